@@ -1,0 +1,211 @@
+// Signal buffers: allocation with an owner, sending, selective receiving,
+// and the ownership checks that catch use of a buffer one no longer owns.
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sstream>
+
+#include "platform/ose/kernel_state.h"
+
+namespace ose::detail {
+
+namespace {
+
+constexpr std::align_val_t buffer_alignment{alignof(Buffer)};
+
+std::string hex(std::uint64_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+// Answers the buffer behind a signal pointer the caller must own; anything
+// else is a fatal error.
+Buffer* owned_buffer(Lock& lock, Signal** sig, const char* call) {
+    if (sig == nullptr || *sig == nullptr) {
+        kernel_fault(lock, std::string(call) + ": null signal");
+    }
+    Buffer* buffer = Buffer::of(*sig);
+    const PROCESS caller = self ? self->id : no_process;
+    if (!system().buffers.contains(buffer)) {
+        kernel_fault(lock, std::string(call) + ": " + hex(reinterpret_cast<std::uintptr_t>(*sig)) +
+                              " is not a signal buffer (freed already?)");
+    }
+    if (buffer->queued || buffer->owner != caller) {
+        kernel_fault(lock, std::string(call) + ": signal " + hex((*sig)->sig_no) + " is owned by process " +
+                              hex(buffer->owner) + ", not by the caller " + hex(caller));
+    }
+    return buffer;
+}
+
+bool selected(const std::vector<SIGSELECT>& selection, PROCESS from, const Buffer* buffer) {
+    if (from != no_process && buffer->sender != from) return false;
+    if (selection.empty() || selection[0] == 0) return true;
+    const SIGSELECT number = reinterpret_cast<const Signal*>(buffer + 1)->sig_no;
+    const auto first = selection.begin() + 1;
+    return std::find(first, selection.end(), number) != selection.end();
+}
+
+std::vector<SIGSELECT> copy_selection(const SIGSELECT* selection) {
+    if (selection == nullptr) return {0};
+    return std::vector<SIGSELECT>(selection, selection + 1 + selection[0]);
+}
+
+Buffer* take_selected(Process& p, const std::vector<SIGSELECT>& selection, PROCESS from) {
+    auto it = std::find_if(p.queue.begin(), p.queue.end(),
+                           [&](const Buffer* b) { return selected(selection, from, b); });
+    if (it == p.queue.end()) return nullptr;
+    Buffer* buffer = *it;
+    p.queue.erase(it);
+    buffer->queued = false;
+    buffer->owner = p.id;
+    return buffer;
+}
+
+Signal* receive_selected(std::int64_t timeout_us, const SIGSELECT* selection, PROCESS from) {
+    Lock lock(system().mutex);
+    Process& me = require_process(lock, "receive");
+    std::vector<SIGSELECT> wanted = copy_selection(selection);
+    if (Buffer* buffer = take_selected(me, wanted, from)) return buffer->signal();
+    if (timeout_us == 0) return nullptr;
+    me.selection = std::move(wanted);
+    me.selection_from = from;
+    me.received = nullptr;
+    block(lock, &me, WaitKind::receive, timeout_us);
+    Buffer* buffer = me.received;
+    me.received = nullptr;
+    me.selection.clear();
+    me.selection_from = no_process;
+    return buffer ? buffer->signal() : nullptr;
+}
+
+}  // namespace
+
+void free_buffer(Buffer* buffer) {
+    if (buffer == nullptr) return;
+    system().buffers.erase(buffer);
+    buffer->~Buffer();
+    ::operator delete(buffer, buffer_alignment);
+}
+
+void deliver(Buffer* buffer, PROCESS to) {
+    Process* p = find_process(to);
+    if (p == nullptr || p->state == RunState::ended) {
+        free_buffer(buffer);
+        return;
+    }
+    buffer->addressee = to;
+    if (p->wait == WaitKind::receive && selected(p->selection, p->selection_from, buffer)) {
+        buffer->owner = to;
+        buffer->queued = false;
+        p->received = buffer;
+        wake(p);
+        return;
+    }
+    buffer->owner = to;
+    buffer->queued = true;
+    p->queue.push_back(buffer);
+    if (p->is_interrupt()) ++p->signal_wakeups;
+}
+
+void free_owned_by(PROCESS pid) {
+    std::vector<Buffer*> owned;
+    for (Buffer* buffer : system().buffers) {
+        if (buffer->owner == pid) owned.push_back(buffer);
+    }
+    for (Buffer* buffer : owned) free_buffer(buffer);
+    if (Process* p = find_process(pid)) {
+        p->queue.clear();
+        p->received = nullptr;
+    }
+}
+
+}  // namespace ose::detail
+
+namespace ose {
+
+using namespace detail;
+
+Signal* alloc(OSBUFSIZE size, SIGSELECT signo) {
+    Lock lock(system().mutex);
+    const std::size_t payload = std::max<std::size_t>(size, sizeof(Signal));
+    void* memory = ::operator new(sizeof(Buffer) + payload, buffer_alignment);
+    auto* buffer = new (memory) Buffer{};
+    buffer->owner = self ? self->id : no_process;
+    buffer->size = size;
+    std::memset(buffer->signal(), 0, payload);
+    buffer->signal()->sig_no = signo;
+    system().buffers.insert(buffer);
+    return buffer->signal();
+}
+
+void free_buf(Signal** sig) {
+    Lock lock(system().mutex);
+    free_buffer(owned_buffer(lock, sig, "free_buf"));
+    *sig = nullptr;
+}
+
+void send_w_s(Signal** sig, PROCESS from, PROCESS to) {
+    Lock lock(system().mutex);
+    Buffer* buffer = owned_buffer(lock, sig, "send");
+    *sig = nullptr;
+    buffer->sender = from;
+    deliver(buffer, to);
+    reschedule(lock);
+}
+
+void send(Signal** sig, PROCESS to) { send_w_s(sig, current_process(), to); }
+
+Signal* receive(const SIGSELECT* selection) { return receive_selected(-1, selection, no_process); }
+
+Signal* receive_w_tmo(OSTIME timeout, const SIGSELECT* selection) {
+    return receive_selected(std::int64_t{timeout} * 1000, selection, no_process);
+}
+
+Signal* receive_from(OSTIME timeout, const SIGSELECT* selection, PROCESS from) {
+    return receive_selected(std::int64_t{timeout} * 1000, selection, from);
+}
+
+PROCESS sender(Signal** sig) {
+    Lock lock(system().mutex);
+    return owned_buffer(lock, sig, "sender")->sender;
+}
+
+PROCESS addressee(Signal** sig) {
+    Lock lock(system().mutex);
+    return owned_buffer(lock, sig, "addressee")->addressee;
+}
+
+OSBUFSIZE sigsize(Signal** sig) {
+    Lock lock(system().mutex);
+    return owned_buffer(lock, sig, "sigsize")->size;
+}
+
+void restore(Signal* sig) {
+    Lock lock(system().mutex);
+    Buffer* buffer = Buffer::of(sig);
+    if (!system().buffers.contains(buffer) || buffer->queued) {
+        kernel_fault(lock, "restore: not a free-standing signal buffer");
+    }
+    buffer->owner = self ? self->id : no_process;
+}
+
+}  // namespace ose
+
+namespace ose::host {
+
+std::string buffer_leak_report() {
+    using namespace ose::detail;
+    Lock lock(system().mutex);
+    std::ostringstream out;
+    for (const Buffer* buffer : system().buffers) {
+        const Process* owner = find_process(buffer->owner);
+        out << "  signal 0x" << std::hex << reinterpret_cast<const Signal*>(buffer + 1)->sig_no << std::dec << " ("
+            << buffer->size << " bytes) " << (buffer->queued ? "queued for " : "owned by ")
+            << (owner ? owner->name : std::string("host")) << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace ose::host
