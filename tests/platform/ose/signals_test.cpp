@@ -73,6 +73,7 @@ struct OwnershipCase {
     const char* name;
     std::function<void(PROCESS)> misuse;
     const char* expected;
+    friend void PrintTo(const OwnershipCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OwnershipTest : public KernelTest, public ::testing::WithParamInterface<OwnershipCase> {};
