@@ -1,0 +1,84 @@
+#pragma once
+// The front-panel controller at the far end of its serial link: it answers
+// the host's synchronisation, acknowledges or refuses each frame, answers
+// requests, and sends keys, knob steps, flow control and its own events.
+// Tests and the console script it: press a key, turn a knob, refuse frames,
+// fall silent, answer a request with chosen bytes.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "platform/board/serial_line.h"
+
+namespace board {
+
+class FrontPanelController : public SerialEnd {
+public:
+    struct Frame {
+        std::uint8_t code;
+        std::vector<std::uint8_t> payload;
+    };
+
+    FrontPanelController();
+    ~FrontPanelController() override;
+    FrontPanelController(const FrontPanelController&) = delete;
+    FrontPanelController& operator=(const FrontPanelController&) = delete;
+
+    void connect(SerialEnd& host) { transmitter_.connect(&host); }
+
+    // Operator actions and controller output; bytes go out in the order of
+    // the calls, behind any answer already waiting.
+    void pressKey(std::uint8_t key);  // again while it is held: a repeat
+    void releaseKey(std::uint8_t key);
+    void turnKnob(int knob, int step);  // knob 1: -31 to 31, knob 2: -15 to 15
+    void sendEvent(std::uint8_t event);  // 0xE0 to 0xFC, not a flow-control byte
+    void stopHost();
+    void resumeHost();
+    void sendBytes(std::span<const std::uint8_t> bytes);
+
+    // Conduct on the link.
+    void refuseFrames(int count);
+    // A silent controller neither hears nor sends anything.
+    void setSilent(bool silent);
+    // The answer bytes of a request code; their count goes out as the
+    // answer's length byte. Without one, a request is answered with as many
+    // zero bytes as its code asks for.
+    void setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer);
+
+    const std::vector<Frame>& acceptedFrames() const { return accepted_; }
+    int refusedFrameCount() const { return refused_; }
+    int syncAnswerCount() const { return syncAnswers_; }
+    int framingErrorCount() const { return framingErrors_; }
+
+    void receiveByte(std::uint8_t byte, const LineSettings& sender) override;
+
+private:
+    enum class Reading { code, syncRun, length, payload };
+
+    void readByte(std::uint8_t byte);
+    void takeLength(std::uint8_t length);
+    void completeFrame();
+    bool isWellFormed() const;
+    void answer(const Frame& frame);
+    void send(std::vector<std::uint8_t> bytes);
+    void restartQuietTimer();
+    void lineWentQuiet();
+
+    SerialTransmitter transmitter_;
+    Reading reading_ = Reading::code;
+    Frame frame_{};
+    std::size_t length_ = 0;
+    bool silent_ = false;
+    bool hostStopped_ = false;
+    int framesToRefuse_ = 0;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> answers_;
+    std::vector<Frame> accepted_;
+    int refused_ = 0;
+    int syncAnswers_ = 0;
+    int framingErrors_ = 0;
+    std::uint64_t quietTimer_ = 0;
+};
+
+}  // namespace board

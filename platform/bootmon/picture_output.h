@@ -1,0 +1,20 @@
+#pragma once
+// The boot monitor's display on this host: a picture is written to a PBM
+// file, or drawn in text on a terminal.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/bootmon/service_vector.h"
+
+namespace bootmon {
+
+// A binary PBM image of 240 x 64 pixels; lit pixels are white. Throws
+// std::runtime_error when the file cannot be written.
+void write_pbm_file(const std::filesystem::path& path, const Picture& picture);
+
+// 16 lines of 120 braille characters (UTF-8), each standing for 2 x 4
+// pixels; a dot marks a dark pixel.
+std::string picture_as_text(const Picture& picture);
+
+}  // namespace bootmon

@@ -1,0 +1,44 @@
+#include "platform/board/address_map.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/board/recording_register_space.h"
+
+namespace {
+
+struct AddressMapTest : testing::Test {
+    AddressMapTest() {
+        map.map(0x10000000, 0x1000, low);
+        map.map(0xFFFFF000, 0x1000, top);
+    }
+
+    board::RecordingRegisterSpace low;
+    board::RecordingRegisterSpace top;
+    board::AddressMap map;
+};
+
+TEST_F(AddressMapTest, PassesEachAccessWithItsBusAddressToTheDeviceThatHoldsIt) {
+    map.write32(0x10000FFC, 0x01020304);
+    map.write8(0xFFFFFFFF, 0x55);
+
+    EXPECT_EQ(low.read32(0x10000FFC), 0x01020304U);
+    EXPECT_EQ(top.read8(0xFFFFFFFF), 0x55);
+    EXPECT_EQ(map.read16(0x10000FFE), 0x0304);
+}
+
+TEST_F(AddressMapTest, AnAccessNoWindowHoldsWholeIsABusError) {
+    EXPECT_THROW(map.read8(0x0FFFFFFF), board::BusError);
+    EXPECT_THROW(map.write8(0x10001000, 0), board::BusError);
+    EXPECT_THROW(map.read32(0x10000FFE), board::BusError);  // runs past the window
+    EXPECT_THROW(map.read32(0xFFFFFFFE), board::BusError);  // runs past the top of the bus
+}
+
+TEST_F(AddressMapTest, RefusesOverlappingWindows) {
+    board::RecordingRegisterSpace other;
+    EXPECT_THROW(map.map(0x10000800, 0x1000, other), std::invalid_argument);
+    EXPECT_NO_THROW(map.map(0x10001000, 0x1000, other));
+}
+
+}  // namespace
