@@ -1,0 +1,370 @@
+#include "tests/kernel/framework_fixture.h"
+
+namespace kernel::testing {
+namespace {
+
+using Notes = std::vector<std::string>;
+
+// Timers are driven here by calling agency_tick with the ticks that the
+// Timer driver counted since the last call.
+class AgencyTimerTest : public FrameworkTest {
+protected:
+    static inline std::uint32_t ticks = 0;
+    static inline std::vector<std::uint32_t> firings;
+    static inline Result answer = kDone;
+
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        ticks = 0;
+        firings.clear();
+        answer = kDone;
+    }
+
+    static void restartAgency() {
+        ticks = 0;
+        agency_init(kWholeModule, kNoArgument);
+        agency_install(kTimerList, kNoArgument);
+    }
+
+    static Result tick(std::uint32_t elapsed = 1) {
+        FakeTimer::pendingTicks = elapsed;
+        ++ticks;
+        return agency_tick(0, kNoArgument);
+    }
+
+    static Result fired(Instance, Argument) {
+        firings.push_back(ticks);
+        return answer;
+    }
+
+    static Result setTimer(Instance alignment, std::uint16_t period, TimerKind kind, Method handler = fired,
+                           Instance instance = 0, Argument argument = kNoArgument) {
+        AgencyTimerRequest request{period, kind, handler, instance, argument};
+        return agency_setTime(alignment, argumentOf(&request));
+    }
+
+    static Result removeTimer(Method handler, Instance instance = 0, Argument argument = kNoArgument) {
+        AgencyTimerKey key{handler, instance, argument};
+        return agency_removeTime(0, argumentOf(&key));
+    }
+};
+
+struct AlignmentCase {
+    std::uint32_t setAt;
+    std::uint16_t period;
+    Instance instance;
+    std::uint32_t firstFiring;
+};
+
+TEST_F(AgencyTimerTest, PeriodicTimersExpireOnMultiplesOf20TicksUnlessUnaligned) {
+    const AlignmentCase cases[] = {
+        {3, 5, 0, 20}, {3, 5, kUnalignedTimers, 8}, {0, 20, 0, 20}, {19, 1, 0, 20}, {7, 40, 0, 60}, {20, 20, 0, 40},
+    };
+    for (const AlignmentCase& c : cases) {
+        restartAgency();
+        firings.clear();
+        while (ticks < c.setAt) {
+            tick();
+        }
+        ASSERT_EQ(setTimer(c.instance, c.period, TimerKind::periodicCall), kDone);
+        while (firings.empty() && ticks < 100) {
+            tick();
+        }
+        EXPECT_EQ(firings, (std::vector<std::uint32_t>{c.firstFiring})) << c.setAt << "/" << c.period;
+    }
+}
+
+TEST_F(AgencyTimerTest, LatePeriodicTimerKeepsItsPhase) {
+    setTimer(kUnalignedTimers, 5, TimerKind::periodicCall);
+    tick(7);  // two ticks late
+    EXPECT_EQ(firings, (std::vector<std::uint32_t>{1}));
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 4}));
+    tick(13);  // late by 8: 8 modulo 5 = 3
+    tick();
+    tick();
+    EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 4, 5, 7}));
+}
+
+TEST_F(AgencyTimerTest, PeriodicTimerOfPeriod0FiresAtEveryTick) {
+    setTimer(kUnalignedTimers, 0, TimerKind::periodicCall);
+    tick();
+    tick(3);
+    tick();
+    EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
+TEST_F(AgencyTimerTest, SingleTimerIsRepeatedTenTimesWhileItsCallFails) {
+    setTimer(0, 2, TimerKind::periodicCall, [](Instance, Argument) { return kDone; });  // keeps list 0 busy
+    answer = 1500;
+    setTimer(0, 1, TimerKind::singleCall);
+    for (int i = 0; i < 15; ++i) {
+        tick();
+    }
+    EXPECT_EQ(firings.size(), 11u);
+    EXPECT_EQ(removeTimer(fired), AgencyCode::noSuchTimerToRemove);
+}
+
+TEST_F(AgencyTimerTest, SingleTimerWhoseCallSucceedsEndsAfterOneFiring) {
+    setTimer(0, 3, TimerKind::singleCall);
+    for (int i = 0; i < 10; ++i) {
+        tick();
+    }
+    EXPECT_EQ(firings, (std::vector<std::uint32_t>{3}));
+}
+
+TEST_F(AgencyTimerTest, TimerThatRemovesItselfEndsAndTheOtherDueTimersFireOnce) {
+    static Notes fired;
+    fired.clear();
+    static Method self = nullptr;
+    self = [](Instance, Argument) {
+        fired.push_back("self");
+        return removeTimer(self);
+    };
+    setTimer(kUnalignedTimers, 2, TimerKind::periodicCall, self);
+    setTimer(kUnalignedTimers, 2, TimerKind::periodicCall, [](Instance, Argument) {
+        fired.push_back("other");
+        return kDone;
+    });
+    for (int i = 0; i < 4; ++i) {
+        tick();
+    }
+    EXPECT_EQ(fired, (Notes{"self", "other", "other"}));
+}
+
+TEST_F(AgencyTimerTest, StoppingATimerThatIsNotThereIsNormalOperation) {
+    setTimer(0, 5, TimerKind::singleCall);
+    EXPECT_EQ(removeTimer(fired, 1), AgencyCode::noSuchTimerToRemove);
+    AgencyTimerKey key{fired, 1, kNoArgument};
+    EXPECT_EQ(agency_resetTime(0, argumentOf(&key)), AgencyCode::noSuchTimerToReset);
+    EXPECT_TRUE(storedCodes().empty());
+    EXPECT_EQ(removeTimer(fired), kDone);
+    EXPECT_EQ(removeTimer(fired), AgencyCode::noTimers);
+    EXPECT_EQ(agency_resetTime(0, argumentOf(&key)), AgencyCode::noTimersToReset);
+    EXPECT_EQ(storedCodes(), (std::vector<Result>{1721, 1723}));
+}
+
+TEST_F(AgencyTimerTest, QueueTimersAcceptOnlyQueueRoutinesAndKindsAreChecked) {
+    EXPECT_EQ(setTimer(0, 5, TimerKind::singlePost, fired), AgencyCode::notAQueueRoutine);
+    EXPECT_EQ(setTimer(0, 5, static_cast<TimerKind>(3)), AgencyCode::badTimerKind);
+    EXPECT_EQ(setTimer(1, 5, TimerKind::singleCall), AgencyCode::badTimerInstance);
+    QueueEntry value = 77;
+    EXPECT_EQ(setTimer(0, 2, TimerKind::singlePost, queue_post, kPrcsimQueue, value), kDone);
+    tick();
+    tick();
+    QueueEntry entry = 0;
+    EXPECT_EQ(queue_accept(kPrcsimQueue, argumentOf(&entry)), kHandedBack);
+    EXPECT_EQ(entry, 77);
+}
+
+TEST_F(AgencyTimerTest, PeriodicMessageTimerSendsAFreshCopyAtEveryFiring) {
+    const std::intptr_t message = callMessage(kMessagePool, 3, 9);
+    setTimer(kUnalignedTimers, 1, TimerKind::periodicCall, queue_post, 0, message);
+    MemoryBlock once = staticBlock(1, 2);
+    writeCall(once, 0, {kTestModule, 4}, 5);
+    setTimer(kUnalignedTimers, 2, TimerKind::singleCall, queue_post, 0, dataAddressOf(once));
+    tick();
+    tick();
+    std::vector<QueueEntry> posted;
+    QueueEntry entry = 0;
+    while (queue_accept(0, argumentOf(&entry)) == kHandedBack) {
+        posted.push_back(entry);
+    }
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_NE(posted[0], message);
+    EXPECT_NE(posted[0], posted[1]);
+    EXPECT_EQ(posted[2], dataAddressOf(once));
+    for (const QueueEntry copy : {posted[0], posted[1]}) {
+        EXPECT_EQ(blockOf(copy).pool, kMessagePool);
+        EXPECT_EQ(blockOf(copy).length, blockOf(message).length);
+        EXPECT_EQ(callMessageAt(copy).instance, 9);
+    }
+}
+
+TEST_F(AgencyTimerTest, MessageTimerWithoutMemoryFiresAtTheNextTick) {
+    std::vector<std::intptr_t> hogs;
+    const std::intptr_t message = callMessage(5, 3, 9);
+    for (int i = 0; i < 4; ++i) {
+        hogs.push_back(callMessage(5, 3, 9));
+    }
+    setTimer(kUnalignedTimers, 1, TimerKind::periodicCall, queue_post, 0, message);
+    EXPECT_EQ(tick(), kGoesOnLater);
+    ram_free(kWholeModule, hogs.back());
+    EXPECT_EQ(tick(), kDone);
+    QueueInquiry inquiry{};
+    queue_inquiry(0, argumentOf(&inquiry));
+    EXPECT_EQ(inquiry.count, 1);
+}
+
+TEST_F(AgencyTimerTest, AllHundredEntriesInUseRefuseFurtherTimersAndWork) {
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(setTimer(0, 50, TimerKind::singleCall, fired, static_cast<Instance>(i)), kDone);
+    }
+    EXPECT_EQ(setTimer(0, 50, TimerKind::singleCall), AgencyCode::noFreeEntry);
+    AgencyWorkItem item{fired, 0, 0, {kTestModule, 0, 0}};
+    EXPECT_EQ(agency_putList(1, argumentOf(&item)), AgencyCode::noFreeEntry);
+    EXPECT_EQ(agency_addList(kCurrentInstance, argumentOf(&item)), AgencyCode::noFreeEntry);
+}
+
+TEST_F(AgencyTimerTest, SearchFindsTimersByTheirFilteredFields) {
+    setTimer(0, 5, TimerKind::singleCall, fired, 1);
+    setTimer(0, 6, TimerKind::singleCall, fired, 2);
+    setTimer(0, 7, TimerKind::singleCall, fired, 1);
+    AgencyQuery query{};
+    query.mode = kStartSearch;
+    query.filter = kMatchHandler | kMatchInstance;
+    query.handler = fired;
+    query.instance = 1;
+    EXPECT_EQ(agency_getList(kTimerList, argumentOf(&query)), kHandedBack);
+    EXPECT_EQ(query.period, 5);
+    query.mode = kContinueSearch;
+    EXPECT_EQ(agency_getList(kCurrentInstance, argumentOf(&query)), kHandedBack);
+    EXPECT_EQ(query.period, 7);
+    EXPECT_EQ(agency_getList(kCurrentInstance, argumentOf(&query)), kDone);
+    EXPECT_EQ(agency_getList(kTimerList, argumentOf(&query)), AgencyCode::searchContinuedWithList);
+}
+
+TEST_F(AgencyTimerTest, TimeStampCarriesMicrosecondsIntoTicks) {
+    FakeTimer::tickCount = 41;
+    TimeStamp stamp{};
+    EXPECT_EQ(agency_getTime(kWholeModule, argumentOf(&stamp)), kHandedBack);
+    EXPECT_EQ(stamp.whole, 41u);
+    EXPECT_EQ(stamp.fraction, 0);
+}
+
+// Work lists run inside the dispatcher loop: a macro holds the association
+// under which it was put, and its steps run as Agency work of the loop.
+class AgencyWorkTest : public FrameworkTest {
+protected:
+    static inline Notes* log = nullptr;
+
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        log = &notes;
+    }
+
+    template <std::size_t N>
+    static Result step(Instance, Argument) {
+        log->push_back("step " + std::to_string(N));
+        return kDone;
+    }
+
+    static AgencyWorkItem item(Method handler) { return AgencyWorkItem{handler, 0, 0, {kTestModule, 0, 0}}; }
+
+    Behaviour exitLoop() {
+        return [](Instance, Argument) { return dispatcher_exitLoop(kWholeModule, kNoArgument); };
+    }
+};
+
+TEST_F(AgencyWorkTest, ListsAreServedInTheOrderTheyBecameDue) {
+    method(1) = [](Instance, Argument) {
+        AgencyWorkItem first = item(step<1>);
+        AgencyWorkItem second = item(step<2>);
+        agency_putList(1, argumentOf(&first));
+        agency_putList(2, argumentOf(&second));
+        agency_tickList(2, kNoArgument);
+        agency_tickList(1, kNoArgument);
+        return kDone;
+    };
+    method(9) = exitLoop();
+    const std::int16_t before = freeBlocks();
+    EXPECT_EQ(runLoop([this] {
+                  postCall(1, 1);
+                  postCall(7, 9);
+              }),
+              kDone);
+    EXPECT_EQ(notes, (Notes{"step 2", "step 1"}));
+    EXPECT_EQ(freeBlocks(), before);
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(AgencyWorkTest, MacroRunsItsStepsInARowAndHoldsItsAssociationUntilTheLast) {
+    method(1) = [](Instance, Argument) {
+        AgencyWorkItem first = item(step<1>);
+        AgencyWorkItem second = item(step<2>);
+        AgencyWorkItem third = item(step<3>);
+        agency_putList(3, argumentOf(&first));
+        agency_addList(kCurrentInstance, argumentOf(&second));
+        agency_addList(kCurrentInstance, argumentOf(&third));
+        return kDone;
+    };
+    method(2) = [this](Instance, Argument) {
+        notes.emplace_back("queue 1");
+        return dispatcher_exitLoop(kWholeModule, kNoArgument);
+    };
+    method(3) = [this](Instance, Argument) {
+        notes.emplace_back("tick list 3");
+        return agency_tickList(3, kNoArgument);
+    };
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(1, 2);  // waits while the macro holds association 1
+        postCall(7, 3);
+    });
+    EXPECT_EQ(notes, (Notes{"tick list 3", "step 1", "step 2", "step 3", "queue 1"}));
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(AgencyWorkTest, AStepThatPutsWorkMakesItTheMacrosNextStepOnThatList) {
+    method(1) = [](Instance, Argument) {
+        AgencyWorkItem first = item([](Instance, Argument) {
+            log->push_back("step 1 puts");
+            AgencyWorkItem inserted = item(step<9>);
+            AgencyWorkItem added = item(step<8>);
+            agency_putList(4, argumentOf(&inserted));
+            return agency_addList(kCurrentInstance, argumentOf(&added));
+        });
+        AgencyWorkItem second = item(step<2>);
+        agency_putList(3, argumentOf(&first));
+        agency_addList(kCurrentInstance, argumentOf(&second));
+        return agency_tickList(3, kNoArgument);
+    };
+    method(3) = [this](Instance, Argument) {
+        notes.emplace_back("tick list 4");
+        return agency_tickList(4, kNoArgument);
+    };
+    method(4) = [this](Instance, Argument) {
+        notes.emplace_back("queue 1");
+        return dispatcher_exitLoop(kWholeModule, kNoArgument);
+    };
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(7, 3);
+        postCall(1, 4);
+    });
+    EXPECT_EQ(notes, (Notes{"step 1 puts", "tick list 4", "step 9", "step 8", "step 2", "queue 1"}));
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(AgencyWorkTest, FinishedFirstStepLetsTheMacroGoOnAtOnce) {
+    method(1) = [](Instance, Argument) {
+        AgencyWorkItem first = item(step<1>);
+        AgencyWorkItem second = item(step<2>);
+        agency_putList(5, argumentOf(&first));
+        agency_addList(kCurrentInstance, argumentOf(&second));
+        AgencyFinishRequest finish{step<1>, 0, 0, 1, step<3>, 0, 0, 0};
+        const Result finished = agency_finishMacro(5, argumentOf(&finish));
+        log->push_back(finished == kHandedBack && finish.goesOn == 1 ? "finished" : "refused");
+        return kDone;
+    };
+    method(9) = exitLoop();
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(7, 9);
+    });
+    EXPECT_EQ(notes, (Notes{"finished", "step 2", "step 3"}));
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(AgencyWorkTest, PutOutsideAServedAssociationIsRefused) {
+    AgencyWorkItem work = item(step<1>);
+    EXPECT_EQ(agency_putList(1, argumentOf(&work)), AgencyCode::lockRefused);
+    EXPECT_EQ(agency_tickList(1, kNoArgument), AgencyCode::tickOnEmptyList);
+    EXPECT_EQ(agency_putList(kCurrentInstance, argumentOf(&work)), AgencyCode::listMinusOne);
+    EXPECT_EQ(agency_putList(19, argumentOf(&work)), AgencyCode::badList);
+}
+
+}  // namespace
+}  // namespace kernel::testing

@@ -1,0 +1,260 @@
+#pragma once
+// The framework's kernel modules brought up as the framework process brings
+// them up, on a kernel stand-in in fast virtual time, with probe modules in
+// place of the upper layers: the Extension (event target), Notice (system
+// errors) and a test module whose methods run what a test tells them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/agency.h"
+#include "kernel/call_message.h"
+#include "kernel/dispatcher_loop.h"
+#include "kernel/error_store.h"
+#include "kernel/interrupt_lock.h"
+#include "kernel/memory_blocks.h"
+#include "kernel/module_registry.h"
+#include "kernel/queues.h"
+#include "kernel/semaphores.h"
+#include "kernel/timer_reading.h"
+#include "kernel/translator.h"
+#include "platform/ose/ose.h"
+#include "platform/ose/ose_host.h"
+
+namespace kernel::testing {
+
+using Behaviour = std::function<Result(Instance, Argument)>;
+
+inline constexpr std::size_t kProbeSlots = 48;
+inline constexpr std::uint8_t kTestModule = 8;
+inline constexpr std::uint8_t kNoticeModule = 37;
+inline constexpr std::uint8_t kExtensionModule = 129;
+inline constexpr std::uint8_t kSendEventSignal = 44;
+inline constexpr std::uint8_t kShowSystemError = 4;
+
+// A module whose slots run the behaviour a test gives them and answer 0
+// otherwise.
+struct Probe {
+    std::array<Behaviour, kProbeSlots> methods{};
+};
+
+inline std::array<Probe, 3> probes;
+enum ProbeIndex : std::size_t { testProbe, noticeProbe, extensionProbe };
+
+template <std::size_t P, std::size_t S>
+Result probeSlot(Instance instance, Argument argument) {
+    const Behaviour& behaviour = probes[P].methods[S];
+    return behaviour ? behaviour(instance, argument) : kDone;
+}
+
+template <std::size_t P, std::size_t... S>
+constexpr std::array<Method, kProbeSlots> probeSlots(std::index_sequence<S...>) {
+    return {probeSlot<P, S>...};
+}
+
+template <std::size_t P>
+inline constexpr std::array<Method, kProbeSlots> probeTable = probeSlots<P>(std::make_index_sequence<kProbeSlots>{});
+
+template <std::size_t P>
+inline const ModuleDescriptor probeDescriptor = describeModule(kModuleKind, kAllMethodsLocked, probeTable<P>);
+
+// The Timer driver as the Agency sees it: ticks counted by the test (or by a
+// timer-interrupt process that posts each tick to queue 16).
+struct FakeTimer {
+    static inline std::uint32_t pendingTicks = 0;
+    static inline std::uint32_t tickCount = 0;
+    static inline bool runsTickProcess = false;
+    static inline ose::PROCESS tickProcess = ose::no_process;
+
+    static Result input(Instance, Argument argument) {
+        TimerReading& reading = recordAt<TimerReading>(argument);
+        if (reading.mode == kTakePendingTicks) {
+            reading.ticks = pendingTicks;
+            pendingTicks = 0;
+        } else {
+            reading.ticks = tickCount;
+        }
+        reading.microseconds = 0;
+        return kHandedBack;
+    }
+
+    // One 10 ms tick as the Timer driver counts it.
+    static void tick() {
+        ++tickCount;
+        if (pendingTicks++ == 0) {
+            QueueEntry entry = -1;
+            queue_post(kTickQueue, argumentOf(&entry));
+        }
+    }
+
+    static Result install(Instance, Argument) {
+        if (runsTickProcess) {
+            tickProcess = ose::create_process(ose::ProcessType::timer_interrupt, "timer_irq", tick, 200, 5, 10);
+            ose::start(tickProcess);
+        }
+        return kDone;
+    }
+
+    static Result remove(Instance, Argument) { return kDone; }
+
+    static DriverTable table() {
+        DriverTable driver{};
+        driver.fill(translator_error);
+        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::input)]] = input;
+        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::install)]] = install;
+        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::remove)]] = remove;
+        return driver;
+    }
+};
+
+inline const DriverTable fakeTimerTable = FakeTimer::table();
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    explicit FrameworkTest(bool tickProcess = false) : kernel_({.clock = ose::host::ClockMode::fast}) {
+        probes = {};
+        FakeTimer::pendingTicks = 0;
+        FakeTimer::tickCount = 0;
+        FakeTimer::runsTickProcess = tickProcess;
+        probes[noticeProbe].methods[kShowSystemError] = [this](Instance, Argument argument) {
+            systemErrors.push_back(recordAt<const SystemErrorRecord>(argument).code);
+            return kDone;
+        };
+        probes[extensionProbe].methods[kSendEventSignal] = [this](Instance, Argument argument) {
+            events.push_back(recordAt<const std::intptr_t>(argument));
+            return kDone;
+        };
+        registerModule(kTestModule, &probeDescriptor<testProbe>);
+        registerModule(kNoticeModule, &probeDescriptor<noticeProbe>);
+        registerModule(kExtensionModule, &probeDescriptor<extensionProbe>);
+        attachTimerDriver(&fakeTimerTable);
+    }
+
+    ~FrameworkTest() override {
+        registerModule(kTestModule, nullptr);
+        registerModule(kNoticeModule, nullptr);
+        registerModule(kExtensionModule, nullptr);
+        attachTimerDriver(nullptr);
+    }
+
+    // The kernel modules in the order of the framework process's own start
+    // and the start-up list.
+    void SetUp() override {
+        interruptLock_reset();
+        ASSERT_EQ(returns_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(agency_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(semaphor_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(queue_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(dispatcher_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(semaphor_install(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(dispatcher_install(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(translator_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(translator_install(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(agency_install(kWholeModule, kNoArgument), kDone);
+    }
+
+    Behaviour& method(std::uint8_t slot) { return probes[testProbe].methods[slot]; }
+
+    ose::PROCESS spawn(const char* name, ose::OSPRIORITY priority, ose::ProcessEntry entry) {
+        const ose::PROCESS pid =
+            ose::create_process(ose::ProcessType::prioritized, name, std::move(entry), 4096, priority);
+        ose::start(pid);
+        return pid;
+    }
+
+    ose::host::RunResult run() { return kernel_.run(); }
+
+    // Runs the dispatcher loop in a framework process (priority 4) until it
+    // ends; `before` runs in that process first. Answers dispatcher_start's
+    // result.
+    Result runLoop(const std::function<void()>& before = {}) {
+        Result result = -1;
+        spawn("BswProcess", 4, [&] {
+            if (before) {
+                before();
+            }
+            result = dispatcher_start(kWholeModule, kNoArgument);
+            ose::host::request_exit(0);
+        });
+        lastRun = run();
+        return result;
+    }
+
+    static Result post(Instance queue, QueueEntry entry) { return queue_post(queue, argumentOf(&entry)); }
+
+    // Posts a call of the test module's method to queue `queue`.
+    Result postCall(Instance queue, std::uint8_t slot, Instance instance = 0) {
+        return post(queue, callMessage(kMessagePool, slot, instance));
+    }
+
+    // A test method that notes its name and answers `answer`.
+    Behaviour noting(std::string name, Result answer = kDone) {
+        return [this, name, answer](Instance, Argument) {
+            notes.push_back(name);
+            return answer;
+        };
+    }
+
+    static constexpr Instance kMessagePool = 6;
+    std::vector<std::string> notes;
+    ose::host::RunResult lastRun{};
+
+    // A block of `pool` holding a call of the test module.
+    std::intptr_t callMessage(Instance pool, std::uint8_t method, Instance instance, std::uint8_t tag = 0) {
+        RamRequest request{kTestModule, 0, 0};
+        EXPECT_EQ(ram_alloc(pool, argumentOf(&request)), kHandedBack);
+        writeCall(blockOf(request.data), tag, {kTestModule, method}, instance);
+        return request.data;
+    }
+
+    std::int16_t freeBlocks() {
+        FreeBlockCount counts{};
+        ram_getFree(0, argumentOf(&counts));
+        return counts.area;
+    }
+
+    static std::int16_t semaphoreCount(Instance semaphore) {
+        std::int16_t count = -1;
+        semaphor_test(semaphore, argumentOf(&count));
+        return count;
+    }
+
+    // The codes in the error store, oldest first.
+    static std::vector<Result> storedCodes() {
+        const ErrorStore& store = errorStore();
+        std::vector<Result> codes;
+        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
+            codes.push_back(store.entries[i].code);
+        }
+        if (store.frozen != 0) {
+            codes.push_back(store.entries[store.writeIndex].code);
+        }
+        return codes;
+    }
+
+    // The labels in the error store, oldest first.
+    static std::vector<std::string> storedLabels() {
+        const ErrorStore& store = errorStore();
+        std::vector<std::string> labels;
+        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
+            labels.emplace_back(store.entries[i].label.data());
+        }
+        return labels;
+    }
+
+    std::vector<Result> systemErrors;
+    std::vector<std::intptr_t> events;
+
+private:
+    ose::host::Kernel kernel_;
+};
+
+}  // namespace kernel::testing

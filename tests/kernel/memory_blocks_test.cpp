@@ -1,0 +1,247 @@
+#include "tests/kernel/framework_fixture.h"
+
+namespace kernel::testing {
+namespace {
+
+class MemoryBlocksTest : public FrameworkTest {
+protected:
+    static std::intptr_t take(Instance pool) {
+        RamRequest request{7, 3, 0};
+        return ram_alloc(pool, argumentOf(&request)) == kHandedBack ? request.data : 0;
+    }
+
+    static Result tryTake(Instance pool) {
+        RamRequest request{7, 3, 0};
+        return ram_alloc(pool, argumentOf(&request));
+    }
+
+    static Result release(std::intptr_t data) { return ram_free(kWholeModule, data); }
+
+    static std::intptr_t blockSize() { return static_cast<std::intptr_t>(sizeof(MemoryBlock)); }
+};
+
+TEST_F(MemoryBlocksTest, AllocationWritesTheHeaderAndHandsOutTheLowestFreeBlock) {
+    std::vector<std::intptr_t> blocks;
+    for (int i = 0; i < 10; ++i) {
+        blocks.push_back(take(2));
+    }
+    for (int i = 1; i < 10; ++i) {
+        EXPECT_EQ(blocks[static_cast<std::size_t>(i)] - blocks[0], i * blockSize());
+    }
+    const MemoryBlock& block = blockOf(blocks[0]);
+    EXPECT_EQ(block.pool, 2);
+    EXPECT_EQ(block.kind, 7);
+    EXPECT_EQ(block.value, 3);
+    EXPECT_EQ(block.marker, kIntactMarker);
+    EXPECT_EQ(block.length, 0);
+
+    ASSERT_EQ(release(blocks[3]), kDone);
+    EXPECT_EQ(take(2), blocks[3]);
+}
+
+TEST_F(MemoryBlocksTest, The129thBlockIsRefusedToEveryPoolAndAFullPoolToItself) {
+    for (int i = 0; i < 70; ++i) {
+        ASSERT_NE(take(2), 0);
+    }
+    EXPECT_EQ(tryTake(2), RamCode::noBlock);
+    EXPECT_EQ(tryTake(3), kHandedBack);
+    for (int i = 0; i < 51; ++i) {
+        ASSERT_NE(take(6), 0);
+    }
+    for (int i = 1; i < 7; ++i) {
+        ASSERT_NE(take(3), 0);
+    }
+    EXPECT_EQ(freeBlocks(), 0);
+    for (Instance pool = 0; pool < 9; ++pool) {
+        EXPECT_EQ(tryTake(pool), RamCode::noBlock) << pool;
+    }
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(MemoryBlocksTest, AnyAddressInsideABlockFreesItOnceAndOutsideAddressesChangeNothing) {
+    take(4);
+    const std::intptr_t data = take(4);
+    const std::int16_t before = freeBlocks();
+    EXPECT_EQ(release(data + 100), kDone);
+    EXPECT_EQ(freeBlocks(), before + 1);
+    EXPECT_EQ(release(data), RamCode::blockNotTaken);
+
+    const std::int16_t taken = freeBlocks();
+    std::uint8_t outside[4]{};
+    EXPECT_EQ(release(argumentOf(outside)), RamCode::outsideArea);
+    EXPECT_EQ(freeBlocks(), taken);
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+TEST_F(MemoryBlocksTest, RequestChecksAnswerTheirCodes) {
+    RamRequest request{0, 0, 0};
+    EXPECT_EQ(ram_alloc(kWholeModule, argumentOf(&request)), RamCode::wholeModuleInstance);
+    EXPECT_EQ(ram_alloc(9, argumentOf(&request)), RamCode::badPool);
+    EXPECT_EQ(ram_alloc(2, kNoArgument), RamCode::noArgument);
+    EXPECT_EQ(ram_free(2, argumentOf(&request)), RamCode::badFreeInstance);
+    EXPECT_EQ(ram_remove(2, kNoArgument), kDone);
+    EXPECT_EQ(ram_alloc(2, argumentOf(&request)), RamCode::poolNotInstalled);
+    EXPECT_EQ(ram_install(3, kNoArgument), RamCode::poolInstalled);
+    EXPECT_EQ(ram_allocOrWait(0, argumentOf(&request)), RamCode::wrongWakerKind);
+    EXPECT_EQ(ramDescriptor.slots[4](kWholeModule, kNoArgument), RamCode::noOperation);
+    EXPECT_EQ(storedCodes(), (std::vector<Result>{1403, 1414, 1423}));
+}
+
+TEST_F(MemoryBlocksTest, RemoveRefusesAPoolThatHoldsBlocks) {
+    take(5);
+    EXPECT_EQ(ram_remove(5, kNoArgument), RamCode::poolHoldsBlocks);
+    EXPECT_EQ(ram_remove(kWholeModule, kNoArgument), kDone);
+    EXPECT_EQ(freeBlocks(), 128);
+}
+
+TEST_F(MemoryBlocksTest, GetFreeGivesTheAreaAndThePoolQuota) {
+    take(2);
+    take(2);
+    FreeBlockCount counts{};
+    EXPECT_EQ(ram_getFree(2, argumentOf(&counts)), kHandedBack);
+    EXPECT_EQ(counts.area, 126);
+    EXPECT_EQ(counts.pool, 68);
+}
+
+// A request that ran out of memory waits on its pool's work list; freed
+// blocks wake it through the Agency, and the dispatcher loop runs its
+// recovery call in the context of the call that asked.
+class MemoryRecoveryTest : public FrameworkTest {
+protected:
+    static constexpr Instance kPool = 4;  // limit 10, wake threshold 1
+    std::vector<std::intptr_t> held;
+    RamRecoveryRequest request{};
+
+    static Result recovered(Instance, Argument argument) {
+        RamRequest again{9, 0, 0};
+        const Result result = ram_alloc(kPool, argumentOf(&again));
+        recordAt<std::vector<std::string>>(argument).push_back(result == kHandedBack ? "recovered" : "short");
+        return kDone;
+    }
+
+    static Result noteRecovery(Instance, Argument argument) {
+        recordAt<std::vector<std::string>>(argument).push_back("recovery");
+        return kDone;
+    }
+};
+
+TEST_F(MemoryRecoveryTest, ExhaustedPoolRecoversWhenABlockIsFreedAndTheWaitingCallGoesOn) {
+    method(1) = [this](Instance, Argument) {
+        for (int i = 0; i < 10; ++i) {
+            RamRequest r{1, 0, 0};
+            ram_alloc(kPool, argumentOf(&r));
+            held.push_back(r.data);
+        }
+        request = RamRecoveryRequest{{1, 0, 0}, {recovered, 0, argumentOf(&notes), {}}};
+        const Result answer = ram_allocOrRecover(kPool, argumentOf(&request));
+        notes.push_back(answer == kGoesOnLater ? "waits" : "refused");
+        return answer;
+    };
+    method(2) = [this](Instance, Argument) {
+        notes.push_back("frees");
+        return ram_free(kWholeModule, held.back());
+    };
+    method(3) = [this](Instance, Argument) {
+        notes.push_back("exit");
+        return dispatcher_exitLoop(kWholeModule, kNoArgument);
+    };
+    const std::int16_t freeBefore = freeBlocks();
+    const Result result = runLoop([this] {
+        postCall(1, 1);
+        postCall(1, 3);  // waits behind the locked association 1
+        postCall(0, 2);
+    });
+    EXPECT_EQ(result, kDone);
+    EXPECT_EQ(notes, (std::vector<std::string>{"waits", "frees", "recovered", "exit"}));
+    // Nine held blocks and the recovered one; every call message is freed.
+    EXPECT_EQ(freeBlocks(), freeBefore - 10);
+    EXPECT_TRUE(storedCodes().empty());
+    EXPECT_TRUE(systemErrors.empty());
+}
+
+TEST_F(MemoryRecoveryTest, PoolWithAWakeThresholdWakesOneRequestPerThresholdOfFreeBlocks) {
+    constexpr Instance kBigPool = 2;  // limit 70, wake threshold 5
+    std::vector<RamRecoveryRequest> requests(2);
+    method(1) = [&](Instance, Argument) {
+        for (int i = 0; i < 70; ++i) {
+            RamRequest r{1, 0, 0};
+            ram_alloc(kBigPool, argumentOf(&r));
+            held.push_back(r.data);
+        }
+        for (RamRecoveryRequest& r : requests) {
+            r = RamRecoveryRequest{{1, 0, 0}, {noteRecovery, 0, argumentOf(&notes), {}}};
+            EXPECT_EQ(ram_allocOrRecover(kBigPool, argumentOf(&r)), kGoesOnLater);
+        }
+        return kGoesOnLater;
+    };
+    method(2) = [&](Instance, Argument) {
+        for (int i = 0; i < 4; ++i) {
+            ram_free(kWholeModule, held[static_cast<std::size_t>(i)]);
+        }
+        notes.push_back("four freed");
+        return kDone;
+    };
+    method(3) = [&](Instance, Argument) {
+        ram_free(kWholeModule, held[4]);
+        notes.push_back("fifth freed");
+        return kDone;
+    };
+    method(4) = [this](Instance, Argument) { return dispatcher_exitLoop(kWholeModule, kNoArgument); };
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(0, 2);
+        postCall(7, 3);
+        postCall(7, 4);
+    });
+    EXPECT_EQ(notes, (std::vector<std::string>{"four freed", "fifth freed", "recovery"}));
+}
+
+TEST_F(MemoryBlocksTest, SemaphoreTestGivesTheCountOfTicksNotWaitedFor) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(semaphor_tick(3, kNoArgument), kDone);
+    }
+    EXPECT_EQ(semaphoreCount(3), 3);
+    EXPECT_EQ(semaphor_tick(5, kNoArgument), SemaphorCode::badSemaphore);
+    EXPECT_EQ(semaphor_install(3, kNoArgument), SemaphorCode::alreadyInstalled);
+    EXPECT_EQ(storedLabels(), (std::vector<std::string>{"Semaphor - Tick", "Semaphor - Install"}));
+}
+
+TEST_F(MemoryBlocksTest, SemaphoreSignalledFromAnotherProcessWakesItsWaiter) {
+    spawn("waiter", 4, [this] {
+        notes.push_back("waits");
+        semaphor_pend(3, kNoArgument);
+        notes.push_back("woken");
+    });
+    spawn("signaller", 10, [this] {
+        ose::delay(30);
+        notes.push_back("signals");
+        semaphor_tick(3, kNoArgument);
+    });
+    EXPECT_EQ(run().outcome, ose::host::RunOutcome::all_ended);
+    EXPECT_EQ(notes, (std::vector<std::string>{"waits", "signals", "woken"}));
+}
+
+TEST_F(MemoryBlocksTest, NestedInterruptLocksRestoreEachLevelAndOnlyTheLastReleaseEnables) {
+    spawn("locker", 4, [this] {
+        const auto enabled = [] {
+            const bool were = ose::disable_interrupts();
+            ose::restore_interrupts(were);
+            return were;
+        };
+        for (int i = 0; i < 19; ++i) {
+            interruptLock_take();
+        }
+        bool stayedDisabled = true;
+        for (int i = 0; i < 18; ++i) {
+            interruptLock_release();
+            stayedDisabled = stayedDisabled && !enabled();
+        }
+        interruptLock_release();
+        notes.push_back(stayedDisabled && enabled() ? "restored" : "broken");
+    });
+    run();
+    EXPECT_EQ(notes, (std::vector<std::string>{"restored"}));
+}
+
+}  // namespace
+}  // namespace kernel::testing
