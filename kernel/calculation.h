@@ -93,19 +93,4 @@ void calculation_dayNumberToDate(const std::uint32_t* dayNumber, CalendarDate* o
 // month: month and day to 1; day: day to 1), clearing the status.
 void calculation_dateToDayNumber(CalendarDate* date, std::int32_t* dayNumber, std::uint8_t* status);
 
-// The report calculation_compareFixpoint makes about a malformed operand. The
-// toolbox stands free of the rest of the framework, so whoever sets up the
-// error store installs a sink that hands reports on to it; until then reports
-// are dropped, as the store drops reports made before it is initialised.
-struct CalculationErrorReport {
-    std::int16_t code;
-    const char* source;
-    std::uint32_t line;
-    const char* label;
-    std::int16_t instance;
-    std::intptr_t extra;
-};
-using CalculationErrorSink = void (*)(const CalculationErrorReport& report);
-void calculation_setErrorSink(CalculationErrorSink sink);
-
 }  // namespace kernel

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "kernel/calculation.h"
+#include "kernel/framework_call.h"
 #include "kernel/round_half_up.h"
 
 namespace kernel {
@@ -24,7 +25,6 @@ constexpr std::uint32_t kFractionHalf = 1u << 30;
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-CalculationErrorSink errorSink = nullptr;
 
 FixedPoint saturated(bool negative, std::uint8_t* status) {
     *status = 0;
@@ -133,16 +133,7 @@ std::uint32_t roundFractionMagnitude(std::uint32_t f, std::int32_t places) {
     }
 }
 
-void reportMalformedOperand(int line) {
-    if (errorSink != nullptr) {
-        errorSink({kErrorMalformedFixpoint, "CALCULAT", static_cast<std::uint32_t>(line),
-                   "calculation_compareFixpoi", 255, -1});
-    }
-}
-
 }  // namespace
-
-void calculation_setErrorSink(CalculationErrorSink sink) { errorSink = sink; }
 
 void calculation_doubleToFixpoint(const double* x, FixedPoint* out, std::uint8_t* status) {
     if (std::isnan(*x)) {
@@ -230,8 +221,7 @@ std::int16_t calculation_absoluteFixpoint(FixedPoint* in, FixedPoint* out, std::
 std::int16_t calculation_compareFixpoint(const FixedPoint* a, const FixedPoint* b,
                                          std::uint8_t* relation) {
     if (hasOppositeSigns(*a) || hasOppositeSigns(*b)) {
-        reportMalformedOperand(__LINE__);
-        return kErrorMalformedFixpoint;
+        return report(kErrorMalformedFixpoint, {"CALCULAT", "calculation_compareFixpoi"}, 255, -1);
     }
     if (a->integer != b->integer) {
         *relation = a->integer < b->integer ? kRelationLess : kRelationGreater;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kernel/calculation.h"
+#include "kernel/error_store.h"
+#include "tests/kernel/framework_fixture.h"
 
 namespace kernel {
 namespace {
@@ -388,18 +390,7 @@ TEST(CalculationFixedPoint, AbsoluteFixpointWorksOnOneRecordOrTwo) {
     }
 }
 
-std::vector<CalculationErrorReport> reports;
-
-void recordReport(const CalculationErrorReport& report) { reports.push_back(report); }
-
-class CalculationCompare : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        reports.clear();
-        calculation_setErrorSink(recordReport);
-    }
-    void TearDown() override { calculation_setErrorSink(nullptr); }
-};
+class CalculationCompare : public testing::FrameworkTest {};
 
 TEST_F(CalculationCompare, ComparesIntegerPartsThenFractions) {
     struct Case {
@@ -421,7 +412,7 @@ TEST_F(CalculationCompare, ComparesIntegerPartsThenFractions) {
         EXPECT_EQ(calculation_compareFixpoint(&c.a, &c.b, &relation), 1);
         EXPECT_EQ(relation, c.relation) << describe(c.a) << " vs " << describe(c.b);
     }
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(storedCodes().empty());
 }
 
 TEST_F(CalculationCompare, MalformedOperandIsReportedAndLeavesTheRelation) {
@@ -431,16 +422,12 @@ TEST_F(CalculationCompare, MalformedOperandIsReportedAndLeavesTheRelation) {
     EXPECT_EQ(calculation_compareFixpoint(&malformed, &fine, &relation), 4910);
     EXPECT_EQ(calculation_compareFixpoint(&fine, &malformed, &relation), 4910);
     EXPECT_EQ(relation, 77);
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].code, 4910);
-    EXPECT_STREQ(reports[0].source, "CALCULAT");
-    EXPECT_STREQ(reports[0].label, "calculation_compareFixpoi");
-    EXPECT_EQ(reports[0].instance, 255);
-    EXPECT_EQ(reports[0].extra, -1);
-    EXPECT_GT(reports[0].line, 0u);
-
-    calculation_setErrorSink(nullptr);
-    EXPECT_EQ(calculation_compareFixpoint(&malformed, &fine, &relation), 4910);
+    ASSERT_EQ(storedCodes(), (std::vector<Result>{4910, 4910}));
+    const ErrorStoreEntry& entry = errorStore().entries[0];
+    EXPECT_STREQ(entry.source.data(), "CALCULAT");
+    EXPECT_STREQ(entry.label.data(), "calculation_compareFixpoi");
+    EXPECT_EQ(entry.instance, 255);
+    EXPECT_EQ(entry.extra, -1);
 }
 
 }  // namespace
