@@ -1,0 +1,16 @@
+#pragma once
+// The ROM descriptor table of the 193 receiver parameters, indexed by
+// parameter number, with the RAM storage and the default and reset data it
+// points at.
+
+#include <array>
+
+#include "paramdb/parameter_descriptor.h"
+#include "paramdb/receiver_parameters.h"
+
+namespace romdata {
+
+extern const std::array<paramdb::UserParameterDescriptor, kReceiverParameterCount>
+    kReceiverParameterTable;
+
+}  // namespace romdata
