@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "kernel/system_startup.h"
+#include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
@@ -38,15 +40,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     return true;
 }
 
-void on_host_signal(int) { ose::host::request_exit(0); }
-
-// The start process: boots the receiver and then stops itself, as the board's
-// start process does.
-void start_process() {
-    std::printf("firmware: kernel started, start process running\n");
-    std::fflush(stdout);
-    ose::stop(ose::current_process());
-}
+void on_host_signal(int) { kernel::requestShutdown(); }
 
 }  // namespace
 
@@ -61,10 +55,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     ose::host::Kernel kernel({.clock = options.clock});
+    board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
-    const ose::PROCESS starter =
-        ose::create_process(ose::ProcessType::prioritized, "example", start_process, 8192, 1);
+    const ose::PROCESS starter = ose::create_process(
+        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart); }, 8192, 1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {

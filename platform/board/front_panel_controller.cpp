@@ -70,17 +70,21 @@ void FrontPanelController::sendBytes(std::span<const std::uint8_t> bytes) {
 
 void FrontPanelController::refuseFrames(int count) { framesToRefuse_ = count; }
 
+void FrontPanelController::refuseAnswers(int count) { answersToRefuse_ = count; }
+
 void FrontPanelController::setSilent(bool silent) {
     silent_ = silent;
     reading_ = Reading::code;
     if (silent_) transmitter_.dropWaiting();
 }
 
-void FrontPanelController::setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer) {
-    answers_[code] = std::move(answer);
+void FrontPanelController::setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer,
+                                     std::optional<std::uint8_t> lengthByte) {
+    answers_[code] = Answer{std::move(answer), lengthByte};
 }
 
 void FrontPanelController::receiveByte(std::uint8_t byte, const LineSettings& sender) {
+    heard_.push_back(byte);
     if (silent_) return;
     if (!(sender == transmitter_.settings())) {
         ++framingErrors_;
@@ -139,12 +143,15 @@ void FrontPanelController::answer(const Frame& frame) {
     std::vector<std::uint8_t> reply{link::kAcknowledge};
     if (!link::isCommand(frame.code)) {
         const auto scripted = answers_.find(frame.code);
-        const std::vector<std::uint8_t> bytes =
-            scripted != answers_.end() ? scripted->second
-                                       : std::vector<std::uint8_t>(link::messageLengths(frame.code, frame.payload)->answer);
-        reply.push_back(static_cast<std::uint8_t>(bytes.size()));
-        reply.insert(reply.end(), bytes.begin(), bytes.end());
-        reply.push_back(link::kAcknowledge);
+        const Answer answer =
+            scripted != answers_.end()
+                ? scripted->second
+                : Answer{std::vector<std::uint8_t>(link::messageLengths(frame.code, frame.payload)->answer), {}};
+        reply.push_back(answer.lengthByte.value_or(static_cast<std::uint8_t>(answer.bytes.size())));
+        reply.insert(reply.end(), answer.bytes.begin(), answer.bytes.end());
+        const bool refuse = answersToRefuse_ > 0;
+        if (refuse) --answersToRefuse_;
+        reply.push_back(refuse ? link::kRefuse : link::kAcknowledge);
     }
     send(std::move(reply));
 }

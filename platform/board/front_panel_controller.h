@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,14 +41,19 @@ public:
 
     // Conduct on the link.
     void refuseFrames(int count);
+    // The next `count` requests are answered and then refused at the end mark.
+    void refuseAnswers(int count);
     // A silent controller neither hears nor sends anything.
     void setSilent(bool silent);
-    // The answer bytes of a request code; their count goes out as the
-    // answer's length byte. Without one, a request is answered with as many
-    // zero bytes as its code asks for.
-    void setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer);
+    // The answer bytes of a request code, announced by `lengthByte` or else
+    // by their count. Without one, a request is answered with as many zero
+    // bytes as its code asks for.
+    void setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer,
+                   std::optional<std::uint8_t> lengthByte = std::nullopt);
 
     const std::vector<Frame>& acceptedFrames() const { return accepted_; }
+    // Every byte that reached the controller, also while it was silent.
+    const std::vector<std::uint8_t>& bytesHeard() const { return heard_; }
     int refusedFrameCount() const { return refused_; }
     int syncAnswerCount() const { return syncAnswers_; }
     int framingErrorCount() const { return framingErrors_; }
@@ -56,6 +62,10 @@ public:
 
 private:
     enum class Reading { code, syncRun, length, payload };
+    struct Answer {
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::uint8_t> lengthByte;
+    };
 
     void readByte(std::uint8_t byte);
     void takeLength(std::uint8_t length);
@@ -73,8 +83,10 @@ private:
     bool silent_ = false;
     bool hostStopped_ = false;
     int framesToRefuse_ = 0;
-    std::map<std::uint8_t, std::vector<std::uint8_t>> answers_;
+    int answersToRefuse_ = 0;
+    std::map<std::uint8_t, Answer> answers_;
     std::vector<Frame> accepted_;
+    std::vector<std::uint8_t> heard_;
     int refused_ = 0;
     int syncAnswers_ = 0;
     int framingErrors_ = 0;

@@ -45,7 +45,8 @@ public:
 
     BiosWord configure(std::vector<ose::bios::AttributeEntry> list) {
         list.push_back({ose::bios::kEndOfList, 0});
-        return ose::biosInvoke(handle_, Request::setConfiguration, {SmcUart::kUnit, reinterpret_cast<BiosWord>(list.data())});
+        return ose::biosInvoke(handle_, Request::setConfiguration,
+                               {SmcUart::kUnit, reinterpret_cast<BiosWord>(list.data())});
     }
 
     BiosWord write(const Bytes& bytes) {
@@ -252,6 +253,20 @@ TEST_F(FrontPanelLinkModelTest, BytesThatFindNoReceiveBufferAreLostAndReported) 
     });
     EXPECT_EQ(client.receivedBytes(), Bytes{0x02});
     EXPECT_EQ(client.events, std::vector<BiosWord>{ose::bios::kNoReceiveBuffer});
+}
+
+TEST(SmcUartRegistrationTest, TheEntryLeavesTheRegistryWithTheModel) {
+    ose::BiosHandle handle = nullptr;
+    {
+        SmcUart uart;
+        uart.install();
+        handle = ose::biosOpen(SmcUart::kRegistrationName);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(ose::biosInvoke(handle, Request::identify), ose::bios::kDriverIdentity);
+    }
+    EXPECT_EQ(ose::biosOpen(SmcUart::kRegistrationName), nullptr);
+    EXPECT_EQ(ose::biosInvoke(handle, Request::identify), ose::bios_unknown_request);
+    EXPECT_EQ(ose::biosOpen("NOSUCH"), nullptr);
 }
 
 }  // namespace

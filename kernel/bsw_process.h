@@ -1,0 +1,31 @@
+#pragma once
+// BswProcess: the operating-system process that runs the whole front-panel
+// framework. It starts the kernel modules, lets System run the start-up
+// list and install the drivers, starts the first automaton, runs the
+// dispatcher loop until it ends, and then lets
+// System run the shutdown list. A failure during the start runs the
+// shutdown once and ends the program.
+
+#include <cstddef>
+
+#include "kernel/framework_call.h"
+#include "platform/ose/ose.h"
+
+namespace kernel {
+
+inline constexpr const char* kBswProcessName = "BswProcess";
+inline constexpr ose::OSPRIORITY kBswProcessPriority = 4;
+inline constexpr std::size_t kBswProcessStack = 7000;
+
+// The body of BswProcess; returns when the framework has shut down.
+void bswprocess_main();
+
+// Switches the front-panel emulation off.
+Result bswprocess_applyStartOptions(Instance instance, Argument argument);
+
+// What ends the program after a failed start: the standard library's abort,
+// unless a test names another routine.
+using AbortRoutine = void (*)();
+void bswprocess_setAbortRoutine(AbortRoutine routine);
+
+}  // namespace kernel

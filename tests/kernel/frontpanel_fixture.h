@@ -1,0 +1,68 @@
+#pragma once
+// The front-panel driver on its serial channel, with the SMC UART and the
+// simulated front-panel controller at the far end of the line.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/frontpanel_driver.h"
+#include "kernel/serial_channel.h"
+#include "platform/board/front_panel_port.h"
+#include "tests/kernel/driver_fixture.h"
+
+namespace kernel::testing {
+
+inline FrontpanelRequest frontpanelRequest(std::uint16_t code, FrontpanelAnswerTarget target = kNoFrontpanelAnswer,
+                                           const std::vector<std::uint8_t>& payload = {}) {
+    FrontpanelRequest built{code, target, {}};
+    std::copy(payload.begin(), payload.end(), built.payload.begin());
+    return built;
+}
+
+inline Result inctl(FrontpanelRequest built) { return frontpanel_inctlDriver(0, argumentOf(&built)); }
+
+inline Result inctl(std::uint16_t code, FrontpanelAnswerTarget target = kNoFrontpanelAnswer,
+                    const std::vector<std::uint8_t>& payload = {}) {
+    return inctl(frontpanelRequest(code, target, payload));
+}
+
+class FrontpanelTest : public DriverTest {
+protected:
+    void startDriver(const FrontpanelEmulation* emulation = nullptr) {
+        port.uart.install();
+        ASSERT_EQ(smcuart_init(kWholeModule, kNoArgument), kDone);
+        std::int16_t listIndex = 2;
+        ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);
+        if (emulation != nullptr) {
+            ASSERT_EQ(frontpanel_emulate(kWholeModule, argumentOf(emulation)), kDone);
+        }
+        ASSERT_EQ(frontpanel_installDriver(0, kNoArgument), kDone);
+    }
+
+    // Lets `count` driver ticks of 50 ms pass, as the Agency would.
+    static void ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            ose::delay(50);
+            frontpanel_tickDriver(kWholeModule, kNoArgument);
+        }
+    }
+
+    // Starts the link and waits until the controller has its configuration.
+    void startConfigured() {
+        startDriver();
+        ticks(2);
+        ASSERT_EQ(controller().acceptedFrames().size(), 1u);
+    }
+
+    board::FrontPanelController& controller() { return port.controller; }
+
+    std::vector<std::uint8_t> heardSince(std::size_t start) const {
+        const std::vector<std::uint8_t>& heard = port.controller.bytesHeard();
+        return {heard.begin() + static_cast<std::ptrdiff_t>(std::min(start, heard.size())), heard.end()};
+    }
+
+    board::FrontPanelPort port;
+};
+
+}  // namespace kernel::testing

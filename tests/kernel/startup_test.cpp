@@ -1,0 +1,193 @@
+// System start-up: BswProcess with its start-up and shutdown lists, the
+// driver frame, the framework's time in fast virtual time, and the start
+// process with the orderly stop of the firmware.
+
+#include <string>
+#include <vector>
+
+#include "kernel/agency.h"
+#include "kernel/bsw_process.h"
+#include "kernel/dispatcher_loop.h"
+#include "kernel/error_store.h"
+#include "kernel/startup_list.h"
+#include "kernel/system_module.h"
+#include "kernel/system_startup.h"
+#include "platform/board/front_panel_port.h"
+#include "tests/platform/ose/kernel_fixture.h"
+
+namespace kernel::testing {
+namespace {
+
+constexpr std::size_t kTimerIndex = 1;
+constexpr std::size_t kFrontpanelIndex = 2;
+
+std::vector<std::string> calls;
+std::vector<Result> answers;  // what the recording steps answer, by their number
+bool aborted = false;
+TimeStamp stoppedAt{};
+
+// A list step that notes its number and answers what the test set for it.
+template <std::size_t N>
+Result recordingStep(Instance instance, Argument argument) {
+    EXPECT_EQ(instance, kWholeModule);
+    EXPECT_EQ(argument, kNoArgument);
+    calls.push_back("step " + std::to_string(N));
+    return N < answers.size() ? answers[N] : kDone;
+}
+
+// Ends the dispatcher loop from an Agency timer, noting the framework time.
+Result stopTheLoop(Instance, Argument) {
+    agency_getTime(kWholeModule, argumentOf(&stoppedAt));
+    return dispatcher_exitLoop(kWholeModule, kNoArgument);
+}
+
+Result stopAfterTwoSeconds(Instance, Argument) {
+    AgencyTimerRequest stop{200, TimerKind::singleCall, stopTheLoop, kWholeModule, kNoArgument};
+    return agency_setTime(kUnalignedTimers, argumentOf(&stop));
+}
+
+Result noteDrivers(Instance, Argument) {
+    const bool installed = driverState(kTimerIndex).state == kDriverInstalled &&
+                           driverState(kFrontpanelIndex).state == kDriverInstalled &&
+                           driverState(kFrontpanelIndex).tick == 0;
+    calls.push_back(installed ? "drivers installed" : "drivers missing");
+    return kDone;
+}
+
+int reports(Result code, const std::string& label) {
+    const ErrorStore& store = errorStore();
+    int count = 0;
+    for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
+        if (store.entries[i].code == code && label == store.entries[i].label.data()) ++count;
+    }
+    return count;
+}
+
+std::vector<ListStep> withSteps(std::span<const ListStep> list, std::initializer_list<ListStep> more) {
+    std::vector<ListStep> steps(list.begin(), list.end());
+    steps.insert(steps.end(), more);
+    return steps;
+}
+
+class StartupTest : public ose::testing::KernelTest {
+protected:
+    StartupTest() {
+        calls.clear();
+        answers.clear();
+        aborted = false;
+        stoppedAt = {};
+        bswprocess_setAbortRoutine([] { aborted = true; });
+    }
+    ~StartupTest() override { system_useLists(StartupList, ShutdownList); }
+
+    void useLists(const std::vector<ListStep>& startup, const std::vector<ListStep>& shutdown) {
+        startup_ = startup;
+        shutdown_ = shutdown;
+        system_useLists(startup_, shutdown_);
+    }
+
+    // Runs BswProcess to its end, then ends the run.
+    void runBswProcess() {
+        spawn(kBswProcessName, kBswProcessPriority, [] {
+            bswprocess_main();
+            calls.push_back("returned");
+            ose::host::request_exit(0);
+        });
+        run();
+    }
+
+    // Runs `body` in a process after System and the Agency are initialised.
+    void runWithSystem(const std::function<void()>& body) {
+        spawn("framework", kBswProcessPriority, [&] {
+            ASSERT_EQ(system_init(kWholeModule, kNoArgument), kDone);
+            ASSERT_EQ(agency_init(kWholeModule, kNoArgument), kDone);
+            ASSERT_EQ(returns_init(kWholeModule, kNoArgument), kDone);
+            body();
+            ose::host::request_exit(0);
+        });
+        run();
+    }
+
+private:
+    std::vector<ListStep> startup_;
+    std::vector<ListStep> shutdown_;
+};
+
+TEST_F(StartupTest, BswProcessStartsTheFrameworkRunsItsLoopOnTheTickAndShutsDownInOrder) {
+    useLists(withSteps(StartupList, {{90, "drivers", noteDrivers}, {91, "stop", stopAfterTwoSeconds}}),
+             withSteps(ShutdownList, {{92, "last", recordingStep<92>}}));
+    runBswProcess();
+    EXPECT_EQ(calls, (std::vector<std::string>{"drivers installed", "step 92", "returned"}));
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(stoppedAt.whole, 200u);
+    EXPECT_EQ(ose::host::now_us() / 10'000, 200u);
+    EXPECT_EQ(driverState(kTimerIndex).state, 0);
+    EXPECT_EQ(driverState(kFrontpanelIndex).state, 0);
+    EXPECT_EQ(errorStore().readIndex, errorStore().writeIndex);
+}
+
+TEST_F(StartupTest, AStepThatAnswersBelow100HasDoneItsWorkAndTheStartupGoesOn) {
+    answers = {0, 1, 6};
+    useLists({{1, "one", recordingStep<1>}, {2, "two", recordingStep<2>}, {3, "three", recordingStep<3>}}, {});
+    runWithSystem([] { EXPECT_EQ(system_startup(kWholeModule, kNoArgument), kDone); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"step 1", "step 2", "step 3"}));
+}
+
+TEST_F(StartupTest, AFailingStepEndsTheStartWithTheShutdownListAndTheAbortSeam) {
+    answers = {0, 0, 4400, 0, 1234, 0, 999};
+    useLists(withSteps(StartupList, {{2, "fails", recordingStep<2>}, {3, "never", recordingStep<3>}}),
+             {{4, "fails", recordingStep<4>}, {5, "goes on", recordingStep<5>}, {6, "also fails", recordingStep<6>}});
+    runBswProcess();
+    EXPECT_EQ(calls, (std::vector<std::string>{"step 2", "step 4", "step 5", "step 6", "returned"}));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(reports(4400, "System - Startup"), 1);
+    EXPECT_EQ(reports(1234, "System - Shutdown"), 1);
+}
+
+TEST_F(StartupTest, ShutdownCallsEveryStepAndAnswersTheFirstFailureFrom1000) {
+    answers = {0, 0, 999, 4404, 1235};
+    useLists({}, {{1, "a", recordingStep<1>}, {2, "b", recordingStep<2>}, {3, "c", recordingStep<3>},
+                  {4, "d", recordingStep<4>}});
+    runWithSystem([] {
+        EXPECT_EQ(system_shutdown(kWholeModule, kNoArgument), 4404);
+        EXPECT_EQ(system_shutdown(0, kNoArgument), SystemCode::shutdownInstance);
+        EXPECT_EQ(system_startup(kWholeModule, 0), SystemCode::startupArgument);
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"step 1", "step 2", "step 3", "step 4"}));
+}
+
+TEST_F(StartupTest, SystemInstallsAndRemovesTheDriversOfItsList) {
+    runWithSystem([] {
+        ASSERT_EQ(system_install(kAllFittedDrivers, kNoArgument), kDone);
+        EXPECT_EQ(driverState(kTimerIndex).state, kDriverInstalled);
+        EXPECT_EQ(driverState(kTimerIndex).tick, kNoTickTimer);
+        EXPECT_EQ(driverState(kFrontpanelIndex).index, 2);
+        EXPECT_EQ(driverState(kFrontpanelIndex).tick, 0);
+        EXPECT_EQ(system_install(2, kNoArgument), SystemCode::alreadyInstalled);
+        EXPECT_EQ(system_install(10, kNoArgument), SystemCode::installIndex);
+        EXPECT_EQ(system_install(kAllPresentDrivers, kNoArgument), kDone);
+        EXPECT_EQ(system_remove(3, kNoArgument), SystemCode::notInstalled);
+        EXPECT_EQ(system_remove(2, kNoArgument), kDone);
+        EXPECT_EQ(system_remove(2, kNoArgument), SystemCode::notInstalled);
+        EXPECT_EQ(reports(SystemCode::notInstalled, "System - Remove"), 2);
+        EXPECT_EQ(system_init(kWholeModule, kNoArgument), kDone);
+        for (std::size_t index = 0; index < kDriverListEntries; ++index) EXPECT_EQ(driverState(index).state, 0);
+        EXPECT_EQ(system_error(kWholeModule, kNoArgument), SystemCode::noOperation);
+        EXPECT_EQ(systemDescriptor.slots[10](kWholeModule, kNoArgument), SystemCode::noOperation);
+    });
+}
+
+TEST_F(StartupTest, TheStartProcessBootsBswProcessAndAStopRequestEndsItThroughTheShutdown) {
+    board::FrontPanelPort port;
+    useLists(withSteps(StartupList, {}), withSteps(ShutdownList, {{92, "last", recordingStep<92>}}));
+    spawn("example", 1, [&] { startProcessBody(port.uart); });
+    ose::host::add_timer(3'000'000, [] { requestShutdown(); });
+    EXPECT_EQ(run().outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(calls, std::vector<std::string>{"step 92"});
+    EXPECT_FALSE(aborted);
+    EXPECT_GE(ose::host::now_us(), 3'000'000u);
+    EXPECT_EQ(driverState(kTimerIndex).state, 0);
+}
+
+}  // namespace
+}  // namespace kernel::testing
