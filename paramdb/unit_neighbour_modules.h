@@ -12,10 +12,10 @@
 
 #include "kernel/framework_call.h"
 #include "kernel/screen_parameter_reader.h"
+#include "paramdb/parameter_module_number.h"
 
 namespace paramdb {
 
-inline constexpr std::uint8_t kParameterModule = 1;
 inline constexpr std::uint8_t kParameterPlace = 23;
 inline constexpr std::uint8_t kParameterGetValue = 26;
 

@@ -1,0 +1,56 @@
+#pragma once
+// The battery-backed RAM that keeps the parameter values over power-off,
+// kept in a host file so that what the firmware stored survives until its
+// next run. The processor reaches it directly at the board addresses
+// 0x4000 to 0xAFFF, byte by byte or in big-endian 16- and 32-bit words.
+//
+// A file that cannot be the memory's content (a size other than the
+// memory's, as left by a truncated copy) is not trusted: it is replaced by
+// blank memory, and the firmware's own checks then rebuild the values from
+// their defaults. What happened to the file is kept for the program to
+// report.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "platform/board/host_file_memory.h"
+#include "platform/board/register_space.h"
+
+namespace board {
+
+class BatteryRam final : public RegisterSpace {
+public:
+    static constexpr Address base = 0x4000;
+    static constexpr std::size_t size = 0x7000;
+
+    enum class FileState {
+        kept,      // the file held the memory of an earlier run
+        created,   // there was no file, or it was empty
+        replaced,  // the file had the wrong size and was replaced by blank memory
+    };
+
+    // Throws std::runtime_error when the file cannot be opened or mapped.
+    explicit BatteryRam(const std::filesystem::path& path);
+
+    FileState file_state() const { return file_state_; }
+
+    // The memory's bytes, from the byte at `base` on.
+    std::span<std::uint8_t> bytes() const { return memory_->bytes(); }
+
+    std::uint8_t read8(Address address) override;
+    std::uint16_t read16(Address address) override;
+    std::uint32_t read32(Address address) override;
+    void write8(Address address, std::uint8_t value) override;
+    void write16(Address address, std::uint16_t value) override;
+    void write32(Address address, std::uint32_t value) override;
+
+private:
+    std::uint8_t* at(Address address, unsigned width);
+
+    FileState file_state_ = FileState::kept;
+    std::unique_ptr<HostFileMemory> memory_;
+};
+
+}  // namespace board
