@@ -4,20 +4,38 @@
 
 #include "kernel/agency.h"
 #include "kernel/automaton.h"
+#include "kernel/call_message.h"
 #include "kernel/dispatcher_loop.h"
 #include "kernel/driver_table.h"
 #include "kernel/frontpanel_driver.h"
 #include "kernel/interrupt_lock.h"
 #include "kernel/queues.h"
 #include "kernel/semaphores.h"
+#include "kernel/stored_sequence.h"
 #include "kernel/system_module.h"
 
 namespace kernel {
 namespace {
 
 constexpr Instance kFirstAutomaton = 0;
+constexpr Instance kStartQueue = 3;
+constexpr Instance kStartSequence = 0;
 
 AbortRoutine abortRoutine = std::abort;
+BswStageObserver stageObserver = nullptr;
+
+// The static message that starts the user interface: Code - Start of
+// sequence 0, answered to nobody.
+MemoryBlock makeStartMessage() {
+    MemoryBlock block = staticBlock(0xFF, kWholeModule);
+    writeCall(block, 0, kCodeStart, kStartSequence, AnswerAddress{kNobodyAnswered, 0xFF, kNone, 0});
+    return block;
+}
+MemoryBlock startMessage = makeStartMessage();
+
+void tell(BswStage stage, Result result) {
+    if (stageObserver != nullptr) stageObserver(stage, result);
+}
 
 bool call(Method method) { return !isFailure(method(kWholeModule, kNoArgument)); }
 
@@ -33,21 +51,37 @@ bool startKernelModules() {
            callAll({semaphor_install, dispatcher_install, system_install});
 }
 
+bool runStartupList() {
+    const Result result = system_startup(kWholeModule, kNoArgument);
+    tell(BswStage::startupListRun, result);
+    return !isFailure(result);
+}
+
+bool postStartMessage() {
+    QueueEntry entry = dataAddressOf(startMessage);
+    return !isFailure(queue_post(kStartQueue, argumentOf(&entry)));
+}
+
 bool startInterface() {
-    if (!call(system_startup) || !call(bswprocess_applyStartOptions)) return false;
+    if (!runStartupList() || !call(bswprocess_applyStartOptions)) return false;
     AutomatonStackChange change{};
-    return !isFailure(automat_goSub(kFirstAutomaton, argumentOf(&change)));
+    if (isFailure(automat_goSub(kFirstAutomaton, argumentOf(&change))) || !postStartMessage()) return false;
+    tell(BswStage::interfaceStarted, kDone);
+    return true;
 }
 
 void failStart() {
-    system_shutdown(kWholeModule, kNoArgument);
+    const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
     system_remove(kWholeModule, kNoArgument);
+    tell(BswStage::shutDown, shutdown);
     abortRoutine();
 }
 
 }  // namespace
 
 void bswprocess_setAbortRoutine(AbortRoutine routine) { abortRoutine = routine; }
+
+void bswprocess_setStageObserver(BswStageObserver observer) { stageObserver = observer; }
 
 Result bswprocess_applyStartOptions(Instance, Argument) {
     FrontpanelEmulation emulation{};
@@ -62,7 +96,12 @@ void bswprocess_main() {
         return;
     }
     dispatcher_start(kWholeModule, kNoArgument);
-    if (!call(system_shutdown) || !call(system_remove)) failStart();
+    const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
+    if (isFailure(shutdown) || !call(system_remove)) {
+        failStart();
+        return;
+    }
+    tell(BswStage::shutDown, shutdown);
 }
 
 }  // namespace kernel

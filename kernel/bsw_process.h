@@ -1,10 +1,10 @@
 #pragma once
 // BswProcess: the operating-system process that runs the whole front-panel
 // framework. It starts the kernel modules, lets System run the start-up
-// list and install the drivers, starts the first automaton, runs the
-// dispatcher loop until it ends, and then lets
-// System run the shutdown list. A failure during the start runs the
-// shutdown once and ends the program.
+// list and install the drivers, starts the first automaton, posts the start
+// message that runs stored sequence 0, runs the dispatcher loop until it
+// ends, and then lets System run the shutdown list. A failure during the
+// start runs the shutdown once and ends the program.
 
 #include <cstddef>
 
@@ -27,5 +27,15 @@ Result bswprocess_applyStartOptions(Instance instance, Argument argument);
 // unless a test names another routine.
 using AbortRoutine = void (*)();
 void bswprocess_setAbortRoutine(AbortRoutine routine);
+
+// The points of BswProcess's run that the firmware tells its operator about.
+enum class BswStage {
+    startupListRun,    // result: what system_startup answered
+    interfaceStarted,  // the start message is posted and the loop starts next
+    shutDown,          // the shutdown list has run, after the loop or a failed start;
+                       // result: what system_shutdown answered
+};
+using BswStageObserver = void (*)(BswStage stage, Result result);
+void bswprocess_setStageObserver(BswStageObserver observer);
 
 }  // namespace kernel

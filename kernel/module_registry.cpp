@@ -1,9 +1,12 @@
 #include "kernel/module_registry.h"
 
 #include "kernel/agency.h"
+#include "kernel/automaton.h"
 #include "kernel/dispatcher_loop.h"
 #include "kernel/memory_blocks.h"
 #include "kernel/queues.h"
+#include "kernel/stored_sequence.h"
+#include "kernel/system_module.h"
 #include "kernel/translator.h"
 
 namespace kernel {
@@ -64,11 +67,14 @@ constexpr ModuleRegistry initialRegistry() {
             break;
         }
     }
+    registry.entries[entryIndex(0)] = RegistryEntry{.module = &systemDescriptor};
     registry.entries[entryIndex(2)] = RegistryEntry{.module = &dispatcherDescriptor};
     registry.entries[entryIndex(3)] = RegistryEntry{.module = &translatorDescriptor};
     registry.entries[entryIndex(4)] = RegistryEntry{.module = &ramDescriptor};
     registry.entries[entryIndex(5)] = RegistryEntry{.module = &queueDescriptor};
     registry.entries[entryIndex(7)] = RegistryEntry{.module = &agencyDescriptor};
+    registry.entries[entryIndex(kAutomatModule)] = RegistryEntry{.module = &automatDescriptor};
+    registry.entries[entryIndex(kCodeModule)] = RegistryEntry{.module = &codeDescriptor};
     return registry;
 }
 
@@ -94,6 +100,10 @@ bool registerDriver(std::uint8_t number, const DriverTable* table) {
     }
     registry.entries[entryIndex(number)].driver = table != nullptr ? table : &NullDriver;
     return true;
+}
+
+bool isModuleRegistered(std::uint8_t number) {
+    return kindOf(number) == NumberKind::module && &registeredModule(number) != &NullModule;
 }
 
 const ModuleDescriptor& registeredModule(std::uint8_t number) {

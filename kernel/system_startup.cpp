@@ -5,15 +5,27 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 
+#include "kernel/agency.h"
 #include "kernel/bsw_process.h"
 #include "kernel/call_message.h"
+#include "kernel/error_store.h"
+#include "kernel/module_registry.h"
 #include "kernel/queues.h"
+#include "kernel/startup_list.h"
+#include "kernel/translator.h"
+#include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
 namespace kernel {
 namespace {
+
+// --- The stop request ---
 
 // The stop request travels as Dispatcher - ExitLoop, queued like any call
 // that reaches the framework from outside.
@@ -22,6 +34,7 @@ constexpr Instance kStopQueue = 1;
 
 std::atomic<int> stopRequestWriter{-1};
 int stopRequestReader = -1;
+bool stopPosted = false;
 
 MemoryBlock makeExitMessage() {
     MemoryBlock block = staticBlock(0xFF, kWholeModule);
@@ -30,25 +43,132 @@ MemoryBlock makeExitMessage() {
 }
 MemoryBlock exitMessage = makeExitMessage();
 
-// Runs when a stop request is readable: takes the bytes and queues the exit.
+// Runs when a stop request is readable: takes the bytes and queues the exit
+// once. A second exit could still wait in its queue when the loop has
+// ended, and the Dispatcher refuses to remove a queue that holds an entry.
 void passStopRequest() {
     char bytes[16];
     bool requested = false;
     while (::read(stopRequestReader, bytes, sizeof bytes) > 0) requested = true;
-    if (!requested) return;
-    kernel::QueueEntry exit = dataAddressOf(exitMessage);
-    queue_post(kStopQueue, argumentOf(&exit));
+    if (!requested || stopPosted) return;
+    QueueEntry exit = dataAddressOf(exitMessage);
+    stopPosted = queue_post(kStopQueue, argumentOf(&exit)) == kDone;
 }
 
 void openStopRequests() {
     int ends[2];
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
     stopRequestReader = ends[0];
+    stopPosted = false;
     const ose::PROCESS watcher =
         ose::create_process(ose::ProcessType::interrupt, "stop_request", passStopRequest, 1024, 0);
     ose::start(watcher);
     ose::host::watch_fd(stopRequestReader, POLLIN, watcher);
     stopRequestWriter.store(ends[1]);
+}
+
+// --- What the operator is told ---
+
+const SequenceTable* storedSequences = nullptr;
+
+void tellOperator(const std::string& line) {
+    std::printf("firmware: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+constexpr std::size_t kElementHead = 5;
+
+struct StoredCall {
+    unsigned element;
+    unsigned module;
+};
+
+// The first element of stored sequence 0 that calls a module which is not
+// in the registry. An element is {u16 L; u8 element number; u8 module;
+// u8 method; ...} and the next one starts L + 4 bytes on.
+std::optional<StoredCall> firstCallOfAbsentModule() {
+    if (storedSequences == nullptr) return std::nullopt;
+    const SequenceDefinition& sequence = (*storedSequences)[0];
+    const std::uint8_t* const end = sequence.elements + sequence.size;
+    for (const std::uint8_t* element = sequence.elements;
+         element != nullptr && static_cast<std::size_t>(end - element) >= kElementHead;
+         element += byteorder::load_be16(element) + 4u) {
+        const std::uint8_t module = element[3];
+        if (module != kCodeModule && !isModuleRegistered(module)) return StoredCall{element[2], module};
+    }
+    return std::nullopt;
+}
+
+// The report of Code - Start for sequence 0 in the error store, if any.
+const ErrorStoreEntry* sequenceZeroFailure() {
+    const ErrorStore& store = errorStore();
+    for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
+        const ErrorStoreEntry& entry = store.entries[i];
+        if (entry.instance == 0 && std::strcmp(entry.label.data(), "Code - Start") == 0) return &entry;
+    }
+    return nullptr;
+}
+
+// Sequence 0 runs as the loop's first call; one tick later its failure, if
+// it had one, is in the error store. A failure with 1313 is a call of a
+// module that is not in the build: the first such call of the sequence.
+Result reportSequenceZero(Instance, Argument) {
+    const ErrorStoreEntry* failure = sequenceZeroFailure();
+    const std::optional<StoredCall> absent = firstCallOfAbsentModule();
+    if (failure == nullptr) {
+        tellOperator("stored sequence 0 reported no failure");
+    } else if (failure->code == TranslatorCode::noOperation && absent) {
+        tellOperator("stored sequence 0 stopped with " + std::to_string(failure->code) + " at element " +
+                     std::to_string(absent->element) + " (module " + std::to_string(absent->module) +
+                     " not present)");
+    } else {
+        tellOperator("stored sequence 0 stopped with " + std::to_string(failure->code));
+    }
+    return kDone;
+}
+
+void watchSequenceZero() {
+    AgencyTimerRequest watch{1, TimerKind::singleCall, reportSequenceZero, kWholeModule, kNoArgument};
+    agency_setTime(kTimerList, argumentOf(&watch));
+}
+
+void tellStoredError(const ErrorStoreEntry& entry) {
+    tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
+}
+
+// The entries from the oldest on, and the overflow entry of a frozen store.
+void tellErrorStore() {
+    const ErrorStore& store = errorStore();
+    std::size_t i = store.readIndex;
+    for (; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) tellStoredError(store.entries[i]);
+    if (store.frozen != 0) tellStoredError(store.entries[i]);
+}
+
+void tellListResult(const std::string& list, Result result, const std::string& done) {
+    if (result == kDone) {
+        tellOperator(list + " list done" + done);
+    } else if (!isFailure(result)) {
+        tellOperator(list + " list stopped early: a step answered " + std::to_string(result));
+    } else {
+        tellOperator(list + " list failed with " + std::to_string(result));
+    }
+}
+
+void tellStage(BswStage stage, Result result) {
+    switch (stage) {
+        case BswStage::startupListRun:
+            tellListResult("start-up", result,
+                           " (" + std::to_string(kStartupSteps) + " of its " + std::to_string(kCompleteStartupSteps) +
+                               " steps are in this build)");
+            break;
+        case BswStage::interfaceStarted:
+            watchSequenceZero();
+            break;
+        case BswStage::shutDown:
+            tellListResult("shutdown", result, "");
+            tellErrorStore();
+            break;
+    }
 }
 
 void bswProcessBody() {
@@ -58,7 +178,11 @@ void bswProcessBody() {
 
 }  // namespace
 
-void startProcessBody(board::SmcUart& frontPanelUart) {
+void startProcessBody(board::SmcUart& frontPanelUart, const FirmwareLayers& layers) {
+    if (layers.registerModules != nullptr) layers.registerModules();
+    if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
+    storedSequences = layers.storedSequences;
+    bswprocess_setStageObserver(tellStage);
     frontPanelUart.install();
     openStopRequests();
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,

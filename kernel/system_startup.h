@@ -1,17 +1,33 @@
 #pragma once
-// The receiver's start process and the orderly stop of the firmware.
+// The receiver's start process, the orderly stop of the firmware, and what
+// the firmware tells its operator on the way: one line on standard output
+// per stage of BswProcess, and the error store's entries at the end.
 
+#include "kernel/stored_sequence.h"
 #include "platform/board/smc_uart.h"
 
 namespace kernel {
 
-// The body of the start process: brings up the board's serial device of the
-// front-panel link, creates and starts BswProcess and stops itself. When
-// BswProcess has shut down, the firmware's run ends.
-void startProcessBody(board::SmcUart& frontPanelUart);
+// What the start process needs from the layers above the kernel, which the
+// kernel does not link.
+struct FirmwareLayers {
+    // Enters the upper layers' framework modules in the module registry;
+    // nullptr when there are none.
+    void (*registerModules)();
+    // The stored call sequences of the screens, handed to Code; nullptr
+    // when there are none.
+    const SequenceTable* storedSequences;
+};
+
+// The body of the start process: enters the upper layers' modules, brings
+// up the board's serial device of the front-panel link, creates and starts
+// BswProcess and stops itself. When BswProcess has shut down, the
+// firmware's run ends with exit status 0.
+void startProcessBody(board::SmcUart& frontPanelUart, const FirmwareLayers& layers);
 
 // Asks the running firmware to leave its dispatcher loop, so that the
-// shutdown list runs before the run ends. Safe from a host signal handler.
+// shutdown list runs before the run ends. Safe from a host signal handler;
+// requests after the first change nothing.
 void requestShutdown();
 
 }  // namespace kernel

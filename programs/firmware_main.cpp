@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/stored_sequences.h"
+#include "extension/framework_modules.h"
 #include "kernel/system_startup.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
@@ -58,8 +60,10 @@ int main(int argc, char** argv) {
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
+    const kernel::FirmwareLayers layers{extension::registerFrameworkModules, &romdata::kStoredSequences};
     const ose::PROCESS starter = ose::create_process(
-        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart); }, 8192, 1);
+        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, layers); }, 8192,
+        1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {

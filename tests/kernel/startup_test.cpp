@@ -1,6 +1,6 @@
-// System start-up: BswProcess with its start-up and shutdown lists, the
-// driver frame, the framework's time in fast virtual time, and the start
-// process with the orderly stop of the firmware.
+// System start-up: BswProcess with its start-up and shutdown lists and the
+// driver frame. The firmware's whole start and stop, with the real lists,
+// is tested in tests/system.
 
 #include <string>
 #include <vector>
@@ -11,8 +11,6 @@
 #include "kernel/error_store.h"
 #include "kernel/startup_list.h"
 #include "kernel/system_module.h"
-#include "kernel/system_startup.h"
-#include "platform/board/front_panel_port.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -24,7 +22,6 @@ constexpr std::size_t kFrontpanelIndex = 2;
 std::vector<std::string> calls;
 std::vector<Result> answers;  // what the recording steps answer, by their number
 bool aborted = false;
-TimeStamp stoppedAt{};
 
 // A list step that notes its number and answers what the test set for it.
 template <std::size_t N>
@@ -33,25 +30,6 @@ Result recordingStep(Instance instance, Argument argument) {
     EXPECT_EQ(argument, kNoArgument);
     calls.push_back("step " + std::to_string(N));
     return N < answers.size() ? answers[N] : kDone;
-}
-
-// Ends the dispatcher loop from an Agency timer, noting the framework time.
-Result stopTheLoop(Instance, Argument) {
-    agency_getTime(kWholeModule, argumentOf(&stoppedAt));
-    return dispatcher_exitLoop(kWholeModule, kNoArgument);
-}
-
-Result stopAfterTwoSeconds(Instance, Argument) {
-    AgencyTimerRequest stop{200, TimerKind::singleCall, stopTheLoop, kWholeModule, kNoArgument};
-    return agency_setTime(kUnalignedTimers, argumentOf(&stop));
-}
-
-Result noteDrivers(Instance, Argument) {
-    const bool installed = driverState(kTimerIndex).state == kDriverInstalled &&
-                           driverState(kFrontpanelIndex).state == kDriverInstalled &&
-                           driverState(kFrontpanelIndex).tick == 0;
-    calls.push_back(installed ? "drivers installed" : "drivers missing");
-    return kDone;
 }
 
 int reports(Result code, const std::string& label) {
@@ -63,19 +41,12 @@ int reports(Result code, const std::string& label) {
     return count;
 }
 
-std::vector<ListStep> withSteps(std::span<const ListStep> list, std::initializer_list<ListStep> more) {
-    std::vector<ListStep> steps(list.begin(), list.end());
-    steps.insert(steps.end(), more);
-    return steps;
-}
-
 class StartupTest : public ose::testing::KernelTest {
 protected:
     StartupTest() {
         calls.clear();
         answers.clear();
         aborted = false;
-        stoppedAt = {};
         bswprocess_setAbortRoutine([] { aborted = true; });
     }
     ~StartupTest() override { system_useLists(StartupList, ShutdownList); }
@@ -113,19 +84,6 @@ private:
     std::vector<ListStep> shutdown_;
 };
 
-TEST_F(StartupTest, BswProcessStartsTheFrameworkRunsItsLoopOnTheTickAndShutsDownInOrder) {
-    useLists(withSteps(StartupList, {{90, "drivers", noteDrivers}, {91, "stop", stopAfterTwoSeconds}}),
-             withSteps(ShutdownList, {{92, "last", recordingStep<92>}}));
-    runBswProcess();
-    EXPECT_EQ(calls, (std::vector<std::string>{"drivers installed", "step 92", "returned"}));
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(stoppedAt.whole, 200u);
-    EXPECT_EQ(ose::host::now_us() / 10'000, 200u);
-    EXPECT_EQ(driverState(kTimerIndex).state, 0);
-    EXPECT_EQ(driverState(kFrontpanelIndex).state, 0);
-    EXPECT_EQ(errorStore().readIndex, errorStore().writeIndex);
-}
-
 TEST_F(StartupTest, AStepThatAnswersBelow100HasDoneItsWorkAndTheStartupGoesOn) {
     answers = {0, 1, 6};
     useLists({{1, "one", recordingStep<1>}, {2, "two", recordingStep<2>}, {3, "three", recordingStep<3>}}, {});
@@ -135,7 +93,7 @@ TEST_F(StartupTest, AStepThatAnswersBelow100HasDoneItsWorkAndTheStartupGoesOn) {
 
 TEST_F(StartupTest, AFailingStepEndsTheStartWithTheShutdownListAndTheAbortSeam) {
     answers = {0, 0, 4400, 0, 1234, 0, 999};
-    useLists(withSteps(StartupList, {{2, "fails", recordingStep<2>}, {3, "never", recordingStep<3>}}),
+    useLists({{24, "returns_init", returns_init}, {2, "fails", recordingStep<2>}, {3, "never", recordingStep<3>}},
              {{4, "fails", recordingStep<4>}, {5, "goes on", recordingStep<5>}, {6, "also fails", recordingStep<6>}});
     runBswProcess();
     EXPECT_EQ(calls, (std::vector<std::string>{"step 2", "step 4", "step 5", "step 6", "returned"}));
@@ -175,18 +133,6 @@ TEST_F(StartupTest, SystemInstallsAndRemovesTheDriversOfItsList) {
         EXPECT_EQ(system_error(kWholeModule, kNoArgument), SystemCode::noOperation);
         EXPECT_EQ(systemDescriptor.slots[10](kWholeModule, kNoArgument), SystemCode::noOperation);
     });
-}
-
-TEST_F(StartupTest, TheStartProcessBootsBswProcessAndAStopRequestEndsItThroughTheShutdown) {
-    board::FrontPanelPort port;
-    useLists(withSteps(StartupList, {}), withSteps(ShutdownList, {{92, "last", recordingStep<92>}}));
-    spawn("example", 1, [&] { startProcessBody(port.uart); });
-    ose::host::add_timer(3'000'000, [] { requestShutdown(); });
-    EXPECT_EQ(run().outcome, ose::host::RunOutcome::exit_requested);
-    EXPECT_EQ(calls, std::vector<std::string>{"step 92"});
-    EXPECT_FALSE(aborted);
-    EXPECT_GE(ose::host::now_us(), 3'000'000u);
-    EXPECT_EQ(driverState(kTimerIndex).state, 0);
 }
 
 }  // namespace

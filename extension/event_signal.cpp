@@ -1,0 +1,46 @@
+// The event target of every Translator context: a framework message leaves
+// the user interface as SIG_UI_EVENT for the receiver's event-loop process.
+
+#include "extension/extension.h"
+#include "extension/ui_event_signal.h"
+#include "kernel/memory_blocks.h"
+
+namespace extension {
+namespace {
+
+using namespace kernel;
+
+constexpr OperationName kSendEventSignalName{"EXTENSIO", "Extension - sendEventSignal"};
+
+ose::PROCESS eventProcess = ose::no_process;
+
+void send(std::intptr_t message) {
+    auto* event = ose::alloc_record<UiEventSignal>(SIG_UI_EVENT);
+    event->instance = kUiEventInstance;
+    event->value = message;
+    auto* signal = reinterpret_cast<ose::Signal*>(event);
+    ose::send(&signal, eventProcess);
+}
+
+}  // namespace
+
+void extension_recordEventProcess(ose::PROCESS process) { eventProcess = process; }
+
+// The message is taken whatever happens to it: answering a failure would
+// leave its block to the caller, who has handed it on. Without a process
+// to take it, it is dropped here and the loss is reported.
+Result extension_sendEventSignal(Instance instance, Argument argument) {
+    if (argument == kNoArgument || argument == 0) {
+        return report(ExtensionCode::missingArgument, kSendEventSignalName, instance, argument);
+    }
+    const std::intptr_t message = recordAt<const std::intptr_t>(argument);
+    if (eventProcess == ose::no_process) {
+        ram_free(kWholeModule, message);
+        report(ExtensionCode::noEventProcess, kSendEventSignalName, instance, argument);
+        return kDone;
+    }
+    send(message);
+    return kDone;
+}
+
+}  // namespace extension

@@ -1,0 +1,242 @@
+// The firmware booted in-process as the program boots it: the start process
+// with the layers above the kernel and the stored sequences, BswProcess with
+// the start-up list, the dispatcher loop on the 10 ms tick, the simulated
+// front-panel controller at the far end of its line, and a stop request
+// that ends it through the shutdown list. The lists' steps and Character's
+// key calls are recorded on their way through.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/stored_sequences.h"
+#include "extension/framework_modules.h"
+#include "input/character.h"
+#include "kernel/agency.h"
+#include "kernel/bsw_process.h"
+#include "kernel/error_store.h"
+#include "kernel/frontpanel_driver.h"
+#include "kernel/startup_list.h"
+#include "kernel/system_module.h"
+#include "kernel/system_startup.h"
+#include "platform/board/front_panel_port.h"
+#include "tests/platform/ose/kernel_fixture.h"
+
+namespace kernel::testing {
+namespace {
+
+struct StepRun {
+    std::uint8_t number;
+    Result result;
+};
+std::vector<StepRun> startupRuns;
+std::vector<StepRun> shutdownRuns;
+
+template <const auto& List, std::vector<StepRun>& Runs, std::size_t I>
+Result recordedStep(Instance instance, Argument argument) {
+    const Result result = List[I].method(instance, argument);
+    Runs.push_back({List[I].number, result});
+    return result;
+}
+
+template <const auto& List, std::vector<StepRun>& Runs, std::size_t... I>
+constexpr auto recordedList(std::index_sequence<I...>) {
+    return std::array<ListStep, sizeof...(I)>{ListStep{List[I].number, List[I].name, recordedStep<List, Runs, I>}...};
+}
+
+const auto recordedStartupList = recordedList<StartupList, startupRuns>(std::make_index_sequence<kStartupSteps>{});
+const auto recordedShutdownList = recordedList<ShutdownList, shutdownRuns>(std::make_index_sequence<kShutdownSteps>{});
+
+std::vector<std::uint8_t> numbersOf(const std::vector<StepRun>& runs) {
+    std::vector<std::uint8_t> numbers;
+    for (const StepRun& run : runs) numbers.push_back(run.number);
+    return numbers;
+}
+
+template <std::size_t N>
+std::vector<std::uint8_t> numbersOf(const std::array<ListStep, N>& list) {
+    std::vector<std::uint8_t> numbers;
+    for (const ListStep& step : list) numbers.push_back(step.number);
+    return numbers;
+}
+
+bool allDone(const std::vector<StepRun>& runs) {
+    for (const StepRun& run : runs) {
+        if (run.result != kDone) return false;
+    }
+    return true;
+}
+
+// Character's key calls as they arrive, with the framework time.
+struct KeyCall {
+    std::uint16_t value;
+    std::uint8_t kind;
+    std::uint32_t tick;
+    Result result;
+};
+std::vector<KeyCall> keyCalls;
+
+Result recordedReceiveProtocol(Instance instance, Argument argument) {
+    const FrontpanelInputCall call = recordAt<const FrontpanelInputCall>(argument);
+    TimeStamp now{};
+    agency_getTime(kWholeModule, argumentOf(&now));
+    const Result result = input::character_receiveProtocol(instance, argument);
+    keyCalls.push_back({call.value, call.kind, now.whole, result});
+    return result;
+}
+
+std::array<Method, 18> recordingCharacterSlots{};
+ModuleDescriptor recordingCharacter{};
+
+void registerFirmwareLayers() {
+    extension::registerFrameworkModules();
+    std::copy_n(input::characterDescriptor.slots, recordingCharacterSlots.size(), recordingCharacterSlots.begin());
+    recordingCharacterSlots[17] = recordedReceiveProtocol;
+    recordingCharacter = describeModule(kSpecialModuleKind, kAllMethodsLocked, recordingCharacterSlots);
+    registerModule(input::kCharacterModule, &recordingCharacter);
+}
+
+// A stand-in for the Sheet (module 16), the first module sequence 0 calls.
+constexpr std::uint8_t kSheetModule = 16;
+std::vector<std::pair<std::uint8_t, Instance>> sheetCalls;
+
+template <std::uint8_t Method>
+Result sheetSlot(Instance instance, Argument) {
+    sheetCalls.emplace_back(Method, instance);
+    return kDone;
+}
+
+template <std::uint8_t... M>
+constexpr std::array<Method, sizeof...(M)> sheetSlots(std::integer_sequence<std::uint8_t, M...>) {
+    return {sheetSlot<M>...};
+}
+constexpr auto sheetStandInSlots = sheetSlots(std::make_integer_sequence<std::uint8_t, 17>{});
+const ModuleDescriptor sheetStandIn = describeModule(kModuleKind, kAllMethodsLocked, sheetStandInSlots);
+
+void registerFirmwareLayersWithSheet() {
+    registerFirmwareLayers();
+    registerModule(kSheetModule, &sheetStandIn);
+}
+
+bool aborted = false;
+
+class FirmwareTest : public ose::testing::KernelTest {
+protected:
+    FirmwareTest() {
+        startupRuns.clear();
+        shutdownRuns.clear();
+        keyCalls.clear();
+        sheetCalls.clear();
+        aborted = false;
+        bswprocess_setAbortRoutine([] { aborted = true; });
+        system_useLists(recordedStartupList, recordedShutdownList);
+    }
+    ~FirmwareTest() override { system_useLists(StartupList, ShutdownList); }
+
+    // Boots the firmware, lets `stopAt` microseconds pass and asks it to
+    // stop; answers when its run has ended, with what it printed.
+    void runFirmware(void (*registerLayers)(), std::uint64_t stopAt) {
+        const FirmwareLayers layers{registerLayers, &romdata::kStoredSequences};
+        spawn("example", 1, [this, layers] { startProcessBody(port.uart, layers); });
+        ose::host::add_timer(stopAt, [] { requestShutdown(); });
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        result = run();
+        printed = ::testing::internal::GetCapturedStdout();
+        shown = ::testing::internal::GetCapturedStderr();
+    }
+
+    bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
+
+    static const ErrorStoreEntry* storedReport(const std::string& label) {
+        const ErrorStore& store = errorStore();
+        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
+            if (label == store.entries[i].label.data()) return &store.entries[i];
+        }
+        return nullptr;
+    }
+
+    board::FrontPanelPort port;
+    ose::host::RunResult result{};
+    std::string printed;
+    std::string shown;
+};
+
+TEST_F(FirmwareTest, BootsRunsSequenceZeroToItsFirstMissingModuleTakesKeysAndStopsCleanly) {
+    ose::host::add_timer(1'000'000, [this] {
+        port.controller.pressKey(5);
+        port.controller.releaseKey(5);
+        port.controller.turnKnob(1, 3);
+    });
+    runFirmware(registerFirmwareLayers, 3'000'000);
+
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(numbersOf(startupRuns), numbersOf(StartupList));
+    EXPECT_TRUE(allDone(startupRuns));
+    EXPECT_EQ(numbersOf(shutdownRuns), (std::vector<std::uint8_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(allDone(shutdownRuns)) << "a shutdown step failed: a block, queue entry or sequence was left over";
+    for (std::size_t driver = 0; driver < kDriverListEntries; ++driver) EXPECT_EQ(driverState(driver).state, 0);
+
+    const ErrorStoreEntry* sequenceFailure = storedReport("Code - Start");
+    ASSERT_NE(sequenceFailure, nullptr);
+    EXPECT_EQ(sequenceFailure->code, 1313);
+    EXPECT_EQ(sequenceFailure->instance, 0);
+    EXPECT_EQ(shown.find("system error 1313\nsystem error 1507 (waiting)\n"), 0u);
+
+    ASSERT_EQ(keyCalls.size(), 2u);
+    EXPECT_EQ(keyCalls[0].value, 0x50);
+    EXPECT_EQ(keyCalls[0].kind, input::kRawPanelCodeEntry);
+    EXPECT_EQ(keyCalls[1].kind, input::kFirstRollEntry);
+    for (const KeyCall& call : keyCalls) {
+        EXPECT_EQ(call.result, kDone);
+        EXPECT_GE(call.tick, 100u) << "the 10 ms tick does not reach the Agency";
+        EXPECT_LT(call.tick, 110u);
+    }
+
+    EXPECT_TRUE(printedLine("firmware: start-up list done (16 of its 62 steps are in this build)")) << printed;
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 stopped with 1313 at element 0 (module 16 not present)"))
+        << printed;
+    EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
+    EXPECT_TRUE(printedLine("firmware: error 1313 CODE Code - Start")) << printed;
+}
+
+TEST_F(FirmwareTest, SequenceZeroRunsAsFarAsTheModulesAllowAndItsFrameIsGivenBack) {
+    runFirmware(registerFirmwareLayersWithSheet, 1'000'000);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(sheetCalls, (std::vector<std::pair<std::uint8_t, Instance>>{{1, 0}, {15, 0}, {16, 0}}));
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 stopped with 1313 at element 3 (module 15 not present)"))
+        << printed;
+    ASSERT_EQ(shutdownRuns.size(), kShutdownSteps);
+    EXPECT_EQ(shutdownRuns[3].number, 5);
+    EXPECT_EQ(shutdownRuns[3].result, kDone) << "Code - Remove found sequence 0 still in use";
+}
+
+// A second stop request once the loop has ended would leave an entry in
+// queue 1, which the Dispatcher refuses to remove: the shutdown would fail.
+TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
+    static constexpr std::array<ListStep, 1> secondRequest{{{1, "second stop request", [](Instance, Argument) {
+                                                                 requestShutdown();
+                                                                 ose::delay(10);
+                                                                 return kDone;
+                                                             }}}};
+    static std::vector<ListStep> shutdown;
+    shutdown.assign(secondRequest.begin(), secondRequest.end());
+    shutdown.insert(shutdown.end(), recordedShutdownList.begin(), recordedShutdownList.end());
+    system_useLists(recordedStartupList, shutdown);
+
+    runFirmware(registerFirmwareLayers, 1'000'000);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(shutdownRuns.size(), kShutdownSteps);
+    EXPECT_TRUE(allDone(shutdownRuns));
+}
+
+}  // namespace
+}  // namespace kernel::testing
