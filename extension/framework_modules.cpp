@@ -2,10 +2,31 @@
 
 #include "extension/extension.h"
 #include "input/input_modules.h"
+#include "kernel/nonvolatile_driver.h"
+#include "paramdb/drain_event.h"
+#include "paramdb/parameter.h"
+#include "paramdb/prcsim.h"
+#include "paramdb/prcsim_records.h"
+#include "paramdb/protection.h"
+#include "paramdb/unit.h"
+#include "paramdb/userbase.h"
 
 namespace extension {
+namespace {
+
+void registerParameterStore() {
+    paramdb::parameter_register();
+    kernel::registerModule(paramdb::kUnitModule, &paramdb::unitDescriptor);
+    kernel::registerModule(paramdb::kProtectionModule, &paramdb::protectionDescriptor);
+    kernel::registerModule(paramdb::kUserbaseModule, &paramdb::userbaseDescriptor);
+    kernel::registerModule(paramdb::kPrcsimModule, &paramdb::prcsimDescriptor);
+    kernel::registerDriver(kernel::kNonvolatileDriver, &kernel::nonvolatileDriverTable);
+}
+
+}  // namespace
 
 void registerFrameworkModules() {
+    registerParameterStore();
     input::registerInputModules();
     kernel::registerModule(kExtensionModule, &extensionDescriptor);
 }

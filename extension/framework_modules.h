@@ -5,8 +5,10 @@
 
 namespace extension {
 
-// Enters the upper layers' modules in the module registry: Character and
-// Notice of key input and notices, and the Extension (129).
+// Enters the upper layers' modules in the module registry: the parameter
+// store (Parameter, Unit, Protection, Userbase, Prcsim and the Nonvolatile
+// driver), Character and Notice of key input and notices, and the
+// Extension (129).
 void registerFrameworkModules();
 
 }  // namespace extension

@@ -9,6 +9,7 @@
 #include "kernel/driver_table.h"
 #include "kernel/frontpanel_driver.h"
 #include "kernel/interrupt_lock.h"
+#include "kernel/nonvolatile_driver.h"
 #include "kernel/queues.h"
 #include "kernel/semaphores.h"
 #include "kernel/stored_sequence.h"
@@ -77,6 +78,15 @@ void failStart() {
     abortRoutine();
 }
 
+// On the host the loop ends only when the program is asked to stop, which
+// stands for the board losing power: the power-fail path marks the memory
+// image as left in order and writes out what area 0 still holds in its
+// cache, so the values are trusted at the next start.
+void failPower() {
+    nonvolatile_powerFail(kWholeModule, kNoArgument);
+    nonvolatile_outemptyDriver(0, kNoArgument);
+}
+
 }  // namespace
 
 void bswprocess_setAbortRoutine(AbortRoutine routine) { abortRoutine = routine; }
@@ -96,6 +106,7 @@ void bswprocess_main() {
         return;
     }
     dispatcher_start(kWholeModule, kNoArgument);
+    failPower();
     const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
     if (isFailure(shutdown) || !call(system_remove)) {
         failStart();

@@ -3,7 +3,8 @@
 // framework. It starts the kernel modules, lets System run the start-up
 // list and install the drivers, starts the first automaton, posts the start
 // message that runs stored sequence 0, runs the dispatcher loop until it
-// ends, and then lets System run the shutdown list. A failure during the
+// ends, takes the non-volatile memory through the power-fail path, and
+// then lets System run the shutdown list. A failure during the
 // start runs the shutdown once and ends the program.
 
 #include <cstddef>

@@ -14,8 +14,8 @@
 namespace kernel {
 
 inline constexpr std::size_t kCompleteStartupSteps = 62;
-inline constexpr std::size_t kStartupSteps = 16;
-inline constexpr std::size_t kShutdownSteps = 7;
+inline constexpr std::size_t kStartupSteps = 30;
+inline constexpr std::size_t kShutdownSteps = 8;
 
 extern const std::array<ListStep, kStartupSteps> StartupList;
 extern const std::array<ListStep, kShutdownSteps> ShutdownList;

@@ -2,6 +2,7 @@
 
 #include "kernel/agency.h"
 #include "kernel/frontpanel_driver.h"
+#include "kernel/nonvolatile_driver.h"
 #include "kernel/queues.h"
 #include "kernel/serial_channel.h"
 #include "kernel/startup_list.h"
@@ -9,8 +10,8 @@
 
 namespace kernel {
 
-// The display driver (index 5) and Nonvolatile (index 9) are present on the
-// board; their tables are filled in when their drivers join the build.
+// The display driver (index 5) is present on the board; its table is filled
+// in when its driver joins the build.
 const std::array<DriverListEntry, kDriverListEntries> DriverList{{
     {116, kDriverAbsent, 0, nullptr},
     {101, kDriverPresent, 0, &timerDriverTable},
@@ -21,7 +22,7 @@ const std::array<DriverListEntry, kDriverListEntries> DriverList{{
     {106, kDriverAbsent, 0, nullptr},
     {107, kDriverAbsent, 0, nullptr},
     {108, kDriverAbsent, 0, nullptr},
-    {114, kDriverPresent, 0, nullptr},
+    {kNonvolatileDriver, kDriverPresent, 0, &nonvolatileDriverTable},
 }};
 
 namespace {

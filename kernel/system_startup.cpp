@@ -15,6 +15,7 @@
 #include "kernel/call_message.h"
 #include "kernel/error_store.h"
 #include "kernel/module_registry.h"
+#include "kernel/nonvolatile_memory_access.h"
 #include "kernel/queues.h"
 #include "kernel/startup_list.h"
 #include "kernel/translator.h"
@@ -178,12 +179,15 @@ void bswProcessBody() {
 
 }  // namespace
 
-void startProcessBody(board::SmcUart& frontPanelUart, const FirmwareLayers& layers) {
+void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
+                      const FirmwareLayers& layers) {
     if (layers.registerModules != nullptr) layers.registerModules();
+    if (layers.startReceiverProcesses != nullptr) layers.startReceiverProcesses();
     if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
     storedSequences = layers.storedSequences;
     bswprocess_setStageObserver(tellStage);
     frontPanelUart.install();
+    nvllib_attachMemory(&nonvolatileMemory);
     openStopRequests();
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);

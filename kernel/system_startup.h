@@ -4,6 +4,7 @@
 // per stage of BswProcess, and the error store's entries at the end.
 
 #include "kernel/stored_sequence.h"
+#include "platform/board/register_space.h"
 #include "platform/board/smc_uart.h"
 
 namespace kernel {
@@ -17,13 +18,19 @@ struct FirmwareLayers {
     // The stored call sequences of the screens, handed to Code; nullptr
     // when there are none.
     const SequenceTable* storedSequences;
+    // Creates the receiver's processes that must exist before the start-up
+    // list runs; nullptr when there are none.
+    void (*startReceiverProcesses)();
 };
 
-// The body of the start process: enters the upper layers' modules, brings
-// up the board's serial device of the front-panel link, creates and starts
+// The body of the start process: enters the upper layers' modules, starts
+// the receiver's processes, brings up the board's serial device of the
+// front-panel link, attaches the
+// battery-backed RAM of the parameter values, creates and starts
 // BswProcess and stops itself. When BswProcess has shut down, the
 // firmware's run ends with exit status 0.
-void startProcessBody(board::SmcUart& frontPanelUart, const FirmwareLayers& layers);
+void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
+                      const FirmwareLayers& layers);
 
 // Asks the running firmware to leave its dispatcher loop, so that the
 // shutdown list runs before the run ends. Safe from a host signal handler;

@@ -4,14 +4,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
 #include "kernel/system_startup.h"
+#include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "receiver/event_loop.h"
 
 namespace {
 
@@ -22,10 +27,13 @@ constexpr const char* usage =
     "options:\n"
     "  --clock real|fast   real: time follows the wall clock (default);\n"
     "                      fast: time jumps ahead whenever nothing is ready\n"
+    "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
+    "                      restart (default: firmware.nvram)\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
+    std::string nvram = "firmware.nvram";
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -35,6 +43,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             const std::string_view mode = argv[++i];
             if (mode != "real" && mode != "fast") return false;
             options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
+        } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.nvram = argv[++i];
         } else {
             return false;
         }
@@ -43,6 +53,21 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 void on_host_signal(int) { kernel::requestShutdown(); }
+
+// The battery-backed RAM in its host file; tells the operator when the
+// file held nothing of an earlier run, so the values start from defaults.
+std::optional<board::BatteryRam> open_nvram(const std::string& path) {
+    try {
+        std::optional<board::BatteryRam> ram(std::in_place, path);
+        if (ram->file_state() != board::BatteryRam::FileState::kept) {
+            std::printf("firmware: non-volatile memory %s rebuilt from defaults\n", path.c_str());
+        }
+        return ram;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -56,13 +81,16 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
+    if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
-    const kernel::FirmwareLayers layers{extension::registerFrameworkModules, &romdata::kStoredSequences};
+    const kernel::FirmwareLayers layers{extension::registerFrameworkModules, &romdata::kStoredSequences,
+                                        receiver::startEventLoop};
     const ose::PROCESS starter = ose::create_process(
-        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, layers); }, 8192,
+        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
         1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();

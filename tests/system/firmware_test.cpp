@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "kernel/startup_list.h"
 #include "kernel/system_module.h"
 #include "kernel/system_startup.h"
+#include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "receiver/event_loop.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -139,8 +142,8 @@ protected:
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
     // stop; answers when its run has ended, with what it printed.
     void runFirmware(void (*registerLayers)(), std::uint64_t stopAt) {
-        const FirmwareLayers layers{registerLayers, &romdata::kStoredSequences};
-        spawn("example", 1, [this, layers] { startProcessBody(port.uart, layers); });
+        const FirmwareLayers layers{registerLayers, &romdata::kStoredSequences, receiver::startEventLoop};
+        spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
@@ -159,7 +162,16 @@ protected:
         return nullptr;
     }
 
+    static std::filesystem::path freshNvramFile() {
+        const std::filesystem::path path =
+            std::filesystem::path(::testing::TempDir()) /
+            (std::string("firmware_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nvram");
+        std::filesystem::remove(path);
+        return path;
+    }
+
     board::FrontPanelPort port;
+    board::BatteryRam nvram{freshNvramFile()};
     ose::host::RunResult result{};
     std::string printed;
     std::string shown;
@@ -178,7 +190,7 @@ TEST_F(FirmwareTest, BootsRunsSequenceZeroToItsFirstMissingModuleTakesKeysAndSto
     EXPECT_FALSE(aborted);
     EXPECT_EQ(numbersOf(startupRuns), numbersOf(StartupList));
     EXPECT_TRUE(allDone(startupRuns));
-    EXPECT_EQ(numbersOf(shutdownRuns), (std::vector<std::uint8_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(numbersOf(shutdownRuns), (std::vector<std::uint8_t>{2, 3, 4, 5, 6, 7, 8, 10}));
     EXPECT_TRUE(allDone(shutdownRuns)) << "a shutdown step failed: a block, queue entry or sequence was left over";
     for (std::size_t driver = 0; driver < kDriverListEntries; ++driver) EXPECT_EQ(driverState(driver).state, 0);
 
@@ -198,7 +210,7 @@ TEST_F(FirmwareTest, BootsRunsSequenceZeroToItsFirstMissingModuleTakesKeysAndSto
         EXPECT_LT(call.tick, 110u);
     }
 
-    EXPECT_TRUE(printedLine("firmware: start-up list done (16 of its 62 steps are in this build)")) << printed;
+    EXPECT_TRUE(printedLine("firmware: start-up list done (30 of its 62 steps are in this build)")) << printed;
     EXPECT_TRUE(printedLine("firmware: stored sequence 0 stopped with 1313 at element 0 (module 16 not present)"))
         << printed;
     EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
