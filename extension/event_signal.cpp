@@ -2,8 +2,8 @@
 // the user interface as SIG_UI_EVENT for the receiver's event-loop process.
 
 #include "extension/extension.h"
-#include "extension/ui_event_signal.h"
 #include "kernel/memory_blocks.h"
+#include "paramdb/ui_event.h"
 
 namespace extension {
 namespace {
@@ -13,14 +13,6 @@ using namespace kernel;
 constexpr OperationName kSendEventSignalName{"EXTENSIO", "Extension - sendEventSignal"};
 
 ose::PROCESS eventProcess = ose::no_process;
-
-void send(std::intptr_t message) {
-    auto* event = ose::alloc_record<UiEventSignal>(SIG_UI_EVENT);
-    event->instance = kUiEventInstance;
-    event->value = message;
-    auto* signal = reinterpret_cast<ose::Signal*>(event);
-    ose::send(&signal, eventProcess);
-}
 
 }  // namespace
 
@@ -39,7 +31,7 @@ Result extension_sendEventSignal(Instance instance, Argument argument) {
         report(ExtensionCode::noEventProcess, kSendEventSignalName, instance, argument);
         return kDone;
     }
-    send(message);
+    paramdb::sendUiEvent(eventProcess, message);
     return kDone;
 }
 

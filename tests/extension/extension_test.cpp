@@ -4,7 +4,7 @@
 
 #include "extension/extension.h"
 
-#include "extension/ui_event_signal.h"
+#include "paramdb/ui_event.h"
 #include "kernel/beep_driver.h"
 #include "kernel/frontpanel_driver.h"
 #include "tests/kernel/framework_fixture.h"
@@ -14,6 +14,8 @@ namespace {
 
 using namespace kernel;
 using kernel::testing::FrameworkTest;
+using paramdb::SIG_UI_EVENT;
+using paramdb::UiEventSignal;
 
 class ExtensionTest : public FrameworkTest {
 protected:
