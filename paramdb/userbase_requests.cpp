@@ -125,14 +125,24 @@ Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, c
     return {UserbaseCode::drainDidNotAnswer, p};
 }
 
-Refusal receiveLimit(RequestBlock& block) {
-    LimitRequest r{};
+// Reads a request that names one screen parameter and finds the receiver
+// parameter behind it.
+template <typename Request>
+Refusal readParameterRequest(RequestBlock& block, Request& r, std::int16_t& p) {
     if (!readRequest(block.address(), r)) {
         return {UserbaseCode::noArgument, kNoParameter};
     }
-    std::int16_t p = kNoParameter;
     if (const Result failure = requestedParameter(r.screenParameter, p); failure != kernel::kDone) {
         return {failure, p};
+    }
+    return kHandled;
+}
+
+Refusal receiveLimit(RequestBlock& block) {
+    LimitRequest r{};
+    std::int16_t p = kNoParameter;
+    if (const Refusal refusal = readParameterRequest(block, r, p); refusal.code != kernel::kDone) {
+        return refusal;
     }
     const UserParameterDescriptor& d = descriptorOf(p);
     if (travelsOneToAMessage(d)) {
@@ -147,12 +157,9 @@ Refusal receiveLimit(RequestBlock& block) {
 
 Refusal receiveCheck(RequestBlock& block) {
     CheckRequest r{};
-    if (!readRequest(block.address(), r)) {
-        return {UserbaseCode::noArgument, kNoParameter};
-    }
     std::int16_t p = kNoParameter;
-    if (const Result failure = requestedParameter(r.screenParameter, p); failure != kernel::kDone) {
-        return {failure, p};
+    if (const Refusal refusal = readParameterRequest(block, r, p); refusal.code != kernel::kDone) {
+        return refusal;
     }
     const UserParameterDescriptor& d = descriptorOf(p);
     const std::uint16_t expectedSize = travelsOneToAMessage(d) ? d.elementSize : 1;
@@ -258,12 +265,9 @@ Result endTransfer(std::int16_t p, std::uint8_t mode) {
 
 Refusal receiveChange(RequestBlock& block) {
     TransferRequest r{};
-    if (!readRequest(block.address(), r)) {
-        return {UserbaseCode::noArgument, kNoParameter};
-    }
     std::int16_t p = kNoParameter;
-    if (const Result failure = requestedParameter(r.screenParameter, p); failure != kernel::kDone) {
-        return {failure, p};
+    if (const Refusal refusal = readParameterRequest(block, r, p); refusal.code != kernel::kDone) {
+        return refusal;
     }
     std::uint16_t elements = 0;
     if (const Result failure = checkTransfer(p, r, elements); failure != kernel::kDone) {
@@ -358,12 +362,9 @@ Refusal receiveInstall(RequestBlock& block) {
 
 Refusal receiveDefault(RequestBlock& block) {
     DefaultRequest r{};
-    if (!readRequest(block.address(), r)) {
-        return {UserbaseCode::noArgument, kNoParameter};
-    }
     std::int16_t p = kNoParameter;
-    if (const Result failure = requestedParameter(r.screenParameter, p); failure != kernel::kDone) {
-        return {failure, p};
+    if (const Refusal refusal = readParameterRequest(block, r, p); refusal.code != kernel::kDone) {
+        return refusal;
     }
     Range range = wholeParameter(p);
     if (r.first != kAllElementsOfParameter) {
