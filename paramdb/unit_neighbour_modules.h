@@ -11,6 +11,7 @@
 #include <span>
 
 #include "kernel/framework_call.h"
+#include "input/text_reader.h"
 #include "kernel/screen_parameter_reader.h"
 #include "paramdb/parameter_module_number.h"
 
@@ -19,10 +20,9 @@ namespace paramdb {
 inline constexpr std::uint8_t kParameterPlace = 23;
 inline constexpr std::uint8_t kParameterGetValue = 26;
 
-inline constexpr std::uint8_t kTextModule = 12;
-inline constexpr std::uint8_t kTextStartString = 8;
-inline constexpr std::uint8_t kTextIncludeChild = 11;
-inline constexpr std::uint8_t kTextReturnToParent = 12;
+using input::kTextModule;
+using input::TextReader;
+
 
 // Argument of Parameter - Place: one element from the interface.
 struct ParameterPlaceAccess {
@@ -37,24 +37,6 @@ struct ParameterPlaceAccess {
 
 kernel::Result parameterGetValue(std::int16_t screenParameter, kernel::ParameterReadAccess& access);
 kernel::Result parameterPlace(std::int16_t screenParameter, ParameterPlaceAccess& access);
-
-inline constexpr std::size_t kTextIncludeLevels = 5;
-
-struct TextInclude {
-    std::int16_t textNumber;  // of the including text
-    const char* resume;       // where reading continues after the include code
-};
-
-// The reading state of one marked-up screen text, owned by its reader.
-struct TextReader {
-    std::array<char, 3> lookAhead;  // the current character and the next two; 0 past the end
-    std::int16_t position;          // characters advanced since the start
-    std::int16_t textNumber;        // kernel::kNone: a caller's string
-    const char* start;              // of the string being read
-    const char* readPointer;        // the byte after the third look-ahead character
-    std::uint8_t depth;             // include depth, 0 in the top-level text
-    std::array<TextInclude, kTextIncludeLevels> includes;
-};
 
 // Reads screen text `textNumber` with its included texts expanded into
 // `destination`, at most destination.size() - 1 characters and a zero.

@@ -35,6 +35,8 @@ namespace paramdb::testing {
 using kernel::Argument;
 using kernel::Instance;
 using kernel::Result;
+using input::kTextIncludeLevels;
+using input::TextInclude;
 
 // A Text module reading plain strings, with include codes "%{Tn}".
 struct FakeText {
