@@ -34,6 +34,15 @@ constexpr CallIdentifier kMenuInstall{29, 1};
 constexpr CallIdentifier kMenuGoTo{29, 22};
 constexpr CallIdentifier kAutomatGoSub{27, 10};
 constexpr CallIdentifier kDispatcherExitLoop{2, 9};
+constexpr CallIdentifier kWindowMove{15, 7};
+constexpr CallIdentifier kWindowResize{15, 8};
+constexpr CallIdentifier kGraphicInstall{14, 1};
+constexpr CallIdentifier kGraphicMoveto{14, 8};
+constexpr CallIdentifier kGraphicClear{14, 16};
+constexpr CallIdentifier kGraphicLine{14, 18};
+constexpr CallIdentifier kGraphicRectangle{14, 23};
+constexpr CallIdentifier kGraphicSetClippingRect{14, 25};
+constexpr CallIdentifier kTypographTextOutLite{41, 9};
 constexpr CallIdentifier kNop = kernel::kCodeNop;
 
 // Flags the tables carry without effect.
@@ -82,9 +91,168 @@ constexpr auto kStop = SequenceImage<32>{}
                            .element(1, kSheetRemove, 0)
                            .element(2, kDispatcherExitLoop, kWholeModule, {}, SEQ_LAST);
 
-// The screen pictures (2 to 72) come with the screens that draw them; until
+// The screen pictures (2 to 62) come with the screens that draw them; until
 // then each instance holds an empty picture.
 constexpr auto kEmptyPicture = SequenceImage<16>{}.element(0, kNop, kWholeModule, {}, SEQ_LAST);
+
+// ---- The notice and pop-up windows (63 to 72) ----
+//
+// Window 28 (context 63) is the system-error box, centred on the display.
+// Window 27 (context 64) holds the user errors and pop-ups: its bitmap
+// covers the display's width and most of its height, so that the redraws
+// can shape it into a centred box or a line at the bottom. Window 29
+// (context 65) is the status line at the bottom that shows the functional
+// error. A resize never exceeds the bitmap a window was installed with.
+
+using kernel::be16;
+
+constexpr std::int16_t kNoNeighbour = -2512;
+constexpr std::uint8_t kOnWindow = 1;
+constexpr std::int16_t kThinLines = 0;  // attribute set 0: copy, line width 1
+constexpr std::int16_t kNoPlacement = -6;
+constexpr std::int16_t kAllLinkedWindows = -1;
+constexpr std::uint8_t kAbsolute = 0;
+constexpr std::uint8_t kOutline = 1;
+constexpr std::uint8_t kWholeBitmap = 0;
+constexpr std::uint8_t kGivenRectangle = 1;
+
+constexpr std::int16_t kSystemErrorWindow = 28;
+constexpr std::int16_t kUserErrorWindow = 27;
+constexpr std::int16_t kStatusWindow = 29;
+constexpr std::int16_t kSystemErrorContext = 63;
+constexpr std::int16_t kUserErrorContext = 64;
+constexpr std::int16_t kStatusContext = 65;
+
+constexpr std::int16_t kQuitText = 751;
+
+struct Rectangle {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t width;
+    std::int16_t height;
+};
+
+constexpr ArgumentBytes rectangleBytes(const Rectangle& r) {
+    return be16(r.x) + be16(r.y) + be16(r.width) + be16(r.height);
+}
+
+// window_install: the rectangle, no neighbour, and the word Window fills in.
+constexpr ArgumentBytes windowPlace(const Rectangle& r) { return rectangleBytes(r) + be16(kNoNeighbour) + be16(0); }
+
+// graphic_install: a root context on the window, its attributes, and the
+// word Graphic fills in.
+constexpr ArgumentBytes contextOn(std::int16_t window) {
+    return ArgumentBytes{kOnWindow} + be16(window) + be16(kThinLines) + be16(0);
+}
+
+constexpr ArgumentBytes moveTo(std::int16_t x, std::int16_t y) {
+    return be16(x) + be16(y) + be16(kAllLinkedWindows) + ArgumentBytes{kAbsolute};
+}
+
+constexpr ArgumentBytes sizeTo(std::int16_t width, std::int16_t height) {
+    return be16(width) + be16(height) + ArgumentBytes{kAbsolute};
+}
+
+constexpr ArgumentBytes point(std::int16_t x, std::int16_t y) { return be16(x) + be16(y); }
+
+constexpr ArgumentBytes frame(const Rectangle& r) { return ArgumentBytes{kOutline} + rectangleBytes(r); }
+
+constexpr ArgumentBytes line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    return point(x1, y1) + point(x2, y2);
+}
+
+constexpr ArgumentBytes text(std::int16_t context, std::int16_t number, std::int16_t x, std::int16_t y) {
+    return be16(context) + be16(number) + be16(kNoPlacement) + point(x, y);
+}
+
+constexpr Rectangle kSystemErrorBox{20, 7, 200, 49};
+constexpr Rectangle kUserErrorArea{0, 8, 240, 48};
+constexpr Rectangle kStatusLine{0, 54, 240, 10};
+
+// Instance 63: the system-error box with a double frame and its key text;
+// the clipping rectangle then keeps later clears inside the inner frame.
+// The tables mark the second-last element with SEQ_LAST as well, which
+// does not end the run.
+constexpr auto kSystemErrorBoxPicture =
+    SequenceImage<160>{}
+        .element(0, kWindowInstall, kSystemErrorWindow, windowPlace(kSystemErrorBox))
+        .element(1, kGraphicInstall, kSystemErrorContext, contextOn(kSystemErrorWindow))
+        .element(2, kGraphicSetClippingRect, kSystemErrorContext,
+                 ArgumentBytes{kWholeBitmap} + rectangleBytes({0, 0, 200, 49}))
+        .element(3, kGraphicRectangle, kSystemErrorContext, frame({0, 0, 200, 49}))
+        .element(4, kGraphicRectangle, kSystemErrorContext, frame({2, 2, 196, 35}))
+        .element(5, kTypographTextOutLite, kWholeModule, text(kSystemErrorContext, kQuitText, 88, 39))
+        .element(6, kGraphicSetClippingRect, kSystemErrorContext,
+                 ArgumentBytes{kGivenRectangle} + rectangleBytes({3, 3, 194, 33}), SEQ_LAST)
+        .element(7, kGraphicMoveto, kSystemErrorContext, point(4, 4), SEQ_LAST);
+
+// Instance 64: the user-error window, hidden until a notice shapes it.
+constexpr auto kUserErrorWindowPicture =
+    SequenceImage<48>{}
+        .element(0, kWindowInstall, kUserErrorWindow, windowPlace(kUserErrorArea))
+        .element(1, kGraphicInstall, kUserErrorContext, contextOn(kUserErrorWindow), SEQ_LAST);
+
+// Instance 65: the status line.
+constexpr auto kStatusWindowPicture =
+    SequenceImage<48>{}
+        .element(0, kWindowInstall, kStatusWindow, windowPlace(kStatusLine))
+        .element(1, kGraphicInstall, kStatusContext, contextOn(kStatusWindow), SEQ_LAST);
+
+// Instance 66: a user error in a framed box in the middle of the display.
+constexpr auto kUserErrorBox = SequenceImage<96>{}
+                                   .element(0, kGraphicClear, kUserErrorContext)
+                                   .element(1, kWindowResize, kUserErrorWindow, sizeTo(200, 40))
+                                   .element(2, kWindowMove, kUserErrorWindow, moveTo(20, 12))
+                                   .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 200, 40}))
+                                   .element(4, kGraphicRectangle, kUserErrorContext, frame({2, 2, 196, 36}))
+                                   .element(5, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
+
+// Instance 67: a pop-up line at the bottom of the display.
+constexpr auto kPopUpLine = SequenceImage<80>{}
+                                .element(0, kGraphicClear, kUserErrorContext)
+                                .element(1, kWindowResize, kUserErrorWindow, sizeTo(240, 10))
+                                .element(2, kWindowMove, kUserErrorWindow, moveTo(0, 54))
+                                .element(3, kGraphicLine, kUserErrorContext, line(0, 0, 239, 0))
+                                .element(4, kGraphicMoveto, kUserErrorContext, point(2, 2), SEQ_LAST);
+
+// Instance 68: a small framed pop-up with its key text.
+constexpr auto kPopUpBox = SequenceImage<96>{}
+                               .element(0, kGraphicClear, kUserErrorContext)
+                               .element(1, kWindowResize, kUserErrorWindow, sizeTo(160, 32))
+                               .element(2, kWindowMove, kUserErrorWindow, moveTo(40, 16))
+                               .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 160, 32}))
+                               .element(4, kTypographTextOutLite, kWholeModule,
+                                        text(kUserErrorContext, kQuitText, 68, 22))
+                               .element(5, kGraphicMoveto, kUserErrorContext, point(4, 4), SEQ_LAST);
+
+// Instance 69: the status line with its separator, shown from the left.
+constexpr auto kStatusSeparated = SequenceImage<80>{}
+                                      .element(0, kGraphicClear, kStatusContext)
+                                      .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
+                                      .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
+                                      .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
+                                      .element(4, kGraphicMoveto, kStatusContext, point(4, 2), SEQ_LAST);
+
+// Instance 70: the user-error window as it stands, cleared.
+constexpr auto kUserErrorAsItStands = SequenceImage<32>{}
+                                          .element(0, kGraphicClear, kUserErrorContext)
+                                          .element(1, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
+
+// Instance 71: the functional error on the status line.
+constexpr auto kFunctionalErrorLine = SequenceImage<80>{}
+                                          .element(0, kGraphicClear, kStatusContext)
+                                          .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
+                                          .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
+                                          .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
+                                          .element(4, kGraphicMoveto, kStatusContext, point(2, 2), SEQ_LAST);
+
+// Instance 72: a short framed message in the middle of the status line.
+constexpr auto kStatusBox = SequenceImage<80>{}
+                                .element(0, kGraphicClear, kStatusContext)
+                                .element(1, kWindowResize, kStatusWindow, sizeTo(120, 10))
+                                .element(2, kWindowMove, kStatusWindow, moveTo(60, 54))
+                                .element(3, kGraphicRectangle, kStatusContext, frame({0, 0, 120, 10}))
+                                .element(4, kGraphicMoveto, kStatusContext, point(4, 1), SEQ_LAST);
 
 constexpr kernel::SequenceTable makeTable() {
     kernel::SequenceTable table{};
@@ -93,6 +261,16 @@ constexpr kernel::SequenceTable makeTable() {
     }
     table[0] = kStartUp.definition(0);
     table[1] = kStop.definition(1);
+    table[63] = kSystemErrorBoxPicture.definition(63);
+    table[64] = kUserErrorWindowPicture.definition(64);
+    table[65] = kStatusWindowPicture.definition(65);
+    table[66] = kUserErrorBox.definition(66);
+    table[67] = kPopUpLine.definition(67);
+    table[68] = kPopUpBox.definition(68);
+    table[69] = kStatusSeparated.definition(69);
+    table[70] = kUserErrorAsItStands.definition(70);
+    table[71] = kFunctionalErrorLine.definition(71);
+    table[72] = kStatusBox.definition(72);
     return table;
 }
 

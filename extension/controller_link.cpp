@@ -1,14 +1,17 @@
-// The front-panel driver's calls to the Extension: the controller's events
-// (queue 4) and the answers of requests sent with the Extension as answer
-// target (queue 5). Acting on them needs the receiver's parameters, which
-// are not built yet; until then a known event or answer is taken and
-// dropped (the Translator frees its message), an unknown one is refused.
+// The Extension's link with the front-panel controller: its requests, which
+// go through the front-panel driver, and the driver's calls to the
+// Extension: the controller's events (queue 4) and the answers of requests
+// (queue 5). The answers of the start-up requests complete the start-up
+// calls that sent them. Acting on the other events and answers needs the
+// receiver's parameters, which are not built yet; until then a known event
+// or answer is taken and dropped (the Translator frees its message), an
+// unknown one is refused.
 
 #include <algorithm>
 #include <array>
 
+#include "extension/controller_requests.h"
 #include "extension/extension.h"
-#include "kernel/frontpanel_driver.h"
 
 namespace extension {
 namespace {
@@ -19,15 +22,19 @@ constexpr const char* kSource = "EXTENSIO";
 constexpr OperationName kReceiveFplEventName{kSource, "Extension - receiveFplEvent"};
 constexpr OperationName kReceiveFplAnswerName{kSource, "Extension - receiveFplAnswer"};
 
+constexpr std::uint8_t kReceiveFplAnswerMethod = 46;
+// The driver serves one controller, instance 0.
+constexpr Instance kController = 0;
+
 // The controller's events: the volume was turned on the panel, an event
 // that asks for nothing, and the link to the controller was lost.
 constexpr std::uint16_t kVolumeChangedEvent = 247;
 constexpr std::uint16_t kNoActionEvent = 248;
 
-// The answer instances of the Extension's requests to the controller: the
-// start-up letter, the volume, the version, and the settings of speaker,
-// balance, key click, illumination, its off time and the beeper.
-constexpr std::array<Instance, 9> kAnsweredRequests{1, 26, 106, 102, 105, 131, 134, 135, 141};
+// The answer instances of the Extension's requests whose answers are
+// dropped for now: the volume, and the settings of speaker, balance, key
+// click, illumination, its off time and the beeper.
+constexpr std::array<Instance, 7> kDroppedAnswers{26, 102, 105, 131, 134, 135, 141};
 
 bool isMissing(Argument argument) { return argument == kNoArgument || argument == 0; }
 
@@ -45,12 +52,19 @@ Result takeEvent(Argument argument) {
 
 Result takeAnswer(Instance instance, Argument argument) {
     if (isMissing(argument)) return ExtensionCode::missingArgument;
-    const bool known = std::find(kAnsweredRequests.begin(), kAnsweredRequests.end(), instance) !=
-                       kAnsweredRequests.end();
-    return known ? kDone : Result{ExtensionCode::unknownTarget};
+    if (instance == kStartupLetterAnswer || instance == kVersionAnswer) {
+        return completeStartupRequest(instance, recordAt<const FrontpanelAnswerCall>(argument));
+    }
+    const bool dropped = std::find(kDroppedAnswers.begin(), kDroppedAnswers.end(), instance) != kDroppedAnswers.end();
+    return dropped ? kDone : Result{ExtensionCode::unknownTarget};
 }
 
 }  // namespace
+
+Result sendControllerRequest(std::uint16_t command, Instance answerInstance) {
+    FrontpanelRequest request{command, {kExtensionModule, answerInstance, kReceiveFplAnswerMethod, 0}, {}};
+    return callDriver(frontpanelDriverTable, DriverOperation::inctl, kController, argumentOf(&request));
+}
 
 Result extension_receiveFplEvent(Instance instance, Argument argument) {
     return report(takeEvent(argument), kReceiveFplEventName, instance, argument);

@@ -1,11 +1,20 @@
 #pragma once
 // The Extension (module 129): the receiver-specific part of the front-panel
 // user interface. What is built so far is what the framework relies on:
-// Init (which starts the beeper) and Install, the event target of every
-// Translator context (extension_sendEventSignal, which passes messages to
-// the receiver's event-loop process), and the targets of the front-panel
-// driver's controller events and request answers. The other slots answer
-// 13911 until their operations are built.
+//  - Init (which starts the beeper) and Install (which learns the
+//    receiver's event-loop process from the receiver's event-loop module);
+//  - the event target of every Translator context (extension_sendEventSignal,
+//    which passes messages to the receiver's event-loop process);
+//  - the targets of the front-panel driver's controller events and request
+//    answers;
+//  - the calls of the user interface's start: the start-up mode, the start
+//    actions and the application start. The start actions register no
+//    parameter actions yet: they come with the rest of the Extension. Of the
+//    controller's answers to the start-up requests only the reply itself is
+//    used; the start-up letter and the version text it carries are not;
+//  - the registration of the rule drains, which registers nothing yet: the
+//    receiver's drains replace every rule drain as soon as it returns.
+// The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
 
@@ -25,6 +34,7 @@ namespace ExtensionCode {
 enum : Result {
     unknownTarget = 13900,        // an answer instance that no request names
     missingArgument = 13907,
+    badAnswer = 13908,            // an answer that fits no case
     unknownEvent = 13909,
     noEventProcess = 13910,       // no process takes the events: the message is dropped
     noOperation = 13911,          // a slot whose operation is not built yet
@@ -34,6 +44,12 @@ enum : Result {
 Result extension_init(Instance instance, Argument argument);
 Result extension_install(Instance instance, Argument argument);
 Result extension_error(Instance instance, Argument argument);
+// Argument: the caller's AnswerAddress in its stored form (9 bytes). Both
+// answer 6 when the controller has taken the request; the caller is
+// answered once the controller has replied.
+Result extension_getStartupMode(Instance instance, Argument argument);
+Result extension_startActions(Instance instance, Argument argument);
+Result extension_notifyApplication(Instance instance, Argument argument);
 // Argument: the address of a variable holding a message's data address.
 Result extension_sendEventSignal(Instance instance, Argument argument);
 // Argument: a kernel::FrontpanelEventCall.
@@ -41,9 +57,10 @@ Result extension_receiveFplEvent(Instance instance, Argument argument);
 // Instance: the answer instance of the request; argument: a
 // kernel::FrontpanelAnswerCall.
 Result extension_receiveFplAnswer(Instance instance, Argument argument);
+Result extension_registerRuleDrains(Instance instance, Argument argument);
 
-// Records the receiver's event-loop process, to which the events go; the
-// receiver's event-loop module calls it when it has created the process.
+// Records the receiver's event-loop process, to which the events go.
+// Install records the one that the receiver's event-loop module names;
 // ose::no_process: none.
 void extension_recordEventProcess(ose::PROCESS process);
 

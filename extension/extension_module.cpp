@@ -5,6 +5,7 @@
 #include "extension/extension.h"
 #include "kernel/beep_driver.h"
 #include "kernel/driver_table.h"
+#include "receiver/event_loop.h"
 
 namespace extension {
 namespace {
@@ -14,15 +15,21 @@ using namespace kernel;
 constexpr const char* kSource = "EXTENSIO";
 constexpr Instance kBeeper = 0;
 constexpr std::size_t kExtensionSlots = 70;
+// The receiver's event-loop module has one unit.
+constexpr Instance kEventLoopUnit = 0;
 
 constexpr std::array<Method, kExtensionSlots> makeExtensionSlots() {
     std::array<Method, kExtensionSlots> slots{};
     slots.fill(extension_error);
     slots[0] = extension_init;
     slots[1] = extension_install;
+    slots[2] = extension_getStartupMode;
+    slots[3] = extension_notifyApplication;
+    slots[34] = extension_startActions;
     slots[44] = extension_sendEventSignal;
     slots[45] = extension_receiveFplEvent;
     slots[46] = extension_receiveFplAnswer;
+    slots[68] = extension_registerRuleDrains;
     return slots;
 }
 constexpr std::array<Method, kExtensionSlots> extensionSlots = makeExtensionSlots();
@@ -45,10 +52,14 @@ Result extension_init(Instance instance, Argument argument) {
     return report(startBeeper(), {kSource, "Extension - init"}, instance, argument);
 }
 
-// The receiver's event-loop process, the Extension's one link to the
-// receiver side, is recorded by the receiver's event-loop module when it
-// creates the process; there is nothing else to install yet.
-Result extension_install(Instance, Argument) { return kDone; }
+// The events of the interface go to the receiver's event-loop process.
+Result extension_install(Instance instance, Argument argument) {
+    ose::PROCESS eventLoop = ose::no_process;
+    const Result asked = receiver::GetLoopProcess(kEventLoopUnit, argumentOf(&eventLoop));
+    if (isFailure(asked)) return report(asked, {kSource, "Extension - install"}, instance, argument);
+    extension_recordEventProcess(eventLoop);
+    return kDone;
+}
 
 Result extension_error(Instance instance, Argument argument) {
     return report(ExtensionCode::noOperation, {kSource, "Extension - Error"}, instance, argument);

@@ -1,6 +1,7 @@
 #include "extension/framework_modules.h"
 
 #include "extension/extension.h"
+#include "graphics/graphics_modules.h"
 #include "input/input_modules.h"
 #include "kernel/nonvolatile_driver.h"
 #include "paramdb/drain_event.h"
@@ -10,6 +11,7 @@
 #include "paramdb/protection.h"
 #include "paramdb/unit.h"
 #include "paramdb/userbase.h"
+#include "screens/screen_modules.h"
 
 namespace extension {
 namespace {
@@ -27,6 +29,8 @@ void registerParameterStore() {
 
 void registerFrameworkModules() {
     registerParameterStore();
+    graphics::registerGraphicsModules();
+    screens::registerScreenModules();
     input::registerInputModules();
     kernel::registerModule(kExtensionModule, &extensionDescriptor);
 }

@@ -7,7 +7,8 @@ namespace extension {
 
 // Enters the upper layers' modules in the module registry: the parameter
 // store (Parameter, Unit, Protection, Userbase, Prcsim and the Nonvolatile
-// driver), Character and Notice of key input and notices, and the
+// driver), the graphics modules and the display driver, the screen
+// objects, the texts, views, key input, editors and notices, and the
 // Extension (129).
 void registerFrameworkModules();
 

@@ -1,15 +1,24 @@
 #include "input/notice.h"
 
-#include <array>
 #include <cstdio>
 
+#include "input/notice_state.h"
 #include "kernel/dispatcher_loop.h"
-#include "kernel/translator.h"
 
 namespace input {
+namespace detail {
+
+NoticeState& noticeState() {
+    static NoticeState notice{};
+    return notice;
+}
+
+}  // namespace detail
+
 namespace {
 
 using namespace kernel;
+using namespace detail;
 namespace Code = NoticeCode;
 
 constexpr const char* kSource = "NOTICE";
@@ -18,32 +27,12 @@ constexpr OperationName kInstallName{kSource, "Notice - Install"};
 constexpr OperationName kShowSystemErrorName{kSource, "Notice - ShowSystemError"};
 constexpr OperationName kErrorName{kSource, "Notice - Error"};
 
-constexpr std::int16_t kReady = -1;
-constexpr std::int16_t kInstalled = -1;
-
-// The system errors waiting to be shown. The one on show has left the
-// ring; the ring is full when one more record would make the write index
-// reach the read index.
-struct SystemErrorRing {
-    std::array<SystemErrorRecord, kSystemErrorSlots> records;
-    std::uint16_t read;
-    std::uint16_t write;
-    bool showing;  // a system error is on show
-};
-
-struct NoticeState {
-    std::int16_t state;  // kReady after Init
-    std::array<std::int16_t, kNotices> installed;
-    SystemErrorRing systemErrors;
-};
-
-NoticeState notice{};
-
-bool isReady() { return notice.state == kReady; }
-
 std::uint16_t nextSlot(std::uint16_t slot) { return static_cast<std::uint16_t>((slot + 1) % kSystemErrorSlots); }
 
-bool isRingFull() { return nextSlot(notice.systemErrors.write) == notice.systemErrors.read; }
+bool isRingFull() {
+    const SystemErrorRing& ring = noticeState().systemErrors;
+    return nextSlot(ring.write) == ring.read;
+}
 
 // The notice window is not built yet: each notice is one line on standard
 // error.
@@ -60,7 +49,7 @@ void displayTooMany() {
 // A system error goes on show unless one is on show already, which stays
 // until the operator answers it; until then the others wait in the ring.
 void queueSystemError(const SystemErrorRecord& record) {
-    SystemErrorRing& ring = notice.systemErrors;
+    SystemErrorRing& ring = noticeState().systemErrors;
     if (!ring.showing) {
         ring.showing = true;
         display(record, "");
@@ -84,20 +73,44 @@ Result showSystemError(Instance instance, Argument argument) {
     return kDone;
 }
 
-bool isNotice(Instance instance) { return instance >= 0 && instance < static_cast<Instance>(kNotices); }
-std::int16_t& installedFlag(Instance instance) { return notice.installed[static_cast<std::size_t>(instance)]; }
+Result init(Instance instance, Argument argument) {
+    NoticeState& notice = noticeState();
+    notice.state = kNotInitialised;
+    if (instance != kWholeModule) return Code::instanceNotWhole;
+    if (argument != kNoArgument) return Code::argumentNotNone;
+    if (const Result checked = checkUserErrorClasses(kUserErrorClassTable, kUserErrorClassRecords);
+        checked != kDone) {
+        return checked;
+    }
+    notice = NoticeState{};
+    notice.state = kReady;
+    return kDone;
+}
+
+Result installNotice(std::size_t number) {
+    const NoticeDefinition& definition = kNoticeDefinitions[number];
+    if (const Result checked = checkNoticeDefinition(number, definition); checked != kDone) return checked;
+    noticeState().notices[number] = {kInstalled, definition.behaviour};
+    return kDone;
+}
+
+Result installAll() {
+    for (std::size_t number = 0; number < kNoticeCount; ++number) {
+        if (noticeState().notices[number].installed == kInstalled) continue;
+        if (const Result installed = installNotice(number); installed != kDone) return installed;
+    }
+    return kDone;
+}
 
 Result install(Instance instance, Argument argument) {
     if (!isReady()) return Code::notReady;
     if (argument != kNoArgument) return Code::argumentNotNone;
-    if (instance == kWholeModule) {
-        notice.installed.fill(kInstalled);
-        return kDone;
-    }
-    if (!isNotice(instance)) return Code::badNotice;
-    if (installedFlag(instance) == kInstalled) return Code::alreadyInstalled;
-    installedFlag(instance) = kInstalled;
-    return kDone;
+    if (instance != kWholeModule && !isNotice(instance)) return Code::badNotice;
+    if (noticeState().window.stage != WindowStage::registered) return Code::windowNotRegistered;
+    if (instance == kWholeModule) return installAll();
+    const auto number = static_cast<std::size_t>(instance);
+    if (noticeState().notices[number].installed == kInstalled) return Code::alreadyInstalled;
+    return installNotice(number);
 }
 
 constexpr std::array<Method, 19> makeNoticeSlots() {
@@ -105,7 +118,10 @@ constexpr std::array<Method, 19> makeNoticeSlots() {
     slots.fill(notice_error);
     slots[0] = notice_init;
     slots[1] = notice_install;
+    slots[kNoticeRegisterWindow] = notice_registerWindow;
     slots[4] = notice_showSystemError;
+    slots[kNoticeShowUserError] = notice_showUserError;
+    slots[kNoticeRegisterAction] = notice_registerAction;
     return slots;
 }
 constexpr std::array<Method, 19> noticeSlots = makeNoticeSlots();
@@ -115,13 +131,7 @@ constexpr std::array<Method, 19> noticeSlots = makeNoticeSlots();
 const ModuleDescriptor noticeDescriptor = describeModule(kSpecialModuleKind, kAllMethodsLocked, noticeSlots);
 
 Result notice_init(Instance instance, Argument argument) {
-    notice.state = 0;
-    if (instance != kWholeModule) return report(Code::instanceNotWhole, kInitName, instance, argument);
-    if (argument != kNoArgument) return report(Code::argumentNotNone, kInitName, instance, argument);
-    notice.installed.fill(0);
-    notice.systemErrors = SystemErrorRing{};
-    notice.state = kReady;
-    return kDone;
+    return report(init(instance, argument), kInitName, instance, argument);
 }
 
 Result notice_install(Instance instance, Argument argument) {

@@ -31,7 +31,10 @@ struct TextReader {
     std::int16_t position;          // characters advanced since the start
     std::int16_t textNumber;        // kernel::kNone: a caller's string
     const char* start;              // of the string being read
-    const char* readPointer;        // the byte after the third look-ahead character
+    // The byte after the third look-ahead character. It passes the
+    // terminating zero too when that is read, so that it stays three bytes
+    // ahead of the current character to the end of the text.
+    const char* readPointer;
     std::uint8_t depth;             // include depth, 0 in the top-level text
     std::array<TextInclude, kTextIncludeLevels> includes;
 };
@@ -50,27 +53,29 @@ inline bool readsInclude(const TextReader& reader) {
 // Moves the reader on by one character: the second look-ahead character
 // becomes the current one; at the end of an included text reading returns
 // to the including one, and an include code is entered as soon as the
-// window shows it. Answers false when Text failed.
-inline bool advanceTextReader(TextReader& reader) {
+// window shows it. Answers 1, or the code with which Text failed.
+inline kernel::Result stepTextReader(TextReader& reader) {
     reader.lookAhead[0] = reader.lookAhead[1];
     if (reader.lookAhead[0] == 0) {
-        if (callTextReader(kTextReturnToParent, kernel::kWholeModule, reader) != kernel::kHandedBack) {
-            return false;
+        const kernel::Result returned = callTextReader(kTextReturnToParent, kernel::kWholeModule, reader);
+        if (returned != kernel::kHandedBack) {
+            return returned;
         }
     } else {
         reader.lookAhead[1] = reader.lookAhead[2];
         if (reader.lookAhead[2] != 0) {
-            reader.lookAhead[2] = *reader.readPointer;
-            if (reader.lookAhead[2] != 0) {
-                ++reader.readPointer;
-            }
+            reader.lookAhead[2] = *reader.readPointer++;
         }
     }
     if (readsInclude(reader)) {
         const kernel::Result entered = callTextReader(kTextIncludeChild, kernel::kWholeModule, reader);
-        return entered == kernel::kDone || entered == kernel::kHandedBack;
+        return entered == kernel::kDone ? kernel::kHandedBack : entered;
     }
-    return true;
+    return kernel::kHandedBack;
 }
+
+// stepTextReader for callers that need no code: answers false when Text
+// failed.
+inline bool advanceTextReader(TextReader& reader) { return stepTextReader(reader) == kernel::kHandedBack; }
 
 }  // namespace input

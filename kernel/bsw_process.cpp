@@ -9,6 +9,7 @@
 #include "kernel/driver_table.h"
 #include "kernel/frontpanel_driver.h"
 #include "kernel/interrupt_lock.h"
+#include "kernel/module_registry.h"
 #include "kernel/nonvolatile_driver.h"
 #include "kernel/queues.h"
 #include "kernel/semaphores.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr Instance kFirstAutomaton = 0;
 constexpr Instance kStartQueue = 3;
 constexpr Instance kStartSequence = 0;
+// Colour - ChangeSet of the graphics layer, reached through the registry.
+constexpr CallIdentifier kColourChangeSet{60, 8};
+constexpr std::uint8_t kStartColourSet = 0;
 
 AbortRoutine abortRoutine = std::abort;
 BswStageObserver stageObserver = nullptr;
@@ -96,7 +100,11 @@ void bswprocess_setStageObserver(BswStageObserver observer) { stageObserver = ob
 Result bswprocess_applyStartOptions(Instance, Argument) {
     FrontpanelEmulation emulation{};
     callDriver(frontpanelDriverTable, DriverOperation::emulate, kWholeModule, argumentOf(&emulation));
-    return kDone;
+    const ResolvedCall changeSet = resolveCall(kColourChangeSet);
+    std::uint8_t colourSet = kStartColourSet;
+    const Result result = changeSet.failure != kDone ? changeSet.failure
+                                                     : changeSet.slot(kWholeModule, argumentOf(&colourSet));
+    return isFailure(result) ? result : kDone;
 }
 
 void bswprocess_main() {

@@ -21,7 +21,8 @@ inline constexpr std::size_t kBswProcessStack = 7000;
 // The body of BswProcess; returns when the framework has shut down.
 void bswprocess_main();
 
-// Switches the front-panel emulation off.
+// Switches the front-panel emulation off and makes colour set 0 current;
+// answers the failure of Colour - ChangeSet.
 Result bswprocess_applyStartOptions(Instance instance, Argument argument);
 
 // What ends the program after a failed start: the standard library's abort,

@@ -106,6 +106,10 @@ bool isModuleRegistered(std::uint8_t number) {
     return kindOf(number) == NumberKind::module && &registeredModule(number) != &NullModule;
 }
 
+bool isDriverRegistered(std::uint8_t number) {
+    return kindOf(number) == NumberKind::driver && &registeredDriver(number) != &NullDriver;
+}
+
 const ModuleDescriptor& registeredModule(std::uint8_t number) {
     return *registry.entries[entryIndex(number)].module;
 }

@@ -703,4 +703,6 @@ Result code_getAnswer(Instance instance, Argument argument) {
     return report(getAnswer(instance, argument), kGetAnswerName, instance, argument);
 }
 
+bool code_isInProgress(Instance instance) { return isInUse(instance); }
+
 }  // namespace kernel

@@ -151,6 +151,10 @@ Result code_enterFromGran(Instance instance, Argument argument);
 Result code_getAnswer(Instance instance, Argument argument);
 Result code_internal(Instance instance, Argument argument);
 
+// Answers true while a sequence in progress runs `instance` at one of its
+// levels (it may be waiting for an answer or yielded).
+bool code_isInProgress(Instance instance);
+
 extern const ModuleDescriptor codeDescriptor;
 
 }  // namespace kernel

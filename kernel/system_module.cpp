@@ -10,8 +10,8 @@
 
 namespace kernel {
 
-// The display driver (index 5) is present on the board; its table is filled
-// in when its driver joins the build.
+// The display driver (index 5) belongs to the graphics layer, which enters
+// its table in the module registry.
 const std::array<DriverListEntry, kDriverListEntries> DriverList{{
     {116, kDriverAbsent, 0, nullptr},
     {101, kDriverPresent, 0, &timerDriverTable},
@@ -49,7 +49,12 @@ DriverState& stateOf(Instance index) { return sys.drivers[static_cast<std::size_
 const DriverListEntry& entryOf(Instance index) { return DriverList[static_cast<std::size_t>(index)]; }
 bool isInstalled(Instance index) { return stateOf(index).state == kDriverInstalled; }
 
-Method tickSlot(const DriverListEntry& entry) { return driverSlot(*entry.table, DriverOperation::tick); }
+const DriverTable* tableOf(const DriverListEntry& entry) {
+    if (entry.table != nullptr) return entry.table;
+    return isDriverRegistered(entry.number) ? &registeredDriver(entry.number) : nullptr;
+}
+
+Method tickSlot(const DriverListEntry& entry) { return driverSlot(*tableOf(entry), DriverOperation::tick); }
 
 Result startTickTimer(const DriverListEntry& entry) {
     if (!sys.timerListInstalled) {
@@ -64,11 +69,11 @@ Result startTickTimer(const DriverListEntry& entry) {
 
 Result installDriver(Instance index) {
     const DriverListEntry& entry = entryOf(index);
-    if (entry.table == nullptr) return SystemCode::installIndex;
+    const DriverTable* table = tableOf(entry);
+    if (table == nullptr) return SystemCode::installIndex;
     if (isInstalled(index)) return SystemCode::alreadyInstalled;
     std::int16_t listIndex = index;
-    const Result initialised =
-        callDriver(*entry.table, DriverOperation::initDriver, kWholeModule, argumentOf(&listIndex));
+    const Result initialised = callDriver(*table, DriverOperation::initDriver, kWholeModule, argumentOf(&listIndex));
     if (initialised != kDone) return initialised;
     DriverState& state = stateOf(index);
     state.index = listIndex;
@@ -90,7 +95,7 @@ bool isPresent(const DriverListEntry& entry) { return entry.presence == kDriverP
 Result installAll(bool (*wanted)(const DriverListEntry&)) {
     for (Instance index = 0; index < static_cast<Instance>(kDriverListEntries); ++index) {
         const DriverListEntry& entry = entryOf(index);
-        if (!wanted(entry) || entry.table == nullptr || isInstalled(index)) continue;
+        if (!wanted(entry) || tableOf(entry) == nullptr || isInstalled(index)) continue;
         if (const Result failure = installDriver(index); failure != kDone) return failure;
     }
     return kDone;

@@ -22,7 +22,9 @@ struct DriverListEntry {
     std::uint8_t number;      // 100 to 116
     std::uint8_t presence;    // kDriverPresent or kDriverAbsent
     std::uint8_t tickPeriod;  // Agency timer ticks between driver ticks; 0 no tick
-    const DriverTable* table;  // nullptr: absent, or not part of this build
+    // nullptr: a driver of the layers above the kernel, found in the module
+    // registry under its number (or absent when nothing is entered there)
+    const DriverTable* table;
 };
 extern const std::array<DriverListEntry, kDriverListEntries> DriverList;
 

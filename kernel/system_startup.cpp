@@ -7,19 +7,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "kernel/agency.h"
 #include "kernel/bsw_process.h"
 #include "kernel/call_message.h"
 #include "kernel/error_store.h"
-#include "kernel/module_registry.h"
 #include "kernel/nonvolatile_memory_access.h"
 #include "kernel/queues.h"
 #include "kernel/startup_list.h"
-#include "kernel/translator.h"
-#include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
@@ -70,34 +66,9 @@ void openStopRequests() {
 
 // --- What the operator is told ---
 
-const SequenceTable* storedSequences = nullptr;
-
 void tellOperator(const std::string& line) {
     std::printf("firmware: %s\n", line.c_str());
     std::fflush(stdout);
-}
-
-constexpr std::size_t kElementHead = 5;
-
-struct StoredCall {
-    unsigned element;
-    unsigned module;
-};
-
-// The first element of stored sequence 0 that calls a module which is not
-// in the registry. An element is {u16 L; u8 element number; u8 module;
-// u8 method; ...} and the next one starts L + 4 bytes on.
-std::optional<StoredCall> firstCallOfAbsentModule() {
-    if (storedSequences == nullptr) return std::nullopt;
-    const SequenceDefinition& sequence = (*storedSequences)[0];
-    const std::uint8_t* const end = sequence.elements + sequence.size;
-    for (const std::uint8_t* element = sequence.elements;
-         element != nullptr && static_cast<std::size_t>(end - element) >= kElementHead;
-         element += byteorder::load_be16(element) + 4u) {
-        const std::uint8_t module = element[3];
-        if (module != kCodeModule && !isModuleRegistered(module)) return StoredCall{element[2], module};
-    }
-    return std::nullopt;
 }
 
 // The report of Code - Start for sequence 0 in the error store, if any.
@@ -110,26 +81,42 @@ const ErrorStoreEntry* sequenceZeroFailure() {
     return nullptr;
 }
 
-// Sequence 0 runs as the loop's first call; one tick later its failure, if
-// it had one, is in the error store. A failure with 1313 is a call of a
-// module that is not in the build: the first such call of the sequence.
-Result reportSequenceZero(Instance, Argument) {
+// What the operator is told of the user interface's start: how stored
+// sequence 0 ended, and when the parameter store runs. The watch looks
+// every tick until it has told both.
+struct StartWatch {
+    bool sequenceTold;
+    bool storeTold;
+};
+StartWatch startWatch{};
+bool (*isParameterStoreRunning)() = nullptr;
+
+void tellSequenceZero() {
     const ErrorStoreEntry* failure = sequenceZeroFailure();
-    const std::optional<StoredCall> absent = firstCallOfAbsentModule();
-    if (failure == nullptr) {
-        tellOperator("stored sequence 0 reported no failure");
-    } else if (failure->code == TranslatorCode::noOperation && absent) {
-        tellOperator("stored sequence 0 stopped with " + std::to_string(failure->code) + " at element " +
-                     std::to_string(absent->element) + " (module " + std::to_string(absent->module) +
-                     " not present)");
-    } else {
-        tellOperator("stored sequence 0 stopped with " + std::to_string(failure->code));
+    tellOperator(failure == nullptr ? std::string("stored sequence 0 done")
+                                    : "stored sequence 0 stopped with " + std::to_string(failure->code));
+}
+
+Result watchStart(Instance, Argument) {
+    if (!startWatch.sequenceTold && !code_isInProgress(0)) {
+        startWatch.sequenceTold = true;
+        tellSequenceZero();
+    }
+    if (!startWatch.storeTold && isParameterStoreRunning != nullptr && isParameterStoreRunning()) {
+        startWatch.storeTold = true;
+        tellOperator("user interface running");
+    }
+    const bool done = startWatch.sequenceTold && (startWatch.storeTold || isParameterStoreRunning == nullptr);
+    if (!done) {
+        AgencyTimerRequest again{1, TimerKind::singleCall, watchStart, kWholeModule, kNoArgument};
+        agency_setTime(kTimerList, argumentOf(&again));
     }
     return kDone;
 }
 
 void watchSequenceZero() {
-    AgencyTimerRequest watch{1, TimerKind::singleCall, reportSequenceZero, kWholeModule, kNoArgument};
+    startWatch = StartWatch{};
+    AgencyTimerRequest watch{1, TimerKind::singleCall, watchStart, kWholeModule, kNoArgument};
     agency_setTime(kTimerList, argumentOf(&watch));
 }
 
@@ -145,9 +132,9 @@ void tellErrorStore() {
     if (store.frozen != 0) tellStoredError(store.entries[i]);
 }
 
-void tellListResult(const std::string& list, Result result, const std::string& done) {
+void tellListResult(const std::string& list, Result result) {
     if (result == kDone) {
-        tellOperator(list + " list done" + done);
+        tellOperator(list + " list done");
     } else if (!isFailure(result)) {
         tellOperator(list + " list stopped early: a step answered " + std::to_string(result));
     } else {
@@ -158,15 +145,13 @@ void tellListResult(const std::string& list, Result result, const std::string& d
 void tellStage(BswStage stage, Result result) {
     switch (stage) {
         case BswStage::startupListRun:
-            tellListResult("start-up", result,
-                           " (" + std::to_string(kStartupSteps) + " of its " + std::to_string(kCompleteStartupSteps) +
-                               " steps are in this build)");
+            tellListResult("start-up", result);
             break;
         case BswStage::interfaceStarted:
             watchSequenceZero();
             break;
         case BswStage::shutDown:
-            tellListResult("shutdown", result, "");
+            tellListResult("shutdown", result);
             tellErrorStore();
             break;
     }
@@ -182,9 +167,9 @@ void bswProcessBody() {
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       const FirmwareLayers& layers) {
     if (layers.registerModules != nullptr) layers.registerModules();
-    if (layers.startReceiverProcesses != nullptr) layers.startReceiverProcesses();
+    system_useEventLoopModule(layers.eventLoopModule);
+    isParameterStoreRunning = layers.isParameterStoreRunning;
     if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
-    storedSequences = layers.storedSequences;
     bswprocess_setStageObserver(tellStage);
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);

@@ -3,6 +3,7 @@
 // the firmware tells its operator on the way: one line on standard output
 // per stage of BswProcess, and the error store's entries at the end.
 
+#include "kernel/module_registry.h"
 #include "kernel/stored_sequence.h"
 #include "platform/board/register_space.h"
 #include "platform/board/smc_uart.h"
@@ -18,16 +19,18 @@ struct FirmwareLayers {
     // The stored call sequences of the screens, handed to Code; nullptr
     // when there are none.
     const SequenceTable* storedSequences;
-    // Creates the receiver's processes that must exist before the start-up
-    // list runs; nullptr when there are none.
-    void (*startReceiverProcesses)();
+    // The receiver's event-loop module, whose Init and Install are start-up
+    // steps 32 and 36; nullptr when there is none.
+    const ModuleDescriptor* eventLoopModule;
+    // Answers true once the parameter store runs (the user interface's
+    // start-up is complete); nullptr when there is no store.
+    bool (*isParameterStoreRunning)();
 };
 
-// The body of the start process: enters the upper layers' modules, starts
-// the receiver's processes, brings up the board's serial device of the
-// front-panel link, attaches the
-// battery-backed RAM of the parameter values, creates and starts
-// BswProcess and stops itself. When BswProcess has shut down, the
+// The body of the start process: enters the upper layers' modules, hands
+// the start-up list the receiver's event-loop module, brings up the board's
+// serial device of the front-panel link, attaches the battery-backed RAM of
+// the parameter values, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
 // firmware's run ends with exit status 0.
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       const FirmwareLayers& layers);

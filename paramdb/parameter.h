@@ -16,6 +16,7 @@
 #include "kernel/framework_call.h"
 #include "kernel/module_registry.h"
 #include "kernel/screen_parameter_reader.h"
+#include "kernel/stored_answer_address.h"
 #include "paramdb/screen_parameter_descriptor.h"
 #include "paramdb/protection_orders.h"
 
@@ -128,7 +129,9 @@ inline constexpr std::uint16_t kNoIndexedElement = 0xFFFF;
 
 // ---- Argument records ----
 
-using ParameterInstallOrder = kernel::AnswerAddress;
+// Install: the caller's AnswerAddress in its stored form, as the start-up
+// sequence carries it.
+using ParameterInstallOrder = kernel::StoredAnswerAddress;
 
 // Update (Show reads the same from the store's show report).
 struct ParameterRange {

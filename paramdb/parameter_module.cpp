@@ -154,7 +154,7 @@ Result startInstall(Instance instance, Argument argument) {
     if (all) {
         module.moduleState = ParameterState::installing;
     }
-    machine.answerAddress = kernel::recordAt<const ParameterInstallOrder>(argument);
+    machine.answerAddress = kernel::decodeAnswerAddress(kernel::recordAt<const ParameterInstallOrder>(argument).data());
     machine.state = 0;
     machine.parameter = instance;
     machine.kind = MachineKind::install;

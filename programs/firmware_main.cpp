@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "data/stored_sequences.h"
-#include "extension/framework_modules.h"
 #include "kernel/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
-#include "receiver/event_loop.h"
+#include "programs/firmware_layers.h"
 
 namespace {
 
@@ -87,8 +85,7 @@ int main(int argc, char** argv) {
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
-    const kernel::FirmwareLayers layers{extension::registerFrameworkModules, &romdata::kStoredSequences,
-                                        receiver::startEventLoop};
+    const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const ose::PROCESS starter = ose::create_process(
         ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
         1);

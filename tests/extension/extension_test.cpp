@@ -88,7 +88,6 @@ TEST_F(ExtensionTest, InitStartsTheMessageBeeper) {
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), BeepCode::outctlNotInitialised);
     EXPECT_EQ(extension_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), kDone);
-    EXPECT_EQ(extension_install(kWholeModule, kNoArgument), kDone);
 }
 
 TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
@@ -102,7 +101,7 @@ TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
         EXPECT_EQ(extension_receiveFplEvent(0, argumentOf(&event)), c.expected) << c.value;
     }
     FrontpanelAnswerCall answer{{1, 0, kAnswerCarried, kNoAnswerData}, {}};
-    for (const Instance known : std::array<Instance, 4>{1, 26, 106, 141}) {
+    for (const Instance known : std::array<Instance, 3>{26, 102, 141}) {
         EXPECT_EQ(extension_receiveFplAnswer(known, argumentOf(&answer)), kDone) << known;
     }
     EXPECT_EQ(extension_receiveFplAnswer(7, argumentOf(&answer)), ExtensionCode::unknownTarget);
@@ -112,7 +111,23 @@ TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
                                                         "Extension - receiveFplEvent",
                                                         "Extension - receiveFplAnswer"}));
     EXPECT_EQ(extensionDescriptor.highestMethod, 69);
-    EXPECT_EQ(extensionDescriptor.slots[2](kWholeModule, kNoArgument), ExtensionCode::noOperation);
+    EXPECT_EQ(extensionDescriptor.slots[4](kWholeModule, kNoArgument), ExtensionCode::noOperation);
+}
+
+// Answers of the start-up requests that are neither a reply nor a failure
+// of the link.
+TEST_F(ExtensionTest, StartupAnswersThatFitNoCaseAreRefused) {
+    struct AnswerCase {
+        Instance request;
+        std::uint16_t status;
+        Result expected;
+    };
+    for (const AnswerCase& c : {AnswerCase{1, 2, ExtensionCode::badAnswer},
+                                AnswerCase{106, 99, ExtensionCode::badAnswer}, AnswerCase{1, 4400, 4400}}) {
+        FrontpanelAnswerCall answer{{c.status, 0, kAnswerCarried, kNoAnswerData}, {}};
+        EXPECT_EQ(extension_receiveFplAnswer(c.request, argumentOf(&answer)), c.expected) << c.status;
+    }
+    EXPECT_EQ(storedCodes(), (std::vector<Result>{13908, 13908, 4400}));
 }
 
 }  // namespace

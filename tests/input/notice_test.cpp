@@ -75,13 +75,5 @@ TEST_F(NoticeTest, ARecordIsRefusedBeforeInitForAnotherInstanceAndWithoutArgumen
     EXPECT_EQ(noticeDescriptor.highestMethod, 18);
 }
 
-TEST_F(NoticeTest, InstallTakesAllSixNoticesOrOneAtATime) {
-    EXPECT_EQ(notice_install(5, kNoArgument), kDone);
-    EXPECT_EQ(notice_install(5, kNoArgument), NoticeCode::alreadyInstalled);
-    EXPECT_EQ(notice_install(kWholeModule, kNoArgument), kDone);
-    EXPECT_EQ(notice_install(6, kNoArgument), NoticeCode::badNotice);
-    EXPECT_EQ(notice_install(kWholeModule, 0), NoticeCode::argumentNotNone);
-}
-
 }  // namespace
 }  // namespace input

@@ -22,6 +22,7 @@
 #include "paramdb/userbase_protocol.h"
 #include "platform/ose/ose_host.h"
 #include "tests/kernel/framework_fixture.h"
+#include "tests/paramdb/stored_answer.h"
 #include "tests/paramdb/unit_fixture.h"
 
 namespace paramdb::testing {
@@ -161,7 +162,7 @@ protected:
     // (big-endian element bytes).
     void installFromStore(std::int16_t p, std::uint8_t valueType, std::int16_t unit, std::uint16_t count,
                           std::vector<std::uint8_t> elements) {
-        ASSERT_EQ(parameter_install(p, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+        ASSERT_EQ(parameter_install(p, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
         ASSERT_FALSE(RecordingPort::requests.empty());
         const Instance machine = RecordingPort::requests.back().head.instance;
         ASSERT_EQ(installAnswer(machine, ResultReply{0, p, valueType, unit, 0, 0, count, elements}), 0);
@@ -171,7 +172,7 @@ protected:
     // Installs every parameter as the start-up sequence does, the store
     // answering every run with zero values.
     void installAll() {
-        ASSERT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&answerAddress)),
+        ASSERT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&installOrder)),
                   kernel::kAnswerFollows);
         for (int guard = 0; parameter_moduleState() == -4 && guard < 400; ++guard) {
             ASSERT_FALSE(RecordingPort::requests.empty());
@@ -208,7 +209,7 @@ protected:
     // Installs the 1000 i16 elements of receiver parameter 38 from answers
     // of 100 elements each, element i holding i.
     void installLargeArray() {
-        ASSERT_EQ(parameter_install(38, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+        ASSERT_EQ(parameter_install(38, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
         const Instance machine = RecordingPort::requests.back().head.instance;
         for (std::uint16_t first = 0; first < 1000; first = static_cast<std::uint16_t>(first + 100)) {
             std::vector<std::uint8_t> bytes;
@@ -228,6 +229,8 @@ protected:
     }
 
     kernel::AnswerAddress answerAddress{Answers::take, kernel::kNotAModule, 5, 7};
+    // The same answer address in the stored form that Install takes.
+    ParameterInstallOrder installOrder = storedAnswerTo(answerAddress.answerRoutine, answerAddress.instance, answerAddress.tag);
 };
 
 }  // namespace paramdb::testing

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> bigEndianI16(std::initializer_list<std::int16_t> value
 class ScreenParameterRequests : public ScreenParameterTest {
 protected:
     void answerWithZerosAfterInstall(std::int16_t p) {
-        ASSERT_EQ(parameter_install(p, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+        ASSERT_EQ(parameter_install(p, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
         answerWithZeros(RecordingPort::requests.back().head.instance, p, true);
     }
 
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ScreenParameterRequests, InstallOfOneReceiverParameterAsksTheStoreAndTheAnswerMakesItValid) {
     inFrameworkProcess([&] {
-        ASSERT_EQ(parameter_install(2, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+        ASSERT_EQ(parameter_install(2, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
         ASSERT_EQ(RecordingPort::requests.size(), 1u);
         Request& request = RecordingPort::requests[0];
         EXPECT_EQ(request.code, RequestCode::install);
@@ -76,7 +76,7 @@ TEST_F(ScreenParameterRequests, InstallAnswersThatBreakTheRunAreRefusedAndHanded
     inFrameworkProcess([&] {
         for (const Case& c : cases) {
             Answers::records.clear();
-            ASSERT_EQ(parameter_install(2, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+            ASSERT_EQ(parameter_install(2, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
             const Instance machine = RecordingPort::requests.back().head.instance;
             EXPECT_EQ(installAnswer(machine, c.reply), c.code) << c.what;
             ASSERT_EQ(Answers::records.size(), 1u) << c.what;
@@ -95,8 +95,8 @@ TEST_F(ScreenParameterRequests, InstallOfAllWalksTheTableAndMakesTheModuleRun) {
         EXPECT_EQ(parameter_status(280), -1);
         ASSERT_FALSE(Answers::records.empty());
         EXPECT_EQ(Answers::records.back().result, 0);
-        EXPECT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&answerAddress)), 1101);
-        EXPECT_EQ(parameter_install(230, kernel::argumentOf(&answerAddress)), 1127);
+        EXPECT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&installOrder)), 1101);
+        EXPECT_EQ(parameter_install(230, kernel::argumentOf(&installOrder)), 1127);
     });
 }
 
@@ -206,7 +206,7 @@ TEST_F(ScreenParameterRequests, TwoWatchdogTicksWithoutAnAnswerFailEveryTakenMac
         ParameterTransferOrder transfer{answerAddress, 0, 1, 2};
         ASSERT_EQ(parameter_transfer(2, kernel::argumentOf(&transfer)), kernel::kAnswerFollows);
         ASSERT_EQ(parameter_remove(8, kernel::kNoArgument), 0);
-        ASSERT_EQ(parameter_install(8, kernel::argumentOf(&answerAddress)), kernel::kAnswerFollows);
+        ASSERT_EQ(parameter_install(8, kernel::argumentOf(&installOrder)), kernel::kAnswerFollows);
         EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);
         EXPECT_TRUE(Answers::records.empty());
         EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);

@@ -8,6 +8,7 @@
 #include "paramdb/parameter.h"
 #include "paramdb/unit_neighbour_modules.h"
 #include "kernel/dispatcher_loop.h"
+#include "tests/paramdb/stored_answer.h"
 #include "tests/paramdb/unit_fixture.h"
 #include "tests/paramdb/userbase_fixture.h"
 
@@ -93,6 +94,8 @@ protected:
     void endLoop() { postCall(1, kExitSlot); }
 
     kernel::AnswerAddress answerAddress{StoreAnswers::take, kernel::kNotAModule, 0, 3};
+    // The same answer address in the stored form that Install takes.
+    ParameterInstallOrder installOrder = storedAnswerTo(answerAddress.answerRoutine, answerAddress.instance, answerAddress.tag);
 };
 
 TEST_F(ScreenParameterThroughStore, StartUpFetchesEveryReceiverParameterAndATransferReachesTheValueDrain) {
@@ -117,7 +120,7 @@ TEST_F(ScreenParameterThroughStore, StartUpFetchesEveryReceiverParameterAndATran
         EXPECT_EQ(parameter_transfer(PAR_MEMORY_STATE, kernel::argumentOf(&transfer)), kernel::kAnswerFollows);
     };
     runFrameworkProcess([&] {
-        ASSERT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&answerAddress)),
+        ASSERT_EQ(parameter_install(kernel::kWholeModule, kernel::argumentOf(&installOrder)),
                   kernel::kAnswerFollows);
     });
     ASSERT_EQ(StoreAnswers::records.size(), 2u);

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "data/stored_sequences.h"
-#include "extension/framework_modules.h"
 #include "kernel/bsw_process.h"
 #include "kernel/system_startup.h"
 #include "paramdb/receiver_parameters.h"
@@ -19,7 +17,7 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
-#include "receiver/event_loop.h"
+#include "programs/firmware_layers.h"
 
 namespace kernel::testing {
 namespace {
@@ -62,8 +60,7 @@ protected:
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         board::FrontPanelPort port;
-        const FirmwareLayers layers{extension::registerFrameworkModules, &romdata::kStoredSequences,
-                                    receiver::startEventLoop};
+        const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
             ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, layers); }, 8192, 1);

@@ -1,9 +1,10 @@
 // The firmware booted in-process as the program boots it: the start process
 // with the layers above the kernel and the stored sequences, BswProcess with
-// the start-up list, the dispatcher loop on the 10 ms tick, the simulated
-// front-panel controller at the far end of its line, and a stop request
-// that ends it through the shutdown list. The lists' steps and Character's
-// key calls are recorded on their way through.
+// the start-up list, stored sequence 0 up to a running user interface, the
+// dispatcher loop on the 10 ms tick, the simulated front-panel controller at
+// the far end of its line, and a stop request that ends it through the
+// shutdown list. The lists' steps and Character's key calls are recorded on
+// their way through.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "data/stored_sequences.h"
-#include "extension/framework_modules.h"
 #include "input/character.h"
 #include "kernel/agency.h"
 #include "kernel/bsw_process.h"
@@ -25,7 +24,9 @@
 #include "kernel/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
-#include "receiver/event_loop.h"
+#include "paramdb/parameter.h"
+#include "paramdb/userbase.h"
+#include "programs/firmware_layers.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -95,33 +96,11 @@ std::array<Method, 18> recordingCharacterSlots{};
 ModuleDescriptor recordingCharacter{};
 
 void registerFirmwareLayers() {
-    extension::registerFrameworkModules();
+    programs::firmwareLayers().registerModules();
     std::copy_n(input::characterDescriptor.slots, recordingCharacterSlots.size(), recordingCharacterSlots.begin());
     recordingCharacterSlots[17] = recordedReceiveProtocol;
     recordingCharacter = describeModule(kSpecialModuleKind, kAllMethodsLocked, recordingCharacterSlots);
     registerModule(input::kCharacterModule, &recordingCharacter);
-}
-
-// A stand-in for the Sheet (module 16), the first module sequence 0 calls.
-constexpr std::uint8_t kSheetModule = 16;
-std::vector<std::pair<std::uint8_t, Instance>> sheetCalls;
-
-template <std::uint8_t Method>
-Result sheetSlot(Instance instance, Argument) {
-    sheetCalls.emplace_back(Method, instance);
-    return kDone;
-}
-
-template <std::uint8_t... M>
-constexpr std::array<Method, sizeof...(M)> sheetSlots(std::integer_sequence<std::uint8_t, M...>) {
-    return {sheetSlot<M>...};
-}
-constexpr auto sheetStandInSlots = sheetSlots(std::make_integer_sequence<std::uint8_t, 17>{});
-const ModuleDescriptor sheetStandIn = describeModule(kModuleKind, kAllMethodsLocked, sheetStandInSlots);
-
-void registerFirmwareLayersWithSheet() {
-    registerFirmwareLayers();
-    registerModule(kSheetModule, &sheetStandIn);
 }
 
 bool aborted = false;
@@ -132,7 +111,6 @@ protected:
         startupRuns.clear();
         shutdownRuns.clear();
         keyCalls.clear();
-        sheetCalls.clear();
         aborted = false;
         bswprocess_setAbortRoutine([] { aborted = true; });
         system_useLists(recordedStartupList, recordedShutdownList);
@@ -141,8 +119,9 @@ protected:
 
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
     // stop; answers when its run has ended, with what it printed.
-    void runFirmware(void (*registerLayers)(), std::uint64_t stopAt) {
-        const FirmwareLayers layers{registerLayers, &romdata::kStoredSequences, receiver::startEventLoop};
+    void runFirmware(std::uint64_t stopAt) {
+        FirmwareLayers layers = programs::firmwareLayers();
+        layers.registerModules = registerFirmwareLayers;
         spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ::testing::internal::CaptureStdout();
@@ -177,28 +156,49 @@ protected:
     std::string shown;
 };
 
-TEST_F(FirmwareTest, BootsRunsSequenceZeroToItsFirstMissingModuleTakesKeysAndStopsCleanly) {
-    ose::host::add_timer(1'000'000, [this] {
+// What the running interface looks like a second after the start.
+struct RunningView {
+    std::uint32_t storeState;
+    std::int16_t parameterState;
+    std::vector<std::int16_t> invalidScreenParameters;
+};
+
+RunningView viewOfTheRunningInterface() {
+    RunningView view{paramdb::userbase_systemState(), paramdb::parameter_moduleState(), {}};
+    for (std::int16_t p = 0; p < paramdb::kScreenParameterCount; ++p) {
+        if (paramdb::parameter_status(p) != -1) view.invalidScreenParameters.push_back(p);
+    }
+    return view;
+}
+
+TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStopsCleanly) {
+    RunningView running{};
+    ose::host::add_timer(1'000'000, [this, &running] {
+        running = viewOfTheRunningInterface();
         port.controller.pressKey(5);
         port.controller.releaseKey(5);
         port.controller.turnKnob(1, 3);
     });
-    runFirmware(registerFirmwareLayers, 3'000'000);
+    runFirmware(3'000'000);
 
     EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(aborted);
     EXPECT_EQ(numbersOf(startupRuns), numbersOf(StartupList));
+    EXPECT_EQ(startupRuns.size(), 62u);
     EXPECT_TRUE(allDone(startupRuns));
-    EXPECT_EQ(numbersOf(shutdownRuns), (std::vector<std::uint8_t>{2, 3, 4, 5, 6, 7, 8, 10}));
+    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+    EXPECT_EQ(shutdownRuns.size(), 10u);
     EXPECT_TRUE(allDone(shutdownRuns)) << "a shutdown step failed: a block, queue entry or sequence was left over";
     for (std::size_t driver = 0; driver < kDriverListEntries; ++driver) EXPECT_EQ(driverState(driver).state, 0);
 
-    const ErrorStoreEntry* sequenceFailure = storedReport("Code - Start");
-    ASSERT_NE(sequenceFailure, nullptr);
-    EXPECT_EQ(sequenceFailure->code, 1313);
-    EXPECT_EQ(sequenceFailure->instance, 0);
-    EXPECT_EQ(shown.find("system error 1313\nsystem error 1507 (waiting)\n"), 0u);
+    EXPECT_EQ(running.storeState, paramdb::SystemState::running);
+    EXPECT_EQ(running.parameterState, paramdb::ParameterState::running);
+    EXPECT_TRUE(running.invalidScreenParameters.empty())
+        << running.invalidScreenParameters.size() << " screen parameters are not valid, the first "
+        << running.invalidScreenParameters.front();
+    EXPECT_EQ(storedReport("Code - Start"), nullptr);
+    EXPECT_EQ(shown, "") << "no system error is shown";
 
     ASSERT_EQ(keyCalls.size(), 2u);
     EXPECT_EQ(keyCalls[0].value, 0x50);
@@ -210,23 +210,14 @@ TEST_F(FirmwareTest, BootsRunsSequenceZeroToItsFirstMissingModuleTakesKeysAndSto
         EXPECT_LT(call.tick, 110u);
     }
 
-    EXPECT_TRUE(printedLine("firmware: start-up list done (30 of its 62 steps are in this build)")) << printed;
-    EXPECT_TRUE(printedLine("firmware: stored sequence 0 stopped with 1313 at element 0 (module 16 not present)"))
-        << printed;
-    EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
-    EXPECT_TRUE(printedLine("firmware: error 1313 CODE Code - Start")) << printed;
-}
-
-TEST_F(FirmwareTest, SequenceZeroRunsAsFarAsTheModulesAllowAndItsFrameIsGivenBack) {
-    runFirmware(registerFirmwareLayersWithSheet, 1'000'000);
-
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(sheetCalls, (std::vector<std::pair<std::uint8_t, Instance>>{{1, 0}, {15, 0}, {16, 0}}));
-    EXPECT_TRUE(printedLine("firmware: stored sequence 0 stopped with 1313 at element 3 (module 15 not present)"))
-        << printed;
-    ASSERT_EQ(shutdownRuns.size(), kShutdownSteps);
-    EXPECT_EQ(shutdownRuns[3].number, 5);
-    EXPECT_EQ(shutdownRuns[3].result, kDone) << "Code - Remove found sequence 0 still in use";
+    EXPECT_EQ(printed,
+              "firmware: start-up list done\n"
+              "firmware: user interface running\n"
+              "firmware: receiver application started\n"
+              "firmware: stored sequence 0 done\n"
+              "firmware: shutdown list done\n"
+              "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
+              "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
 }
 
 // A second stop request once the loop has ended would leave an entry in
@@ -242,7 +233,7 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     shutdown.insert(shutdown.end(), recordedShutdownList.begin(), recordedShutdownList.end());
     system_useLists(recordedStartupList, shutdown);
 
-    runFirmware(registerFirmwareLayers, 1'000'000);
+    runFirmware(1'000'000);
 
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(aborted);

@@ -1,0 +1,116 @@
+// The Extension's calls in the start of the user interface (stored call
+// sequence 0): the start-up mode and the start actions, which each ask the
+// front-panel controller something and answer their caller once it has
+// replied, and the start of the receiver application.
+
+#include "extension/controller_requests.h"
+#include "extension/extension.h"
+#include "kernel/stored_answer_address.h"
+#include "paramdb/parameter.h"
+#include "paramdb/receiver_parameters.h"
+#include "paramdb/unit_neighbour_modules.h"
+#include "paramdb/value_types.h"
+#include "receiver/application_start.h"
+
+namespace extension {
+namespace {
+
+using namespace kernel;
+
+constexpr const char* kSource = "EXTENSIO";
+constexpr OperationName kGetStartupModeName{kSource, "Extension - getStartupMode"};
+constexpr OperationName kStartActionsName{kSource, "Extension - startActions"};
+constexpr OperationName kNotifyApplicationName{kSource, "Extension - notifyApplication"};
+
+// The controller's commands: its version, and its start-up letter.
+constexpr std::uint16_t kVersionCommand = 0;
+constexpr std::uint16_t kStartupLetterCommand = 36;
+
+// The answer to a start-up request that carries no data.
+constexpr Result kAnsweredWithoutData = 8;
+constexpr std::uint16_t kNoData = 0;
+constexpr std::uint16_t kDataPresent = 1;
+
+// Where the answer of a transfer goes that wants none.
+constexpr AnswerAddress kNoAnswer{kNobodyAnswered, kNotAModule, 0, 0};
+
+constexpr std::uint8_t kInt16 = paramdb::codeOf(paramdb::ValueType::Int16);
+
+// The caller of the start-up call whose request the controller answers.
+AnswerAddress startupAnswer{kNobodyAnswered, kNotAModule, kNone, 0};
+
+bool isMissing(Argument argument) { return argument == kNoArgument || argument == 0; }
+
+Result readScreenValue(Instance parameter, std::int16_t& value) {
+    ParameterReadAccess read{kInt16, kNone, 0, sizeof value, 0, 0, 0, &value};
+    const Result r = paramdb::parameter_getValue(parameter, argumentOf(&read));
+    return isFailure(r) ? r : kDone;
+}
+
+Result placeAndUpdate(Instance parameter, std::int16_t value) {
+    paramdb::ParameterPlaceAccess place{kInt16, kNone, 0, 0, &value, 0, 0};
+    return paramdb::parameter_place_update(parameter, argumentOf(&place));
+}
+
+Result transferToStore(Instance parameter, std::uint16_t first, std::uint16_t count) {
+    paramdb::ParameterTransferOrder order{kNoAnswer, first, count, 0};
+    return paramdb::parameter_transfer(parameter, argumentOf(&order));
+}
+
+// Keeps the caller's answer address and sends the request.
+Result askController(std::uint16_t command, Instance answerInstance, Argument callerAnswer) {
+    startupAnswer = decodeAnswerAddress(reinterpret_cast<const std::uint8_t*>(callerAnswer));
+    return sendControllerRequest(command, answerInstance);
+}
+
+// Without the password lock the menus return by themselves.
+Result askStartupMode(Argument argument) {
+    if (isMissing(argument)) return ExtensionCode::missingArgument;
+    std::int16_t passwordState = 0;
+    if (const Result r = readScreenValue(PAR_PASSWORD_STATE, passwordState); isFailure(r)) return r;
+    const auto autoReturn = static_cast<std::int16_t>(1 - passwordState);
+    if (const Result r = placeAndUpdate(PAR_MENU_AUTO_RETURN, autoReturn); isFailure(r)) return r;
+    if (const Result r = transferToStore(PAR_MENU_AUTO_RETURN, 0, 1); isFailure(r)) return r;
+    return askController(kStartupLetterCommand, kStartupLetterAnswer, argument);
+}
+
+Result askVersion(Argument argument) {
+    if (isMissing(argument)) return ExtensionCode::missingArgument;
+    return askController(kVersionCommand, kVersionAnswer, argument);
+}
+
+std::uint16_t commandOf(Instance answerInstance) {
+    return answerInstance == kVersionAnswer ? kVersionCommand : kStartupLetterCommand;
+}
+
+}  // namespace
+
+// A request that failed on the link is sent again, as often as it fails.
+Result completeStartupRequest(Instance answerInstance, const FrontpanelAnswerCall& answer) {
+    const FrontpanelAnswerHeader& header = answer.header;
+    if (header.resultKind != kAnswerCarried) {
+        const Result sent = sendControllerRequest(commandOf(answerInstance), answerInstance);
+        return isFailure(sent) ? sent : kDone;
+    }
+    const auto status = static_cast<Result>(header.status);
+    if (isFailure(status)) return status;
+    if (status != kNoData && status != kDataPresent) return ExtensionCode::badAnswer;
+    const Result answered = answerTo(startupAnswer, {kDone, startupAnswer.tag, kAnswerKindDone, kNoAnswerData});
+    if (isFailure(answered)) return answered;
+    return answerInstance == kStartupLetterAnswer && status == kNoData ? kAnsweredWithoutData : kDone;
+}
+
+Result extension_getStartupMode(Instance instance, Argument argument) {
+    return report(askStartupMode(argument), kGetStartupModeName, instance, argument);
+}
+
+Result extension_startActions(Instance instance, Argument argument) {
+    return report(askVersion(argument), kStartActionsName, instance, argument);
+}
+
+Result extension_notifyApplication(Instance instance, Argument argument) {
+    const Result posted = receiver::SendAppStart() ? kDone : Result{ExtensionCode::noEventProcess};
+    return report(posted, kNotifyApplicationName, instance, argument);
+}
+
+}  // namespace extension

@@ -1,0 +1,66 @@
+#pragma once
+// The state that the operations of Notice share.
+
+#include <array>
+#include <cstdint>
+
+#include "input/notice.h"
+#include "input/notice_tables.h"
+#include "kernel/module_registry.h"
+#include "kernel/translator.h"
+
+namespace input::detail {
+
+inline constexpr std::int16_t kNotInitialised = 0;
+inline constexpr std::int16_t kReady = -1;
+inline constexpr std::int16_t kRegisteringWindow = -3;
+inline constexpr std::int16_t kInstalled = -1;
+
+struct NoticeRecord {
+    std::int16_t installed;  // kInstalled or 0
+    std::uint8_t behaviour;
+};
+
+enum class WindowStage : std::uint8_t { notRegistered, running, registered };
+
+struct WindowRegistration {
+    WindowStage stage;
+    std::uint8_t nextSequence;  // index into kNoticeWindowSequences
+    bool answeredLater;         // a sequence answered through the caller-less routine
+    kernel::AnswerAddress caller;
+    std::int16_t width;  // of graphic context 63
+    std::int16_t height;
+};
+
+// The system errors waiting to be shown. The one on show has left the
+// ring; the ring is full when one more record would make the write index
+// reach the read index.
+struct SystemErrorRing {
+    std::array<kernel::SystemErrorRecord, kSystemErrorSlots> records;
+    std::uint16_t read;
+    std::uint16_t write;
+    bool showing;  // a system error is on show
+};
+
+struct NoticeState {
+    std::int16_t state;  // kNotInitialised, kReady or kRegisteringWindow
+    std::array<NoticeRecord, kNoticeCount> notices;
+    WindowRegistration window;
+    SystemErrorRing systemErrors;
+};
+
+NoticeState& noticeState();
+
+inline bool isReady() { return noticeState().state == kReady; }
+
+// Calls a method of another module through the registry.
+inline kernel::Result callModule(kernel::CallIdentifier method, kernel::Instance instance, kernel::Argument argument) {
+    const kernel::ResolvedCall call = kernel::resolveCall(method);
+    return call.failure != kernel::kDone ? call.failure : call.slot(instance, argument);
+}
+
+inline bool isNotice(std::int16_t notice) {
+    return notice >= 0 && notice < static_cast<std::int16_t>(kNoticeCount);
+}
+
+}  // namespace input::detail

@@ -1,0 +1,20 @@
+#include "programs/firmware_layers.h"
+
+#include "data/stored_sequences.h"
+#include "extension/framework_modules.h"
+#include "paramdb/userbase.h"
+#include "receiver/event_loop.h"
+
+namespace programs {
+namespace {
+
+bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
+
+}  // namespace
+
+kernel::FirmwareLayers firmwareLayers() {
+    return {extension::registerFrameworkModules, &romdata::kStoredSequences, &receiver::eventLoopDescriptor,
+            isParameterStoreRunning};
+}
+
+}  // namespace programs

@@ -1,0 +1,157 @@
+#pragma once
+// The graphics modules brought up as the start-up list brings them up, with
+// a fake Text module that serves a few screen texts, and helpers that build
+// the packed big-endian argument records the stored sequences pass.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/bar.h"
+#include "graphics/bitmap.h"
+#include "graphics/colour.h"
+#include "graphics/display_driver.h"
+#include "graphics/font.h"
+#include "graphics/graphic_context.h"
+#include "graphics/graphics_modules.h"
+#include "graphics/image.h"
+#include "graphics/sheet.h"
+#include "graphics/typograph.h"
+#include "graphics/window.h"
+#include "input/text_reader.h"
+#include "kernel/error_store.h"
+#include "platform/byteorder/byte_order.h"
+#include "platform/ose/ose_host.h"
+
+namespace graphics::testing {
+
+using kernel::kNoArgument;
+using kernel::kWholeModule;
+
+// A packed big-endian argument record.
+class Record {
+public:
+    Record& u8(int value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+        return *this;
+    }
+    Record& i16(int value) {
+        bytes_.resize(bytes_.size() + 2);
+        byteorder::store_be16(&bytes_[bytes_.size() - 2], static_cast<std::uint16_t>(value));
+        return *this;
+    }
+    Record& u32(std::uint32_t value) {
+        bytes_.resize(bytes_.size() + 4);
+        byteorder::store_be32(&bytes_[bytes_.size() - 4], value);
+        return *this;
+    }
+    kernel::Argument argument() { return kernel::argumentOf(bytes_.data()); }
+    std::int16_t i16At(std::size_t offset) const {
+        return static_cast<std::int16_t>(byteorder::load_be16(&bytes_[offset]));
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Text (module 12) serving its texts by number; texts hold no includes.
+struct FakeText {
+    static inline std::vector<std::string> texts;
+
+    static kernel::Result startString(kernel::Instance text, kernel::Argument argument) {
+        if (text < 0 || static_cast<std::size_t>(text) >= texts.size()) return 2202;
+        auto& reader = kernel::recordAt<input::TextReader>(argument);
+        reader = input::TextReader{};
+        reader.textNumber = text;
+        reader.start = texts[static_cast<std::size_t>(text)].c_str();
+        reader.readPointer = reader.start;
+        char previous = 1;
+        for (char& lookAhead : reader.lookAhead) {
+            lookAhead = previous == 0 ? 0 : *reader.readPointer++;
+            previous = lookAhead;
+        }
+        return kernel::kHandedBack;
+    }
+    static kernel::Result handBack(kernel::Instance, kernel::Argument) { return kernel::kHandedBack; }
+
+    static constexpr std::array<kernel::Method, 13> slots{handBack, handBack, handBack, handBack, handBack,
+                                                          handBack, handBack, handBack, startString, handBack,
+                                                          handBack, handBack, handBack};
+    static inline const kernel::ModuleDescriptor descriptor =
+        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
+};
+
+class GraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerGraphicsModules();
+        kernel::registerModule(input::kTextModule, &FakeText::descriptor);
+        FakeText::texts = {"AB", "AB%nCD", "1%[N0]2%%", "%x"};
+        image_useDefinitions({});
+        ASSERT_EQ(kernel::returns_init(kWholeModule, kNoArgument), kernel::kDone);
+        for (const kernel::Method step : {dispvga4_initDriver, bitmap_init, colour_init, sheet_init, window_init,
+                                          graphic_init, image_init, typograph_init, font_init, bar_init,
+                                          dispvga4_installDriver, colour_install, font_install, image_install,
+                                          typograph_loadDefaults}) {
+            ASSERT_EQ(step(kWholeModule, kNoArgument), kernel::kDone);
+        }
+    }
+
+    void TearDown() override { kernel::registerModule(input::kTextModule, nullptr); }
+
+    // The first part of the start-up sequence: the sheet, its colours and
+    // window 0 over the whole display.
+    void installSheetAndWindow0() {
+        ASSERT_EQ(sheet_install(0, Record{}.i16(0).i16(0).u8(1).argument()), kernel::kDone);
+        ASSERT_EQ(sheet_updateColours(0, kNoArgument), kernel::kDone);
+        ASSERT_EQ(sheet_updateBgColour(0, kNoArgument), kernel::kDone);
+        ASSERT_EQ(window_install(0, windowArgs(0, 0, 240, 64).argument()), kernel::kDone);
+    }
+
+    static Record windowArgs(int x, int y, int width, int height) {
+        return Record{}.i16(x).i16(y).i16(width).i16(height).i16(-2512).i16(-6);
+    }
+
+    // A context on a window with attribute set 0.
+    static kernel::Result openContext(kernel::Instance id, int window, int set = 0) {
+        return graphic_install(id, Record{}.u8(1).i16(window).i16(set).i16(0).argument());
+    }
+
+    static kernel::Result showWindow(kernel::Instance window) { return window_active(window, kNoArgument); }
+
+    // The codes in the error store, oldest first.
+    static std::vector<kernel::Result> storedCodes() {
+        const kernel::ErrorStore& store = kernel::errorStore();
+        std::vector<kernel::Result> codes;
+        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
+            codes.push_back(store.entries[i].code);
+        }
+        return codes;
+    }
+
+    static std::vector<std::string> storedLabels() {
+        const kernel::ErrorStore& store = kernel::errorStore();
+        std::vector<std::string> labels;
+        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
+            labels.emplace_back(store.entries[i].label.data());
+        }
+        return labels;
+    }
+
+    // The pixels of one frame row from x to x + count - 1, as '#' and '.'.
+    static std::string frameRow(int y, int x, int count) {
+        std::string row;
+        for (int i = 0; i < count; ++i) row += framePixel(x + i, y) ? '#' : '.';
+        return row;
+    }
+
+private:
+    // The error store takes the interrupt lock, which needs the kernel.
+    ose::host::Kernel kernel_{{.clock = ose::host::ClockMode::fast}};
+};
+
+}  // namespace graphics::testing
