@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kFieldModule = 13;
 inline constexpr std::uint8_t kFieldToggle = 31;
 // The blink timer: a toggle call every 40 Agency ticks, through this queue.
 inline constexpr std::uint16_t kBlinkPeriod = 40;
-inline constexpr Instance kBlinkQueue = 7;
+inline constexpr Instance kBlinkQueue = 0;
 
 namespace FieldCode {
 enum : Result {

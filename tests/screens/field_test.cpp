@@ -103,7 +103,7 @@ protected:
     static inline std::vector<std::uint8_t> phases;
 };
 
-TEST_F(FieldBlinkTest, TheToggleArrivesThroughQueue7Every40Ticks) {
+TEST_F(FieldBlinkTest, TheToggleArrivesThroughQueue0Every40Ticks) {
     Result registered = -1;
     runLoop([&] {
         ASSERT_EQ(field_init(kWholeModule, kNoArgument), 0);
