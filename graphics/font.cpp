@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "data/font_glyphs.h"
+
 namespace graphics {
 namespace {
 
@@ -114,6 +116,15 @@ Result font_metrics(Instance font, const FontMetrics*& metrics) {
     if (const Result refused = lookUp(font); refused != kDone) return report(refused, kInfoName, font, kNoArgument);
     metrics = &kAuthoredFont;
     return kDone;
+}
+
+Glyph font_glyph(std::uint16_t code) {
+    const FontGlyphs& glyphs = kAuthoredFontGlyphs;
+    if (code >= kFirstAsciiGlyph && code < kFirstAsciiGlyph + glyphs.ascii.size()) {
+        return {glyphs.ascii[code - kFirstAsciiGlyph].data(), kGlyphCellWidth};
+    }
+    if (code == kMicroSignCode) return {glyphs.microSign.data(), kGlyphCellWidth};
+    return {glyphs.replacement.data(), kGlyphCellWidth};
 }
 
 }  // namespace graphics

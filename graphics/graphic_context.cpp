@@ -28,23 +28,17 @@ constexpr std::uint8_t kOnContext = 0;
 constexpr std::uint8_t kOnWindow = 1;
 
 struct AttributeSet {
-    std::uint8_t writeMode;
-    std::uint8_t fgColour;
-    std::uint8_t bgColour;
-    std::int16_t lineWidth;
-    std::uint32_t lineStyle;
-    FillPattern fillPattern;
-    std::uint8_t fillStyle;
+    DrawingAttributes attributes;
     std::uint8_t clipMode;
     std::uint8_t coordinateType;
 };
 
 constexpr FillPattern kSolid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr std::array<AttributeSet, 4> kAttributeSets{{
-    {WriteMode::copy, 1, 0, 1, 0xFFFFFFFF, kSolid, 0, 0, 0},
-    {WriteMode::copy, 1, 0, 2, 0xFFFFFFFF, kSolid, 0, 0, 0},
-    {WriteMode::copy, 1, 0, 2, 0xFFFFFFFF, kSolid, 0, 0, 0},
-    {WriteMode::copy, 1, 0, 1, 0xFFFFFFFF, kSolid, 0, 0, 0},
+    {{WriteMode::copy, 1, 0, 1, 0xFFFFFFFF, kSolid, 0}, 0, 0},
+    {{WriteMode::copy, 1, 0, 2, 0xFFFFFFFF, kSolid, 0}, 0, 0},
+    {{WriteMode::copy, 1, 0, 2, 0xFFFFFFFF, kSolid, 0}, 0, 0},
+    {{WriteMode::copy, 1, 0, 1, 0xFFFFFFFF, kSolid, 0}, 0, 0},
 }};
 constexpr std::int16_t kDefaultAttributeSet = 0;
 
@@ -129,13 +123,7 @@ Result openOnContext(GraphicContext& context, std::int16_t index, Instance paren
     context.originY = context.posY = parent.originY;
     context.parent = module.current;
     context.nextSibling = parent.firstChild;
-    context.writeMode = parent.writeMode;
-    context.fgColour = parent.fgColour;
-    context.bgColour = parent.bgColour;
-    context.lineWidth = parent.lineWidth;
-    context.lineStyle = parent.lineStyle;
-    context.fillPattern = parent.fillPattern;
-    context.fillStyle = parent.fillStyle;
+    context.attributes = parent.attributes;
     parent.firstChild = index;
     return kDone;
 }
@@ -157,16 +145,6 @@ Result openOnWindow(GraphicContext& context, Instance window, const AttributeSet
     return kDone;
 }
 
-void applyAttributeSet(GraphicContext& context, const AttributeSet& set) {
-    context.writeMode = set.writeMode;
-    context.fgColour = set.fgColour;
-    context.bgColour = set.bgColour;
-    context.lineWidth = set.lineWidth;
-    context.lineStyle = set.lineStyle;
-    context.fillPattern = set.fillPattern;
-    context.fillStyle = set.fillStyle;
-}
-
 bool isAttributeSet(std::int16_t set) { return set >= 0 && set < static_cast<std::int16_t>(kAttributeSets.size()); }
 
 Result open(GraphicContext& context, std::int16_t index, Argument argument) {
@@ -184,7 +162,7 @@ Result open(GraphicContext& context, std::int16_t index, Argument argument) {
     } else {
         return Code::badContext;
     }
-    if (set != kNone) applyAttributeSet(context, kAttributeSets[static_cast<std::size_t>(set)]);
+    if (set != kNone) context.attributes = kAttributeSets[static_cast<std::size_t>(set)].attributes;
     return kDone;
 }
 
@@ -267,12 +245,12 @@ Result getInfo(Instance instance, Argument argument) {
         context->originY,
         static_cast<std::int16_t>(context->posX - context->originX),
         static_cast<std::int16_t>(context->posY - context->originY),
-        context->writeMode,
-        context->fgColour,
-        context->bgColour,
-        context->lineWidth,
-        context->lineStyle,
-        context->fillStyle,
+        context->attributes.writeMode,
+        context->attributes.fgColour,
+        context->attributes.bgColour,
+        context->attributes.lineWidth,
+        context->attributes.lineStyle,
+        context->attributes.fillStyle,
         static_cast<std::uint8_t>(context->clipMode ? 1 : 0),
         static_cast<std::int16_t>(context->bounds.x - context->originX),
         static_cast<std::int16_t>(context->bounds.y - context->originY),
@@ -294,11 +272,11 @@ Result moveto(Instance instance, Argument argument) {
     return kDone;
 }
 
-template <std::uint8_t GraphicContext::*Colour>
+template <std::uint8_t DrawingAttributes::*Colour>
 Result setColour(Instance instance, Argument argument) {
     GraphicContext* context = nullptr;
     if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    context->*Colour = PackedRecord(argument).u8(0);
+    context->attributes.*Colour = PackedRecord(argument).u8(0);
     return kDone;
 }
 
@@ -307,7 +285,7 @@ Result setLineWidth(Instance instance, Argument argument) {
     if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
     const std::int16_t width = PackedRecord(argument).i16(0);
     if (width < 0) return Code::badLineWidth;
-    context->lineWidth = width;
+    context->attributes.lineWidth = width;
     return kDone;
 }
 
@@ -411,11 +389,11 @@ Result graphic_moveto(Instance instance, Argument argument) {
 }
 
 Result graphic_setFgColour(Instance instance, Argument argument) {
-    return report(setColour<&GraphicContext::fgColour>(instance, argument), kSetFgColourName, instance, argument);
+    return report(setColour<&DrawingAttributes::fgColour>(instance, argument), kSetFgColourName, instance, argument);
 }
 
 Result graphic_setBgColour(Instance instance, Argument argument) {
-    return report(setColour<&GraphicContext::bgColour>(instance, argument), kSetBgColourName, instance, argument);
+    return report(setColour<&DrawingAttributes::bgColour>(instance, argument), kSetBgColourName, instance, argument);
 }
 
 Result graphic_setLineWidth(Instance instance, Argument argument) {

@@ -53,6 +53,18 @@ enum : Result {
 };
 }
 
+// What a context draws with: those of the attribute set it was opened with,
+// or, opened on another context without a set, the other context's.
+struct DrawingAttributes {
+    std::uint8_t writeMode;
+    std::uint8_t fgColour;
+    std::uint8_t bgColour;
+    std::int16_t lineWidth;
+    std::uint32_t lineStyle;
+    FillPattern fillPattern;
+    std::uint8_t fillStyle;
+};
+
 struct GraphicContext {
     std::int16_t state;  // -1 in use
     std::int16_t id;     // -6 while free
@@ -70,17 +82,11 @@ struct GraphicContext {
     std::int16_t originY;
     std::int16_t posX;
     std::int16_t posY;
-    std::uint8_t writeMode;
-    std::uint8_t fgColour;
-    std::uint8_t bgColour;
-    std::int16_t lineWidth;
-    std::uint32_t lineStyle;
-    FillPattern fillPattern;
-    std::uint8_t fillStyle;
+    DrawingAttributes attributes;
     ScreenRect clip;
     ScreenRect bounds;
 
-    std::uint8_t mode() const { return static_cast<std::uint8_t>(writeMode & 0x0F); }
+    std::uint8_t mode() const { return static_cast<std::uint8_t>(attributes.writeMode & 0x0F); }
 };
 
 Result graphic_init(Instance instance, Argument argument);

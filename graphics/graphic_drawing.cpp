@@ -53,19 +53,19 @@ Result clipArea(const GraphicContext& context, ScreenRect& area) {
 }
 
 void fill(GraphicContext& context, const ScreenRect& area) {
-    raster_fillRectangle(*context.bitmap, area, context.mode(), context.fgColour);
+    raster_fillRectangle(*context.bitmap, area, context.mode(), context.attributes.fgColour);
 }
 
 Result drawPixel(GraphicContext& context, Point point) {
     if (!context.clip.contains(point.x, point.y)) return context.clipActive ? kDone : Result{Code::outsideClip};
-    raster_putPixel(*context.bitmap, point.x, point.y, context.mode(), context.fgColour);
+    raster_putPixel(*context.bitmap, point.x, point.y, context.mode(), context.attributes.fgColour);
     return kDone;
 }
 
 // Horizontal and vertical lines are bands of the line width; an even width
 // reaches one pixel further to the left or upwards.
 Result drawStraightLine(GraphicContext& context, Point a, Point b) {
-    const int width = context.lineWidth;
+    const int width = context.attributes.lineWidth;
     ScreenRect band = a.x == b.x ? rectOf(a.x - width / 2, std::min(a.y, b.y), width, std::abs(b.y - a.y) + 1)
                                  : rectOf(std::min(a.x, b.x), a.y - width / 2, std::abs(b.x - a.x) + 1, width);
     if (const Result refused = clipArea(context, band); refused != kDone) return refused;
@@ -123,7 +123,7 @@ Result drawThinLine(GraphicContext& context, Point a, Point b) {
     const Point left = a.x <= b.x ? a : b;
     const Point right = a.x <= b.x ? b : a;
     const int direction = right.y > left.y ? 1 : -1;
-    raster_line(*context.bitmap, left.x, left.y, context.mode(), context.fgColour, right.x - left.x,
+    raster_line(*context.bitmap, left.x, left.y, context.mode(), context.attributes.fgColour, right.x - left.x,
                 std::abs(right.y - left.y), direction);
     return kDone;
 }
@@ -179,11 +179,12 @@ Result fillConvex(GraphicContext& context, const std::array<Point, 4>& corners) 
 }
 
 Result drawLine(GraphicContext& context, Point a, Point b) {
-    if (context.lineWidth == 0 || context.lineStyle == 0) return kDone;
-    if (a.x == b.x && a.y == b.y) return (context.lineStyle & 0x80000000u) != 0 ? drawPixel(context, a) : kDone;
+    const DrawingAttributes& attributes = context.attributes;
+    if (attributes.lineWidth == 0 || attributes.lineStyle == 0) return kDone;
+    if (a.x == b.x && a.y == b.y) return (attributes.lineStyle & 0x80000000u) != 0 ? drawPixel(context, a) : kDone;
     if (a.x == b.x || a.y == b.y) return drawStraightLine(context, a, b);
-    if (context.lineWidth == 1) return drawThinLine(context, a, b);
-    return fillConvex(context, wideLineCorners(a, b, context.lineWidth));
+    if (attributes.lineWidth == 1) return drawThinLine(context, a, b);
+    return fillConvex(context, wideLineCorners(a, b, attributes.lineWidth));
 }
 
 Point pointAt(const GraphicContext& context, const PackedRecord& record, std::size_t offset) {
@@ -194,7 +195,7 @@ Result clear(Instance instance, Argument argument) {
     GraphicContext* context = nullptr;
     if (const Result refused = graphic_enter(instance, argument, false, context); refused != kDone) return refused;
     if (!context->clip.isEmpty()) {
-        raster_fillRectangle(*context->bitmap, context->clip, WriteMode::copy, context->bgColour);
+        raster_fillRectangle(*context->bitmap, context->clip, WriteMode::copy, context->attributes.bgColour);
     }
     return kDone;
 }
@@ -241,9 +242,9 @@ std::array<ScreenRect, 4> outlineBands(const ScreenRect& area, int lineWidth) {
 }
 
 Result drawOutline(GraphicContext& context, const ScreenRect& area) {
-    if (context.lineWidth == 0 || context.lineStyle == 0) return kDone;
+    if (context.attributes.lineWidth == 0 || context.attributes.lineStyle == 0) return kDone;
     if (!context.clipActive && !liesInside(area, context.clip)) return Code::outsideClip;
-    for (ScreenRect band : outlineBands(area, context.lineWidth)) {
+    for (ScreenRect band : outlineBands(area, context.attributes.lineWidth)) {
         if (context.clipActive) band = intersection(band, context.clip);
         if (!band.isEmpty()) fill(context, band);
     }
@@ -253,8 +254,9 @@ Result drawOutline(GraphicContext& context, const ScreenRect& area) {
 Result drawFilled(GraphicContext& context, ScreenRect area) {
     if (const Result refused = clipArea(context, area); refused != kDone) return refused;
     if (!area.isEmpty()) {
-        raster_patternFillRectangle(*context.bitmap, area, context.mode(), context.fgColour, context.bgColour,
-                                    context.fillPattern);
+        const DrawingAttributes& attributes = context.attributes;
+        raster_patternFillRectangle(*context.bitmap, area, context.mode(), attributes.fgColour, attributes.bgColour,
+                                    attributes.fillPattern);
     }
     return kDone;
 }
@@ -287,7 +289,8 @@ Result putImage(Instance instance, Argument argument) {
     if (area.isEmpty()) return kDone;
     const MonoSource source{image.bits, static_cast<std::uint16_t>((image.width + 7) / 8),
                             static_cast<std::int16_t>(area.x - at.x), static_cast<std::int16_t>(area.y - at.y)};
-    raster_putMonoImage(*context->bitmap, area, source, context->mode(), context->fgColour, context->bgColour);
+    raster_putMonoImage(*context->bitmap, area, source, context->mode(), context->attributes.fgColour,
+                        context->attributes.bgColour);
     return kDone;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The stored definitions of the 30 windows of the front panel and the 13
-// partitions (stacking levels) that hold them, partition 0 lowest.
+// The record type of the stored definitions of the 30 windows of the front
+// panel (data/window_definitions.h) and the 13 partitions (stacking levels)
+// that hold them, partition 0 lowest.
 
-#include <array>
 #include <cstdint>
 
 #include "graphics/screen_rect.h"
@@ -38,7 +38,5 @@ struct WindowDefinition {
     std::uint8_t planeOffset;
     std::int16_t reserved;
 };
-
-extern const std::array<WindowDefinition, kWindows> WindowDefinitions;
 
 }  // namespace graphics

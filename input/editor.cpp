@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "input/editor_definitions.h"
+#include "data/editor_definitions.h"
 
 namespace input {
 namespace {

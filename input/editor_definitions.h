@@ -1,10 +1,10 @@
 #pragma once
-// The stored definitions of the 35 editors, as far as the Editor reads them
-// so far: flags, value kind, views, field, record size, key automaton,
-// cursor mode and length. The subclass of each editor (EditNum or EditChar)
-// comes with the editor sessions.
+// The record type of the stored definitions of the 35 editors
+// (data/editor_definitions.h), as far as the Editor reads them so far:
+// flags, value kind, views, field, record size, key automaton, cursor mode
+// and length. The subclass of each editor (EditNum or EditChar) comes with
+// the editor sessions.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,7 +24,5 @@ struct EditorDefinition {
     std::int16_t noticeView;    // kernel::kNone: none
     std::uint16_t maximumLength;  // 0xFFFF: no limit
 };
-
-extern const std::array<EditorDefinition, kEditors> kEditorDefinitions;
 
 }  // namespace input

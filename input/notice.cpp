@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "data/notice_tables.h"
+#include "input/notice_table_checks.h"
 #include "input/notice_state.h"
 #include "kernel/dispatcher_loop.h"
 

@@ -3,7 +3,7 @@
 //
 // Built so far:
 // - Init and Install, with the checks of the stored notice definitions and
-//   user-error classes (input/notice_tables.h);
+//   user-error classes (input/notice_table_checks.h);
 // - the registration of the notice windows (RegisterWindow), which runs the
 //   stored call sequences 65, 64 and 63 and keeps the size of graphic
 //   context 63;

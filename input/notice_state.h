@@ -59,8 +59,4 @@ inline kernel::Result callModule(kernel::CallIdentifier method, kernel::Instance
     return call.failure != kernel::kDone ? call.failure : call.slot(instance, argument);
 }
 
-inline bool isNotice(std::int16_t notice) {
-    return notice >= 0 && notice < static_cast<std::int16_t>(kNoticeCount);
-}
-
 }  // namespace input::detail

@@ -1,15 +1,11 @@
 #pragma once
-// The stored tables of the notices: the definitions of the six notices, the
-// class of every user error, and the call sequence and notice of every
-// class, with the checks that Notice - Init and Notice - Install run over
-// them.
+// The record types of the notices' stored tables (data/notice_tables.h):
+// the definitions of the six notices, the class of every user error, and
+// the call sequence and notice of every class.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-
-#include "kernel/framework_call.h"
 
 namespace input {
 
@@ -18,6 +14,10 @@ inline constexpr std::size_t kAnswerWords = 8;
 inline constexpr std::int16_t kFirstUserError = 100;
 inline constexpr std::int16_t kLastUserError = 235;
 inline constexpr std::size_t kUserErrorClasses = 6;
+
+constexpr bool isNotice(std::int16_t notice) {
+    return notice >= 0 && notice < static_cast<std::int16_t>(kNoticeCount);
+}
 
 // The notice of system errors, kept in the ring rather than in a stack.
 inline constexpr std::int16_t kSystemErrorNotice = 5;
@@ -50,16 +50,9 @@ struct UserErrorClassRecord {
     std::int16_t notice;
 };
 
-extern const std::array<NoticeDefinition, kNoticeCount> kNoticeDefinitions;
+using NoticeDefinitionTable = std::array<NoticeDefinition, kNoticeCount>;
 // Index: user error number - 100.
-extern const std::array<std::uint16_t, kLastUserError - kFirstUserError + 1> kUserErrorClassTable;
-extern const std::array<UserErrorClassRecord, kUserErrorClasses> kUserErrorClassRecords;
-
-// What Install demands of a notice's definition; kDone when it holds.
-kernel::Result checkNoticeDefinition(std::size_t notice, const NoticeDefinition& definition);
-
-// What Init demands of the class table and records; kDone when they hold.
-kernel::Result checkUserErrorClasses(std::span<const std::uint16_t> classTable,
-                                     std::span<const UserErrorClassRecord> classRecords);
+using UserErrorClassTable = std::array<std::uint16_t, kLastUserError - kFirstUserError + 1>;
+using UserErrorClassRecords = std::array<UserErrorClassRecord, kUserErrorClasses>;
 
 }  // namespace input

@@ -337,6 +337,14 @@ Result resolveAssociation(Instance instance, bool specialIsKeyInput, Instance& n
     return stateOf(number).installed == -1 ? kDone : Result{DispatcherCode::notInstalled};
 }
 
+// Resolves the association of an operation that takes an argument record.
+Result resolveWithRecord(Instance instance, Argument argument, Instance& number) {
+    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+        return failure;
+    }
+    return argument == kNoArgument ? Result{DispatcherCode::noArgument} : kDone;
+}
+
 Result enable(AssociationState& association) {
     InterruptLockHold hold;
     if (association.disableCount != 0) {
@@ -726,11 +734,8 @@ Result dispatcher_stopCallback(Instance instance, Argument argument) {
 Result dispatcher_setPriority(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - SetPriority"};
     Instance number = 0;
-    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+    if (const Result failure = resolveWithRecord(instance, argument, number); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (argument == kNoArgument) {
-        return report(DispatcherCode::noArgument, name, instance, argument);
     }
     const std::int16_t priority = recordAt<const std::int16_t>(argument);
     if (priority < kRestorePriority || priority > kHighestPriority) {
@@ -749,11 +754,8 @@ Result dispatcher_setPriority(Instance instance, Argument argument) {
 Result dispatcher_withTimeout(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - WithTimeout"};
     Instance number = 0;
-    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+    if (const Result failure = resolveWithRecord(instance, argument, number); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (argument == kNoArgument) {
-        return report(DispatcherCode::noArgument, name, instance, argument);
     }
     return report(startTimeout(stateOf(number), recordAt<const TimeoutRequest>(argument), TimerKind::periodicCall,
                                kWatchdog),
@@ -763,11 +765,8 @@ Result dispatcher_withTimeout(Instance instance, Argument argument) {
 Result dispatcher_setTimeout(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - SetTimeout"};
     Instance number = 0;
-    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+    if (const Result failure = resolveWithRecord(instance, argument, number); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (argument == kNoArgument) {
-        return report(DispatcherCode::noArgument, name, instance, argument);
     }
     AssociationState& association = stateOf(number);
     QueueInquiry inquiry{};
@@ -813,11 +812,8 @@ Result dispatcher_tickTimeout(Instance instance, Argument argument) {
 Result dispatcher_getAssociation(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - GetAssociation"};
     Instance number = 0;
-    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+    if (const Result failure = resolveWithRecord(instance, argument, number); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (argument == kNoArgument) {
-        return report(DispatcherCode::noArgument, name, instance, argument);
     }
     AssociationInfo& info = recordAt<AssociationInfo>(argument);
     const AssociationState& association = stateOf(number);
@@ -837,11 +833,8 @@ Result dispatcher_getAssociation(Instance instance, Argument argument) {
 Result dispatcher_unlock(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - Unlock"};
     Instance number = 0;
-    if (const Result failure = resolveAssociation(instance, false, number); failure != kDone) {
+    if (const Result failure = resolveWithRecord(instance, argument, number); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (argument == kNoArgument) {
-        return report(DispatcherCode::noArgument, name, instance, argument);
     }
     return report(unlockAssociation(stateOf(number), recordAt<const AssociationLock>(argument)), name, instance,
                   argument);

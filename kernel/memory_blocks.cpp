@@ -139,8 +139,20 @@ void releaseTakenBlocks(Instance pool) {
     }
 }
 
-Result removePool(Instance pool, bool all) {
+Result installPool(Instance pool, bool single) {
     PoolState& state = stateOf(pool);
+    if (state.state == -1) {
+        return single ? Result{RamCode::poolInstalled} : kDone;
+    }
+    state = PoolState{-1, 0, 0};
+    return kDone;
+}
+
+Result removePool(Instance pool, bool single) {
+    PoolState& state = stateOf(pool);
+    if (state.state != -1) {
+        return single ? Result{RamCode::poolNotInstalled} : kDone;
+    }
     if (state.waitingRequests != 0) {
         return RamCode::requestsWaiting;
     }
@@ -148,8 +160,42 @@ Result removePool(Instance pool, bool all) {
         return RamCode::poolHoldsBlocks;
     }
     InterruptLockHold hold;
-    releaseTakenBlocks(all ? kWholeModule : pool);
+    releaseTakenBlocks(single ? pool : kWholeModule);
     state.state = 0;
+    return kDone;
+}
+
+// The checks of the operations on one pool that take an argument record.
+Result checkBlockCall(Instance instance, Argument argument) {
+    if (ram.installed != -1) {
+        return RamCode::notInitialised;
+    }
+    if (instance == kWholeModule) {
+        return RamCode::wholeModuleInstance;
+    }
+    return argument == kNoArgument ? Result{RamCode::noArgument} : kDone;
+}
+
+// The checks Install and Remove share, then `change` for the named pool
+// or, with -2, for every pool. A pool already in the state wanted is a
+// failure when named alone and passed over when all are meant.
+template <typename Change>
+Result forNamedPools(Instance instance, Argument argument, Change change) {
+    if (ram.installed != -1) {
+        return RamCode::notInitialised;
+    }
+    if (argument != kNoArgument) {
+        return RamCode::argumentNotNone;
+    }
+    const Instance pool = resolvePool(instance);
+    if (pool != kWholeModule) {
+        return isPool(pool) ? change(pool, true) : Result{RamCode::badPool};
+    }
+    for (Instance p = 0; p < static_cast<Instance>(kPoolCount); ++p) {
+        if (const Result failure = change(p, false); failure != kDone) {
+            return failure;
+        }
+    }
     return kDone;
 }
 
@@ -213,56 +259,11 @@ Result ram_init(Instance instance, Argument argument) {
 }
 
 Result ram_install(Instance instance, Argument argument) {
-    const OperationName name{kSource, "Ram - Install"};
-    if (ram.installed != -1) {
-        return report(RamCode::notInitialised, name, instance, argument);
-    }
-    if (argument != kNoArgument) {
-        return report(RamCode::argumentNotNone, name, instance, argument);
-    }
-    const Instance pool = resolvePool(instance);
-    const bool all = pool == kWholeModule;
-    if (!all && !isPool(pool)) {
-        return report(RamCode::badPool, name, instance, argument);
-    }
-    for (Instance p = all ? 0 : pool; p <= (all ? Instance{kPoolCount - 1} : pool); ++p) {
-        PoolState& state = stateOf(p);
-        if (state.state == -1) {
-            if (!all) {
-                return report(RamCode::poolInstalled, name, instance, argument);
-            }
-            continue;
-        }
-        state = PoolState{-1, 0, 0};
-    }
-    return kDone;
+    return report(forNamedPools(instance, argument, installPool), {kSource, "Ram - Install"}, instance, argument);
 }
 
 Result ram_remove(Instance instance, Argument argument) {
-    const OperationName name{kSource, "Ram - Remove"};
-    if (ram.installed != -1) {
-        return report(RamCode::notInitialised, name, instance, argument);
-    }
-    if (argument != kNoArgument) {
-        return report(RamCode::argumentNotNone, name, instance, argument);
-    }
-    const Instance pool = resolvePool(instance);
-    const bool all = pool == kWholeModule;
-    if (!all && !isPool(pool)) {
-        return report(RamCode::badPool, name, instance, argument);
-    }
-    for (Instance p = all ? 0 : pool; p <= (all ? Instance{kPoolCount - 1} : pool); ++p) {
-        if (stateOf(p).state != -1) {
-            if (!all) {
-                return report(RamCode::poolNotInstalled, name, instance, argument);
-            }
-            continue;
-        }
-        if (const Result failure = removePool(p, all); failure != kDone) {
-            return report(failure, name, instance, argument);
-        }
-    }
-    return kDone;
+    return report(forNamedPools(instance, argument, removePool), {kSource, "Ram - Remove"}, instance, argument);
 }
 
 Result ram_error(Instance instance, Argument argument) {
@@ -270,14 +271,8 @@ Result ram_error(Instance instance, Argument argument) {
 }
 
 Result ram_alloc(Instance instance, Argument argument) {
-    if (ram.installed != -1) {
-        return RamCode::notInitialised;
-    }
-    if (instance == kWholeModule) {
-        return RamCode::wholeModuleInstance;
-    }
-    if (argument == kNoArgument) {
-        return RamCode::noArgument;
+    if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {
+        return failure;
     }
     const Instance pool = resolvePool(instance);
     InterruptLockHold hold;
@@ -333,15 +328,7 @@ Result ram_allocOrRecover(Instance instance, Argument argument) {
 
 Result ram_allocOrWait(Instance instance, Argument argument) {
     const OperationName name{kSource, "Ram - AllocOrWait"};
-    Result failure = kDone;
-    if (ram.installed != -1) {
-        failure = RamCode::notInitialised;
-    } else if (instance == kWholeModule) {
-        failure = RamCode::wholeModuleInstance;
-    } else if (argument == kNoArgument) {
-        failure = RamCode::noArgument;
-    }
-    if (failure != kDone) {
+    if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {
         return report(failure, name, instance, argument);
     }
     const Instance pool = resolvePool(instance);
@@ -373,14 +360,8 @@ Result ram_free(Instance instance, Argument argument) {
 }
 
 Result ram_getFree(Instance instance, Argument argument) {
-    if (ram.installed != -1) {
-        return RamCode::notInitialised;
-    }
-    if (instance == kWholeModule) {
-        return RamCode::wholeModuleInstance;
-    }
-    if (argument == kNoArgument) {
-        return RamCode::noArgument;
+    if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {
+        return failure;
     }
     FreeBlockCount& counts = recordAt<FreeBlockCount>(argument);
     counts.area = static_cast<std::int16_t>(kBlockCount - ram.blocksInUse);

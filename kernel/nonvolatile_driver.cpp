@@ -375,7 +375,10 @@ bool overlapsOtherImage(std::size_t index) {
     return a.imageAddress < other.imageAddress + other.imageSize && other.imageAddress < a.imageAddress + a.imageSize;
 }
 
-Result installOne(std::size_t index, Argument argument) {
+Result installOne(std::size_t index, bool single, Argument argument) {
+    if (isInstalled(nv.areas[index])) {
+        return single ? Result{NonvolatileCode::badInstance} : kDone;
+    }
     const NonvolatileAreaConfig& rom = NonvolatileAreaConfigs[index];
     NonvolatileInstallRecord record = rom.record;
     if (argument != kNoArgument) {
@@ -392,6 +395,48 @@ Result installOne(std::size_t index, Argument argument) {
         return NonvolatileCode::imageDoesNotFit;
     }
     a.state = kAreaValid;
+    return kDone;
+}
+
+// ---- Remove ----
+
+Result removeOne(std::size_t index, bool single) {
+    AreaState& a = nv.areas[index];
+    if (!isInstalled(a)) {
+        return single ? Result{NonvolatileCode::removeNotInstalled} : kDone;
+    }
+    if (nv.writesEnabled != 0 && a.cachedBlocks != 0) {
+        if (const Result failure = flushCache(a); failure != kDone) {
+            return failure;
+        }
+    }
+    a.imageAddress = kNoMemoryAddress;
+    a.state = kAreaNotInstalled;
+    return kDone;
+}
+
+// The checks Install and Remove share, then `change` for the named area or,
+// with -2, for every area. Only Install takes a record, and only for one
+// area.
+template <typename Change>
+Result forNamedAreas(Instance instance, Argument argument, bool takesRecord, Change change) {
+    if (nv.initialised != -1) {
+        return NonvolatileCode::notInitialised;
+    }
+    const Instance areas = resolve(instance);
+    const bool single = areas != kWholeModule;
+    if (single && !isArea(areas)) {
+        return NonvolatileCode::badInstance;
+    }
+    if (argument != kNoArgument && !(takesRecord && single)) {
+        return NonvolatileCode::argumentNotNone;
+    }
+    const AreaRange range = rangeOf(areas);
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        if (const Result failure = change(i, single); failure != kDone) {
+            return failure;
+        }
+    }
     return kDone;
 }
 
@@ -601,30 +646,10 @@ Result nonvolatile_initDriver(Instance instance, Argument argument) {
 }
 
 Result nonvolatile_installDriver(Instance instance, Argument argument) {
-    const OperationName name{kSource, "Nonvolatile - InstallDriver"};
-    if (nv.initialised != -1) {
-        return report(NonvolatileCode::notInitialised, name, instance, argument);
-    }
-    const Instance areas = resolve(instance);
-    if (areas != kWholeModule && !isArea(areas)) {
-        return report(NonvolatileCode::badInstance, name, instance, argument);
-    }
-    if (areas == kWholeModule && argument != kNoArgument) {
-        return report(NonvolatileCode::argumentNotNone, name, instance, argument);
-    }
-    const AreaRange range = rangeOf(areas);
-    for (std::size_t i = range.first; i < range.end; ++i) {
-        if (isInstalled(nv.areas[i])) {
-            if (areas != kWholeModule) {
-                return report(NonvolatileCode::badInstance, name, instance, argument);
-            }
-            continue;
-        }
-        if (const Result failure = installOne(i, argument); failure != kDone) {
-            return report(failure, name, instance, argument);
-        }
-    }
-    return kDone;
+    const Result result = forNamedAreas(instance, argument, true, [argument](std::size_t index, bool single) {
+        return installOne(index, single, argument);
+    });
+    return report(result, {kSource, "Nonvolatile - InstallDriver"}, instance, argument);
 }
 
 Result nonvolatile_testDriver(Instance instance, Argument argument) {
@@ -745,35 +770,8 @@ Result nonvolatile_outemptyDriver(Instance instance, Argument argument) {
 }
 
 Result nonvolatile_removeDriver(Instance instance, Argument argument) {
-    const OperationName name{kSource, "Nonvolatile - RemoveDriver"};
-    if (nv.initialised != -1) {
-        return report(NonvolatileCode::notInitialised, name, instance, argument);
-    }
-    const Instance areas = resolve(instance);
-    if (areas != kWholeModule && !isArea(areas)) {
-        return report(NonvolatileCode::badInstance, name, instance, argument);
-    }
-    if (argument != kNoArgument) {
-        return report(NonvolatileCode::argumentNotNone, name, instance, argument);
-    }
-    const AreaRange range = rangeOf(areas);
-    for (std::size_t i = range.first; i < range.end; ++i) {
-        AreaState& a = nv.areas[i];
-        if (!isInstalled(a)) {
-            if (areas != kWholeModule) {
-                return report(NonvolatileCode::removeNotInstalled, name, instance, argument);
-            }
-            continue;
-        }
-        if (nv.writesEnabled != 0 && a.cachedBlocks != 0) {
-            if (const Result failure = flushCache(a); failure != kDone) {
-                return report(failure, name, instance, argument);
-            }
-        }
-        a.imageAddress = kNoMemoryAddress;
-        a.state = kAreaNotInstalled;
-    }
-    return kDone;
+    return report(forNamedAreas(instance, argument, false, removeOne), {kSource, "Nonvolatile - RemoveDriver"},
+                  instance, argument);
 }
 
 Result nonvolatile_powerFail(Instance instance, Argument argument) {

@@ -67,6 +67,17 @@ Result enter(Instance instance, NamedQueue& queue) {
     return queue.state->installed == -1 ? kDone : Result{QueueCode::notInstalled};
 }
 
+// The common entry of the operations that serve one kind of queue only.
+Result enterKind(Instance instance, std::uint8_t kind, NamedQueue& queue) {
+    if (const Result failure = enter(instance, queue); failure != kDone) {
+        return failure;
+    }
+    if (queue.definition->kind == kind) {
+        return kDone;
+    }
+    return kind == kMessageQueue ? QueueCode::notAMessageQueue : QueueCode::notAValueQueue;
+}
+
 QueueEntry* following(const QueueState& state, QueueEntry* position) {
     return position == state.ringEnd ? state.ringStart : position + 1;
 }
@@ -522,11 +533,8 @@ Result queue_acceptOrRecover(Instance instance, Argument argument) {
 Result queue_deleteEntry(Instance instance, Argument argument) {
     const OperationName name{kSource, "Queue - DeleteEntry"};
     NamedQueue queue{};
-    if (const Result failure = enter(instance, queue); failure != kDone) {
+    if (const Result failure = enterKind(instance, kMessageQueue, queue); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (queue.definition->kind != kMessageQueue) {
-        return report(QueueCode::notAMessageQueue, name, instance, argument);
     }
     QueueOwnerSearch& search = recordAt<QueueOwnerSearch>(argument);
     search.found = kNoEntryFound;
@@ -547,11 +555,8 @@ Result queue_deleteEntry(Instance instance, Argument argument) {
 Result queue_calculateData(Instance instance, Argument argument) {
     const OperationName name{kSource, "Queue - CalculateData"};
     NamedQueue queue{};
-    if (const Result failure = enter(instance, queue); failure != kDone) {
+    if (const Result failure = enterKind(instance, kValueQueue, queue); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (queue.definition->kind != kValueQueue) {
-        return report(QueueCode::notAValueQueue, name, instance, argument);
     }
     QueueCalculation& calculation = recordAt<QueueCalculation>(argument);
     InterruptLockHold hold;
@@ -586,11 +591,8 @@ Result queue_calculateData(Instance instance, Argument argument) {
 Result queue_calculateBlock(Instance instance, Argument argument) {
     const OperationName name{kSource, "Queue - CalculateBlock"};
     NamedQueue queue{};
-    if (const Result failure = enter(instance, queue); failure != kDone) {
+    if (const Result failure = enterKind(instance, kMessageQueue, queue); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (queue.definition->kind != kMessageQueue) {
-        return report(QueueCode::notAMessageQueue, name, instance, argument);
     }
     const QueueBlockMerge& merge = recordAt<const QueueBlockMerge>(argument);
     InterruptLockHold hold;
@@ -608,11 +610,8 @@ Result queue_calculateBlock(Instance instance, Argument argument) {
 Result queue_deleteData(Instance instance, Argument argument) {
     const OperationName name{kSource, "Queue - DeleteData"};
     NamedQueue queue{};
-    if (const Result failure = enter(instance, queue); failure != kDone) {
+    if (const Result failure = enterKind(instance, kValueQueue, queue); failure != kDone) {
         return report(failure, name, instance, argument);
-    }
-    if (queue.definition->kind != kValueQueue) {
-        return report(QueueCode::notAValueQueue, name, instance, argument);
     }
     const QueueEntry value = recordAt<const QueueEntry>(argument);
     InterruptLockHold hold;

@@ -98,6 +98,16 @@ struct ContextCheck {
     Result notInstalled = TranslatorCode::badContext;
 };
 
+// The context an instance names, -1 the current one. Naming another one
+// makes it the current context where `makeCurrent` says so.
+Instance selectContext(Instance instance, bool makeCurrent) {
+    const Instance context = instance == kCurrentInstance ? globals.currentContext : instance;
+    if (instance != kCurrentInstance && makeCurrent) {
+        globals.currentContext = instance;
+    }
+    return context;
+}
+
 // The checks common to the slots; resolves `context` on success.
 Result checkContext(Instance instance, Argument argument, const ContextCheck& check, Instance& context) {
     if (globals.installed != -1) {
@@ -106,10 +116,7 @@ Result checkContext(Instance instance, Argument argument, const ContextCheck& ch
     if (check.argumentRequired && argument == kNoArgument) {
         return TranslatorCode::badArgument;
     }
-    context = instance == kCurrentInstance ? globals.currentContext : instance;
-    if (instance != kCurrentInstance && !check.keepsCurrent) {
-        globals.currentContext = instance;
-    }
+    context = selectContext(instance, !check.keepsCurrent);
     if (context == kWholeModule) {
         return TranslatorCode::badArgument;
     }
@@ -117,6 +124,14 @@ Result checkContext(Instance instance, Argument argument, const ContextCheck& ch
         return TranslatorCode::badContext;
     }
     return stateOf(context).installed == -1 ? kDone : check.notInstalled;
+}
+
+// The checks of GetId and FreeId: the whole module, with an argument.
+Result checkIdentifierCall(Instance instance, Argument argument) {
+    if (globals.installed != -1) {
+        return TranslatorCode::notInitialised;
+    }
+    return instance != kWholeModule || argument == kNoArgument ? Result{TranslatorCode::badArgument} : kDone;
 }
 
 // The Translator's single place where a call target and an argument become
@@ -398,10 +413,7 @@ Result translator_install(Instance instance, Argument argument) {
     if (globals.installed != -1) {
         return report(TranslatorCode::notInitialised, name, instance, argument);
     }
-    const Instance context = instance == kCurrentInstance ? globals.currentContext : instance;
-    if (instance != kCurrentInstance) {
-        globals.currentContext = instance;
-    }
+    const Instance context = selectContext(instance, true);
     if (context == kWholeModule) {
         for (Instance c = 0; c < static_cast<Instance>(kContextCount); ++c) {
             if (stateOf(c).installed == 0) {
@@ -429,7 +441,7 @@ Result translator_remove(Instance instance, Argument argument) {
     if (globals.installed != -1) {
         return report(TranslatorCode::notInitialised, name, instance, argument);
     }
-    const Instance context = instance == kCurrentInstance ? globals.currentContext : instance;
+    const Instance context = selectContext(instance, false);
     if (context == kWholeModule) {
         return kDone;
     }
@@ -602,11 +614,8 @@ Result translator_callSubroutine(Instance instance, Argument argument) {
 
 Result translator_getId(Instance instance, Argument argument) {
     const OperationName name{kSource, "Translator - GetId"};
-    if (globals.installed != -1) {
-        return report(TranslatorCode::notInitialised, name, instance, argument);
-    }
-    if (instance != kWholeModule || argument == kNoArgument) {
-        return report(TranslatorCode::badArgument, name, instance, argument);
+    if (const Result failure = checkIdentifierCall(instance, argument); failure != kDone) {
+        return report(failure, name, instance, argument);
     }
     if (globals.freeIdentifiers == 0) {
         return report(TranslatorCode::noFreeIdentifier, name, instance, argument);
@@ -627,11 +636,8 @@ Result translator_getId(Instance instance, Argument argument) {
 
 Result translator_freeId(Instance instance, Argument argument) {
     const OperationName name{kSource, "Translator - FreeId"};
-    if (globals.installed != -1) {
-        return report(TranslatorCode::notInitialised, name, instance, argument);
-    }
-    if (instance != kWholeModule || argument == kNoArgument) {
-        return report(TranslatorCode::badArgument, name, instance, argument);
+    if (const Result failure = checkIdentifierCall(instance, argument); failure != kDone) {
+        return report(failure, name, instance, argument);
     }
     const std::uint16_t identifier = recordAt<const std::uint16_t>(argument);
     const std::size_t word = identifier / 16;

@@ -18,13 +18,7 @@ Result actionChecks(Instance instance, Argument argument) {
     if (!isUsableState(ram().moduleState)) {
         return ParameterCode::notUsable;
     }
-    if (argument == kernel::kNoArgument) {
-        return ParameterCode::noArgument;
-    }
-    if (!isScreenParameter(instance)) {
-        return ParameterCode::parameterRange;
-    }
-    return stateOf(instance).status == kStatusValid ? kernel::kDone : Result{ParameterCode::notValid};
+    return checkParameterCall(instance, argument);
 }
 
 Result forwardIndirectAction(Instance instance, Argument argument);

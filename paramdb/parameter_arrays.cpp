@@ -329,11 +329,8 @@ Result chooseStore(const ScreenParameterDescriptor& d, const ParameterArrayPlace
             direct = true;
             break;
         }
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
         }
         direct = isVariable(descriptorOf(d.receiverUnit));
         units = UnitStore::run;
@@ -445,11 +442,8 @@ Result moveArray(Instance instance, Argument argument) {
         return busy();
     }
     if (unitKindOf(d) == ScreenFlag::unitBorrowed) {
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
         }
         if (!isVariable(descriptorOf(d.receiverUnit))) {
             return ParameterCode::notChangeable;

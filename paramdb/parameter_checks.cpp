@@ -52,37 +52,12 @@ Result resolve(std::int16_t& p, std::uint16_t& element) {
     }
 }
 
-// The unit a proposed value or wanted limit is expected in (unit kinds).
-Result expectedUnit(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit,
-                    std::int16_t& expected) {
-    switch (unitKindOf(d)) {
-    case ScreenFlag::unitNone:
-        expected = kNoScreenReference;
-        return unit == kNoScreenReference ? kernel::kDone : Result{ParameterCode::unitRefused};
-    case ScreenFlag::unitBorrowed:
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
-        }
-        expected = unit == kNoScreenReference ? kNoScreenReference : storedUnit(d, element);
-        return kernel::kDone;
-    default:
-        expected = d.receiverUnit;
-        return unit == kNoScreenReference ? Result{ParameterCode::unitRefused} : kernel::kDone;
+// Resolves like `resolve`; the value reached must be changeable.
+Result resolveVariable(std::int16_t& p, std::uint16_t& element) {
+    if (const Result r = resolve(p, element); r != kernel::kDone) {
+        return r;
     }
-}
-
-Result convertible(std::int16_t from, std::int16_t to, std::uint8_t storedType, std::uint8_t wantedType) {
-    struct {
-        std::int16_t wantedUnit;
-        std::uint8_t storedType;
-        std::uint8_t wantedType;
-    } pair{to, storedType, wantedType};
-    return unit_checkConvertability(from, kernel::argumentOf(&pair)) == kernel::kDone
-               ? kernel::kDone
-               : Result{ParameterCode::notConvertible};
+    return isVariable(descriptorOf(p)) ? kernel::kDone : Result{ParameterCode::notChangeable};
 }
 
 // The reference value a rule or a relative conversion works with.
@@ -102,6 +77,29 @@ std::uint16_t receiverElement(std::int16_t p, std::uint16_t element) {
                          : element;
 }
 
+// Lets the parameter's protection rule decide first. The rule sees the
+// parameter and element that hold the value; the order gets the caller's
+// element back afterwards.
+template <typename Order>
+Result askRule(kernel::Method rule, std::uint8_t Order::*attribute, std::int16_t p, std::uint16_t element,
+               Argument argument) {
+    const ScreenParameterDescriptor& d = descriptorOf(p);
+    if (d.protectionRule == kNoScreenReference) {
+        return kernel::kDone;
+    }
+    auto& order = kernel::recordAt<Order>(argument);
+    order.screenParameter = p;
+    order.*attribute = storedAttribute(d, element);
+    if (const Result r = referenceFor(d, element, order.reference); r != kernel::kDone) {
+        return r;
+    }
+    const std::uint16_t callersElement = order.element;
+    order.element = element;
+    const Result r = rule(d.protectionRule, argument);
+    order.element = callersElement;
+    return r;
+}
+
 // Hands a check or limit the rule did not decide to the store.
 Result askStore(std::int16_t p, std::uint16_t element, std::int16_t state, std::uint8_t kind,
                 const kernel::AnswerAddress& answerAddress, std::uint8_t type, std::int16_t unit, Argument order) {
@@ -112,14 +110,11 @@ Result askStore(std::int16_t p, std::uint16_t element, std::int16_t state, std::
         return ParameterCode::interfaceOnly;
     }
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(kind, answerAddress, index); r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
     machine.state = state;
-    machine.kind = kind;
-    machine.answerOwed = 0;
-    machine.answerAddress = answerAddress;
     machine.requesterType = type;
     machine.requesterUnit = unit;
     machine.parameter = p;
@@ -132,25 +127,12 @@ Result askStore(std::int16_t p, std::uint16_t element, std::int16_t state, std::
 Result checkValue(std::int16_t& p, Argument argument) {
     auto& order = kernel::recordAt<ParameterCheckOrder>(argument);
     std::uint16_t element = order.element;
-    if (const Result r = resolve(p, element); r != kernel::kDone) {
+    if (const Result r = resolveVariable(p, element); r != kernel::kDone) {
         return r;
     }
     const ScreenParameterDescriptor& d = descriptorOf(p);
-    if (!isVariable(d)) {
-        return ParameterCode::notChangeable;
-    }
-    std::int16_t expected = kNoScreenReference;
-    if (const Result r = expectedUnit(d, element, order.unit, expected); r != kernel::kDone) {
+    if (const Result r = checkUnitAndType(d, element, order.unit, order.valueType, d.valueType); r != kernel::kDone) {
         return r;
-    }
-    if (isString(d.valueType)) {
-        if (order.valueType != d.valueType) {
-            return ParameterCode::typeRefused;
-        }
-    } else if (order.unit != expected || order.valueType != d.valueType) {
-        if (const Result r = convertible(expected, order.unit, d.valueType, order.valueType); r != kernel::kDone) {
-            return r;
-        }
     }
     const std::uint16_t size = parameter_elementSize(d);
     const Result checked = isString(d.valueType)
@@ -161,19 +143,9 @@ Result checkValue(std::int16_t& p, Argument argument) {
     }
     order.length = isString(d.valueType) ? std::min(order.length, size) : parameter_typeSize(order.valueType);
     order.capacity = isString(d.valueType) ? size : std::uint16_t{0};
-    if (d.protectionRule != kNoScreenReference) {
-        order.screenParameter = p;
-        order.resultAttribute = storedAttribute(d, element);
-        if (const Result r = referenceFor(d, element, order.reference); r != kernel::kDone) {
-            return r;
-        }
-        const std::uint16_t callersElement = order.element;
-        order.element = element;
-        const Result r = protection_check(d.protectionRule, argument);
-        order.element = callersElement;
-        if (r != kernel::kDone) {
-            return r;
-        }
+    if (const Result r = askRule(protection_check, &ParameterCheckOrder::resultAttribute, p, element, argument);
+        r != kernel::kDone) {
+        return r;
     }
     return askStore(p, element, MachineState::writeCheck, MachineKind::check, order.answerAddress, order.valueType,
                     order.unit, argument);
@@ -182,38 +154,19 @@ Result checkValue(std::int16_t& p, Argument argument) {
 Result askLimits(std::int16_t& p, Argument argument) {
     auto& order = kernel::recordAt<ParameterLimitOrder>(argument);
     std::uint16_t element = order.element;
-    if (const Result r = resolve(p, element); r != kernel::kDone) {
+    if (const Result r = resolveVariable(p, element); r != kernel::kDone) {
         return r;
     }
     const ScreenParameterDescriptor& d = descriptorOf(p);
-    if (!isVariable(d)) {
-        return ParameterCode::notChangeable;
-    }
     if (isString(d.valueType)) {
         return ParameterCode::typeRefused;
     }
-    std::int16_t expected = kNoScreenReference;
-    if (const Result r = expectedUnit(d, element, order.unit, expected); r != kernel::kDone) {
+    if (const Result r = checkUnitAndType(d, element, order.unit, order.valueType, d.valueType); r != kernel::kDone) {
         return r;
     }
-    if (order.unit != expected || order.valueType != d.valueType) {
-        if (const Result r = convertible(expected, order.unit, d.valueType, order.valueType); r != kernel::kDone) {
-            return r;
-        }
-    }
-    if (d.protectionRule != kNoScreenReference) {
-        order.screenParameter = p;
-        order.attribute = storedAttribute(d, element);
-        if (const Result r = referenceFor(d, element, order.reference); r != kernel::kDone) {
-            return r;
-        }
-        const std::uint16_t callersElement = order.element;
-        order.element = element;
-        const Result r = protection_limit(d.protectionRule, argument);
-        order.element = callersElement;
-        if (r != kernel::kDone) {
-            return r;
-        }
+    if (const Result r = askRule(protection_limit, &ParameterLimitOrder::attribute, p, element, argument);
+        r != kernel::kDone) {
+        return r;
     }
     return askStore(p, element, MachineState::writeLimit, MachineKind::limit, order.answerAddress, order.valueType,
                     order.unit, kernel::kNoArgument);
@@ -234,11 +187,8 @@ Result convertOne(std::int16_t& p, Argument argument) {
         }
         break;
     case ScreenFlag::unitBorrowed:
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
         }
         break;
     default:
@@ -341,11 +291,8 @@ Result convertParameterValues(std::int16_t p, Argument argument) {
         return kernel::kDone;
     }
     if (unitKindOf(d) == ScreenFlag::unitBorrowed) {
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
         }
         if (storageKindOf(descriptorOf(d.receiverUnit)) != ScreenFlag::variable) {
             return ParameterCode::notChangeable;
@@ -428,14 +375,10 @@ Result askDefault(std::int16_t& p, Argument argument) {
         return localDefault(p, order);
     }
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(MachineKind::defaults, order.answerAddress, index); r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
-    machine.answerOwed = 0;
-    machine.answerAddress = order.answerAddress;
-    machine.state = MachineState::start;
-    machine.kind = MachineKind::defaults;
     machine.parameter = p;
     machine.element = machine.expectedElement = receiverElement(p, element);
     machine.requesterType = order.valueType;

@@ -190,21 +190,11 @@ Result finishEdit(Instance instance, Argument argument) {
 
 Result breakEditor(Instance instance, Argument argument) {
     const std::int16_t s = ram().moduleState;
-    if (s != ParameterState::running && s != ParameterState::resetFromRunning &&
-        s != ParameterState::factoryFromRunning) {
+    if (s != ParameterState::running && !isRunFromRunning(s)) {
         return ParameterCode::notUsable;
     }
-    if (instance == kernel::kWholeModule) {
-        return ParameterCode::wholeModule;
-    }
-    if (argument == kernel::kNoArgument) {
-        return ParameterCode::noArgument;
-    }
-    if (!isScreenParameter(instance)) {
-        return ParameterCode::parameterRange;
-    }
-    if (stateOf(instance).status != kStatusValid) {
-        return ParameterCode::notValid;
+    if (const Result r = checkParameterCall(instance, argument); r != kernel::kDone) {
+        return r;
     }
     if ((descriptorOf(instance).flags & ScreenFlag::breakRefused) != 0) {
         return ParameterCode::breakRefused;

@@ -27,6 +27,53 @@ std::int16_t storedUnit(const ScreenParameterDescriptor& d, std::uint16_t elemen
     }
 }
 
+Result checkUnitSource(const ScreenParameterDescriptor& d) {
+    if (!isScreenParameter(d.receiverUnit)) {
+        return ParameterCode::missingReference;
+    }
+    return stateOf(d.receiverUnit).status == kStatusValid ? kernel::kDone : Result{ParameterCode::notValid};
+}
+
+Result expectedUnit(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit,
+                    std::int16_t& expected) {
+    switch (unitKindOf(d)) {
+    case ScreenFlag::unitNone:
+        expected = kNoScreenReference;
+        return unit == kNoScreenReference ? kernel::kDone : Result{ParameterCode::unitRefused};
+    case ScreenFlag::unitBorrowed:
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
+        }
+        expected = unit == kNoScreenReference ? kNoScreenReference : storedUnit(d, element);
+        return kernel::kDone;
+    default:
+        expected = d.receiverUnit;
+        return unit == kNoScreenReference ? Result{ParameterCode::unitRefused} : kernel::kDone;
+    }
+}
+
+Result checkUnitAndType(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit,
+                        std::uint8_t valueType, std::uint8_t storedType) {
+    std::int16_t expected = kNoScreenReference;
+    if (const Result r = expectedUnit(d, element, unit, expected); r != kernel::kDone) {
+        return r;
+    }
+    if (isString(d.valueType)) {
+        return valueType == d.valueType ? kernel::kDone : Result{ParameterCode::typeRefused};
+    }
+    if (unit == expected && valueType == storedType) {
+        return kernel::kDone;
+    }
+    struct {
+        std::int16_t wantedUnit;
+        std::uint8_t storedType;
+        std::uint8_t wantedType;
+    } pair{unit, storedType, valueType};
+    return unit_checkConvertability(expected, kernel::argumentOf(&pair)) == kernel::kDone
+               ? kernel::kDone
+               : Result{ParameterCode::notConvertible};
+}
+
 void setUnitWord(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit) {
     switch (unitKindOf(d)) {
     case ScreenFlag::unitSingle:

@@ -21,6 +21,19 @@ Result reportAs(Result result, const char* label, Instance instance, Argument ar
     return kernel::report(result, {kParameterSource, label}, instance, argument);
 }
 
+Result checkParameterCall(Instance instance, Argument argument) {
+    if (instance == kernel::kWholeModule) {
+        return ParameterCode::wholeModule;
+    }
+    if (argument == kernel::kNoArgument) {
+        return ParameterCode::noArgument;
+    }
+    if (!isScreenParameter(instance)) {
+        return ParameterCode::parameterRange;
+    }
+    return stateOf(instance).status == kStatusValid ? kernel::kDone : Result{ParameterCode::notValid};
+}
+
 Result parameter_takeMachine(std::int16_t& index) {
     ModuleRam& module = ram();
     for (std::size_t i = 0; i < kMachineCount; ++i) {
@@ -32,6 +45,18 @@ Result parameter_takeMachine(std::int16_t& index) {
         }
     }
     return ParameterCode::noMachine;
+}
+
+Result takeMachineFor(std::uint8_t kind, const kernel::AnswerAddress& answerAddress, std::int16_t& index) {
+    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+        return r;
+    }
+    RequestMachine& machine = machineAt(index);
+    machine.state = MachineState::start;
+    machine.kind = kind;
+    machine.answerOwed = 0;
+    machine.answerAddress = answerAddress;
+    return kernel::kDone;
 }
 
 Result parameter_releaseMachine(std::int16_t index) {
@@ -144,21 +169,19 @@ Result startInstall(Instance instance, Argument argument) {
             return ParameterCode::notIdle;
         }
     }
-    if (const Result result = parameter_takeMachine(index); result != kernel::kDone) {
+    const kernel::AnswerAddress answerAddress =
+        kernel::decodeAnswerAddress(kernel::recordAt<const ParameterInstallOrder>(argument).data());
+    if (const Result result = takeMachineFor(MachineKind::install, answerAddress, index); result != kernel::kDone) {
         return result;
     }
-    RequestMachine& machine = module.machines[static_cast<std::size_t>(index)];
+    RequestMachine& machine = machineAt(index);
     const bool all = instance == kernel::kWholeModule;
     machine.firstParameter = all ? std::int16_t{0} : instance;
     machine.lastParameter = all ? std::int16_t{kScreenParameterCount - 1} : instance;
     if (all) {
         module.moduleState = ParameterState::installing;
     }
-    machine.answerAddress = kernel::decodeAnswerAddress(kernel::recordAt<const ParameterInstallOrder>(argument).data());
-    machine.state = 0;
     machine.parameter = instance;
-    machine.kind = MachineKind::install;
-    machine.answerOwed = 0;
     return parameter_installMachine(index, kernel::kNoArgument);
 }
 

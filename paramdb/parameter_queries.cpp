@@ -9,7 +9,6 @@
 #include "kernel/memory_blocks.h"
 #include "paramdb/element_byte_order.h"
 #include "paramdb/parameter_state.h"
-#include "paramdb/unit.h"
 #include "paramdb/userbase_protocol.h"
 
 namespace paramdb {
@@ -97,44 +96,12 @@ Result parameter_getMachine(Instance index, Argument argument) {
 
 namespace {
 
-// The unit in which the store holds element e of p, and the wanted unit's
-// fit to the parameter's unit kind.
-Result storeUnitForGet(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t wanted,
-                       std::int16_t& unit) {
-    switch (unitKindOf(d)) {
-    case ScreenFlag::unitNone:
-        unit = kNoScreenReference;
-        return wanted == kNoScreenReference ? kernel::kDone : Result{ParameterCode::unitRefused};
-    case ScreenFlag::unitBorrowed:
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
-        }
-        unit = wanted == kNoScreenReference ? kNoScreenReference : storedUnit(d, element);
-        return kernel::kDone;
-    default:
-        unit = d.receiverUnit;
-        return wanted == kNoScreenReference ? Result{ParameterCode::unitRefused} : kernel::kDone;
-    }
-}
-
 Result startGet(Instance instance, Argument argument) {
     if (!isRunning()) {
         return ParameterCode::notUsable;
     }
-    if (instance == kernel::kWholeModule) {
-        return ParameterCode::wholeModule;
-    }
-    if (argument == kernel::kNoArgument) {
-        return ParameterCode::noArgument;
-    }
-    if (!isScreenParameter(instance)) {
-        return ParameterCode::parameterRange;
-    }
-    if (stateOf(instance).status != kStatusValid) {
-        return ParameterCode::notValid;
+    if (const Result r = checkParameterCall(instance, argument); r != kernel::kDone) {
+        return r;
     }
     const ParameterGetOrder& order = kernel::recordAt<const ParameterGetOrder>(argument);
     const ScreenParameterDescriptor& d = descriptorOf(instance);
@@ -144,39 +111,21 @@ Result startGet(Instance instance, Argument argument) {
     if (isInterfaceOnly(d)) {
         return ParameterCode::interfaceOnly;
     }
-    std::int16_t unit = kNoScreenReference;
-    if (const Result r = storeUnitForGet(d, screenElementOf(instance, order.element), order.unit, unit);
+    if (const Result r = checkUnitAndType(d, screenElementOf(instance, order.element), order.unit, order.valueType,
+                                          d.receiverType);
         r != kernel::kDone) {
         return r;
     }
-    if (isString(d.valueType)) {
-        if (order.valueType != d.valueType) {
-            return ParameterCode::typeRefused;
-        }
-    } else if (unit != order.unit || d.receiverType != order.valueType) {
-        struct {
-            std::int16_t wantedUnit;
-            std::uint8_t storedType;
-            std::uint8_t wantedType;
-        } pair{order.unit, d.receiverType, order.valueType};
-        if (unit_checkConvertability(unit, kernel::argumentOf(&pair)) != kernel::kDone) {
-            return ParameterCode::notConvertible;
-        }
-    }
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(MachineKind::get, order.answerAddress, index); r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
-    machine.state = MachineState::start;
-    machine.kind = MachineKind::get;
     machine.parameter = machine.firstParameter = machine.lastRequested = instance;
     machine.requesterType = order.valueType;
     machine.requesterUnit = order.unit;
     machine.element = order.element;
     machine.count = 1;
-    machine.answerOwed = 0;
-    machine.answerAddress = order.answerAddress;
     const Result r = parameter_getMachine(index, kernel::kNoArgument);
     return r == kernel::kAnswerFollows ? r : Result{ParameterCode::machineDidNotStart};
 }

@@ -44,6 +44,29 @@ Result sendBlock(Instance index, kernel::Method recovery, bool callback) {
     return kernel::kDone;
 }
 
+Result sendForAnswer(Instance index, kernel::Method recovery, std::int16_t waiting) {
+    const Result r = sendBlock(index, recovery, false);
+    if (r != kernel::kDone) {
+        return r == kernel::kGoesOnLater ? kernel::kAnswerFollows : r;
+    }
+    machineAt(index).state = waiting;
+    parameter_requestSent();
+    return kernel::kAnswerFollows;
+}
+
+Result takeBlockAfterAnswer(Instance index, kernel::Method recovery) {
+    RequestMachine& machine = machineAt(index);
+    const Result r = takeBlock(index, recovery, machine.block);
+    if (r == kernel::kGoesOnLater) {
+        return r;
+    }
+    if (r != kernel::kHandedBack) {
+        return ParameterCode::noBlock;
+    }
+    machine.state = MachineState::evaluate;
+    return kernel::kDone;
+}
+
 Result answerRequester(const RequestMachine& machine, Result result, std::uint8_t kind, std::intptr_t data) {
     return kernel::answerTo(machine.answerAddress, {result, machine.answerAddress.tag, kind, data});
 }
@@ -270,30 +293,17 @@ Result parameter_installMachine(Instance index, Argument argument) {
             writeInstallRequest(index);
             machine.state = MachineState::send;
             break;
-        case MachineState::send: {
-            const Result r = sendBlock(index, parameter_installMachine, false);
-            if (r != kernel::kDone) {
-                return r == kernel::kGoesOnLater ? kernel::kAnswerFollows : r;
-            }
-            machine.state = MachineState::waitInstall;
-            parameter_requestSent();
-            return kernel::kAnswerFollows;
-        }
+        case MachineState::send:
+            return sendForAnswer(index, parameter_installMachine, MachineState::waitInstall);
         case MachineState::waitInstall:
             parameter_answerArrived();
             machine.state = MachineState::takeBlock;
             break;
-        case MachineState::takeBlock: {
-            const Result r = takeBlock(index, parameter_installMachine, machine.block);
-            if (r == kernel::kGoesOnLater) {
-                return kernel::kDone;
+        case MachineState::takeBlock:
+            if (const Result r = takeBlockAfterAnswer(index, parameter_installMachine); r != kernel::kDone) {
+                return r == kernel::kGoesOnLater ? kernel::kDone : r;
             }
-            if (r != kernel::kHandedBack) {
-                return ParameterCode::noBlock;
-            }
-            machine.state = MachineState::evaluate;
             break;
-        }
         case MachineState::evaluate:
             if (machine.result != kernel::kHandedBack) {
                 return failRun(index);
@@ -311,11 +321,6 @@ Result parameter_installMachine(Instance index, Argument argument) {
 }  // namespace detail
 
 namespace {
-
-bool isResetState(std::int16_t s) {
-    return s == ParameterState::resetFromReloaded || s == ParameterState::factoryFromReloaded ||
-           s == ParameterState::resetFromRunning || s == ParameterState::factoryFromRunning;
-}
 
 // The parameter is complete when the answer reaches its last element
 // (a windowed one counted from its window start).
@@ -344,7 +349,7 @@ Result installAnswer(Instance index, Argument argument) {
     const std::int16_t state = ram().moduleState;
     const bool wrongState = machine.parameter == kernel::kWholeModule
                                 ? state != ParameterState::installing
-                                : !isUsableState(state) || isResetState(state);
+                                : !isUsableState(state) || isRunState(state);
     if (wrongState) {
         return ParameterCode::notUsable;
     }
@@ -510,19 +515,10 @@ Result attachRemote(Instance instance, Argument argument) {
     if (!isRunning()) {
         return ParameterCode::notUsable;
     }
-    if (instance == kernel::kWholeModule) {
-        return ParameterCode::wholeModule;
-    }
-    if (argument == kernel::kNoArgument) {
-        return ParameterCode::noArgument;
-    }
-    if (!isScreenParameter(instance)) {
-        return ParameterCode::parameterRange;
+    if (const Result r = checkParameterCall(instance, argument); r != kernel::kDone) {
+        return r;
     }
     ScreenParameterState& state = stateOf(instance);
-    if (state.status != kStatusValid) {
-        return ParameterCode::notValid;
-    }
     const ScreenParameterDescriptor& d = descriptorOf(instance);
     if (isInterfaceOnly(d)) {
         return ParameterCode::interfaceOnly;
@@ -538,15 +534,11 @@ Result attachRemote(Instance instance, Argument argument) {
         return ParameterCode::notIdle;
     }
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(MachineKind::install, order.answerAddress, index); r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
-    machine.state = MachineState::start;
-    machine.kind = MachineKind::install;
     machine.parameter = machine.firstParameter = machine.lastParameter = instance;
-    machine.answerOwed = 0;
-    machine.answerAddress = order.answerAddress;
     state.windowStart = order.windowStart;
     state.status = kStatusNotInstalled;
     return parameter_installMachine(index, kernel::kNoArgument);

@@ -16,12 +16,6 @@ namespace {
 constexpr Instance kFrameworkCalls = -4;
 constexpr std::uint8_t kAnswerKindFailed = 14;
 
-bool isRunFromRunning(std::int16_t s) {
-    return s == ParameterState::resetFromRunning || s == ParameterState::factoryFromRunning;
-}
-bool isRunState(std::int16_t s) {
-    return isRunFromRunning(s) || s == ParameterState::resetFromReloaded || s == ParameterState::factoryFromReloaded;
-}
 bool servesKind(std::uint8_t kind, std::int16_t s) {
     if (kind == MachineKind::reset) {
         return s == ParameterState::resetFromRunning || s == ParameterState::resetFromReloaded;
@@ -82,31 +76,21 @@ Result parameter_resetMachine(Instance index, Argument) {
             machine.state = MachineState::send;
             break;
         case MachineState::send: {
-            const Result r = sendBlock(index, parameter_resetMachine, false);
+            const Result r = sendForAnswer(index, parameter_resetMachine,
+                                           reset ? MachineState::waitReset : MachineState::waitSetDefault);
             machine.answerOwed = 1;
-            if (r != kernel::kDone) {
-                return r == kernel::kGoesOnLater ? kernel::kAnswerFollows : r;
-            }
-            machine.state = reset ? MachineState::waitReset : MachineState::waitSetDefault;
-            parameter_requestSent();
-            return kernel::kAnswerFollows;
+            return r;
         }
         case MachineState::waitReset:
         case MachineState::waitSetDefault:
             parameter_answerArrived();
             machine.state = MachineState::takeBlock;
             break;
-        case MachineState::takeBlock: {
-            const Result r = takeBlock(index, parameter_resetMachine, machine.block);
-            if (r == kernel::kGoesOnLater) {
-                return kernel::kDone;
+        case MachineState::takeBlock:
+            if (const Result r = takeBlockAfterAnswer(index, parameter_resetMachine); r != kernel::kDone) {
+                return r == kernel::kGoesOnLater ? kernel::kDone : r;
             }
-            if (r != kernel::kHandedBack) {
-                return ParameterCode::noBlock;
-            }
-            machine.state = MachineState::evaluate;
             break;
-        }
         case MachineState::evaluate: {
             Result runResult = kernel::kDone;
             if (isRunFromRunning(ram().moduleState)) {
@@ -126,6 +110,20 @@ Result parameter_resetMachine(Instance index, Argument) {
 }  // namespace detail
 
 namespace {
+
+// Takes a machine for a run over the whole module (reset, factory default,
+// shutdown) and starts it.
+Result startModuleRun(std::uint8_t kind, kernel::Method machineRoutine, Argument argument) {
+    std::int16_t index = 0;
+    if (const Result r = takeMachineFor(kind, kernel::recordAt<const ParameterRunOrder>(argument).answerAddress, index);
+        r != kernel::kDone) {
+        return r;
+    }
+    RequestMachine& machine = machineAt(index);
+    machine.parameter = kernel::kWholeModule;
+    machine.result = kernel::kHandedBack;
+    return machineRoutine(index, kernel::kNoArgument);
+}
 
 // A run begins: interface variables take their reset values (a factory
 // default run refills those that defer their update from their defaults).
@@ -161,18 +159,8 @@ Result beginRun(Instance instance, Argument argument, bool factory) {
             return r;
         }
     }
-    std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
-        return r;
-    }
-    RequestMachine& machine = machineAt(index);
-    machine.answerOwed = 0;
-    machine.answerAddress = kernel::recordAt<const ParameterRunOrder>(argument).answerAddress;
-    machine.state = MachineState::start;
-    machine.kind = factory ? MachineKind::factoryDefault : MachineKind::reset;
-    machine.parameter = kernel::kWholeModule;
-    machine.result = kernel::kHandedBack;
-    return parameter_resetMachine(index, kernel::kNoArgument);
+    return startModuleRun(factory ? MachineKind::factoryDefault : MachineKind::reset, parameter_resetMachine,
+                          argument);
 }
 
 Result resetAnswer(Instance index, Argument argument, bool factory) {
@@ -301,18 +289,7 @@ Result shutdown(Instance instance, Argument argument) {
     if (argument == kernel::kNoArgument) {
         return ParameterCode::noArgument;
     }
-    std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
-        return r;
-    }
-    RequestMachine& machine = machineAt(index);
-    machine.answerOwed = 0;
-    machine.answerAddress = kernel::recordAt<const ParameterRunOrder>(argument).answerAddress;
-    machine.state = MachineState::start;
-    machine.kind = MachineKind::shutdown;
-    machine.parameter = kernel::kWholeModule;
-    machine.result = kernel::kHandedBack;
-    return parameter_shutdownMachine(index, kernel::kNoArgument);
+    return startModuleRun(MachineKind::shutdown, parameter_shutdownMachine, argument);
 }
 
 }  // namespace

@@ -148,14 +148,29 @@ inline ScreenParameterState& stateOf(std::int16_t p) { return ram().parameters[s
 inline bool isScreenParameter(std::int32_t p) { return p >= 0 && p < kScreenParameterCount; }
 inline bool isUsableState(std::int16_t s) { return s <= ParameterState::reloaded && s >= ParameterState::factoryFromRunning; }
 inline bool isRunning() { return ram().moduleState == ParameterState::running; }
+// A reset or factory-default run begun while the module was running.
+inline bool isRunFromRunning(std::int16_t s) {
+    return s == ParameterState::resetFromRunning || s == ParameterState::factoryFromRunning;
+}
+// A reset or factory-default run, begun while running or after a reload.
+inline bool isRunState(std::int16_t s) {
+    return isRunFromRunning(s) || s == ParameterState::resetFromReloaded || s == ParameterState::factoryFromReloaded;
+}
 
 // Reports under the label and answers the result.
 Result reportAs(Result result, const char* label, Instance instance, Argument argument);
+// The checks of an operation on one screen parameter once the module's
+// state allows it: 1104 for the whole module, 1105 without an argument,
+// 1108 beyond the parameters, 1115 for one not valid.
+Result checkParameterCall(Instance instance, Argument argument);
 
 // Machines.
 inline RequestMachine& machineAt(Instance index) { return ram().machines[static_cast<std::size_t>(index)]; }
 inline bool isMachineIndex(Instance index) { return index >= 0 && index < static_cast<Instance>(kMachineCount); }
 Result parameter_takeMachine(std::int16_t& index);
+// Takes a free machine for a request of `kind` answered at `answerAddress`,
+// in its start state and owing no answer yet.
+Result takeMachineFor(std::uint8_t kind, const kernel::AnswerAddress& answerAddress, std::int16_t& index);
 Result parameter_releaseMachine(std::int16_t index);
 void parameter_requestSent();
 Result parameter_answerArrived();
@@ -168,6 +183,14 @@ Result parameter_answerArrived();
 // the spare or a new block takes its place.
 Result takeBlock(Instance machine, kernel::Method recovery, std::intptr_t& target);
 Result sendBlock(Instance machine, kernel::Method recovery, bool callback);
+// Hands the machine's request out and lets it wait for the answer in state
+// `waiting`; 6 (the answer follows, also when the request is parked until
+// the recovery call) or the failure.
+Result sendForAnswer(Instance machine, kernel::Method recovery, std::int16_t waiting);
+// Once the store has answered, the machine takes the block for its next
+// request and moves on to evaluate the answer: 0, 4 parked until the
+// recovery call, or 1136 when no block can be had.
+Result takeBlockAfterAnswer(Instance machine, kernel::Method recovery);
 inline constexpr std::intptr_t kNoBlock = 0;
 inline void useSpareBlock(RequestMachine& machine) {
     machine.block = machine.spareBlock;
@@ -183,6 +206,19 @@ void parameter_clearChanged();
 std::uint8_t* elementAddress(const ScreenParameterDescriptor& d, std::uint16_t element);
 std::int16_t storedUnit(const ScreenParameterDescriptor& d, std::uint16_t element);
 void setUnitWord(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit);
+// The parameter that gives a parameter of unit kind 0x18 its units must be
+// a valid screen parameter: 0, 1179 or 1115.
+Result checkUnitSource(const ScreenParameterDescriptor& d);
+// The unit a value given in `unit` for element e is expected in, by the
+// parameter's unit kind; 0, or the refusal of the unit given.
+Result expectedUnit(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit,
+                    std::int16_t& expected);
+// A value given or wanted in `unit` and `valueType` must fit element e,
+// held in `storedType`: a text or byte string comes in its own type, a
+// number in a unit and type that convert from the expected unit and the
+// stored type. 0, the refusal of the unit, 1131 or 1165.
+Result checkUnitAndType(const ScreenParameterDescriptor& d, std::uint16_t element, std::int16_t unit,
+                        std::uint8_t valueType, std::uint8_t storedType);
 std::uint8_t storedAttribute(const ScreenParameterDescriptor& d, std::uint16_t element);
 void setAttribute(const ScreenParameterDescriptor& d, std::uint16_t element, std::uint8_t attribute);
 

@@ -40,11 +40,8 @@ Result layoutOf(const ScreenParameterDescriptor& d, std::uint16_t element, PartL
             layout.unit = kNoScreenReference;
             return kernel::kDone;
         }
-        if (!isScreenParameter(d.receiverUnit)) {
-            return ParameterCode::missingReference;
-        }
-        if (stateOf(d.receiverUnit).status != kStatusValid) {
-            return ParameterCode::notValid;
+        if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+            return r;
         }
         layout.unit = storedUnit(d, element);
         layout.oneElement = true;
@@ -283,15 +280,12 @@ Result startTransfer(Instance instance, Argument argument) {
 // The refused value is read again from the store.
 Result readBack(std::int16_t p) {
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(MachineKind::install, {parameter_passResult, kernel::kNotAModule, p, 0}, index);
+        r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
-    machine.kind = MachineKind::install;
-    machine.state = MachineState::start;
     machine.parameter = machine.firstParameter = machine.lastParameter = p;
-    machine.answerAddress = {parameter_passResult, kernel::kNotAModule, p, 0};
-    machine.answerOwed = 0;
     stateOf(p).status = kStatusNotInstalled;
     return parameter_installMachine(index, kernel::kNoArgument);
 }

@@ -22,16 +22,7 @@ Result commonChecks(Instance instance, Argument argument, Result stateCode = Par
     if (!isUsableState(ram().moduleState)) {
         return stateCode;
     }
-    if (instance == kernel::kWholeModule) {
-        return ParameterCode::wholeModule;
-    }
-    if (argument == kernel::kNoArgument) {
-        return ParameterCode::noArgument;
-    }
-    if (!isScreenParameter(instance)) {
-        return ParameterCode::parameterRange;
-    }
-    return stateOf(instance).status == kStatusValid ? kernel::kDone : Result{ParameterCode::notValid};
+    return checkParameterCall(instance, argument);
 }
 
 // The caller's unit against the parameter's unit kind: 1130 when a unit is
@@ -48,15 +39,9 @@ Result checkCallerUnit(const ScreenParameterDescriptor& d, std::int16_t unit) {
     }
 }
 
-// The unit word source of unit kind 0x18 must be a valid parameter.
-Result checkUnitSource(const ScreenParameterDescriptor& d) {
-    if (unitKindOf(d) != ScreenFlag::unitBorrowed) {
-        return kernel::kDone;
-    }
-    if (!isScreenParameter(d.receiverUnit)) {
-        return ParameterCode::missingReference;
-    }
-    return stateOf(d.receiverUnit).status == kStatusValid ? kernel::kDone : Result{ParameterCode::notValid};
+// A parameter of unit kind 0x18 needs a valid unit source.
+Result checkBorrowedUnit(const ScreenParameterDescriptor& d) {
+    return unitKindOf(d) == ScreenFlag::unitBorrowed ? checkUnitSource(d) : kernel::kDone;
 }
 
 Result readElement(std::int16_t p, kernel::ParameterReadAccess& access) {
@@ -78,7 +63,7 @@ Result readElement(std::int16_t p, kernel::ParameterReadAccess& access) {
     if (element >= d.elementCount) {
         return ParameterCode::elementRange;
     }
-    if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+    if (const Result r = checkBorrowedUnit(d); r != kernel::kDone) {
         return r;
     }
     if (const Result r = checkCallerUnit(d, access.unit); r != kernel::kDone) {
@@ -156,7 +141,7 @@ Result placeElement(std::int16_t p, ParameterPlaceAccess& access) {
     if ((stateOf(p).stateFlags & StateFlag::idle) == 0) {
         return isRunning() ? Result{ParameterCode::notIdle} : Result{8};
     }
-    if (const Result r = checkUnitSource(d); r != kernel::kDone) {
+    if (const Result r = checkBorrowedUnit(d); r != kernel::kDone) {
         return r;
     }
     const PlacedUnit unit = placedUnit(d, element, access.unit);
@@ -420,7 +405,7 @@ Result showRange(Instance instance, Argument argument, ParameterRange range) {
     if (!isUsableState(state)) {
         return ParameterCode::wrongStateForAll;
     }
-    if (state == ParameterState::resetFromRunning || state == ParameterState::factoryFromRunning) {
+    if (isRunFromRunning(state)) {
         return kernel::kDone;
     }
     if (instance == kernel::kWholeModule) {

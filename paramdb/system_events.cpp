@@ -236,11 +236,7 @@ Result userbase_enterStartup(Instance instance, Argument argument) {
         ub.systemState = SystemState::startupComplete;
         failure = reportMenus();
     }
-    if (failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::running;
-    return kernel::kDone;
+    return enterSystemState(failure, SystemState::running, name, instance, argument);
 }
 
 Result userbase_enterReset(Instance instance, Argument argument) {
@@ -271,11 +267,7 @@ Result userbase_enterShutdown(Instance instance, Argument argument) {
     if (failure == kernel::kDone) {
         failure = failureOf(kernel::dispatcher_exitLoop(kernel::kWholeModule, kernel::kNoArgument));
     }
-    if (failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::ended;
-    return kernel::kDone;
+    return enterSystemState(failure, SystemState::ended, name, instance, argument);
 }
 
 Result userbase_enterShutdownNoExitLoop(Instance instance, Argument argument) {
@@ -283,22 +275,14 @@ Result userbase_enterShutdownNoExitLoop(Instance instance, Argument argument) {
     const kernel::OperationName name{kUserbaseSource, "Userbase - EnterShutdownNoExitLoop"};
     const Result failure = checkAnswer(
         instance, argument, std::array<std::uint16_t, 2>{AnswerTag::shutdownKeepLoop, AnswerTag::shutdownKeepLoopSpare});
-    if (failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::ended;
-    return kernel::kDone;
+    return enterSystemState(failure, SystemState::ended, name, instance, argument);
 }
 
 Result userbase_enterError(Instance instance, Argument argument) {
     UserbaseHold hold;
     const kernel::OperationName name{kUserbaseSource, "Userbase - EnterError"};
     const Result failure = checkAnswer(instance, argument, kInterfaceTag);
-    if (failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::ended;
-    return kernel::kDone;
+    return enterSystemState(failure, SystemState::ended, name, instance, argument);
 }
 
 }  // namespace paramdb

@@ -48,6 +48,15 @@ bool hasScreenParameter(std::int16_t parameter) {
 
 Result failureOf(Result result) { return kernel::isFailure(result) ? result : kernel::kDone; }
 
+Result enterSystemState(Result failure, std::uint32_t next, const kernel::OperationName& name, Instance instance,
+                        Argument argument, std::source_location where) {
+    if (failure != kernel::kDone) {
+        return kernel::report(failure, name, instance, argument, where);
+    }
+    ub.systemState = next;
+    return kernel::kDone;
+}
+
 bool travelsOneToAMessage(const UserParameterDescriptor& descriptor) {
     return descriptor.valueType == ValueType::Text || descriptor.valueType == ValueType::ByteString;
 }

@@ -342,11 +342,7 @@ Result userbase_testRam(Instance instance, Argument argument) {
     if (failure == kernel::kDone) {
         failure = testNonvolatile();
     }
-    if (failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::tested;
-    return kernel::kDone;
+    return enterSystemState(failure, SystemState::tested, name, instance, argument);
 }
 
 Result userbase_reload(Instance instance, Argument argument) {
@@ -368,11 +364,7 @@ Result userbase_reload(Instance instance, Argument argument) {
         stateOf(p).state = kLoaded;
     }
     ub.rebuildHeld = false;
-    if (const Result failure = rebuildWipedAreas(); failure != kernel::kDone) {
-        return kernel::report(failure, name, instance, argument);
-    }
-    ub.systemState = SystemState::startup;
-    return kernel::kDone;
+    return enterSystemState(rebuildWipedAreas(), SystemState::startup, name, instance, argument);
 }
 
 Result userbase_enterTimerEvent(Instance instance, Argument argument) {

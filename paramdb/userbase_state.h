@@ -207,6 +207,10 @@ bool isLoaded(std::int16_t parameter);
 bool isShuttingDown();
 bool hasScreenParameter(std::int16_t parameter);
 Result failureOf(Result result);  // 0 for results below 100
+// Ends a step of the system's course: a failure is reported under the
+// step's name and leaves the state as it was; success enters `next`.
+Result enterSystemState(Result failure, std::uint32_t next, const kernel::OperationName& name, Instance instance,
+                        Argument argument, std::source_location where = std::source_location::current());
 // Texts and byte strings travel one element to a message.
 bool travelsOneToAMessage(const UserParameterDescriptor& descriptor);
 Range wholeParameter(std::int16_t parameter);

@@ -1,7 +1,8 @@
 #pragma once
-// The stored records of the fields: 509 definitions, 63 display styles and
-// the scroll-limit record. Definitions name their styles by number; the
-// style of a field in display style s is style number styles[s].
+// The record types of the fields' stored records (data/field_definitions.h):
+// 509 definitions, 63 display styles and the scroll-limit record.
+// Definitions name their styles by number; the style of a field in display
+// style s is style number styles[s].
 
 #include <array>
 #include <cstddef>
@@ -106,9 +107,5 @@ using ScrollLimits = std::array<std::uint8_t, 10>;
 
 using FieldDefinitionTable = std::array<FieldDefinition, kFields>;
 using FieldStyleTable = std::array<FieldStyle, kFieldStyles>;
-
-extern const FieldDefinitionTable kFieldDefinitions;
-extern const FieldStyleTable kFieldStyleTable;
-extern const ScrollLimits kScrollLimits;
 
 }  // namespace screens

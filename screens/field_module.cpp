@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "data/field_definitions.h"
 #include "kernel/system_module.h"
 #include "screens/field.h"
 #include "screens/field_state.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The stored records of the groupings: 28 definitions, each with its run of
+// The record types of the groupings' stored records
+// (data/grouping_definitions.h): 28 definitions, each with its run of
 // elements, and the display styles they share.
 
 #include <array>
@@ -91,6 +92,5 @@ inline constexpr std::uint16_t reverseRollKey = 0x1000;
 }  // namespace GroupingFlag
 
 using GroupingDefinitionTable = std::array<GroupingDefinition, kGroupings>;
-extern const GroupingDefinitionTable kGroupingDefinitions;
 
 }  // namespace screens

@@ -1,7 +1,8 @@
 #pragma once
-// The stored records of the menus: the 60 definitions, which form the menu
-// tree through their parents, and the table that names the menu shown for
-// each menu state of screen parameter 0.
+// The record types of the menus' stored records (data/menu_definitions.h):
+// the 60 definitions, which form the menu tree through their parents, and
+// the table that names the menu shown for each menu state of screen
+// parameter 0.
 
 #include <array>
 #include <cstddef>
@@ -31,9 +32,7 @@ struct MenuDefinition {
 };
 
 using MenuDefinitionTable = std::array<MenuDefinition, kMenus>;
-extern const MenuDefinitionTable kMenuDefinitions;
-
 // The menu of each menu state; -6 for a state that names none.
-extern const std::array<std::int16_t, kMenuStates> kMenuStateTable;
+using MenuStateTable = std::array<std::int16_t, kMenuStates>;
 
 }  // namespace screens

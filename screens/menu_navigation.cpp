@@ -1,5 +1,6 @@
 // The navigation methods and parameter actions that make menu orders.
 
+#include "data/menu_definitions.h"
 #include "kernel/action_list.h"
 #include "paramdb/receiver_parameters.h"
 #include "screens/menu_state.h"

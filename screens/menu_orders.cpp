@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/menu_definitions.h"
 #include "kernel/call_message.h"
 #include "kernel/dispatcher_loop.h"
 #include "kernel/memory_blocks.h"

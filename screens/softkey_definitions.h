@@ -1,6 +1,7 @@
 #pragma once
-// The stored records of the softkeys: 105 definitions and the operations
-// they name.
+// The record types of the softkeys' stored records
+// (data/softkey_definitions.h): 105 definitions and the operations they
+// name.
 
 #include <array>
 #include <cstddef>
@@ -56,6 +57,5 @@ inline constexpr std::uint16_t groupModes = 0x7000;
 }  // namespace SoftkeyFlag
 
 using SoftkeyDefinitionTable = std::array<SoftkeyDefinition, kSoftkeys>;
-extern const SoftkeyDefinitionTable kSoftkeyDefinitions;
 
 }  // namespace screens

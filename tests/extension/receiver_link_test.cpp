@@ -31,17 +31,15 @@ protected:
     // Runs `body` in the framework process after the start-up steps of the
     // store, the event-loop module and the Extension's Install.
     void runStarted(const std::function<void()>& body) {
-        spawn("BswProcess", 4, [&] {
-            ASSERT_EQ(userbase_init(kWholeModule, kNoArgument), 0);
-            ASSERT_EQ(receiver::EventLoopInit(kWholeModule, kNoArgument), 0);
-            ASSERT_EQ(receiver::EventLoopInstall(kWholeModule, kNoArgument), 0);
-            installAndLoad();
-            ASSERT_EQ(extension_install(kWholeModule, kNoArgument), kDone);
-            body();
-            ose::host::request_exit(0);
-        });
-        lastRun = run();
-        EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested) << lastRun.report;
+        inStartedFrameworkProcess(
+            [this] {
+                ASSERT_EQ(userbase_init(kWholeModule, kNoArgument), 0);
+                ASSERT_EQ(receiver::EventLoopInit(kWholeModule, kNoArgument), 0);
+                ASSERT_EQ(receiver::EventLoopInstall(kWholeModule, kNoArgument), 0);
+                installAndLoad();
+                ASSERT_EQ(extension_install(kWholeModule, kNoArgument), kDone);
+            },
+            body);
     }
 
     // The event-loop process runs while the framework process waits.

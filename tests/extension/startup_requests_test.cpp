@@ -13,16 +13,18 @@
 
 #include "extension/extension.h"
 #include "kernel/frontpanel_driver.h"
-#include "kernel/serial_channel.h"
 #include "kernel/stored_answer_address.h"
 #include "paramdb/receiver_parameters.h"
 #include "platform/board/front_panel_port.h"
+#include "tests/kernel/frontpanel_driver_start.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 
 namespace extension {
 namespace {
 
 using namespace kernel;
+using kernel::testing::frontpanelTicks;
+using kernel::testing::startFrontpanelDriver;
 using paramdb::testing::RecordingPort;
 
 struct Answered {
@@ -53,31 +55,12 @@ protected:
             installFromStore(PAR_PASSWORD_STATE, 3, -6, 1, {0x00, 0x01});
             installFromStore(PAR_MENU_AUTO_RETURN, 3, -6, 1, {0x00, 0x01});
             RecordingPort::requests.clear();
-            startFrontPanel(emulation);
+            startFrontpanelDriver(port, emulation);
             if (!HasFatalFailure()) {
+                frontpanelTicks(2);
                 body();
             }
         });
-    }
-
-    void startFrontPanel(const FrontpanelEmulation* emulation) {
-        port.uart.install();
-        ASSERT_EQ(smcuart_init(kWholeModule, kNoArgument), kDone);
-        std::int16_t listIndex = 2;
-        ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);
-        if (emulation != nullptr) {
-            ASSERT_EQ(frontpanel_emulate(kWholeModule, argumentOf(emulation)), kDone);
-        }
-        ASSERT_EQ(frontpanel_installDriver(0, kNoArgument), kDone);
-        ticks(2);
-    }
-
-    // Driver ticks of 50 ms, as the Agency gives them.
-    static void ticks(int count) {
-        for (int i = 0; i < count; ++i) {
-            ose::delay(50);
-            frontpanel_tickDriver(kWholeModule, kNoArgument);
-        }
     }
 
     // Hands the answer waiting in queue 5 to its target; -1 when none waits.
@@ -154,7 +137,7 @@ TEST_F(StartupRequestTest, ARequestThatFailsOnTheLinkIsSentAgain) {
         ose::delay(60);
         EXPECT_EQ(deliverAnswer(), kDone);
         EXPECT_TRUE(answered.empty());
-        ticks(1);
+        frontpanelTicks(1);
         ose::delay(30);
         EXPECT_EQ(deliverAnswer(), kDone);
         EXPECT_EQ(answered.size(), 1u);
@@ -168,7 +151,7 @@ TEST_F(StartupRequestTest, WhenTheDriverAnswersForTheControllerTheCallerIsAnswer
     inStartedInterface(
         [&] {
             EXPECT_EQ(extension_getStartupMode(kWholeModule, argumentOf(caller.data())), kAnswerFollows);
-            ticks(1);
+            frontpanelTicks(1);
             EXPECT_EQ(deliverAnswer(), 8);
             EXPECT_EQ(answered.size(), 1u);
             EXPECT_TRUE(sentCommands().empty());

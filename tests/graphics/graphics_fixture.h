@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,12 +21,14 @@
 #include "graphics/typograph.h"
 #include "graphics/window.h"
 #include "input/text_reader.h"
-#include "kernel/error_store.h"
 #include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose_host.h"
+#include "tests/input/fake_text.h"
+#include "tests/kernel/error_store_reading.h"
 
 namespace graphics::testing {
 
+using input::testing::FakeText;
 using kernel::kNoArgument;
 using kernel::kWholeModule;
 
@@ -58,39 +58,12 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// Text (module 12) serving its texts by number; texts hold no includes.
-struct FakeText {
-    static inline std::vector<std::string> texts;
-
-    static kernel::Result startString(kernel::Instance text, kernel::Argument argument) {
-        if (text < 0 || static_cast<std::size_t>(text) >= texts.size()) return 2202;
-        auto& reader = kernel::recordAt<input::TextReader>(argument);
-        reader = input::TextReader{};
-        reader.textNumber = text;
-        reader.start = texts[static_cast<std::size_t>(text)].c_str();
-        reader.readPointer = reader.start;
-        char previous = 1;
-        for (char& lookAhead : reader.lookAhead) {
-            lookAhead = previous == 0 ? 0 : *reader.readPointer++;
-            previous = lookAhead;
-        }
-        return kernel::kHandedBack;
-    }
-    static kernel::Result handBack(kernel::Instance, kernel::Argument) { return kernel::kHandedBack; }
-
-    static constexpr std::array<kernel::Method, 13> slots{handBack, handBack, handBack, handBack, handBack,
-                                                          handBack, handBack, handBack, startString, handBack,
-                                                          handBack, handBack, handBack};
-    static inline const kernel::ModuleDescriptor descriptor =
-        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
-};
-
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public ::testing::Test, protected kernel::testing::ErrorStoreReading {
 protected:
     void SetUp() override {
         registerGraphicsModules();
         kernel::registerModule(input::kTextModule, &FakeText::descriptor);
-        FakeText::texts = {"AB", "AB%nCD", "1%[N0]2%%", "%x"};
+        FakeText::texts = {{0, "AB"}, {1, "AB%nCD"}, {2, "1%[N0]2%%"}, {3, "%x"}};
         image_useDefinitions({});
         ASSERT_EQ(kernel::returns_init(kWholeModule, kNoArgument), kernel::kDone);
         for (const kernel::Method step : {dispvga4_initDriver, bitmap_init, colour_init, sheet_init, window_init,
@@ -122,25 +95,6 @@ protected:
     }
 
     static kernel::Result showWindow(kernel::Instance window) { return window_active(window, kNoArgument); }
-
-    // The codes in the error store, oldest first.
-    static std::vector<kernel::Result> storedCodes() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<kernel::Result> codes;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            codes.push_back(store.entries[i].code);
-        }
-        return codes;
-    }
-
-    static std::vector<std::string> storedLabels() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<std::string> labels;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            labels.emplace_back(store.entries[i].label.data());
-        }
-        return labels;
-    }
 
     // The pixels of one frame row from x to x + count - 1, as '#' and '.'.
     static std::string frameRow(int y, int x, int count) {

@@ -9,6 +9,7 @@ namespace input {
 namespace {
 
 using namespace kernel;
+using kernel::testing::frontpanelTicks;
 using kernel::testing::FrontpanelTest;
 
 class CharacterTest : public FrontpanelTest {
@@ -21,7 +22,7 @@ protected:
         ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);
         ASSERT_EQ(character_init(kWholeModule, kNoArgument), kDone);
         ASSERT_EQ(character_install(kWholeModule, kNoArgument), kDone);
-        ticks(2);
+        frontpanelTicks(2);
     }
 
     static Result receive(Instance input, FrontpanelInputCall call) {

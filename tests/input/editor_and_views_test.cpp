@@ -34,7 +34,7 @@ protected:
     void serveFormatTexts() {
         const std::vector<std::string> formatTexts{"0123456789", "+", "-", "+", "-", ".", " ", "e", " ", " ", "0"};
         for (std::size_t text = 0; text < formatTexts.size(); ++text) {
-            texts[static_cast<Instance>(text)] = formatTexts[text];
+            FakeText::texts[static_cast<Instance>(text)] = formatTexts[text];
         }
     }
 };
@@ -85,17 +85,17 @@ TEST_F(StartupModulesTest, NumviewInitInstallAndLoadString) {
 
 TEST_F(StartupModulesTest, NumviewLoadStringRefusesBadDigitsAndTakesLongSpecialTextsAsNone) {
     serveFormatTexts();
-    texts[5] = "%[V0].";
+    FakeText::texts[5] = "%[V0].";
     ASSERT_EQ(numview_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(numview_loadedCharacters(0).special[4], 0) << "a decimal point of more than one character";
 
-    texts[0] = "012345678";
+    FakeText::texts[0] = "012345678";
     EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), NumviewCode::badFormat);
-    texts[0] = "0123456789A";
+    FakeText::texts[0] = "0123456789A";
     EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), NumviewCode::badFormat);
-    texts.erase(0);
-    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), kTextOutside);
+    FakeText::texts.erase(0);
+    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), TextCode::textOutOfRange);
     EXPECT_EQ(storedLabels().back(), "Numview - LoadString");
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 // Fakes of the modules that the input modules call through the registry:
-// Code (34), Graphic (14), Parameter (1) and Text (12). Each slot runs what
-// the test gives it and answers 0 otherwise; the fake Text serves a few
-// screen texts the way Text - StartString and ReturnToParent fill a reader.
+// Code (34), Graphic (14) and Parameter (1), each slot running what the test
+// gives it and answering 0 otherwise, and Text (12) serving the screen texts
+// a test sets.
 
 #include <array>
-#include <map>
-#include <string>
 #include <utility>
 
-#include "input/text_reader.h"
+#include "tests/input/fake_text.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace input::testing {
@@ -26,7 +24,7 @@ struct FakeModule {
     std::array<Behaviour, kFakeSlots> methods{};
 };
 
-enum FakeIndex : std::size_t { fakeCode, fakeGraphic, fakeParameter, fakeText, fakeCount };
+enum FakeIndex : std::size_t { fakeCode, fakeGraphic, fakeParameter, fakeCount };
 inline std::array<FakeModule, fakeCount> fakes;
 
 template <std::size_t F, std::size_t S>
@@ -50,23 +48,16 @@ inline const kernel::ModuleDescriptor fakeDescriptor =
 
 class InputModuleTest : public kernel::testing::FrameworkTest {
 protected:
-    static constexpr Result kTextOutside = 2202;
-
     InputModuleTest() {
-        fakes = {FakeModule{34}, FakeModule{14}, FakeModule{1}, FakeModule{12}};
+        fakes = {FakeModule{34}, FakeModule{14}, FakeModule{1}};
+        FakeText::texts.clear();
         registerFakes(&fakeDescriptor<fakeCode>, &fakeDescriptor<fakeGraphic>, &fakeDescriptor<fakeParameter>,
-                      &fakeDescriptor<fakeText>);
-        fake(fakeText, kTextStartString) = [this](Instance text, Argument argument) {
-            return startText(text, kernel::recordAt<TextReader>(argument));
-        };
-        fake(fakeText, kTextReturnToParent) = [](Instance, Argument) { return kernel::kHandedBack; };
+                      &FakeText::descriptor);
     }
 
     ~InputModuleTest() override { registerFakes(nullptr, nullptr, nullptr, nullptr); }
 
     Behaviour& fake(FakeIndex module, std::uint8_t slot) { return fakes[module].methods[slot]; }
-
-    std::map<Instance, std::string> texts;
 
 private:
     static void registerFakes(const kernel::ModuleDescriptor* code, const kernel::ModuleDescriptor* graphic,
@@ -74,23 +65,7 @@ private:
         kernel::registerModule(34, code);
         kernel::registerModule(14, graphic);
         kernel::registerModule(1, parameter);
-        kernel::registerModule(12, text);
-    }
-
-    // The first three characters go into the window; the read pointer
-    // stands behind the last byte read, the terminator included.
-    Result startText(Instance text, TextReader& reader) const {
-        const auto found = texts.find(text);
-        if (found == texts.end()) return kTextOutside;
-        reader = TextReader{};
-        reader.textNumber = text;
-        reader.start = found->second.c_str();
-        reader.readPointer = reader.start;
-        for (char& slot : reader.lookAhead) {
-            if (reader.readPointer > reader.start && reader.readPointer[-1] == 0) break;
-            slot = *reader.readPointer++;
-        }
-        return kernel::kHandedBack;
+        kernel::registerModule(kTextModule, text);
     }
 };
 

@@ -23,8 +23,8 @@ class NoticeUserErrorTest : public InputModuleTest {
 protected:
     void SetUp() override {
         InputModuleTest::SetUp();
-        texts[752] = "UNDEFINED KEY!";
-        texts[886] = "%[N0,P4,X0]";
+        FakeText::texts[752] = "UNDEFINED KEY!";
+        FakeText::texts[886] = "%[N0,P4,X0]";
         fake(fakeCode, 8) = [](Instance, Argument) { return kDone; };
         fake(fakeGraphic, 6) = [](Instance, Argument) { return kHandedBack; };
         fake(fakeParameter, kGetValue) = [this](Instance parameter, Argument argument) {

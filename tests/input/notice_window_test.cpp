@@ -3,9 +3,10 @@
 
 #include <vector>
 
+#include "data/notice_tables.h"
 #include "graphics/graphic_info.h"
 #include "input/notice.h"
-#include "input/notice_tables.h"
+#include "input/notice_table_checks.h"
 #include "kernel/stored_answer_address.h"
 #include "tests/input/fake_modules.h"
 

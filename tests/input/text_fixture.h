@@ -13,9 +13,9 @@
 
 #include "data/screen_texts.h"
 #include "input/text.h"
-#include "kernel/error_store.h"
 #include "kernel/module_registry.h"
 #include "platform/ose/ose_host.h"
+#include "tests/kernel/error_store_reading.h"
 
 namespace input::testing {
 
@@ -41,7 +41,7 @@ void PrintTo(const Case& each, std::ostream* out) {
 }
 }  // namespace
 
-class TextTest : public ::testing::Test {
+class TextTest : public ::testing::Test, protected kernel::testing::ErrorStoreReading {
 protected:
     TextTest() : kernel_({.clock = ose::host::ClockMode::fast}) {
         kernel::registerModule(kTextModule, &textDescriptor);
@@ -86,24 +86,6 @@ protected:
     static Reading read(Instance text) {
         TextReader reader{};
         return read(text, reader);
-    }
-
-    static std::vector<Result> storedCodes() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<Result> codes;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            codes.push_back(store.entries[i].code);
-        }
-        return codes;
-    }
-
-    static std::vector<std::string> storedLabels() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<std::string> labels;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            labels.emplace_back(store.entries[i].label.data());
-        }
-        return labels;
     }
 
 private:

@@ -73,17 +73,6 @@ protected:
 
     void TearDown() override { registerModule(kAutomatModule, nullptr); }
 
-    // Runs `work` inside a queued call, as keys are dispatched.
-    Result inCall(const std::function<Result()>& work) {
-        Result result = -1;
-        method(20) = [&](Instance, Argument) {
-            result = work();
-            return kDone;
-        };
-        translator_call(3, callMessage(kMessagePool, 20, 0));
-        return result;
-    }
-
     Result key(std::uint8_t group, std::uint16_t index, std::int16_t status = 0) {
         return inCall([=] {
             AutomatonKey pressed{0x1234, group, index, status};

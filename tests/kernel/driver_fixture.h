@@ -18,6 +18,7 @@
 #include "kernel/memory_blocks.h"
 #include "kernel/queues.h"
 #include "kernel/semaphores.h"
+#include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -38,7 +39,7 @@ struct TakenCall {
     }
 };
 
-class DriverTest : public ose::testing::KernelTest {
+class DriverTest : public ose::testing::KernelTest, protected ErrorStoreReading {
 protected:
     // Runs `body` in a process of the framework's priority, after starting
     // the kernel modules, and ends the run when it returns.
@@ -83,17 +84,6 @@ protected:
         QueueInquiry inquiry{};
         queue_inquiry(queue, argumentOf(&inquiry));
         return inquiry.count;
-    }
-
-    // How often the error store holds `code` under `label`.
-    static int reports(Result code, const std::string& label) {
-        const ErrorStore& store = errorStore();
-        int count = 0;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
-            const ErrorStoreEntry& entry = store.entries[i];
-            if (entry.code == code && label == entry.label.data()) ++count;
-        }
-        return count;
     }
 };
 

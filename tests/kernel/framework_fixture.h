@@ -26,6 +26,7 @@
 #include "kernel/translator.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "tests/kernel/error_store_reading.h"
 
 namespace kernel::testing {
 
@@ -115,7 +116,7 @@ struct FakeTimer {
 
 inline const DriverTable fakeTimerTable = FakeTimer::table();
 
-class FrameworkTest : public ::testing::Test {
+class FrameworkTest : public ::testing::Test, protected ErrorStoreReading {
 protected:
     explicit FrameworkTest(bool tickProcess = false) : kernel_({.clock = ose::host::ClockMode::fast}) {
         probes = {};
@@ -188,6 +189,21 @@ protected:
         return result;
     }
 
+    // Runs `body` in a framework process (priority 4) once `start` has run
+    // there without a fatal failure; the run is to end by the process's own
+    // request.
+    void inStartedFrameworkProcess(const std::function<void()>& start, const std::function<void()>& body) {
+        spawn("BswProcess", 4, [&] {
+            start();
+            if (!HasFatalFailure()) {
+                body();
+            }
+            ose::host::request_exit(0);
+        });
+        lastRun = run();
+        EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested) << lastRun.report;
+    }
+
     static Result post(Instance queue, QueueEntry entry) { return queue_post(queue, argumentOf(&entry)); }
 
     // Posts a call of the test module's method to queue `queue`.
@@ -215,6 +231,18 @@ protected:
         return request.data;
     }
 
+    // Runs `work` inside a queued call of context 3, as the framework runs
+    // every call (keys included); answers what `work` answered.
+    Result inCall(const std::function<Result()>& work) {
+        Result result = -1;
+        method(20) = [&](Instance, Argument) {
+            result = work();
+            return kDone;
+        };
+        translator_call(3, callMessage(kMessagePool, 20, 0));
+        return result;
+    }
+
     std::int16_t freeBlocks() {
         FreeBlockCount counts{};
         ram_getFree(0, argumentOf(&counts));
@@ -225,29 +253,6 @@ protected:
         std::int16_t count = -1;
         semaphor_test(semaphore, argumentOf(&count));
         return count;
-    }
-
-    // The codes in the error store, oldest first.
-    static std::vector<Result> storedCodes() {
-        const ErrorStore& store = errorStore();
-        std::vector<Result> codes;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
-            codes.push_back(store.entries[i].code);
-        }
-        if (store.frozen != 0) {
-            codes.push_back(store.entries[store.writeIndex].code);
-        }
-        return codes;
-    }
-
-    // The labels in the error store, oldest first.
-    static std::vector<std::string> storedLabels() {
-        const ErrorStore& store = errorStore();
-        std::vector<std::string> labels;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
-            labels.emplace_back(store.entries[i].label.data());
-        }
-        return labels;
     }
 
     std::vector<Result> systemErrors;

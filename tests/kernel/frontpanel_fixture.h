@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "kernel/frontpanel_driver.h"
-#include "kernel/serial_channel.h"
 #include "platform/board/front_panel_port.h"
 #include "tests/kernel/driver_fixture.h"
+#include "tests/kernel/frontpanel_driver_start.h"
 
 namespace kernel::testing {
 
@@ -29,29 +29,10 @@ inline Result inctl(std::uint16_t code, FrontpanelAnswerTarget target = kNoFront
 
 class FrontpanelTest : public DriverTest {
 protected:
-    void startDriver(const FrontpanelEmulation* emulation = nullptr) {
-        port.uart.install();
-        ASSERT_EQ(smcuart_init(kWholeModule, kNoArgument), kDone);
-        std::int16_t listIndex = 2;
-        ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);
-        if (emulation != nullptr) {
-            ASSERT_EQ(frontpanel_emulate(kWholeModule, argumentOf(emulation)), kDone);
-        }
-        ASSERT_EQ(frontpanel_installDriver(0, kNoArgument), kDone);
-    }
-
-    // Lets `count` driver ticks of 50 ms pass, as the Agency would.
-    static void ticks(int count) {
-        for (int i = 0; i < count; ++i) {
-            ose::delay(50);
-            frontpanel_tickDriver(kWholeModule, kNoArgument);
-        }
-    }
-
     // Starts the link and waits until the controller has its configuration.
     void startConfigured() {
-        startDriver();
-        ticks(2);
+        startFrontpanelDriver(port);
+        frontpanelTicks(2);
         ASSERT_EQ(controller().acceptedFrames().size(), 1u);
     }
 

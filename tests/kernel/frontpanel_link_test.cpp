@@ -32,11 +32,11 @@ protected:
 
 TEST_F(FrontpanelLinkTest, SynchronisesConfiguresAndThenPollsTheController) {
     runFramework([&] {
-        startDriver();
-        ticks(2);
+        startFrontpanelDriver(port);
+        frontpanelTicks(2);
         EXPECT_EQ(controller().syncAnswerCount(), 1);
         EXPECT_EQ(heardSince(0), concat({syncBytes(), kConfiguration}));
-        ticks(20);
+        frontpanelTicks(20);
         EXPECT_EQ(heardSince(0), concat({syncBytes(), kConfiguration, {0x25, 0x00}}));
         EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
         EXPECT_EQ(waiting(5), 0u);
@@ -104,9 +104,9 @@ TEST_F(FrontpanelLinkTest, KnobAccelerationMultipliesFastTurnsAndTheCounterStops
 
 TEST_F(FrontpanelLinkTest, ControllerEventsGoToTheEventQueueAndInputBeforeTheConfigurationIsDropped) {
     runFramework([&] {
-        startDriver();
+        startFrontpanelDriver(port);
         controller().pressKey(5);
-        ticks(2);
+        frontpanelTicks(2);
         EXPECT_EQ(waiting(3), 0u);
         controller().sendEvent(0xE3);
         ose::delay(5);
@@ -161,9 +161,9 @@ TEST_F(FrontpanelLinkTest, ARefusedFrameIsAnsweredWhenTheAnswerTimeOutEndsTheExc
         startConfigured();
         controller().refuseFrames(1);
         EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
-        ticks(9);
+        frontpanelTicks(9);
         EXPECT_EQ(waiting(5), 0u);
-        ticks(2);
+        frontpanelTicks(2);
         const auto lost = takeCall(4);
         ASSERT_TRUE(lost.has_value());
         EXPECT_EQ(lost->argument<FrontpanelEventCall>().value, kLinkLost);
@@ -171,7 +171,7 @@ TEST_F(FrontpanelLinkTest, ARefusedFrameIsAnsweredWhenTheAnswerTimeOutEndsTheExc
         ASSERT_TRUE(call.has_value());
         EXPECT_EQ(answer(*call).header.status, 0);
         EXPECT_EQ(answer(*call).header.resultKind, kNoAnswerCarried);
-        ticks(21);
+        frontpanelTicks(21);
         EXPECT_EQ(controller().syncAnswerCount(), 2);
     });
 }
@@ -182,17 +182,17 @@ TEST_F(FrontpanelLinkTest, ASilentControllerIsReportedLostAndTheLinkResynchronis
         controller().setSilent(true);
         EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
         EXPECT_EQ(inctl(0xA2), kDone);
-        ticks(11);
+        frontpanelTicks(11);
         ASSERT_TRUE(takeCall(4).has_value());
         const auto call = takeCall(5);
         ASSERT_TRUE(call.has_value());
         EXPECT_EQ(answer(*call).header.status, 0);
         EXPECT_EQ(answer(*call).header.resultKind, kNoAnswerCarried);
         const std::size_t before = controller().bytesHeard().size();
-        ticks(21);
+        frontpanelTicks(21);
         EXPECT_EQ(heardSince(before), syncBytes());
         controller().setSilent(false);
-        ticks(32);
+        frontpanelTicks(32);
         EXPECT_EQ(controller().syncAnswerCount(), 2);
         EXPECT_EQ(controller().acceptedFrames().back().code, 0x80);
         controller().setAnswer(0x22, {9, 9, 9});
@@ -339,7 +339,7 @@ TEST_F(FrontpanelLinkTest, AFullAnswerQueueDelaysTheAnswerUntilTheNextTick) {
         EXPECT_EQ(waiting(5), static_cast<std::size_t>(fillers));
         while (queue_accept(5, argumentOf(&filler)) == kHandedBack) {
         }
-        ticks(1);
+        frontpanelTicks(1);
         const auto call = takeCall(5);
         ASSERT_TRUE(call.has_value());
         EXPECT_EQ(answer(*call).header.status, 1);
@@ -351,7 +351,7 @@ TEST_F(FrontpanelLinkTest, APollAnsweredWith0xFFResynchronisesTheLine) {
     runFramework([&] {
         startConfigured();
         controller().setAnswer(37, {0xFF});
-        ticks(21);
+        frontpanelTicks(21);
         EXPECT_EQ(controller().syncAnswerCount(), 2);
         EXPECT_EQ(controller().acceptedFrames().back().code, 0x80);
     });
@@ -361,7 +361,7 @@ TEST_F(FrontpanelLinkTest, WithoutTheControllerRequestsAreAnsweredLocally) {
     FrontpanelEmulation emulation{1, {}};
     for (std::uint8_t i = 0; i < 16; ++i) emulation.answer[i] = static_cast<std::uint8_t>(0x40 + i);
     runFramework([&] {
-        startDriver(&emulation);
+        startFrontpanelDriver(port, &emulation);
         EXPECT_EQ(inctl(257, kExtensionAnswer, {0, 0, 4}), kAnswerFollows);
         EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
         ose::delay(10);

@@ -128,18 +128,6 @@ protected:
 
     Result install() { return install(table); }
 
-    // Runs `work` inside a queued call of context 3, as the framework runs
-    // every call; answers what `work` answered.
-    Result inCall(const std::function<Result()>& work) {
-        Result result = -1;
-        method(20) = [&](Instance, Argument) {
-            result = work();
-            return kDone;
-        };
-        translator_call(3, callMessage(kMessagePool, 20, 0));
-        return result;
-    }
-
     Result start(Instance instance, AnswerAddress answer = kNoAnswer) {
         return inCall([&] { return code_start(instance, argumentOf(&answer)); });
     }

@@ -11,6 +11,7 @@
 #include "kernel/error_store.h"
 #include "kernel/startup_list.h"
 #include "kernel/system_module.h"
+#include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -32,16 +33,7 @@ Result recordingStep(Instance instance, Argument argument) {
     return N < answers.size() ? answers[N] : kDone;
 }
 
-int reports(Result code, const std::string& label) {
-    const ErrorStore& store = errorStore();
-    int count = 0;
-    for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
-        if (store.entries[i].code == code && label == store.entries[i].label.data()) ++count;
-    }
-    return count;
-}
-
-class StartupTest : public ose::testing::KernelTest {
+class StartupTest : public ose::testing::KernelTest, protected ErrorStoreReading {
 protected:
     StartupTest() {
         calls.clear();

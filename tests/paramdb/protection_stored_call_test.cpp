@@ -3,6 +3,7 @@
 
 #include "paramdb/protection.h"
 #include "tests/kernel/framework_fixture.h"
+#include "tests/paramdb/protection_start.h"
 
 namespace kernel::testing {
 namespace {
@@ -20,9 +21,7 @@ TEST_F(ProtectionStoredCallTest, StoredLimitsCallGetsTheOrderAndAnswersForTheRul
     static ProtectionRuleTable table = paramdb::kProtectionRules;
     table[5] = {RuleFlag::NoDefault | RuleFlag::LimitsCall | RuleFlag::NoCheck, kNone, {{}, nullptr},
                 {{}, &kLimitsCall}, {{}, nullptr}};
-    paramdb::protection_useRules(table);
-    ASSERT_EQ(paramdb::protection_init(kWholeModule, kNoArgument), kDone);
-    ASSERT_EQ(paramdb::protection_install(kWholeModule, kNoArgument), kDone);
+    ASSERT_NO_FATAL_FAILURE(paramdb::testing::startProtection(table));
 
     Instance seenInstance = 0;
     Argument seenArgument = 0;

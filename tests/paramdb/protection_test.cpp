@@ -13,6 +13,7 @@
 #include "paramdb/protection.h"
 #include "paramdb/protection_interpreter.h"
 #include "paramdb/receiver_parameters.h"
+#include "tests/paramdb/protection_start.h"
 #include "tests/paramdb/term_builder.h"
 #include "tests/paramdb/unit_fixture.h"
 
@@ -41,9 +42,7 @@ class ProtectionTest : public UnitFixture {
 protected:
     void SetUp() override {
         UnitFixture::SetUp();
-        protection_useRules(kProtectionRules);
-        ASSERT_EQ(protection_init(kernel::kWholeModule, kernel::kNoArgument), kernel::kDone);
-        ASSERT_EQ(protection_install(kernel::kWholeModule, kernel::kNoArgument), kernel::kDone);
+        ASSERT_NO_FATAL_FAILURE(startProtection());
     }
 
     void TearDown() override { protection_useRules(kProtectionRules); }

@@ -8,6 +8,7 @@
 
 #include "paramdb/protection.h"
 #include "platform/byteorder/byte_order.h"
+#include "tests/paramdb/protection_start.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 
 namespace paramdb::testing {
@@ -22,9 +23,7 @@ class ScreenParameterChecks : public ScreenParameterTest {
 protected:
     void SetUp() override {
         ScreenParameterTest::SetUp();
-        protection_useRules(kProtectionRules);
-        ASSERT_EQ(protection_init(kernel::kWholeModule, kernel::kNoArgument), kernel::kDone);
-        ASSERT_EQ(protection_install(kernel::kWholeModule, kernel::kNoArgument), kernel::kDone);
+        ASSERT_NO_FATAL_FAILURE(startProtection());
     }
 
     template <typename T>

@@ -117,15 +117,7 @@ protected:
     // Runs `body` in a framework process: memory blocks and queues are
     // kernel calls and need one.
     void inFrameworkProcess(const std::function<void()>& body) {
-        spawn("BswProcess", 4, [&] {
-            startModule();
-            if (!HasFatalFailure()) {
-                body();
-            }
-            ose::host::request_exit(0);
-        });
-        lastRun = run();
-        EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested) << lastRun.report;
+        inStartedFrameworkProcess(startModule, body);
     }
 
     // As the start-up list orders it: the module's Init installs pool 2

@@ -4,43 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/paramdb/unit_fixture.h"
+#include "tests/paramdb/value_bytes.h"
 
 namespace paramdb::testing {
 namespace {
 
 namespace Rep = Representation;
 
-using Bytes = std::array<std::uint8_t, 8>;
-
-template <typename T>
-Bytes bytesOf(T value) {
-    Bytes bytes{};
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return bytes;
-}
-
-template <typename T>
-T valueOf(const Bytes& bytes) {
-    T value;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    return value;
-}
-
 struct Outcome {
     Result result;
-    Bytes output;
+    ValueBytes output;
     std::uint8_t status;
 };
 
-Outcome convert(std::int16_t from, std::int16_t to, std::uint8_t inputRepresentation, const Bytes& input,
+Outcome convert(std::int16_t from, std::int16_t to, std::uint8_t inputRepresentation, const ValueBytes& input,
                 std::uint8_t outputRepresentation) {
     Outcome outcome{0, {}, 0xEE};
     UnitConversion conversion{to, inputRepresentation, outputRepresentation, input.data(), outcome.output.data(),
@@ -144,7 +127,7 @@ TEST_F(UnitConversionTest, StoresIntoEveryRepresentationByNearestWithLimits) {
         const char* name;
         std::uint8_t representation;
         double input;
-        Bytes expected;
+        ValueBytes expected;
         std::uint8_t status;
     };
     const Store cases[] = {
@@ -228,12 +211,13 @@ TEST_F(UnitConversionTest, CurrentUnitIsTheLastOneNamed) {
 
 struct RelativeOutcome {
     Result result;
-    Bytes output;
+    ValueBytes output;
 };
 
 RelativeOutcome convertRelative(std::int16_t from, std::int16_t to, std::int16_t referenceUnit,
-                                std::uint8_t representation, const Bytes& input, std::uint8_t outputRepresentation) {
-    const Bytes reference = bytesOf<std::int32_t>(10);
+                                std::uint8_t representation, const ValueBytes& input,
+                                std::uint8_t outputRepresentation) {
+    const ValueBytes reference = bytesOf<std::int32_t>(10);
     RelativeOutcome outcome{0, {}};
     UnitRelativeConversion conversion{referenceUnit, to, Rep::Int32, representation, outputRepresentation,
                                       reference.data(), input.data(), outcome.output.data(), 0};
@@ -297,8 +281,8 @@ TEST_F(UnitConversionTest, FailedStepConversionIsItsOwnFailure) {
     EXPECT_EQ(unit_getNextClose(10, kernel::argumentOf(&step)), UnitCode::stepConversionFailed);
 }
 
-std::uint8_t compared(std::uint8_t representation, std::int16_t unitA, const Bytes& a, std::int16_t unitB,
-                      const Bytes& b, std::uint8_t mode = 0, Result* result = nullptr) {
+std::uint8_t compared(std::uint8_t representation, std::int16_t unitA, const ValueBytes& a, std::int16_t unitB,
+                      const ValueBytes& b, std::uint8_t mode = 0, Result* result = nullptr) {
     UnitComparison comparison{representation, unitA, a.data(), representation, unitB, b.data(), mode, 0};
     const Result answer = unit_compare(kernel::kWholeModule, kernel::argumentOf(&comparison));
     if (result != nullptr) {
@@ -308,8 +292,8 @@ std::uint8_t compared(std::uint8_t representation, std::int16_t unitA, const Byt
 }
 
 TEST_F(UnitConversionTest, ComparesValuesGivenInDifferentUnits) {
-    const Bytes oneKilohertz = bytesOf(1.0);
-    const Bytes almost = bytesOf(999.0);
+    const ValueBytes oneKilohertz = bytesOf(1.0);
+    const ValueBytes almost = bytesOf(999.0);
     EXPECT_EQ(compared(Rep::Double, 11, oneKilohertz, 10, almost), kernel::kRelationGreater);
     EXPECT_EQ(compared(Rep::Double, 11, oneKilohertz, 10, almost, kCompareAtLeast), kCompareAtLeast);
     EXPECT_EQ(compared(Rep::Double, 11, oneKilohertz, 10, almost, kCompareAtMost), kernel::kRelationGreater);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -20,6 +19,8 @@
 #include "paramdb/unit_neighbour_modules.h"
 #include "paramdb/unit_representation.h"
 #include "platform/ose/ose_host.h"
+#include "tests/input/fake_text.h"
+#include "tests/kernel/error_store_reading.h"
 
 namespace kernel {
 inline bool operator==(const FixedPoint& a, const FixedPoint& b) {
@@ -35,84 +36,7 @@ namespace paramdb::testing {
 using kernel::Argument;
 using kernel::Instance;
 using kernel::Result;
-using input::kTextIncludeLevels;
-using input::TextInclude;
-
-// A Text module reading plain strings, with include codes "%{Tn}".
-struct FakeText {
-    static inline std::map<std::int16_t, std::string> texts;
-
-    static void fill(TextReader& reader) {
-        for (char& slot : reader.lookAhead) {
-            if (slot != 0) {
-                continue;
-            }
-            slot = *reader.readPointer;
-            if (slot == 0) {
-                return;
-            }
-            ++reader.readPointer;
-        }
-    }
-
-    static Result enter(TextReader& reader, std::int16_t text) {
-        const auto found = texts.find(text);
-        if (found == texts.end()) {
-            return 2209;
-        }
-        reader.textNumber = text;
-        reader.start = found->second.c_str();
-        reader.readPointer = reader.start;
-        reader.lookAhead = {};
-        fill(reader);
-        return reader.lookAhead[0] == 0 ? returnToParent(kernel::kWholeModule, kernel::argumentOf(&reader)) : 1;
-    }
-
-    static Result startString(Instance text, Argument argument) {
-        TextReader& reader = kernel::recordAt<TextReader>(argument);
-        reader = TextReader{};
-        const Result entered = enter(reader, text);
-        if (entered == 1 && std::memcmp(reader.lookAhead.data(), "%{T", 3) == 0) {
-            return includeChild(kernel::kWholeModule, argument);
-        }
-        return entered;
-    }
-
-    static Result includeChild(Instance, Argument argument) {
-        TextReader& reader = kernel::recordAt<TextReader>(argument);
-        std::int16_t number = 0;
-        while (*reader.readPointer >= '0' && *reader.readPointer <= '9') {
-            number = static_cast<std::int16_t>(number * 10 + (*reader.readPointer++ - '0'));
-        }
-        if (*reader.readPointer++ != '}' || reader.depth == kTextIncludeLevels) {
-            return 2258;
-        }
-        reader.includes[reader.depth++] = {reader.textNumber, reader.readPointer};
-        return enter(reader, number);
-    }
-
-    static Result returnToParent(Instance, Argument argument) {
-        TextReader& reader = kernel::recordAt<TextReader>(argument);
-        while (reader.depth > 0) {
-            const TextInclude& parent = reader.includes[--reader.depth];
-            reader.textNumber = parent.textNumber;
-            reader.readPointer = parent.resume;
-            fill(reader);
-            if (reader.lookAhead[2] != 0) {
-                break;
-            }
-        }
-        return 1;
-    }
-
-    static inline const std::array<kernel::Method, 13> slots{
-        kernel::translator_error, kernel::translator_error, kernel::translator_error, kernel::translator_error,
-        kernel::translator_error, kernel::translator_error, kernel::translator_error, kernel::translator_error,
-        startString,              kernel::translator_error, kernel::translator_error, includeChild,
-        returnToParent};
-    static inline const kernel::ModuleDescriptor descriptor =
-        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
-};
+using input::testing::FakeText;
 
 // A Parameter module whose GetValue answers numbers a test sets, converted
 // into the wanted number representation, and whose Place records the value.
@@ -181,7 +105,7 @@ inline std::map<std::int16_t, std::string> unitTexts() {
     return texts;
 }
 
-class UnitFixture : public ::testing::Test {
+class UnitFixture : public ::testing::Test, protected kernel::testing::ErrorStoreReading {
 protected:
     UnitFixture() : kernel_({.clock = ose::host::ClockMode::fast}) {
         FakeText::texts = unitTexts();
@@ -204,25 +128,6 @@ protected:
     }
 
     static constexpr std::int16_t kReferenceImpedance = 266;
-
-    // The codes in the error store, oldest first.
-    static std::vector<Result> storedCodes() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<Result> codes;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            codes.push_back(store.entries[i].code);
-        }
-        return codes;
-    }
-
-    static std::vector<std::string> storedLabels() {
-        const kernel::ErrorStore& store = kernel::errorStore();
-        std::vector<std::string> labels;
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
-            labels.emplace_back(store.entries[i].label.data());
-        }
-        return labels;
-    }
 
 private:
     // The error store takes the interrupt lock, which needs the kernel.

@@ -2,32 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "kernel/calculation.h"
+#include "tests/paramdb/value_bytes.h"
 
 namespace paramdb {
 namespace {
 
-using Element = std::array<std::uint8_t, 8>;
-
-template <typename T>
-Element elementOf(T value) {
-    Element element{};
-    std::memcpy(element.data(), &value, sizeof value);
-    return element;
-}
-
-template <typename T>
-T valueOf(const Element& element) {
-    T value;
-    std::memcpy(&value, element.data(), sizeof value);
-    return value;
-}
+using Element = paramdb::testing::ValueBytes;
+using paramdb::testing::bytesOf;
+using paramdb::testing::valueOf;
 
 constexpr Element kUntouched{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -71,18 +59,18 @@ struct ToDouble {
 
 TEST(ValueTypes, ElementToDouble) {
     const ToDouble cases[] = {
-        {"int32 top bit only", 0, elementOf<std::uint32_t>(0x80000000u), 0, -2147483648.0},
-        {"uint32 all bits", 12, elementOf<std::uint32_t>(0xFFFFFFFFu), 0, 4294967295.0},
-        {"int16 sign-extended", 3, elementOf<std::uint16_t>(0x8000), 0, -32768.0},
-        {"word16 all bits", 9, elementOf<std::uint16_t>(0xFFFF), 0, -1.0},
-        {"int8 sign-extended", 8, elementOf<std::uint8_t>(0x80), 0, -128.0},
-        {"double copied", 1, elementOf(-2.75), 0, -2.75},
-        {"fixed point", 2, elementOf(kernel::FixedPoint{-1, -1073741824}), 0, -1.5},
-        {"text", 4, elementOf<std::uint8_t>(1), 26611, 7.0},
-        {"byte string", 5, elementOf<std::uint8_t>(1), 26611, 7.0},
-        {"boolean", 7, elementOf<std::uint8_t>(1), 26611, 7.0},
-        {"unsized", 10, elementOf<std::uint8_t>(1), 26611, 7.0},
-        {"unknown", 13, elementOf<std::uint8_t>(1), 26611, 7.0},
+        {"int32 top bit only", 0, bytesOf<std::uint32_t>(0x80000000u), 0, -2147483648.0},
+        {"uint32 all bits", 12, bytesOf<std::uint32_t>(0xFFFFFFFFu), 0, 4294967295.0},
+        {"int16 sign-extended", 3, bytesOf<std::uint16_t>(0x8000), 0, -32768.0},
+        {"word16 all bits", 9, bytesOf<std::uint16_t>(0xFFFF), 0, -1.0},
+        {"int8 sign-extended", 8, bytesOf<std::uint8_t>(0x80), 0, -128.0},
+        {"double copied", 1, bytesOf(-2.75), 0, -2.75},
+        {"fixed point", 2, bytesOf(kernel::FixedPoint{-1, -1073741824}), 0, -1.5},
+        {"text", 4, bytesOf<std::uint8_t>(1), 26611, 7.0},
+        {"byte string", 5, bytesOf<std::uint8_t>(1), 26611, 7.0},
+        {"boolean", 7, bytesOf<std::uint8_t>(1), 26611, 7.0},
+        {"unsized", 10, bytesOf<std::uint8_t>(1), 26611, 7.0},
+        {"unknown", 13, bytesOf<std::uint8_t>(1), 26611, 7.0},
     };
     for (const ToDouble& c : cases) {
         double value = 7.0;
@@ -101,23 +89,23 @@ struct FromDouble {
 
 TEST(ValueTypes, DoubleToElementTruncatesAndSaturates) {
     const FromDouble cases[] = {
-        {"int32 toward zero", 0, -1.5, 0, elementOf<std::int32_t>(-1)},
-        {"int32 above", 0, 3.0e9, 0, elementOf<std::int32_t>(2147483647)},
-        {"int32 below", 0, -3.0e9, 0, elementOf<std::int32_t>(-2147483647 - 1)},
-        {"int32 NaN", 0, kNaN, 0, elementOf<std::int32_t>(0)},
-        {"int16 keeps low bits", 3, 70000.0, 0, elementOf<std::int16_t>(4464)},
-        {"word16 keeps low bits", 9, 70000.0, 0, elementOf<std::int16_t>(4464)},
-        {"int16 of saturated", 3, 1.0e12, 0, elementOf<std::int16_t>(-1)},
-        {"int16 negative", 3, -2.9, 0, elementOf<std::int16_t>(-2)},
-        {"int8 keeps low bits", 8, 300.0, 0, elementOf<std::int8_t>(44)},
-        {"int8 negative", 8, -1.9, 0, elementOf<std::int8_t>(-1)},
-        {"uint32 toward zero", 12, 4294967295.9, 0, elementOf<std::uint32_t>(4294967295u)},
-        {"uint32 above", 12, 5.0e9, 0, elementOf<std::uint32_t>(4294967295u)},
-        {"uint32 negative", 12, -1.0, 0, elementOf<std::uint32_t>(0)},
-        {"uint32 NaN", 12, kNaN, 0, elementOf<std::uint32_t>(0)},
-        {"double", 1, -0.125, 0, elementOf(-0.125)},
-        {"fixed point", 2, 1.5, 0, elementOf(kernel::FixedPoint{1, 1073741824})},
-        {"fixed point saturated", 2, 2.0e10, 0, elementOf(kernel::kFixedPointLargest)},
+        {"int32 toward zero", 0, -1.5, 0, bytesOf<std::int32_t>(-1)},
+        {"int32 above", 0, 3.0e9, 0, bytesOf<std::int32_t>(2147483647)},
+        {"int32 below", 0, -3.0e9, 0, bytesOf<std::int32_t>(-2147483647 - 1)},
+        {"int32 NaN", 0, kNaN, 0, bytesOf<std::int32_t>(0)},
+        {"int16 keeps low bits", 3, 70000.0, 0, bytesOf<std::int16_t>(4464)},
+        {"word16 keeps low bits", 9, 70000.0, 0, bytesOf<std::int16_t>(4464)},
+        {"int16 of saturated", 3, 1.0e12, 0, bytesOf<std::int16_t>(-1)},
+        {"int16 negative", 3, -2.9, 0, bytesOf<std::int16_t>(-2)},
+        {"int8 keeps low bits", 8, 300.0, 0, bytesOf<std::int8_t>(44)},
+        {"int8 negative", 8, -1.9, 0, bytesOf<std::int8_t>(-1)},
+        {"uint32 toward zero", 12, 4294967295.9, 0, bytesOf<std::uint32_t>(4294967295u)},
+        {"uint32 above", 12, 5.0e9, 0, bytesOf<std::uint32_t>(4294967295u)},
+        {"uint32 negative", 12, -1.0, 0, bytesOf<std::uint32_t>(0)},
+        {"uint32 NaN", 12, kNaN, 0, bytesOf<std::uint32_t>(0)},
+        {"double", 1, -0.125, 0, bytesOf(-0.125)},
+        {"fixed point", 2, 1.5, 0, bytesOf(kernel::FixedPoint{1, 1073741824})},
+        {"fixed point saturated", 2, 2.0e10, 0, bytesOf(kernel::kFixedPointLargest)},
         {"text", 4, 1.0, 26611, kUntouched},
         {"boolean", 7, 1.0, 26611, kUntouched},
         {"unsized", 11, 1.0, 26611, kUntouched},

@@ -46,15 +46,7 @@ protected:
     // event-loop module have run their start-up steps in the list's order
     // (the drains are set between the store's Init and its Install).
     void runReceiver(const std::function<void()>& body) {
-        spawn("BswProcess", 4, [&] {
-            startReceiver();
-            if (!HasFatalFailure()) {
-                body();
-            }
-            ose::host::request_exit(0);
-        });
-        lastRun = run();
-        EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested) << lastRun.report;
+        inStartedFrameworkProcess([this] { startReceiver(); }, body);
     }
 
     void startReceiver() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/field_definitions.h"
 #include "kernel/agency.h"
 #include "kernel/dispatcher_loop.h"
 #include "screens/field.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,7 @@
 #include "paramdb/parameter.h"
 #include "paramdb/userbase.h"
 #include "programs/firmware_layers.h"
+#include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -105,7 +107,7 @@ void registerFirmwareLayers() {
 
 bool aborted = false;
 
-class FirmwareTest : public ose::testing::KernelTest {
+class FirmwareTest : public ose::testing::KernelTest, protected ErrorStoreReading {
 protected:
     FirmwareTest() {
         startupRuns.clear();
@@ -132,14 +134,6 @@ protected:
     }
 
     bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
-
-    static const ErrorStoreEntry* storedReport(const std::string& label) {
-        const ErrorStore& store = errorStore();
-        for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) {
-            if (label == store.entries[i].label.data()) return &store.entries[i];
-        }
-        return nullptr;
-    }
 
     static std::filesystem::path freshNvramFile() {
         const std::filesystem::path path =
@@ -197,7 +191,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
     EXPECT_TRUE(running.invalidScreenParameters.empty())
         << running.invalidScreenParameters.size() << " screen parameters are not valid, the first "
         << running.invalidScreenParameters.front();
-    EXPECT_EQ(storedReport("Code - Start"), nullptr);
+    EXPECT_EQ(std::ranges::count(storedLabels(), "Code - Start"), 0);
     EXPECT_EQ(shown, "") << "no system error is shown";
 
     ASSERT_EQ(keyCalls.size(), 2u);

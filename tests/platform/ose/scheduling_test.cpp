@@ -31,8 +31,19 @@ TEST_F(KernelTest, ProcessKeepsTheCpuUntilItBlocksWithoutTimeSlicing) {
     EXPECT_EQ(events, (Strings{"a1", "b", "a2"}));
 }
 
-TEST_F(KernelTest, SendToMoreUrgentReceiverPreemptsTheSender) {
-    const PROCESS receiver = spawn("receiver", 5, [this] {
+// A sender of priority 10 sends to a waiting receiver of the case's
+// priority.
+struct SendCase {
+    const char* name;
+    OSPRIORITY receiverPriority;
+    Strings expected;
+    friend void PrintTo(const SendCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SendTest : public KernelTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendTest, OnlyAMoreUrgentReceiverPreemptsTheSender) {
+    const PROCESS receiver = spawn("receiver", GetParam().receiverPriority, [this] {
         Signal* sig = receive(any_signal);
         note("received");
         free_buf(&sig);
@@ -44,23 +55,14 @@ TEST_F(KernelTest, SendToMoreUrgentReceiverPreemptsTheSender) {
         note("after send");
     });
     run();
-    EXPECT_EQ(events, (Strings{"before send", "received", "after send"}));
+    EXPECT_EQ(events, GetParam().expected);
 }
 
-TEST_F(KernelTest, SendToEqualPriorityDoesNotPreempt) {
-    const PROCESS receiver = spawn("receiver", 10, [this] {
-        Signal* sig = receive(any_signal);
-        note("received");
-        free_buf(&sig);
-    });
-    spawn("sender", 10, [this, receiver] {
-        Signal* sig = alloc(sizeof(Signal), 7);
-        send(&sig, receiver);
-        note("after send");
-    });
-    run();
-    EXPECT_EQ(events, (Strings{"after send", "received"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Priorities, SendTest,
+    ::testing::Values(SendCase{"MoreUrgentReceiver", 5, {"before send", "received", "after send"}},
+                      SendCase{"ReceiverOfEqualPriority", 10, {"before send", "after send", "received"}}),
+    [](const ::testing::TestParamInfo<SendCase>& each) { return std::string(each.param.name); });
 
 TEST_F(KernelTest, SemaphoreSignalWakesMoreUrgentWaiterAtOnce) {
     SEMAPHORE* semaphore = create_sem(0);

@@ -1,4 +1,6 @@
-#include "input/editor_definitions.h"
+// The editors' stored definitions.
+
+#include "data/editor_definitions.h"
 
 namespace input {
 namespace {

@@ -1,4 +1,6 @@
-#include "graphics/window_definitions.h"
+// The windows' stored definitions.
+
+#include "data/window_definitions.h"
 
 namespace graphics {
 namespace {

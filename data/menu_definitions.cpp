@@ -1,7 +1,7 @@
 // The menus' stored records: the menu tree and the state table. Menus 34 and
 // 35 are not used by any screen; they are stored as empty pop-up menus.
 
-#include "screens/menu_definitions.h"
+#include "data/menu_definitions.h"
 
 namespace screens {
 namespace {
@@ -90,7 +90,7 @@ const MenuDefinitionTable kMenuDefinitions{
 };
 
 // State 16 names no menu.
-const std::array<std::int16_t, kMenuStates> kMenuStateTable{
+const MenuStateTable kMenuStateTable{
     1,  6,  14, 15, 16, 18, 19, 21, 24, 25, 26, 27, 28, 29, 30, 31, N,  37, 39,
     40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 56, 55, 59,
 };

@@ -1,0 +1,11 @@
+#pragma once
+// The groupings' stored records: the 28 definitions with their runs of
+// elements and the styles they share, which the GROUPING module installs.
+
+#include "screens/grouping_definitions.h"
+
+namespace screens {
+
+extern const GroupingDefinitionTable kGroupingDefinitions;
+
+}  // namespace screens

@@ -1,0 +1,114 @@
+#pragma once
+// A Text module (12) for tests of the modules that read screen texts
+// through the registry: it serves the numbered plain strings a test puts in
+// `texts`, answers a number it does not hold as out of range, and expands
+// include codes "%{Tn}" as Text does. A reader is filled as Text fills it:
+// three characters in the window, the read pointer behind the last byte
+// read, the terminator included. It serves only the reader methods.
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "input/text.h"
+#include "input/text_reader.h"
+#include "kernel/framework_call.h"
+#include "kernel/module_registry.h"
+#include "kernel/translator.h"
+
+namespace input::testing {
+
+struct FakeText {
+    static inline std::map<kernel::Instance, std::string> texts;
+
+    static kernel::Result startString(kernel::Instance text, kernel::Argument argument) {
+        TextReader& reader = kernel::recordAt<TextReader>(argument);
+        reader = TextReader{};
+        return enter(reader, text);
+    }
+
+    static kernel::Result includeChild(kernel::Instance, kernel::Argument argument) {
+        return enterInclude(kernel::recordAt<TextReader>(argument));
+    }
+
+    static kernel::Result returnToParent(kernel::Instance, kernel::Argument argument) {
+        leaveEndedTexts(kernel::recordAt<TextReader>(argument));
+        return kernel::kHandedBack;
+    }
+
+    static inline const std::array<kernel::Method, 13> slots = [] {
+        std::array<kernel::Method, 13> table{};
+        table.fill(kernel::translator_error);
+        table[kTextStartString] = startString;
+        table[kTextIncludeChild] = includeChild;
+        table[kTextReturnToParent] = returnToParent;
+        return table;
+    }();
+    static inline const kernel::ModuleDescriptor descriptor =
+        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
+
+private:
+    // Starts the reader on `text` with an empty window; an empty text hands
+    // reading back to the including one, and an include code at the start
+    // is entered at once.
+    static kernel::Result enter(TextReader& reader, kernel::Instance text) {
+        const auto found = texts.find(text);
+        if (found == texts.end()) {
+            return TextCode::textOutOfRange;
+        }
+        reader.textNumber = text;
+        reader.start = found->second.c_str();
+        reader.readPointer = reader.start;
+        reader.lookAhead = {};
+        fill(reader);
+        if (reader.lookAhead[0] == 0) {
+            leaveEndedTexts(reader);
+        }
+        return readsInclude(reader) ? enterInclude(reader) : kernel::kHandedBack;
+    }
+
+    // The window shows "%{T"; the read pointer stands on the text number.
+    static kernel::Result enterInclude(TextReader& reader) {
+        kernel::Instance number = 0;
+        while (*reader.readPointer >= '0' && *reader.readPointer <= '9') {
+            number = static_cast<kernel::Instance>(number * 10 + (*reader.readPointer++ - '0'));
+        }
+        if (*reader.readPointer++ != '}') {
+            return TextCode::badIncludeNumber;
+        }
+        if (reader.depth == kTextIncludeLevels) {
+            return TextCode::includeTooDeep;
+        }
+        reader.includes[reader.depth++] = {reader.textNumber, reader.readPointer};
+        return enter(reader, number);
+    }
+
+    // Goes back up through the including texts until the window is full or
+    // the top-level text is reached.
+    static void leaveEndedTexts(TextReader& reader) {
+        while (reader.depth > 0) {
+            const TextInclude& parent = reader.includes[--reader.depth];
+            reader.textNumber = parent.textNumber;
+            reader.readPointer = parent.resume;
+            fill(reader);
+            if (reader.lookAhead[2] != 0) {
+                return;
+            }
+        }
+    }
+
+    // Fills the empty places of the window from the read pointer on.
+    static void fill(TextReader& reader) {
+        for (char& place : reader.lookAhead) {
+            if (place != 0) {
+                continue;
+            }
+            place = *reader.readPointer++;
+            if (place == 0) {
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace input::testing
