@@ -117,8 +117,11 @@ Result announce(std::int16_t p, std::int16_t state, std::uint16_t length, const 
     if ((descriptorOf(p).flags & ScreenFlag::editNotAnnounced) != 0) {
         return kernel::kDone;
     }
+    // Nobody waits for the store's answer to an announcement, so a machine
+    // that the watchdog fails answers no one.
+    constexpr kernel::AnswerAddress kNobody{kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0};
     std::int16_t index = 0;
-    if (const Result r = parameter_takeMachine(index); r != kernel::kDone) {
+    if (const Result r = takeMachineFor(MachineKind::editAnnouncement, kNobody, index); r != kernel::kDone) {
         return r;
     }
     RequestMachine& machine = machineAt(index);
@@ -126,7 +129,6 @@ Result announce(std::int16_t p, std::int16_t state, std::uint16_t length, const 
     machine.requestLength = length;
     machine.state = state;
     machine.parameter = p;
-    machine.answerOwed = 0;
     if (parameter_editMachine(index, kernel::kNoArgument) != kernel::kDone) {
         parameter_releaseMachine(index);
         return ParameterCode::machineDidNotStart;

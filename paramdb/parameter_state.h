@@ -45,6 +45,7 @@ inline constexpr std::int16_t kMachineTaken = 26;
 
 namespace MachineKind {
 inline constexpr std::uint8_t install = 3;
+inline constexpr std::uint8_t editAnnouncement = 13;
 inline constexpr std::uint8_t get = 29;
 inline constexpr std::uint8_t transfer = 31;
 inline constexpr std::uint8_t check = 32;

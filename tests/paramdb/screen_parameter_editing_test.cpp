@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "kernel/action_list.h"
+#include "data/screen_parameter_table.h"
 #include "kernel/error_store.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 
@@ -145,6 +149,42 @@ TEST_F(ScreenParameterEditing, TheWatchdogTimerIsStartedAndStopped) {
         EXPECT_EQ(parameter_removeTimer(kernel::kWholeModule, kernel::kNoArgument), 0);
         EXPECT_EQ(parameter_removeTimer(kernel::kWholeModule, kernel::kNoArgument), 1190) << "no timer left";
     });
+}
+
+// A machine that announces an edit to the store answers nobody when the
+// watchdog fails it while it waits for room, even when its last user was a
+// transfer with a caller.
+TEST_F(ScreenParameterEditing, TheWatchdogFailsAWaitingEditAnnouncementWithoutAnsweringAFormerCaller) {
+    std::array<ScreenParameterDescriptor, kScreenParameterCount> table{};
+    std::ranges::copy(romdata::screenParameterTable(), table.begin());
+    table[3].flags = static_cast<std::uint16_t>(table[3].flags & ~ScreenFlag::editNotAnnounced);
+    parameter_useTable(table);
+    inFrameworkProcess([&] {
+        installAll();
+        kernel::AnswerAddress formerCaller = answerAddress;
+        formerCaller.tag = 99;
+        ParameterTransferOrder answered{formerCaller, 4, 1, 2};
+        ASSERT_EQ(parameter_transfer(2, kernel::argumentOf(&answered)), kernel::kAnswerFollows);
+        const Instance machine = RecordingPort::requests.back().head.instance;
+        ParameterTransferOrder outstanding{answerAddress, 5, 1, 2};
+        ASSERT_EQ(parameter_transfer(2, kernel::argumentOf(&outstanding)), kernel::kAnswerFollows);
+        ASSERT_EQ(answer(parameter_transferResult, ParameterMethod::transferResult, machine, StatusReply{0, 2}), 0);
+        Answers::records.clear();
+
+        RecordingPort::shortOfRoom = true;
+        const char bytes[] = "ab";
+        ParameterEditOrder start{Calls::breakOff, 9, 2, bytes};
+        ASSERT_EQ(parameter_startEdit(3, kernel::argumentOf(&start)), 0);
+        ASSERT_EQ(RecordingPort::parked.size(), 1u) << "the announcement waits for room";
+        EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);
+        EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);
+        ASSERT_EQ(Answers::records.size(), 1u) << "only the outstanding transfer's caller is failed";
+        EXPECT_EQ(Answers::records[0].tag, 7);
+        EXPECT_EQ(Answers::records[0].result, 1182);
+        RecordingPort::shortOfRoom = false;
+        RecordingPort::parked.clear();
+    });
+    parameter_useTable(romdata::screenParameterTable());
 }
 
 }  // namespace
