@@ -2,8 +2,11 @@
 
 #include "data/editor_definitions.h"
 
-namespace input {
+namespace romdata {
 namespace {
+
+using input::EditorDefinition;
+using input::kEditors;
 
 constexpr std::int16_t none = -6;
 constexpr std::uint16_t noLimit = 0xFFFF;
@@ -51,4 +54,4 @@ const std::array<EditorDefinition, kEditors> kEditorDefinitions{{
     {0x341A2, 4, none, 194, 2, 17, 2, cursor(-2), none, 14},
 }};
 
-}  // namespace input
+}  // namespace romdata

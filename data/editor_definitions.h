@@ -5,8 +5,8 @@
 
 #include "input/editor_definitions.h"
 
-namespace input {
+namespace romdata {
 
-extern const std::array<EditorDefinition, kEditors> kEditorDefinitions;
+extern const std::array<input::EditorDefinition, input::kEditors> kEditorDefinitions;
 
-}  // namespace input
+}  // namespace romdata

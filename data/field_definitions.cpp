@@ -9,8 +9,17 @@
 
 #include "data/field_definitions.h"
 
-namespace screens {
+namespace romdata {
 namespace {
+
+using screens::FieldDefinition;
+using screens::FieldDefinitionTable;
+using screens::FieldStyle;
+using screens::FieldStyleTable;
+using screens::kNoScrolling;
+using screens::kValueField;
+using screens::ScrollLimits;
+namespace StyleFlag = screens::StyleFlag;
 
 constexpr std::int16_t kNoneValue = -6;
 constexpr std::int16_t kAnySelectValue = 32767;
@@ -87,4 +96,4 @@ const FieldStyleTable kFieldStyleTable = makeStyles();
 const FieldDefinitionTable kFieldDefinitions = makeDefinitions();
 const ScrollLimits kScrollLimits{};
 
-}  // namespace screens
+}  // namespace romdata

@@ -4,10 +4,10 @@
 
 #include "screens/field_definitions.h"
 
-namespace screens {
+namespace romdata {
 
-extern const FieldDefinitionTable kFieldDefinitions;
-extern const FieldStyleTable kFieldStyleTable;
-extern const ScrollLimits kScrollLimits;
+extern const screens::FieldDefinitionTable kFieldDefinitions;
+extern const screens::FieldStyleTable kFieldStyleTable;
+extern const screens::ScrollLimits kScrollLimits;
 
-}  // namespace screens
+}  // namespace romdata

@@ -3,8 +3,11 @@
 
 #include "data/font_glyphs.h"
 
-namespace graphics {
+namespace romdata {
 namespace {
+
+using graphics::FontGlyphs;
+using graphics::GlyphRows;
 
 // A glyph from its rows written as 5-bit numbers; row 7 is blank unless a
 // descender is given.
@@ -122,4 +125,4 @@ constexpr FontGlyphs kAuthoredFontGlyphs{
     G(0b11111, 0b10001, 0b10001, 0b10001, 0b10001, 0b10001, 0b11111),
 };
 
-}  // namespace graphics
+}  // namespace romdata

@@ -4,8 +4,8 @@
 
 #include "graphics/font_glyphs.h"
 
-namespace graphics {
+namespace romdata {
 
-extern const FontGlyphs kAuthoredFontGlyphs;
+extern const graphics::FontGlyphs kAuthoredFontGlyphs;
 
-}  // namespace graphics
+}  // namespace romdata

@@ -9,8 +9,17 @@
 
 #include "data/grouping_definitions.h"
 
-namespace screens {
+namespace romdata {
 namespace {
+
+using screens::GroupingDefinitionTable;
+using screens::GroupingElement;
+using screens::GroupingRectangle;
+using screens::GroupingStyle;
+using screens::kGroupingElements;
+using screens::kGroupings;
+using screens::kNoCursor;
+using screens::kNoMove;
 
 constexpr std::int16_t kNoneValue = -6;
 
@@ -91,4 +100,4 @@ constexpr GroupingDefinitionTable makeDefinitions() {
 
 const GroupingDefinitionTable kGroupingDefinitions = makeDefinitions();
 
-}  // namespace screens
+}  // namespace romdata

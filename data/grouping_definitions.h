@@ -4,8 +4,8 @@
 
 #include "screens/grouping_definitions.h"
 
-namespace screens {
+namespace romdata {
 
-extern const GroupingDefinitionTable kGroupingDefinitions;
+extern const screens::GroupingDefinitionTable kGroupingDefinitions;
 
-}  // namespace screens
+}  // namespace romdata

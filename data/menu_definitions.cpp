@@ -3,8 +3,14 @@
 
 #include "data/menu_definitions.h"
 
-namespace screens {
+namespace romdata {
 namespace {
+
+using screens::kStateUnchanged;
+using screens::MenuDefinition;
+using screens::MenuDefinitionTable;
+using screens::MenuKind;
+using screens::MenuStateTable;
 
 constexpr std::int16_t N = -6;              // none
 constexpr std::int16_t U = kStateUnchanged;  // the menu leaves the state unchanged
@@ -95,4 +101,4 @@ const MenuStateTable kMenuStateTable{
     40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 56, 55, 59,
 };
 
-}  // namespace screens
+}  // namespace romdata

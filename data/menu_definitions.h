@@ -4,9 +4,9 @@
 
 #include "screens/menu_definitions.h"
 
-namespace screens {
+namespace romdata {
 
-extern const MenuDefinitionTable kMenuDefinitions;
-extern const MenuStateTable kMenuStateTable;
+extern const screens::MenuDefinitionTable kMenuDefinitions;
+extern const screens::MenuStateTable kMenuStateTable;
 
-}  // namespace screens
+}  // namespace romdata

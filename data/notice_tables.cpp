@@ -2,8 +2,14 @@
 
 #include "data/notice_tables.h"
 
-namespace input {
+namespace romdata {
 namespace {
+
+using input::kAnswerWords;
+using input::kFirstUserError;
+using input::NoticeDefinitionTable;
+using input::UserErrorClassRecords;
+using input::UserErrorClassTable;
 
 constexpr std::uint32_t kAnyKey = 0x10;
 constexpr std::uint32_t kDisplayTime2 = 0x04;
@@ -71,4 +77,4 @@ const UserErrorClassRecords kUserErrorClassRecords{{
     {70, 1},
 }};
 
-}  // namespace input
+}  // namespace romdata

@@ -4,10 +4,10 @@
 
 #include "input/notice_tables.h"
 
-namespace input {
+namespace romdata {
 
-extern const NoticeDefinitionTable kNoticeDefinitions;
-extern const UserErrorClassTable kUserErrorClassTable;
-extern const UserErrorClassRecords kUserErrorClassRecords;
+extern const input::NoticeDefinitionTable kNoticeDefinitions;
+extern const input::UserErrorClassTable kUserErrorClassTable;
+extern const input::UserErrorClassRecords kUserErrorClassRecords;
 
-}  // namespace input
+}  // namespace romdata

@@ -6,8 +6,15 @@
 
 #include "data/softkey_definitions.h"
 
-namespace screens {
+namespace romdata {
 namespace {
+
+using screens::kNoSoftkeyMethod;
+using screens::kNoSoftkeyModule;
+using screens::SoftkeyDefinition;
+using screens::SoftkeyDefinitionTable;
+using screens::SoftkeyOperation;
+namespace SoftkeyFlag = screens::SoftkeyFlag;
 
 constexpr std::int16_t kNoneValue = -6;
 // The module an operation without methods names: none of the registry.
@@ -34,4 +41,4 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
 
 const SoftkeyDefinitionTable kSoftkeyDefinitions = makeDefinitions();
 
-}  // namespace screens
+}  // namespace romdata

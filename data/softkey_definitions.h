@@ -4,8 +4,8 @@
 
 #include "screens/softkey_definitions.h"
 
-namespace screens {
+namespace romdata {
 
-extern const SoftkeyDefinitionTable kSoftkeyDefinitions;
+extern const screens::SoftkeyDefinitionTable kSoftkeyDefinitions;
 
-}  // namespace screens
+}  // namespace romdata

@@ -2,8 +2,14 @@
 
 #include "data/window_definitions.h"
 
-namespace graphics {
+namespace romdata {
 namespace {
+
+using graphics::kBitmapWindowKind;
+using graphics::kNoParent;
+using graphics::kWindows;
+using graphics::ScreenRect;
+using graphics::WindowDefinition;
 
 // Every window of the front panel is a one-plane bitmap window with its own
 // colours; they differ in partition and default rectangle.
@@ -46,4 +52,4 @@ const std::array<WindowDefinition, kWindows> WindowDefinitions{{
     bitmapWindow(29, 9, {0, 54, 240, 10}),
 }};
 
-}  // namespace graphics
+}  // namespace romdata

@@ -6,8 +6,8 @@
 
 #include "graphics/window_definitions.h"
 
-namespace graphics {
+namespace romdata {
 
-extern const std::array<WindowDefinition, kWindows> WindowDefinitions;
+extern const std::array<graphics::WindowDefinition, graphics::kWindows> WindowDefinitions;
 
-}  // namespace graphics
+}  // namespace romdata

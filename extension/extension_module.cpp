@@ -18,21 +18,17 @@ constexpr std::size_t kExtensionSlots = 70;
 // The receiver's event-loop module has one unit.
 constexpr Instance kEventLoopUnit = 0;
 
-constexpr std::array<Method, kExtensionSlots> makeExtensionSlots() {
-    std::array<Method, kExtensionSlots> slots{};
-    slots.fill(extension_error);
-    slots[0] = extension_init;
-    slots[1] = extension_install;
-    slots[2] = extension_getStartupMode;
-    slots[3] = extension_notifyApplication;
-    slots[34] = extension_startActions;
-    slots[44] = extension_sendEventSignal;
-    slots[45] = extension_receiveFplEvent;
-    slots[46] = extension_receiveFplAnswer;
-    slots[68] = extension_registerRuleDrains;
-    return slots;
-}
-constexpr std::array<Method, kExtensionSlots> extensionSlots = makeExtensionSlots();
+constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
+    {0, extension_init},
+    {1, extension_install},
+    {2, extension_getStartupMode},
+    {3, extension_notifyApplication},
+    {34, extension_startActions},
+    {44, extension_sendEventSignal},
+    {45, extension_receiveFplEvent},
+    {46, extension_receiveFplAnswer},
+    {68, extension_registerRuleDrains},
+});
 
 // The message beeper belongs to the Extension: Init starts it.
 Result startBeeper() {

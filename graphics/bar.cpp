@@ -21,13 +21,7 @@ Result init(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, 20> makeSlots() {
-    std::array<Method, 20> slots{};
-    slots.fill(bar_error);
-    slots[0] = bar_init;
-    return slots;
-}
-constexpr std::array<Method, 20> barSlots = makeSlots();
+constexpr auto barSlots = methodSlots<20>(bar_error, {{0, bar_init}});
 
 }  // namespace
 

@@ -65,13 +65,7 @@ Result install(std::int16_t width, std::uint16_t height, std::uint8_t planes, st
     return kDone;
 }
 
-constexpr std::array<Method, 12> makeSlots() {
-    std::array<Method, 12> slots{};
-    slots.fill(bitmap_error);
-    slots[0] = bitmap_init;
-    return slots;
-}
-constexpr std::array<Method, 12> bitmapSlots = makeSlots();
+constexpr auto bitmapSlots = methodSlots<12>(bitmap_error, {{0, bitmap_init}});
 
 }  // namespace
 

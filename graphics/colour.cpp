@@ -92,17 +92,13 @@ Result changeSet(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, 9> makeSlots() {
-    std::array<Method, 9> slots{};
-    slots.fill(colour_error);
-    slots[0] = colour_init;
-    slots[1] = colour_install;
-    slots[2] = colour_remove;
-    slots[6] = colour_getColour;
-    slots[8] = colour_changeSet;
-    return slots;
-}
-constexpr std::array<Method, 9> colourSlots = makeSlots();
+constexpr auto colourSlots = methodSlots<9>(colour_error, {
+    {0, colour_init},
+    {1, colour_install},
+    {2, colour_remove},
+    {6, colour_getColour},
+    {8, colour_changeSet},
+});
 
 }  // namespace
 

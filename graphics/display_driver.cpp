@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "kernel/module_registry.h"
+
 namespace graphics {
 namespace {
 
@@ -237,24 +239,19 @@ Result outctl(Instance instance, Argument argument) {
 Result answerOne(Instance, Argument) { return kHandedBack; }
 Result unofferedQuietly(Instance, Argument) { return Code::noOperation; }
 
-kernel::DriverTable makeDriverTable() {
-    kernel::DriverTable table{};
-    table.fill(dispvga4_error);
-    table[0] = dispvga4_initDriver;
-    table[1] = dispvga4_test;
-    table[5] = answerOne;
-    table[8] = dispvga4_outputDriver;
-    table[10] = dispvga4_getInfo;
-    table[12] = displcd_outctlDriver;
-    table[13] = dispvga4_installDriver;
-    table[14] = dispvga4_removeDriver;
-    table[22] = unofferedQuietly;
-    return table;
-}
-
 }  // namespace
 
-const kernel::DriverTable displayDriverTable = makeDriverTable();
+const kernel::DriverTable displayDriverTable = kernel::methodSlots<kernel::kDriverSlots>(dispvga4_error, {
+    {0, dispvga4_initDriver},
+    {1, dispvga4_test},
+    {5, answerOne},
+    {8, dispvga4_outputDriver},
+    {10, dispvga4_getInfo},
+    {12, displcd_outctlDriver},
+    {13, dispvga4_installDriver},
+    {14, dispvga4_removeDriver},
+    {22, unofferedQuietly},
+});
 
 Result dispvga4_initDriver(Instance, Argument) {
     display.current = kWholeModule;

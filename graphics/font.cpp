@@ -87,14 +87,7 @@ Result lookUp(Instance instance) {
     return installedFlag(module.current) == -1 ? kDone : Result{Code::notInstalled};
 }
 
-constexpr std::array<Method, 12> makeSlots() {
-    std::array<Method, 12> slots{};
-    slots.fill(font_error);
-    slots[0] = font_init;
-    slots[1] = font_install;
-    return slots;
-}
-constexpr std::array<Method, 12> fontSlots = makeSlots();
+constexpr auto fontSlots = methodSlots<12>(font_error, {{0, font_init}, {1, font_install}});
 
 }  // namespace
 
@@ -119,7 +112,7 @@ Result font_metrics(Instance font, const FontMetrics*& metrics) {
 }
 
 Glyph font_glyph(std::uint16_t code) {
-    const FontGlyphs& glyphs = kAuthoredFontGlyphs;
+    const FontGlyphs& glyphs = romdata::kAuthoredFontGlyphs;
     if (code >= kFirstAsciiGlyph && code < kFirstAsciiGlyph + glyphs.ascii.size()) {
         return {glyphs.ascii[code - kFirstAsciiGlyph].data(), kGlyphCellWidth};
     }

@@ -326,28 +326,24 @@ Result setClippingRect(Instance instance, Argument argument) {
 
 Result answerDone(Instance, Argument) { return kDone; }
 
-constexpr std::array<Method, 37> makeSlots() {
-    std::array<Method, 37> slots{};
-    slots.fill(graphic_error);
-    slots[0] = graphic_init;
-    slots[1] = graphic_install;
-    slots[2] = graphic_remove;
-    slots[6] = graphic_getInfo;
-    slots[8] = graphic_moveto;
-    slots[10] = graphic_setFgColour;
-    slots[11] = graphic_setBgColour;
-    slots[13] = graphic_setLineWidth;
-    slots[16] = graphic_clear;
-    slots[18] = graphic_line;
-    slots[19] = graphic_lineList;
-    slots[23] = graphic_rectangle;
-    slots[24] = graphic_putImage;
-    slots[25] = graphic_setClippingRect;
-    slots[35] = answerDone;
-    slots[36] = answerDone;
-    return slots;
-}
-constexpr std::array<Method, 37> graphicSlots = makeSlots();
+constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
+    {0, graphic_init},
+    {1, graphic_install},
+    {2, graphic_remove},
+    {6, graphic_getInfo},
+    {8, graphic_moveto},
+    {10, graphic_setFgColour},
+    {11, graphic_setBgColour},
+    {13, graphic_setLineWidth},
+    {16, graphic_clear},
+    {18, graphic_line},
+    {19, graphic_lineList},
+    {23, graphic_rectangle},
+    {24, graphic_putImage},
+    {25, graphic_setClippingRect},
+    {35, answerDone},
+    {36, answerDone},
+});
 
 }  // namespace
 

@@ -69,15 +69,11 @@ Result getInfo(Instance instance, Argument argument) {
     return kHandedBack;
 }
 
-constexpr std::array<Method, 11> makeSlots() {
-    std::array<Method, 11> slots{};
-    slots.fill(image_error);
-    slots[0] = image_init;
-    slots[1] = image_install;
-    slots[7] = image_getInfo;
-    return slots;
-}
-constexpr std::array<Method, 11> imageSlots = makeSlots();
+constexpr auto imageSlots = methodSlots<11>(image_error, {
+    {0, image_init},
+    {1, image_install},
+    {7, image_getInfo},
+});
 
 }  // namespace
 

@@ -204,17 +204,13 @@ Result updateBgColour(Instance instance) {
     return controlColours(LayerOperation::keep, kBackgroundBits, &background);
 }
 
-constexpr std::array<Method, 17> makeSlots() {
-    std::array<Method, 17> slots{};
-    slots.fill(sheet_error);
-    slots[0] = sheet_init;
-    slots[1] = sheet_install;
-    slots[2] = sheet_remove;
-    slots[15] = sheet_updateColours;
-    slots[16] = sheet_updateBgColour;
-    return slots;
-}
-constexpr std::array<Method, 17> sheetSlots = makeSlots();
+constexpr auto sheetSlots = methodSlots<17>(sheet_error, {
+    {0, sheet_init},
+    {1, sheet_install},
+    {2, sheet_remove},
+    {15, sheet_updateColours},
+    {16, sheet_updateBgColour},
+});
 
 }  // namespace
 

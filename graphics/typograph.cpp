@@ -210,15 +210,11 @@ Result textOutLite(Instance instance, Argument argument) {
     return report(textOut(instance, PackedRecord(argument)), kTextOutName, instance, argument);
 }
 
-constexpr std::array<Method, 14> makeSlots() {
-    std::array<Method, 14> slots{};
-    slots.fill(typograph_error);
-    slots[0] = typograph_init;
-    slots[6] = typograph_loadDefaults;
-    slots[9] = typograph_textOutLite;
-    return slots;
-}
-constexpr std::array<Method, 14> typographSlots = makeSlots();
+constexpr auto typographSlots = methodSlots<14>(typograph_error, {
+    {0, typograph_init},
+    {6, typograph_loadDefaults},
+    {9, typograph_textOutLite},
+});
 
 }  // namespace
 

@@ -76,7 +76,7 @@ bool isReady() { return module.state == -1; }
 bool isWindowNumber(std::int16_t number) { return number >= 0 && number < kWindows; }
 WindowState& stateOf(std::int16_t window) { return module.windows[static_cast<std::size_t>(window)]; }
 const WindowDefinition& definitionOf(std::int16_t window) {
-    return WindowDefinitions[static_cast<std::size_t>(window)];
+    return romdata::WindowDefinitions[static_cast<std::size_t>(window)];
 }
 PartitionState& partitionOf(std::int16_t window) {
     return module.partitions[static_cast<std::size_t>(definitionOf(window).partition)];
@@ -490,23 +490,19 @@ Result registerAgency(Instance instance) {
 
 Result answerDone(Instance, Argument) { return kDone; }
 
-constexpr std::array<Method, 23> makeSlots() {
-    std::array<Method, 23> slots{};
-    slots.fill(window_error);
-    slots[0] = window_init;
-    slots[1] = window_install;
-    slots[2] = window_remove;
-    slots[7] = window_move;
-    slots[8] = window_resize;
-    slots[12] = answerDone;
-    slots[13] = window_active;
-    slots[14] = window_passive;
-    slots[15] = window_hidden;
-    slots[17] = window_update;
-    slots[22] = window_registerAgency;
-    return slots;
-}
-constexpr std::array<Method, 23> windowSlots = makeSlots();
+constexpr auto windowSlots = methodSlots<23>(window_error, {
+    {0, window_init},
+    {1, window_install},
+    {2, window_remove},
+    {7, window_move},
+    {8, window_resize},
+    {12, answerDone},
+    {13, window_active},
+    {14, window_passive},
+    {15, window_hidden},
+    {17, window_update},
+    {22, window_registerAgency},
+});
 
 }  // namespace
 

@@ -144,16 +144,12 @@ Result receiveProtocol(Instance number, Argument argument) {
     }
 }
 
-constexpr std::array<Method, 18> makeCharacterSlots() {
-    std::array<Method, 18> slots{};
-    slots.fill(character_error);
-    slots[0] = character_init;
-    slots[1] = character_install;
-    slots[2] = character_remove;
-    slots[17] = character_receiveProtocol;
-    return slots;
-}
-constexpr std::array<Method, 18> characterSlots = makeCharacterSlots();
+constexpr auto characterSlots = methodSlots<18>(character_error, {
+    {0, character_init},
+    {1, character_install},
+    {2, character_remove},
+    {17, character_receiveProtocol},
+});
 
 }  // namespace
 

@@ -77,7 +77,7 @@ bool isCursorMode(std::uint8_t mode, std::uint8_t valueKind) {
 }
 
 Result installEditor(std::size_t number) {
-    const EditorDefinition& definition = kEditorDefinitions[number];
+    const EditorDefinition& definition = romdata::kEditorDefinitions[number];
     if (!isValueKind(definition.valueKind)) return Code::badValueKind;
     if (!isCursorMode(definition.cursorMode, definition.valueKind)) return Code::badCursorMode;
     EditorState& state = editor.editors[number];
@@ -123,14 +123,7 @@ Result install(Instance instance) {
     return installEditor(number);
 }
 
-constexpr std::array<Method, 20> makeSlots() {
-    std::array<Method, 20> slots{};
-    slots.fill(editor_error);
-    slots[0] = editor_init;
-    slots[1] = editor_install;
-    return slots;
-}
-constexpr std::array<Method, 20> editorSlots = makeSlots();
+constexpr auto editorSlots = methodSlots<20>(editor_error, {{0, editor_init}, {1, editor_install}});
 
 }  // namespace
 

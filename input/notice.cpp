@@ -80,7 +80,7 @@ Result init(Instance instance, Argument argument) {
     notice.state = kNotInitialised;
     if (instance != kWholeModule) return Code::instanceNotWhole;
     if (argument != kNoArgument) return Code::argumentNotNone;
-    if (const Result checked = checkUserErrorClasses(kUserErrorClassTable, kUserErrorClassRecords);
+    if (const Result checked = checkUserErrorClasses(romdata::kUserErrorClassTable, romdata::kUserErrorClassRecords);
         checked != kDone) {
         return checked;
     }
@@ -90,7 +90,7 @@ Result init(Instance instance, Argument argument) {
 }
 
 Result installNotice(std::size_t number) {
-    const NoticeDefinition& definition = kNoticeDefinitions[number];
+    const NoticeDefinition& definition = romdata::kNoticeDefinitions[number];
     if (const Result checked = checkNoticeDefinition(number, definition); checked != kDone) return checked;
     noticeState().notices[number] = {kInstalled, definition.behaviour};
     return kDone;
@@ -115,18 +115,14 @@ Result install(Instance instance, Argument argument) {
     return installNotice(number);
 }
 
-constexpr std::array<Method, 19> makeNoticeSlots() {
-    std::array<Method, 19> slots{};
-    slots.fill(notice_error);
-    slots[0] = notice_init;
-    slots[1] = notice_install;
-    slots[kNoticeRegisterWindow] = notice_registerWindow;
-    slots[4] = notice_showSystemError;
-    slots[kNoticeShowUserError] = notice_showUserError;
-    slots[kNoticeRegisterAction] = notice_registerAction;
-    return slots;
-}
-constexpr std::array<Method, 19> noticeSlots = makeNoticeSlots();
+constexpr auto noticeSlots = methodSlots<19>(notice_error, {
+    {0, notice_init},
+    {1, notice_install},
+    {kNoticeRegisterWindow, notice_registerWindow},
+    {4, notice_showSystemError},
+    {kNoticeShowUserError, notice_showUserError},
+    {kNoticeRegisterAction, notice_registerAction},
+});
 
 }  // namespace
 

@@ -53,10 +53,4 @@ NoticeState& noticeState();
 
 inline bool isReady() { return noticeState().state == kReady; }
 
-// Calls a method of another module through the registry.
-inline kernel::Result callModule(kernel::CallIdentifier method, kernel::Instance instance, kernel::Argument argument) {
-    const kernel::ResolvedCall call = kernel::resolveCall(method);
-    return call.failure != kernel::kDone ? call.failure : call.slot(instance, argument);
-}
-
 }  // namespace input::detail

@@ -10,6 +10,7 @@
 #include "input/notice_state.h"
 #include "input/screen_text_copy.h"
 #include "kernel/action_list.h"
+#include "kernel/module_registry.h"
 #include "kernel/screen_parameter_reader.h"
 
 namespace input {
@@ -37,8 +38,9 @@ constexpr std::int16_t kFunctionalErrorBase = 233;
 constexpr std::size_t kNoticeTextCapacity = 240;
 
 std::int16_t noticeOf(std::int16_t userError) {
-    const std::uint16_t userErrorClass = kUserErrorClassTable[static_cast<std::size_t>(userError - kFirstUserError)];
-    return kUserErrorClassRecords[userErrorClass].notice;
+    const std::uint16_t userErrorClass =
+        romdata::kUserErrorClassTable[static_cast<std::size_t>(userError - kFirstUserError)];
+    return romdata::kUserErrorClassRecords[userErrorClass].notice;
 }
 
 // The notice that shows a user error, or the refusal.
@@ -75,7 +77,7 @@ Result showUserError(Instance instance, Argument argument) {
 
 Result readFunctionalState(std::int16_t& state) {
     ParameterReadAccess read{kValueTypeInt16, kNone, 0, static_cast<std::uint16_t>(sizeof state), 0, 0, 0, &state};
-    const Result result = callModule(kParameterGetValue, kFunctionalErrorParameter, argumentOf(&read));
+    const Result result = callRegistered(kParameterGetValue, kFunctionalErrorParameter, argumentOf(&read));
     return isFailure(result) ? result : kDone;
 }
 
@@ -96,7 +98,7 @@ Result registerAction(Instance instance, Argument argument) {
     if (instance != kWholeModule) return Code::instanceNotWhole;
     if (argument != kNoArgument) return Code::argumentNotNone;
     ActionRequest action{notice_showFunctionalError, kSpecialInstance, 0};
-    const Result added = callModule(kParameterAddAction, kFunctionalErrorParameter, argumentOf(&action));
+    const Result added = callRegistered(kParameterAddAction, kFunctionalErrorParameter, argumentOf(&action));
     if (isFailure(added)) return added;
     ActionChange change{kFunctionalErrorParameter, 0, 1};
     notice_showFunctionalError(kSpecialInstance, argumentOf(&change));

@@ -6,6 +6,7 @@
 #include "graphics/graphic_info.h"
 #include "input/notice.h"
 #include "input/notice_state.h"
+#include "kernel/module_registry.h"
 #include "kernel/stored_answer_address.h"
 #include "kernel/stored_sequence.h"
 
@@ -23,7 +24,7 @@ constexpr std::uint8_t kRegistrationAnswerKind = 0;
 
 Result startSequence(Instance sequence) {
     AnswerAddress self{notice_registerWindow, kNoticeModule, kWholeModule, 0};
-    return callModule(kCodeStart, sequence, argumentOf(&self));
+    return callRegistered(kCodeStart, sequence, argumentOf(&self));
 }
 
 // A failed registration leaves the module ready and unregistered, so that
@@ -37,8 +38,8 @@ Result abandonRegistration(Result failure) {
 
 Result finishRegistration() {
     graphics::GraphicInfo info{};
-    const Result read = callModule({graphics::kGraphicModule, graphics::kGraphicGetInfo}, kSystemErrorContext,
-                                   argumentOf(&info));
+    const Result read = callRegistered({graphics::kGraphicModule, graphics::kGraphicGetInfo}, kSystemErrorContext,
+                                       argumentOf(&info));
     if (isFailure(read)) return abandonRegistration(read);
     NoticeState& notice = noticeState();
     notice.window.width = info.boundsWidth;

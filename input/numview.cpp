@@ -141,15 +141,11 @@ Result loadString(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, 12> makeSlots() {
-    std::array<Method, 12> slots{};
-    slots.fill(numview_error);
-    slots[0] = numview_init;
-    slots[1] = numview_install;
-    slots[11] = numview_loadString;
-    return slots;
-}
-constexpr std::array<Method, 12> numviewSlots = makeSlots();
+constexpr auto numviewSlots = methodSlots<12>(numview_error, {
+    {0, numview_init},
+    {1, numview_install},
+    {11, numview_loadString},
+});
 
 }  // namespace
 

@@ -21,11 +21,6 @@ constexpr OperationName kCheckStringName{kSource, "Text - checkString"};
 // The scratch output into which Numview parses a number code.
 constexpr std::size_t kNumberScratchCharacters = 240;
 
-Result callMethod(CallIdentifier callIdentifier, Instance instance, Argument argument) {
-    const ResolvedCall call = resolveCall(callIdentifier);
-    return call.failure != kDone ? call.failure : call.slot(instance, argument);
-}
-
 // A reader on a caller's string: the parameters of a code, after its letter.
 bool startOnParameters(TextReader& reader, const char* parameters) {
     reader.start = parameters;
@@ -39,7 +34,7 @@ bool isViewCodeValid(const char* parameters, Instance view) {
     TabRecord scratchTabs{};
     TextPosition position{0, 0};
     TextViewParseRequest request{&reader, &scratchView, &scratchTabs, 0, &position, 0};
-    return callMethod(kTextviewParseView, view, argumentOf(&request)) == kHandedBack;
+    return callRegistered(kTextviewParseView, view, argumentOf(&request)) == kHandedBack;
 }
 
 bool isNumberCodeValid(const char* parameters) {
@@ -47,7 +42,7 @@ bool isNumberCodeValid(const char* parameters) {
     if (!startOnParameters(reader, parameters)) return false;
     std::array<char, kNumberScratchCharacters> scratch{};
     ParseViewRequest request{&reader, scratch.data(), 0, static_cast<std::uint8_t>(scratch.size())};
-    return callMethod(kNumviewParseView, kSpecialInstance, argumentOf(&request)) == kHandedBack;
+    return callRegistered(kNumviewParseView, kSpecialInstance, argumentOf(&request)) == kHandedBack;
 }
 
 bool allows(const TextCheckRequest& request, std::uint16_t codes) { return (request.allowedCodes & codes) != 0; }

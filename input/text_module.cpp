@@ -65,27 +65,23 @@ Result switchLanguage(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, 18> makeTextSlots() {
-    std::array<Method, 18> slots{};
-    slots.fill(text_error);
-    slots[TextMethod::init] = text_init;
-    slots[TextMethod::install] = text_install;
-    slots[TextMethod::remove] = text_remove;
-    slots[TextMethod::switchLanguage] = text_switchLanguage;
-    slots[TextMethod::locateChar] = text_locateChar;
-    slots[TextMethod::startString] = text_startString;
-    slots[TextMethod::startParent] = text_startParent;
-    slots[TextMethod::copyString] = text_copyString;
-    slots[TextMethod::includeChild] = text_includeChild;
-    slots[TextMethod::returnToParent] = text_returnToParent;
-    slots[TextMethod::prepareCursor] = text_prepareCursor;
-    slots[TextMethod::checkCursor] = text_checkCursor;
-    slots[TextMethod::getStrippedParent] = text_getStrippedParent;
-    slots[TextMethod::stripString] = text_stripString;
-    slots[TextMethod::checkString] = text_checkString;
-    return slots;
-}
-constexpr std::array<Method, 18> textSlots = makeTextSlots();
+constexpr auto textSlots = methodSlots<18>(text_error, {
+    {TextMethod::init, text_init},
+    {TextMethod::install, text_install},
+    {TextMethod::remove, text_remove},
+    {TextMethod::switchLanguage, text_switchLanguage},
+    {TextMethod::locateChar, text_locateChar},
+    {TextMethod::startString, text_startString},
+    {TextMethod::startParent, text_startParent},
+    {TextMethod::copyString, text_copyString},
+    {TextMethod::includeChild, text_includeChild},
+    {TextMethod::returnToParent, text_returnToParent},
+    {TextMethod::prepareCursor, text_prepareCursor},
+    {TextMethod::checkCursor, text_checkCursor},
+    {TextMethod::getStrippedParent, text_getStrippedParent},
+    {TextMethod::stripString, text_stripString},
+    {TextMethod::checkString, text_checkString},
+});
 
 }  // namespace
 

@@ -41,8 +41,7 @@ struct TextReader {
 
 // Calls one of Text's reader methods through the registry.
 inline kernel::Result callTextReader(std::uint8_t method, kernel::Instance instance, TextReader& reader) {
-    const kernel::ResolvedCall call = kernel::resolveCall({kTextModule, method});
-    return call.failure != kernel::kDone ? call.failure : call.slot(instance, kernel::argumentOf(&reader));
+    return kernel::callRegistered({kTextModule, method}, instance, kernel::argumentOf(&reader));
 }
 
 // The window reads the start of an include code.

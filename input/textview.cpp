@@ -49,14 +49,7 @@ Result install(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, 8> makeSlots() {
-    std::array<Method, 8> slots{};
-    slots.fill(textview_error);
-    slots[0] = textview_init;
-    slots[1] = textview_install;
-    return slots;
-}
-constexpr std::array<Method, 8> textviewSlots = makeSlots();
+constexpr auto textviewSlots = methodSlots<8>(textview_error, {{0, textview_init}, {1, textview_install}});
 
 }  // namespace
 

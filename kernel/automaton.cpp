@@ -431,12 +431,8 @@ Result control(Instance automaton, Argument record) {
 }
 
 Result showUserError(std::int16_t userError) {
-    const ResolvedCall notice = resolveCall(kShowUserError);
-    if (notice.failure != kDone) {
-        return notice.failure;
-    }
     UserErrorRequest request{userError, AnswerAddress{kNobodyAnswered, 0, 0, 0}, 0, {}, {}};
-    return notice.slot(kSpecialInstance, argumentOf(&request));
+    return callRegistered(kShowUserError, kSpecialInstance, argumentOf(&request));
 }
 
 constexpr std::array<Method, 18> automatSlots{

@@ -2,6 +2,7 @@
 
 #include "kernel/agency.h"
 #include "kernel/frontpanel_driver.h"
+#include "kernel/module_registry.h"
 
 namespace kernel {
 
@@ -107,19 +108,6 @@ Result checkTick(Instance instance, Argument argument) {
     return isInstalled() ? kDone : Result{BeepCode::tickNotInstalled};
 }
 
-constexpr DriverTable makeBeepTable() {
-    DriverTable table{};
-    table.fill(beep_error);
-    table[0] = beep_initDriver;
-    table[8] = beep_outputDriver;
-    table[11] = beep_outemptyDriver;
-    table[12] = beep_outctlDriver;
-    table[13] = beep_installDriver;
-    table[14] = beep_removeDriver;
-    table[18] = beep_tickDriver;
-    return table;
-}
-
 }  // namespace
 
 Result beep_initDriver(Instance instance, Argument argument) {
@@ -175,6 +163,14 @@ Result beep_error(Instance instance, Argument argument) {
     return report(BeepCode::noOperation, {kSource, "Beep - Error"}, instance, argument);
 }
 
-const DriverTable beepDriverTable = makeBeepTable();
+const DriverTable beepDriverTable = methodSlots<kDriverSlots>(beep_error, {
+    {0, beep_initDriver},
+    {8, beep_outputDriver},
+    {11, beep_outemptyDriver},
+    {12, beep_outctlDriver},
+    {13, beep_installDriver},
+    {14, beep_removeDriver},
+    {18, beep_tickDriver},
+});
 
 }  // namespace kernel

@@ -100,10 +100,8 @@ void bswprocess_setStageObserver(BswStageObserver observer) { stageObserver = ob
 Result bswprocess_applyStartOptions(Instance, Argument) {
     FrontpanelEmulation emulation{};
     callDriver(frontpanelDriverTable, DriverOperation::emulate, kWholeModule, argumentOf(&emulation));
-    const ResolvedCall changeSet = resolveCall(kColourChangeSet);
     std::uint8_t colourSet = kStartColourSet;
-    const Result result = changeSet.failure != kDone ? changeSet.failure
-                                                     : changeSet.slot(kWholeModule, argumentOf(&colourSet));
+    const Result result = callRegistered(kColourChangeSet, kWholeModule, argumentOf(&colourSet));
     return isFailure(result) ? result : kDone;
 }
 

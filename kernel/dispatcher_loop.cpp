@@ -135,11 +135,6 @@ Result rotate(AssociationState& association) {
     return insertByPriority(association, rest);
 }
 
-Result callSlot(const CallIdentifier& slot, Instance instance, Argument argument) {
-    const ResolvedCall resolved = resolveCall(slot);
-    return resolved.failure != kDone ? resolved.failure : resolved.slot(instance, argument);
-}
-
 bool isLoopFailure(Result answer) { return answer > kHandedBack && answer != kGoesOnLater; }
 
 Result freeEntryBlock(std::intptr_t message) {
@@ -176,9 +171,10 @@ Result serveWorkList() {
     globals.currentAssociation = work.association;
     globals.cursor = &association;
     const Association& definition = *association.definition;
-    const Result answer = definition.recoveryHandler
-                              ? callSlot(*definition.recoveryHandler, definition.handlerInstance, argumentOf(&work))
-                              : work.handler(work.instance, work.argument);
+    const Result answer =
+        definition.recoveryHandler
+            ? callRegistered(*definition.recoveryHandler, definition.handlerInstance, argumentOf(&work))
+            : work.handler(work.instance, work.argument);
     const Result suspended = agency_suspendList(kWholeModule, kNoArgument);
     if (isLoopFailure(answer)) {
         return DispatcherCode::workFailed;
@@ -220,7 +216,7 @@ Result handleEntry(AssociationState& association, QueueEntry entry) {
     }
     QueueEntry variable = entry;
     const Argument argument = association.passByAddress != 0 ? argumentOf(&variable) : entry;
-    if (isLoopFailure(callSlot(*definition.handler, definition.handlerInstance, argument))) {
+    if (isLoopFailure(callRegistered(*definition.handler, definition.handlerInstance, argument))) {
         return DispatcherCode::handlerFailed;
     }
     return definition.freeEntries != 0 ? freeEntryBlock(entry) : kDone;

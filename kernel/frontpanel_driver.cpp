@@ -7,6 +7,7 @@
 #include "kernel/frontpanel_instance.h"
 #include "kernel/interrupt_lock.h"
 #include "kernel/memory_blocks.h"
+#include "kernel/module_registry.h"
 #include "kernel/queues.h"
 #include "platform/board/front_panel_link.h"
 #include "platform/byteorder/byte_order.h"
@@ -234,21 +235,6 @@ Result emulate(const FrontpanelEmulation& emulation) {
     return isInstalled() ? takeLastError() : kDone;
 }
 
-constexpr DriverTable makeFrontpanelTable() {
-    DriverTable table{};
-    table.fill(frontpanel_error);
-    table[0] = frontpanel_initDriver;
-    table[1] = frontpanel_test;
-    table[2] = frontpanel_emulate;
-    table[3] = frontpanel_inctlDriver;
-    table[4] = frontpanel_inputDriver;
-    table[7] = frontpanel_inemptyDriver;
-    table[13] = frontpanel_installDriver;
-    table[14] = frontpanel_removeDriver;
-    table[18] = frontpanel_tickDriver;
-    return table;
-}
-
 }  // namespace
 
 const FrontpanelKeyMap frontpanelKeyMap = makeKeyMap();
@@ -398,6 +384,16 @@ Result frontpanel_error(Instance number, Argument argument) {
     return report(Code::noOperation, {kSource, "Frontpanel - Error"}, number, argument);
 }
 
-const DriverTable frontpanelDriverTable = makeFrontpanelTable();
+const DriverTable frontpanelDriverTable = methodSlots<kDriverSlots>(frontpanel_error, {
+    {0, frontpanel_initDriver},
+    {1, frontpanel_test},
+    {2, frontpanel_emulate},
+    {3, frontpanel_inctlDriver},
+    {4, frontpanel_inputDriver},
+    {7, frontpanel_inemptyDriver},
+    {13, frontpanel_installDriver},
+    {14, frontpanel_removeDriver},
+    {18, frontpanel_tickDriver},
+});
 
 }  // namespace kernel

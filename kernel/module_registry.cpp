@@ -25,12 +25,7 @@ constexpr std::array<Method, 2> nullModuleSlots{translator_error, translator_err
 constexpr ModuleDescriptor NullModule =
     describeModule(kSpecialModuleKind, 0, nullModuleSlots);
 
-constexpr DriverTable makeNullDriver() {
-    DriverTable table{};
-    table.fill(translator_error);
-    return table;
-}
-constexpr DriverTable NullDriver = makeNullDriver();
+constexpr DriverTable NullDriver = methodSlots<kDriverSlots>(translator_error, {});
 
 constexpr std::size_t entryIndex(std::uint8_t number) {
     if (number <= kLastLowModule) {
@@ -137,6 +132,11 @@ ResolvedCall resolveCall(CallIdentifier callIdentifier) {
         break;
     }
     return {TranslatorCode::badModuleNumber, nullptr, nullptr};
+}
+
+Result callRegistered(CallIdentifier callIdentifier, Instance instance, Argument argument) {
+    const ResolvedCall call = resolveCall(callIdentifier);
+    return call.failure != kDone ? call.failure : call.slot(instance, argument);
 }
 
 bool isLockedForRestrictedCalls(const ModuleDescriptor& descriptor, std::uint8_t method) {

@@ -1,6 +1,7 @@
 #pragma once
-// The table that maps framework module numbers to their method tables, and
-// the resolution of a call identifier {module, method} into a method slot.
+// The table that maps framework module numbers to their method tables, the
+// resolution of a call identifier {module, method} into a method slot and
+// the call through it, and the builder of a module's method table.
 //
 // Numbers 0 to 93 and 128 to 249 name modules (a ModuleDescriptor), 100 to
 // 116 drivers (a DriverTable of 25 slots); the other numbers name nothing.
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "kernel/driver_table.h"
 #include "kernel/framework_call.h"
@@ -38,6 +40,25 @@ constexpr ModuleDescriptor describeModule(std::uint8_t kindByte, std::uint32_t l
                                           const std::array<Method, Slots>& slots) {
     static_assert(Slots >= 1 && Slots <= 256);
     return ModuleDescriptor{static_cast<std::uint8_t>(Slots - 1), kindByte, lockMask, slots.data()};
+}
+
+// A method a module builds, and the slot it takes in the module's table.
+struct BuiltMethod {
+    std::size_t slot;
+    Method method;
+};
+
+// A module's (or driver's) method table: every slot answers `unbuilt`, the
+// module's error entry, except the built methods in their slots. Evaluated
+// only while compiling, so a slot past the table's end fails the build.
+template <std::size_t Slots>
+consteval std::array<Method, Slots> methodSlots(Method unbuilt, std::initializer_list<BuiltMethod> built) {
+    std::array<Method, Slots> slots{};
+    slots.fill(unbuilt);
+    for (const BuiltMethod& entry : built) {
+        slots.at(entry.slot) = entry.method;
+    }
+    return slots;
 }
 
 // One entry per number that names a module (216) or a driver (17).
@@ -77,6 +98,10 @@ struct ResolvedCall {
     const ModuleDescriptor* descriptor;
 };
 ResolvedCall resolveCall(CallIdentifier callIdentifier);
+
+// Resolves a call identifier and calls its slot; answers the resolution's
+// failure (1311, 1312) or the slot's result.
+Result callRegistered(CallIdentifier callIdentifier, Instance instance, Argument argument);
 
 // The lock-mask rule for restricted queued calls.
 bool isLockedForRestrictedCalls(const ModuleDescriptor& descriptor, std::uint8_t method);

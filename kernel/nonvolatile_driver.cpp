@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/interrupt_lock.h"
+#include "kernel/module_registry.h"
 #include "kernel/nonvolatile_memory_access.h"
 #include "platform/byteorder/byte_order.h"
 
@@ -801,25 +802,16 @@ Result nonvolatile_error(Instance instance, Argument argument) {
     return report(NonvolatileCode::noOperation, {kSource, "Nonvolatile - Error"}, instance, argument);
 }
 
-namespace {
-
-DriverTable makeDriverTable() {
-    DriverTable table{};
-    table.fill(nonvolatile_error);
-    table[0] = nonvolatile_initDriver;
-    table[1] = nonvolatile_testDriver;
-    table[4] = nonvolatile_inputDriver;
-    table[8] = nonvolatile_outputDriver;
-    table[11] = nonvolatile_outemptyDriver;
-    table[12] = nonvolatile_outctlDriver;
-    table[13] = nonvolatile_installDriver;
-    table[14] = nonvolatile_removeDriver;
-    table[18] = nonvolatile_tickDriver;
-    return table;
-}
-
-}  // namespace
-
-const DriverTable nonvolatileDriverTable = makeDriverTable();
+const DriverTable nonvolatileDriverTable = methodSlots<kDriverSlots>(nonvolatile_error, {
+    {0, nonvolatile_initDriver},
+    {1, nonvolatile_testDriver},
+    {4, nonvolatile_inputDriver},
+    {8, nonvolatile_outputDriver},
+    {11, nonvolatile_outemptyDriver},
+    {12, nonvolatile_outctlDriver},
+    {13, nonvolatile_installDriver},
+    {14, nonvolatile_removeDriver},
+    {18, nonvolatile_tickDriver},
+});
 
 }  // namespace kernel

@@ -45,8 +45,7 @@ constexpr std::uint8_t kDisplayDriver = 105;
 // step calls whatever the registry holds when it runs.
 template <std::uint8_t Module, std::uint8_t Slot>
 Result registeredSlot(Instance instance, Argument argument) {
-    const ResolvedCall call = resolveCall({Module, Slot});
-    return call.failure != kDone ? call.failure : call.slot(instance, argument);
+    return callRegistered({Module, Slot}, instance, argument);
 }
 
 template <std::uint8_t Driver, std::uint8_t Slot>

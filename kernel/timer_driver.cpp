@@ -1,5 +1,6 @@
 #include "kernel/timer_driver.h"
 
+#include "kernel/module_registry.h"
 #include "kernel/timer_reading.h"
 #include "platform/ose/ose.h"
 
@@ -227,22 +228,13 @@ Result timer_tick(Instance instance, Argument argument) {
     return timer.lastResult;
 }
 
-namespace {
-
-constexpr DriverTable makeTimerTable() {
-    DriverTable table{};
-    table.fill(timer_error);
-    table[0] = timer_init;
-    table[1] = timer_testDriver;
-    table[3] = timer_inctlDriver;
-    table[4] = timer_inputDriver;
-    table[13] = timer_installDriver;
-    table[14] = timer_removeDriver;
-    return table;
-}
-
-}  // namespace
-
-const DriverTable timerDriverTable = makeTimerTable();
+const DriverTable timerDriverTable = methodSlots<kDriverSlots>(timer_error, {
+    {0, timer_init},
+    {1, timer_testDriver},
+    {3, timer_inctlDriver},
+    {4, timer_inputDriver},
+    {13, timer_installDriver},
+    {14, timer_removeDriver},
+});
 
 }  // namespace kernel

@@ -14,11 +14,7 @@ constexpr std::uint8_t sendSystemError = 12;
 }  // namespace Slot
 
 kernel::Result call(std::uint8_t slot, std::int16_t parameter, kernel::Argument argument) {
-    const kernel::ResolvedCall resolved = kernel::resolveCall({kUserbaseModule, slot});
-    if (resolved.failure != kernel::kDone) {
-        return resolved.failure;
-    }
-    return resolved.slot(parameter, argument);
+    return kernel::callRegistered({kUserbaseModule, slot}, parameter, argument);
 }
 
 }  // namespace

@@ -58,13 +58,9 @@ Result callSystemDrain(const EventRow& row, const DrainEvent& event) {
     }
     const SystemEventDrain& drain = ub.systemDrains[rowIndex(row.bit)];
     switch (drain.drainClass) {
-    case DrainClass::Process: {
-        const kernel::ResolvedCall call = kernel::resolveCall({kPrcsimModule, row.prcsimSlot});
-        if (call.failure != kernel::kDone) {
-            return call.failure;
-        }
-        return call.slot(kernel::kSpecialInstance, kernel::argumentOf(&event));
-    }
+    case DrainClass::Process:
+        return kernel::callRegistered({kPrcsimModule, row.prcsimSlot}, kernel::kSpecialInstance,
+                                      kernel::argumentOf(&event));
     case DrainClass::Callback:
         if (drain.callback == nullptr) {
             return UserbaseCode::noCallback;

@@ -7,22 +7,12 @@
 
 namespace paramdb {
 
-namespace {
-
-kernel::Result callMethod(kernel::CallIdentifier callIdentifier, kernel::Instance instance,
-                          kernel::Argument argument) {
-    const kernel::ResolvedCall call = kernel::resolveCall(callIdentifier);
-    return call.failure != kernel::kDone ? call.failure : call.slot(instance, argument);
-}
-
-}  // namespace
-
 kernel::Result parameterGetValue(std::int16_t screenParameter, kernel::ParameterReadAccess& access) {
-    return callMethod({kParameterModule, kParameterGetValue}, screenParameter, kernel::argumentOf(&access));
+    return kernel::callRegistered({kParameterModule, kParameterGetValue}, screenParameter, kernel::argumentOf(&access));
 }
 
 kernel::Result parameterPlace(std::int16_t screenParameter, ParameterPlaceAccess& access) {
-    return callMethod({kParameterModule, kParameterPlace}, screenParameter, kernel::argumentOf(&access));
+    return kernel::callRegistered({kParameterModule, kParameterPlace}, screenParameter, kernel::argumentOf(&access));
 }
 
 bool readScreenText(std::int16_t textNumber, std::span<char> destination) {

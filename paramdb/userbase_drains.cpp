@@ -16,11 +16,7 @@ namespace {
 constexpr kernel::CallIdentifier kPrcsimCalculateEvent{76, 11};
 
 Result callProcess(std::int16_t process, const DrainEvent& event) {
-    const kernel::ResolvedCall call = kernel::resolveCall(kPrcsimCalculateEvent);
-    if (call.failure != kernel::kDone) {
-        return call.failure;
-    }
-    return call.slot(process, kernel::argumentOf(&event));
+    return kernel::callRegistered(kPrcsimCalculateEvent, process, kernel::argumentOf(&event));
 }
 
 // Answers an event on behalf of a callback drain that did not answer.

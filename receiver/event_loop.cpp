@@ -46,8 +46,7 @@ Result checkUnit(Instance instance) {
 // The receiver's drains, registered right after, replace every drain the
 // Extension sets here, so its answer changes nothing.
 void letExtensionRegisterRuleDrains() {
-    const kernel::ResolvedCall call = kernel::resolveCall(kExtensionRegisterRuleDrains);
-    if (call.failure == kDone) call.slot(kWholeModule, kNoArgument);
+    kernel::callRegistered(kExtensionRegisterRuleDrains, kWholeModule, kNoArgument);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace screens {
 namespace detail {
 
 FieldModule& fieldModule() {
-    static FieldModule module{0, kNoCurrentField, 0, kEndOfList, &kFieldDefinitions, {}};
+    static FieldModule module{0, kNoCurrentField, 0, kEndOfList, &romdata::kFieldDefinitions, {}};
     return module;
 }
 
@@ -85,7 +85,7 @@ void buildBlinkList() {
     std::int16_t* link = &m.blinkListHead;
     for (std::size_t n = 0; n < kFields; ++n) {
         for (const std::uint16_t style : (*m.definitions)[n].styles) {
-            if (style < kFieldStyles && blinks(kFieldStyleTable[style])) {
+            if (style < kFieldStyles && blinks(romdata::kFieldStyleTable[style])) {
                 *link = static_cast<std::int16_t>(n);
                 link = &m.states[n].blinkLink;
                 break;
@@ -105,7 +105,7 @@ Result calcSelection(const FieldHandle& h, std::uint8_t& style) {
     const ParameterValue read = readScreenParameter(d.selectParameter, element);
     if (isFailure(read.result)) return report(read.result, kCalcSelectionName, h.field, kNoArgument);
     for (std::uint8_t candidate = 5; candidate >= 1; --candidate) {
-        const FieldStyle& s = kFieldStyleTable[d.styles[candidate]];
+        const FieldStyle& s = romdata::kFieldStyleTable[d.styles[candidate]];
         if ((read.attribute & s.statusMask) == s.statusMatch && (anyValue(s) || read.value == s.selectValue)) {
             style = candidate;
             break;
@@ -115,7 +115,7 @@ Result calcSelection(const FieldHandle& h, std::uint8_t& style) {
 }
 
 std::int16_t calcNumview(const FieldHandle& h) {
-    const std::int16_t own = kFieldStyleTable[h.definition->styles[h.state->currentStyle]].numericView;
+    const std::int16_t own = romdata::kFieldStyleTable[h.definition->styles[h.state->currentStyle]].numericView;
     return own >= 0 ? own : h.definition->defaultNumericView;
 }
 
@@ -202,16 +202,12 @@ void noteUndefinedCall(Instance instance) {
     system_error(kWholeModule, argumentOf(&call));
 }
 
-constexpr std::array<Method, kFieldSlots> makeFieldSlots() {
-    std::array<Method, kFieldSlots> slots{};
-    slots.fill(field_error);
-    slots[0] = field_init;
-    slots[1] = field_install;
-    slots[30] = field_registerAgency;
-    slots[kFieldToggle] = field_toggle;
-    return slots;
-}
-constexpr std::array<Method, kFieldSlots> fieldSlots = makeFieldSlots();
+constexpr auto fieldSlots = methodSlots<kFieldSlots>(field_error, {
+    {0, field_init},
+    {1, field_install},
+    {30, field_registerAgency},
+    {kFieldToggle, field_toggle},
+});
 
 }  // namespace
 

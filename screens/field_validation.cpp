@@ -78,7 +78,7 @@ Result checkStyle(const FieldStyle& s) {
 Result checkStyles(const FieldDefinition& d) {
     for (const std::uint16_t number : d.styles) {
         if (number >= kFieldStyles) return Code::styleNumber;
-        if (const Result r = checkStyle(kFieldStyleTable[number]); r != kDone) return r;
+        if (const Result r = checkStyle(romdata::kFieldStyleTable[number]); r != kDone) return r;
     }
     return kDone;
 }
@@ -88,7 +88,7 @@ Result checkStyles(const FieldDefinition& d) {
 Result checkScrollRecord(std::uint8_t record) {
     if (record == kNoScrolling) return kDone;
     if (record != 0) return Code::scrollRecord;
-    const ScrollLimits& l = kScrollLimits;
+    const ScrollLimits& l = romdata::kScrollLimits;
     if (l[0] > 100 || l[1] > l[0] || l[2] > 100 || l[3] > l[2]) return Code::scrollLimits;
     if (l[4] > l[0] || l[5] < l[1] || l[6] > l[2] || l[7] < l[3]) return Code::scrollTriggers;
     if (l[8] > 100 || l[9] > 100) return Code::scrollSteps;

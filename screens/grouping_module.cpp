@@ -75,7 +75,7 @@ Instance resolve(Instance instance) {
 bool assignLinkRecords() {
     std::size_t next = 0;
     for (std::size_t g = 0; g < kGroupings; ++g) {
-        const std::size_t count = kGroupingDefinitions[g].elementCount;
+        const std::size_t count = romdata::kGroupingDefinitions[g].elementCount;
         if (next + count > kGroupingElements) return false;
         grouping.states[g].installed = 0;
         grouping.states[g].elementLinks = std::span(grouping.linkPool).subspan(next, count);
@@ -95,7 +95,8 @@ void installOne(std::size_t g) {
 Result installOneChecked(Instance g, bool single) {
     GroupingState& s = grouping.states[indexOf(g)];
     if (s.installed == kInstalled) return single ? Result{Code::alreadyInstalled} : kDone;
-    if (const Result r = detail::validateGroupingDefinition(kGroupingDefinitions[indexOf(g)]); r != kDone) return r;
+    const GroupingDefinition& definition = romdata::kGroupingDefinitions[indexOf(g)];
+    if (const Result r = detail::validateGroupingDefinition(definition); r != kDone) return r;
     installOne(indexOf(g));
     return kDone;
 }
@@ -122,14 +123,10 @@ Result init(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, kGroupingSlots> makeGroupingSlots() {
-    std::array<Method, kGroupingSlots> slots{};
-    slots.fill(grouping_error);
-    slots[0] = grouping_init;
-    slots[1] = grouping_install;
-    return slots;
-}
-constexpr std::array<Method, kGroupingSlots> groupingSlots = makeGroupingSlots();
+constexpr auto groupingSlots = methodSlots<kGroupingSlots>(grouping_error, {
+    {0, grouping_init},
+    {1, grouping_install},
+});
 
 }  // namespace
 

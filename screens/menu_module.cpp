@@ -44,17 +44,13 @@ Result install(Instance instance) {
     return addActions();
 }
 
-constexpr std::array<Method, kMenuSlots> makeMenuSlots() {
-    std::array<Method, kMenuSlots> slots{};
-    slots.fill(menu_error);
-    slots[0] = menu_init;
-    slots[1] = menu_install;
-    slots[20] = menu_controlOrder;
-    slots[22] = menu_goTo;
-    slots[kMenuDoTaskConstruct] = menu_doTaskConstruct;
-    return slots;
-}
-constexpr std::array<Method, kMenuSlots> menuSlots = makeMenuSlots();
+constexpr auto menuSlots = methodSlots<kMenuSlots>(menu_error, {
+    {0, menu_init},
+    {1, menu_install},
+    {20, menu_controlOrder},
+    {22, menu_goTo},
+    {kMenuDoTaskConstruct, menu_doTaskConstruct},
+});
 
 }  // namespace
 

@@ -64,7 +64,7 @@ bool coversStateElement(const ActionChange& change) {
 // menu for.
 std::int16_t menuOfState(std::int16_t state) {
     if (state < 0 || state >= static_cast<std::int16_t>(kMenuStates)) return kNone;
-    return kMenuStateTable[static_cast<std::size_t>(state)];
+    return romdata::kMenuStateTable[static_cast<std::size_t>(state)];
 }
 
 Result stateAction(Argument argument) {

@@ -77,7 +77,7 @@ void construct(std::int16_t menu) {
     MenuModule& m = menuModule();
     MenuState& s = menuState(menu);
     s.construction = kConstructed;
-    if (kMenuDefinitions[static_cast<std::size_t>(menu)].kind == MenuKind::popUp || isInChain(menu)) return;
+    if (romdata::kMenuDefinitions[static_cast<std::size_t>(menu)].kind == MenuKind::popUp || isInChain(menu)) return;
     s.previousMenu = m.currentMenu;
     if (m.currentMenu != kNone) menuState(m.currentMenu).nextMenu = menu;
     m.currentMenu = menu;

@@ -45,7 +45,9 @@ SoftkeyModule softkey{};
 
 bool isKey(Instance instance) { return instance >= 0 && instance < static_cast<Instance>(kSoftkeys); }
 SoftkeyState& stateOf(Instance key) { return softkey.states[static_cast<std::size_t>(key)]; }
-const SoftkeyDefinition& definitionOf(Instance key) { return kSoftkeyDefinitions[static_cast<std::size_t>(key)]; }
+const SoftkeyDefinition& definitionOf(Instance key) {
+    return romdata::kSoftkeyDefinitions[static_cast<std::size_t>(key)];
+}
 bool any(std::uint16_t flags, std::uint16_t bits) { return (flags & bits) != 0; }
 
 // Links the key into the ring of its group number: behind the first other
@@ -134,14 +136,10 @@ Result init(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr std::array<Method, kSoftkeySlots> makeSoftkeySlots() {
-    std::array<Method, kSoftkeySlots> slots{};
-    slots.fill(softkey_error);
-    slots[0] = softkey_init;
-    slots[1] = softkey_install;
-    return slots;
-}
-constexpr std::array<Method, kSoftkeySlots> softkeySlots = makeSoftkeySlots();
+constexpr auto softkeySlots = methodSlots<kSoftkeySlots>(softkey_error, {
+    {0, softkey_init},
+    {1, softkey_install},
+});
 
 }  // namespace
 

@@ -36,14 +36,9 @@ struct FakeText {
         return kernel::kHandedBack;
     }
 
-    static inline const std::array<kernel::Method, 13> slots = [] {
-        std::array<kernel::Method, 13> table{};
-        table.fill(kernel::translator_error);
-        table[kTextStartString] = startString;
-        table[kTextIncludeChild] = includeChild;
-        table[kTextReturnToParent] = returnToParent;
-        return table;
-    }();
+    static inline const std::array<kernel::Method, 13> slots = kernel::methodSlots<13>(
+        kernel::translator_error,
+        {{kTextStartString, startString}, {kTextIncludeChild, includeChild}, {kTextReturnToParent, returnToParent}});
     static inline const kernel::ModuleDescriptor descriptor =
         kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
 

@@ -153,9 +153,9 @@ TEST_F(NoticeWindowTest, InstallRefusals) {
 
 TEST(NoticeTables, ShippedTablesPassTheirChecks) {
     for (std::size_t notice = 0; notice < kNoticeCount; ++notice) {
-        EXPECT_EQ(checkNoticeDefinition(notice, kNoticeDefinitions[notice]), kDone) << notice;
+        EXPECT_EQ(checkNoticeDefinition(notice, romdata::kNoticeDefinitions[notice]), kDone) << notice;
     }
-    EXPECT_EQ(checkUserErrorClasses(kUserErrorClassTable, kUserErrorClassRecords), kDone);
+    EXPECT_EQ(checkUserErrorClasses(romdata::kUserErrorClassTable, romdata::kUserErrorClassRecords), kDone);
 }
 
 TEST(NoticeTables, DefinitionRefusals) {

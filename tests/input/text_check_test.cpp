@@ -41,14 +41,8 @@ struct FakeParser {
         return answer;
     }
 
-    static constexpr std::array<Method, 10> slots() {
-        std::array<Method, 10> table{};
-        table.fill(translator_error);
-        table[kTextviewParseView.method] = parseView;
-        table[kNumviewParseView.method] = parseNumber;
-        return table;
-    }
-    static inline const std::array<Method, 10> table = slots();
+    static inline const std::array<Method, 10> table = methodSlots<10>(
+        translator_error, {{kTextviewParseView.method, parseView}, {kNumviewParseView.method, parseNumber}});
     static inline const ModuleDescriptor descriptor = describeModule(kModuleKind, kAllMethodsLocked, table);
 };
 

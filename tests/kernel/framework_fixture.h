@@ -104,13 +104,14 @@ struct FakeTimer {
 
     static Result remove(Instance, Argument) { return kDone; }
 
+    static constexpr std::size_t slotOf(DriverOperation operation) {
+        return DriverOperationIndex[static_cast<std::size_t>(operation)];
+    }
+
     static DriverTable table() {
-        DriverTable driver{};
-        driver.fill(translator_error);
-        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::input)]] = input;
-        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::install)]] = install;
-        driver[DriverOperationIndex[static_cast<std::size_t>(DriverOperation::remove)]] = remove;
-        return driver;
+        return methodSlots<kDriverSlots>(translator_error, {{slotOf(DriverOperation::input), input},
+                                                            {slotOf(DriverOperation::install), install},
+                                                            {slotOf(DriverOperation::remove), remove}});
     }
 };
 

@@ -65,15 +65,34 @@ TEST_F(SubCallTest, OutOfRangeMethodAndBadModuleAreReportedUnderEachPassingLabel
 }
 
 TEST_F(SubCallTest, DriverNumbersReachTheirTableOrTheNullDriver) {
-    DriverTable nonvolatile{};
-    nonvolatile.fill(translator_error);
-    nonvolatile[13] = [](Instance, Argument) { return Result{13}; };
+    const DriverTable nonvolatile =
+        methodSlots<kDriverSlots>(translator_error, {{13, [](Instance, Argument) { return Result{13}; }}});
     ASSERT_TRUE(registerDriver(114, &nonvolatile));
     EXPECT_EQ(subCall({114, 13}), 13);
     EXPECT_EQ(subCall({100, 24}), 1313);
     EXPECT_EQ(subCall({100, 25}), 1312);
     registerDriver(114, nullptr);
     EXPECT_EQ(subCall({114, 13}), 1313);
+}
+
+Result answerSeven(Instance, Argument) { return 7; }
+Result answerEight(Instance, Argument) { return 8; }
+
+TEST(MethodSlotsTest, UnbuiltSlotsAnswerTheErrorEntryAndBuiltOnesTheirMethod) {
+    constexpr auto slots = methodSlots<4>(translator_error, {{0, answerSeven}, {3, answerEight}});
+    static_assert(slots[0] == answerSeven && slots[3] == answerEight);
+    static_assert(slots[1] == translator_error && slots[2] == translator_error);
+}
+
+TEST_F(ModuleRegistryTest, CallRegisteredAnswersTheSlotsResultOrTheResolutionFailure) {
+    method(9) = [](Instance instance, Argument argument) { return static_cast<Result>(instance * 100 + argument); };
+    EXPECT_EQ(callRegistered({kTestModule, 9}, 17, 25), 1725);
+    // The caller reports a resolution failure under its own label.
+    EXPECT_EQ(callRegistered({kTestModule, kProbeSlots}, 0, kNoArgument), 1312);
+    EXPECT_EQ(callRegistered({100, 25}, 0, kNoArgument), 1312);
+    EXPECT_EQ(callRegistered({117, 0}, 0, kNoArgument), 1311);
+    EXPECT_TRUE(storedCodes().empty());
+    EXPECT_EQ(callRegistered({6, 0}, 0, kNoArgument), 1313);
 }
 
 TEST_F(ModuleRegistryTest, NumbersOfTheWrongKindCannotBeRegistered) {

@@ -77,13 +77,8 @@ struct FakeParameters {
         return 0;
     }
 
-    static inline const std::array<kernel::Method, 27> slots = [] {
-        std::array<kernel::Method, 27> table{};
-        table.fill(kernel::translator_error);
-        table[kParameterPlace] = place;
-        table[kParameterGetValue] = getValue;
-        return table;
-    }();
+    static inline const std::array<kernel::Method, 27> slots =
+        kernel::methodSlots<27>(kernel::translator_error, {{kParameterPlace, place}, {kParameterGetValue, getValue}});
     static inline const kernel::ModuleDescriptor descriptor =
         kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
 };

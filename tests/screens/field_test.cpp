@@ -15,7 +15,7 @@ using kernel::kWholeModule;
 
 class FieldInstallTest : public kernel::testing::FrameworkTest {
 protected:
-    void TearDown() override { field_useDefinitions(kFieldDefinitions); }
+    void TearDown() override { field_useDefinitions(romdata::kFieldDefinitions); }
 
     static Result installWith(const FieldDefinitionTable& table) {
         field_useDefinitions(table);
@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(FieldInstallTest, InstallsEveryStoredFieldOnceAndRefusesASecondInstall) {
-    ASSERT_EQ(installWith(kFieldDefinitions), 0);
+    ASSERT_EQ(installWith(romdata::kFieldDefinitions), 0);
     for (Instance field = 0; field < static_cast<Instance>(kFields); ++field) {
         ASSERT_TRUE(field_isInstalled(field)) << field;
     }
@@ -38,7 +38,7 @@ TEST_F(FieldInstallTest, InstallsEveryStoredFieldOnceAndRefusesASecondInstall) {
 }
 
 TEST_F(FieldInstallTest, InstanceMinusOneWithoutCurrentFieldIsRefused) {
-    ASSERT_EQ(installWith(kFieldDefinitions), 0);
+    ASSERT_EQ(installWith(romdata::kFieldDefinitions), 0);
     EXPECT_EQ(field_install(kernel::kCurrentInstance, kNoArgument), FieldCode::noCurrentDefinition);
 }
 
@@ -59,7 +59,7 @@ TEST_F(FieldInstallTest, ABrokenDefinitionStopsInstallAndStaysUninstalled) {
     };
     for (const BrokenDefinition& c : cases) {
         static FieldDefinitionTable table;
-        table = kFieldDefinitions;
+        table = romdata::kFieldDefinitions;
         c.breakIt(table[100]);
         EXPECT_EQ(installWith(table), c.code) << c.what;
         EXPECT_TRUE(field_isInstalled(99)) << c.what;
@@ -70,7 +70,7 @@ TEST_F(FieldInstallTest, ABrokenDefinitionStopsInstallAndStaysUninstalled) {
 
 TEST_F(FieldInstallTest, AFieldWithoutSelectParameterShowsStyle0InItsDefaultView) {
     static FieldDefinitionTable table;
-    table = kFieldDefinitions;
+    table = romdata::kFieldDefinitions;
     table[3].flags = 1;
     table[3].primaryParameter = 7;
     table[3].defaultNumericView = 4;
