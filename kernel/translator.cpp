@@ -441,7 +441,7 @@ Result translator_remove(Instance instance, Argument argument) {
     if (globals.installed != -1) {
         return report(TranslatorCode::notInitialised, name, instance, argument);
     }
-    const Instance context = selectContext(instance, false);
+    const Instance context = selectContext(instance, instance != kWholeModule);
     if (context == kWholeModule) {
         return kDone;
     }

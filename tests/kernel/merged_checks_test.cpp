@@ -176,6 +176,8 @@ TEST_F(MergedChecksTest, TranslatorContextsAndIdentifiers) {
         {"Remove", translator_remove, -3, kNoRecord, badRemoveContext, remove},
         {"Remove of all removes nothing", translator_remove, kWholeModule, kNoRecord, kDone, nullptr},
         {"Remove", translator_remove, 7, kNoRecord, kDone, nullptr},
+        {"Install of the current context, the one just removed", translator_install, kCurrentInstance, kNoRecord,
+         contextRemoved, install},
         {"Install of a removed context", translator_install, 7, kNoRecord, contextRemoved, install},
         {"GetId", translator_getId, 0, kRecord, badArgument, getId},
         {"GetId", translator_getId, kWholeModule, kNoRecord, badArgument, getId},
