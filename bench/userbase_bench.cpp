@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "data/receiver_parameter_table.h"
-#include "kernel/error_store.h"
-#include "kernel/nonvolatile_driver.h"
-#include "kernel/nonvolatile_memory_access.h"
-#include "paramdb/userbase.h"
+#include "kernel/core/error_store.h"
+#include "kernel/drivers/nonvolatile_driver.h"
+#include "kernel/drivers/nonvolatile_memory_access.h"
+#include "paramdb/store/userbase.h"
 #include "platform/board/battery_ram.h"
 #include "platform/ose/ose_host.h"
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "paramdb/receiver_parameters.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 
 namespace romdata {
 

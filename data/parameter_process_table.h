@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "paramdb/prcsim_records.h"
+#include "paramdb/processes/prcsim_records.h"
 
 namespace romdata {
 

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "paramdb/parameter_descriptor.h"
-#include "paramdb/receiver_parameters.h"
+#include "paramdb/descriptors/parameter_descriptor.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 
 namespace romdata {
 

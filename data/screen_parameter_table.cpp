@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/receiver_parameter_table.h"
-#include "kernel/calculation.h"
+#include "kernel/calculation/calculation.h"
 
 namespace romdata {
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "paramdb/screen_parameter_descriptor.h"
+#include "paramdb/screen_parameters/screen_parameter_descriptor.h"
 
 namespace romdata {
 

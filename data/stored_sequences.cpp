@@ -1,7 +1,7 @@
 #include "data/stored_sequences.h"
 
-#include "kernel/sequence_builder.h"
-#include "kernel/stored_answer_address.h"
+#include "kernel/sequences/sequence_builder.h"
+#include "kernel/sequences/stored_answer_address.h"
 
 namespace romdata {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "paramdb/unit_records.h"
+#include "paramdb/units/unit_records.h"
 
 namespace romdata {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/frontpanel_driver.h"
+#include "kernel/drivers/frontpanel_driver.h"
 
 namespace extension {
 

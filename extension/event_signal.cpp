@@ -2,8 +2,8 @@
 // the user interface as SIG_UI_EVENT for the receiver's event-loop process.
 
 #include "extension/extension.h"
-#include "kernel/memory_blocks.h"
-#include "paramdb/ui_event.h"
+#include "kernel/core/memory_blocks.h"
+#include "paramdb/store/ui_event.h"
 
 namespace extension {
 namespace {

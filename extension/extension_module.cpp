@@ -3,8 +3,8 @@
 #include <array>
 
 #include "extension/extension.h"
-#include "kernel/beep_driver.h"
-#include "kernel/driver_table.h"
+#include "kernel/drivers/beep_driver.h"
+#include "kernel/drivers/driver_table.h"
 #include "receiver/event_loop.h"
 
 namespace extension {

@@ -5,11 +5,11 @@
 
 #include "extension/controller_requests.h"
 #include "extension/extension.h"
-#include "kernel/stored_answer_address.h"
-#include "paramdb/parameter.h"
-#include "paramdb/receiver_parameters.h"
-#include "paramdb/unit_neighbour_modules.h"
-#include "paramdb/value_types.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/units/unit_neighbour_modules.h"
+#include "paramdb/descriptors/value_types.h"
 #include "receiver/application_start.h"
 
 namespace extension {

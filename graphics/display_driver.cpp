@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "kernel/module_registry.h"
+#include "kernel/core/module_registry.h"
 
 namespace graphics {
 namespace {

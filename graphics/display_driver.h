@@ -17,8 +17,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kernel/driver_table.h"
-#include "kernel/framework_call.h"
+#include "kernel/drivers/driver_table.h"
+#include "kernel/core/framework_call.h"
 
 namespace graphics {
 

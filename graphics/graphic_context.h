@@ -21,8 +21,8 @@
 #include "graphics/bitmap.h"
 #include "graphics/raster.h"
 #include "graphics/screen_rect.h"
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
 
 namespace graphics {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "graphics/screen_rect.h"
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace graphics {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace graphics {

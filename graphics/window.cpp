@@ -8,7 +8,7 @@
 #include "graphics/display_driver.h"
 #include "graphics/packed_record.h"
 #include "graphics/sheet.h"
-#include "kernel/system_module.h"
+#include "kernel/startup/system_module.h"
 
 namespace graphics {
 namespace {

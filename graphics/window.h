@@ -20,8 +20,8 @@
 
 #include "graphics/screen_rect.h"
 #include "graphics/window_definitions.h"
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
 
 namespace graphics {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "kernel/driver_table.h"
-#include "kernel/frontpanel_driver.h"
+#include "kernel/drivers/driver_table.h"
+#include "kernel/drivers/frontpanel_driver.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace input {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
 
 namespace input {
 

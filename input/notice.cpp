@@ -5,7 +5,7 @@
 #include "data/notice_tables.h"
 #include "input/notice_table_checks.h"
 #include "input/notice_state.h"
-#include "kernel/dispatcher_loop.h"
+#include "kernel/core/dispatcher_loop.h"
 
 namespace input {
 namespace detail {

@@ -25,9 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/automaton.h"
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
+#include "kernel/machines/automaton.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
 
 namespace input {
 

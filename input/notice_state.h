@@ -6,8 +6,8 @@
 
 #include "input/notice.h"
 #include "input/notice_tables.h"
-#include "kernel/module_registry.h"
-#include "kernel/translator.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/core/translator.h"
 
 namespace input::detail {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "input/notice_tables.h"
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace input {
 

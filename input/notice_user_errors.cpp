@@ -9,9 +9,9 @@
 #include "input/notice.h"
 #include "input/notice_state.h"
 #include "input/screen_text_copy.h"
-#include "kernel/action_list.h"
-#include "kernel/module_registry.h"
-#include "kernel/screen_parameter_reader.h"
+#include "kernel/machines/action_list.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/sequences/screen_parameter_reader.h"
 
 namespace input {
 namespace {

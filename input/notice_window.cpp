@@ -6,9 +6,9 @@
 #include "graphics/graphic_info.h"
 #include "input/notice.h"
 #include "input/notice_state.h"
-#include "kernel/module_registry.h"
-#include "kernel/stored_answer_address.h"
-#include "kernel/stored_sequence.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "kernel/sequences/stored_sequence.h"
 
 namespace input {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace input {
 

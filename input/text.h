@@ -20,8 +20,8 @@
 
 #include "input/text_reader.h"
 #include "input/text_table.h"
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
 
 namespace input {
 

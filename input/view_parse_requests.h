@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "input/text_reader.h"
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace input {
 

@@ -2,7 +2,7 @@
 
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
-#include "paramdb/userbase.h"
+#include "paramdb/store/userbase.h"
 #include "receiver/event_loop.h"
 
 namespace programs {

@@ -4,7 +4,7 @@
 // module and how to tell that the parameter store runs. The firmware
 // program and the tests that boot it take the same layers.
 
-#include "kernel/system_startup.h"
+#include "kernel/startup/system_startup.h"
 
 namespace programs {
 

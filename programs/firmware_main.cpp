@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/system_startup.h"
+#include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"

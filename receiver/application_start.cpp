@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 #include "receiver/active_objects.h"
 #include "receiver/event_loop.h"
 

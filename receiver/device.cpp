@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "paramdb/receiver_parameters.h"
-#include "paramdb/userbase.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/store/userbase.h"
 
 namespace receiver {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "paramdb/drain_event.h"
+#include "paramdb/store/drain_event.h"
 
 namespace receiver {
 

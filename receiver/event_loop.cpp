@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "paramdb/ui_event.h"
+#include "paramdb/store/ui_event.h"
 #include "receiver/active_objects.h"
 #include "receiver/device.h"
 

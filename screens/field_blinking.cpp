@@ -1,9 +1,9 @@
 // The fields' blink timer and the toggle it calls.
 
-#include "kernel/agency.h"
-#include "kernel/call_message.h"
-#include "kernel/memory_blocks.h"
-#include "kernel/queues.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/memory_blocks.h"
+#include "kernel/core/queues.h"
 #include "screens/field.h"
 #include "screens/field_state.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "data/field_definitions.h"
-#include "kernel/system_module.h"
+#include "kernel/startup/system_module.h"
 #include "screens/field.h"
 #include "screens/field_state.h"
 #include "screens/field_validation.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The checks a field definition must pass before the field is installed.
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 #include "screens/field_definitions.h"
 
 namespace screens::detail {

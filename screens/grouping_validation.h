@@ -1,7 +1,7 @@
 #pragma once
 // The checks a grouping definition must pass before it is installed.
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 #include "screens/grouping_definitions.h"
 
 namespace screens::detail {

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "kernel/action_list.h"
-#include "paramdb/parameter.h"
-#include "paramdb/receiver_parameters.h"
+#include "kernel/machines/action_list.h"
+#include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/menu_state.h"
 #include "screens/operation_argument.h"
 

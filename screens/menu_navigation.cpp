@@ -1,8 +1,8 @@
 // The navigation methods and parameter actions that make menu orders.
 
 #include "data/menu_definitions.h"
-#include "kernel/action_list.h"
-#include "paramdb/receiver_parameters.h"
+#include "kernel/machines/action_list.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/menu_state.h"
 #include "screens/operation_argument.h"
 #include "screens/parameter_value.h"

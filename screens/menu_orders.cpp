@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "data/menu_definitions.h"
-#include "kernel/call_message.h"
-#include "kernel/dispatcher_loop.h"
-#include "kernel/memory_blocks.h"
-#include "kernel/queues.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/memory_blocks.h"
+#include "kernel/core/queues.h"
 #include "screens/menu_state.h"
 
 namespace screens {

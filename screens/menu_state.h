@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 #include "screens/menu.h"
 
 namespace screens::detail {

@@ -1,6 +1,6 @@
 #include "screens/operation_argument.h"
 
-#include "kernel/stored_answer_address.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace screens {

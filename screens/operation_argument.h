@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace screens {
 

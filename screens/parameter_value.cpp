@@ -1,7 +1,7 @@
 #include "screens/parameter_value.h"
 
-#include "kernel/screen_parameter_reader.h"
-#include "paramdb/parameter.h"
+#include "kernel/sequences/screen_parameter_reader.h"
+#include "paramdb/screen_parameters/parameter.h"
 
 namespace screens {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/framework_call.h"
+#include "kernel/core/framework_call.h"
 
 namespace screens {
 

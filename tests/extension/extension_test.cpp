@@ -4,9 +4,9 @@
 
 #include "extension/extension.h"
 
-#include "paramdb/ui_event.h"
-#include "kernel/beep_driver.h"
-#include "kernel/frontpanel_driver.h"
+#include "paramdb/store/ui_event.h"
+#include "kernel/drivers/beep_driver.h"
+#include "kernel/drivers/frontpanel_driver.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace extension {

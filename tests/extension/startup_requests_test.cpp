@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "extension/extension.h"
-#include "kernel/frontpanel_driver.h"
-#include "kernel/stored_answer_address.h"
-#include "paramdb/receiver_parameters.h"
+#include "kernel/drivers/frontpanel_driver.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/board/front_panel_port.h"
 #include "tests/kernel/frontpanel_driver_start.h"
 #include "tests/paramdb/screen_parameter_fixture.h"

@@ -12,9 +12,9 @@
 
 #include "input/text.h"
 #include "input/text_reader.h"
-#include "kernel/framework_call.h"
-#include "kernel/module_registry.h"
-#include "kernel/translator.h"
+#include "kernel/core/framework_call.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/core/translator.h"
 
 namespace input::testing {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "input/notice.h"
-#include "kernel/action_list.h"
-#include "kernel/screen_parameter_reader.h"
-#include "kernel/stored_answer_address.h"
+#include "kernel/machines/action_list.h"
+#include "kernel/sequences/screen_parameter_reader.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {

@@ -7,7 +7,7 @@
 #include "graphics/graphic_info.h"
 #include "input/notice.h"
 #include "input/notice_table_checks.h"
-#include "kernel/stored_answer_address.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {

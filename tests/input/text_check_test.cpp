@@ -4,7 +4,7 @@
 #include <array>
 
 #include "input/view_parse_requests.h"
-#include "kernel/translator.h"
+#include "kernel/core/translator.h"
 #include "tests/input/text_fixture.h"
 
 namespace input::testing {

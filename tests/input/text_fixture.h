@@ -13,7 +13,7 @@
 
 #include "data/screen_texts.h"
 #include "input/text.h"
-#include "kernel/module_registry.h"
+#include "kernel/core/module_registry.h"
 #include "platform/ose/ose_host.h"
 #include "tests/kernel/error_store_reading.h"
 

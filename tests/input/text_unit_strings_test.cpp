@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "paramdb/unit.h"
+#include "paramdb/units/unit.h"
 #include "tests/input/text_fixture.h"
 
 namespace input::testing {

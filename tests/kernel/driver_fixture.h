@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "kernel/agency.h"
-#include "kernel/call_message.h"
-#include "kernel/error_store.h"
-#include "kernel/interrupt_lock.h"
-#include "kernel/memory_blocks.h"
-#include "kernel/queues.h"
-#include "kernel/semaphores.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/error_store.h"
+#include "kernel/core/interrupt_lock.h"
+#include "kernel/core/memory_blocks.h"
+#include "kernel/core/queues.h"
+#include "kernel/core/semaphores.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 

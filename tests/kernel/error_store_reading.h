@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/error_store.h"
+#include "kernel/core/error_store.h"
 
 namespace kernel::testing {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "kernel/frontpanel_driver.h"
-#include "kernel/serial_channel.h"
+#include "kernel/drivers/frontpanel_driver.h"
+#include "kernel/drivers/serial_channel.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 

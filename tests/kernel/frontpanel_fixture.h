@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/frontpanel_driver.h"
+#include "kernel/drivers/frontpanel_driver.h"
 #include "platform/board/front_panel_port.h"
 #include "tests/kernel/driver_fixture.h"
 #include "tests/kernel/frontpanel_driver_start.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/automaton.h"
-#include "kernel/sequence_builder.h"
-#include "kernel/stored_answer_address.h"
-#include "kernel/stored_sequence.h"
+#include "kernel/machines/automaton.h"
+#include "kernel/sequences/sequence_builder.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "kernel/sequences/stored_sequence.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace kernel::testing {

@@ -18,12 +18,12 @@
 
 #include "data/parameter_process_table.h"
 #include "data/receiver_parameter_table.h"
-#include "kernel/agency.h"
-#include "kernel/call_message.h"
-#include "kernel/queues.h"
-#include "paramdb/prcsim.h"
-#include "paramdb/prcsimlib.h"
-#include "paramdb/userbase.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/queues.h"
+#include "paramdb/processes/prcsim.h"
+#include "paramdb/processes/prcsimlib.h"
+#include "paramdb/store/userbase.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace paramdb::testing {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "paramdb/protection.h"
-#include "paramdb/protection_rules.h"
+#include "paramdb/protection/protection.h"
+#include "paramdb/protection/protection_rules.h"
 
 namespace paramdb::testing {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "data/screen_parameter_table.h"
-#include "kernel/call_message.h"
-#include "kernel/memory_blocks.h"
-#include "paramdb/parameter.h"
-#include "paramdb/unit.h"
-#include "paramdb/userbase_protocol.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/memory_blocks.h"
+#include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/units/unit.h"
+#include "paramdb/store/userbase_protocol.h"
 #include "platform/ose/ose_host.h"
 #include "tests/kernel/framework_fixture.h"
 #include "tests/paramdb/stored_answer.h"

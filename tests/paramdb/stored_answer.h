@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "kernel/module_registry.h"
-#include "kernel/stored_answer_address.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/sequences/stored_answer_address.h"
 
 namespace paramdb::testing {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "paramdb/protection_terms.h"
+#include "paramdb/protection/protection_terms.h"
 
 namespace paramdb::testing {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/error_store.h"
-#include "kernel/module_registry.h"
-#include "kernel/translator.h"
-#include "paramdb/unit.h"
-#include "paramdb/unit_neighbour_modules.h"
-#include "paramdb/unit_representation.h"
+#include "kernel/core/error_store.h"
+#include "kernel/core/module_registry.h"
+#include "kernel/core/translator.h"
+#include "paramdb/units/unit.h"
+#include "paramdb/units/unit_neighbour_modules.h"
+#include "paramdb/units/unit_representation.h"
 #include "platform/ose/ose_host.h"
 #include "tests/input/fake_text.h"
 #include "tests/kernel/error_store_reading.h"

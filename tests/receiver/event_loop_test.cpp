@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "paramdb/ui_event.h"
+#include "paramdb/store/ui_event.h"
 #include "receiver/active_objects.h"
 #include "receiver/application_start.h"
 #include "receiver/device.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/field_definitions.h"
-#include "kernel/agency.h"
-#include "kernel/dispatcher_loop.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/dispatcher_loop.h"
 #include "screens/field.h"
 #include "screens/screen_modules.h"
 #include "tests/kernel/framework_fixture.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "kernel/stored_answer_address.h"
-#include "paramdb/receiver_parameters.h"
-#include "paramdb/unit_neighbour_modules.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/menu.h"
 #include "screens/operation_argument.h"
 #include "screens/screen_modules.h"

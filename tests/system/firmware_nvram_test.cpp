@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/bsw_process.h"
-#include "kernel/system_startup.h"
-#include "paramdb/receiver_parameters.h"
-#include "paramdb/userbase.h"
+#include "kernel/startup/bsw_process.h"
+#include "kernel/startup/system_startup.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/store/userbase.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"

@@ -1,0 +1,43 @@
+#pragma once
+// The receiver's start process, the orderly stop of the firmware, and what
+// the firmware tells its operator on the way: one line on standard output
+// per stage of BswProcess, and the error store's entries at the end.
+
+#include "kernel/core/module_registry.h"
+#include "kernel/sequences/stored_sequence.h"
+#include "platform/board/register_space.h"
+#include "platform/board/smc_uart.h"
+
+namespace kernel {
+
+// What the start process needs from the layers above the kernel, which the
+// kernel does not link.
+struct FirmwareLayers {
+    // Enters the upper layers' framework modules in the module registry;
+    // nullptr when there are none.
+    void (*registerModules)();
+    // The stored call sequences of the screens, handed to Code; nullptr
+    // when there are none.
+    const SequenceTable* storedSequences;
+    // The receiver's event-loop module, whose Init and Install are start-up
+    // steps 32 and 36; nullptr when there is none.
+    const ModuleDescriptor* eventLoopModule;
+    // Answers true once the parameter store runs (the user interface's
+    // start-up is complete); nullptr when there is no store.
+    bool (*isParameterStoreRunning)();
+};
+
+// The body of the start process: enters the upper layers' modules, hands
+// the start-up list the receiver's event-loop module, brings up the board's
+// serial device of the front-panel link, attaches the battery-backed RAM of
+// the parameter values, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
+// firmware's run ends with exit status 0.
+void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
+                      const FirmwareLayers& layers);
+
+// Asks the running firmware to leave its dispatcher loop, so that the
+// shutdown list runs before the run ends. Safe from a host signal handler;
+// requests after the first change nothing.
+void requestShutdown();
+
+}  // namespace kernel
