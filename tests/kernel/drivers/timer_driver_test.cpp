@@ -149,16 +149,18 @@ TEST_F(TimerDriverTest, AFailedPostIsMadeAgainAtTheNextTick) {
     });
 }
 
-TEST_F(TimerDriverTest, AnEntryTheConsumerNeverTookIsPostedAgainAfterASecond) {
-    TimerConfig config = kDefaultTimerConfig;
-    config.callback = countPost;
+// However long the consumer leaves its entry waiting, queue 16 never holds
+// a second one: the ticks are counted until it takes them.
+TEST_F(TimerDriverTest, AnEntryTheConsumerLeavesWaitingIsNeverPostedTwice) {
     runFramework([&] {
-        startTimer(&config);
-        ose::delay(1010);
-        EXPECT_EQ(posts, 1);
+        startTimer();
+        ose::delay(3005);
+        EXPECT_EQ(waiting(kTickQueue), 1u);
+        kernel::QueueEntry entry = 0;
+        ASSERT_EQ(queue_accept(kTickQueue, argumentOf(&entry)), kHandedBack);
+        EXPECT_EQ(read(kTakePendingTicks).ticks, 300u);
         ose::delay(10);
-        EXPECT_EQ(posts, 2);
-        EXPECT_EQ(read(kTakePendingTicks).ticks, 102u);
+        EXPECT_EQ(waiting(kTickQueue), 1u);
         stopTimer();
     });
 }
