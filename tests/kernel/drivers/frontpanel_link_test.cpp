@@ -413,6 +413,34 @@ TEST_F(FrontpanelLinkTest, WithoutTheControllerRequestsAreAnsweredLocally) {
     EXPECT_TRUE(controller().bytesHeard().empty());
 }
 
+// Emulation switched on and off again while the driver is installed
+// removes and installs it twice; the line is synchronised and configured
+// again, and keys and requests travel as before.
+TEST_F(FrontpanelLinkTest, EmulationSwitchedOnAndOffAgainLeavesTheLinkWorking) {
+    runFramework([&] {
+        startConfigured();
+        const std::size_t before = controller().bytesHeard().size();
+        FrontpanelEmulation emulation{1, {}};
+        ASSERT_EQ(frontpanel_emulate(0, argumentOf(&emulation)), kDone);
+        emulation.emulate = 0;
+        ASSERT_EQ(frontpanel_emulate(0, argumentOf(&emulation)), kDone);
+        frontpanelTicks(2);
+        EXPECT_EQ(controller().syncAnswerCount(), 2);
+        EXPECT_EQ(heardSince(before), concat({{0xFF}, syncBytes(), kConfiguration})) << "the Remove's byte first";
+        controller().pressKey(1);
+        ose::delay(5);
+        const auto key = takeCall(3);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->argument<FrontpanelInputCall>().value, 0x010);
+        EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
+        frontpanelTicks(1);
+        const auto answered = takeCall(5);
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(answer(*answered).header.status, 1);
+        EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
+    });
+}
+
 TEST_F(FrontpanelLinkTest, DriverSlotsRefuseWrongCalls) {
     runFramework([&] {
         startConfigured();
