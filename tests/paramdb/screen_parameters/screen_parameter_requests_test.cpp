@@ -155,6 +155,17 @@ TEST_F(ScreenParameterRequests, ATransferOfAThousandElementsGoesOutInEightParts)
     });
 }
 
+TEST_F(ScreenParameterRequests, ATransferOfNoElementsIsRefusedAndSendsNothing) {
+    inFrameworkProcess([&] {
+        installAll();
+        RecordingPort::requests.clear();
+        ParameterTransferOrder none{answerAddress, 4, 0, 0};
+        EXPECT_EQ(parameter_transfer(2, kernel::argumentOf(&none)), ParameterCode::rangeBeyond);
+        EXPECT_TRUE(RecordingPort::requests.empty());
+        EXPECT_EQ(parameter_stateFlags(2) & 1, 1) << "still idle";
+    });
+}
+
 TEST_F(ScreenParameterRequests, AStalledTransferTakesALaterOneOfTheSameParameterIntoIt) {
     inFrameworkProcess([&] {
         installAll();
