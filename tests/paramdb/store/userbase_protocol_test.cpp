@@ -85,6 +85,24 @@ TEST_F(UserbaseProtocolTest, ChangeOfNoElementsIsRefusedAndNothingIsReportedOrNo
     }
 }
 
+// A message is at most 272 bytes long: 16-bit elements go 129 to a write
+// (13 bytes besides the elements) and 127 to a result (17 bytes).
+TEST_F(UserbaseProtocolTest, SixteenBitElementsGo129ToAWriteAnd127ToAResult) {
+    ASSERT_EQ(reportWrite(PAR_MEMORY_STATE, ChangeFlag::write), 0);
+    std::vector<std::uint16_t> writes;
+    for (Sent& sent : takeSent()) {
+        writes.push_back(sent.read<ValueReport>().count);
+    }
+    EXPECT_EQ(writes, (std::vector<std::uint16_t>{129, 129, 129, 129, 129, 129, 129, 97}));
+
+    ASSERT_EQ(send(InstallRequest{PAR_MEMORY_STATE, 1, kAllElementsOfParameter, 0}), 0);
+    std::vector<std::uint16_t> results;
+    for (Sent& sent : takeSent()) {
+        results.push_back(sent.read<ResultReply>().count);
+    }
+    EXPECT_EQ(results, (std::vector<std::uint16_t>{127, 127, 127, 127, 127, 127, 127, 111}));
+}
+
 TEST_F(UserbaseProtocolTest, ShortRangeIsOneWriteAndShow) {
     ASSERT_EQ(change<std::uint32_t>(PAR_FREQUENCY, 0, {0x01020304}, ChangeFlag::store | ChangeFlag::writeAndShow), 0);
     std::vector<Sent> sent = takeSent();
