@@ -106,7 +106,7 @@ TEST_F(ScreenParameterRequests, CopyThenTransferReachesTheStoreWithTheValueAndTh
         RecordingPort::requests.clear();
         Answers::records.clear();
         // The constant 267 (1) goes into element 4 of parameter 2.
-        ParameterCopyOrder copy{0, 2, 4, 0};
+        ParameterCopyOrder copy = copyOrder(0, 2, 4);
         ASSERT_EQ(parameter_copy(267, kernel::argumentOf(&copy)), 1);
         EXPECT_EQ(parameter_stateFlags(2) & 0x04, 0x04) << "placed";
 
