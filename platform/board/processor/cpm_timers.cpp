@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/board/processor/time_base.h"
+#include "platform/board/time_base.h"
 #include "platform/ose/ose_host.h"
 
 namespace board {
