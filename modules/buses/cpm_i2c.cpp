@@ -97,7 +97,9 @@ bool waitForCommandRegister() {
 
 CCpmI2c::CCpmI2c() : CBusPort(0), parameterArea_(kDefaultParameterArea) { PortCpldShadow = nullptr; }
 
-CCpmI2c::~CCpmI2c() = default;
+CCpmI2c::~CCpmI2c() {
+    if (open_ != 0) CCpmI2c::Close();
+}
 
 std::uint32_t SetUpCpm(CCpmI2c& port) {
     if (I2cOpenFlag != 0) return PortResult::i2cAlreadyOpen;
