@@ -1,6 +1,6 @@
 #include "modules/buses/cpm_i2c.h"
 
-#include "data/cpm_patch_table.h"
+#include "data/modules/cpm_patch_table.h"
 #include "modules/board/board_access.h"
 #include "modules/board/cpld.h"
 #include "modules/board/time_base_scale.h"

@@ -1,4 +1,4 @@
-#include "data/cpm_patch_table.h"
+#include "data/modules/cpm_patch_table.h"
 
 #include <array>
 
