@@ -15,6 +15,7 @@ std::uint32_t statusWordOf(std::uint32_t millivolts) {
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(const RackDescription& rack) {
+    bus_.map(0, 0x4000, vectorPage_);
     bus_.map(BoardLogic::kBase, BoardLogic::kSize, logic_);
     bus_.map(InternalRegisterBlock::kBase, InternalRegisterBlock::kSize, internal_);
     logic_.onControl = [this](std::uint16_t control) { moduleBuses_.select(control >> 14); };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/board/address_map.h"
+#include "platform/board/recording_register_space.h"
 #include "platform/board/i2c/dc_converter_controller.h"
 #include "platform/board/i2c/led_port.h"
 #include "platform/board/i2c/module_i2c_buses.h"
@@ -33,6 +34,8 @@ public:
     SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
     RegisterSpace& bus() { return bus_; }
+    // The RAM page with the processor's exception vectors (0 to 0x3FFF).
+    RecordingRegisterSpace& vectorPage() { return vectorPage_; }
     ProcessorCore& core() { return core_; }
     InternalRegisterBlock& internalRegisters() { return internal_; }
     BoardLogic& logic() { return logic_; }
@@ -57,6 +60,7 @@ private:
     ClockChip clockChip_{internal_};
     CpmTimers timers_{internal_, logic_};
     ProcessorCore core_;
+    RecordingRegisterSpace vectorPage_;
     AddressMap bus_;
     struct Placed {
         int address;

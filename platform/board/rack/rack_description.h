@@ -32,7 +32,7 @@ struct FittedModule {
     std::string name;
     int bus = 0;
     std::uint8_t addressByte = 0;
-    int memoryType = 2;
+    int memoryType = 1;
     bool silent = false;
     std::vector<std::uint8_t> image;
 };
