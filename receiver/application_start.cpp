@@ -7,6 +7,13 @@
 #include "receiver/event_loop.h"
 
 namespace receiver {
+namespace {
+
+void (*startWork)() = nullptr;
+
+}  // namespace
+
+void SetApplicationStartWork(void (*work)()) { startWork = work; }
 
 bool SendAppStart() {
     ose::PROCESS loop = ose::no_process;
@@ -25,6 +32,7 @@ void HandleApplicationSignal(ose::Signal** signal) {
     if (messageNumberOf((*signal)->sig_no) == SIG_APP_START) {
         std::printf("firmware: receiver application started\n");
         std::fflush(stdout);
+        if (startWork != nullptr) startWork();
     }
     ose::free_buf(signal);
 }

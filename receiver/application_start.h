@@ -3,8 +3,9 @@
 // the messages of index 0 in the event-loop process. Its start message
 // SIG_APP_START comes once the user interface has started; the application
 // then tells the operator, on standard output, that it has started.
-// Creating its sub-objects and applying the stored settings to the
-// hardware come with the application itself.
+// Then it runs the start work it was given (the firmware probes the
+// module buses there). Creating its sub-objects and applying the stored
+// settings to the hardware come with the application itself.
 
 #include "platform/ose/ose.h"
 
@@ -15,6 +16,10 @@ inline constexpr ose::SIGSELECT SIG_APP_START = 0xD0001;
 // Posts SIG_APP_START to the application. Answers false, posting nothing,
 // while there is no event-loop process to serve it.
 bool SendAppStart();
+
+// What the application's start does beyond telling the operator, until the
+// application itself is built (the module probe); nullptr for nothing.
+void SetApplicationStartWork(void (*work)());
 
 // Serves one message to the application, which takes it.
 void HandleApplicationSignal(ose::Signal** signal);

@@ -39,9 +39,9 @@ CModuleRegistry::CModuleRegistry() {
     for (ose::SEMAPHORE*& lock : portLocks_) lock = ose::create_sem(1);
 }
 
-CModuleRegistry::~CModuleRegistry() {
-    for (ose::SEMAPHORE* lock : portLocks_) ose::kill_sem(lock);
-}
+// The port locks live as long as the kernel: the registry is never taken
+// down while the system runs.
+CModuleRegistry::~CModuleRegistry() = default;
 
 CModule* CModuleRegistry::FindByType(std::uint32_t type) const {
     for (std::int32_t i = 0; i < entryCount_; ++i) {

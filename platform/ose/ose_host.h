@@ -80,9 +80,10 @@ void raise_interrupt(PROCESS interrupt_process);
 
 // The running process has kept the CPU busy for `us` microseconds (a busy
 // wait polling a clock). In fast mode the virtual clock moves on by that
-// much; in real-time mode the wall clock already has. Timers that fall due
-// meanwhile fire at the next idle moment, as they would after a long
-// stretch with interrupts held off.
+// much; in real-time mode the wall clock already has. Interrupt and timer
+// processes that fell due meanwhile run now, ahead of the caller, as the
+// processor's interrupts break into a busy wait; device models' timer
+// actions wait for the next idle moment.
 void spend_us(std::uint64_t us);
 
 // Raises every interrupt process created with this interrupt vector: the

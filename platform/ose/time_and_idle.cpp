@@ -276,7 +276,11 @@ void raise_interrupt(PROCESS interrupt_process) {
 
 void spend_us(std::uint64_t us) {
     Lock lock(system().mutex);
-    if (system().options.clock == ClockMode::fast) system().virtual_now += us;
+    if (system().options.clock == ClockMode::fast) {
+        system().virtual_now += us;
+        fire_due_timers(lock, false);
+    }
+    reschedule(lock);
 }
 
 void raise_vector(OSVECTOR vector) {
