@@ -79,7 +79,11 @@ std::uint32_t CIdMemory::Open(std::int32_t address) {
         const std::uint16_t length = RecordLength(image_ + offset);
         if (type == kEndMarkType || length == 0) break;
         if (offset + length > kIdImageBytes) return kIdMemoryInvalid;
-        result = readInto(address, offset, length);
+        // An odd-length record's checksum takes the byte after it, so that
+        // byte is read with the record rather than taken from whatever an
+        // earlier memory left in the image.
+        const std::int32_t withNext = length + ((length & 1) != 0 && offset + length < kIdImageBytes ? 1 : 0);
+        result = readInto(address, offset, withNext);
         if (result == 0) result = VerifyRecord(offset);
         offset += length;
     }
