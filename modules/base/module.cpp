@@ -22,6 +22,10 @@ CModule::CModule() {
     identity.bytes[30] = 0;
 }
 
+CModule::~CModule() {
+    for (std::int32_t i = 0; i < testPointCount; ++i) delete testPoints[i];
+}
+
 std::int32_t CModule::ReadTestPoint(std::int32_t) { return 0; }
 
 void CModule::GetTestLimits(std::int32_t, std::int32_t*, std::int32_t*) {}
@@ -73,7 +77,12 @@ void CModule::SortTestPoints() {
     CTestPoint* slots[kMaxTestPoints] = {};
     for (std::int32_t i = 0; i < testPointCount; ++i) {
         const std::int32_t channel = testPoints[i]->channel;
-        if (channel >= 0 && channel < kMaxTestPoints) slots[channel] = testPoints[i];
+        if (channel < 0 || channel >= kMaxTestPoints) {
+            delete testPoints[i];
+            continue;
+        }
+        delete slots[channel];
+        slots[channel] = testPoints[i];
     }
     testPointCount = 0;
     for (CTestPoint* slot : slots) {

@@ -23,7 +23,8 @@ enum : std::int32_t { withoutIdentification = 0, identified = 1, notProbed = 3 }
 class CModule {
 public:
     CModule();
-    virtual ~CModule() = default;
+    // The module's test points go with it (a module lives until power-off).
+    virtual ~CModule();
     CModule(const CModule&) = delete;
     CModule& operator=(const CModule&) = delete;
 
