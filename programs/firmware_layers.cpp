@@ -3,7 +3,7 @@
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
 #include "paramdb/store/userbase.h"
-#include "receiver/event_loop.h"
+#include "receiver/startup/event_loop.h"
 
 namespace programs {
 namespace {

@@ -1,4 +1,4 @@
-#include "receiver/device.h"
+#include "receiver/device/device.h"
 
 #include <algorithm>
 #include <array>
