@@ -7,13 +7,13 @@
 // itself.
 
 #include "platform/ose/ose.h"
-#include "receiver/runtime/generic.h"
+#include "receiver/listener/receiver_listener.h"
 
 namespace receiver {
 
 inline constexpr ose::SIGSELECT SIG_APP_START = 0xD0001;
 
-class ReceiverApplication : public CGeneric {
+class ReceiverApplication : public EmptyListener {
 public:
     std::int32_t HandleSignal(CGenericMessage* message) override;
 };
