@@ -254,15 +254,16 @@ private:
     std::uintptr_t owner_ = 0;
 };
 
+// An operation that does nothing, for RECEIVER_LISTENER_OPERATIONS.
+#define RECEIVER_LISTENER_EMPTY_OPERATION(Return, Name, Arguments) \
+    Return Name Arguments override { return Return(); }
+
 // A listener that does nothing on every operation: the base of listeners
 // that act on a few operations only (the receiver application), and of
 // test listeners.
 class EmptyListener : public CReceiverListener {
 public:
-#define RECEIVER_LISTENER_DEFINE_EMPTY(Return, Name, Arguments) \
-    Return Name Arguments override { return Return(); }
-    RECEIVER_LISTENER_OPERATIONS(RECEIVER_LISTENER_DEFINE_EMPTY)
-#undef RECEIVER_LISTENER_DEFINE_EMPTY
+    RECEIVER_LISTENER_OPERATIONS(RECEIVER_LISTENER_EMPTY_OPERATION)
 };
 
 }  // namespace receiver
