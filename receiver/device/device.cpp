@@ -1,78 +1,113 @@
 #include "receiver/device/device.h"
 
-#include <algorithm>
-#include <array>
-
-#include "paramdb/descriptors/receiver_parameters.h"
-#include "paramdb/store/userbase.h"
+#include "kernel/drivers/driver_table.h"
+#include "kernel/drivers/nonvolatile_driver.h"
+#include "receiver/device/display_refresh.h"
+#include "receiver/listener/listener_table.h"
 
 namespace receiver {
+
 namespace {
 
-using kernel::argumentOf;
-using paramdb::DrainClass;
-using paramdb::DrainEvent;
+CDevice* currentDevice = nullptr;
 
-// The parameters whose proposed front-panel values the receiver checks, in
-// the order of their registration.
-constexpr std::array<ReceiverParameter, 26> kCheckedParameters{
-    PAR_AFC,                   PAR_BANDWIDTH_INDEX,       PAR_DEMODULATION,          PAR_FREQUENCY,
-    PAR_DETECTOR,              PAR_GAIN_CONTROL_MODE,     PAR_ATTENUATOR,            PAR_TONE_STATE,
-    PAR_SPEAKER,               PAR_SQUELCH_STATE,         PAR_FSCAN_RUN,             PAR_MSCAN_RUN,
-    PAR_DSCAN_START,           PAR_DSCAN_STOP,            PAR_DSCAN_CENTER,          PAR_DSCAN_SPAN,
-    PAR_DSCAN_RESOLUTION_AUTO, PAR_SELFTEST,              PAR_MEMORY_STORE,          PAR_MEMORY_RECALL,
-    PAR_MEMORY_COMMAND,        PAR_DISPLAY_MENU,          PAR_DISPLAY_MODE,          PAR_SPAN_INDEX,
-    PAR_MEASURE_TIME,          PAR_DSCAN_COUNT};
+constexpr std::int16_t kNoChannel = -1;
+constexpr std::int16_t kTopChannel = static_cast<std::int16_t>(kMemoryChannels);
 
-// One element of any parameter: the longest is a 40-character text.
-constexpr std::uint16_t kValueBufferBytes = 40;
-std::array<std::uint8_t, kValueBufferBytes> changedValue{};
-
-paramdb::Drain callbackDrain(paramdb::DrainCallback callback, std::int16_t parameter) {
-    return {DrainClass::Callback, callback, parameter, 0};
-}
-
-// The store checks the size against the parameter's element size, so an
-// element longer than the buffer is refused rather than copied.
-kernel::Result readElement(std::int16_t parameter, std::uint16_t element, std::uint16_t elementSize) {
-    paramdb::ValueDescriptor read{element, 1, nullptr, changedValue.data(),
-                                  std::min(elementSize, kValueBufferBytes), 0};
-    return paramdb::userbase_getValue(parameter, argumentOf(&read));
+// The address of the UDP trace destination is stored as four elements of
+// one byte each, the most significant first.
+std::uint32_t addressOfOctets(std::int32_t b0, std::int32_t b1, std::int32_t b2, std::int32_t b3) {
+    const auto octet = [](std::int32_t value) { return static_cast<std::uint32_t>(value) & 0xFFu; };
+    return octet(b0) << 24 | octet(b1) << 16 | octet(b2) << 8 | octet(b3);
 }
 
 }  // namespace
 
-void CDevice::RegisterDrains() {
-    for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
-        paramdb::Drain drain = callbackDrain(OnParameterChanged, p);
-        paramdb::userbase_setValueDrain(p, argumentOf(&drain));
+CDevice* CurrentDevice() { return currentDevice; }
+
+void SetCurrentDevice(CDevice* device) {
+    if (device != nullptr) device->OnBecomeCurrent();
+    currentDevice = device;
+}
+
+CDevice::CDevice() { currentDevice = nullptr; }
+
+void CDevice::OnAttach(ose::PROCESS) { StartRefreshTimer(); }
+
+bool CDevice::inOwnerProcess() const { return ose::current_process() == OwnerProcess(); }
+
+// Without a timer service, or with every timer in use, the handle stays
+// kNoTimer.
+void CDevice::startDeviceTimer(TimerHandle* handle, std::uint32_t periodUs, TimerMode mode, ose::SIGSELECT number) {
+    TimerDriver* driver = PublishedTimerDriver();
+    if (driver == nullptr) {
+        *handle = kNoTimer;
+        return;
     }
-    for (const ReceiverParameter p : kCheckedParameters) {
-        paramdb::Drain drain = callbackDrain(CheckParameter, p);
-        paramdb::userbase_setCheckDrain(p, argumentOf(&drain));
+    StartObjectTimer(*driver, handle, periodUs, mode, *this, number);
+}
+
+// The refresh timer is a one-shot that keeps its record: the handler
+// starts it again after every expiry.
+void CDevice::StartRefreshTimer() {
+    refreshWanted_ = true;
+    startDeviceTimer(&deviceTimer_, kRefreshPeriodUs, TimerMode::keepRecord, SIG_DEVICE_TIMER);
+}
+
+void CDevice::StopRefreshTimer() {
+    refreshWanted_ = false;
+    if (TimerDriver* driver = PublishedTimerDriver(); driver != nullptr) CancelTimer(*driver, deviceTimer_);
+    deviceTimer_ = kNoTimer;
+}
+
+// A refresh timer that could not be had (every timer was in use) is tried
+// again whenever the receiver object has work, so that the values it
+// stores are saved and shown once a timer is free again.
+void CDevice::ensureRefreshTimer() {
+    if (refreshWanted_ && deviceTimer_ == kNoTimer) StartRefreshTimer();
+}
+
+void CDevice::RestoreTraceDestination() {
+    constexpr std::int16_t kExpansionRamFlag = 3;
+    if (GetEquipmentFlags(kExpansionRamFlag, nullptr) != 0) {
+        const std::uint32_t address = addressOfOctets(GetUdpTraceAddress(0), GetUdpTraceAddress(1),
+                                                      GetUdpTraceAddress(2), GetUdpTraceAddress(3));
+        const auto port = static_cast<std::int16_t>(GetUdpTracePort());
+        const auto tags = static_cast<std::uint32_t>(GetUdpTraceTags());
+        const auto flags = static_cast<std::uint32_t>(GetUdpTraceFlags());
+        if (traceSender_ != nullptr) traceSender_->SetDefaultDestination(address, port, tags, flags);
     }
+    TimerHandle tick = kNoTimer;
+    startDeviceTimer(&tick, kDeviceTickUs, TimerMode::oneShot, SIG_DEVICE_TICK);
 }
 
-void CDevice::RegisterStartupDrain() {
-    paramdb::SystemDrainRecord drain{paramdb::SystemEventBit::startupComplete, DrainClass::Callback,
-                                     OnStartupComplete};
-    paramdb::userbase_setSpecialDrain(kernel::kWholeModule, argumentOf(&drain));
-}
-
-std::int16_t CDevice::OnParameterChanged(std::int16_t parameter, const DrainEvent* event) {
-    for (std::uint32_t e = event->first; e <= event->last; ++e) {
-        const kernel::Result read = readElement(parameter, static_cast<std::uint16_t>(e), event->elementSize);
-        if (read != kernel::kHandedBack) return read;
+std::int16_t CDevice::OnStartupComplete(std::int16_t, const paramdb::DrainEvent*) {
+    CDevice* device = CurrentDevice();
+    if (device == nullptr) return 0;
+    device->Init();
+    if (CReceiverListener* main = GetListenerTable().slots[0]; main != nullptr) {
+        static_cast<CReceiverAppBase*>(main)->OnStartupComplete();
     }
-    return kernel::kHandedBack;
+    return 0;
 }
 
-std::int16_t CDevice::CheckParameter(std::int16_t parameter, const DrainEvent* event) {
-    const paramdb::DrainResult accepted{event->kind, event->first,  event->last, 0, event->elementSize,
-                                        event->value, nullptr,       0,           0, 0};
-    return paramdb::userbase_sendResult(parameter, argumentOf(&accepted));
+std::int16_t FindNextMemoryChannel(const CDevice& device, std::int16_t channel) {
+    for (std::int16_t c = static_cast<std::int16_t>(channel + 1); c >= 0 && c < kTopChannel; ++c) {
+        if (device.MemoryScanFlag(static_cast<std::size_t>(c)) != 0) return c;
+    }
+    return kNoChannel;
 }
 
-std::int16_t CDevice::OnStartupComplete(std::int16_t, const DrainEvent*) { return kernel::kDone; }
+std::int16_t FindPreviousMemoryChannel(const CDevice& device, std::int16_t channel) {
+    const std::int16_t from = channel == kNoChannel ? kTopChannel : channel;
+    for (std::int16_t c = static_cast<std::int16_t>(from - 1); c >= 0 && c < kTopChannel; --c) {
+        if (device.MemoryScanFlag(static_cast<std::size_t>(c)) != 0) return c;
+    }
+    return kNoChannel;
+}
+
+void FlushNonvolatile() {
+    kernel::callDriver(kernel::nonvolatileDriverTable, kernel::DriverOperation::outempty, 0, kernel::kNoArgument);
+}
 
 }  // namespace receiver

@@ -4,7 +4,7 @@
 
 namespace receiver {
 
-std::int32_t ReceiverApplication::HandleSignal(CGenericMessage* message) {
+std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
     if (messageNumberOf(message->signalNumber) == SIG_APP_START) {
         std::printf("firmware: receiver application started\n");
         std::fflush(stdout);
@@ -12,13 +12,13 @@ std::int32_t ReceiverApplication::HandleSignal(CGenericMessage* message) {
     return CGeneric::HandleSignal(message);
 }
 
-ReceiverApplication& TheReceiverApplication() {
-    static ReceiverApplication application;
+CReceiverApp& TheReceiverApplication() {
+    static CReceiverApp application;
     return application;
 }
 
 bool SendAppStart() {
-    ReceiverApplication& application = TheReceiverApplication();
+    CReceiverApp& application = TheReceiverApplication();
     if (application.OwnerProcess() == ose::no_process) return false;
     application.Post(NewMessage<CGenericMessage>(SIG_APP_START));
     return true;

@@ -7,19 +7,19 @@
 // itself.
 
 #include "platform/ose/ose.h"
-#include "receiver/listener/receiver_listener.h"
+#include "receiver/listener/receiver_app_base.h"
 
 namespace receiver {
 
 inline constexpr ose::SIGSELECT SIG_APP_START = 0xD0001;
 
-class ReceiverApplication : public EmptyListener {
+class CReceiverApp : public CReceiverAppBase {
 public:
     std::int32_t HandleSignal(CGenericMessage* message) override;
 };
 
 // The one receiver application.
-ReceiverApplication& TheReceiverApplication();
+CReceiverApp& TheReceiverApplication();
 
 // Posts SIG_APP_START to the application. Answers false, posting nothing,
 // while the application has no process to serve it.
