@@ -17,7 +17,7 @@ namespace receiver {
 
 namespace {
 
-constexpr StatusRecord kBadIndex{ErrorRow::dataOutOfRange, 0, 0};
+constexpr StatusRecord kBadIndex{kDataOutOfRange, 0, 0};
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/user_text_table.h"
+#include "data/modules/user_texts.h"
 #include "receiver/device/device.h"
 
 namespace receiver {
@@ -27,7 +27,7 @@ constexpr std::int32_t nextIndex(std::int32_t index) {
 bool namesAFrequency(std::uint8_t userText) { return userText == 52 || userText == 53 || userText == 61; }
 
 const char* userText(std::uint8_t index) {
-    return index < romdata::kUserTexts ? romdata::kUserTextTable[index] : "";
+    return index < romdata::kUserTextCount ? romdata::kUserTextTable[index] : "";
 }
 
 // The user text, cut to 39 characters, with the frequency in whole MHz

@@ -22,7 +22,7 @@ constexpr std::uint32_t kShortestTriggerTimer = 500;
 constexpr std::uint32_t kLongestTriggerTimer = 80'000'000;
 constexpr std::uint32_t kDefaultTriggerTimer = 100'000;
 constexpr std::array<std::uint32_t, 3> kDefaultListFrequencies{935'200'000, 935'400'000, 935'600'000};
-constexpr StatusRecord kOutOfRange{ErrorRow::dataOutOfRange, 0, 0};
+constexpr StatusRecord kOutOfRange{kDataOutOfRange, 0, 0};
 constexpr std::uint8_t kNoMacByte = 255;
 
 // The identification numbers of software components 0 and 3, in the form

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "receiver/listener/status_record.h"
+#include "receiver/status_record.h"
 #include "receiver/runtime/generic.h"
 
 namespace receiver {

@@ -1,6 +1,5 @@
 #include "receiver/runtime/timer_service.h"
 
-#include "platform/board/processor_registers.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/runtime/time_base.h"
 
@@ -8,7 +7,19 @@ namespace receiver {
 
 namespace {
 
-using Registers = board::ProcessorRegisters;
+// The processor's registers of the communication processor's RISC timers.
+namespace Registers {
+constexpr board::Address kCisr = 0xF000094C;
+constexpr board::Address kCimr = 0xF0000948;
+constexpr board::Address kCpcr = 0xF00009C0;
+constexpr board::Address kRccr = 0xF00009C4;
+constexpr board::Address kRter = 0xF00009D6;
+constexpr board::Address kRtmr = 0xF00009DA;
+constexpr board::Address kTimerBase = 0xF0003DB0;
+constexpr board::Address kTimerCommand = 0xF0003DB8;
+constexpr board::Address kTimerCount = 0xF0003DBC;
+constexpr std::uint32_t kRiscTimerSource = 0x00020000;
+}  // namespace Registers
 
 constexpr std::uint32_t kChunk = 0x10000;  // ticks of one full hardware count
 constexpr std::uint32_t kTimerValid = 0x80000000u;
@@ -127,7 +138,6 @@ void TimerDriver::InitTimeServer() {
     const ose::PROCESS server = ose::create_process(ose::ProcessType::interrupt, kServerName,
                                                     [this] { TimeServerBody(); }, kServerStack, kServerPriority,
                                                     0, 0, nullptr, kVector);
-    vectors_.connect(kVector, server);
     ose::start(server);
     service.server = server;
     registers_.write32(Registers::kCimr, registers_.read32(Registers::kCimr) | Registers::kRiscTimerSource);

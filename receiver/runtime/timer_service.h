@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/board/interrupt_vectors.h"
 #include "platform/board/register_space.h"
 #include "platform/ose/ose.h"
 #include "receiver/runtime/generic_message.h"
@@ -76,14 +75,14 @@ struct TimerExpiry : CGenericMessage {
 // internal registers.
 class TimerDriver {
 public:
-    static constexpr board::InterruptVector kVector = 113;
+    static constexpr ose::OSVECTOR kVector = 113;
     static constexpr std::size_t kServerStack = 1024;
     static constexpr ose::OSPRIORITY kServerPriority = 3;
     static constexpr const char* kServerName = "IntTimeServer";
 
-    // The registers and the vectors must outlive the driver.
-    TimerDriver(board::RegisterSpace& registers, board::InterruptVectors& vectors)
-        : registers_(registers), vectors_(vectors) {}
+    // The processor's bus, with its internal registers at 0xF0000000,
+    // must outlive the driver.
+    explicit TimerDriver(board::RegisterSpace& registers) : registers_(registers) {}
     virtual ~TimerDriver() = default;
     TimerDriver(const TimerDriver&) = delete;
     TimerDriver& operator=(const TimerDriver&) = delete;
@@ -104,7 +103,6 @@ private:
     void clearEvent(unsigned timer);
 
     board::RegisterSpace& registers_;
-    board::InterruptVectors& vectors_;
 };
 
 // The driver every caller of the start operations uses, published by the

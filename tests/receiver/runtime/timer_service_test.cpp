@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/board/processor_registers.h"
+#include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/recording_register_space.h"
 #include "receiver/runtime/timer_service.h"
 #include "tests/receiver/runtime/active_object_fixture.h"
@@ -17,7 +17,7 @@
 namespace receiver::testing {
 namespace {
 
-using Registers = board::ProcessorRegisters;
+constexpr board::Address kTimerCommand = board::InternalRegisterBlock::kBase + board::RiscTimerTable::kTimerCommand;
 
 constexpr ose::SIGSELECT kExpiry = 0x4711;
 
@@ -43,7 +43,7 @@ protected:
     std::vector<std::uint32_t> takeCommands() {
         std::vector<std::uint32_t> commands;
         for (const board::Access& access : recorder.accesses()) {
-            if (access.kind == board::AccessKind::write && access.address == Registers::kTimerCommand) {
+            if (access.kind == board::AccessKind::write && access.address == kTimerCommand) {
                 commands.push_back(access.value);
             }
         }
@@ -67,10 +67,11 @@ protected:
         return handle;
     }
 
-    board::InterruptVectors vectors;
-    Registers registers{vectors};
+    board::InternalRegisterBlock registers;
+    board::CpmInterruptController interrupts{registers};
+    board::RiscTimerTable timers{registers, interrupts};
     board::RecordingRegisterSpace recorder{&registers};
-    TimerDriver driver{recorder, vectors};
+    TimerDriver driver{recorder};
 
     void SetUp() override { PublishTimerDriver(&driver); }
     void TearDown() override { PublishTimerDriver(nullptr); }
