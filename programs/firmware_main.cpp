@@ -14,6 +14,7 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 
 namespace {
@@ -27,11 +28,15 @@ constexpr const char* usage =
     "                      fast: time jumps ahead whenever nothing is ready\n"
     "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
     "                      restart (default: firmware.nvram)\n"
+    "  --rack FILE         the rack description: which modules are fitted and\n"
+    "                      what their identification memories hold (default:\n"
+    "                      the fully equipped receiver)\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
+    std::string rack;  // empty: the fully equipped receiver
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -43,6 +48,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
         } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.nvram = argv[++i];
+        } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.rack = argv[++i];
         } else {
             return false;
         }
@@ -67,6 +74,15 @@ std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     }
 }
 
+std::optional<board::RackDescription> readRack(const std::string& path) {
+    try {
+        return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +95,13 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    const std::optional<board::RackDescription> rack = readRack(options.rack);
+    if (!rack) return 1;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
+    programs::FirmwareBoard board(*rack);
+    programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
