@@ -4,6 +4,7 @@
 #include "extension/framework_modules.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/startup/event_loop.h"
+#include "receiver/startup/receiver_start.h"
 
 namespace programs {
 namespace {
@@ -14,7 +15,7 @@ bool isParameterStoreRunning() { return paramdb::userbase_systemState() == param
 
 kernel::FirmwareLayers firmwareLayers() {
     return {extension::registerFrameworkModules, &romdata::kStoredSequences, &receiver::eventLoopDescriptor,
-            isParameterStoreRunning};
+            isParameterStoreRunning, receiver::StartReceiverSide};
 }
 
 }  // namespace programs

@@ -12,6 +12,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/board/simulated_board.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_layers.h"
@@ -83,12 +84,13 @@ int main(int argc, char** argv) {
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
     board::FrontPanelPort front_panel;
+    board::SimulatedBoard controller_board;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const ose::PROCESS starter = ose::create_process(
-        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
-        1);
+        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, controller_board.bus(), layers); },
+        8192, 1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {

@@ -25,15 +25,19 @@ struct FirmwareLayers {
     // Answers true once the parameter store runs (the user interface's
     // start-up is complete); nullptr when there is no store.
     bool (*isParameterStoreRunning)();
+    // The receiver side's part of the start, on the bus with the
+    // processor's internal registers; nullptr when there is none.
+    void (*startReceiverSide)(board::RegisterSpace& processorBus);
 };
 
 // The body of the start process: enters the upper layers' modules, hands
 // the start-up list the receiver's event-loop module, brings up the board's
 // serial device of the front-panel link, attaches the battery-backed RAM of
-// the parameter values, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
-// firmware's run ends with exit status 0.
+// the parameter values, starts the receiver side on the processor's bus,
+// creates and starts BswProcess and stops itself. When BswProcess has shut
+// down, the firmware's run ends with exit status 0.
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      const FirmwareLayers& layers);
+                      board::RegisterSpace& processorBus, const FirmwareLayers& layers);
 
 // Asks the running firmware to leave its dispatcher loop, so that the
 // shutdown list runs before the run ends. Safe from a host signal handler;

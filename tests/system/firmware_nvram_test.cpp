@@ -15,6 +15,7 @@
 #include "paramdb/store/userbase.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/board/simulated_board.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_layers.h"
@@ -60,10 +61,11 @@ protected:
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         board::FrontPanelPort port;
+        board::SimulatedBoard controllerBoard;
         const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
-            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, layers); }, 8192, 1);
+            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, controllerBoard.bus(), layers); }, 8192, 1);
         ose::start(starter);
         const ose::PROCESS user = ose::create_process(
             ose::ProcessType::prioritized, "user",
