@@ -278,7 +278,8 @@ std::int32_t CScpiParser::NextToken(std::uint8_t& newToken, std::uint32_t& kind)
     consumed_ = 0;
     escapesThisCall_ = 0;
     scan_ = tokenStart_;
-    if (newToken != 0) {
+    // A call that ran out of input between tokens left nothing to continue.
+    if (newToken != 0 || state_ == kStateBetweenTokens) {
         kind = 0;
         state_ = kStateBetweenTokens;
         escapeLength_ = 0;
@@ -286,9 +287,8 @@ std::int32_t CScpiParser::NextToken(std::uint8_t& newToken, std::uint32_t& kind)
         tokenLength_ = 0;
         suffixLength_ = 0;
         suffixStart_ = nullptr;
-    } else {
-        newToken = 1;
     }
+    newToken = 1;
     std::int32_t answer = kInputUsedUp;
     while (remaining_ > 0) {
         *scan_ = static_cast<char>(*scan_ & 0x7F);

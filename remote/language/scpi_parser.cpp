@@ -63,8 +63,10 @@ void CScpiParser::ExecuteMessage(char* data, std::uint16_t length) {
     }
     switch (Parse()) {
     case kParseMoreInput:
-        // The next piece continues the token and the unit cut off here.
+        // The next piece continues the token and the unit cut off here. The
+        // unit's start lies in this piece, whose buffer is gone by then.
         newToken_ = 0;
+        unitStart_ = nullptr;
         return;
     case kParseFailed:
         closeOpenResponse();
@@ -91,15 +93,11 @@ std::int32_t CScpiParser::Parse() {
         if (blockState_ != 0) {
             const std::int32_t block = continueBlock();
             if (block != kParseMessageEnd) {
-                if (block == kParseMoreInput) {
-                    unitStart_ = nullptr;
-                }
                 return block;
             }
         } else {
             const std::int32_t token = NextToken(newToken_, tokenKind_);
             if (token == kInputUsedUp) {
-                unitStart_ = nullptr;
                 return kParseMoreInput;
             }
             if (token != kTokenComplete) {
@@ -155,7 +153,6 @@ std::int32_t CScpiParser::Parse() {
             }
         }
         if (remaining_ == 0) {
-            unitStart_ = nullptr;
             return kParseMoreInput;
         }
     }
@@ -355,11 +352,7 @@ std::int32_t CScpiParser::continueBlock() {
         queryState_ = 2;
     }
     blockState_ = 0;
-    if (remaining_ == 0) {
-        unitStart_ = nullptr;
-        return kParseMoreInput;
-    }
-    return kParseMessageEnd;
+    return remaining_ == 0 ? kParseMoreInput : kParseMessageEnd;
 }
 
 // Reports a status record to the status part. The detail is the record's
