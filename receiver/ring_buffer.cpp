@@ -7,10 +7,18 @@
 
 namespace receiver {
 
+// Takes the owner's area empty, keeping the geometry as far as it fits and
+// the watermark unconfigured.
 void CRingBuffer::SetArea(std::uint8_t* data, std::uint32_t size) {
     data_ = data;
     areaSize_ = data != nullptr ? size : 0;
-    Reconfigure(elementSize_, elementCount_);
+    write_ = 0;
+    read_ = 0;
+    empty_ = 1;
+    full_ = 0;
+    above_ = 0;
+    elementCount_ = std::min(elementCount_, areaSize_ / elementSize_);
+    capacity_ = elementSize_ * elementCount_;
 }
 
 void CRingBuffer::Reconfigure(std::uint32_t elementSize, std::uint32_t elementCount) {
