@@ -7,8 +7,10 @@
 // with the suffixes shown only when one is not 1, e.g.
 // "132 num#1 10 e0 u6 LF", "207[1,3] set#1 g3 v1 LF", "20? query".
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "remote/executor/command_handler.h"
@@ -24,7 +26,7 @@ public:
                         std::uint32_t value, std::uint8_t isQuery, char separator,
                         modules::StatusRecord& result) override {
         record(id, suffixes, isQuery, "set", position,
-               "g" + std::to_string(group) + " v" + std::to_string(value) + " " + separatorName(separator), result);
+               join({"g", std::to_string(group), " v", std::to_string(value), " ", separatorName(separator)}), result);
     }
 
     std::int32_t ExecuteBlock(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char*& input,
@@ -60,20 +62,19 @@ public:
             result.error = 28;
             return 2;
         }
-        record(id, suffixes, isQuery, "blk", position, "len" + std::to_string(blockLength) + " '" + block_ + "'",
+        record(id, suffixes, isQuery, "blk", position, join({"len", std::to_string(blockLength), " '", block_, "'"}),
                result);
         return 0;
     }
 
     void ExecuteString(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
                        std::uint8_t isQuery, char separator, modules::StatusRecord& result) override {
-        record(id, suffixes, isQuery, "str", position, "'" + std::string(text) + "' " + separatorName(separator),
-               result);
+        record(id, suffixes, isQuery, "str", position, join({"'", text, "' ", separatorName(separator)}), result);
     }
 
     void ExecuteMemory(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
                        std::uint8_t isQuery, char separator, modules::StatusRecord& result) override {
-        record(id, suffixes, isQuery, "name", position, std::string(text) + " " + separatorName(separator), result);
+        record(id, suffixes, isQuery, "name", position, join({text, " ", separatorName(separator)}), result);
     }
 
     void ExecuteQuery(std::int16_t id, std::uint16_t* suffixes, std::uint8_t isQuery,
@@ -83,15 +84,15 @@ public:
 
     void ExecuteChannelList(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
                             std::uint8_t isQuery, char separator, modules::StatusRecord& result) override {
-        record(id, suffixes, isQuery, "chl", position, std::string(text) + " " + separatorName(separator), result);
+        record(id, suffixes, isQuery, "chl", position, join({text, " ", separatorName(separator)}), result);
     }
 
     void ExecuteNumeric(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* number,
                         std::int16_t exponent, std::int16_t unit, std::uint8_t isQuery, char separator,
                         modules::StatusRecord& result) override {
         record(id, suffixes, isQuery, "num", position,
-               std::string(number) + " e" + std::to_string(exponent) + " u" + std::to_string(unit) + " " +
-                   separatorName(separator),
+               join({number, " e", std::to_string(exponent), " u", std::to_string(unit), " ",
+                     separatorName(separator)}),
                result);
     }
 
@@ -118,6 +119,14 @@ public:
     int pieces = 0;
 
 private:
+    static std::string join(std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (std::string_view part : parts) {
+            text.append(part);
+        }
+        return text;
+    }
+
     static std::string separatorName(char separator) {
         return separator == '\n' ? "LF" : std::string(1, separator);
     }
@@ -130,12 +139,12 @@ private:
         if (quiet) {
             return;
         }
-        std::string line = std::to_string(id) + suffixText(suffixes) + (isQuery != 0 ? "?" : "") + " " + kind;
+        std::string line = join({std::to_string(id), suffixText(suffixes), isQuery != 0 ? "? " : " ", kind});
         if (position != 0) {
-            line += "#" + std::to_string(position);
+            line.append("#").append(std::to_string(position));
         }
         if (!parameter.empty()) {
-            line += " " + parameter;
+            line.append(" ").append(parameter);
         }
         calls.push_back(line);
     }
@@ -144,10 +153,10 @@ private:
         std::string text;
         bool plain = true;
         for (const std::uint16_t* suffix = suffixes; *suffix != 0; ++suffix) {
-            text += (text.empty() ? "" : ",") + std::to_string(*suffix);
+            text.append(text.empty() ? "" : ",").append(std::to_string(*suffix));
             plain = plain && *suffix == 1;
         }
-        return plain ? "" : "[" + text + "]";
+        return plain ? std::string() : join({"[", text, "]"});
     }
 
     std::string block_;
