@@ -9,10 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "remote/language/scpi_parser.h"
-#include "remote/status/scpi_status.h"
-#include "tests/remote/language/recording_executor.h"
-#include "tests/remote/recording_session.h"
+#include "tests/remote/language/parser_harness.h"
 
 namespace {
 
@@ -30,30 +27,22 @@ constexpr std::array<std::string_view, 10> kMix{
 };
 
 void ParseAndDispatch(benchmark::State& state) {
-    remote::testing::RecordingSession session;
-    remote::testing::RecordingExecutor executor;
-    executor.quiet = true;
-    remote::CScpiStatus status;
-    status.SetSession(&session);
-    status.OnAttach();
-    remote::CScpiParser parser;
-    parser.Init();
-    parser.SetLinks(&executor, &session, &status);
+    remote::testing::ParserHarness rig;
+    rig.executor.quiet = true;
     std::array<char, 256> buffer{};
     std::size_t next = 0;
     for (auto _ : state) {
         const std::string_view message = kMix[next];
         next = (next + 1) % kMix.size();
         std::memcpy(buffer.data(), message.data(), message.size());
-        parser.ExecuteMessage(buffer.data(), static_cast<std::uint16_t>(message.size()));
-        session.responses.clear();
-        session.events.clear();
-        session.prepared.clear();
+        rig.parser.ExecuteMessage(buffer.data(), static_cast<std::uint16_t>(message.size()));
+        rig.session.events.clear();
+        rig.session.prepared.clear();
     }
     state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
     bool tooSmall = false;
-    status.PopError(buffer.data(), buffer.size(), tooSmall);
+    rig.status.PopError(buffer.data(), buffer.size(), tooSmall);
     if (std::string_view(buffer.data()).substr(0, 2) != "0,") {
         state.SkipWithError("a message of the mix failed");
     }

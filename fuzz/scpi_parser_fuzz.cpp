@@ -6,15 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "remote/language/channel_list.h"
 #include "remote/language/function_names.h"
-#include "remote/language/scpi_parser.h"
 #include "remote/language/scpi_text.h"
-#include "remote/status/scpi_status.h"
-#include "tests/remote/language/recording_executor.h"
-#include "tests/remote/recording_session.h"
+#include "tests/remote/language/parser_harness.h"
 
 namespace {
 
@@ -49,23 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    remote::testing::RecordingSession session;
-    ConvertingExecutor executor;
-    executor.quiet = true;
-    remote::CScpiStatus status;
-    status.SetSession(&session);
-    status.OnAttach();
-    remote::CScpiParser parser;
-    parser.Init();
-    parser.SetLinks(&executor, &session, &status);
+    remote::testing::ParserRig<ConvertingExecutor> rig;
+    rig.executor.quiet = true;
     if ((data[0] & 0x80) != 0) {
-        parser.SetRoot(remote::kServiceRootTable);
+        rig.parser.SetRoot(remote::kServiceRootTable);
     }
-    const std::size_t pieceSize = (data[0] & 0x3F) + 1u;
-    for (std::size_t offset = 1; offset < size; offset += pieceSize) {
-        const std::size_t length = size - offset < pieceSize ? size - offset : pieceSize;
-        std::vector<char> piece(data + offset, data + offset + length);
-        parser.ExecuteMessage(piece.data(), static_cast<std::uint16_t>(piece.size()));
-    }
+    rig.feed(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), (data[0] & 0x3Fu) + 1u);
     return 0;
 }

@@ -64,6 +64,14 @@ void CScpiParser::append(char c) {
 
 void CScpiParser::skip() { ++tokenStart_; }
 
+void CScpiParser::beginToken(std::uint32_t& kind) {
+    kind = 0;
+    fill_ = 0;
+    tokenLength_ = 0;
+    suffixLength_ = 0;
+    suffixStart_ = nullptr;
+}
+
 void CScpiParser::putBack() {
     --scan_;
     ++remaining_;
@@ -98,11 +106,7 @@ void CScpiParser::endEscape(std::uint32_t& kind, bool& restarted) {
             tokenStart_ = scan_ + 1;
             consumed_ = 0;
             escapesThisCall_ = 0;
-            fill_ = 0;
-            tokenLength_ = 0;
-            suffixLength_ = 0;
-            suffixStart_ = nullptr;
-            kind = 0;
+            beginToken(kind);
             restarted = true;
         }
         return;
@@ -280,13 +284,9 @@ std::int32_t CScpiParser::NextToken(std::uint8_t& newToken, std::uint32_t& kind)
     scan_ = tokenStart_;
     // A call that ran out of input between tokens left nothing to continue.
     if (newToken != 0 || state_ == kStateBetweenTokens) {
-        kind = 0;
         state_ = kStateBetweenTokens;
         escapeLength_ = 0;
-        fill_ = 0;
-        tokenLength_ = 0;
-        suffixLength_ = 0;
-        suffixStart_ = nullptr;
+        beginToken(kind);
     }
     newToken = 1;
     std::int32_t answer = kInputUsedUp;

@@ -97,6 +97,7 @@ private:
     // The lexer's actions.
     void append(char c);
     void skip();
+    void beginToken(std::uint32_t& kind);
     void putBack();
     void setKind(std::uint32_t kind);
     void markSuffixLength();

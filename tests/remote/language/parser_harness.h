@@ -1,6 +1,7 @@
 #pragma once
-// A parser linked to a recording executor, a recording session and a real
-// status part, fed with program text whole or in pieces.
+// A parser linked to an executor (the recording one in the tests), a
+// recording session and a real status part, fed with program text whole or
+// in pieces.
 
 #include <algorithm>
 #include <string>
@@ -14,8 +15,9 @@
 
 namespace remote::testing {
 
-struct ParserHarness {
-    ParserHarness() {
+template <typename Executor>
+struct ParserRig {
+    ParserRig() {
         status.SetSession(&session);
         status.OnAttach();
         parser.Init();
@@ -55,9 +57,11 @@ struct ParserHarness {
     }
 
     RecordingSession session;
-    RecordingExecutor executor;
+    Executor executor;
     CScpiStatus status;
     CScpiParser parser;
 };
+
+using ParserHarness = ParserRig<RecordingExecutor>;
 
 }  // namespace remote::testing
