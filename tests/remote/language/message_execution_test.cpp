@@ -145,6 +145,15 @@ TEST(OverlongInput, IsOneInvalidTokenUpToTheLineFeed) {
     EXPECT_EQ(harness.executor.calls, (Strings{"4? query", "commit"}));
 }
 
+TEST(OverlongInput, StringsKeepUpToEightyOneCharacters) {
+    ParserHarness harness;
+    const std::string longest(81, 'x');
+    harness.feed("SYST:KLOC:LAB '" + longest + "'\n");
+    harness.feed("SYST:KLOC:LAB '" + longest + "x'\n");
+    EXPECT_EQ(harness.executor.calls, (Strings{"23 str#1 '" + longest + "' LF", "commit"}));
+    EXPECT_EQ(harness.errorCodes(), (std::vector<int>{-102}));
+}
+
 TEST(OverlongInput, OfAnyLengthLeavesTheParserWorking) {
     ParserHarness harness;
     std::string garbage;
