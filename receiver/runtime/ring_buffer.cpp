@@ -1,11 +1,20 @@
-// Ring buffer geometry, moves and the fill events.
+// Ring buffer geometry, moves, the fill events and byte-order swaps.
 
 #include "receiver/runtime/ring_buffer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "data/function_name_table.h"
 
 namespace receiver {
+
+namespace {
+
+constexpr std::size_t kRecordFunctions = 11;  // bits 0 to 10 of a function mask
+
+}  // namespace
 
 // Takes the owner's area empty, keeping the geometry as far as it fits and
 // the watermark unconfigured.
@@ -141,6 +150,51 @@ void CRingBuffer::Clear() {
     above_ = 0;
     empty_ = 1;
     full_ = 0;
+}
+
+void CRingBuffer::SetWatermark(std::uint32_t bytes) {
+    watermark_ = static_cast<std::int32_t>(bytes);
+    const std::uint32_t fill = Fill();
+    if (above_ == 0 && bytes <= fill) {
+        OnAboveWatermark();
+        above_ = 1;
+    } else if (above_ != 0 && bytes > fill) {
+        OnBelowWatermark();
+        above_ = 0;
+    }
+}
+
+void CRingBuffer::SwapField(std::uint32_t& position, std::uint32_t width) {
+    for (std::uint32_t low = 0, high = width - 1; low < high; ++low, --high) {
+        std::swap(data_[(position + low) % capacity_], data_[(position + high) % capacity_]);
+    }
+    position = (position + width) % capacity_;
+}
+
+void CRingBuffer::SwapPairs(std::uint32_t count) {
+    std::uint32_t position = read_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SwapField(position, 2);
+        SwapField(position, 4);
+    }
+}
+
+void CRingBuffer::Swap16(std::uint32_t count) {
+    std::uint32_t position = read_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SwapField(position, 2);
+    }
+}
+
+void CStreamBuffer::SwapRecords(std::uint32_t count) {
+    std::uint32_t position = ReadPosition();
+    for (std::uint32_t record = 0; record < count; ++record) {
+        for (std::size_t bit = 0; bit < kRecordFunctions; ++bit) {
+            if ((functionMask_ & (1u << bit)) != 0) {
+                SwapField(position, romdata::kFunctionFieldWidth[bit]);
+            }
+        }
+    }
 }
 
 }  // namespace receiver

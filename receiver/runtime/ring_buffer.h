@@ -6,9 +6,10 @@
 // state crosses an edge, so that a derived class can report its fill.
 //
 // What is built is what the remote sessions' trace buffers need: the
-// geometry, moving elements from another ring, writing and reading, and
-// clearing, with the six fill events. The pooled staging messages and the
-// in-place byte-order conversions come with the sessions' trace output.
+// geometry, moving elements from another ring, writing and reading,
+// clearing, with the six fill events, and reversing the byte order of the
+// oldest elements in place for controllers that read little-endian data.
+// The pooled staging messages come with the sessions' trace recording.
 //
 // The owner gives the ring its data area; a geometry that would not fit
 // the area is cut to the whole elements that do.
@@ -39,6 +40,13 @@ public:
     std::uint32_t Read(std::uint8_t* data, std::uint32_t bytes);
     // Empties the ring: both positions 0, the empty event, flags reset.
     void Clear();
+    // Sets the watermark in bytes; a fill that is now on the other side
+    // of it is reported at once.
+    void SetWatermark(std::uint32_t bytes);
+    // Reverse in place the bytes of each field of the `count` oldest
+    // elements: {u16, u32} pairs, or 16-bit values.
+    void SwapPairs(std::uint32_t count);
+    void Swap16(std::uint32_t count);
 
     std::uint32_t Fill() const;
     std::uint32_t FreeSpace() const { return capacity_ - Fill(); }
@@ -51,6 +59,11 @@ public:
     bool IsAbove() const { return above_ != 0; }
 
 protected:
+    // Reverses the `width` bytes from `position` (wrapping at the end of
+    // the ring) and moves `position` past them.
+    void SwapField(std::uint32_t& position, std::uint32_t width);
+    std::uint32_t ReadPosition() const { return read_; }
+
     virtual void OnEmpty() {}
     virtual void OnNotEmpty() {}
     virtual void OnAboveWatermark() {}
@@ -88,6 +101,9 @@ public:
         MoveTo(source);
         functionMask_ = source.functionMask_;
     }
+    // Reverses in place the bytes of every field of the `count` oldest
+    // records, each field by its width (2 or 4 bytes).
+    void SwapRecords(std::uint32_t count);
 
 private:
     std::uint32_t functionMask_ = 0;
