@@ -26,6 +26,7 @@
 #include "receiver/device/suppress_table.h"
 #include "receiver/device_only/device_base.h"
 #include "receiver/listener/receiver_app_base.h"
+#include "receiver/request/param_request.h"
 #include "receiver/runtime/timer_service.h"
 
 namespace receiver {
@@ -149,6 +150,22 @@ public:
     // slot.
     std::int32_t RemoveSession(std::int32_t slot);
 
+    // ---- Work for other processes ----
+    // Applies a request record as a whole in the receiver object's
+    // process: from any other process (inOwnerProcess 0, how every caller
+    // calls it) the record travels there as SIG_APPLY_REQUEST while the
+    // caller waits. The receiver application may refuse the record, and a
+    // record with a file command is refused while the file store is busy
+    // with one; the refusal is the record's error and nothing is applied.
+    // The record is a message (NewMessage) of its owner.
+    void ApplyRequest(CParamRequest* request, std::uint8_t inOwnerProcess = 0);
+    // A copy of the suppressed-range table, made in the receiver object's
+    // process; the caller deletes it.
+    CSuppressTable* CopySuppressTable();
+    // A copy of the trace sender's destinations (byte 217 set without a
+    // trace sender); the caller deletes it.
+    CUdpTraceTable* RequestTraceDestinations();
+
     // ---- Timers, status messages, memory-scan flags ----
     void StartRefreshTimer();
     void StopRefreshTimer();
@@ -229,6 +246,7 @@ private:
     std::int32_t ringRead_ = 0;
     std::int32_t ringWrite_ = 0;
     std::uint8_t messageShown_ = 0;
+    CParamRequest checkRequest_;
 };
 
 // The receiver object that the drains, the request records and the remote

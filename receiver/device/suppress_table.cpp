@@ -15,4 +15,9 @@ std::uint32_t CSuppressTable::Add(std::size_t i, std::uint32_t start, std::uint3
     return count;
 }
 
+void CSuppressTable::Assign(CSuppressTable& target, const CSuppressTable& source) {
+    target.count = source.count;
+    target.entries = source.entries;
+}
+
 }  // namespace receiver

@@ -17,6 +17,8 @@ inline constexpr std::size_t kSuppressRanges = 100;
 struct SuppressRange {
     std::uint32_t start;
     std::uint32_t stop;
+
+    bool operator==(const SuppressRange&) const = default;
 };
 
 struct CSuppressTable : CDeviceRequest {
@@ -26,6 +28,8 @@ struct CSuppressTable : CDeviceRequest {
     // becomes that single frequency, and the bounds are put in order.
     // Answers the count of non-empty entries.
     std::uint32_t Add(std::size_t i, std::uint32_t start, std::uint32_t stop);
+    // Copies the count and the 100 entries of `source` into `target`.
+    static void Assign(CSuppressTable& target, const CSuppressTable& source);
 
     std::uint32_t count = 0;
     std::array<SuppressRange, kSuppressRanges> entries{};
