@@ -10,6 +10,8 @@
 #include "receiver/startup/application_start.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
+#include "remote/listener/remote_listener.h"
+#include "remote/server/remote_control_start.h"
 
 namespace programs {
 namespace {
@@ -44,9 +46,18 @@ void probeRack() {
     std::fflush(stdout);
 }
 
+// The application's start as far as it is built: the rack is probed and
+// the SCPI server starts listening.
+void startApplication() {
+    probeRack();
+    remote::StartRemoteControl(receiver::TheDevice());
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
-    receiver::SetApplicationStartWork(probeRack);
+    remote::InstallRemoteControlLinks();
+    receiver::SetApplicationStartWork(startApplication);
+    receiver::SetLanPortWork(remote::MoveRemoteControlPort);
 }
 
 }  // namespace
