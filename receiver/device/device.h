@@ -18,14 +18,15 @@
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
-#include "receiver/device/getter_tables.h"
+#include "receiver/device/getters/getter_tables.h"
 #include "receiver/device/limit_accessors.h"
 #include "receiver/device/limit_table.h"
 #include "receiver/device/remote_control_links.h"
-#include "receiver/device/setter_groups.h"
+#include "receiver/device/setters/setter_groups.h"
 #include "receiver/device/suppress_table.h"
 #include "receiver/device_only/device_base.h"
 #include "receiver/listener/receiver_app_base.h"
+#include "receiver/modes/mode_control.h"
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/timer_service.h"
 
@@ -180,6 +181,7 @@ public:
     void ShowStatusMessage();
     std::uint8_t MemoryScanFlag(std::size_t channel) const { return memoryScanFlags_[channel]; }
     CUdpTraceSender* TraceSender() const { return traceSender_; }
+    CModeControl& ModeControl() { return modeControl_; }
     const CSuppressTable& SuppressTable() const { return suppressTable_; }
 
     // ---- The parameter store's drains ----
@@ -238,6 +240,7 @@ private:
     TimerHandle deviceTimer_ = kNoTimer;
     bool refreshWanted_ = false;
     CUdpTraceSender* traceSender_ = nullptr;
+    CModeControl modeControl_{*this};
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;
     std::array<std::uint8_t, kMemoryChannels> memoryScanFlags_{};

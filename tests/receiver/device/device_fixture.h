@@ -17,7 +17,7 @@
 #include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/recording_register_space.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 #include "tests/paramdb/userbase_fixture.h"
 #include "tests/receiver/recording_listener.h"

@@ -13,7 +13,7 @@
 #include "kernel/core/framework_call.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 
 namespace receiver {

@@ -23,11 +23,9 @@ void CDevice::SetAverageTime(std::int16_t, CReceiverListener*) {}  // side effec
 void CDevice::SetFunctions(std::uint32_t, CReceiverListener*) {}  // side effects
 void CDevice::SetMemoryRangeFrom(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetMemoryRangeTo(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetOperatingMode(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetMscanRun(std::int16_t, CReceiverListener*) {}  // side effects
 void CDevice::SetFscanRun(std::int16_t, CReceiverListener*) {}  // side effects
 void CDevice::SetReserveSwitch(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::Initiate(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentValue(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentFlag(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentMask(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
@@ -36,9 +34,7 @@ void CDevice::SetSquelchStep(std::int16_t, CReceiverListener*) {}  // device-onl
 void CDevice::SetToneStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetMgcStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetRangeStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetDisplayEnable(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SortMemory(const std::uint8_t*) {}  // device-only state, mode, status or trace
-void CDevice::Abort(CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetFeedControl(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetFeedLimit(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::QueryFeed(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
