@@ -215,6 +215,20 @@ private:
         return storeChecked(parameter, text, element, bytes, flags);
     }
     void storeArray(std::int16_t parameter, const std::int32_t* values, std::int16_t first, std::int16_t count);
+    // Sets the attribute byte of a parameter (stored, saved and shown),
+    // leaving its value; answers whether the store took it.
+    bool storeAttribute(std::int16_t parameter, std::uint8_t attribute);
+    // The switches that set an attribute instead of a value: `whenOff`
+    // for switch 0, else 0.
+    bool switchAttribute(std::int16_t parameter, std::int16_t on, std::uint8_t whenOff);
+    // Stores a dwell time, or its infinite mark for mode byte 1.
+    bool storeDwell(std::int16_t parameter, std::int16_t value, const std::uint8_t* mode);
+    // Enters a new bound of a suppressed range into the working table and
+    // stores the count of ranges.
+    void setSuppressBound(std::int16_t parameter, std::uint32_t value, std::int16_t element);
+    // Keeps the scan's run state in step with a new direction.
+    bool setScanDirection(std::int16_t runParameter, std::int16_t direction,
+                          std::int32_t (CDeviceBase::*setDirection)(std::int16_t));
 
     // Reads one element of a parameter into `result` (zeroed first, so a
     // read the store refuses leaves zeros).
