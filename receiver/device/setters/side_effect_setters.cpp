@@ -11,6 +11,7 @@
 
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
+#include "receiver/device/setters/store_flags.h"
 #include "receiver/device/device_utilities.h"
 #include "receiver/device_only/label_text.h"
 #include "receiver/listener/listener_table.h"
@@ -19,12 +20,6 @@ namespace receiver {
 
 namespace {
 
-using paramdb::ChangeFlag::save;
-using paramdb::ChangeFlag::store;
-using paramdb::ChangeFlag::writeAndShow;
-
-constexpr std::uint8_t kStoreOnly = store;
-constexpr std::uint8_t kStoredSavedShown = store | save | writeAndShow;
 constexpr std::uint8_t kInfiniteDwellAttribute = 8;
 constexpr std::uint8_t kMarkerAttribute = 16;
 constexpr std::uint8_t kNotAvailableAttribute = 1;
