@@ -18,14 +18,15 @@
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
-#include "receiver/device/getter_tables.h"
+#include "receiver/device/getters/getter_tables.h"
 #include "receiver/device/limit_accessors.h"
 #include "receiver/device/limit_table.h"
 #include "receiver/device/remote_control_links.h"
-#include "receiver/device/setter_groups.h"
+#include "receiver/device/setters/setter_groups.h"
 #include "receiver/device/suppress_table.h"
 #include "receiver/device_only/device_base.h"
 #include "receiver/listener/receiver_app_base.h"
+#include "receiver/modes/mode_control.h"
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/timer_service.h"
 
@@ -180,6 +181,7 @@ public:
     void ShowStatusMessage();
     std::uint8_t MemoryScanFlag(std::size_t channel) const { return memoryScanFlags_[channel]; }
     CUdpTraceSender* TraceSender() const { return traceSender_; }
+    CModeControl& ModeControl() { return modeControl_; }
     const CSuppressTable& SuppressTable() const { return suppressTable_; }
 
     // ---- The parameter store's drains ----
@@ -213,6 +215,20 @@ private:
         return storeChecked(parameter, text, element, bytes, flags);
     }
     void storeArray(std::int16_t parameter, const std::int32_t* values, std::int16_t first, std::int16_t count);
+    // Sets the attribute byte of a parameter (stored, saved and shown),
+    // leaving its value; answers whether the store took it.
+    bool storeAttribute(std::int16_t parameter, std::uint8_t attribute);
+    // The switches that set an attribute instead of a value: `whenOff`
+    // for switch 0, else 0.
+    bool switchAttribute(std::int16_t parameter, std::int16_t on, std::uint8_t whenOff);
+    // Stores a dwell time, or its infinite mark for mode byte 1.
+    bool storeDwell(std::int16_t parameter, std::int16_t value, const std::uint8_t* mode);
+    // Enters a new bound of a suppressed range into the working table and
+    // stores the count of ranges.
+    void setSuppressBound(std::int16_t parameter, std::uint32_t value, std::int16_t element);
+    // Keeps the scan's run state in step with a new direction.
+    bool setScanDirection(std::int16_t runParameter, std::int16_t direction,
+                          std::int32_t (CDeviceBase::*setDirection)(std::int16_t));
 
     // Reads one element of a parameter into `result` (zeroed first, so a
     // read the store refuses leaves zeros).
@@ -238,6 +254,7 @@ private:
     TimerHandle deviceTimer_ = kNoTimer;
     bool refreshWanted_ = false;
     CUdpTraceSender* traceSender_ = nullptr;
+    CModeControl modeControl_{*this};
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;
     std::array<std::uint8_t, kMemoryChannels> memoryScanFlags_{};

@@ -47,6 +47,7 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
             break;
         }
         case SIG_DEVICE_TICK:
+            if (GetMenuAutoReturn() != 0) modeControl_.ReturnToMainMenu();
             break;
         case SIG_SUPPRESS_TABLE:
             CSuppressTable::Assign(*static_cast<CSuppressTable*>(message), suppressTable_);

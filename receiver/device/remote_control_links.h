@@ -31,6 +31,9 @@ inline constexpr std::uint32_t network = 4;
 class CRemoteSession : public EmptyListener {
 public:
     virtual void Init(CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) = 0;
+    // The measurement functions (bits 0 to 10) the session's client asked
+    // for with SetFunctions.
+    virtual std::uint32_t FunctionMask() const = 0;
 };
 
 // The table of the UDP trace destinations, as the message that carries a

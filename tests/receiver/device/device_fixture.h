@@ -17,7 +17,7 @@
 #include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/recording_register_space.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 #include "tests/paramdb/userbase_fixture.h"
 #include "tests/receiver/recording_listener.h"
@@ -39,8 +39,10 @@ public:
         startedInSlot = slot;
         startedWith = arguments;
     }
+    std::uint32_t FunctionMask() const override { return functionMask; }
     std::int32_t startedInSlot = -1;
     std::array<std::uint32_t, 6> startedWith{};
+    std::uint32_t functionMask = 0;
 };
 
 using RecordingSession = Recording<QuietSession>;
@@ -147,6 +149,21 @@ protected:
         paramdb::ValueDescriptor read{element, 1, nullptr, reinterpret_cast<std::uint8_t*>(text.data()), bytes, 0};
         EXPECT_EQ(paramdb::userbase_getValue(parameter, kernel::argumentOf(&read)), kernel::kHandedBack);
         return std::string(text.data(), strnlen(text.data(), bytes));
+    }
+
+    // The attribute byte the store keeps with a parameter.
+    static std::uint8_t attributeOf(std::int16_t parameter) {
+        std::vector<std::uint8_t> value(elementBytesOf(parameter));
+        std::uint8_t attribute = 0xEE;
+        paramdb::ValueDescriptor read{0, 1, &attribute, value.data(), static_cast<std::uint16_t>(value.size()), 0};
+        EXPECT_EQ(paramdb::userbase_getValue(parameter, kernel::argumentOf(&read)), kernel::kHandedBack);
+        return attribute;
+    }
+
+    static std::uint16_t elementBytesOf(std::int16_t parameter) {
+        paramdb::ParameterReference reference{};
+        paramdb::userbase_getReference(parameter, kernel::argumentOf(&reference));
+        return reference.elementSize;
     }
 
     static std::int8_t countdownOf(std::int16_t parameter) {

@@ -13,19 +13,14 @@
 #include "kernel/core/framework_call.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/device/setters/store_flags.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 
 namespace receiver {
 
 namespace {
 
-using paramdb::ChangeFlag::save;
-using paramdb::ChangeFlag::store;
-using paramdb::ChangeFlag::writeAndShow;
-
-constexpr std::uint8_t kStoreOnly = store;
-constexpr std::uint8_t kStoredSavedShown = store | save | writeAndShow;
 constexpr std::int16_t kMemoryScanState = 3;
 constexpr std::uint16_t kModuleLabelBytes = 15;
 constexpr std::uint16_t kSerialNumberBytes = 20;

@@ -8,26 +8,10 @@
 namespace receiver {
 
 void CDevice::SetModuleStatus(std::int16_t, std::int16_t, CReceiverListener*) {}  // module status
-void CDevice::SetDemodulation(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetSelftest(std::int16_t, std::int16_t, CReceiverListener*, std::int16_t*) {}  // side effects
-void CDevice::SetFrequency(std::uint32_t, CReceiverListener*) {}  // side effects
-void CDevice::SetSuppressCommand(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetFscanDwell(std::int16_t, std::uint8_t*, CReceiverListener*) {}  // side effects
-void CDevice::SetSuppressStart(std::uint32_t, std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetSuppressStop(std::uint32_t, std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetMscanDwell(std::int16_t, std::uint8_t*, CReceiverListener*) {}  // side effects
-void CDevice::SetAntennaNames(const char*, std::int16_t, CReceiverListener*, std::int16_t*) {}  // side effects
 void CDevice::SetReset(std::int16_t, CReceiverListener*) {}  // reset
-void CDevice::SetTestStart(std::int16_t, CReceiverListener*, std::int16_t*) {}  // side effects
-void CDevice::SetAverageTime(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetFunctions(std::uint32_t, CReceiverListener*) {}  // side effects
 void CDevice::SetMemoryRangeFrom(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetMemoryRangeTo(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetOperatingMode(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetMscanRun(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetFscanRun(std::int16_t, CReceiverListener*) {}  // side effects
 void CDevice::SetReserveSwitch(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::Initiate(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentValue(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentFlag(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetEquipmentMask(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
@@ -36,17 +20,11 @@ void CDevice::SetSquelchStep(std::int16_t, CReceiverListener*) {}  // device-onl
 void CDevice::SetToneStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetMgcStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetRangeStep(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetDisplayEnable(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SortMemory(const std::uint8_t*) {}  // device-only state, mode, status or trace
-void CDevice::Abort(CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetFeedControl(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::SetFeedLimit(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::QueryFeed(std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
-void CDevice::SetFscanControl(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetMscanControl(std::int16_t, CReceiverListener*) {}  // side effects
 void CDevice::SetUdpTrace(const std::uint8_t*, CReceiverListener*, std::intptr_t) {}  // device-only state, mode, status or trace
-void CDevice::SetTestLimitMax(std::int16_t, CReceiverListener*) {}  // side effects
-void CDevice::SetBatteryTimeAlt(std::int16_t, CReceiverListener*) {}  // side effects
 void CDevice::ReportStatus(StatusRecord, CReceiverListener*, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::ReportLevel(std::int16_t, std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
 void CDevice::ReportOffset(std::int32_t, std::int16_t, CReceiverListener*) {}  // device-only state, mode, status or trace
