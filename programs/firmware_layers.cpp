@@ -4,6 +4,7 @@
 
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
+#include "modules/analog/analog_start.h"
 #include "modules/board/board_startup.h"
 #include "modules/identification/module_probe.h"
 #include "paramdb/store/userbase.h"
@@ -28,8 +29,12 @@ const char* describeFitted(std::int32_t fittedState) {
     }
 }
 
-// Scans the module buses and tells the operator which modules the
-// registry holds now, in registry order.
+void tellStarted(modules::CModule* module, std::uint32_t) {
+    std::printf("firmware: module %s started\n", module->identity.name());
+}
+
+// Scans the module buses, tells the operator which modules the registry
+// holds now, in registry order, and starts the analog modules.
 void probeRack() {
     modules::HardwareObjects& hardware = modules::Hardware();
     modules::ScanModuleBuses(hardware.registry, hardware.reader);
@@ -40,6 +45,7 @@ void probeRack() {
                     static_cast<unsigned>(module->busAddress), describeFitted(module->fittedState));
     }
     std::printf("firmware: %d modules found\n", hardware.registry.count());
+    modules::StartAnalogModules(hardware.registry, tellStarted);
     std::fflush(stdout);
 }
 
