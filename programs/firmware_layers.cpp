@@ -29,12 +29,8 @@ const char* describeFitted(std::int32_t fittedState) {
     }
 }
 
-void tellStarted(modules::CModule* module, std::uint32_t) {
-    std::printf("firmware: module %s started\n", module->identity.name());
-}
-
-// Scans the module buses, tells the operator which modules the registry
-// holds now, in registry order, and starts the analog modules.
+// Scans the module buses and tells the operator which modules the
+// registry holds now, in registry order.
 void probeRack() {
     modules::HardwareObjects& hardware = modules::Hardware();
     modules::ScanModuleBuses(hardware.registry, hardware.reader);
@@ -45,13 +41,26 @@ void probeRack() {
                     static_cast<unsigned>(module->busAddress), describeFitted(module->fittedState));
     }
     std::printf("firmware: %d modules found\n", hardware.registry.count());
-    modules::StartAnalogModules(hardware.registry, tellStarted);
     std::fflush(stdout);
+}
+
+void tellStarted(modules::CModule* module, std::uint32_t) {
+    std::printf("firmware: module %s started\n", module->identity.name());
+}
+
+void startAnalogModules() {
+    modules::StartAnalogModules(modules::Hardware().registry, tellStarted);
+    std::fflush(stdout);
+}
+
+void startReceiverHardware() {
+    probeRack();
+    startAnalogModules();
 }
 
 void registerLayers() {
     extension::registerFrameworkModules();
-    receiver::SetApplicationStartWork(probeRack);
+    receiver::SetApplicationStartWork(startReceiverHardware);
 }
 
 }  // namespace

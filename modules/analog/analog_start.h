@@ -2,8 +2,9 @@
 // Starting the analog modules after the module probe, in the order the
 // receiver hardware controller starts them (FRONTEND2, FRONTEND 1,
 // PRESELECTOR, IF PANORAMA, IF SECTION), each module that the registry
-// holds. The signal-processor partners of the IF modules are handed over
-// by the hardware controller; started here, the IF modules run without.
+// holds. Each IF module is first handed the signal processor the registry
+// holds for it (the DSP IF SECTION, the IF PANORAMA DDC) when that module's
+// driver is a signal processor's; without one, it runs on its own.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "modules/analog/preselector.h"
+#include "modules/analog/preselector_module.h"
 
 #include <algorithm>
 #include <vector>

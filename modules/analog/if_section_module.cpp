@@ -1,4 +1,4 @@
-#include "modules/analog/if_section.h"
+#include "modules/analog/if_section_module.h"
 
 #include <algorithm>
 

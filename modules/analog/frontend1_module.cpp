@@ -1,4 +1,4 @@
-#include "modules/analog/frontend1.h"
+#include "modules/analog/frontend1_module.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "modules/analog/if_module.h"
-#include "modules/dsp/if_panorama_ddc.h"
+#include "modules/dsp/panorama_ddc.h"
 
 namespace modules {
 

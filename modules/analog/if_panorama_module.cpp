@@ -1,4 +1,4 @@
-#include "modules/analog/if_panorama.h"
+#include "modules/analog/if_panorama_module.h"
 
 #include <algorithm>
 #include <vector>
@@ -69,7 +69,7 @@ std::int32_t CIfPanorama::StoreGainCalibration(std::int32_t level) {
     if (storedCalibration_ != 0) return 0;
     if (partner_ == nullptr) return static_cast<std::int32_t>(kNoPanoramaLevel);
     std::uint32_t measured = 0;
-    if (const std::uint32_t error = partner_->MeasureLevel(&measured)) return static_cast<std::int32_t>(error);
+    if (const std::int32_t error = partner_->MeasureLevel(&measured)) return error;
     auto r = static_cast<std::int32_t>(measured);
     const std::int32_t remainder = level - 10 * (level / 10);
     r -= remainder;

@@ -17,7 +17,7 @@
 
 #include "data/modules/analog_calibration_defaults.h"
 #include "modules/analog/if_module.h"
-#include "modules/dsp/dsp_if_section.h"
+#include "modules/dsp/if_section.h"
 
 namespace modules {
 

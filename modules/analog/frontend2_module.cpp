@@ -1,4 +1,4 @@
-#include "modules/analog/frontend2.h"
+#include "modules/analog/frontend2_module.h"
 
 #include "modules/analog/settle_timer.h"
 #include "modules/analog/adc_reading.h"
