@@ -22,6 +22,10 @@ public:
 // The one receiver application.
 CReceiverApp& TheReceiverApplication();
 
+// What the application's start does beyond telling the operator, until the
+// application itself is built; nullptr for nothing.
+void SetApplicationStartWork(void (*work)());
+
 // Posts SIG_APP_START to the application. Answers false, posting nothing,
 // while the application has no process to serve it.
 bool SendAppStart();
