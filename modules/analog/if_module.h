@@ -25,6 +25,11 @@ public:
     std::uint32_t windowBase = kNoWindow;
 
 protected:
+    // Whether the module's test point on `channel` is out of its limits.
+    bool TestPointFailing(std::int32_t channel) const {
+        const CTestPoint* point = TestPointOnChannel(channel);
+        return point != nullptr && point->state != TestState::within;
+    }
     std::int32_t WindowDevice(std::uint32_t place) const { return static_cast<std::int32_t>(windowBase + place); }
 };
 

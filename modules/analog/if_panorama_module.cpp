@@ -134,8 +134,7 @@ void CIfPanorama::WriteControl() {
 
 receiver::StatusRecord CIfPanorama::GetStatus() {
     if (failed == 0) return {};
-    const CTestPoint* input = TestPointOnChannel(kInputLevelTestPoint);
-    if (input != nullptr && input->state != TestState::within && (testMask & kOverloadExemptMask) == 0) {
+    if (TestPointFailing(kInputLevelTestPoint) && (testMask & kOverloadExemptMask) == 0) {
         return StatusWithText(kInputOverloadText);
     }
     return StatusWithText(kFailureText);

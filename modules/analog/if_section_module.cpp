@@ -197,12 +197,8 @@ std::int32_t CIfSection::CheckTestResults(CTestResults* results) {
 
 receiver::StatusRecord CIfSection::GetStatus() {
     if (failed == 0) return {};
-    const auto outOfLimits = [this](std::int32_t channel) {
-        const CTestPoint* point = TestPointOnChannel(channel);
-        return point != nullptr && point->state != TestState::within;
-    };
-    if (outOfLimits(kProcessorTestPoint)) return StatusWithText(kDspDefectiveText);
-    if (outOfLimits(kReferenceTestPoint)) return StatusWithText(kCheckReferenceText);
+    if (TestPointFailing(kProcessorTestPoint)) return StatusWithText(kDspDefectiveText);
+    if (TestPointFailing(kReferenceTestPoint)) return StatusWithText(kCheckReferenceText);
     return StatusWithText(kFailureText);
 }
 

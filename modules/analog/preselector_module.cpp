@@ -32,6 +32,13 @@ constexpr std::uint16_t kLevelRecord = 18016;
 constexpr std::uint16_t kTestRecord = 18049;
 constexpr std::uint8_t kRangeTextBase = 55;
 
+// The test mask of the switches: a switch turned on replaces the other's
+// bit; turned off, it leaves the other's bit if that one is on.
+std::uint32_t switchMask(std::uint32_t mask, bool on, std::uint32_t own, std::uint32_t other, bool otherOn) {
+    if (on) return (mask & ~other) | own;
+    return otherOn ? (mask & ~own) | other : mask & ~(own | other);
+}
+
 CPreselector::TestList defaultList(std::uint32_t start, std::uint16_t count, std::int16_t expected) {
     CPreselector::TestList list;
     list.start = start;
@@ -183,12 +190,7 @@ void CPreselector::SetAttenuator(std::int32_t on) {
 
 void CPreselector::SetTestSwitchA(std::int32_t on) {
     switchA_ = on != 0 ? 1 : 0;
-    std::uint32_t mask = 0;
-    if (switchA_ != 0) {
-        mask = (testMask & ~kSwitchBMask) | kSwitchAMask;
-    } else {
-        mask = switchB_ != 0 ? (testMask & ~kSwitchAMask) | kSwitchBMask : testMask & ~(kSwitchAMask | kSwitchBMask);
-    }
+    const std::uint32_t mask = switchMask(testMask, switchA_ != 0, kSwitchAMask, kSwitchBMask, switchB_ != 0);
     WriteSwitches();
     SettleTimer().Wait(kSwitchWaitUs);
     SetTestMask(mask);
@@ -196,12 +198,7 @@ void CPreselector::SetTestSwitchA(std::int32_t on) {
 
 void CPreselector::SetTestSwitchB(std::int32_t on) {
     switchB_ = on != 0 ? 1 : 0;
-    std::uint32_t mask = 0;
-    if (switchB_ != 0) {
-        mask = (testMask & ~kSwitchAMask) | kSwitchBMask;
-    } else {
-        mask = switchA_ != 0 ? (testMask & ~kSwitchBMask) | kSwitchAMask : testMask & ~(kSwitchAMask | kSwitchBMask);
-    }
+    const std::uint32_t mask = switchMask(testMask, switchB_ != 0, kSwitchBMask, kSwitchAMask, switchA_ != 0);
     WriteSwitches();
     SetTestMask(mask);
 }

@@ -11,7 +11,9 @@
 
 namespace modules::testing {
 
-class FakeDspIfSection final : public CDspIfSection {
+// The module slots a signal processor's fake leaves as they are.
+template <typename Processor>
+class ProcessorModule : public Processor {
 public:
     void Start() override {}
     receiver::StatusRecord GetStatus() override { return {}; }
@@ -22,6 +24,10 @@ public:
     }
     std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return GetLevelCorrection(out); }
     std::int32_t CheckTestResults(CTestResults*) override { return 0; }
+};
+
+class FakeDspIfSection final : public ProcessorModule<CDspIfSection> {
+public:
     void Initialize(const std::uint32_t* table, std::uint32_t count, std::uint32_t word1,
                     std::uint32_t word2) override {
         levelTable.assign(table, table + count);
@@ -34,17 +40,8 @@ public:
     std::vector<std::uint32_t> initialisedWith;
 };
 
-class FakeIfPanoramaDdc final : public CIfPanoramaDdc {
+class FakeIfPanoramaDdc final : public ProcessorModule<CIfPanoramaDdc> {
 public:
-    void Start() override {}
-    receiver::StatusRecord GetStatus() override { return {}; }
-    std::int32_t Tune(std::uint64_t) override { return 0; }
-    std::int32_t GetLevelCorrection(std::int32_t* out) override {
-        *out = 0;
-        return 0;
-    }
-    std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return GetLevelCorrection(out); }
-    std::int32_t CheckTestResults(CTestResults*) override { return 0; }
     void Initialize(CIfPanorama* partnerModule) override { partner = partnerModule; }
     std::int32_t MeasureLevel(std::uint32_t* value) override {
         ++measurements;
