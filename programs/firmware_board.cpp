@@ -1,7 +1,6 @@
 #include "programs/firmware_board.h"
 
 #include <cstdio>
-#include <string>
 
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
@@ -19,11 +18,6 @@ bool handleKernelError(const ose::host::ErrorReport& report) {
                  report.process_name.empty() ? "host" : report.process_name.c_str(), report.text.empty() ? "" : ": ",
                  report.text.c_str());
     return false;
-}
-
-std::string hexByte(std::uint8_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[value >> 4], kDigits[value & 0x0F]};
 }
 
 }  // namespace
@@ -45,11 +39,9 @@ FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
 // bytes read from it.
 void FirmwareBoard::TraceByteBus() {
     board_->byteBus().onTransfer = [](const board::ByteBusTransfer& transfer) {
-        std::string line = "byte bus 0x";
-        line += hexByte(transfer.device);
-        line += transfer.read ? " ->" : " <-";
-        for (const std::uint8_t byte : transfer.bytes) line += " " + hexByte(byte);
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "byte bus 0x%02X %s", static_cast<unsigned>(transfer.device), transfer.read ? "->" : "<-");
+        for (const std::uint8_t byte : transfer.bytes) std::fprintf(stderr, " %02X", static_cast<unsigned>(byte));
+        std::fputc('\n', stderr);
     };
 }
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "modules/analog/calibration_tables.h"
 #include "modules/analog/adc_reading.h"
+#include "modules/analog/calibration_tables.h"
 #include "modules/identification/record_view.h"
 
 namespace modules {

@@ -1,7 +1,7 @@
 #include "modules/analog/frontend2_module.h"
 
-#include "modules/analog/settle_timer.h"
 #include "modules/analog/adc_reading.h"
+#include "modules/analog/settle_timer.h"
 #include "modules/identification/record_view.h"
 
 namespace modules {
