@@ -165,6 +165,15 @@ TEST_F(Frontend1Test, WithNoTimerFreeATuningStillEndsAfterItsWaits) {
     EXPECT_LT(took, 3'400u);
 }
 
+// With N and R from a table base that calibration put in the wrong place,
+// the divider pair may not reach S: no word, rather than a division by 0
+// (3,792 MHz with N 10 and R 4 hits the limit exactly).
+TEST(SynthesizerWordTest, APairThatCannotReachTheFrequencyGivesNoWord) {
+    EXPECT_EQ(SynthesizerWord(3'792'000'000, 10, 4), 0u);
+    EXPECT_EQ(SynthesizerWord(4'000'000'000, 10, 4), 0u);
+    EXPECT_NE(SynthesizerWord(3'466'700'000, 10, 10), 0u);
+}
+
 TEST_F(Frontend1Test, TheBandOfEachTuningSetsTheTestMask) {
     start("", [&] {
         frontend->Tune(100'000'000);
