@@ -31,12 +31,16 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
+    "                      modules (device, bytes written <- or read ->) on\n"
+    "                      standard error\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
     std::string rack;  // empty: the fully equipped receiver
+    bool traceByteBus = false;
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -50,6 +54,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.nvram = argv[++i];
         } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.rack = argv[++i];
+        } else if (argument == "--trace-byte-bus") {
+            options.traceByteBus = true;
         } else {
             return false;
         }
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
     programs::FirmwareBoard board(*rack);
+    if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
