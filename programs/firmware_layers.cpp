@@ -7,8 +7,8 @@
 #include "modules/board/board_startup.h"
 #include "modules/identification/module_probe.h"
 #include "paramdb/store/userbase.h"
-#include "receiver/application_start.h"
-#include "receiver/event_loop.h"
+#include "receiver/startup/application_start.h"
+#include "receiver/startup/event_loop.h"
 
 namespace programs {
 namespace {

@@ -5,7 +5,9 @@
 // them the models of every device the drivers reach: the I2C controller
 // and the four module buses with the rack's identification memories, the
 // LED port and the DC converter's controller, the byte bus, the host
-// registers, the clock chip on the bit-serial port and the trigger timers.
+// registers, the clock chip on the bit-serial port, the trigger timers, and
+// the RISC timer table with the communication processor's interrupt
+// controller.
 
 #include <memory>
 #include <vector>
@@ -20,9 +22,11 @@
 #include "platform/board/logic/byte_bus.h"
 #include "platform/board/logic/clock_chip.h"
 #include "platform/board/processor/cpm_i2c_controller.h"
+#include "platform/board/processor/cpm_interrupt_controller.h"
 #include "platform/board/processor/cpm_timers.h"
 #include "platform/board/processor/internal_register_block.h"
 #include "platform/board/processor/processor_core.h"
+#include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/rack/rack_description.h"
 
 namespace board {
@@ -59,6 +63,8 @@ private:
     CpmI2cController i2c_{internal_, moduleBuses_};
     ClockChip clockChip_{internal_};
     CpmTimers timers_{internal_, logic_};
+    CpmInterruptController cpmInterrupts_{internal_};
+    RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;
     AddressMap bus_;

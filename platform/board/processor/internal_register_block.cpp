@@ -27,23 +27,23 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
     return offset;
 }
 
-InternalRegisterBlock::Peripheral* InternalRegisterBlock::peripheralAt(std::uint32_t offset) const {
+template <typename Tell>
+void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
     for (const Attachment& attachment : attachments_) {
-        if (offset >= attachment.first && offset <= attachment.last) return attachment.peripheral;
+        if (offset >= attachment.first && offset <= attachment.last) tell(*attachment.peripheral);
     }
-    return nullptr;
 }
 
 std::uint32_t InternalRegisterBlock::read(Address address, unsigned width) {
     const std::uint32_t offset = offsetOf(address, width);
-    if (Peripheral* peripheral = peripheralAt(offset)) peripheral->beforeRead(address);
+    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
     return peek(offset, width);
 }
 
 void InternalRegisterBlock::write(Address address, unsigned width, std::uint32_t value) {
     const std::uint32_t offset = offsetOf(address, width);
     poke(offset, width, value);
-    if (Peripheral* peripheral = peripheralAt(offset)) peripheral->afterWrite(address);
+    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.afterWrite(address); });
 }
 
 std::uint8_t InternalRegisterBlock::read8(Address address) { return static_cast<std::uint8_t>(read(address, 8)); }

@@ -4,7 +4,9 @@
 // the timers and the clock and chip-select registers. The block behaves as
 // memory; the peripherals modelled behind it attach to the addresses they
 // serve and are told of each access there, so they can answer a read or act
-// on a write.
+// on a write. Several peripherals may serve one address (the communication
+// processor's command register serves every channel); each is told, in the
+// order they attached.
 
 #include <array>
 #include <cstdint>
@@ -51,7 +53,8 @@ private:
     };
 
     std::uint32_t offsetOf(Address address, unsigned width) const;
-    Peripheral* peripheralAt(std::uint32_t offset) const;
+    template <typename Tell>
+    void tellPeripheralsAt(std::uint32_t offset, Tell tell) const;
     std::uint32_t read(Address address, unsigned width);
     void write(Address address, unsigned width, std::uint32_t value);
 

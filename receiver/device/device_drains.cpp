@@ -1,4 +1,9 @@
-#include "receiver/device.h"
+// The parameter store's drains into the receiver object, as far as they
+// are built: a front-panel change is read from the store and goes no
+// further, and every proposed value is accepted as it stands. The change
+// dispatcher and the check routine come with their own work.
+
+#include "receiver/device/device.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +39,7 @@ paramdb::Drain callbackDrain(paramdb::DrainCallback callback, std::int16_t param
 
 // The store checks the size against the parameter's element size, so an
 // element longer than the buffer is refused rather than copied.
-kernel::Result readElement(std::int16_t parameter, std::uint16_t element, std::uint16_t elementSize) {
+kernel::Result readChangedElement(std::int16_t parameter, std::uint16_t element, std::uint16_t elementSize) {
     paramdb::ValueDescriptor read{element, 1, nullptr, changedValue.data(),
                                   std::min(elementSize, kValueBufferBytes), 0};
     return paramdb::userbase_getValue(parameter, argumentOf(&read));
@@ -61,7 +66,7 @@ void CDevice::RegisterStartupDrain() {
 
 std::int16_t CDevice::OnParameterChanged(std::int16_t parameter, const DrainEvent* event) {
     for (std::uint32_t e = event->first; e <= event->last; ++e) {
-        const kernel::Result read = readElement(parameter, static_cast<std::uint16_t>(e), event->elementSize);
+        const kernel::Result read = readChangedElement(parameter, static_cast<std::uint16_t>(e), event->elementSize);
         if (read != kernel::kHandedBack) return read;
     }
     return kernel::kHandedBack;
@@ -72,7 +77,5 @@ std::int16_t CDevice::CheckParameter(std::int16_t parameter, const DrainEvent* e
                                         event->value, nullptr,       0,           0, 0};
     return paramdb::userbase_sendResult(parameter, argumentOf(&accepted));
 }
-
-std::int16_t CDevice::OnStartupComplete(std::int16_t, const DrainEvent*) { return kernel::kDone; }
 
 }  // namespace receiver

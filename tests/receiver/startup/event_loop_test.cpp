@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "paramdb/store/ui_event.h"
-#include "receiver/active_objects.h"
-#include "receiver/application_start.h"
-#include "receiver/device.h"
-#include "receiver/event_loop.h"
+#include "receiver/startup/application_start.h"
+#include "receiver/device/device.h"
+#include "receiver/runtime/generic.h"
+#include "receiver/startup/event_loop.h"
 #include "tests/paramdb/userbase_fixture.h"
 
 namespace receiver {
@@ -42,6 +42,11 @@ CheckRequest proposal(std::int16_t parameter, std::vector<std::uint8_t>& value) 
 
 class EventLoopTest : public StoreTest {
 protected:
+    void TearDown() override {
+        CGeneric::Detach(&TheReceiverApplication());
+        StoreTest::TearDown();
+    }
+
     // Runs `body` in the framework process once the store and the
     // event-loop module have run their start-up steps in the list's order
     // (the drains are set between the store's Init and its Install).
@@ -185,8 +190,7 @@ TEST_F(EventLoopTest, InterfaceRequestsAndReceiverMessagesAreServedInTheirOrder)
         ASSERT_EQ(userbase_setCheckDrain(PAR_MGC_LEVEL, argumentOf(&saying)), 0);
         std::vector<std::uint8_t> value{0x00, 0x28};
         sendUiEvent(loopProcess(), request(proposal(PAR_MGC_LEVEL, value)));
-        auto* stray = ose::alloc_record<GenericMessage>((5u << 24) | SIG_APP_START);
-        auto* signal = reinterpret_cast<ose::Signal*>(stray);
+        ose::Signal* signal = signalOf(NewMessage<CGenericMessage>(stampedWith(SIG_APP_START, 57)));
         ose::send(&signal, loopProcess());
         EXPECT_TRUE(SendAppStart());
         letLoopServe();

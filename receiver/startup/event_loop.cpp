@@ -1,10 +1,11 @@
-#include "receiver/event_loop.h"
+#include "receiver/startup/event_loop.h"
 
 #include <array>
 
 #include "paramdb/store/ui_event.h"
-#include "receiver/active_objects.h"
-#include "receiver/device.h"
+#include "receiver/device/device.h"
+#include "receiver/runtime/generic.h"
+#include "receiver/startup/application_start.h"
 
 namespace receiver {
 namespace {
@@ -38,7 +39,7 @@ Result checkUnit(Instance instance) {
         if (signal->sig_no == paramdb::SIG_UI_EVENT) {
             paramdb::userbase_serveUiEvent(&signal);
         } else {
-            DispatchSignal(&signal);
+            DispatchSignal(signal);
         }
     }
 }
@@ -71,6 +72,7 @@ Result EventLoopInstall(Instance instance, Argument argument) {
     letExtensionRegisterRuleDrains();
     CDevice::RegisterDrains();
     CDevice::RegisterStartupDrain();
+    TheReceiverApplication().Attach(process);
     return kDone;
 }
 
