@@ -6,10 +6,6 @@ namespace {
 CPlainSignalModule frontend1(43);
 CPlainSignalModule frontend2(44);
 CPlainSignalModule ifSection(36);
-CPlainSignalModule dspIfSectionB(46);
-CPlainSignalModule dspIfSectionC(46);
-CPlainSignalModule ifPanoramaDdc(47);
-CPlainSignalModule ifPanorama(41);
 CPlainSignalModule preselector(30);
 
 CModule* handOut(CPlainSignalModule& module, CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
@@ -28,18 +24,6 @@ CModule* CreateFrontend2Module(CModuleRegistry* r, CIdMemory* m, std::int32_t a,
 }
 CModule* CreateIfSectionModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
     return handOut(ifSection, r, m, a, i, i->variant() == 1 ? "IF SECTION.2" : "IF SECTION");
-}
-CModule* CreateDspIfSectionBModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(dspIfSectionB, r, m, a, i, "IF SECTION");
-}
-CModule* CreateDspIfSectionCModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(dspIfSectionC, r, m, a, i, "IF SECTION");
-}
-CModule* CreateIfPanoramaDdcModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(ifPanoramaDdc, r, m, a, i, "IF PANORAMA");
-}
-CModule* CreateIfPanoramaModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(ifPanorama, r, m, a, i, "IF PANORAMA");
 }
 CModule* CreatePreselectorModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
     return handOut(preselector, r, m, a, i, "PRESELECTOR");

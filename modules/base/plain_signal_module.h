@@ -1,7 +1,6 @@
 #pragma once
 // A signal-path module whose own driver is not part of the firmware yet
-// (FRONTEND 1, FRONTEND2, PRESELECTOR, IF SECTION, IF PANORAMA and the
-// modules with signal processors). It is found, registered and started
+// (FRONTEND 1, FRONTEND2, PRESELECTOR and the analog IF SECTION). It is found, registered and started
 // like the others (bus ports, identification memory, test points,
 // calibration) and reports its failures with its driver's text, but it
 // tunes nothing and adds no correction.
@@ -27,10 +26,6 @@ private:
 CModule* CreateFrontend1Module(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
 CModule* CreateFrontend2Module(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
 CModule* CreateIfSectionModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
-CModule* CreateDspIfSectionBModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
-CModule* CreateDspIfSectionCModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
-CModule* CreateIfPanoramaDdcModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
-CModule* CreateIfPanoramaModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
 CModule* CreatePreselectorModule(CModuleRegistry*, CIdMemory*, std::int32_t, ModuleIdentity*);
 
 }  // namespace modules

@@ -23,6 +23,11 @@ FittedModule readModule(TokenReader& reader) {
         if (module.memoryType < 0 || module.memoryType > 5) reader.fail("memory types are 0 to 5");
     }
     module.silent = reader.accept("silent");
+    if (reader.accept("signal-processor")) {
+        const std::int64_t window = reader.takeNumber();
+        if (window < 0 || window > 56 || window % 8 != 0) reader.fail("a host-register window starts at 0, 8, ... 56");
+        module.processorWindow = static_cast<int>(window);
+    }
     module.image = idimage::readImage(reader, SerialMemory::sizeOf(module.memoryType));
     reader.expect("end");
     return module;
