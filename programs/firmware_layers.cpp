@@ -1,10 +1,14 @@
 #include "programs/firmware_layers.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
+#include "modules/dsp/if_section.h"
+#include "modules/dsp/panorama_ddc.h"
+#include "modules/dsp/signal_processor_start.h"
 #include "modules/identification/module_probe.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/startup/application_start.h"
@@ -43,9 +47,45 @@ void probeRack() {
     std::fflush(stdout);
 }
 
+// The program's version word holds BCD major and minor numbers, its date
+// word BCD day, month and year within the century.
+void reportProgram(const char* module, modules::CDspHost& host) {
+    std::uint32_t version = 0;
+    std::uint32_t date = 0;
+    host.ReadStatusWords(&version, &date);
+    const unsigned year = date & 0xFF;
+    std::printf("firmware: %s signal processor runs program %X.%02X of %02X.%02X.%s%02X\n", module,
+                (version >> 8) & 0xFF, version & 0xFF, (date >> 16) & 0xFF, (date >> 8) & 0xFF,
+                year < 0x90 ? "20" : "19", year);
+}
+
+// Starts the signal processors the probe found and shows what they
+// measure at the receive frequency.
+void startSignalProcessors() {
+    const modules::SignalProcessors processors = modules::StartSignalProcessors(modules::Hardware().registry);
+    if (modules::CDspIfSection* ifSection = processors.ifSection; ifSection != nullptr) {
+        reportProgram("IF SECTION", *ifSection);
+        std::int32_t level = 0;
+        std::int32_t offset = 0;
+        if (ifSection->MeasureLevelAndOffset(&level, &offset, nullptr) == 0) {
+            std::printf("firmware: IF SECTION measures %s%d.%d dBuV, offset %d Hz\n", level < 0 ? "-" : "",
+                        std::abs(level / 10), std::abs(level % 10), offset);
+        }
+    }
+    if (modules::CIfPanoramaDdc* panorama = processors.panorama; panorama != nullptr) {
+        reportProgram("IF PANORAMA", *panorama);
+    }
+    std::fflush(stdout);
+}
+
+void startReceiverHardware() {
+    probeRack();
+    startSignalProcessors();
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
-    receiver::SetApplicationStartWork(probeRack);
+    receiver::SetApplicationStartWork(startReceiverHardware);
 }
 
 }  // namespace

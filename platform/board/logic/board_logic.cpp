@@ -38,18 +38,16 @@ void BoardLogic::plugHostDevice(int first, HostWindowDevice& device) {
     hostDevices_.at(static_cast<std::size_t>(first / HostWindowDevice::kRegisters)) = &device;
 }
 
-HostWindowDevice* BoardLogic::hostDeviceAt(int n) const {
-    return hostDevices_[static_cast<std::size_t>(n / HostWindowDevice::kRegisters)];
+HostWindowDevice* BoardLogic::hostDeviceAt(int n) {
+    lastHostWindow_ = n / HostWindowDevice::kRegisters;
+    return hostDevices_[static_cast<std::size_t>(lastHostWindow_)];
 }
 
-// The reset line is common to all processors: setting it resets each one.
 void BoardLogic::hostControlWritten(std::uint8_t control) {
     const bool resetRises = (control & ~hostControl_ & kProcessorReset) != 0;
     hostControl_ = control;
-    if (!resetRises) return;
-    for (HostWindowDevice* device : hostDevices_) {
-        if (device != nullptr) device->reset();
-    }
+    HostWindowDevice* device = hostDevices_[static_cast<std::size_t>(lastHostWindow_)];
+    if (resetRises && device != nullptr) device->reset();
 }
 
 bool BoardLogic::isHostRegister(Address address) {

@@ -22,9 +22,11 @@
 // bus's ready flag.
 //
 // A signal processor's host interface plugs into a window of eight host
-// registers; the logic hands it every access there and tells it when the
-// processors' common reset line (host-port control bit 0x01) is set. The
-// other host registers keep what was last written to them.
+// registers; the logic hands it every access there. The processors' reset
+// line (host-port control bit 0x01) reaches the processor whose window
+// was accessed last, which is why the firmware reads a register of the
+// window before it pulses the line. The other host registers keep what
+// was last written to them.
 
 #include <array>
 #include <cstdint>
@@ -96,7 +98,7 @@ private:
     static bool isHostRegister(Address address);
     void write(Address address, unsigned width, std::uint32_t value);
     void driveInterruptLine();
-    HostWindowDevice* hostDeviceAt(int n) const;
+    HostWindowDevice* hostDeviceAt(int n);
     void hostControlWritten(std::uint8_t control);
 
     ByteBus& byteBus_;
@@ -104,6 +106,7 @@ private:
     std::array<std::uint8_t, kHostRegisterCount> host_{};
     std::array<HostWindowDevice*, kHostRegisterCount / HostWindowDevice::kRegisters> hostDevices_{};
     std::uint8_t hostControl_ = 0;
+    int lastHostWindow_ = 0;
     std::uint8_t enable_ = 0;
     std::uint8_t pending_ = 0;
     std::uint32_t statusWord_ = 0x0400;
