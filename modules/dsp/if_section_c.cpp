@@ -28,9 +28,9 @@ std::int32_t signed12(std::uint32_t field) {
     return value >= 0x800 ? value - 0x1000 : value;
 }
 
-// AM word: bits 23..12 the envelope's mean a, bits 11..0 its minimum b,
-// against a maximum of 4096; depths in 0.1 %, 9999 for no value.
-void convertAm(std::uint32_t word, std::int32_t* total, std::int32_t* positive, std::int32_t* negative) {
+}  // namespace
+
+void CIfSectionC::ConvertAm(std::uint32_t word, std::int32_t* total, std::int32_t* positive, std::int32_t* negative) {
     const std::int32_t b = static_cast<std::int32_t>(word & 0xFFF);
     const std::int32_t a = static_cast<std::int32_t>((word >> 12) & 0xFFF);
     *total = std::min(1000 * (4096 - b) / (4096 + b), kNoModulationValue);
@@ -43,12 +43,12 @@ void convertAm(std::uint32_t word, std::int32_t* total, std::int32_t* positive, 
     *negative = std::min(1000 * (a - b) / a, kNoModulationValue);
 }
 
-// Phase word: the positive and negative peaks, 1024 to pi radians; the
-// deviation in 0.01 rad.
-std::int32_t convertPhase(std::uint32_t word) {
+std::int32_t CIfSectionC::ConvertPhase(std::uint32_t word) {
     const std::int32_t swing = signed12(word >> 12) - signed12(word);
     return swing < 0 ? 0 : (swing * 31'416 + 51'200) / 102'400;
 }
+
+namespace {
 
 std::uint32_t rateCodeOf(std::uint32_t rate) {
     if (rate == 8000) return 8;
@@ -305,8 +305,8 @@ std::int32_t CIfSectionC::ConvertOffset(std::uint32_t word) {
     return value >= 0x800000 ? value - 0x1000000 : value;
 }
 
-std::int32_t CIfSectionC::ReadFmWords(std::uint32_t upper, std::uint32_t lower, std::int32_t centre,
-                                      std::int32_t* total, std::int32_t* positive, std::int32_t* negative) {
+void CIfSectionC::ConvertFm(std::uint32_t upper, std::uint32_t lower, std::int32_t centre, std::int32_t* total,
+                            std::int32_t* positive, std::int32_t* negative) {
     const std::int32_t u = ConvertOffset(upper);
     const std::int32_t l = ConvertOffset(lower);
     *total = (u - l) / 2;
@@ -317,7 +317,6 @@ std::int32_t CIfSectionC::ReadFmWords(std::uint32_t upper, std::uint32_t lower, 
         *positive = 0;
         *negative = 0;
     }
-    return 0;
 }
 
 std::int32_t CIfSectionC::ReadAll(ExtendedLevelResultMsg* result) {
@@ -329,9 +328,9 @@ std::int32_t CIfSectionC::ReadAll(ExtendedLevelResultMsg* result) {
     }
     result->status = ReadLevelWord(words[0], &result->level);
     result->offset = ConvertOffset(words[1]);
-    ReadFmWords(words[2], words[3], result->offset, &result->fmTotal, &result->fmPositive, &result->fmNegative);
-    convertAm(words[4], &result->amTotal, &result->amPositive, &result->amNegative);
-    result->phaseDeviation = convertPhase(words[5]);
+    ConvertFm(words[2], words[3], result->offset, &result->fmTotal, &result->fmPositive, &result->fmNegative);
+    ConvertAm(words[4], &result->amTotal, &result->amPositive, &result->amNegative);
+    result->phaseDeviation = ConvertPhase(words[5]);
     return 0;
 }
 
@@ -348,7 +347,7 @@ std::int32_t CIfSectionC::ReadAmDepth(std::int32_t* total, std::int32_t* positiv
     return ReadStopped(IfDspStatus::modulationFailed, [&] {
         std::uint32_t word = 0;
         const std::int32_t status = ReadModulation(kAmQuery, &word, 1);
-        if (status == 0) convertAm(word, total, positive, negative);
+        if (status == 0) ConvertAm(word, total, positive, negative);
         return status;
     });
 }
@@ -360,7 +359,7 @@ std::int32_t CIfSectionC::ReadFmDeviation(std::int32_t* total, std::int32_t* pos
         std::uint32_t centre = 0;
         std::int32_t status = ReadModulation(kFmQuery, words, 2);
         if (status == 0) status = ReadModulation(kOffsetQuery, &centre, 1);
-        if (status == 0) ReadFmWords(words[0], words[1], ConvertOffset(centre), total, positive, negative);
+        if (status == 0) ConvertFm(words[0], words[1], ConvertOffset(centre), total, positive, negative);
         return status;
     });
 }
@@ -369,7 +368,7 @@ std::int32_t CIfSectionC::ReadPmDeviation(std::int32_t* deviation) {
     return ReadStopped(IfDspStatus::modulationFailed, [&] {
         std::uint32_t word = 0;
         const std::int32_t status = ReadModulation(kPhaseQuery, &word, 1);
-        if (status == 0) *deviation = convertPhase(word);
+        if (status == 0) *deviation = ConvertPhase(word);
         return status;
     });
 }

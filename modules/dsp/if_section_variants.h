@@ -56,6 +56,13 @@ public:
     virtual std::int32_t ReadPmDeviation(std::int32_t* deviation);
     virtual std::int32_t ReadAll(ExtendedLevelResultMsg* result);
 
+    // AM word: bits 23..12 the envelope's mean a, bits 11..0 its minimum b
+    // against a maximum of 4096; depths in 0.1 %, 9999 for no value.
+    static void ConvertAm(std::uint32_t word, std::int32_t* total, std::int32_t* positive, std::int32_t* negative);
+    // Phase word: the positive and negative peaks (signed 12 bits), 1024
+    // to pi radians; the deviation in 0.01 rad.
+    static std::int32_t ConvertPhase(std::uint32_t word);
+
     receiver::CGeneric* extendedSink = nullptr;
     std::uint32_t lastFilterCodeSent = 0x800001;
     std::uint32_t channelCode = 2;
@@ -73,8 +80,8 @@ private:
     // Reads all values into a new extended result and posts it to the sink
     // (none: the result is dropped).
     void PostExtendedTo(receiver::CGeneric* sink);
-    std::int32_t ReadFmWords(std::uint32_t upper, std::uint32_t lower, std::int32_t centre, std::int32_t* total,
-                             std::int32_t* positive, std::int32_t* negative);
+    void ConvertFm(std::uint32_t upper, std::uint32_t lower, std::int32_t centre, std::int32_t* total,
+                   std::int32_t* positive, std::int32_t* negative);
 };
 
 // The catalogue's factories: they name the identity "IF SECTION", take the

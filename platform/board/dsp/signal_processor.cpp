@@ -24,6 +24,7 @@ constexpr std::uint8_t kRequest = 0x80;
 // Host command v runs the vector at program address 0x64 + 2v, which the
 // vector register names as v + 0x32.
 constexpr std::uint8_t kFirstHostCommand = 0x32;
+constexpr std::size_t kCommandHistory = 4096;
 
 std::uint8_t byteOf(std::uint32_t word, int shift) { return static_cast<std::uint8_t>(word >> shift); }
 
@@ -53,6 +54,7 @@ void SignalProcessor::reset() {
     busy_ = false;
     request_ = false;
     wordsReceived_ = 0;
+    commands_.clear();
     headerWords_ = 0;
     dataLeft_ = 0;
     programWords_ = 0;
@@ -125,11 +127,16 @@ void SignalProcessor::hostCommand(std::uint8_t command) {
     }
     cvr_ = command & static_cast<std::uint8_t>(~kCommandPending);
     const std::uint8_t vector = cvr_ & 0x7F;
-    if (phase_ == Phase::running && vector >= kFirstHostCommand) program_->onHostCommand(vector - kFirstHostCommand);
+    if (phase_ != Phase::running || vector < kFirstHostCommand) return;
+    // A long run keeps the newer half of its history.
+    if (commands_.size() == kCommandHistory) commands_.erase(commands_.begin(), commands_.begin() + kCommandHistory / 2);
+    commands_.push_back({static_cast<std::uint32_t>(vector - kFirstHostCommand), lastWord_});
+    program_->onHostCommand(vector - kFirstHostCommand);
 }
 
 void SignalProcessor::receive(std::uint32_t word) {
     ++wordsReceived_;
+    lastWord_ = word;
     switch (phase_) {
         case Phase::bootstrap:
             takeBootWord(word);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/board/dsp/dsp_program.h"
 #include "platform/board/logic/host_window_device.h"
@@ -47,6 +48,18 @@ public:
     std::uint8_t readRegister(int offset) override;
     void writeRegister(int offset, std::uint8_t value) override;
     void reset() override;
+
+    // A host command as the program took it: its vector and the last word
+    // the host wrote before it.
+    struct HostCommandTaken {
+        std::uint32_t vector;
+        std::uint32_t word;
+        bool operator==(const HostCommandTaken&) const = default;
+    };
+    const std::vector<HostCommandTaken>& commandsTaken() const { return commands_; }
+    void forgetCommands() { commands_.clear(); }
+    // Puts a word into the host's receive registers as the program would.
+    void sendToHost(std::uint32_t word) { send(word); }
 
     void setTransmitterStuck(bool stuck) { transmitterStuck_ = stuck; }
     void setCommandStuck(bool stuck) { commandStuck_ = stuck; }
@@ -91,6 +104,8 @@ private:
     bool commandStuck_ = false;
     bool busyStuck_ = false;
     std::uint32_t wordsReceived_ = 0;
+    std::uint32_t lastWord_ = 0;
+    std::vector<HostCommandTaken> commands_;
     // The block or record being taken: its words so far and how many it has.
     std::uint32_t header_[3] = {};
     std::uint32_t headerWords_ = 0;

@@ -68,30 +68,30 @@ void CpmDspFunctions::command(std::uint32_t word) {
 }
 
 void CpmDspFunctions::start(unsigned channel) {
-    std::uint64_t multiplications = 0;
-    Address address = firstDescriptor_[channel];
-    for (unsigned n = 0; n < kLongestChain; ++n, address += kDescriptorBytes) {
-        if ((runDescriptor(address, &multiplications, true) & kLastDescriptor) != 0) break;
-    }
-    const std::uint64_t time =
-        runTimeUs_.value_or(static_cast<std::uint64_t>(static_cast<double>(multiplications) * kMultiplicationUs) + 1);
-    running_[channel].start(time, [this, channel] { runChain(channel); });
-}
-
-void CpmDspFunctions::runChain(unsigned channel) {
+    Run& run = runs_.emplace_back();
+    run.channel = channel;
     std::uint64_t multiplications = 0;
     Address address = firstDescriptor_[channel];
     std::uint8_t control = 0;
     for (unsigned n = 0; n < kLongestChain; ++n, address += kDescriptorBytes) {
-        control = runDescriptor(address, &multiplications, false);
+        control = runDescriptor(address, run, &multiplications);
         if ((control & kLastDescriptor) != 0) break;
     }
+    run.event = (control & kEventOnEnd) != 0;
+    const std::uint64_t time =
+        runTimeUs_.value_or(static_cast<std::uint64_t>(static_cast<double>(multiplications) * kMultiplicationUs) + 1);
+    run.timer.start(time, [this, &run] { finish(run); });
+}
+
+void CpmDspFunctions::finish(Run& run) {
+    for (const Write& write : run.writes) setDualPort16(write.offset, write.value);
+    if (run.event) events_ |= static_cast<std::uint8_t>(1u << run.channel);
     ++chainsRun_;
-    if ((control & kEventOnEnd) != 0) events_ |= static_cast<std::uint8_t>(1u << channel);
+    runs_.remove_if([&run](const Run& r) { return &r == &run; });
     updateInterrupt();
 }
 
-std::uint8_t CpmDspFunctions::runDescriptor(Address address, std::uint64_t* multiplications, bool dryRun) {
+std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint64_t* multiplications) {
     const std::uint8_t* d = BytesAtBusAddress(address, kDescriptorBytes);
     const std::uint8_t control = d[0];
     const std::uint32_t outputs = byteorder::load_be16(d + 2);
@@ -101,7 +101,6 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, std::uint64_t* mult
     const std::uint32_t pointers = byteorder::load_be16(d + 10);
     const std::uint32_t outputBytes = byteorder::load_be16(d + 12) + 1u;
     *multiplications += std::uint64_t{outputs} * coefficients;
-    if (dryRun) return control;
     std::uint32_t in = dualPort16(pointers);
     std::uint32_t out = dualPort16(pointers + 2);
     const std::uint32_t inBase = circularBase(in, inputBytes);
@@ -109,15 +108,16 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, std::uint64_t* mult
     for (std::uint32_t n = 0; n < outputs; ++n) {
         std::int64_t sum = 0;
         for (std::uint32_t i = 0; i < coefficients; ++i) {
-            const auto sample = static_cast<std::int16_t>(dualPort16(advance(in, -2 * static_cast<std::int32_t>(i), inBase, inputBytes)));
-            const auto coefficient = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
-            sum += std::int64_t{sample} * coefficient;
+            const std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(i), inBase, inputBytes);
+            sum += std::int64_t{static_cast<std::int16_t>(dualPort16(at))} *
+                   static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
         }
         const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
-        setDualPort16(out, static_cast<std::uint16_t>(result));
+        run.writes.push_back({out, static_cast<std::uint16_t>(result)});
         in = advance(in, 2, inBase, inputBytes);
         out = advance(out, 2, outBase, outputBytes);
     }
+    // The pointers move on at once: the next descriptor of the chain reads on from there.
     setDualPort16(pointers, static_cast<std::uint16_t>(in));
     setDualPort16(pointers + 2, static_cast<std::uint16_t>(out));
     return control;

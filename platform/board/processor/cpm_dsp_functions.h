@@ -15,12 +15,16 @@
 //
 // A chain ends at a descriptor with control bit 0x80; its bit 0x20 sets
 // the channel's event in the SDMA status register (0x01 DSP1, 0x02 DSP2)
-// once the chain has run, which takes a time the test can set. Events
-// unmasked in the SDMA mask register raise the SDMA source of the
-// interrupt controller.
+// once the chain has run, which takes a time the test can set. The chain
+// takes its inputs when it starts and writes its outputs when it ends;
+// each start runs its own chain, so a slow run still ends (and writes its
+// results) after a later start. Events unmasked in the SDMA mask register
+// raise the SDMA source of the interrupt controller.
 
 #include <cstdint>
+#include <list>
 #include <optional>
+#include <vector>
 
 #include "platform/board/dsp/model_timer.h"
 #include "platform/board/processor/cpm_interrupt_controller.h"
@@ -45,11 +49,23 @@ public:
     unsigned chainsRun() const { return chainsRun_; }
 
 private:
+    // What a run leaves in dual-port RAM when it ends.
+    struct Write {
+        std::uint32_t offset;
+        std::uint16_t value;
+    };
+    struct Run {
+        unsigned channel;
+        std::vector<Write> writes;
+        bool event;
+        ModelTimer timer;
+    };
+
     void command(std::uint32_t word);
     void start(unsigned channel);
-    void runChain(unsigned channel);
-    // Runs one descriptor; answers its control byte.
-    std::uint8_t runDescriptor(Address address, std::uint64_t* multiplications, bool dryRun);
+    void finish(Run& run);
+    // Runs one descriptor into the run's writes; answers its control byte.
+    std::uint8_t runDescriptor(Address address, Run& run, std::uint64_t* multiplications);
     void updateInterrupt();
     std::uint16_t dualPort16(std::uint32_t offset) const;
     void setDualPort16(std::uint32_t offset, std::uint16_t value);
@@ -57,7 +73,7 @@ private:
     InternalRegisterBlock& registers_;
     CpmInterruptController& interrupts_;
     std::uint32_t firstDescriptor_[2] = {};
-    ModelTimer running_[2];
+    std::list<Run> runs_;
     std::uint8_t events_ = 0;
     std::optional<std::uint64_t> runTimeUs_;
     unsigned chainsRun_ = 0;
