@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint32_t kAcknowledge = 0x800000;
 constexpr std::uint32_t kTraceEnd = 0xFF;
 constexpr std::uint32_t kBlockEnd = 0xFE;
+// Three trace marks: the trace is ready to stream, or has been stopped.
+constexpr std::uint32_t kReadyMark = 0xFFFFFF;
 constexpr std::uint32_t kHighestLevelByte = 0xFD;
 constexpr std::uint32_t kBlockBytes = 60;
 constexpr int kTraceSetupWords = 7;
@@ -60,7 +62,13 @@ void IfProgram::onWord(std::uint32_t word) {
     tracePoints_ = traceSetup_[1];
     tracePoint_ = 0;
     traceStartHz_ = static_cast<double>(port_.path().tunedFrequency());
-    sendTraceBlock();
+    port_.send(kReadyMark);
+    traceTimer_.start(blockTimeUs(), [this] { sendTraceBlock(); });
+}
+
+// A block's points take a time that grows as the bandwidth narrows.
+std::uint64_t IfProgram::blockTimeUs() const {
+    return static_cast<std::uint64_t>(std::max(20.0, 1e6 / bandwidthHz_) * (kBlockBytes - 1));
 }
 
 void IfProgram::onHostCommand(std::uint32_t vector) {
@@ -180,13 +188,21 @@ std::uint32_t IfProgram::measureTimeUs() const {
 }
 
 void IfProgram::startMeasurement(std::uint32_t sequence) {
-    stalled_ = false;
     sequence_ = sequence;
+    if (swallowNext_) {
+        swallowNext_ = false;
+        measureTimer_.cancel();
+        return;
+    }
     measureTimer_.start(measureTimeUs(), [this] { measure(); });
 }
 
+void IfProgram::stall() {
+    measureTimer_.cancel();
+    swallowNext_ = true;
+}
+
 void IfProgram::measure() {
-    if (stalled_) return;
     SignalPath& path = port_.path();
     const double level = path.level(bandwidthHz_, detectorOf(detector_));
     // The auxiliary value carries the IF level for the overload estimate.
@@ -234,16 +250,14 @@ void IfProgram::sendTraceBlock() {
     bytes.push_back(mark);
     while (bytes.size() % 3 != 0) bytes.push_back(mark);
     for (std::size_t i = 0; i < bytes.size(); i += 3) port_.send(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16);
-    if (last) return;
-    const double pointUs = std::max(20.0, 1e6 / bandwidthHz_);
-    traceTimer_.start(static_cast<std::uint64_t>(pointUs * (kBlockBytes - 1)), [this] { sendTraceBlock(); });
+    if (!last) traceTimer_.start(blockTimeUs(), [this] { sendTraceBlock(); });
 }
 
 void IfProgram::endTrace() {
     traceSetupLeft_ = 0;
     if (!traceTimer_.pending()) return;
     traceTimer_.cancel();
-    port_.send(0xFFFFFF);
+    port_.send(kReadyMark);
 }
 
 void IfProgram::audioControl(std::uint32_t word) {

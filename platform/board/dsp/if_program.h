@@ -13,6 +13,12 @@
 // measurement time among them); 6 audio format and stream mode. Queries: 7
 // level, 8 offset, 9 FM deviation, 10 AM depth, 11 phase deviation, 12 all
 // of them, 13 a block of samples, 14 version and date.
+//
+// A trace starts with seven set-up words after (1, 0x100); the program
+// answers with a word of three 0xFF marks and then streams blocks of level
+// bytes (0xFE ends a block, 0xFF the trace), one point every half
+// bandwidth from the frequency tuned at the start. Stopping a running
+// trace sends the 0xFF marks again.
 
 #include <cstdint>
 #include <deque>
@@ -33,8 +39,9 @@ public:
     void onWord(std::uint32_t word) override;
     void onHostCommand(std::uint32_t vector) override;
     void onHostFlag0(bool flag) override;
-    // No measurement is acknowledged until the next measurement command.
-    void stall() override { stalled_ = true; }
+    // The measurement in progress and the next measurement command are
+    // never acknowledged.
+    void stall() override;
 
     double bandwidthHz() const { return bandwidthHz_; }
     std::uint32_t measureTimeUs() const;
@@ -58,6 +65,7 @@ private:
     void measure();
     std::uint32_t offsetWord(double offsetHz) const;
     void sendTraceBlock();
+    std::uint64_t blockTimeUs() const;
     void endTrace();
     void sendSampleBlock();
     std::vector<std::uint16_t> takeAudio();
@@ -77,7 +85,7 @@ private:
     bool lowFrequency_ = false;
     // The measurement in progress and the results of the last one.
     std::uint32_t sequence_ = 0;
-    bool stalled_ = false;
+    bool swallowNext_ = false;
     ModelTimer measureTimer_;
     std::uint32_t levelWord_ = 0;
     std::uint32_t offsetWord_ = 0;
