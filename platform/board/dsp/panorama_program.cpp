@@ -69,14 +69,15 @@ void PanoramaProgram::control(std::uint32_t word) {
         case 2:
             traceMode_ = word;
             break;
-        case 0x100:
-            stalled_ = false;
-            break;
         case 0x10000:
             computing_ = true;
             break;
+        case 0x80000:  // the host's watchdog gave up on the stream: start afresh
+            stalled_ = false;
+            computing_ = false;
+            blockTimer_.cancel();
+            break;
         case 0x20000:
-        case 0x80000:
             computing_ = false;
             blockTimer_.cancel();
             break;

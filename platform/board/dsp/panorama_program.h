@@ -32,7 +32,8 @@ public:
     void start() override;
     void onWord(std::uint32_t word) override { argument_ = word; }
     void onHostCommand(std::uint32_t vector) override;
-    // No block follows a request until the host starts the computing again.
+    // No block follows a request until the host tells the program that its
+    // watchdog expired.
     void stall() override;
 
     bool computing() const { return computing_; }
