@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "application/measurement/trace_analysis.h"
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
@@ -16,6 +17,8 @@
 
 namespace programs {
 namespace {
+
+constexpr std::int32_t kPanoramaTracesPerSecond = 20;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
@@ -74,6 +77,10 @@ void startSignalProcessors() {
     }
     if (modules::CIfPanoramaDdc* panorama = processors.panorama; panorama != nullptr) {
         reportProgram("IF PANORAMA", *panorama);
+        // The panorama streams its spectra to the trace analysis, as while it is shown.
+        static application::CTraceAnalysis analysis(*panorama);
+        analysis.receiver::CGeneric::Attach(ose::current_process());
+        analysis.Attach(kPanoramaTracesPerSecond);
     }
     std::fflush(stdout);
 }
