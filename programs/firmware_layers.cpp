@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "application/measurement/trace_analysis.h"
 #include "data/stored_sequences.h"
@@ -77,10 +78,12 @@ void startSignalProcessors() {
     }
     if (modules::CIfPanoramaDdc* panorama = processors.panorama; panorama != nullptr) {
         reportProgram("IF PANORAMA", *panorama);
-        // The panorama streams its spectra to the trace analysis, as while it is shown.
-        static application::CTraceAnalysis analysis(*panorama);
-        analysis.receiver::CGeneric::Attach(ose::current_process());
-        analysis.Attach(kPanoramaTracesPerSecond);
+        // The panorama streams its spectra to the trace analysis, as while
+        // it is shown; each start of the application makes its own.
+        static std::optional<application::CTraceAnalysis> analysis;
+        analysis.emplace(*panorama);
+        analysis->receiver::CGeneric::Attach(ose::current_process());
+        analysis->Attach(kPanoramaTracesPerSecond);
     }
     std::fflush(stdout);
 }

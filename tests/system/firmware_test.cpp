@@ -228,6 +228,9 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module REMOTE RS232 (type 0x11) at 0x0E0: without valid identification\n"
               "firmware: 13 modules found\n"
               "firmware: stored sequence 0 done\n"
+              "firmware: IF SECTION signal processor runs program 1.03 of 12.03.2000\n"
+              "firmware: IF SECTION measures 64.2 dBuV, offset 0 Hz\n"
+              "firmware: IF PANORAMA signal processor runs program 1.05 of 20.02.2001\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
