@@ -58,6 +58,9 @@ TEST_F(MeasurementReceiversTest, TheAnalysisHoldsTheNewestSpectrumUntilDetached)
         serveMessages(300);
         EXPECT_EQ(analysis.blocks(), blocks);
         EXPECT_EQ(module.streamState, StreamState::stopped);
+        // The held block belongs to the process, which frees it here.
+        ose::Signal* held = receiver::signalOf(const_cast<PanoramaDataMsg*>(analysis.panorama()));
+        ose::free_buf(&held);
     });
 }
 
