@@ -179,6 +179,10 @@ protected:
     // Sends a measurement command and waits in the mailbox for its
     // acknowledgement (state 1); 0, the send's error or noAcknowledge.
     std::int32_t CommandAndWait(std::uint32_t command);
+    // Sends a measurement command whose result goes to `sink` through the
+    // given sink fields (state 2); answers the send's result.
+    std::int32_t CommandToSink(std::uint32_t command, std::initializer_list<receiver::CGeneric**> fields,
+                               receiver::CGeneric* sink);
     void ClearSinks();
     void PostLevelResult(receiver::CGeneric* sink, std::int32_t level, std::int32_t frequencyOffset, std::int32_t status);
     // Reads a query's answer word: the busy wait, the host command with

@@ -82,13 +82,7 @@ std::int32_t CIfSectionC::Restart() {
 
 std::int32_t CIfSectionC::MeasureLevelAndOffset(std::int32_t* level, std::int32_t* frequencyOffset, receiver::CGeneric* sink) {
     ClearSinks();
-    if (sink != nullptr) {
-        const std::int32_t status = SendCommand(kMeasureOffset);
-        state = IfDspState::measuringToSink;
-        combinedSink = sink;
-        levelSink = sink;
-        return status;
-    }
+    if (sink != nullptr) return CommandToSink(kMeasureOffset, {&combinedSink, &levelSink}, sink);
     if (const std::int32_t status = CommandAndWait(kMeasureOffset); status != 0) return status;
     if (const std::int32_t status = ReadLevel(level); status != 0) return status;
     return ReadOffset(frequencyOffset);
@@ -376,12 +370,7 @@ std::int32_t CIfSectionC::ReadPmDeviation(std::int32_t* deviation) {
 std::int32_t CIfSectionC::MeasureAll(receiver::CGeneric* sink) {
     ClearSinks();
     extendedSink = nullptr;
-    if (sink != nullptr) {
-        const std::int32_t status = SendCommand(kMeasureAll);
-        state = IfDspState::measuringToSink;
-        extendedSink = sink;
-        return status;
-    }
+    if (sink != nullptr) return CommandToSink(kMeasureAll, {&extendedSink}, sink);
     if (const std::int32_t status = CommandAndWait(kMeasureAll); status != 0) return status;
     ExtendedLevelResultMsg discarded;
     ReadAll(&discarded);

@@ -110,26 +110,24 @@ std::int32_t CDspIfSection::CommandAndWait(std::uint32_t command) {
     return 0;
 }
 
+std::int32_t CDspIfSection::CommandToSink(std::uint32_t command, std::initializer_list<receiver::CGeneric**> fields,
+                                          receiver::CGeneric* sink) {
+    const std::int32_t status = SendCommand(command);
+    state = IfDspState::measuringToSink;
+    for (receiver::CGeneric** field : fields) *field = sink;
+    return status;
+}
+
 std::int32_t CDspIfSection::MeasureLevel(std::int32_t* level, receiver::CGeneric* sink) {
     ClearSinks();
-    if (sink != nullptr) {
-        const std::int32_t status = SendCommand(kMeasureLevel);
-        state = IfDspState::measuringToSink;
-        levelSink = sink;
-        return status;
-    }
+    if (sink != nullptr) return CommandToSink(kMeasureLevel, {&levelSink}, sink);
     if (const std::int32_t status = CommandAndWait(kMeasureLevel); status != 0) return status;
     return ReadLevel(level);
 }
 
 std::int32_t CDspIfSection::MeasureOffset(std::int32_t* frequencyOffset, receiver::CGeneric* sink) {
     ClearSinks();
-    if (sink != nullptr) {
-        const std::int32_t status = SendCommand(kMeasureOffset);
-        state = IfDspState::measuringToSink;
-        offsetSink = sink;
-        return status;
-    }
+    if (sink != nullptr) return CommandToSink(kMeasureOffset, {&offsetSink}, sink);
     if (const std::int32_t status = CommandAndWait(kMeasureOffset); status != 0) return status;
     return ReadOffset(frequencyOffset);
 }
@@ -142,11 +140,7 @@ std::int32_t CDspIfSection::MeasureLevelAndOffset(std::int32_t* level, std::int3
         return MeasureOffset(frequencyOffset, nullptr);
     }
     ClearSinks();
-    const std::int32_t status = SendCommand(kMeasureLevel);
-    state = IfDspState::measuringToSink;
-    combinedSink = sink;
-    levelSink = sink;
-    return status;
+    return CommandToSink(kMeasureLevel, {&combinedSink, &levelSink}, sink);
 }
 
 void CDspIfSection::OnHostInterrupt() {

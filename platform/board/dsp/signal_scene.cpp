@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/board/rack/text_tokens.h"
 
@@ -111,15 +109,7 @@ SignalScene readScene(std::string_view text) {
 }
 
 SignalScene readSceneFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot read the signal scene " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    try {
-        return readScene(text.str());
-    } catch (const DescriptionError& error) {
-        throw std::runtime_error(path + ": " + error.what());
-    }
+    return readDescriptionFile(path, "signal scene", [](std::string_view text) { return readScene(text); });
 }
 
 }  // namespace board

@@ -1,8 +1,5 @@
 #include "platform/board/rack/rack_description.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/board/i2c/serial_memory.h"
 #include "platform/board/rack/id_image.h"
 #include "platform/board/rack/text_tokens.h"
@@ -77,15 +74,7 @@ RackDescription readRack(std::string_view text) {
 }
 
 RackDescription readRackFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot read the rack description " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    try {
-        return readRack(text.str());
-    } catch (const DescriptionError& error) {
-        throw std::runtime_error(path + ": " + error.what());
-    }
+    return readDescriptionFile(path, "rack description", [](std::string_view text) { return readRack(text); });
 }
 
 }  // namespace board

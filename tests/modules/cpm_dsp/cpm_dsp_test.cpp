@@ -48,8 +48,27 @@ Signals signalsWithSeed(std::uint32_t seed) {
     return s;
 }
 
+struct Job {
+    FunctionDescriptor* first = nullptr;
+    void* block = nullptr;
+};
+
+void release(Job& job) {
+    ose::Signal* pool = static_cast<ose::Signal*>(job.block);
+    ose::free_buf(&pool);
+}
+
 class CpmDspTest : public DspTest {
 protected:
+    // A correlation job on DSP2, its completions reaching `dsp`'s process.
+    static Job runnableJob(CCpmDsp& dsp) {
+        dsp.AttachInterrupt();
+        Job job;
+        EXPECT_EQ(dsp.SetUpCorrelationJob(kCoefficients, kSamples, &job.first, &job.block), 0);
+        dsp.InitDsp(kDsp2, job.first);
+        return job;
+    }
+
     std::uint16_t dualPort(std::uint32_t offset) {
         return static_cast<std::uint16_t>(board_.internalRegisters().peek(0x2000 + offset, 16));
     }
@@ -123,11 +142,8 @@ TEST_F(CpmDspTest, ABufferEndingExactlyAtTheAreasEndDoesNotFit) {
 TEST_F(CpmDspTest, TheCorrelationMatchesADirectComputationRunAfterRun) {
     inReceiver([&] {
         CCpmDsp dsp;
-        dsp.AttachInterrupt();
-        FunctionDescriptor* job = nullptr;
-        void* block = nullptr;
-        ASSERT_EQ(dsp.SetUpCorrelationJob(kCoefficients, kSamples, &job, &block), 0);
-        dsp.InitDsp(kDsp2, job);
+        Job setUp = runnableJob(dsp);
+        FunctionDescriptor* job = setUp.first;
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             const Signals s = signalsWithSeed(seed);
             resetPointers(job, 0x200, 0x300);
@@ -141,19 +157,15 @@ TEST_F(CpmDspTest, TheCorrelationMatchesADirectComputationRunAfterRun) {
         const Signals s = signalsWithSeed(4);
         ASSERT_EQ(dsp.RunCorrelation(kDsp2, s.a.data(), s.b.data(), job), 0);
         EXPECT_EQ(outputs(job), directCorrelation(s.a.data(), s.b.data()));
-        ose::Signal* pool = static_cast<ose::Signal*>(block);
-        ose::free_buf(&pool);
+        release(setUp);
     });
 }
 
 TEST_F(CpmDspTest, ALateCompletionIsNotTakenForTheNextRunsResults) {
     inReceiver([&] {
         CCpmDsp dsp;
-        dsp.AttachInterrupt();
-        FunctionDescriptor* job = nullptr;
-        void* block = nullptr;
-        ASSERT_EQ(dsp.SetUpCorrelationJob(kCoefficients, kSamples, &job, &block), 0);
-        dsp.InitDsp(kDsp2, job);
+        Job setUp = runnableJob(dsp);
+        FunctionDescriptor* job = setUp.first;
         const Signals slow = signalsWithSeed(11);
         board_.cpmDsp().setRunTime(15'000);
         resetPointers(job, 0x200, 0x300);
@@ -166,26 +178,21 @@ TEST_F(CpmDspTest, ALateCompletionIsNotTakenForTheNextRunsResults) {
             ASSERT_EQ(dsp.RunCorrelation(kDsp2, next.a.data(), next.b.data(), job), 0) << seed;
             EXPECT_EQ(outputs(job), directCorrelation(next.a.data(), next.b.data())) << seed;
         }
-        ose::Signal* pool = static_cast<ose::Signal*>(block);
-        ose::free_buf(&pool);
+        release(setUp);
     });
 }
 
 TEST_F(CpmDspTest, ACommandFlagThatNeverClearsEndsTheRunWithATimeOut) {
     inReceiver([&] {
         CCpmDsp dsp;
-        dsp.AttachInterrupt();
-        FunctionDescriptor* job = nullptr;
-        void* block = nullptr;
-        ASSERT_EQ(dsp.SetUpCorrelationJob(kCoefficients, kSamples, &job, &block), 0);
-        dsp.InitDsp(kDsp2, job);
+        Job setUp = runnableJob(dsp);
+        FunctionDescriptor* job = setUp.first;
         board_.i2cController().stallCommands(true);
         board_.internalRegisters().poke(0x9C0, 16, 0x0001);
         const Signals s = signalsWithSeed(5);
         EXPECT_EQ(dsp.RunCorrelation(kDsp2, s.a.data(), s.b.data(), job), CpmDspStatus::notCompleted);
         EXPECT_EQ(board_.cpmDsp().chainsRun(), 0u);
-        ose::Signal* pool = static_cast<ose::Signal*>(block);
-        ose::free_buf(&pool);
+        release(setUp);
     });
 }
 

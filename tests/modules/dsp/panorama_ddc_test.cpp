@@ -41,6 +41,13 @@ protected:
         return *static_cast<board::PanoramaProgram*>(panoramaProcessor().program());
     }
 
+    // Streams the spectra to the sink and serves the blocks for `ms`.
+    void streamTo(ResultSink& sink, ose::OSTIME ms) {
+        ASSERT_EQ(module.StartFlow(&sink, 20), 0);
+        ASSERT_EQ(module.RequestBlock(), 0);
+        serveMessages(ms);
+    }
+
     CIfPanorama partner;
     CIfPanoramaDdc module;
 };
@@ -139,9 +146,7 @@ TEST_F(PanoramaTest, TheStreamShowsTheCarriersAtTheirBins) {
         bringUp();
         ASSERT_EQ(module.SetSpan(16), 0);
         ResultSink sink;
-        ASSERT_EQ(module.StartFlow(&sink, 20), 0);
-        ASSERT_EQ(module.RequestBlock(), 0);
-        serveMessages(500);
+        streamTo(sink, 500);
         ASSERT_GE(sink.spectra.size(), 5u);
         const PanoramaDataMsg& block = sink.spectra.back();
         ASSERT_EQ(block.count, 1229);
@@ -188,9 +193,7 @@ TEST_F(PanoramaTest, TheWatchdogMarksAHungProcessorAndTheNextSettingRecoversIt) 
         bringUp();
         ASSERT_EQ(module.SetSpan(16), 0);
         ResultSink sink;
-        ASSERT_EQ(module.StartFlow(&sink, 20), 0);
-        ASSERT_EQ(module.RequestBlock(), 0);
-        serveMessages(1000);
+        streamTo(sink, 1000);
         ASSERT_FALSE(sink.spectra.empty());
         panoramaProcessor().stallProgram();
         taken();
@@ -205,9 +208,7 @@ TEST_F(PanoramaTest, TheWatchdogMarksAHungProcessorAndTheNextSettingRecoversIt) 
         EXPECT_EQ(partner.active, 1);
         EXPECT_EQ(partner.resetPulses, 2u);
         EXPECT_EQ(module.streamState, StreamState::stopped);
-        ASSERT_EQ(module.StartFlow(&sink, 20), 0);
-        ASSERT_EQ(module.RequestBlock(), 0);
-        serveMessages(1000);
+        streamTo(sink, 1000);
         EXPECT_GT(sink.spectra.size(), blocks) << "the stream runs again";
         EXPECT_EQ(sink.spectra.back().span, 500'000u);
         module.StopFlow();
