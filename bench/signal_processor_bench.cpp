@@ -20,6 +20,7 @@
 #include "platform/board/simulated_board.h"
 #include "platform/ose/ose_host.h"
 #include "receiver/runtime/generic.h"
+#include "receiver/runtime/timer_service.h"
 
 namespace {
 
@@ -37,10 +38,13 @@ void inReceiver(const std::function<void()>& body) {
     board.fitProcessor(0x18);
     modules::AttachBoard(board.bus(), board.core());
     modules::ConstructHardwareObjects();
+    receiver::TimerDriver timers(board.bus());
     const ose::PROCESS process = ose::create_process(
         ose::ProcessType::prioritized, "receiver",
-        [&body] {
+        [&body, &timers] {
             modules::InitBoardHardware();
+            timers.InitTimeServer();
+            receiver::PublishTimerDriver(&timers);
             body();
             ose::host::request_exit(0);
         },

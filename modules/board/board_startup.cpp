@@ -136,8 +136,6 @@ void InitBoardHardware() {
     BoardBus().write32(kSystemResetVector, kBranchToExternalInterrupt);
     SetTimeBaseScale(kTimeBaseFrequencyHz);
     receiver::SystemClockKhz = 25'788;
-    objects.timerDriver.InitTimeServer();
-    receiver::PublishTimerDriver(&objects.timerDriver);
     PortCpldShadow = &objects.shadow;
     SetUpCpm(objects.i2cBus);
     objects.i2cBus.Open();

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "modules/base/module_registry.h"
-#include "modules/board/board_access.h"
 #include "modules/board/cpld.h"
 #include "modules/buses/bit_serial_port.h"
 #include "modules/buses/cpld_bus_port.h"
@@ -16,7 +15,6 @@
 #include "modules/buses/i2c_access.h"
 #include "modules/buses/i2c_bus.h"
 #include "modules/identification/id_memory.h"
-#include "receiver/runtime/timer_service.h"
 
 namespace modules {
 
@@ -56,7 +54,6 @@ struct HardwareObjects {
     CI2cAccess access{&i2cBus};
     CIdMemory reader{&access};
     CBitSerialPort bitSerial;
-    receiver::TimerDriver timerDriver{BoardBus()};
 };
 
 void ConstructHardwareObjects();

@@ -16,6 +16,7 @@
 #include "modules/dsp/dsp_host.h"
 #include "modules/dsp/dsp_messages.h"
 #include "receiver/runtime/generic.h"
+#include "receiver/runtime/timer_service.h"
 #include "platform/board/dsp/signal_scene.h"
 
 namespace modules::testing {
@@ -82,8 +83,10 @@ protected:
     void inReceiver(std::function<void()> body) {
         const ose::PROCESS process = ose::create_process(
             ose::ProcessType::prioritized, "receiver",
-            [body] {
+            [this, body] {
                 InitBoardHardware();
+                timers_.InitTimeServer();
+                receiver::PublishTimerDriver(&timers_);
                 body();
                 ose::host::request_exit(0);
             },
@@ -93,6 +96,8 @@ protected:
         EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
         EXPECT_EQ(ose::host::buffer_leak_report(), "");
     }
+
+    receiver::TimerDriver timers_{board_.bus()};
 
     // Registers the module as the probe would and starts it.
     static void start(CModule& module) {
