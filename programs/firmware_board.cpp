@@ -1,6 +1,7 @@
 #include "programs/firmware_board.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "modules/board/board_access.h"
@@ -21,6 +22,11 @@ bool handleKernelError(const ose::host::ErrorReport& report) {
     return false;
 }
 
+std::string hexByte(std::uint8_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
 }  // namespace
 
 void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError); }
@@ -37,5 +43,17 @@ FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalSc
 }
 
 FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
+
+// One line a transfer: the device, <- for bytes written to it, -> for
+// bytes read from it.
+void FirmwareBoard::TraceByteBus() {
+    board_->byteBus().onTransfer = [](const board::ByteBusTransfer& transfer) {
+        std::string line = "byte bus 0x";
+        line += hexByte(transfer.device);
+        line += transfer.read ? " ->" : " <-";
+        for (const std::uint8_t byte : transfer.bytes) line += " " + hexByte(byte);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+}
 
 }  // namespace programs

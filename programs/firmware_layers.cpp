@@ -7,10 +7,10 @@
 #include "application/measurement/trace_analysis.h"
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
+#include "modules/analog/analog_start.h"
 #include "modules/board/board_startup.h"
 #include "modules/dsp/if_section.h"
 #include "modules/dsp/panorama_ddc.h"
-#include "modules/dsp/signal_processor_start.h"
 #include "modules/identification/module_probe.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/startup/application_start.h"
@@ -21,6 +21,9 @@ namespace programs {
 namespace {
 
 constexpr std::int32_t kPanoramaTracesPerSecond = 20;
+constexpr std::int32_t kWidestSpan = 16;
+constexpr std::int32_t kPanoramaMeasureTimeUs = 200'000;
+constexpr std::uint32_t kClearWrite = 3;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
@@ -64,11 +67,13 @@ void reportProgram(const char* module, modules::CDspHost& host) {
                 year < 0x90 ? "20" : "19", year);
 }
 
-// Starts the signal processors the probe found and shows what they
-// measure at the receive frequency.
-void startSignalProcessors() {
-    const modules::SignalProcessors processors = modules::StartSignalProcessors(modules::Hardware().registry);
-    if (modules::CDspIfSection* ifSection = processors.ifSection; ifSection != nullptr) {
+// Shows the signal processors' programs and what they measure at the
+// receive frequency; the panorama, set to its widest span, streams its
+// spectra to the trace analysis, as while it is shown.
+void showSignalProcessors() {
+    modules::CModuleRegistry& registry = modules::Hardware().registry;
+    auto* ifSection = dynamic_cast<modules::CDspIfSection*>(registry.FindByType(modules::ModuleType::dspIfSection));
+    if (ifSection != nullptr) {
         reportProgram("IF SECTION", *ifSection);
         std::int32_t level = 0;
         std::int32_t offset = 0;
@@ -77,10 +82,13 @@ void startSignalProcessors() {
                         std::abs(level / 10), std::abs(level % 10), offset);
         }
     }
-    if (modules::CIfPanoramaDdc* panorama = processors.panorama; panorama != nullptr) {
+    auto* panorama = dynamic_cast<modules::CIfPanoramaDdc*>(registry.FindByType(modules::ModuleType::ifPanoramaDdc));
+    if (panorama != nullptr) {
         reportProgram("IF PANORAMA", *panorama);
-        // The panorama streams its spectra to the trace analysis, as while
-        // it is shown; each start of the application makes its own.
+        panorama->SetSpan(kWidestSpan);
+        panorama->SetMeasureTime(kPanoramaMeasureTimeUs);
+        panorama->SetTraceMode(kClearWrite);
+        // Each start of the application makes its own trace analysis.
         static std::optional<application::CTraceAnalysis> analysis;
         analysis.emplace(*panorama);
         analysis->receiver::CGeneric::Attach(ose::current_process());
@@ -89,9 +97,19 @@ void startSignalProcessors() {
     std::fflush(stdout);
 }
 
+void tellStarted(modules::CModule* module, std::uint32_t) {
+    std::printf("firmware: module %s started\n", module->identity.name());
+}
+
+void startAnalogModules() {
+    modules::StartAnalogModules(modules::Hardware().registry, tellStarted);
+    std::fflush(stdout);
+}
+
 void startReceiverHardware() {
     probeRack();
-    startSignalProcessors();
+    startAnalogModules();
+    showSignalProcessors();
 }
 
 void registerLayers() {

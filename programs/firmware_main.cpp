@@ -35,6 +35,9 @@ constexpr const char* usage =
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
+    "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
+    "                      modules (device, bytes written <- or read ->) on\n"
+    "                      standard error\n"
     "  --help              show this text\n";
 
 struct Options {
@@ -42,6 +45,7 @@ struct Options {
     std::string nvram = "firmware.nvram";
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
+    bool traceByteBus = false;
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -57,6 +61,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.rack = argv[++i];
         } else if (argument == "--scene" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.scene = argv[++i];
+        } else if (argument == "--trace-byte-bus") {
+            options.traceByteBus = true;
         } else {
             return false;
         }
@@ -119,6 +125,7 @@ int main(int argc, char** argv) {
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
     programs::FirmwareBoard board(*rack, std::move(*scene));
+    if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);

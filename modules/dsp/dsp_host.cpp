@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "modules/base/settle_timer.h"
+#include "modules/analog/settle_timer.h"
 #include "modules/board/board_access.h"
 
 namespace modules {

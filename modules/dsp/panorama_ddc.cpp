@@ -4,7 +4,7 @@
 
 #include "data/modules/dsp_program_images.h"
 #include "modules/analog/if_panorama_module.h"
-#include "modules/base/settle_timer.h"
+#include "modules/analog/settle_timer.h"
 
 namespace modules {
 namespace {

@@ -54,9 +54,9 @@ public:
     void Start() override;
     receiver::StatusRecord GetStatus() override;
     std::int32_t Tune(std::uint64_t frequency) override;
-    std::int32_t GetLevelCorrection() override { return 0; }
-    std::int32_t GetGainCorrection() override { return 0; }
-    std::int32_t CheckTestResults(const CTestResults*) override { return 0; }
+    std::int32_t GetLevelCorrection(std::int32_t* out) override { return *out = 0; }
+    std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return *out = 0; }
+    std::int32_t CheckTestResults(CTestResults*) override { return 0; }
     void OnHostInterrupt() override;
 
     virtual void Initialize(CIfPanorama* partnerModule);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "modules/base/settle_timer.h"
+#include "modules/analog/settle_timer.h"
 #include "modules/board/board_startup.h"
 #include "modules/cpm_dsp/cpm_dsp.h"
 #include "modules/dsp/dsp_host.h"

@@ -66,9 +66,9 @@ class TestHost final : public CDspModule {
 public:
     receiver::StatusRecord GetStatus() override { return {}; }
     std::int32_t Tune(std::uint64_t) override { return 0; }
-    std::int32_t GetLevelCorrection() override { return 0; }
-    std::int32_t GetGainCorrection() override { return 0; }
-    std::int32_t CheckTestResults(const CTestResults*) override { return 0; }
+    std::int32_t GetLevelCorrection(std::int32_t* out) override { return *out = 0; }
+    std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return *out = 0; }
+    std::int32_t CheckTestResults(CTestResults*) override { return 0; }
     void OnHostInterrupt() override { order->push_back(this); }
 
     std::vector<TestHost*>* order = nullptr;

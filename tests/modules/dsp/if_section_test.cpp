@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::array<std::uint32_t, 43> kLevelTable{};
 
-class IfSectionTest : public DspTest {
+class DspIfSectionTest : public DspTest {
 protected:
-    explicit IfSectionTest(const std::string& scene =
+    explicit DspIfSectionTest(const std::string& scene =
                                "noise -20 dBuV in 1 kHz\n"
                                "carrier 100 MHz level 60 dBuV bandwidth 10 kHz fm 5 kHz tone 1 kHz\n")
         : DspTest(scene) {}
@@ -40,7 +40,7 @@ protected:
 
 using Taken = std::vector<board::SignalProcessor::HostCommandTaken>;
 
-TEST_F(IfSectionTest, LoadsTheFirstGenerationProgramAndMeasuresTheCarrier) {
+TEST_F(DspIfSectionTest, LoadsTheFirstGenerationProgramAndMeasuresTheCarrier) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -55,7 +55,7 @@ TEST_F(IfSectionTest, LoadsTheFirstGenerationProgramAndMeasuresTheCarrier) {
     });
 }
 
-TEST_F(IfSectionTest, LoadsTheSecondGenerationProgramWithItsOwnFilterCodes) {
+TEST_F(DspIfSectionTest, LoadsTheSecondGenerationProgramWithItsOwnFilterCodes) {
     inReceiver([&] {
         CIfSectionC module;
         bringUp(module);
@@ -72,7 +72,7 @@ TEST_F(IfSectionTest, LoadsTheSecondGenerationProgramWithItsOwnFilterCodes) {
     });
 }
 
-TEST_F(IfSectionTest, SettingWordsForEachDemodulationDetectorGainAndThreshold) {
+TEST_F(DspIfSectionTest, SettingWordsForEachDemodulationDetectorGainAndThreshold) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -116,7 +116,7 @@ TEST_F(IfSectionTest, SettingWordsForEachDemodulationDetectorGainAndThreshold) {
     });
 }
 
-TEST_F(IfSectionTest, TheSequenceNumberWrapsFrom255To0) {
+TEST_F(DspIfSectionTest, TheSequenceNumberWrapsFrom255To0) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -130,7 +130,7 @@ TEST_F(IfSectionTest, TheSequenceNumberWrapsFrom255To0) {
     });
 }
 
-TEST_F(IfSectionTest, AStaleAcknowledgementChangesNothingAndTheCurrentOneDeliversTheResult) {
+TEST_F(DspIfSectionTest, AStaleAcknowledgementChangesNothingAndTheCurrentOneDeliversTheResult) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -150,7 +150,7 @@ TEST_F(IfSectionTest, AStaleAcknowledgementChangesNothingAndTheCurrentOneDeliver
     });
 }
 
-TEST_F(IfSectionTest, AbortClearsTheSinksSoALateAcknowledgementDeliversNothing) {
+TEST_F(DspIfSectionTest, AbortClearsTheSinksSoALateAcknowledgementDeliversNothing) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -164,7 +164,7 @@ TEST_F(IfSectionTest, AbortClearsTheSinksSoALateAcknowledgementDeliversNothing) 
     });
 }
 
-TEST_F(IfSectionTest, AsynchronousMeasurementsDeliverTheSceneToTheSink) {
+TEST_F(DspIfSectionTest, AsynchronousMeasurementsDeliverTheSceneToTheSink) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -182,7 +182,7 @@ TEST_F(IfSectionTest, AsynchronousMeasurementsDeliverTheSceneToTheSink) {
     });
 }
 
-TEST_F(IfSectionTest, ASynchronousMeasurementTimesOutAndTheNextOneWorks) {
+TEST_F(DspIfSectionTest, ASynchronousMeasurementTimesOutAndTheNextOneWorks) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -197,7 +197,7 @@ TEST_F(IfSectionTest, ASynchronousMeasurementTimesOutAndTheNextOneWorks) {
     });
 }
 
-TEST_F(IfSectionTest, DuringATraceSettingsAreOnlyStoredAndTheTraceEndSendsThem) {
+TEST_F(DspIfSectionTest, DuringATraceSettingsAreOnlyStoredAndTheTraceEndSendsThem) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -219,7 +219,7 @@ TEST_F(IfSectionTest, DuringATraceSettingsAreOnlyStoredAndTheTraceEndSendsThem) 
     });
 }
 
-TEST_F(IfSectionTest, TraceBytesAreSkippedGroupedAndEndedByTheirMarks) {
+TEST_F(DspIfSectionTest, TraceBytesAreSkippedGroupedAndEndedByTheirMarks) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -243,7 +243,7 @@ TEST_F(IfSectionTest, TraceBytesAreSkippedGroupedAndEndedByTheirMarks) {
     });
 }
 
-TEST_F(IfSectionTest, ATraceOfTheSceneShowsTheCarrierAtItsPoint) {
+TEST_F(DspIfSectionTest, ATraceOfTheSceneShowsTheCarrierAtItsPoint) {
     inReceiver([&] {
         CIfSectionB module;
         bringUp(module);
@@ -269,7 +269,7 @@ TEST_F(IfSectionTest, ATraceOfTheSceneShowsTheCarrierAtItsPoint) {
     });
 }
 
-TEST(IfSectionConversions, OffsetWordsOfBothGenerations) {
+TEST(DspIfSectionConversions, OffsetWordsOfBothGenerations) {
     CIfSectionB first;
     first.offsetResolution = first.ResolutionForBandwidth(30'000);
     EXPECT_EQ(first.offsetResolution, 0x20000u);
@@ -287,7 +287,7 @@ TEST(IfSectionConversions, OffsetWordsOfBothGenerations) {
     EXPECT_EQ(second.ConvertOffset(0x0003E8), 1000);
 }
 
-TEST(IfSectionConversions, AmAndPhaseWords) {
+TEST(DspIfSectionConversions, AmAndPhaseWords) {
     struct Am {
         std::uint32_t word;
         std::int32_t total, positive, negative;
@@ -308,7 +308,7 @@ TEST(IfSectionConversions, AmAndPhaseWords) {
     EXPECT_EQ(CIfSectionC::ConvertPhase(0xE00200), 0) << "a below b";
 }
 
-TEST_F(IfSectionTest, MeasurementTimeWordsAndTimeOuts) {
+TEST_F(DspIfSectionTest, MeasurementTimeWordsAndTimeOuts) {
     inReceiver([&] {
         CIfSectionC module;
         bringUp(module);
@@ -328,7 +328,7 @@ TEST_F(IfSectionTest, MeasurementTimeWordsAndTimeOuts) {
     });
 }
 
-TEST_F(IfSectionTest, StreamModesAudioFormatAndTheLowFrequencySpan) {
+TEST_F(DspIfSectionTest, StreamModesAudioFormatAndTheLowFrequencySpan) {
     inReceiver([&] {
         CIfSectionC module;
         bringUp(module);

@@ -17,9 +17,24 @@ namespace {
 
 using Taken = std::vector<board::SignalProcessor::HostCommandTaken>;
 
-class PanoramaTest : public DspTest {
+// The analog IF PANORAMA, noting how the down-converter switches its lines.
+class PartnerPanorama final : public CIfPanorama {
+public:
+    void SetActive(std::int32_t on) override {
+        active = on;
+        CIfPanorama::SetActive(on);
+    }
+    void PulseReset() override {
+        ++resetPulses;
+        CIfPanorama::PulseReset();
+    }
+    std::int32_t active = 1;
+    unsigned resetPulses = 0;
+};
+
+class PanoramaDdcTest : public DspTest {
 protected:
-    PanoramaTest()
+    PanoramaDdcTest()
         : DspTest(
               "noise -20 dBuV in 1 kHz\n"
               "carrier 100.2 MHz level 50 dBuV\n"
@@ -48,11 +63,11 @@ protected:
         serveMessages(ms);
     }
 
-    CIfPanorama partner;
+    PartnerPanorama partner;
     CIfPanoramaDdc module;
 };
 
-TEST_F(PanoramaTest, LoadsItsProgramAndStartsRecovered) {
+TEST_F(PanoramaDdcTest, LoadsItsProgramAndStartsRecovered) {
     inReceiver([&] {
         bringUp();
         ASSERT_EQ(panoramaProcessor().phase(), board::SignalProcessor::Phase::running);
@@ -64,7 +79,7 @@ TEST_F(PanoramaTest, LoadsItsProgramAndStartsRecovered) {
     });
 }
 
-TEST_F(PanoramaTest, SpanMeasurementTimeAndTraceModeWords) {
+TEST_F(PanoramaDdcTest, SpanMeasurementTimeAndTraceModeWords) {
     inReceiver([&] {
         bringUp();
         taken();
@@ -85,7 +100,7 @@ TEST_F(PanoramaTest, SpanMeasurementTimeAndTraceModeWords) {
     });
 }
 
-TEST_F(PanoramaTest, TheLongestMeasurementTimeAsksForItsSpectraNotNone) {
+TEST_F(PanoramaDdcTest, TheLongestMeasurementTimeAsksForItsSpectraNotNone) {
     inReceiver([&] {
         bringUp();
         ASSERT_EQ(module.SetTraceMode(2), 0);
@@ -97,7 +112,7 @@ TEST_F(PanoramaTest, TheLongestMeasurementTimeAsksForItsSpectraNotNone) {
     });
 }
 
-TEST_F(PanoramaTest, BlockHeadersValuesAndTheLowestValue) {
+TEST_F(PanoramaDdcTest, BlockHeadersValuesAndTheLowestValue) {
     inReceiver([&] {
         bringUp();
         struct Header {
@@ -125,7 +140,7 @@ TEST_F(PanoramaTest, BlockHeadersValuesAndTheLowestValue) {
     });
 }
 
-TEST_F(PanoramaTest, AHeaderAnnouncingMoreThanTheBufferHoldsIsCutAtTheBuffer) {
+TEST_F(PanoramaDdcTest, AHeaderAnnouncingMoreThanTheBufferHoldsIsCutAtTheBuffer) {
     inReceiver([&] {
         bringUp();
         ResultSink sink;
@@ -141,7 +156,7 @@ TEST_F(PanoramaTest, AHeaderAnnouncingMoreThanTheBufferHoldsIsCutAtTheBuffer) {
     });
 }
 
-TEST_F(PanoramaTest, TheStreamShowsTheCarriersAtTheirBins) {
+TEST_F(PanoramaDdcTest, TheStreamShowsTheCarriersAtTheirBins) {
     inReceiver([&] {
         bringUp();
         ASSERT_EQ(module.SetSpan(16), 0);
@@ -165,7 +180,7 @@ TEST_F(PanoramaTest, TheStreamShowsTheCarriersAtTheirBins) {
     });
 }
 
-TEST_F(PanoramaTest, TheLevelOverTheSpanWithTheStreamStartedAndStoppedForIt) {
+TEST_F(PanoramaDdcTest, TheLevelOverTheSpanWithTheStreamStartedAndStoppedForIt) {
     inReceiver([&] {
         bringUp();
         ASSERT_EQ(module.SetSpan(16), 0);
@@ -176,7 +191,7 @@ TEST_F(PanoramaTest, TheLevelOverTheSpanWithTheStreamStartedAndStoppedForIt) {
     });
 }
 
-TEST_F(PanoramaTest, AHungProcessorTimesTheLevelOutWithinSecondsNotHours) {
+TEST_F(PanoramaDdcTest, AHungProcessorTimesTheLevelOutWithinSecondsNotHours) {
     inReceiver([&] {
         bringUp();
         panoramaProcessor().stallProgram();
@@ -188,7 +203,7 @@ TEST_F(PanoramaTest, AHungProcessorTimesTheLevelOutWithinSecondsNotHours) {
     });
 }
 
-TEST_F(PanoramaTest, TheWatchdogMarksAHungProcessorAndTheNextSettingRecoversIt) {
+TEST_F(PanoramaDdcTest, TheWatchdogMarksAHungProcessorAndTheNextSettingRecoversIt) {
     inReceiver([&] {
         bringUp();
         ASSERT_EQ(module.SetSpan(16), 0);
