@@ -51,7 +51,10 @@ void FirmwareBoard::TraceByteBus() {
         std::string line = "byte bus 0x";
         line += hexByte(transfer.device);
         line += transfer.read ? " ->" : " <-";
-        for (const std::uint8_t byte : transfer.bytes) line += " " + hexByte(byte);
+        for (const std::uint8_t byte : transfer.bytes) {
+            line += ' ';
+            line += hexByte(byte);
+        }
         std::fprintf(stderr, "%s\n", line.c_str());
     };
 }
