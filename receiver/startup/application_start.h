@@ -35,4 +35,8 @@ void SetLanPortWork(void (*work)(std::uint32_t port));
 // while the application has no process to serve it.
 bool SendAppStart();
 
+// What the application's start does beyond telling the operator, until the
+// application itself is built (the module probe); nullptr for nothing.
+void SetApplicationStartWork(void (*work)());
+
 }  // namespace receiver
