@@ -35,7 +35,9 @@ protected:
     void runWithClient(const std::function<void()>& client) {
         ::testing::internal::CaptureStdout();
         const ose::host::RunResult result = firmware.run(client);
-        ::testing::internal::GetCapturedStdout();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        // Failures of the client's thread were printed meanwhile.
+        if (HasFailure()) std::fputs(printed.c_str(), stdout);
         EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
     }
 
@@ -138,6 +140,55 @@ TEST_F(ScpiLanTest, NumericSettingsTakeUnitsAndLimitsAndRefuseWhatIsOutOfRange) 
     for (std::size_t i = 0; i < refusals.size(); ++i) EXPECT_EQ(errors[i], refusals[i].answer) << refusals[i].message;
     EXPECT_EQ(lanPort, 5555) << "70555 must not reach the port as its low 16 bits, 5019";
     EXPECT_NE(measureTime, 0);
+}
+
+// Settings that are scaled, coded or rounded on their way: what reaches
+// the receiver object, read back there.
+TEST_F(ScpiLanTest, NumericSettingsReachTheReceiverScaledAndCoded) {
+    using Getter = std::int32_t (*)();
+    struct Case {
+        const char* message;
+        Getter value;
+        std::int32_t expected;
+    };
+    static const auto device = []() -> receiver::CDevice& { return receiver::TheDevice(); };
+    const std::vector<Case> cases = {
+        {"SYST:AUD:VOL 0.5", [] { return device().GetAudioVolume(); }, 50},
+        {"SYST:BEEP:VOL 0.5", [] { return device().GetBeeper(); }, 1},
+        {"SYST:BEEP:VOL 0.51", [] { return device().GetBeeper(); }, 2},
+        {"SYST:COMM:SER:BAUD 9600", [] { return device().GetSerialBaud(); }, 6},
+        {"DISP:BRIG 0.5", [] { return device().GetIllumination(); }, 3},
+        {"DISP:BRIG:DWEL 9.9E37", [] { return device().GetIlluminationOffTime(); }, 0},
+        {"DISP:BRIG:DWEL 31", [] { return device().GetIlluminationOffTime(); }, 2},
+        {"OUTP:BYTA 0;:OUTP:BITA2 1", [] { return device().GetAuxByte(); }, 2},
+        {"OUTP:SQU:THR -10.9", [] { return device().GetSquelchThreshold(); }, -10},
+        {"SYST:COMM:LAN:PORT 5556;:SYST:COMM:LAN:PORT 5555", [] { return device().GetLanPort(); }, 5555},
+    };
+    std::vector<std::int32_t> values;
+    std::int32_t shortest = 0;
+    std::int32_t measureTime = 0;
+    std::string countAsNumber;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (const Case& setting : cases) {
+            ASSERT_EQ(errorOf(client, setting.message), "0,\"No error\"\r\n") << setting.message;
+            firmware.inFirmware([&] { values.push_back(setting.value()); });
+        }
+        std::int32_t endless = 0;
+        firmware.inFirmware([&] {
+            shortest = device().GetMinMeasureTime();
+            endless = device().GetMaxFscanCount();
+        });
+        ASSERT_EQ(errorOf(client, "MEAS:TIME " + std::to_string(3 * shortest + shortest / 2 - 1) + " US"),
+                  "0,\"No error\"\r\n");
+        firmware.inFirmware([&] { measureTime = device().GetMeasureTime(); });
+        countAsNumber = errorOf(client, "SWE:COUN " + std::to_string(endless));
+    });
+    ASSERT_EQ(values.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].message;
+    EXPECT_EQ(measureTime, 3 * shortest) << "rounded to the nearest multiple of the shortest measure time";
+    EXPECT_TRUE(countAsNumber.starts_with("-222,")) << "the endless count is chosen by INFinity only";
 }
 
 // The answers of one program message form one response message; a message
