@@ -7,11 +7,14 @@
 
 #include <dirent.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/store/userbase.h"
 #include "platform/net/sockets.h"
 #include "platform/ose/ose_host.h"
 #include "receiver/device/device.h"
@@ -189,6 +192,36 @@ TEST_F(ScpiLanTest, NumericSettingsReachTheReceiverScaledAndCoded) {
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].message;
     EXPECT_EQ(measureTime, 3 * shortest) << "rounded to the nearest multiple of the shortest measure time";
     EXPECT_TRUE(countAsNumber.starts_with("-222,")) << "the endless count is chosen by INFinity only";
+}
+
+// The parameter store is where the front panel reads and writes its
+// values: a setting made over SCPI is there, and one made there answers
+// the session's query.
+TEST_F(ScpiLanTest, SettingsMeetThoseOfTheFrontPanelInTheParameterStore) {
+    const auto storedFrequency = [] {
+        std::uint32_t value = 0;
+        paramdb::ValueDescriptor read{0, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, 0};
+        paramdb::userbase_getValue(PAR_FREQUENCY, kernel::argumentOf(&read));
+        return value;
+    };
+    std::uint32_t stored = 0;
+    std::string answered;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        ASSERT_EQ(errorOf(client, "FREQ 433.92 MHz"), "0,\"No error\"\r\n");
+        firmware.inFirmware([&] {
+            stored = storedFrequency();
+            std::uint32_t value = 145'000'000;
+            std::array<std::uint8_t, 1> attribute{0};
+            paramdb::ValueDescriptor change{0, 1, attribute.data(), reinterpret_cast<std::uint8_t*>(&value),
+                                            sizeof value, paramdb::ChangeFlag::store | paramdb::ChangeFlag::save};
+            paramdb::userbase_changeValue(PAR_FREQUENCY, kernel::argumentOf(&change));
+        });
+        answered = ask(client, "FREQ?");
+    });
+    EXPECT_EQ(stored, 433'920'000u);
+    EXPECT_EQ(answered, "145000000\r\n");
 }
 
 // The answers of one program message form one response message; a message
