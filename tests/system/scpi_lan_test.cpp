@@ -155,6 +155,9 @@ TEST_F(ScpiLanTest, NumericSettingsReachTheReceiverScaledAndCoded) {
         std::int32_t expected;
     };
     static const auto device = []() -> receiver::CDevice& { return receiver::TheDevice(); };
+    static const auto suppressStart = [](std::int16_t index) {
+        return static_cast<std::int32_t>(device().GetSuppressStart(index, nullptr));
+    };
     const std::vector<Case> cases = {
         {"SYST:AUD:VOL 0.5", [] { return device().GetAudioVolume(); }, 50},
         {"SYST:BEEP:VOL 0.5", [] { return device().GetBeeper(); }, 1},
@@ -166,6 +169,10 @@ TEST_F(ScpiLanTest, NumericSettingsReachTheReceiverScaledAndCoded) {
         {"OUTP:BYTA 0;:OUTP:BITA2 1", [] { return device().GetAuxByte(); }, 2},
         {"OUTP:SQU:THR -10.9", [] { return device().GetSquelchThreshold(); }, -10},
         {"SYST:COMM:LAN:PORT 5556;:SYST:COMM:LAN:PORT 5555", [] { return device().GetLanPort(); }, 5555},
+        {"CALC:IFP:AVER:TIME 0", [] { return device().GetIfpanAverageType(); }, 3},
+        {"TRAC SSTART,10 MHz,20 MHz,30 MHz", [] { return suppressStart(2); }, 30'000'000},
+        {"TRAC SSTART,40 MHz,50 MHz", [] { return suppressStart(1); }, 50'000'000},
+        {"TRAC SSTART,40 MHz,50 MHz", [] { return suppressStart(2); }, 0},
     };
     std::vector<std::int32_t> values;
     std::int32_t shortest = 0;
