@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "receiver/status_record.h"
+
 namespace receiver {
 
 struct BandwidthRow {
@@ -29,6 +31,9 @@ public:
     virtual std::int32_t LastIndex() const { return rows_.back().index; }
     virtual std::int32_t MinBandwidth() const { return rows_.front().bandwidth; }
     virtual std::int32_t MaxBandwidth() const { return rows_.back().bandwidth; }
+    // The bandwidth of a selection index; an index outside the table
+    // writes {35, 0, 0} into the status and answers 0.
+    virtual std::int32_t GetBandwidth(std::int32_t index, StatusRecord& status) const;
 
 private:
     std::span<const BandwidthRow> rows_;
