@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,6 +25,13 @@ struct Heard {
 
     bool operator==(const Heard&) const = default;
 };
+
+// Test failures show an operation as its name, values and sender.
+inline void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << heard.operation << " (";
+    for (const std::int64_t value : heard.values) *out << value << " ";
+    *out << "from " << static_cast<const void*>(heard.sender) << ")";
+}
 
 namespace recording {
 
