@@ -26,15 +26,13 @@ namespace {
 constexpr std::int32_t kValid = 2;
 constexpr std::size_t kEnumNameLength = 13;
 
-enum class MeasuredText : std::uint8_t { tenths, whole, hundredths };
-
 // One measurement function as [SENSe]:DATA? reads it: its value and
 // validity, how it reads as text, and what PACKed form writes for a value
 // that is not valid (none: the value as read).
 struct MeasuredField {
     std::int32_t (*value)(const receiver::CDevice&);
     std::int32_t (*status)(const receiver::CDevice&);
-    MeasuredText text;
+    std::int32_t divisor;  // the value counts units (1), tenths (10) or hundredths (100)
     bool replacedWhenInvalid;
     std::int32_t invalidValue;
 };
@@ -42,43 +40,29 @@ struct MeasuredField {
 // The positive and negative peaks of AM and FM are elements 2 and 1.
 const std::array<MeasuredField, kMeasurementFunctionCount> kMeasuredFields{{
     {[](const receiver::CDevice& d) { return d.GetLevel(); }, [](const receiver::CDevice& d) { return d.GetLevelStatus(); },
-     MeasuredText::tenths, true, 1999},
+     10, true, 1999},
     {[](const receiver::CDevice& d) { return d.GetFrequencyOffset(); },
-     [](const receiver::CDevice& d) { return d.GetOffsetStatus(); }, MeasuredText::whole, true, 9999999},
+     [](const receiver::CDevice& d) { return d.GetOffsetStatus(); }, 1, true, 9999999},
     {[](const receiver::CDevice& d) { return d.GetFieldStrength(); },
-     [](const receiver::CDevice& d) { return d.GetFieldStrengthStatus(); }, MeasuredText::tenths, true, 32766},
+     [](const receiver::CDevice& d) { return d.GetFieldStrengthStatus(); }, 10, true, 32766},
     {[](const receiver::CDevice& d) { return d.GetAmDepth(0, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(0, nullptr); }, MeasuredText::tenths, false, 0},
+     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(0, nullptr); }, 10, false, 0},
     {[](const receiver::CDevice& d) { return d.GetAmDepth(2, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(2, nullptr); }, MeasuredText::tenths, false, 0},
+     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(2, nullptr); }, 10, false, 0},
     {[](const receiver::CDevice& d) { return d.GetAmDepth(1, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(1, nullptr); }, MeasuredText::tenths, false, 0},
+     [](const receiver::CDevice& d) { return d.GetAmDepthStatus(1, nullptr); }, 10, false, 0},
     {[](const receiver::CDevice& d) { return d.GetFmDeviation(0, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(0, nullptr); }, MeasuredText::whole, false, 0},
+     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(0, nullptr); }, 1, false, 0},
     {[](const receiver::CDevice& d) { return d.GetFmDeviation(2, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(2, nullptr); }, MeasuredText::whole, false, 0},
+     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(2, nullptr); }, 1, false, 0},
     {[](const receiver::CDevice& d) { return d.GetFmDeviation(1, nullptr); },
-     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(1, nullptr); }, MeasuredText::whole, false, 0},
+     [](const receiver::CDevice& d) { return d.GetFmDeviationStatus(1, nullptr); }, 1, false, 0},
     {[](const receiver::CDevice& d) { return static_cast<std::int32_t>(static_cast<std::int16_t>(d.GetPmDeviation())); },
-     [](const receiver::CDevice& d) { return d.GetPmDeviationStatus(); }, MeasuredText::hundredths, false, 0},
+     [](const receiver::CDevice& d) { return d.GetPmDeviationStatus(); }, 100, false, 0},
     {[](const receiver::CDevice& d) { return d.GetMeasuredBandwidth(); },
-     [](const receiver::CDevice& d) { return d.GetMeasuredBandwidthStatus(); }, MeasuredText::whole, true,
+     [](const receiver::CDevice& d) { return d.GetMeasuredBandwidthStatus(); }, 1, true,
      2147483646},
 }};
-
-void measuredValueToText(MeasuredText kind, std::int32_t value, char* text) {
-    switch (kind) {
-    case MeasuredText::tenths:
-        TenthsToText(value, text);
-        return;
-    case MeasuredText::hundredths:
-        HundredthsToText(value, text);
-        return;
-    case MeasuredText::whole:
-        std::sprintf(text, "%ld", static_cast<long>(value));
-        return;
-    }
-}
 
 }  // namespace
 
@@ -98,7 +82,7 @@ std::size_t CCommandExecutor::FormatMeasuredValues(std::uint32_t selector) {
             }
             const MeasuredField& field = kMeasuredFields[bit];
             if (field.status(*device_) == kValid) {
-                measuredValueToText(field.text, field.value(*device_), text + length);
+                ScaledValueToText(field.value(*device_), field.divisor, text + length);
             } else {
                 std::strcpy(text + length, kMinusInfinityText);
             }

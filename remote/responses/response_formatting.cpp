@@ -50,6 +50,20 @@ void TenthsToText(std::int32_t tenths, char* text) { fixedPointToText(tenths, 10
 
 void HundredthsToText(std::int32_t hundredths, char* text) { fixedPointToText(hundredths, 100, 2, text); }
 
+void ScaledValueToText(std::int32_t value, std::int32_t divisor, char* text) {
+    switch (divisor) {
+    case 10:
+        TenthsToText(value, text);
+        return;
+    case 100:
+        HundredthsToText(value, text);
+        return;
+    default:
+        std::sprintf(text, "%ld", static_cast<long>(value));
+        return;
+    }
+}
+
 std::int16_t RoundDivide10(std::int32_t value) {
     const std::int32_t lastDigit = (value % 100) % 10;
     return static_cast<std::int16_t>(value / 10 + (lastDigit >= 5 ? 1 : 0));

@@ -26,6 +26,9 @@ char* WriteBlockHeaderCopy(char* buffer, std::uint32_t length);
 // A value in tenths as a decimal text with one fraction digit and its
 // sign: 123 gives 12.3, -45 gives -4.5, -5 gives -0.5.
 void TenthsToText(std::int32_t tenths, char* text);
+// A measured value counted in units (divisor 1), tenths (10) or
+// hundredths (100) as its decimal text.
+void ScaledValueToText(std::int32_t value, std::int32_t divisor, char* text);
 // A value in hundredths with two fraction digits: 314 gives 3.14, 5 gives
 // 0.05, -5 gives -0.05.
 void HundredthsToText(std::int32_t hundredths, char* text);

@@ -54,19 +54,8 @@ void fieldToText(FieldKind kind, std::int32_t value, char* text) {
         std::strcpy(text, marker);
         return;
     }
-    switch (kind) {
-    case FieldKind::level:
-    case FieldKind::tenths:
-        TenthsToText(value, text);
-        return;
-    case FieldKind::hundredths:
-        HundredthsToText(value, text);
-        return;
-    case FieldKind::offset:
-    case FieldKind::large:
-        std::sprintf(text, "%ld", static_cast<long>(value));
-        return;
-    }
+    const bool inTenths = kind == FieldKind::level || kind == FieldKind::tenths;
+    ScaledValueToText(value, kind == FieldKind::hundredths ? 100 : inTenths ? 10 : 1, text);
 }
 
 // Takes one big-endian field of 2 or 4 bytes out of the ring.
