@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "paramdb/descriptors/receiver_parameters.h"
+#include "platform/net/host_binding.h"
 #include "paramdb/store/userbase.h"
 #include "platform/net/sockets.h"
 #include "platform/ose/ose_host.h"
@@ -318,6 +319,29 @@ TEST_F(ScpiLanTest, TwoSessionsAtOnceTheThirdClosedAndALeaverLeavesNothing) {
     EXPECT_EQ(newcomer, "200000000\r\n");
     EXPECT_EQ(after.sessions, 0);
     EXPECT_EQ(after, before);
+}
+
+// The SCPI server follows the remote-control port; the session that moved
+// it carries on where it is.
+TEST_F(ScpiLanTest, TheServerMovesWithTheRemoteControlPort) {
+    constexpr std::uint16_t kNewPort = 6000;
+    const std::uint16_t movedHostPort = net::testing::freeHostPort();
+    net::host::MapPort(kNewPort, movedHostPort);
+    std::string moving;
+    std::string onTheNewPort;
+    std::string stayed;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        moving = errorOf(client, "SYST:COMM:LAN:PORT 6000");
+        TcpClient moved;
+        ASSERT_TRUE(moved.connect(movedHostPort));
+        onTheNewPort = ask(moved, "SYST:COMM:LAN:PORT?");
+        stayed = ask(client, "FREQ?");
+    });
+    EXPECT_EQ(moving, "0,\"No error\"\r\n");
+    EXPECT_EQ(onTheNewPort, "6000\r\n");
+    EXPECT_EQ(stayed, "100000000\r\n");
 }
 
 // Endless text without a terminator, binary garbage, a million-byte block
