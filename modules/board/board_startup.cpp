@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "modules/base/device_equipment_reports.h"
 #include "modules/board/board_access.h"
 #include "modules/board/time_base_scale.h"
 #include "receiver/runtime/time_base.h"
@@ -110,6 +111,7 @@ void RunStartHooks() {
 
 void ConstructHardwareObjects() {
     hardware = std::make_unique<HardwareObjects>();
+    hardware->registry.SetDevice(&TheDeviceEquipmentReports());
     reserveGiven = false;
 }
 
