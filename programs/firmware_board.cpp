@@ -1,6 +1,7 @@
 #include "programs/firmware_board.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
@@ -26,13 +27,25 @@ void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError);
 
 board::RackDescription DefaultRack() { return board::readRack(kDefaultRackText); }
 
-FirmwareBoard::FirmwareBoard(const board::RackDescription& rack)
-    : board_(std::make_unique<board::SimulatedBoard>(rack)) {
+board::SignalScene DefaultScene() { return board::readScene(kDefaultSceneText); }
+
+FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene)
+    : board_(std::make_unique<board::SimulatedBoard>(rack, std::move(scene))) {
     modules::AttachBoard(board_->bus(), board_->core());
     modules::RunStartHooks();
     modules::ConstructHardwareObjects();
 }
 
 FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
+
+// One line a transfer: the device, <- for bytes written to it, -> for
+// bytes read from it.
+void FirmwareBoard::TraceByteBus() {
+    board_->byteBus().onTransfer = [](const board::ByteBusTransfer& transfer) {
+        std::fprintf(stderr, "byte bus 0x%02X %s", static_cast<unsigned>(transfer.device), transfer.read ? "->" : "<-");
+        for (const std::uint8_t byte : transfer.bytes) std::fprintf(stderr, " %02X", static_cast<unsigned>(byte));
+        std::fputc('\n', stderr);
+    };
+}
 
 }  // namespace programs

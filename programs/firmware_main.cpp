@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
@@ -31,12 +32,20 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --scene FILE        the signal scene: the carriers and the noise at the\n"
+    "                      antenna (default: a handful of carriers across the\n"
+    "                      range)\n"
+    "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
+    "                      modules (device, bytes written <- or read ->) on\n"
+    "                      standard error\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
-    std::string rack;  // empty: the fully equipped receiver
+    std::string rack;   // empty: the fully equipped receiver
+    std::string scene;  // empty: the default scene
+    bool traceByteBus = false;
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -50,6 +59,10 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.nvram = argv[++i];
         } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.rack = argv[++i];
+        } else if (argument == "--scene" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.scene = argv[++i];
+        } else if (argument == "--trace-byte-bus") {
+            options.traceByteBus = true;
         } else {
             return false;
         }
@@ -83,6 +96,15 @@ std::optional<board::RackDescription> readRack(const std::string& path) {
     }
 }
 
+std::optional<board::SignalScene> readScene(const std::string& path) {
+    try {
+        return path.empty() ? programs::DefaultScene() : board::readSceneFile(path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,10 +119,13 @@ int main(int argc, char** argv) {
     }
     const std::optional<board::RackDescription> rack = readRack(options.rack);
     if (!rack) return 1;
+    std::optional<board::SignalScene> scene = readScene(options.scene);
+    if (!scene) return 1;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock});
-    programs::FirmwareBoard board(*rack);
+    programs::FirmwareBoard board(*rack, std::move(*scene));
+    if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);

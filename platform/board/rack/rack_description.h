@@ -8,6 +8,9 @@
 //     record 18000 ... end                    # the memory's content (see id_image.h)
 //   end
 //   module "REMOTE LAN" at 0x0E0 silent end   # fitted, its memory does not answer
+//   module "IF SECTION" at 0x2D0 memory 1 signal-processor 0x38
+//     ...                                     # carries a signal processor whose
+//   end                                       # host registers start at 0x38
 //   led-port                                  # the LED board's output port on bus 3
 //   backup-battery 3000                       # the backup battery as the PROCESSOR
 //                                             # reads it: 3000, 2500 or 2000
@@ -16,6 +19,10 @@
 //     channels 1500 1200 ...                  # the ten status channels
 //     battery 0x21 0x30 ...                   # the 14 battery frame bytes
 //   end
+//   byte-bus frontend-1                       # an analog module's devices on
+//     adc 24000 24000 ...                     # the byte bus, and the raw words
+//   end                                       # its monitor ADC reads on
+//                                             # channels 0 to 7 (default 0)
 //
 // A module without content has a blank memory (all bytes 0xFF).
 
@@ -26,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/board/analog/analog_module_devices.h"
+
 namespace board {
 
 struct FittedModule {
@@ -34,6 +43,7 @@ struct FittedModule {
     std::uint8_t addressByte = 0;
     int memoryType = 1;
     bool silent = false;
+    int processorWindow = -1;  // the first host register of its signal processor; -1 none
     std::vector<std::uint8_t> image;
 };
 
@@ -44,11 +54,17 @@ struct DcConverterReport {
     std::array<std::uint8_t, 14> battery{};
 };
 
+struct AnalogModuleReport {
+    AnalogModuleKind kind;
+    AdcReadings adc{};
+};
+
 struct RackDescription {
     std::vector<FittedModule> modules;
     bool ledPort = false;
     std::uint32_t backupBatteryMillivolts = 3000;
     std::optional<DcConverterReport> dcConverter;
+    std::vector<AnalogModuleReport> analogModules;
 };
 
 // Throws DescriptionError (with the line) for a description it cannot read.

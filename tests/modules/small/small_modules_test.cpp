@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "modules/base/module_registry.h"
-#include "modules/base/plain_signal_module.h"
+#include "modules/base/signal_module.h"
 #include "modules/buses/i2c_bus.h"
 #include "modules/identification/module_probe.h"
 #include "modules/small/dc_converter_module.h"
@@ -13,11 +13,26 @@
 #include "modules/small/front_panel_module.h"
 #include "modules/small/processor_module.h"
 #include "modules/small/remote_interface_module.h"
-#include "board_fixture.h"
+#include "module_fixture.h"
 #include "platform/board/rack/id_image.h"
 
 namespace modules::testing {
 namespace {
+
+// A signal module with nothing of its own: the common start, the monitor
+// ADC and the calibration.
+class CPlainSignalModule final : public CSignalModule {
+public:
+    explicit CPlainSignalModule(std::uint8_t failureText) : failureText_(failureText) {}
+    receiver::StatusRecord GetStatus() override { return StatusWithText(failureText_); }
+    std::int32_t Tune(std::uint64_t) override { return 0; }
+    std::int32_t GetLevelCorrection(std::int32_t* out) override { return *out = 0; }
+    std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return *out = 0; }
+    std::int32_t CheckTestResults(CTestResults*) override { return 0; }
+
+private:
+    std::uint8_t failureText_;
+};
 
 board::RackDescription rackWithPanelDevices() {
     board::RackDescription rack;
@@ -26,47 +41,9 @@ board::RackDescription rackWithPanelDevices() {
     return rack;
 }
 
-// The registry with the four ports open, as after InitBoardHardware; the
-// tests run their module in a process so that the port locks work.
-class SmallModuleTest : public BoardTest {
+class SmallModuleTest : public ModuleTest {
 protected:
-    SmallModuleTest() : BoardTest(rackWithPanelDevices()) {
-        publishShadow();
-        SetUpCpm(i2c_);
-        i2c_.Open();
-        byteBus_.Open();
-        hostPort_.Open();
-        bitSerial_.Open();
-        for (CBusPort* port : std::initializer_list<CBusPort*>{&i2c_, &byteBus_, &hostPort_, &bitSerial_}) {
-            registry_.AddPort(port);
-        }
-        CpldInitInterrupts(shadow_);
-    }
-
-    template <typename Body>
-    void inProcess(Body body) {
-        const ose::PROCESS pid = ose::create_process(ose::ProcessType::prioritized, "starter",
-                                                     [&] {
-                                                         body();
-                                                         ose::host::request_exit(0);
-                                                     },
-                                                     4096, 4);
-        ose::start(pid);
-        kernel_.run();
-    }
-
-    void give(CModule& module, const char* name, std::int32_t address, CIdMemory* reader = nullptr) {
-        ModuleIdentity identity = ModuleIdentity::madeUp(1, 0);
-        module.TakeFromFactory(&registry_, reader, address, identity, name);
-    }
-
-    CI2cBus i2c_;
-    CCpldBusPort byteBus_;
-    CDspHostPort hostPort_;
-    CBitSerialPort bitSerial_;
-    CI2cAccess access_{&i2c_};
-    CIdMemory reader_{&access_};
-    CModuleRegistry registry_;
+    SmallModuleTest() : ModuleTest(rackWithPanelDevices()) {}
 };
 
 TEST_F(SmallModuleTest, ProcessorStartSetsItsLinesAndBuildsTheBatteryTestPoint) {
