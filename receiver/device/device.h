@@ -121,6 +121,10 @@ public:
     std::int32_t IsModeBusy() const;
     // The lock state of a front-panel menu, as GetMenuLockState tells it.
     std::int32_t IsMenuLocked(std::int16_t menu, StatusRecord* status) const;
+    // Gives antenna paths 1 up to the highest their reset names, through
+    // SetAntennaNames so every listener hears (a name another path holds
+    // is not taken); path 0 keeps its name.
+    void ResetAntennaNames();
     // Reads elements of a parameter's reset value into `value`; with a
     // status address, writes there the code of the first element's
     // attribute byte. Answers the store's answer.

@@ -3,10 +3,9 @@
 #include "receiver/runtime/ring_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
-
-#include "data/function_name_table.h"
 
 namespace receiver {
 
@@ -164,35 +163,46 @@ void CRingBuffer::SetWatermark(std::uint32_t bytes) {
     }
 }
 
-void CRingBuffer::SwapField(std::uint32_t& position, std::uint32_t width) {
-    for (std::uint32_t low = 0, high = width - 1; low < high; ++low, --high) {
+std::uint32_t CRingBuffer::swapAt(std::uint32_t position, std::uint32_t bytes) {
+    for (std::uint32_t low = 0, high = bytes - 1; low < high; ++low, --high) {
         std::swap(data_[(position + low) % capacity_], data_[(position + high) % capacity_]);
     }
-    position = (position + width) % capacity_;
-}
-
-void CRingBuffer::SwapPairs(std::uint32_t count) {
-    std::uint32_t position = read_;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        SwapField(position, 2);
-        SwapField(position, 4);
-    }
+    return (position + bytes) % capacity_;
 }
 
 void CRingBuffer::Swap16(std::uint32_t count) {
     std::uint32_t position = read_;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        SwapField(position, 2);
+    for (std::uint32_t i = 0; i < count && capacity_ != 0; ++i) position = swapAt(position, 2);
+}
+
+void CRingBuffer::SwapPairs(std::uint32_t count) {
+    std::uint32_t position = read_;
+    for (std::uint32_t i = 0; i < count && capacity_ != 0; ++i) position = swapAt(swapAt(position, 2), 4);
+}
+
+namespace {
+
+constexpr std::array<std::uint8_t, 11> kFieldBytes{2, 4, 2, 2, 2, 2, 4, 4, 4, 2, 4};
+
+}  // namespace
+
+std::uint32_t CStreamBuffer::FieldBytes(std::uint32_t function) {
+    return function < kFieldBytes.size() ? kFieldBytes[function] : 0;
+}
+
+std::uint32_t CStreamBuffer::RecordBytes(std::uint32_t mask) {
+    std::uint32_t bytes = 0;
+    for (std::uint32_t b = 0; b < kFieldBytes.size(); ++b) {
+        if ((mask >> b & 1u) != 0) bytes += kFieldBytes[b];
     }
+    return bytes;
 }
 
 void CStreamBuffer::SwapRecords(std::uint32_t count) {
     std::uint32_t position = ReadPosition();
-    for (std::uint32_t record = 0; record < count; ++record) {
-        for (std::size_t bit = 0; bit < kRecordFunctions; ++bit) {
-            if ((functionMask_ & (1u << bit)) != 0) {
-                SwapField(position, romdata::kFunctionFieldWidth[bit]);
-            }
+    for (std::uint32_t r = 0; r < count && Capacity() != 0; ++r) {
+        for (std::uint32_t b = 0; b < kFieldBytes.size(); ++b) {
+            if ((functionMask_ >> b & 1u) != 0) position = swapAt(position, kFieldBytes[b]);
         }
     }
 }
