@@ -1,10 +1,16 @@
 #pragma once
-// A kernel in fast virtual time with helpers to start processes and record
-// what they did, in the order they did it.
+// A kernel (in fast virtual time unless a test asks otherwise) with helpers
+// to start processes and record what they did, in the order they did it.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ose/ose.h"
@@ -14,7 +20,7 @@ namespace ose::testing {
 
 class KernelTest : public ::testing::Test {
 protected:
-    explicit KernelTest(host::ClockMode clock = host::ClockMode::fast) : kernel_({.clock = clock}) {
+    explicit KernelTest(host::KernelOptions options = {}) : kernel_(options) {
         host::set_error_handler([this](const host::ErrorReport& report) {
             errors.push_back(report);
             return true;
@@ -27,7 +33,7 @@ protected:
         return pid;
     }
 
-    // Runs a process body as the first thing in the system, then the system.
+    // Runs the system until it ends.
     host::RunResult run() { return kernel_.run(); }
 
     void note(const std::string& event) { events.push_back(event); }
@@ -39,6 +45,50 @@ private:
     host::Kernel kernel_;
 };
 
-inline SIGSELECT signal_number(Signal* sig) { return sig->sig_no; }
+class RealTimeKernelTest : public KernelTest {
+protected:
+    RealTimeKernelTest() : KernelTest({.clock = host::ClockMode::real_time}) {}
+};
+
+// The same test in both clock modes.
+class ClockModeTest : public KernelTest, public ::testing::WithParamInterface<host::ClockMode> {
+protected:
+    ClockModeTest() : KernelTest({.clock = GetParam()}) {}
+};
+
+inline std::string clock_mode_name(const ::testing::TestParamInfo<host::ClockMode>& each) {
+    return each.param == host::ClockMode::real_time ? "RealTime" : "Fast";
+}
+
+// Ends the test program, saying why, when what it guards has not ended in
+// time: a run that hangs would otherwise hold the whole suite.
+class Deadline {
+public:
+    Deadline(std::chrono::seconds limit, const char* what)
+        : watcher_([this, limit, what] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "%s did not end within %lld s\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        watcher_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watcher_;
+};
 
 }  // namespace ose::testing
