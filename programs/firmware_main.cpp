@@ -1,7 +1,9 @@
 // The firmware program: boots the kernel stand-in with the receiver's start
 // process and runs until SIGINT or SIGTERM.
 
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,12 +29,23 @@ constexpr const char* usage =
     "                      fast: time jumps ahead whenever nothing is ready\n"
     "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
     "                      restart (default: firmware.nvram)\n"
+    "  --deadlock-watchdog SECONDS\n"
+    "                      report a deadlock and stop when for SECONDS of the\n"
+    "                      firmware's time only interrupts have run while\n"
+    "                      processes wait for one another (default 30; 0: off)\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
+    std::uint64_t deadlock_watchdog_s = 30;
 };
+
+// A whole number of seconds that the kernel's microsecond clock can hold.
+bool parse_seconds(std::string_view text, std::uint64_t& seconds) {
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return failure == std::errc{} && end == text.data() + text.size() && seconds <= UINT64_MAX / 1'000'000;
+}
 
 bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -43,6 +56,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
         } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.nvram = argv[++i];
+        } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
+            if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
         } else {
             return false;
         }
@@ -81,7 +96,7 @@ int main(int argc, char** argv) {
     }
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
-    ose::host::Kernel kernel({.clock = options.clock});
+    ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);

@@ -126,8 +126,7 @@ void await_cpu(Lock& lock, Process* me) {
 
 // Destroys the entry of a process whose thread will not, with the mutex
 // released: what the entry holds may make kernel calls as it goes.
-void discard_entry(Lock& lock, Process* p) {
-    ProcessEntry entry = std::move(p->entry);
+void discard_entry(Lock& lock, ProcessEntry entry) {
     lock.unlock();
     entry = nullptr;
     lock.lock();
@@ -161,9 +160,10 @@ void kill(Lock& lock, Process* p) {
     if (p->killed) return;
     p->killed = true;
     if (!p->has_frames_to_unwind()) {
+        ProcessEntry entry = std::move(p->entry);
         retire(p);
-        discard_entry(lock, p);
         p->turn.give();
+        discard_entry(lock, std::move(entry));
         return;
     }
     ProcessQueue::remove(p);

@@ -16,6 +16,12 @@
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
+namespace ose::host {
+
+inline void PrintTo(ClockMode mode, std::ostream* out) { *out << (mode == ClockMode::real_time ? "real time" : "fast"); }
+
+}  // namespace ose::host
+
 namespace ose::testing {
 
 class KernelTest : public ::testing::Test {
@@ -60,35 +66,50 @@ inline std::string clock_mode_name(const ::testing::TestParamInfo<host::ClockMod
     return each.param == host::ClockMode::real_time ? "RealTime" : "Fast";
 }
 
+// A host thread beside the kernel, whose waits end early once it is told to
+// stop, as it is when it goes out of scope.
+class HostThread {
+public:
+    template <typename Body>
+    explicit HostThread(Body body) : thread_([this, body] { body(*this); }) {}
+    ~HostThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stop_.notify_one();
+        thread_.join();
+    }
+    HostThread(const HostThread&) = delete;
+    HostThread& operator=(const HostThread&) = delete;
+
+    // Waits for `span`; answers false when told to stop first.
+    template <typename Duration>
+    bool wait_for(Duration span) {
+        std::unique_lock lock(mutex_);
+        return !stop_.wait_for(lock, span, [this] { return stopping_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // Ends the test program, saying why, when what it guards has not ended in
 // time: a run that hangs would otherwise hold the whole suite.
 class Deadline {
 public:
     Deadline(std::chrono::seconds limit, const char* what)
-        : watcher_([this, limit, what] {
-              std::unique_lock lock(mutex_);
-              if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "%s did not end within %lld s\n", what,
-                               static_cast<long long>(limit.count()));
-                  std::_Exit(1);
-              }
+        : watcher_([limit, what](HostThread& watcher) {
+              if (!watcher.wait_for(limit)) return;
+              std::fprintf(stderr, "%s did not end within %lld s\n", what, static_cast<long long>(limit.count()));
+              std::_Exit(1);
           }) {}
-    ~Deadline() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        ended_.notify_one();
-        watcher_.join();
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread watcher_;
+    HostThread watcher_;
 };
 
 }  // namespace ose::testing

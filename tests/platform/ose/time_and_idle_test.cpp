@@ -196,29 +196,18 @@ struct Channel {
 class Peer {
 public:
     Peer(const Channel& channel, std::chrono::milliseconds delay)
-        : thread_([this, &channel, delay] {
-              char question = 0;
-              if (::read(channel.peer_read, &question, 1) != 1) return;
-              std::unique_lock lock(mutex_);
-              if (stop_.wait_for(lock, delay, [this] { return stopping_; })) return;
+        : thread_([&channel, delay](HostThread& peer) {
+              pollfd question{channel.peer_read, POLLIN, 0};
+              while (::poll(&question, 1, 0) == 0) {
+                  if (!peer.wait_for(1ms)) return;
+              }
+              char byte = 0;
+              if (::read(channel.peer_read, &byte, 1) != 1 || !peer.wait_for(delay)) return;
               EXPECT_EQ(::write(channel.peer_write, "!", 1), 1);
           }) {}
-    ~Peer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        stop_.notify_one();
-        thread_.join();
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::thread thread_;
+    HostThread thread_;
 };
 
 struct PeerCase {
@@ -412,10 +401,12 @@ TEST_F(RealTimeKernelTest, PeriodicInterruptsKeepTheirPeriodOnAverage) {
     });
     spawn("observer", 5, [&invocations] {
         delay(2000);
-        const std::uint64_t periods = host::now_us() / 10'000;
-        // Two periods of leeway for the observer's own way to the CPU.
-        EXPECT_GE(invocations + 2, periods);
-        EXPECT_LE(invocations, periods);
+        const std::uint64_t periods_due = host::now_us() / 10'000;
+        // The interrupt process is served ahead of the observer at this
+        // scheduling decision, for every period due by then.
+        delay(0);
+        EXPECT_GE(invocations, periods_due);
+        EXPECT_LE(invocations, host::now_us() / 10'000);
         host::request_exit(0);
     });
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
