@@ -13,10 +13,10 @@
 
 namespace ose::host {
 
-// In both modes time stands still for the processes between two readings of
-// the clock, and every scheduling decision (each kernel call that can make a
+// In both modes every scheduling decision (each kernel call that can make a
 // process ready or block the caller, and the idle path) first fires the
-// timers that are due, in the order they are due.
+// timers that are due by the virtual clock, in the order they fell due; a
+// process that runs without kernel calls is not interrupted.
 enum class ClockMode {
     real_time,  // the virtual clock follows the wall clock
     // The virtual clock jumps to the next due timer when nothing is ready.
