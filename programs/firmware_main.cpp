@@ -16,6 +16,7 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 
 namespace {
@@ -29,6 +30,9 @@ constexpr const char* usage =
     "                      fast: time jumps ahead whenever nothing is ready\n"
     "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
     "                      restart (default: firmware.nvram)\n"
+    "  --rack FILE         the rack description: which modules are fitted and\n"
+    "                      what their identification memories hold (default:\n"
+    "                      the fully equipped receiver)\n"
     "  --deadlock-watchdog SECONDS\n"
     "                      report a deadlock and stop when for SECONDS of the\n"
     "                      firmware's time only interrupts have run while\n"
@@ -38,6 +42,7 @@ constexpr const char* usage =
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
+    std::string rack;  // empty: the fully equipped receiver
     std::uint64_t deadlock_watchdog_s = 30;
 };
 
@@ -56,6 +61,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
         } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.nvram = argv[++i];
+        } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.rack = argv[++i];
         } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
             if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
         } else {
@@ -82,6 +89,15 @@ std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     }
 }
 
+std::optional<board::RackDescription> readRack(const std::string& path) {
+    try {
+        return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,9 +110,13 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    const std::optional<board::RackDescription> rack = readRack(options.rack);
+    if (!rack) return 1;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
+    programs::FirmwareBoard board(*rack);
+    programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);

@@ -174,6 +174,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
     openStopRequests();
+    if (layers.startBoard != nullptr) layers.startBoard();
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);
     ose::start(bsw);

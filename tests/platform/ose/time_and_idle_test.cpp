@@ -392,21 +392,24 @@ TEST_F(RealTimeKernelTest, DataOnASocketWakesTheProcessBlockedOnIt) {
 // passed meanwhile is still served.
 TEST_F(RealTimeKernelTest, PeriodicInterruptsKeepTheirPeriodOnAverage) {
     std::uint64_t invocations = 0;
+    // The periods count from some moment between these two readings.
+    const std::uint64_t before_start = host::now_us();
     start_ticker([&invocations] { ++invocations; });
+    const std::uint64_t after_start = host::now_us();
     spawn("hog", 10, [] {
         delay(100);
         const std::uint64_t until = host::now_us() + 35'000;
         while (host::now_us() < until) {
         }
     });
-    spawn("observer", 5, [&invocations] {
+    spawn("observer", 5, [&] {
         delay(2000);
-        const std::uint64_t periods_due = host::now_us() / 10'000;
+        const std::uint64_t periods_due = (host::now_us() - after_start) / 10'000;
         // The interrupt process is served ahead of the observer at this
         // scheduling decision, for every period due by then.
         delay(0);
         EXPECT_GE(invocations, periods_due);
-        EXPECT_LE(invocations, host::now_us() / 10'000);
+        EXPECT_LE(invocations, (host::now_us() - before_start) / 10'000);
         host::request_exit(0);
     });
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
