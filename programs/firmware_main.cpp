@@ -121,9 +121,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_host_signal);
     std::signal(SIGTERM, on_host_signal);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    const ose::PROCESS starter = ose::create_process(
-        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
-        1);
+    const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
+    const ose::PROCESS starter = ose::create_process(ose::ProcessType::prioritized, "example", start, 8192, 1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {
