@@ -45,8 +45,8 @@ struct KernelOptions {
     // The deadlock watchdog, for systems driven by a periodic interrupt (a
     // tick keeps them busy for ever): when for this much virtual time no
     // process but interrupt processes has run while some process waits for
-    // another (a receive, a semaphore or a fast semaphore without time-out),
-    // run() ends with a deadlock report. 0 turns it off.
+    // another (a receive, a semaphore or a fast semaphore), run() ends with
+    // a deadlock report. 0 turns it off.
     std::uint64_t deadlock_watchdog_us = 0;
 };
 

@@ -155,11 +155,12 @@ void wait_in_wall_time(Lock& lock) {
     }
 }
 
+// With or without a time-out: the firmware waits "for ever" with long ones.
 bool processes_wait_on_one_another() {
     for (const auto& [pid, p] : system().processes) {
-        const bool on_another =
-            p->wait == WaitKind::receive || p->wait == WaitKind::semaphore || p->wait == WaitKind::fast_semaphore;
-        if (on_another && p->wait_timer == 0) return true;
+        if (p->wait == WaitKind::receive || p->wait == WaitKind::semaphore || p->wait == WaitKind::fast_semaphore) {
+            return true;
+        }
     }
     return false;
 }

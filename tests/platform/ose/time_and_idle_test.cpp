@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, PeerTest,
 
 // The deadlock watchdog beside a tick that keeps the system busy for ever:
 // two processes wait on each other, and a third either runs on every tick
-// or waits too.
+// or waits too. They wait as the firmware does "for ever", with a time-out
+// of 24 days.
 struct WatchdogCase {
     const char* name;
     host::KernelOptions options;
@@ -266,15 +267,15 @@ protected:
 };
 
 TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyInterruptsRun) {
+    constexpr OSTIME for_ever = 0x7FFFFFFF;
     const std::uint64_t limit = GetParam().options.deadlock_watchdog_us;
-    SEMAPHORE* never_signalled = create_sem(0);
     const SIGSELECT only_five[] = {1, 5};
-    spawn("alpha", 5, [never_signalled] { wait_sem(never_signalled); });
-    spawn("beta", 6, [&only_five] { receive(only_five); });
+    const PROCESS alpha = spawn("alpha", 5, [&only_five] { receive_w_tmo(for_ever, only_five); });
+    spawn("beta", 6, [alpha] { receive_from(for_ever, any_signal, alpha); });
     PROCESS worker = no_process;
     start_ticker([&worker] { signal_fsem(worker); });
     worker = spawn("worker", 7, [this, limit] {
-        if (!GetParam().worker_runs) wait_fsem(1000000);
+        if (!GetParam().worker_runs) receive_w_tmo(for_ever, any_signal);
         while (host::now_us() < 3 * limit) wait_fsem(1);
         host::request_exit(0);
     });
@@ -286,8 +287,8 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyInterruptsRun) {
     }
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_GE(host::now_us(), limit);
-    for (const char* expected : {"only interrupt processes have run", "alpha", "waits for semaphore", "beta",
-                                 "waits for receive {0x5}"}) {
+    for (const char* expected : {"only interrupt processes have run", "alpha", "waits for receive {0x5}", "beta",
+                                 "waits for receive from 0x"}) {
         EXPECT_NE(result.report.find(expected), std::string::npos) << expected << " in\n" << result.report;
     }
 }
