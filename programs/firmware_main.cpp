@@ -37,6 +37,9 @@ constexpr const char* usage =
     "                      report a deadlock and stop when for SECONDS of the\n"
     "                      firmware's time only interrupts have run while\n"
     "                      processes wait for one another (default 30; 0: off)\n"
+    "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
+    "                      modules (device, bytes written <- or read ->) on\n"
+    "                      standard error\n"
     "  --help              show this text\n";
 
 struct Options {
@@ -44,6 +47,7 @@ struct Options {
     std::string nvram = "firmware.nvram";
     std::string rack;  // empty: the fully equipped receiver
     std::uint64_t deadlock_watchdog_s = 30;
+    bool traceByteBus = false;
 };
 
 // A whole number of seconds that the kernel's microsecond clock can hold.
@@ -65,6 +69,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.rack = argv[++i];
         } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
             if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
+        } else if (argument == "--trace-byte-bus") {
+            options.traceByteBus = true;
         } else {
             return false;
         }
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack);
+    if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     std::signal(SIGINT, on_host_signal);
