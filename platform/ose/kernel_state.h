@@ -169,6 +169,10 @@ struct Process {
     bool unwinding = false;  // ProcessKilled is on its way up the thread
     bool has_run = false;
     bool interrupts_enabled = true;
+    // Made ready by an invocation of a timer interrupt process, as the
+    // consumer of a tick is: the deadlock watchdog counts its run as the
+    // tick's, not as progress.
+    bool serves_tick = false;
 
     // The queue this process is in, and its neighbours there.
     ProcessQueue* queue = nullptr;
@@ -257,7 +261,9 @@ struct System {
     RankedQueues<lowest_priority + 1> due_interrupts;  // by priority
     ProcessQueue unwinding;                            // killed, with code to unwind
     ProcessQueue descriptor_waiters;
-    std::uint64_t ordinary_runs = 0;  // hand-overs to processes that are not interrupts
+    // Hand-overs the deadlock watchdog counts as progress: to processes that
+    // are neither interrupt processes nor serving the tick.
+    std::uint64_t progress_runs = 0;
 
     std::unordered_set<Buffer*> buffers;
     std::unordered_map<SEMAPHORE*, std::unique_ptr<Semaphore>> semaphores;
@@ -275,10 +281,9 @@ struct System {
     std::vector<pollfd> poll_set;
     std::vector<Process*> poll_waiters;  // the waiter behind each poll_set entry
 
-    // The deadlock watchdog: when it last saw a process other than an
-    // interrupt process run.
+    // The deadlock watchdog: when it last saw progress_runs grow.
     std::uint64_t watched_runs = 0;
-    std::uint64_t last_ordinary_run_us = 0;
+    std::uint64_t last_progress_us = 0;
 
     bool exit_requested = false;
     std::atomic<bool> host_exit{false};  // set by request_exit, any thread or handler

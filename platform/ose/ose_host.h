@@ -44,9 +44,10 @@ struct KernelOptions {
     int cpu = current_cpu;
     // The deadlock watchdog, for systems driven by a periodic interrupt (a
     // tick keeps them busy for ever): when for this much virtual time no
-    // process but interrupt processes has run while some process waits for
-    // another (a receive, a semaphore or a fast semaphore), run() ends with
-    // a deadlock report. 0 turns it off.
+    // process has run but interrupt processes and the tick's consumers
+    // (processes made ready by a timer interrupt process's invocation),
+    // while some process waits for another (a receive, a semaphore or a fast
+    // semaphore), run() ends with a deadlock report. 0 turns it off.
     std::uint64_t deadlock_watchdog_us = 0;
 };
 

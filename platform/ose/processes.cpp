@@ -340,7 +340,7 @@ void pass_token(Lock& lock, Process* next) {
     if (next != nullptr) {
         ProcessQueue::remove(next);
         next->state = RunState::running;
-        if (!next->is_interrupt()) ++s.ordinary_runs;
+        if (!next->is_interrupt() && !next->serves_tick) ++s.progress_runs;
     }
     lock.unlock();
     (next != nullptr ? next->turn : s.host_turn).give();
@@ -389,6 +389,7 @@ void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, Proc
 }
 
 void wake(Process* p) {
+    p->serves_tick = self != nullptr && self->type == ProcessType::timer_interrupt;
     stop_timer(p->wait_timer);
     ProcessQueue::remove(p);
     p->wait = WaitKind::none;

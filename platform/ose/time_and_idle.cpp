@@ -169,23 +169,25 @@ host::RunResult deadlock(const std::string& why) {
     return {host::RunOutcome::deadlock, 0, "deadlock: " + why + "\n" + describe_processes()};
 }
 
-// The deadlock watchdog: a periodic interrupt (the tick) keeps a system
-// busy for ever even when every process waits on another, so it watches
-// whether anything but interrupt processes still runs.
+// The deadlock watchdog: a periodic interrupt (the tick) and the process it
+// hands each tick to keep a system busy for ever even when the others wait
+// on one another, so it watches whether anything else still runs.
 std::optional<host::RunResult> watchdog_verdict() {
     System& s = system();
     const std::uint64_t limit = s.options.deadlock_watchdog_us;
     if (limit == 0) return std::nullopt;
     const std::uint64_t now = clock_now();
-    if (s.ordinary_runs != s.watched_runs) {
-        s.watched_runs = s.ordinary_runs;
-        s.last_ordinary_run_us = now;
+    if (s.progress_runs != s.watched_runs) {
+        s.watched_runs = s.progress_runs;
+        s.last_progress_us = now;
         return std::nullopt;
     }
-    if (now - s.last_ordinary_run_us < limit || !processes_wait_on_one_another()) return std::nullopt;
-    char why[120];
-    std::snprintf(why, sizeof why, "for %.3f s only interrupt processes have run while processes wait for one another",
-                  static_cast<double>(now - s.last_ordinary_run_us) / 1e6);
+    if (now - s.last_progress_us < limit || !processes_wait_on_one_another()) return std::nullopt;
+    char why[160];
+    std::snprintf(why, sizeof why,
+                  "for %.3f s only interrupt processes and the tick's consumers have run while processes wait for "
+                  "one another",
+                  static_cast<double>(now - s.last_progress_us) / 1e6);
     return deadlock(why);
 }
 

@@ -251,13 +251,18 @@ INSTANTIATE_TEST_SUITE_P(Channels, PeerTest,
                          [](const ::testing::TestParamInfo<PeerCase>& each) { return std::string(each.param.name); });
 
 // The deadlock watchdog beside a tick that keeps the system busy for ever:
-// two processes wait on each other, and a third either runs on every tick
-// or waits too. They wait as the firmware does "for ever", with a time-out
-// of 24 days.
+// the tick's interrupt process hands every tick to a consumer, as the
+// firmware's timer hands it to the framework's dispatcher. Two processes
+// wait on each other, and a worker either waits too or runs on every tick,
+// woken by the interrupt process or by the consumer. They wait as the
+// firmware does "for ever", with a time-out of 24 days.
+enum class WorkerWakes { never, by_interrupt, by_consumer };
+
 struct WatchdogCase {
     const char* name;
     host::KernelOptions options;
-    bool worker_runs;
+    WorkerWakes worker;
+    bool deadlock;
     friend void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -266,29 +271,41 @@ protected:
     WatchdogTest() : KernelTest(GetParam().options) {}
 };
 
-TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyInterruptsRun) {
+TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
     constexpr OSTIME for_ever = 0x7FFFFFFF;
     const std::uint64_t limit = GetParam().options.deadlock_watchdog_us;
+    const WorkerWakes wakes = GetParam().worker;
     const SIGSELECT only_five[] = {1, 5};
     const PROCESS alpha = spawn("alpha", 5, [&only_five] { receive_w_tmo(for_ever, only_five); });
     spawn("beta", 6, [alpha] { receive_from(for_ever, any_signal, alpha); });
     PROCESS worker = no_process;
-    start_ticker([&worker] { signal_fsem(worker); });
-    worker = spawn("worker", 7, [this, limit] {
-        if (!GetParam().worker_runs) receive_w_tmo(for_ever, any_signal);
+    PROCESS consumer = no_process;
+    start_ticker([&] {
+        signal_fsem(consumer);
+        if (wakes == WorkerWakes::by_interrupt) signal_fsem(worker);
+    });
+    consumer = spawn("consumer", 4, [&] {
+        for (;;) {
+            wait_fsem(1);
+            if (wakes == WorkerWakes::by_consumer) signal_fsem(worker);
+        }
+    });
+    worker = spawn("worker", 7, [limit, wakes] {
+        if (wakes == WorkerWakes::never) receive_w_tmo(for_ever, any_signal);
         while (host::now_us() < 3 * limit) wait_fsem(1);
         host::request_exit(0);
     });
     const Deadline deadline(std::chrono::seconds(30), "a run beside a deadlock");
     const host::RunResult result = run();
-    if (GetParam().worker_runs) {
+    if (!GetParam().deadlock) {
         EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
         return;
     }
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_GE(host::now_us(), limit);
-    for (const char* expected : {"only interrupt processes have run", "alpha", "waits for receive {0x5}", "beta",
-                                 "waits for receive from 0x"}) {
+    EXPECT_LT(host::now_us(), 3 * limit);
+    for (const char* expected : {"only interrupt processes and the tick's consumers have run", "alpha",
+                                 "waits for receive {0x5}", "beta", "waits for receive from 0x"}) {
         EXPECT_NE(result.report.find(expected), std::string::npos) << expected << " in\n" << result.report;
     }
 }
@@ -299,10 +316,14 @@ constexpr host::KernelOptions real_time_watchdog{.clock = host::ClockMode::real_
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, WatchdogTest,
-    ::testing::Values(WatchdogCase{"FastDeadlock", fast_watchdog, false},
-                      WatchdogCase{"FastWithAWorker", fast_watchdog, true},
-                      WatchdogCase{"RealTimeDeadlock", real_time_watchdog, false},
-                      WatchdogCase{"RealTimeWithAWorker", real_time_watchdog, true}),
+    ::testing::Values(WatchdogCase{"FastDeadlock", fast_watchdog, WorkerWakes::never, true},
+                      WatchdogCase{"FastWorkerServesTheTick", fast_watchdog, WorkerWakes::by_interrupt, true},
+                      WatchdogCase{"FastWorkerWokenByTheConsumer", fast_watchdog, WorkerWakes::by_consumer, false},
+                      WatchdogCase{"RealTimeDeadlock", real_time_watchdog, WorkerWakes::never, true},
+                      WatchdogCase{"RealTimeWorkerServesTheTick", real_time_watchdog, WorkerWakes::by_interrupt,
+                                   true},
+                      WatchdogCase{"RealTimeWorkerWokenByTheConsumer", real_time_watchdog, WorkerWakes::by_consumer,
+                                   false}),
     [](const ::testing::TestParamInfo<WatchdogCase>& each) { return std::string(each.param.name); });
 
 extern "C" void request_exit_on_signal(int) { host::request_exit(5); }
