@@ -1,13 +1,18 @@
 // A signal round trip between two processes of the kernel stand-in, beside a
 // plain two-thread condition-variable ping-pong, the least any design built on
 // host threads can cost when it lets the host place the threads. Both time
-// the round trips only, not the set-up of threads and kernel.
+// the round trips only, not the set-up of threads and kernel. At the end the
+// program prints each round trip's time and the kernel's share of the
+// ping-pong's.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/ose/ose.h"
@@ -107,6 +112,44 @@ void BM_ConditionVariablePingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_ConditionVariablePingPong)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The console's report, followed by the round trip of each benchmark in
+// nanoseconds and each kernel round trip as a share of the ping-pong's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            nanoseconds_[run.benchmark_name()] = run.real_accumulated_time * 1e9 /
+                                                 static_cast<double>(run.iterations * round_trips_per_iteration);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ping_pong = nanoseconds_.find("BM_ConditionVariablePingPong/manual_time");
+        for (const auto& [name, nanoseconds] : nanoseconds_) {
+            std::printf("%-55s %9.0f ns a round trip", name.c_str(), nanoseconds);
+            if (ping_pong != nanoseconds_.end() && name.starts_with("BM_KernelSignalRoundTrip")) {
+                std::printf(", %.2f of the ping-pong", nanoseconds / ping_pong->second);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> nanoseconds_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
