@@ -103,6 +103,13 @@ bool outranks(const Process* next, const Process* me) {
     return next->killed || next->rank() < me->rank();
 }
 
+// Starts to unwind the calling process's thread, once, when it was killed.
+void unwind_if_killed(Process* me) {
+    if (!me->killed || me->unwinding) return;
+    me->unwinding = true;
+    throw ProcessKilled{};
+}
+
 void requeue_preempted(Process* me) {
     me->state = RunState::ready;
     if (me->killed) {
@@ -118,10 +125,7 @@ void await_cpu(Lock& lock, Process* me) {
     me->turn.take();
     if (me->state == RunState::ended) throw ThreadEnded{};
     lock.lock();
-    if (me->killed && !me->unwinding) {
-        me->unwinding = true;
-        throw ProcessKilled{};
-    }
+    unwind_if_killed(me);
 }
 
 // Destroys the entry of a process whose thread will not, with the mutex
@@ -156,9 +160,13 @@ void end_process(Lock& lock, Process* me) {
 // Marks `p` killed. A process with code of its own on its thread unwinds it
 // when the scheduler next picks it, ahead of every process that is not an
 // interrupt process; any other is ended here and its thread only leaves.
+// The running process itself, killed by a host action inside one of its
+// kernel calls, starts to unwind when that call next decides whether it
+// gives way.
 void kill(Lock& lock, Process* p) {
     if (p->killed) return;
     p->killed = true;
+    if (p->state == RunState::running) return;
     if (!p->has_frames_to_unwind()) {
         ProcessEntry entry = std::move(p->entry);
         retire(p);
@@ -365,6 +373,7 @@ void reschedule(Lock& lock) {
 void preempt_if_needed(Lock& lock) {
     Process* me = self;
     if (me == nullptr || me->is_interrupt()) return;
+    unwind_if_killed(me);
     Process* next = pick_next(me);
     const bool yield = next != nullptr ? outranks(next, me) : shutting_down() && !me->killed;
     if (!yield) return;
@@ -527,10 +536,9 @@ void kill_proc(PROCESS pid) {
     Process* p = find_process(pid);
     if (p == nullptr) return;
     if (p == self) {
-        if (p->unwinding) return;
         p->killed = true;
-        p->unwinding = true;
-        throw ProcessKilled{};
+        unwind_if_killed(p);
+        return;
     }
     kill(lock, p);
     reschedule(lock);

@@ -251,6 +251,38 @@ TEST_F(KernelTest, ProcessCanKillItself) {
     EXPECT_EQ(events, (Strings{"suicidal unwound"}));
 }
 
+// A device model's timer action runs inside the kernel call of the process
+// that holds the CPU; when it kills that process, the process unwinds from
+// that call on, never waits again and gives way only to interrupts.
+struct RaisesWhenUnwound {
+    PROCESS irq;
+    std::vector<std::string>* events;
+    ~RaisesWhenUnwound() {
+        host::raise_interrupt(irq);
+        events->push_back("victim unwound");
+    }
+};
+
+TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
+    const PROCESS irq = create_process(ProcessType::interrupt, "irq", [this] { note("interrupt"); }, 1024, 0);
+    start(irq);
+    SEMAPHORE* semaphore = create_sem(0);
+    const auto victim = std::make_shared<PROCESS>(no_process);
+    *victim = spawn("victim", 5, [this, semaphore, victim, irq] {
+        RaisesWhenUnwound guard{irq, &events};
+        host::add_timer(host::now_us(), [victim] { kill_proc(*victim); });
+        signal_sem(semaphore);
+        note("victim runs on");
+        wait_sem(semaphore);
+        wait_sem(semaphore);
+    });
+    spawn("bystander", 10, [this] { note("bystander"); });
+    const Deadline deadline(std::chrono::seconds(20), "a run with a process killed by a host action");
+    run();
+    EXPECT_EQ(events, (Strings{"interrupt", "victim unwound", "bystander"}));
+    EXPECT_EQ(host::process_report().find("victim"), std::string::npos) << host::process_report();
+}
+
 // A victim whose destructor, as it unwinds, sends to a more urgent witness,
 // signals a semaphore a more urgent waiter waits on, and calls delay, which
 // returns at once for a killed process.
