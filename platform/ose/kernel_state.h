@@ -237,10 +237,20 @@ struct PendingHunt {
     Buffer* signal;
 };
 
+// One interrupt process's watch on a host descriptor; several processes may
+// watch the same descriptor, each for its own events.
 struct WatchedDescriptor {
+    int fd;
     short events;
     PROCESS interrupt_process;
     bool is_connection;
+};
+
+// What stands behind an entry of the idle path's poll set: a process waiting
+// on the descriptor, or an interrupt process watching it.
+struct PollTarget {
+    Process* waiter;
+    PROCESS watcher;
 };
 
 struct System {
@@ -275,11 +285,11 @@ struct System {
     std::uint64_t virtual_now = 0;
     std::int64_t wall_epoch_ns = 0;
 
-    std::unordered_map<int, WatchedDescriptor> watched;
+    std::vector<WatchedDescriptor> watched;
     std::vector<host::MemoryExtension> memory_extensions;
     int wake_pipe[2] = {-1, -1};
     std::vector<pollfd> poll_set;
-    std::vector<Process*> poll_waiters;  // the waiter behind each poll_set entry
+    std::vector<PollTarget> poll_targets;  // behind each poll_set entry
 
     // The deadlock watchdog: when it last saw progress_runs grow.
     std::uint64_t watched_runs = 0;

@@ -132,7 +132,10 @@ void cancel_timer(std::uint64_t handle);
 short wait_fd(int fd, short events, std::int64_t timeout_ms);
 
 // Raises `interrupt_process` whenever `fd` is ready for `events`, until
-// unwatch_fd. Used by device models fed from host descriptors.
+// unwatch_fd. Used by device models fed from host descriptors. Several
+// interrupt processes may watch one descriptor, each for its own events;
+// watching again replaces the process's own watch. unwatch_fd ends every
+// watch on the descriptor.
 void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
 

@@ -144,7 +144,7 @@ void retire(Process* p) {
     ProcessQueue::remove(p);
     stop_timer(p->wait_timer);
     stop_timer(p->period_timer);
-    std::erase_if(s.watched, [p](const auto& watch) { return watch.second.interrupt_process == p->id; });
+    std::erase_if(s.watched, [p](const WatchedDescriptor& watch) { return watch.interrupt_process == p->id; });
     std::erase_if(s.hunts, [p](const PendingHunt& hunt) { return hunt.hunter == p->id; });
     free_owned_by(p->id);
     auto node = s.processes.extract(p->id);

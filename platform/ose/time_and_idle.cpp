@@ -78,7 +78,7 @@ bool connection_open() {
     System& s = system();
     bool open = false;
     s.descriptor_waiters.for_each([&open](const Process* p) { open = open || p->fd_is_connection; });
-    for (const auto& [fd, watch] : s.watched) open = open || watch.is_connection;
+    for (const WatchedDescriptor& watch : s.watched) open = open || watch.is_connection;
     return open;
 }
 
@@ -91,16 +91,16 @@ void drain_wake_pipe() {
 void collect_poll_set() {
     System& s = system();
     s.poll_set.clear();
-    s.poll_waiters.clear();
+    s.poll_targets.clear();
     s.poll_set.push_back({s.wake_pipe[0], POLLIN, 0});
-    s.poll_waiters.push_back(nullptr);
+    s.poll_targets.push_back({nullptr, no_process});
     s.descriptor_waiters.for_each([&s](Process* p) {
         s.poll_set.push_back({p->fd, p->fd_events, 0});
-        s.poll_waiters.push_back(p);
+        s.poll_targets.push_back({p, no_process});
     });
-    for (const auto& [fd, watch] : s.watched) {
-        s.poll_set.push_back({fd, watch.events, 0});
-        s.poll_waiters.push_back(nullptr);
+    for (const WatchedDescriptor& watch : s.watched) {
+        s.poll_set.push_back({watch.fd, watch.events, 0});
+        s.poll_targets.push_back({nullptr, watch.interrupt_process});
     }
 }
 
@@ -118,13 +118,13 @@ bool poll_descriptors(Lock& lock, std::int64_t timeout_ns) {
     if (ready <= 0) return ready < 0;
     drain_wake_pipe();
     for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
-        const pollfd& entry = s.poll_set[i];
-        if (entry.revents == 0) continue;
-        if (Process* waiter = s.poll_waiters[i]) {
-            waiter->fd_ready = entry.revents;
-            wake(waiter);
-        } else if (auto watch = s.watched.find(entry.fd); watch != s.watched.end()) {
-            if (Process* p = find_process(watch->second.interrupt_process)) raise_source(p);
+        if (s.poll_set[i].revents == 0) continue;
+        const PollTarget& target = s.poll_targets[i];
+        if (target.waiter != nullptr) {
+            target.waiter->fd_ready = s.poll_set[i].revents;
+            wake(target.waiter);
+        } else if (Process* watcher = find_process(target.watcher)) {
+            raise_source(watcher);
         }
     }
     return true;
@@ -414,13 +414,17 @@ short wait_fd(int fd, short events, std::int64_t timeout_ms) {
 
 void watch_fd(int fd, short events, PROCESS interrupt_process) {
     Lock lock(system().mutex);
-    system().watched[fd] = WatchedDescriptor{events, interrupt_process, is_connection(fd)};
+    auto& watched = system().watched;
+    std::erase_if(watched, [&](const WatchedDescriptor& watch) {
+        return watch.fd == fd && watch.interrupt_process == interrupt_process;
+    });
+    watched.push_back(WatchedDescriptor{fd, events, interrupt_process, is_connection(fd)});
     static_cast<void>(::write(system().wake_pipe[1], "x", 1));
 }
 
 void unwatch_fd(int fd) {
     Lock lock(system().mutex);
-    system().watched.erase(fd);
+    std::erase_if(system().watched, [fd](const WatchedDescriptor& watch) { return watch.fd == fd; });
 }
 
 }  // namespace ose::host

@@ -133,6 +133,51 @@ TEST_F(KernelTest, WaitersOnOneDescriptorGetOnlyTheirOwnEvents) {
     ::close(sockets[1]);
 }
 
+// A device model with one interrupt process for input and one for output on
+// the same descriptor: each is raised for its own events. The output side
+// stops itself once it has written, as the descriptor stays writable.
+TEST_F(KernelTest, InterruptProcessesWatchingOneDescriptorAreEachRaisedForTheirOwnEvents) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const PROCESS input = create_process(
+        ProcessType::interrupt, "input",
+        [&] {
+            char byte = 0;
+            ASSERT_EQ(::read(sockets[0], &byte, 1), 1);
+            note(std::string("read ") + byte);
+            host::request_exit(0);
+        },
+        1024, 0);
+    const PROCESS output = create_process(
+        ProcessType::interrupt, "output",
+        [&] {
+            note("writable");
+            ASSERT_EQ(::write(sockets[0], "x", 1), 1);
+            stop(current_process());
+        },
+        1024, 0);
+    start(input);
+    start(output);
+    host::watch_fd(sockets[0], POLLIN, input);
+    host::watch_fd(sockets[0], POLLOUT, output);
+    // The peer echoes what the output side wrote.
+    const HostThread peer([&](HostThread& thread) {
+        char byte = 0;
+        pollfd written{sockets[1], POLLIN, 0};
+        while (::poll(&written, 1, 0) == 0) {
+            if (!thread.wait_for(1ms)) return;
+        }
+        ASSERT_EQ(::read(sockets[1], &byte, 1), 1);
+        EXPECT_EQ(::write(sockets[1], &byte, 1), 1);
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with two watches on one descriptor");
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    EXPECT_EQ(events, (Strings{"writable", "read x"}));
+    host::unwatch_fd(sockets[0]);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
 // A process asks a peer thread over a host channel and waits up to 2 s for
 // the answer, while a 10 ms tick runs as in the firmware. Over a connection
 // (a socket or a terminal) virtual time does not outrun the peer, which
