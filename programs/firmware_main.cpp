@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
@@ -38,6 +39,9 @@ constexpr const char* usage =
     "                      firmware's time only interrupts and the tick's work\n"
     "                      have run while processes wait for one another\n"
     "                      (default 30; 0: off)\n"
+    "  --scene FILE        the signal scene: the carriers and the noise at the\n"
+    "                      antenna (default: a handful of carriers across the\n"
+    "                      range)\n"
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
@@ -46,7 +50,8 @@ constexpr const char* usage =
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
-    std::string rack;  // empty: the fully equipped receiver
+    std::string rack;   // empty: the fully equipped receiver
+    std::string scene;  // empty: the default scene
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
 };
@@ -70,6 +75,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.rack = argv[++i];
         } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
             if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
+        } else if (argument == "--scene" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.scene = argv[++i];
         } else if (argument == "--trace-byte-bus") {
             options.traceByteBus = true;
         } else {
@@ -105,6 +112,15 @@ std::optional<board::RackDescription> readRack(const std::string& path) {
     }
 }
 
+std::optional<board::SignalScene> readScene(const std::string& path) {
+    try {
+        return path.empty() ? programs::DefaultScene() : board::readSceneFile(path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,10 +135,12 @@ int main(int argc, char** argv) {
     }
     const std::optional<board::RackDescription> rack = readRack(options.rack);
     if (!rack) return 1;
+    std::optional<board::SignalScene> scene = readScene(options.scene);
+    if (!scene) return 1;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
-    programs::FirmwareBoard board(*rack);
+    programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
