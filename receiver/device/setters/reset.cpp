@@ -125,7 +125,7 @@ void resetReceiverParameters(CDevice& d) {
     const auto bandwidthIndex = resetValueOf<std::int16_t>(d, PAR_BANDWIDTH_INDEX);
     d.SetBandwidthIndex(bandwidthIndex, &d);
     StatusRecord ignored{};
-    d.SetBandwidth(IfBandwidthTable != nullptr ? IfBandwidthTable->GetBandwidth(bandwidthIndex, ignored) : 0, &d);
+    d.SetBandwidth(IfBandwidthTable != nullptr ? IfBandwidthTable->GetBandwidth(bandwidthIndex, &ignored) : 0, &d);
 
     resetTo(d, PAR_AFC, &CDevice::SetAfc);
     resetTo(d, PAR_SQUELCH_STATE, &CDevice::SetSquelchState);
