@@ -45,7 +45,7 @@ protected:
     static Socket listenOnFirmwarePort(bool events) {
         const Socket s = socket(kFamilyInternet, kTypeStream, 0);
         const SocketAddress address = InternetAddress(kAnyAddress, kFirmwarePort);
-        EXPECT_EQ(bind(s, &address, sizeof address), 0);
+        EXPECT_EQ(bind(s, &address, sizeof address), 0) << errno_of_process();
         if (events) {
             const int self = static_cast<int>(ose::current_process());
             const int on = 1;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -20,17 +21,24 @@ namespace net::testing {
 
 inline constexpr int kClientWaitMs = 5000;
 
-// A port that nothing listens on right now.
+// A loopback port that nothing holds right now. It is taken at random from
+// below the range the host hands out for the local ends of outgoing
+// connections: a port from that range can be taken by a client of a test
+// running beside this one between the probe here and the server's bind.
 inline std::uint16_t freeHostPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(10000, 29999);
+    for (;;) {
+        const auto port = static_cast<std::uint16_t>(pick(random));
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(probe);
+        if (free) return port;
+    }
 }
 
 class TcpClient {
