@@ -113,6 +113,12 @@ public:
     }
     // The service access code entries left.
     std::int16_t GetServiceAttempts() const { return serviceAttempts_; }
+    // A wrong service access code uses up one attempt; the count never
+    // goes below 0 and nothing raises it again until the receiver restarts.
+    void UseServiceAttempt();
+    // Counts the remote activity down by one refresh period; answers the
+    // count left, or -1 when it had run out already.
+    std::int16_t CountDownRemoteActivity();
 
     // ---- Limits the remote control reports for MIN and MAX ----
     static constexpr std::int16_t GetMinSquelchStep() { return kMinStep; }

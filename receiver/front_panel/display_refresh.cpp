@@ -1,4 +1,4 @@
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 
 #include "receiver/listener/listener_table.h"
 
