@@ -2,22 +2,51 @@
 
 #include <cstdio>
 
+#include "platform/ose/ose_host.h"
+
 namespace receiver {
 namespace {
 
-void (*startWork)() = nullptr;
+ApplicationHardware* hardware = nullptr;
+
+void tellOperator(const char* line) {
+    std::printf("firmware: %s\n", line);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
-void SetApplicationStartWork(void (*work)()) { startWork = work; }
+void SetApplicationHardware(ApplicationHardware* work) { hardware = work; }
 
 std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
-    if (messageNumberOf(message->signalNumber) == SIG_APP_START) {
-        std::printf("firmware: receiver application started\n");
-        std::fflush(stdout);
-        if (startWork != nullptr) startWork();
+    const ose::SIGSELECT number = messageNumberOf(message->signalNumber);
+    if (number == SIG_APP_START) {
+        tellOperator("receiver application started");
+        if (hardware != nullptr) hardware->Start();
+    } else if (number == SIG_POWER_FAIL) {
+        tellOperator("power fail");
     }
     return CGeneric::HandleSignal(message);
+}
+
+void CReceiverApp::GetUrgentSignals(UrgentSignals& list, std::uint32_t maximum) {
+    list.count = 0;
+    for (const ose::SIGSELECT number : {SIG_APP_TIMER, SIG_POWER_FAIL}) {
+        if (list.count < maximum && list.count < list.numbers.size()) list.numbers[list.count++] = number;
+    }
+}
+
+void CReceiverApp::SetFrequency(std::uint32_t frequency, CReceiverListener*) {
+    if (hardware != nullptr) hardware->Tune(frequency);
+}
+
+void CReceiverApp::SetDemodulation(std::int16_t demodulation, CReceiverListener*) {
+    if (hardware != nullptr) hardware->SetDemodulation(demodulation);
+}
+
+void CReceiverApp::PostPowerFail() {
+    powerFailTime_ = ose::host::now_us();
+    Post(NewMessage<CGenericMessage>(SIG_POWER_FAIL));
 }
 
 CReceiverApp& TheReceiverApplication() {
