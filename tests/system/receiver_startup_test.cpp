@@ -28,7 +28,6 @@
 #include "programs/firmware_layers.h"
 #include "receiver/request/param_request.h"
 #include "receiver/startup/receiver_start.h"
-#include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
 namespace {
@@ -76,7 +75,7 @@ std::string storedText(std::int16_t parameter, std::size_t bytes) {
     return reinterpret_cast<const char*>(text.data());
 }
 
-class ReceiverStartupTest : public ose::testing::KernelTest {
+class ReceiverStartupTest : public ::testing::Test {
 protected:
     ReceiverStartupTest() { bswprocess_setAbortRoutine([] {}); }
     ~ReceiverStartupTest() override { std::filesystem::remove(nvramPath()); }
@@ -91,6 +90,8 @@ protected:
     // once the receiver runs (after 3 s), and stops after `stopAt`.
     void boot(const board::RackDescription& rack, std::function<void()> during = {}, bool trace = false,
               std::uint64_t stopAt = 6'000'000) {
+        ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         programs::FirmwareBoard board(rack);
         if (trace) board.TraceByteBus();
         board::BatteryRam nvram(nvramPath());
@@ -99,15 +100,16 @@ protected:
         signalPath = &board.board().signalPath();
         programs::StartStaticProcesses([&] { startProcessBody(port.uart, nvram, board.board().bus(), layers); });
         if (during) {
-            spawn("tester", 5, [&] {
+            const ose::PROCESS tester = ose::create_process(ose::ProcessType::prioritized, "tester", [&] {
                 ose::delay(3000);
                 during();
-            });
+            }, 8192, 5);
+            ose::start(tester);
         }
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        result = run();
+        result = kernel.run();
         printed = ::testing::internal::GetCapturedStdout();
         shown = ::testing::internal::GetCapturedStderr();
         signalPath = nullptr;
@@ -226,14 +228,16 @@ TEST_F(ReceiverStartupTest, TuningAcrossBandEdgesReachesTheBusAndTheScene) {
     EXPECT_NE(shown.find("byte bus 0xC0 <- "), std::string::npos);
 }
 
-TEST_F(ReceiverStartupTest, ALevelOnACarrierStandsAboveTheLevelBesideIt) {
+// The simulated signal path carries the scene's levels to the IF signal
+// processor without the modules' gains, so a measured level plus the
+// path's level correction gives the scene's level at the tuned frequency.
+TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveTheNoiseBesideIt) {
     struct Reading {
         std::uint32_t frequency;
         std::int32_t level;
         std::int32_t correction;
-        double scene;
     };
-    std::vector<Reading> readings{{145'500'000, 0, 0, 0}, {146'500'000, 0, 0, 0}, {100'000'000, 0, 0, 0}};
+    std::vector<Reading> readings{{145'500'000, 0, 0}, {146'500'000, 0, 0}, {100'000'000, 0, 0}};
     boot(programs::DefaultRack(), [&] {
         for (Reading& reading : readings) {
             applyThroughTheReceiverObject(reading.frequency, 1);
@@ -243,12 +247,13 @@ TEST_F(ReceiverStartupTest, ALevelOnACarrierStandsAboveTheLevelBesideIt) {
             });
         }
     });
-    ASSERT_NE(readings[0].level, modules::kNoLevel);
-    EXPECT_GT(readings[0].level, readings[1].level + 300) << "32 dBuV carrier against a -20 dBuV noise floor";
-    EXPECT_GT(readings[2].level, readings[0].level + 200) << "65 dBuV against 32 dBuV";
     for (const Reading& reading : readings) {
-        EXPECT_NE(reading.level, modules::kNoLevel) << reading.frequency;
+        ASSERT_NE(reading.level, modules::kNoLevel) << reading.frequency;
+        EXPECT_GT(reading.correction, 0) << "the path's gains";
     }
+    EXPECT_NEAR(readings[0].level + readings[0].correction, 320, 40) << "the 32 dBuV carrier";
+    EXPECT_NEAR(readings[2].level + readings[2].correction, 650, 40) << "the 65 dBuV carrier";
+    EXPECT_GT(readings[0].level, readings[1].level + 200) << "1 MHz beside the carrier only the noise is left";
 }
 
 // The orderly stop marks the non-volatile memory; the next start finds the

@@ -83,7 +83,7 @@ void AnalogModuleDevices::followSynthesizer(std::vector<DividerPlanRow> plan,
 }
 
 // Each write ends with its register number. Register 3's byte before its
-// last two carries R - 4 in bits 7 to 5; register 5 holds bits 47 to 24 of
+// last two carries R - 4 in bits 7 to 5, the next one the band code; register 5 holds bits 47 to 24 of
 // the word, register 4 (written last) bits 23 to 0.
 void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>& write) {
     if (write.size() < 3) return;
@@ -93,6 +93,7 @@ void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>
     switch (write.back()) {
         case 3:
             dividerR_ = (write[write.size() - 3] >> 5) + 4;
+            if (const std::optional<int> band = oscillatorBandOf(write[write.size() - 2])) band_ = *band;
             followTuningVoltage();
             break;
         case 5:
@@ -102,7 +103,7 @@ void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>
             if (write.size() != 5) break;
             word_ = (word_ & ~std::uint64_t{0xFFFFFF}) | bits(0);
             if (tuned_) {
-                if (const std::optional<std::uint64_t> frequency = receiveFrequencyOf(word_, dividerR_, plan_)) {
+                if (const std::optional<std::uint64_t> frequency = receiveFrequencyOf(word_, dividerR_, band_, plan_)) {
                     tuned_(*frequency);
                 }
             }

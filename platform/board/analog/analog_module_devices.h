@@ -73,6 +73,7 @@ private:
     std::vector<Placed> devices_;
     std::uint8_t pretune_ = 0;
     int dividerR_ = 4;
+    int band_ = 0;
     std::uint64_t word_ = 0;
     std::vector<DividerPlanRow> plan_;
     std::function<void(std::uint64_t)> tuned_;
