@@ -27,6 +27,7 @@
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "receiver/request/param_request.h"
+#include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
 
 namespace kernel::testing {
@@ -269,6 +270,22 @@ TEST_F(ReceiverStartupTest, ThePowerFailMarkerWrittenAtStopIsSeenAtTheNextStart)
         flags.push_back(flag);
     }
     EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// The board's power-fail input runs the power-fail process: the
+// non-volatile memory is marked as left in order and the application hears
+// of it.
+TEST_F(ReceiverStartupTest, ThePowerFailInterruptMarksTheMemoryAndTellsTheApplication) {
+    std::vector<std::uint8_t> marker;
+    boot(programs::DefaultRack(), [&] {
+        marker.push_back(receiver::IsNonvolatileMarkerValid());
+        ose::host::raise_vector(receiver::kPowerFailVector);
+        ose::delay(100);
+        marker.push_back(receiver::IsNonvolatileMarkerValid());
+    });
+    EXPECT_EQ(marker, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_NE(printed.find("firmware: power fail\n"), std::string::npos);
+    EXPECT_NE(receiver::TheReceiverApplication().powerFailTime(), 0u);
 }
 
 // The kernel's error hook wakes the out-of-memory process when a signal

@@ -201,3 +201,23 @@ TEST_F(EventLoopTest, InterfaceRequestsAndReceiverMessagesAreServedInTheirOrder)
 
 }  // namespace
 }  // namespace receiver
+
+namespace receiver {
+namespace {
+
+// A request the store refuses is reported by the store, and the loop goes
+// on with the next signal.
+TEST_F(EventLoopTest, ARefusedInterfaceRequestIsReportedAndTheLoopGoesOn) {
+    ::testing::internal::CaptureStdout();
+    runReceiver([&] {
+        std::vector<std::uint8_t> value{0x00, 0x01};
+        sendUiEvent(loopProcess(), request(proposal(9999, value)));
+        EXPECT_TRUE(SendAppStart());
+        letLoopServe();
+        EXPECT_TRUE(storeReportedAFailure());
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "firmware: receiver application started\n");
+}
+
+}  // namespace
+}  // namespace receiver
