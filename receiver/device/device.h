@@ -33,6 +33,8 @@
 namespace receiver {
 
 inline constexpr std::size_t kMemoryChannels = 1000;
+
+struct ChangedElement;
 inline constexpr std::size_t kStatusRingEntries = 10;
 inline constexpr std::uint32_t kDeviceTickUs = 30'000'000;
 
@@ -119,6 +121,10 @@ public:
     std::int32_t IsModeBusy() const;
     // The lock state of a front-panel menu, as GetMenuLockState tells it.
     std::int32_t IsMenuLocked(std::int16_t menu, StatusRecord* status) const;
+    // Gives antenna paths 1 up to the highest their reset names, through
+    // SetAntennaNames so every listener hears (a name another path holds
+    // is not taken); path 0 keeps its name.
+    void ResetAntennaNames();
     // Reads elements of a parameter's reset value into `value`; with a
     // status address, writes there the code of the first element's
     // attribute byte. Answers the store's answer.
@@ -198,6 +204,11 @@ public:
     CUdpTraceTable* RequestTraceDestinations();
 
     // ---- Timers, status messages, memory-scan flags ----
+    // Every refresh period: has the store save and show each parameter
+    // whose countdown runs out (every pending one with `force`), keeps the
+    // remote activity indicator, and lets the remote sessions and the
+    // trace sender pass on what they have collected.
+    void RefreshTick(std::uint8_t force);
     void StartRefreshTimer();
     void StopRefreshTimer();
     TimerHandle DeviceTimer() const { return deviceTimer_; }
@@ -220,11 +231,14 @@ public:
     static void RegisterDrains();
     // Takes the store's start-up-complete event with OnStartupComplete.
     static void RegisterStartupDrain();
-    // Value drain: reads the changed elements from the store one by one.
-    // Answers the store's answer to the reads (1 when all were read).
+    // Value drain, the change dispatcher: passes a front-panel change of
+    // every changed element on to every listener, with its follow-up work.
+    // Answers the store's answer to the read of the changed elements.
     static std::int16_t OnParameterChanged(std::int16_t parameter, const paramdb::DrainEvent* event);
-    // Check drain: accepts the proposed value, answering the store within
-    // the call. Answers what the store answered to that.
+    // Check drain: asks the receiver application whether the receiver
+    // can take the proposed value and answers the store within the call
+    // with the value to keep; a refusal keeps the current value and shows
+    // the reason as the notice text. Answers what the store answered.
     static std::int16_t CheckParameter(std::int16_t parameter, const paramdb::DrainEvent* event);
     // Start-up-complete drain: initialises the current receiver object and
     // tells the receiver application; answers 0.
@@ -274,6 +288,12 @@ private:
         return value;
     }
     void answerParameterRequest(CGenericMessage* message) const;
+    void dispatchChange(std::int16_t parameter, const ChangedElement& changed);
+    void storeToMemory(std::int16_t channel);
+    void checkSerialSettings(std::int16_t check);
+    std::int16_t checkProposedValue(std::int16_t parameter, const paramdb::DrainEvent& event);
+    // Puts a proposed front-panel value into the check request.
+    void putProposedValue(std::int16_t parameter, std::uint32_t value);
     // Reads element 0 of a parameter with its attribute byte; answers the
     // byte's code (0 for a byte without one).
     std::int16_t readAttributeCode(std::int16_t parameter, void* value, std::uint16_t bytes) const;
@@ -302,6 +322,8 @@ private:
     std::int32_t ringWrite_ = 0;
     std::uint8_t messageShown_ = 0;
     CParamRequest checkRequest_;
+    std::uint8_t serialSettingsChanged_ = 0;
+    std::uint8_t serialModeChanged_ = 0;
 };
 
 // The receiver object that the drains, the request records and the remote
@@ -315,6 +337,11 @@ std::int16_t FindNextMemoryChannel(const CDevice& device, std::int16_t channel);
 // The highest channel below `channel` (-1: from channel 999 down)
 // activated for the memory scan, or -1.
 std::int16_t FindPreviousMemoryChannel(const CDevice& device, std::int16_t channel);
+
+// The text a status record shows: its user text cut to 39 characters,
+// with the frequency in whole MHz where the text names one and leaves
+// room for it, in upper case, ended by zeros.
+std::array<char, 40> StatusMessageText(const StatusRecord& status);
 
 // Copies a status record into `destination`, when there is one; answers
 // the destination.

@@ -29,6 +29,7 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
             // An expiry of a timer that has since been stopped is dropped,
             // so a stopped refresh stays stopped.
             if (static_cast<TimerExpiry*>(message)->handle == deviceTimer_) {
+                RefreshTick(0);
                 RestartTimer(*PublishedTimerDriver(), deviceTimer_, 0);
             }
             break;

@@ -95,6 +95,16 @@ void resetReceiverParameters(CDevice& d);
 
 }  // namespace
 
+void CDevice::ResetAntennaNames() {
+    constexpr std::uint16_t kNameBytes = 14;
+    for (std::int16_t antenna = 1; antenna <= GetMaxAntennaNumber(); ++antenna) {
+        std::array<char, kNameBytes> name{};
+        GetResetValue(PAR_ANTENNA_NAMES, name.data(), kNameBytes, nullptr, antenna, 1);
+        std::int16_t result = 0;
+        SetAntennaNames(name.data(), antenna, this, &result);
+    }
+}
+
 void CDevice::SetReset(std::int16_t, CReceiverListener* sender) {
     NotifyAllListeners(&CReceiverListener::SetReset, std::int16_t{1}, sender);
     SetDisplayEnable(GetEquipmentFlags(kFrontPanelKindFlag, nullptr) == kPanelWithDisplay ? 1 : 0, this);

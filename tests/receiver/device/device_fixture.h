@@ -30,7 +30,17 @@ public:
         ++startupsCompleted;
         return 0;
     }
+    // Answers every request with `checkAnswer` and notes whether it asked
+    // to start a scan.
+    StatusRecord CheckRequest(const CParamRequest& request) override {
+        ++requestsChecked;
+        askedToInitiate = request.GetInitiate() != nullptr;
+        return checkAnswer;
+    }
     int startupsCompleted = 0;
+    StatusRecord checkAnswer{};
+    int requestsChecked = 0;
+    bool askedToInitiate = false;
 };
 
 class QuietSession : public CRemoteSession {
