@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,11 +56,33 @@ void bootToRunning(const std::filesystem::path& nvramPath) {
     kernel.run();
 }
 
+// What the firmware tells its operator goes nowhere while it boots.
+class QuietOutput {
+public:
+    QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int saved_;
+};
+
 void BootToRunning(benchmark::State& state) {
     const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "receiver_startup_bench.nvram";
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    for (auto _ : state) bootToRunning(nvramPath);
-    if (quiet != nullptr) std::fflush(stdout);
+    {
+        QuietOutput quiet;
+        for (auto _ : state) bootToRunning(nvramPath);
+    }
     std::filesystem::remove(nvramPath);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }

@@ -135,14 +135,4 @@ void ReceiverHardware::OnModuleStarted(modules::CModule* module, std::int32_t ty
     ose::delay(kAfterModuleStartMs);
 }
 
-void ReceiverHardware::SetEquipmentValue(std::int16_t value, std::int32_t) {
-    device_->SetEquipmentValue(value, nullptr);
-}
-
-void ReceiverHardware::SetEquipmentFlag(std::int16_t value, std::int32_t) {
-    device_->SetEquipmentFlag(value, nullptr);
-}
-
-void ReceiverHardware::SetEquipmentMask(std::int16_t mask, std::int32_t) { device_->SetEquipmentMask(mask, nullptr); }
-
 }  // namespace application

@@ -4,8 +4,7 @@
 // hardware controller, publishes the registry for the module code, probes
 // the module buses and starts every module at the application's start
 // (recording each module's state and label in the receiver object), and
-// takes a new receive frequency or demodulation to the hardware. It also
-// relays the registry's test-point reports to the receiver object.
+// takes a new receive frequency or demodulation to the hardware.
 
 #include <cstdint>
 
@@ -21,9 +20,7 @@ namespace ModuleState {
 enum : std::int16_t { withoutIdentification = 0, ok = 1, failed = 2, notFitted = 3 };
 }
 
-class ReceiverHardware final : public receiver::ApplicationHardware,
-                               public modules::ModuleStartObserver,
-                               public modules::EquipmentReports {
+class ReceiverHardware final : public receiver::ApplicationHardware, public modules::ModuleStartObserver {
 public:
     // Keeps the registry and fetches its receiver hardware controller.
     void AttachModuleRegistry(modules::CModuleRegistry* registry);
@@ -40,10 +37,6 @@ public:
     // One level measurement at the tuned frequency, corrected for the
     // signal path (0.1 dBuV; 2000 for no level).
     std::int32_t MeasureLevel();
-
-    void SetEquipmentValue(std::int16_t value, std::int32_t sender) override;
-    void SetEquipmentFlag(std::int16_t value, std::int32_t sender) override;
-    void SetEquipmentMask(std::int16_t mask, std::int32_t sender) override;
 
     modules::CRxHardware* rxHardware() const { return rxHardware_; }
     bool started() const { return started_; }

@@ -46,7 +46,6 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     receiver::SetCurrentDevice(&device);
     device.SetMainListener(&receiverApplication);
     hardware.AttachDevice(&device);
-    registry.SetDevice(&hardware);
     receiver::SetApplicationHardware(&hardware);
 }
 

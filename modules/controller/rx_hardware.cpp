@@ -62,17 +62,9 @@ std::int32_t pathGain(CFrontend2* frontend2, std::int32_t path) {
     return gain;
 }
 
-void postHardwareTrigger(TriggerSinkObject* sink) {
-    auto* object = reinterpret_cast<receiver::CGeneric*>(sink);
-    object->Post(receiver::NewMessage<receiver::CGenericMessage>(SIG_HW_TRIGGER));
-}
-
 }  // namespace
 
-CRxHardware::CRxHardware() {
-    ModuleRegistry = nullptr;
-    TriggerPost = postHardwareTrigger;
-}
+CRxHardware::CRxHardware() { ModuleRegistry = nullptr; }
 
 // ---- Start ----
 
@@ -369,7 +361,7 @@ void CRxHardware::SetTriggerSink(receiver::CGeneric* sink) {
     }
     TriggerCallback = nullptr;
     dspIfSection_->SetStreamMode(0);
-    TriggerSink = reinterpret_cast<TriggerSinkObject*>(sink);
+    TriggerSink = sink;
     processor_->EnableInterruptSource1(1);
 }
 
