@@ -1,7 +1,11 @@
 // The firmware program: boots the kernel stand-in with the receiver's start
 // process and runs until SIGINT or SIGTERM.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +17,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
@@ -32,6 +37,13 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --scpi-bind ADDRESS the host address the SCPI server listens on\n"
+    "                      (default 0.0.0.0: every address of the host; nobody\n"
+    "                      logs in on the SCPI port, so 127.0.0.1 keeps it to\n"
+    "                      this machine)\n"
+    "  --scpi-port PORT    the host port that stands for the receiver's SCPI\n"
+    "                      port 5555 (default 5555 itself; a port set with\n"
+    "                      SYST:COMM:LAN:PORT is used as it stands)\n"
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
@@ -46,7 +58,28 @@ struct Options {
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     bool traceByteBus = false;
+    std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
+    std::uint16_t scpiPort = 0;              // 0: the receiver's own port
 };
+
+// The receiver's remote-control port as it stands with fresh
+// non-volatile memory.
+constexpr std::uint16_t kReceiverScpiPort = 5555;
+
+bool parseAddress(const char* text, std::uint32_t& address) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, text, &parsed) != 1) return false;
+    address = ntohl(parsed.s_addr);
+    return true;
+}
+
+bool parsePort(const char* text, std::uint16_t& port) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || value == 0 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
 
 bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +92,10 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.nvram = argv[++i];
         } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.rack = argv[++i];
+        } else if (argument == "--scpi-bind" && i + 1 < argc) {
+            if (!parseAddress(argv[++i], options.scpiAddress)) return false;
+        } else if (argument == "--scpi-port" && i + 1 < argc) {
+            if (!parsePort(argv[++i], options.scpiPort)) return false;
         } else if (argument == "--scene" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.scene = argv[++i];
         } else if (argument == "--trace-byte-bus") {
@@ -123,6 +160,8 @@ int main(int argc, char** argv) {
     if (!scene) return 1;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return 1;
+    net::host::SetListenAddress(options.scpiAddress);
+    if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();

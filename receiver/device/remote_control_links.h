@@ -10,19 +10,12 @@
 #include <cstdint>
 
 #include "receiver/device/device_request.h"
+#include "receiver/device/scpi_enum_entry.h"
 #include "receiver/listener/receiver_listener.h"
 
 namespace receiver {
 
 class CDevice;
-
-// One entry of the parser's character-data enumerations; a list ends with
-// an empty name.
-struct ScpiEnumEntry {
-    char name[13];
-    std::int32_t value;
-    std::uint8_t group;
-};
 
 // Session kinds of CreateRemoteSession.
 namespace SessionKind {
@@ -33,8 +26,9 @@ inline constexpr std::uint32_t network = 4;
 // A remote session as the receiver object starts it: a listener whose
 // first operation after the interface's starts the session on its
 // connection, with the receiver object, its slot and the six session
-// arguments the connection was handed over with.
-class CRemoteSession : public CReceiverListener {
+// arguments the connection was handed over with. A session acts on the
+// interface operations it overrides and ignores the others.
+class CRemoteSession : public EmptyListener {
 public:
     virtual void Init(CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) = 0;
     // The measurement functions (bits 0 to 10) the session's client asked

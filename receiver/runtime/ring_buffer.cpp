@@ -1,4 +1,4 @@
-// Ring buffer geometry, moves and the fill events.
+// Ring buffer geometry, moves, the fill events and byte-order swaps.
 
 #include "receiver/runtime/ring_buffer.h"
 
@@ -8,6 +8,12 @@
 #include <utility>
 
 namespace receiver {
+
+namespace {
+
+constexpr std::size_t kRecordFunctions = 11;  // bits 0 to 10 of a function mask
+
+}  // namespace
 
 // Takes the owner's area empty, keeping the geometry as far as it fits and
 // the watermark unconfigured.
@@ -143,6 +149,18 @@ void CRingBuffer::Clear() {
     above_ = 0;
     empty_ = 1;
     full_ = 0;
+}
+
+void CRingBuffer::SetWatermark(std::uint32_t bytes) {
+    watermark_ = static_cast<std::int32_t>(bytes);
+    const std::uint32_t fill = Fill();
+    if (above_ == 0 && bytes <= fill) {
+        OnAboveWatermark();
+        above_ = 1;
+    } else if (above_ != 0 && bytes > fill) {
+        OnBelowWatermark();
+        above_ = 0;
+    }
 }
 
 std::uint32_t CRingBuffer::swapAt(std::uint32_t position, std::uint32_t bytes) {

@@ -38,6 +38,9 @@ public:
     std::uint32_t Read(std::uint8_t* data, std::uint32_t bytes);
     // Empties the ring: both positions 0, the empty event, flags reset.
     void Clear();
+    // Sets the watermark in bytes; a fill that is now on the other side
+    // of it is reported at once.
+    void SetWatermark(std::uint32_t bytes);
     // Reverse the byte order, in place, of the first `count` values from
     // the oldest on: 16-bit values, or {u16, u32} pairs.
     void Swap16(std::uint32_t count);

@@ -8,6 +8,8 @@ namespace receiver {
 namespace {
 
 ApplicationHardware* hardware = nullptr;
+void (*startWork)() = nullptr;
+void (*lanPortWork)(std::uint32_t) = nullptr;
 
 void tellOperator(const char* line) {
     std::printf("firmware: %s\n", line);
@@ -18,11 +20,21 @@ void tellOperator(const char* line) {
 
 void SetApplicationHardware(ApplicationHardware* work) { hardware = work; }
 
+void SetApplicationStartWork(void (*work)()) { startWork = work; }
+
+void SetLanPortWork(void (*work)(std::uint32_t)) { lanPortWork = work; }
+
+// The port is taken as the parameter holds it, 5000 to 9999.
+void CReceiverApp::SetLanPort(std::int16_t port, CReceiverListener*) {
+    if (lanPortWork != nullptr) lanPortWork(static_cast<std::uint16_t>(port));
+}
+
 std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
     const ose::SIGSELECT number = messageNumberOf(message->signalNumber);
     if (number == SIG_APP_START) {
         tellOperator("receiver application started");
         if (hardware != nullptr) hardware->Start();
+        if (startWork != nullptr) startWork();
     } else if (number == SIG_POWER_FAIL) {
         tellOperator("power fail");
     }

@@ -9,8 +9,10 @@
 // also serves while another object of its process waits for a reply.
 //
 // The hardware work is done by the layer that owns the hardware, given
-// here as an ApplicationHardware; creating the application's sub-objects
-// and applying all the stored settings come with the application itself.
+// here as an ApplicationHardware, and the start work after it (the SCPI
+// server) by the firmware; a new remote-control port moves the SCPI
+// server. Creating the application's sub-objects and applying all the
+// stored settings come with the application itself.
 
 #include <cstdint>
 
@@ -45,6 +47,9 @@ public:
     void PostPowerFail();
     std::uint64_t powerFailTime() const { return powerFailTime_; }
 
+    // A new remote-control port: the SCPI server moves to it.
+    void SetLanPort(std::int16_t port, CReceiverListener* sender) override;
+
 private:
     std::uint64_t powerFailTime_ = 0;
 };
@@ -54,6 +59,12 @@ CReceiverApp& TheReceiverApplication();
 
 // The hardware the application works on; nullptr for none.
 void SetApplicationHardware(ApplicationHardware* hardware);
+// What the application's start does after the hardware, until the
+// application itself is built; nullptr for nothing.
+void SetApplicationStartWork(void (*work)());
+// Where the application sends a new remote-control port, until the
+// application itself is built; nullptr for nowhere.
+void SetLanPortWork(void (*work)(std::uint32_t port));
 
 // Posts SIG_APP_START to the application. Answers false, posting nothing,
 // while the application has no process to serve it.

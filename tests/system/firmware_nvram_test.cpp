@@ -20,6 +20,7 @@
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
+#include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
 namespace {
@@ -58,6 +59,7 @@ protected:
     Boot boot(std::uint32_t change) {
         Boot seen{};
         board::BatteryRam nvram(path);
+        const programs::testing::LoopbackScpiPort scpiPort;
         seen.fileState = nvram.file_state();
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });

@@ -33,6 +33,7 @@
 #include "receiver/startup/receiver_start.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
+#include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
 namespace {
@@ -146,6 +147,7 @@ protected:
         return path;
     }
 
+    programs::testing::LoopbackScpiPort scpiPort;
     programs::FirmwareBoard rack{programs::DefaultRack()};
     board::FrontPanelPort port;
     board::BatteryRam nvram{freshNvramFile()};

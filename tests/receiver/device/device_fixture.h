@@ -45,7 +45,6 @@ public:
 
 class QuietSession : public CRemoteSession {
 public:
-    RECEIVER_LISTENER_OPERATIONS(RECEIVER_LISTENER_EMPTY_OPERATION)
     void Init(CDevice&, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) override {
         startedInSlot = slot;
         startedWith = arguments;

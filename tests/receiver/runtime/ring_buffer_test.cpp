@@ -123,6 +123,63 @@ TEST(RingBuffer, KeepsItsWatermarkPercentageWhenResized) {
     EXPECT_EQ(ring.Watermark(), 10);  // 50 % of 9 elements, rounded up to 5
 }
 
+// The watermark moved over the fill reports the crossing at once.
+TEST(RingBuffer, ReportsAWatermarkMovedOverItsFill) {
+    std::array<std::uint8_t, 20> area{};
+    RecordingRing ring(area, 2, 10);
+    const auto data = counting(6);
+    ring.Write(data.data(), 6);
+    ring.events.clear();
+    ring.SetWatermark(6);
+    ring.SetWatermark(4);
+    ring.SetWatermark(8);
+    EXPECT_EQ(ring.events, (Events{"above", "below"}));
+    EXPECT_EQ(ring.Watermark(), 8);
+}
+
+// A record of level (2 bytes) and offset (4 bytes) read from the last
+// three bytes of the area on: its offset field wraps, and is swapped where
+// its bytes lie.
+TEST(RingBuffer, SwapsAFieldThatWrapsAtTheEndOfTheArea) {
+    std::array<std::uint8_t, 18> area{};
+    CStreamBuffer ring;
+    ring.SetArea(area.data(), 18);
+    ring.Reconfigure(6, 3);
+    ring.SetFunctionMask(0x3);
+    const auto data = counting(18);
+    ring.Write(data.data(), 18);
+    std::array<std::uint8_t, 15> skipped{};
+    ring.Read(skipped.data(), 15);
+    const std::vector<std::uint8_t> next{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+    ring.Write(next.data(), 6);
+    ring.SwapRecords(1);
+    std::array<std::uint8_t, 9> out{};
+    ring.Read(out.data(), 9);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()),
+              (std::vector<std::uint8_t>{16, 15, 0xA2, 0xA1, 0xA0, 17, 0xA3, 0xA4, 0xA5}));
+}
+
+TEST(RingBuffer, SwapsOnlyTheOldestPairsAndValuesAskedFor) {
+    std::array<std::uint8_t, 12> pairArea{};
+    CRingBuffer pairs;
+    pairs.SetArea(pairArea.data(), 12);
+    pairs.Reconfigure(6, 2);
+    const auto data = counting(12);
+    pairs.Write(data.data(), 12);
+    pairs.SwapPairs(1);
+    EXPECT_EQ(std::vector<std::uint8_t>(pairArea.begin(), pairArea.end()),
+              (std::vector<std::uint8_t>{1, 0, 5, 4, 3, 2, 6, 7, 8, 9, 10, 11}));
+
+    std::array<std::uint8_t, 6> valueArea{};
+    CRingBuffer values;
+    values.SetArea(valueArea.data(), 6);
+    values.Reconfigure(2, 3);
+    values.Write(data.data(), 6);
+    values.Swap16(2);
+    EXPECT_EQ(std::vector<std::uint8_t>(valueArea.begin(), valueArea.end()),
+              (std::vector<std::uint8_t>{1, 0, 3, 2, 4, 5}));
+}
+
 }  // namespace
 }  // namespace receiver
 
