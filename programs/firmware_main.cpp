@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,11 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --deadlock-watchdog SECONDS\n"
+    "                      report a deadlock and stop when for SECONDS of the\n"
+    "                      firmware's time only interrupts and the tick's work\n"
+    "                      have run while processes wait for one another\n"
+    "                      (default 30; 0: off)\n"
     "  --scpi-bind ADDRESS the host address the SCPI server listens on\n"
     "                      (default 0.0.0.0: every address of the host; nobody\n"
     "                      logs in on the SCPI port, so 127.0.0.1 keeps it to\n"
@@ -57,6 +64,7 @@ struct Options {
     std::string nvram = "firmware.nvram";
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
+    std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
@@ -81,6 +89,12 @@ bool parsePort(const char* text, std::uint16_t& port) {
     return true;
 }
 
+// A whole number of seconds that the kernel's microsecond clock can hold.
+bool parse_seconds(std::string_view text, std::uint64_t& seconds) {
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return failure == std::errc{} && end == text.data() + text.size() && seconds <= UINT64_MAX / 1'000'000;
+}
+
 bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -92,6 +106,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.nvram = argv[++i];
         } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.rack = argv[++i];
+        } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
+            if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
         } else if (argument == "--scpi-bind" && i + 1 < argc) {
             if (!parseAddress(argv[++i], options.scpiAddress)) return false;
         } else if (argument == "--scpi-port" && i + 1 < argc) {
@@ -162,7 +178,7 @@ int main(int argc, char** argv) {
     if (!nvram) return 1;
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
-    ose::host::Kernel kernel({.clock = options.clock});
+    ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
