@@ -5,6 +5,7 @@
 
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
+#include "data/modules/synthesizer_tables.h"
 #include "platform/ose/ose_host.h"
 
 namespace programs {
@@ -31,6 +32,12 @@ board::SignalScene DefaultScene() { return board::readScene(kDefaultSceneText); 
 
 FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene)
     : board_(std::make_unique<board::SimulatedBoard>(rack, std::move(scene))) {
+    std::vector<board::DividerPlanRow> plan;
+    for (std::size_t i = 0; i < romdata::kNormalSynthesizerRows; ++i) {
+        const romdata::SynthesizerTableRow& row = romdata::kNormalSynthesizerTable[i];
+        plan.push_back({row.start, row.n, row.r});
+    }
+    board_->followSynthesizer(std::move(plan));
     modules::AttachBoard(board_->bus(), board_->core());
     modules::RunStartHooks();
     modules::ConstructHardwareObjects();

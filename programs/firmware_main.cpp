@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_host_signal);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
-    const ose::PROCESS starter = ose::create_process(ose::ProcessType::prioritized, "example", start, 8192, 1);
-    ose::start(starter);
+    programs::StartStaticProcesses(start);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {
         case ose::host::RunOutcome::exit_requested:

@@ -4,9 +4,10 @@
 // the panorama's down-converter stream to it and holds the newest block
 // (freeing the one it held before); detached, it stops the stream and
 // frees what arrives. The block it holds belongs to its process, which
-// frees it when it ends. Until the receiver hardware controller exists it
-// reaches the down-converter directly. The searches and the publishing of
-// the spectrum come with the application.
+// frees it when it ends. It reaches the down-converter it is given
+// directly; the application, when it is built, attaches it through the
+// receiver hardware controller. The searches and the publishing of the
+// spectrum come with the application.
 
 #include <cstdint>
 

@@ -174,7 +174,6 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
     openStopRequests();
-    if (layers.startBoard != nullptr) layers.startBoard();
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);

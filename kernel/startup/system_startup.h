@@ -25,19 +25,16 @@ struct FirmwareLayers {
     // Answers true once the parameter store runs (the user interface's
     // start-up is complete); nullptr when there is no store.
     bool (*isParameterStoreRunning)();
-    // Brings up the board's hardware (interrupts, time base, bus ports)
-    // before BswProcess starts; nullptr when there is no board.
-    void (*startBoard)() = nullptr;
-    // The receiver side's part of the start, on the bus with the
-    // processor's internal registers; nullptr when there is none.
+    // The receiver side's part of the start (the board's start-up among
+    // it), on the bus with the processor's internal registers, before
+    // BswProcess starts; nullptr when there is none.
     void (*startReceiverSide)(board::RegisterSpace& processorBus) = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
 // the start-up list the receiver's event-loop module, brings up the board's
 // serial device of the front-panel link, attaches the battery-backed RAM of
-// the parameter values, starts the board and then the receiver side on the
-// processor's bus, creates and starts BswProcess and stops itself. When
+// the parameter values, starts the receiver side on the processor's bus, creates and starts BswProcess and stops itself. When
 // BswProcess has shut down, the firmware's run ends with exit status 0.
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       board::RegisterSpace& processorBus, const FirmwareLayers& layers);

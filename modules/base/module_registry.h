@@ -40,6 +40,8 @@ enum : std::uint32_t {
 // The receiver object's equipment operations that the registry reports
 // test-point states through (the device's listener operations of the same
 // names; sender 0).
+class CRxHardware;
+
 class EquipmentReports {
 public:
     virtual ~EquipmentReports() = default;
@@ -59,6 +61,9 @@ public:
     virtual void OnTestPointReport(std::int32_t, CTestPoint*) {}
     virtual CBusPort* AcquirePort(std::int32_t id) { return GetPort(id); }
     virtual void ReleasePort(CBusPort*) {}
+    // The receiver hardware controller that belongs to the registry.
+    virtual CRxHardware* GetRxHardware() { return rxHardware_; }
+    void SetRxHardware(CRxHardware* controller) { rxHardware_ = controller; }
 
     // Appends an entry; a full list (20 entries) takes nothing more and
     // answers false.
@@ -86,6 +91,7 @@ protected:
     std::uint32_t combinedTestMask_ = 0;
     CBusPort* ports_[kMaxPorts] = {};
     std::int32_t portCount_ = 0;
+    CRxHardware* rxHardware_ = nullptr;
 };
 
 class CModuleRegistry final : public CModuleList {

@@ -10,6 +10,7 @@
 #include "modules/base/module_registry.h"
 #include "modules/board/cpld.h"
 #include "modules/buses/bit_serial_port.h"
+#include "modules/controller/rx_hardware.h"
 #include "modules/buses/cpld_bus_port.h"
 #include "modules/buses/dsp_host_port.h"
 #include "modules/buses/i2c_access.h"
@@ -44,9 +45,12 @@ extern const StartHook kStartHooks[];
 void RunStartHooks();
 
 // The hardware globals, built in this order and destroyed (except the
-// registry and the shadow record) in the reverse order of the ports.
+// registry and the shadow record) in the reverse order of the ports. The
+// receiver hardware controller is the registry's.
 struct HardwareObjects {
+    HardwareObjects() { registry.SetRxHardware(&rxHardware); }
     CModuleRegistry registry;
+    CRxHardware rxHardware;
     CpldShadow shadow{};
     CI2cBus i2cBus;
     CCpldBusPort byteBus;

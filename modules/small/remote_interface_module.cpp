@@ -51,9 +51,11 @@ CRemoteSerial::CRemoteSerial() {
     kind = RemoteKind::serial;
 }
 
+// Without the remote layer's driver services (a firmware built without
+// them) a module installs no driver.
 void CRemoteSerial::Start() {
     AssignUnit();
-    if (serialDriverInstalled != 0) return;
+    if (serialDriverInstalled != 0 || services == nullptr) return;
     services->sccUartReset();
     if (ose::biosInstall(GetDeviceName(), services->sccUartEntry, 0) != 0) ose::error(kSerialInstallFailed);
     serialDriverInstalled = 1;
@@ -81,6 +83,7 @@ void CRemoteLan::Start() {
             fittedState = FittedState::withoutIdentification;
         }
     }
+    if (services == nullptr) return;
     if (ethernetDriverInstalled == 0) {
         services->sccEthernetInit();
         if (ose::biosInstall(GetDeviceName(), services->sccEthernetEntry, 0) != 0) ose::error(kEthernetInstallFailed);

@@ -48,6 +48,12 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
     }
 }
 
+void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan) {
+    AnalogModuleDevices* frontend1 = analogModule(AnalogModuleKind::frontend1);
+    if (frontend1 == nullptr) return;
+    frontend1->followSynthesizer(std::move(plan), [this](std::uint64_t frequency) { signalPath_.tune(frequency); });
+}
+
 AnalogModuleDevices* SimulatedBoard::analogModule(AnalogModuleKind kind) {
     for (const auto& module : analogModules_) {
         if (module->kind() == kind) return module.get();

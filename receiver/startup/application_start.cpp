@@ -2,13 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/ose/ose_host.h"
+
 namespace receiver {
 namespace {
 
+ApplicationHardware* hardware = nullptr;
 void (*startWork)() = nullptr;
 void (*lanPortWork)(std::uint32_t) = nullptr;
 
+void tellOperator(const char* line) {
+    std::printf("firmware: %s\n", line);
+    std::fflush(stdout);
+}
+
 }  // namespace
+
+void SetApplicationHardware(ApplicationHardware* work) { hardware = work; }
 
 void SetApplicationStartWork(void (*work)()) { startWork = work; }
 
@@ -20,12 +30,35 @@ void CReceiverApp::SetLanPort(std::int16_t port, CReceiverListener*) {
 }
 
 std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
-    if (messageNumberOf(message->signalNumber) == SIG_APP_START) {
-        std::printf("firmware: receiver application started\n");
-        std::fflush(stdout);
+    const ose::SIGSELECT number = messageNumberOf(message->signalNumber);
+    if (number == SIG_APP_START) {
+        tellOperator("receiver application started");
+        if (hardware != nullptr) hardware->Start();
         if (startWork != nullptr) startWork();
+    } else if (number == SIG_POWER_FAIL) {
+        tellOperator("power fail");
     }
     return CGeneric::HandleSignal(message);
+}
+
+void CReceiverApp::GetUrgentSignals(UrgentSignals& list, std::uint32_t maximum) {
+    list.count = 0;
+    for (const ose::SIGSELECT number : {SIG_APP_TIMER, SIG_POWER_FAIL}) {
+        if (list.count < maximum && list.count < list.numbers.size()) list.numbers[list.count++] = number;
+    }
+}
+
+void CReceiverApp::SetFrequency(std::uint32_t frequency, CReceiverListener*) {
+    if (hardware != nullptr) hardware->Tune(frequency);
+}
+
+void CReceiverApp::SetDemodulation(std::int16_t demodulation, CReceiverListener*) {
+    if (hardware != nullptr) hardware->SetDemodulation(demodulation);
+}
+
+void CReceiverApp::PostPowerFail() {
+    powerFailTime_ = ose::host::now_us();
+    Post(NewMessage<CGenericMessage>(SIG_POWER_FAIL));
 }
 
 CReceiverApp& TheReceiverApplication() {

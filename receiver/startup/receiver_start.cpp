@@ -1,18 +1,32 @@
 #include "receiver/startup/receiver_start.h"
 
-#include <memory>
+#include <array>
 
-#include "data/receiver/bandwidth_tables.h"
-#include "receiver/device/bandwidth_table.h"
+#include "kernel/drivers/nonvolatile_driver.h"
+#include "kernel/drivers/nonvolatile_memory_access.h"
+#include "platform/byteorder/byte_order.h"
+#include "receiver/request/param_request.h"
 #include "receiver/startup/application_start.h"
 
 namespace receiver {
-
 namespace {
 
-std::unique_ptr<TimerDriver> timerDriver;
-CBandwidthTable ifBandwidths;
-CBandwidthTable panoramaSpans;
+using kernel::kNoArgument;
+using kernel::kWholeModule;
+
+constexpr std::uint32_t kSipend = 0xF0000010;
+constexpr std::uint32_t kIrq0Pending = 0x80000000;
+constexpr std::size_t kPowerFailStack = 100;
+
+board::RegisterSpace* powerFailBus = nullptr;
+
+// The non-volatile area is written straight through on this board: there
+// are no cache lines to write back after the power-fail entry.
+void powerFailBody() {
+    powerFailBus->write32(kSipend, kIrq0Pending);
+    kernel::nonvolatile_powerFail(kWholeModule, kNoArgument);
+    TheReceiverApplication().PostPowerFail();
+}
 
 }  // namespace
 
@@ -22,17 +36,33 @@ CDevice& TheDevice() {
     return device;
 }
 
-void StartReceiverSide(board::RegisterSpace& processorBus) {
-    timerDriver = std::make_unique<TimerDriver>(processorBus);
-    timerDriver->InitTimeServer();
-    PublishTimerDriver(timerDriver.get());
-    ifBandwidths.SetRows(romdata::kIfBandwidthRows);
-    panoramaSpans.SetRows(romdata::kIfPanoramaSpanRows);
-    IfBandwidthTable = &ifBandwidths;
-    IfPanoramaSpanTable = &panoramaSpans;
-    CDevice& device = TheDevice();
-    SetCurrentDevice(&device);
-    device.SetMainListener(&TheReceiverApplication());
+std::uint8_t IsNonvolatileMarkerValid() {
+    std::array<std::uint8_t, 4> bytes{};
+    kernel::NvlRequest request{kernel::kMemoryMapped, kernel::kPowerFailMarkerAddress, 0, 0, 0, 4, bytes.data()};
+    if (kernel::nvllib_read_memory_mapped(kWholeModule, kernel::argumentOf(&request)) != kernel::kDone) return 0;
+    return byteorder::load_be32(bytes.data()) == kernel::kPowerFailMarker ? 1 : 0;
+}
+
+ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus) {
+    powerFailBus = &processorBus;
+    const ose::PROCESS process = ose::create_process(ose::ProcessType::interrupt, kPowerFailName, powerFailBody,
+                                                     kPowerFailStack, 0, 0, 0, nullptr, kPowerFailVector);
+    ose::start(process);
+    return process;
+}
+
+void OutOfMemoryProcessBody() {
+    ose::set_fsem(0, ose::current_process());
+    CParamRequest* request = nullptr;
+    for (;;) {
+        ose::wait_fsem(1);
+        if (request == nullptr) request = NewMessage<CParamRequest>();
+        CDevice* device = CurrentDevice();
+        request->Begin(device);
+        request->SetDisplayDisableLabel(kOutOfMemoryText);
+        request->SetDisplayEnable(1);
+        device->ApplyRequest(request);
+    }
 }
 
 }  // namespace receiver

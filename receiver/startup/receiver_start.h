@@ -1,21 +1,39 @@
 #pragma once
-// The receiver side's part of the start process, as far as it is built:
-// the internal timer service on the processor's RISC timers, the two
-// bandwidth tables published, and the one receiver object made current
-// with the receiver application in slot 0 of its listener table. The
-// event-loop module's install then attaches both to the receiver's
-// process.
+// The receiver side's objects and its two emergency processes: the one
+// receiver object (built after the receiver application), the check of the
+// non-volatile memory's power-fail marker, the power-fail interrupt
+// process and the out-of-memory process.
+
+#include <cstdint>
 
 #include "platform/board/register_space.h"
+#include "platform/ose/ose.h"
 #include "receiver/device/device.h"
 
 namespace receiver {
 
+inline constexpr const char* kPowerFailName = "PowerFail";
+inline constexpr ose::OSVECTOR kPowerFailVector = 0;
+inline constexpr const char* kOutOfMemoryText = "OUT OF MEMORY !";
+
 // The one receiver object, built after the receiver application.
 CDevice& TheDevice();
 
-// `processorBus` holds the processor's internal registers at 0xF0000000
-// and must outlive the firmware's run.
-void StartReceiverSide(board::RegisterSpace& processorBus);
+// 1 when the non-volatile memory's marker word holds 0x12345678 (the last
+// power-down was orderly), else 0; the memory must be attached.
+std::uint8_t IsNonvolatileMarkerValid();
+
+// Creates and starts the interrupt process "PowerFail" on the power-fail
+// interrupt (vector 0). It clears the pending interrupt in the processor's
+// registers on `processorBus`, takes the non-volatile memory through its
+// power-fail entry (which marks it) and posts the power-fail notice to the
+// receiver application.
+ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus);
+
+// The body of "emergency_process": waits on its fast semaphore, which the
+// kernel's error hook signals when a signal pool runs dry, and each time
+// switches the front panel to its remote screen with the text
+// "OUT OF MEMORY !" through one request record, made on the first wake-up.
+void OutOfMemoryProcessBody();
 
 }  // namespace receiver

@@ -1,7 +1,6 @@
 // The shipped rack descriptions through board start-up and probe: the
 // registry, the fitted states and the failure reports they give.
 
-#include "modules/analog/analog_start.h"
 #include "modules/analog/frontend1_module.h"
 #include "modules/board/board_startup.h"
 #include "modules/identification/module_probe.h"
@@ -36,7 +35,8 @@ TEST_P(RackTest, EveryRequiredModuleIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Racks, RackTest,
                          ::testing::Values("full.rack", "missing-frontend2.rack", "corrupt-if-section.rack",
-                                           "failing-supply.rack", "failing-tuning-voltage.rack"));
+                                           "failing-supply.rack", "failing-tuning-voltage.rack",
+                                           "without-options.rack"));
 
 // The analog modules started from the rack, FRONTEND 1 tuned as the
 // receiver tunes it first, and every test point of theirs checked once:
@@ -50,7 +50,8 @@ std::vector<receiver::StatusRecord> analogStatusesAfterOneCheck(ose::host::Kerne
         [&] {
             timers.InitTimeServer();
             CModuleRegistry& registry = Hardware().registry;
-            StartAnalogModules(registry, nullptr);
+            ModuleRegistry = &registry;
+            Hardware().rxHardware.Start(nullptr);
             static_cast<CFrontend1*>(registry.FindByType(ModuleType::frontend1))->Tune(98'500'000);
             for (const std::uint32_t type : {ModuleType::frontend2, ModuleType::frontend1, ModuleType::preselector,
                                              ModuleType::ifPanorama, ModuleType::ifSection}) {

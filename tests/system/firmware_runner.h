@@ -27,6 +27,8 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include <utility>
+
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "tests/platform/net/tcp_client.h"
@@ -36,8 +38,9 @@ namespace programs::testing {
 
 class FirmwareRunner {
 public:
-    explicit FirmwareRunner(const std::string& name)
-        : nvramPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".nvram")) {
+    explicit FirmwareRunner(const std::string& name, board::RackDescription rack = DefaultRack())
+        : nvramPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".nvram")),
+          rack_(std::move(rack)) {
         std::filesystem::remove(nvramPath_);
     }
     ~FirmwareRunner() { std::filesystem::remove(nvramPath_); }
@@ -48,15 +51,12 @@ public:
         board::BatteryRam nvram(nvramPath_);
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-        FirmwareBoard rack(DefaultRack());
+        FirmwareBoard rack(rack_);
         board::FrontPanelPort panel;
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
-        const ose::PROCESS starter = ose::create_process(
-            ose::ProcessType::prioritized, "example",
-            [&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
-        ose::start(starter);
+        StartStaticProcesses([&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); });
         const ose::PROCESS helper =
             ose::create_process(ose::ProcessType::prioritized, "client work", [this] { serveClientWork(); }, 8192, 25);
         ose::start(helper);
@@ -111,6 +111,7 @@ private:
 
     const LoopbackScpiPort scpiPort_;
     const std::filesystem::path nvramPath_;
+    const board::RackDescription rack_;
     std::atomic<bool> clientDone_{false};
     std::mutex mutex_;
     std::condition_variable done_;

@@ -128,7 +128,7 @@ protected:
     void runFirmware(std::uint64_t stopAt) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
-        spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
+        programs::StartStaticProcesses([this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
@@ -231,7 +231,9 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module LED BOARD (type 0x04) at 0x3F0: identified\n"
               "firmware: module REMOTE RS232 (type 0x11) at 0x0E0: without valid identification\n"
               "firmware: 13 modules found\n"
+              "firmware: module LED BOARD started\n"
               "firmware: stored sequence 0 done\n"
+              "firmware: module DC CONVERTER started\n"
               "firmware: module FRONTEND2 started\n"
               "firmware: module FRONTEND 1 started\n"
               "firmware: module PRESELECTOR started\n"
@@ -239,9 +241,13 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module IF PANORAMA started\n"
               "firmware: module IF SECTION started\n"
               "firmware: module IF SECTION started\n"
+              "firmware: module EXPANSION RAM started\n"
+              "firmware: module PROCESSOR started\n"
+              "firmware: module REMOTE RS232 started\n"
+              "firmware: module REMOTE LAN started\n"
               "firmware: IF SECTION signal processor runs program 1.03 of 12.03.2000\n"
-              "firmware: IF SECTION measures 64.2 dBuV, offset 0 Hz\n"
               "firmware: IF PANORAMA signal processor runs program 1.05 of 20.02.2001\n"
+              "firmware: receiver running at 100000000 Hz, level 24.1 dBuV\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
@@ -258,12 +264,12 @@ TEST_F(FirmwareTest, TheReceiverObjectRunsInTheReceiversProcessWithItsLimitsAndR
         bool servedElsewhere;
     } seen{};
     spawn("reader", 5, [&seen] {
-        ose::delay(1000);
+        ose::delay(3000);
         receiver::CDevice& device = receiver::TheDevice();
         seen = {device.IsInitialised(), device.GetFrequency(), device.GetMaxFrequency(),
                 device.DeviceTimer() != receiver::kNoTimer, device.OwnerProcess() != ose::current_process()};
     });
-    runFirmware(2'000'000);
+    runFirmware(4'000'000);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(seen.initialised);
     EXPECT_EQ(seen.frequency, 100'000'000u);
@@ -272,14 +278,15 @@ TEST_F(FirmwareTest, TheReceiverObjectRunsInTheReceiversProcessWithItsLimitsAndR
     EXPECT_TRUE(seen.servedElsewhere);
 }
 
-// The analog modules start after the probe (FRONTEND2 waits half a second
-// for its module), and the trace shows their first writes on the byte bus.
+// The modules start after the probe (FRONTEND2 waits half a second for its
+// module, and the application 50 ms after each start), and the trace shows
+// the analog modules' first writes on the byte bus.
 TEST_F(FirmwareTest, TheAnalogModulesStartAndTheirWritesAreTraced) {
     rack.TraceByteBus();
-    runFirmware(2'000'000);
+    runFirmware(4'000'000);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(printedLine("firmware: module IF SECTION started"));
-    for (const char* line : {"byte bus 0xC2 <- 03 01", "byte bus 0xC0 <- 00 19 6B 03", "byte bus 0xC1 -> BA 40",
+    for (const char* line : {"byte bus 0xC2 <- 03 01", "byte bus 0xC0 <- FF 07", "byte bus 0xC1 -> BA 40",
                              "byte bus 0xD1 <- 22", "byte bus 0xD9 <- FC 19", "byte bus 0xCA <- 00"}) {
         EXPECT_NE(shown.find(std::string(line) + "\n"), std::string::npos) << line;
     }

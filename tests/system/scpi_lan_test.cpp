@@ -36,9 +36,10 @@ protected:
 
     // Runs the client against the booted firmware; the firmware must end
     // as asked, without a fault.
-    void runWithClient(const std::function<void()>& client) {
+    void runWithClient(const std::function<void()>& client) { runWithClient(firmware, client); }
+    void runWithClient(FirmwareRunner& runner, const std::function<void()>& client) {
         ::testing::internal::CaptureStdout();
-        const ose::host::RunResult result = firmware.run(client);
+        const ose::host::RunResult result = runner.run(client);
         const std::string printed = ::testing::internal::GetCapturedStdout();
         // Failures of the client's thread were printed meanwhile.
         if (HasFailure()) std::fputs(printed.c_str(), stdout);
@@ -277,40 +278,45 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
     EXPECT_EQ(lines, expected);
 }
 
-// Two sessions at once see each other's settings; a third connection is
-// closed at once; a session that ends in the middle of a message applies
-// nothing of it and frees its slot for the next client.
+// Two sessions at once see each other's settings; on the processor board
+// without an EXPANSION RAM a third connection is closed at once (with one,
+// the receiver object has room for ten); a session that ends in the middle
+// of a message applies nothing of it and frees its slot for the next
+// client.
 TEST_F(ScpiLanTest, TwoSessionsAtOnceTheThirdClosedAndALeaverLeavesNothing) {
+    FirmwareRunner bare("TwoSessionsWithoutExpansionRam",
+                        board::readRackFile(std::string(RECEIVER_SOURCE_DIR) +
+                                            "/data/racks/without-expansion-ram.rack"));
     std::string seenByOther;
     bool thirdClosed = false;
     std::string afterLeaver;
     std::string newcomer;
     SessionState before{};
     SessionState after{};
-    runWithClient([&] {
-        firmware.inFirmware([&] { before = sessionStateNow(); });
+    runWithClient(bare, [&] {
+        bare.inFirmware([&] { before = sessionStateNow(); });
         TcpClient first;
         TcpClient second;
-        ASSERT_TRUE(firmware.connectScpi(first));
-        ASSERT_TRUE(firmware.connectScpi(second));
+        ASSERT_TRUE(bare.connectScpi(first));
+        ASSERT_TRUE(bare.connectScpi(second));
         first.send("FREQ 200 MHz\n");
         EXPECT_EQ(ask(first, "*OPC?").empty(), false);
         seenByOther = ask(second, "FREQ?");
         TcpClient third;
-        ASSERT_TRUE(firmware.connectScpi(third));
+        ASSERT_TRUE(bare.connectScpi(third));
         thirdClosed = third.closedByPeer(kAnswerWaitMs);
         first.send("FREQ 300 MHz;BWID 30 kH");
         ::usleep(200000);
         first.close();
         afterLeaver = ask(second, "FREQ?");
         TcpClient next;
-        ASSERT_TRUE(firmware.connectScpi(next));
+        ASSERT_TRUE(bare.connectScpi(next));
         newcomer = ask(next, "FREQ?");
         next.close();
         second.close();
         for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
             ::usleep(20000);
-            firmware.inFirmware([&] { after = sessionStateNow(); });
+            bare.inFirmware([&] { after = sessionStateNow(); });
         }
     });
     EXPECT_EQ(seenByOther, "200000000\r\n");

@@ -1,5 +1,7 @@
 #include "platform/board/analog/analog_module_devices.h"
 
+#include <utility>
+
 namespace board {
 namespace {
 
@@ -47,11 +49,8 @@ AnalogModuleDevices::AnalogModuleDevices(AnalogModuleKind kind, const AdcReading
     for (std::uint8_t number : layout.others) devices_.push_back({number, {}});
     for (int channel = 0; channel < 8; ++channel) adc_.setChannel(channel, readings[static_cast<std::size_t>(channel)]);
     if (kind == AnalogModuleKind::frontend1) {
-        // Register 3's second-to-last byte carries R - 4 in bits 7 to 5.
         device(kSynthesizer)->onWrite = [this](const std::vector<std::uint8_t>& write) {
-            if (write.size() < 3 || write.back() != 3) return;
-            dividerR_ = (write[write.size() - 3] >> 5) + 4;
-            followTuningVoltage();
+            followSynthesizerWrite(write);
         };
         device(kFrontend1Dac)->onWrite = [this](const std::vector<std::uint8_t>& write) {
             if (write.size() != 2 || write[0] != 0) return;
@@ -75,6 +74,43 @@ RecordingDevice* AnalogModuleDevices::device(std::uint8_t number) {
         if (placed.number == number) return &placed.device;
     }
     return nullptr;
+}
+
+void AnalogModuleDevices::followSynthesizer(std::vector<DividerPlanRow> plan,
+                                            std::function<void(std::uint64_t)> tuned) {
+    plan_ = std::move(plan);
+    tuned_ = std::move(tuned);
+}
+
+// Each write ends with its register number. Register 3's byte before its
+// last two carries R - 4 in bits 7 to 5, the next one the band code; register 5 holds bits 47 to 24 of
+// the word, register 4 (written last) bits 23 to 0.
+void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>& write) {
+    if (write.size() < 3) return;
+    const auto bits = [&write](std::size_t first) {
+        return std::uint64_t{write[first]} << 16 | std::uint64_t{write[first + 1]} << 8 | write[first + 2];
+    };
+    switch (write.back()) {
+        case 3:
+            dividerR_ = (write[write.size() - 3] >> 5) + 4;
+            if (const std::optional<int> band = oscillatorBandOf(write[write.size() - 2])) band_ = *band;
+            followTuningVoltage();
+            break;
+        case 5:
+            if (write.size() == 4) word_ = (word_ & 0xFFFFFF) | bits(0) << 24;
+            break;
+        case 4:
+            if (write.size() != 5) break;
+            word_ = (word_ & ~std::uint64_t{0xFFFFFF}) | bits(0);
+            if (tuned_) {
+                if (const std::optional<std::uint64_t> frequency = receiveFrequencyOf(word_, dividerR_, band_, plan_)) {
+                    tuned_(*frequency);
+                }
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 // The reading is in the ADC's upper bits: the driver takes bits 15 to 7 as

@@ -19,11 +19,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/board/analog/recording_device.h"
+#include "platform/board/analog/synthesizer_model.h"
 #include "platform/board/logic/byte_bus.h"
 
 namespace board {
@@ -50,6 +52,9 @@ public:
     MonitorAdc& adc() { return adc_; }
     // The write-only device at `number`, or none.
     RecordingDevice* device(std::uint8_t number);
+    // FRONTEND 1: the synthesizer's divider plan, and who is told the
+    // receive frequency each time the word's last register is written.
+    void followSynthesizer(std::vector<DividerPlanRow> plan, std::function<void(std::uint64_t)> tuned);
 
 private:
     struct Placed {
@@ -58,6 +63,7 @@ private:
     };
 
     void followTuningVoltage();
+    void followSynthesizerWrite(const std::vector<std::uint8_t>& write);
     void followTestSwitches(const std::vector<std::uint8_t>& write);
 
     AnalogModuleKind kind_;
@@ -67,6 +73,10 @@ private:
     std::vector<Placed> devices_;
     std::uint8_t pretune_ = 0;
     int dividerR_ = 4;
+    int band_ = 0;
+    std::uint64_t word_ = 0;
+    std::vector<DividerPlanRow> plan_;
+    std::function<void(std::uint64_t)> tuned_;
 };
 
 }  // namespace board

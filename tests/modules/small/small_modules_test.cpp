@@ -333,6 +333,28 @@ TEST_F(RemoteTest, ALanModuleLoadsItsStationAddressLastByteFirst) {
     EXPECT_NE(ose::biosOpen("SCCETH"), nullptr);
 }
 
+// A firmware built without the remote layer's drivers still starts its
+// remote interface modules: they take their units and addresses and
+// install no driver.
+TEST_F(RemoteTest, WithoutDriverServicesTheModulesStartAndInstallNothing) {
+    SetRemoteDriverServices(nullptr);
+    board_.fitMemory(0x0E0, 1,
+                     board::idimage::readImage("identity record 18030 bytes 0xA0 0xA1 0xA2 0xA3 0xA4 0xA5 end", 2048));
+    CRemoteLan lan;
+    give(lan, "REMOTE LAN", 0x0E0, &reader_);
+    CRemoteSerial serial;
+    inProcess([&] {
+        lan.Start();
+        serial.Start();
+    });
+    EXPECT_EQ(std::vector<std::uint8_t>(lan.GetMacAddress(), lan.GetMacAddress() + 6),
+              (std::vector<std::uint8_t>{0xA5, 0xA4, 0xA3, 0xA2, 0xA1, 0xA0}));
+    EXPECT_EQ(serial.unit, 2u);
+    EXPECT_TRUE(FakeEthernet::calls.empty());
+    EXPECT_EQ(ose::biosOpen("SCCETH"), nullptr);
+    EXPECT_EQ(ose::biosOpen("SCCUART"), nullptr);
+}
+
 TEST_F(RemoteTest, WithoutTheRecordOrAReadableMemoryTheDefaultAddressStays) {
     board_.fitMemory(0x0E0, 1, board::idimage::readImage("identity", 2048));
     CRemoteLan readable;

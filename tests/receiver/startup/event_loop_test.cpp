@@ -201,3 +201,21 @@ TEST_F(EventLoopTest, InterfaceRequestsAndReceiverMessagesAreServedInTheirOrder)
 
 }  // namespace
 }  // namespace receiver
+
+namespace receiver {
+namespace {
+
+// A request the store refuses (and reports itself) leaves the loop serving
+// the next signal.
+TEST_F(EventLoopTest, AfterARefusedInterfaceRequestTheLoopGoesOn) {
+    ::testing::internal::CaptureStdout();
+    runReceiver([&] {
+        sendUiEvent(loopProcess(), kNoArgument);
+        EXPECT_TRUE(SendAppStart());
+        letLoopServe();
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "firmware: receiver application started\n");
+}
+
+}  // namespace
+}  // namespace receiver

@@ -1,0 +1,52 @@
+#include "application/startup/receiver_startup.h"
+
+#include <memory>
+
+#include "application/startup/receiver_hardware.h"
+#include "data/receiver/bandwidth_tables.h"
+#include "modules/board/board_startup.h"
+#include "receiver/device/bandwidth_table.h"
+#include "receiver/runtime/timer_service.h"
+#include "receiver/startup/application_start.h"
+#include "receiver/startup/receiver_start.h"
+
+namespace application {
+namespace {
+
+std::unique_ptr<receiver::TimerDriver> timerDriver;
+receiver::CBandwidthTable ifBandwidths;
+receiver::CBandwidthTable panoramaSpans;
+
+// The board start-up: the board's hardware, the internal timer service on
+// the processor's RISC timers and the two bandwidth tables.
+void startBoard(board::RegisterSpace& processorBus) {
+    modules::InitBoardHardware();
+    timerDriver = std::make_unique<receiver::TimerDriver>(processorBus);
+    timerDriver->InitTimeServer();
+    receiver::PublishTimerDriver(timerDriver.get());
+    ifBandwidths.SetRows(romdata::kIfBandwidthRows);
+    panoramaSpans.SetRows(romdata::kIfPanoramaSpanRows);
+    receiver::IfBandwidthTable = &ifBandwidths;
+    receiver::IfPanoramaSpanTable = &panoramaSpans;
+}
+
+}  // namespace
+
+void StartReceiverSide(board::RegisterSpace& processorBus) {
+    const std::uint8_t markerValid = receiver::IsNonvolatileMarkerValid();
+    receiver::CreatePowerFailProcess(processorBus);
+    modules::CModuleRegistry& registry = modules::Hardware().registry;
+    registry.nonvolatileMemoryValid = markerValid;
+    startBoard(processorBus);
+    ReceiverHardware& hardware = TheReceiverHardware();
+    hardware.AttachModuleRegistry(&registry);
+    hardware.PublishModuleRegistry();
+    receiver::CDevice& device = receiver::TheDevice();
+    receiver::CReceiverApp& receiverApplication = receiver::TheReceiverApplication();
+    receiver::SetCurrentDevice(&device);
+    device.SetMainListener(&receiverApplication);
+    hardware.AttachDevice(&device);
+    receiver::SetApplicationHardware(&hardware);
+}
+
+}  // namespace application

@@ -1,0 +1,123 @@
+// The receiver's bring-up and its tuning rate: the whole firmware booted
+// from the default rack and scene to a running receiver (every module
+// probed and started, the receive frequency tuned and measured) in fast
+// virtual time, with the process's peak resident memory; and retunes per
+// second through the receiver hardware controller, alternating between
+// two frequencies a band apart, on the started modules.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "application/startup/receiver_hardware.h"
+#include "kernel/startup/bsw_process.h"
+#include "kernel/startup/system_startup.h"
+#include "modules/board/board_startup.h"
+#include "modules/controller/rx_hardware.h"
+#include "modules/identification/module_probe.h"
+#include "platform/board/battery_ram.h"
+#include "platform/board/front_panel_port.h"
+#include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
+#include "programs/firmware_layers.h"
+#include "receiver/runtime/timer_service.h"
+
+namespace {
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Boots until the application has brought the receiver up, then stops.
+void bootToRunning(const std::filesystem::path& nvramPath) {
+    ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+    ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
+    programs::FirmwareBoard board(programs::DefaultRack());
+    board::BatteryRam nvram(nvramPath);
+    board::FrontPanelPort port;
+    const kernel::FirmwareLayers layers = programs::firmwareLayers();
+    kernel::bswprocess_setAbortRoutine([] {});
+    programs::StartStaticProcesses([&] { kernel::startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+    const ose::PROCESS watcher = ose::create_process(
+        ose::ProcessType::prioritized, "watcher",
+        [] {
+            while (!application::TheReceiverHardware().started()) ose::delay(10);
+            kernel::requestShutdown();
+        },
+        8192, 6);
+    ose::start(watcher);
+    kernel.run();
+}
+
+// What the firmware tells its operator goes nowhere while it boots.
+class QuietOutput {
+public:
+    QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int saved_;
+};
+
+void BootToRunning(benchmark::State& state) {
+    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "receiver_startup_bench.nvram";
+    {
+        QuietOutput quiet;
+        for (auto _ : state) bootToRunning(nvramPath);
+    }
+    std::filesystem::remove(nvramPath);
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BootToRunning)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void Retunes(benchmark::State& state) {
+    ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+    programs::FirmwareBoard board(programs::DefaultRack());
+    receiver::TimerDriver timers(board.board().bus());
+    const ose::PROCESS process = ose::create_process(
+        ose::ProcessType::prioritized, "application",
+        [&] {
+            modules::InitBoardHardware();
+            timers.InitTimeServer();
+            receiver::PublishTimerDriver(&timers);
+            modules::HardwareObjects& hardware = modules::Hardware();
+            modules::ScanModuleBuses(hardware.registry, hardware.reader);
+            modules::ModuleRegistry = &hardware.registry;
+            modules::CRxHardware& controller = hardware.rxHardware;
+            controller.Start(nullptr);
+            std::int64_t tunes = 0;
+            for (auto _ : state) {
+                controller.Tune((tunes & 1) != 0 ? 145'500'000 : 433'920'000, 1);
+                ++tunes;
+            }
+            state.SetItemsProcessed(tunes);
+            receiver::PublishTimerDriver(nullptr);
+            ose::host::request_exit(0);
+        },
+        65536, 4);
+    ose::start(process);
+    kernel.run();
+}
+BENCHMARK(Retunes)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

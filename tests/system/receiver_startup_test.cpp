@@ -1,0 +1,310 @@
+// The whole receiver side brought up by the firmware in fast virtual time:
+// the start process, the module probe and every module started in its
+// order, tuning through the receiver object down to the byte bus and the
+// signal scene, the power-fail marker over a restart and the out-of-memory
+// screen.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/startup/receiver_hardware.h"
+#include "kernel/startup/bsw_process.h"
+#include "kernel/startup/system_startup.h"
+#include "modules/board/board_startup.h"
+#include "modules/controller/rx_hardware.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/store/userbase.h"
+#include "platform/board/battery_ram.h"
+#include "platform/board/front_panel_port.h"
+#include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
+#include "programs/firmware_layers.h"
+#include "receiver/request/param_request.h"
+#include "receiver/startup/application_start.h"
+#include "receiver/startup/receiver_start.h"
+
+namespace kernel::testing {
+namespace {
+
+board::RackDescription rackNamed(const char* name) {
+    return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/" + name);
+}
+
+// Runs work in the receiver's event-loop process and waits for it.
+class InLoop final : public receiver::CGeneric {
+public:
+    explicit InLoop(std::function<void()> work) : work_(std::move(work)) {}
+    std::int32_t HandleSignal(receiver::CGenericMessage*) override {
+        work_();
+        return 0;
+    }
+    static void run(std::function<void()> work) {
+        InLoop probe(std::move(work));
+        probe.Attach(receiver::TheDevice().OwnerProcess());
+        auto* message = receiver::NewMessage<receiver::CGenericMessage>(1);
+        probe.Call(message);
+        receiver::DeleteMessage(message);
+        Detach(&probe);
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Sets the receive frequency and demodulation through one request record.
+void applyThroughTheReceiverObject(std::uint32_t frequency, std::int16_t demodulation) {
+    auto* request = receiver::NewMessage<receiver::CParamRequest>();
+    receiver::CDevice& device = receiver::TheDevice();
+    request->Begin(&device);
+    request->SetFrequency(frequency);
+    request->SetDemodulation(demodulation);
+    device.ApplyRequest(request);
+    receiver::DeleteMessage(request);
+}
+
+std::string storedText(std::int16_t parameter, std::size_t bytes) {
+    std::vector<std::uint8_t> text(bytes + 1, 0);
+    paramdb::ValueDescriptor read{0, 1, nullptr, text.data(), static_cast<std::uint16_t>(bytes), 0};
+    paramdb::userbase_getValue(parameter, argumentOf(&read));
+    return reinterpret_cast<const char*>(text.data());
+}
+
+class ReceiverStartupTest : public ::testing::Test {
+protected:
+    ReceiverStartupTest() { bswprocess_setAbortRoutine([] {}); }
+    ~ReceiverStartupTest() override { std::filesystem::remove(nvramPath()); }
+
+    static std::filesystem::path nvramPath() {
+        return std::filesystem::path(::testing::TempDir()) /
+               (std::string("receiver_startup_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                ".nvram");
+    }
+
+    // Boots the firmware on `rack`, runs `during` in a process of its own
+    // once the receiver runs (after 3 s), and stops after `stopAt`.
+    void boot(const board::RackDescription& rack, std::function<void()> during = {}, bool trace = false,
+              std::uint64_t stopAt = 6'000'000) {
+        ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
+        programs::FirmwareBoard board(rack);
+        if (trace) board.TraceByteBus();
+        board::BatteryRam nvram(nvramPath());
+        board::FrontPanelPort port;
+        const FirmwareLayers layers = programs::firmwareLayers();
+        signalPath = &board.board().signalPath();
+        programs::StartStaticProcesses([&] { startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+        if (during) {
+            const ose::PROCESS tester = ose::create_process(ose::ProcessType::prioritized, "tester", [&] {
+                ose::delay(3000);
+                during();
+            }, 8192, 5);
+            ose::start(tester);
+        }
+        ose::host::add_timer(stopAt, [] { requestShutdown(); });
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        result = kernel.run();
+        printed = ::testing::internal::GetCapturedStdout();
+        shown = ::testing::internal::GetCapturedStderr();
+        signalPath = nullptr;
+    }
+
+    std::vector<std::string> linesStartingWith(const std::string& start) const {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while ((at = printed.find(start, at)) != std::string::npos) {
+            const std::size_t end = printed.find('\n', at);
+            lines.push_back(printed.substr(at, end - at));
+            at = end;
+        }
+        return lines;
+    }
+
+    board::SignalPath* signalPath = nullptr;
+    ose::host::RunResult result{};
+    std::string printed;
+    std::string shown;
+};
+
+TEST_F(ReceiverStartupTest, TheDefaultRackStartsEveryModuleInItsOrderAndRuns) {
+    std::array<std::int16_t, 20> statuses{};
+    boot(programs::DefaultRack(), [&] {
+        for (std::size_t type = 0; type < statuses.size(); ++type) {
+            statuses[type] = static_cast<std::int16_t>(
+                receiver::TheDevice().GetModuleStatus(static_cast<std::int16_t>(type), nullptr));
+        }
+    });
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(linesStartingWith("firmware: module LED BOARD started").size(), 1u);
+    const std::vector<std::string> expected{
+        "firmware: module LED BOARD started",    "firmware: module DC CONVERTER started",
+        "firmware: module FRONTEND2 started",    "firmware: module FRONTEND 1 started",
+        "firmware: module PRESELECTOR started",  "firmware: module IF PANORAMA started",
+        "firmware: module IF PANORAMA started",  "firmware: module IF SECTION started",
+        "firmware: module IF SECTION started",   "firmware: module EXPANSION RAM started",
+        "firmware: module PROCESSOR started",    "firmware: module REMOTE RS232 started",
+        "firmware: module REMOTE LAN started"};
+    std::vector<std::string> started;
+    for (const std::string& line : linesStartingWith("firmware: module ")) {
+        if (line.ends_with(" started")) started.push_back(line);
+    }
+    EXPECT_EQ(started, expected);
+    EXPECT_NE(printed.find("firmware: receiver running at 100000000 Hz"), std::string::npos) << printed;
+    for (const std::uint32_t type : {0x02u, 0x04u, 0x05u, 0x06u, 0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Fu, 0x12u}) {
+        EXPECT_EQ(statuses[type], application::ModuleState::ok) << type;
+    }
+    EXPECT_EQ(shown, "");
+}
+
+// Without the optional modules the receiver still runs; a required module
+// that is missing is made without identification and started all the same.
+TEST_F(ReceiverStartupTest, RacksWithoutOptionalOrRequiredModulesStillRun) {
+    struct Case {
+        const char* rack;
+        std::vector<const char*> absent;
+        std::int16_t frontend2Status;
+    };
+    const std::vector<Case> cases{
+        {"without-options.rack", {"PRESELECTOR", "IF PANORAMA"}, application::ModuleState::ok},
+        {"missing-frontend2.rack", {}, application::ModuleState::withoutIdentification},
+    };
+    for (const Case& c : cases) {
+        std::int16_t frontend2Status = -1;
+        std::int32_t panoramaCorrection = -1;
+        boot(rackNamed(c.rack), [&] {
+            frontend2Status = static_cast<std::int16_t>(receiver::TheDevice().GetModuleStatus(0x09, nullptr));
+            InLoop::run([&] {
+                modules::CRxHardware& rx = *application::TheReceiverHardware().rxHardware();
+                rx.Tune(433'920'000, 0);
+                panoramaCorrection = rx.GetPanoramaLevelCorrection();
+            });
+        });
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << c.rack;
+        EXPECT_NE(printed.find("firmware: receiver running at"), std::string::npos) << c.rack;
+        for (const char* module : c.absent) {
+            EXPECT_EQ(printed.find(std::string("module ") + module + " started"), std::string::npos) << c.rack;
+        }
+        EXPECT_EQ(frontend2Status, c.frontend2Status) << c.rack;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(panoramaCorrection, 0) << "no panorama: no correction to give";
+        }
+    }
+}
+
+// FRONTEND 1's synthesizer (0xC0) and the preselector's filter path (0xD1)
+// are written for each new frequency set through the receiver object, and
+// the signal scene follows the tuning.
+TEST_F(ReceiverStartupTest, TuningAcrossBandEdgesReachesTheBusAndTheScene) {
+    struct Step {
+        std::uint32_t frequency;
+        std::uint64_t tuned;
+        std::string trace;
+    };
+    std::vector<Step> steps{{19'999'000, 0, {}}, {20'001'000, 0, {}}, {1'499'000'000, 0, {}},
+                            {1'501'000'000, 0, {}}, {2'999'000'000, 0, {}}};
+    boot(
+        programs::DefaultRack(),
+        [&] {
+            for (Step& step : steps) {
+                applyThroughTheReceiverObject(step.frequency, 1);
+                step.tuned = signalPath->tunedFrequency();
+            }
+        },
+        true);
+    std::vector<std::uint8_t> paths;
+    for (const Step& step : steps) EXPECT_EQ(step.tuned, step.frequency);
+    std::size_t at = 0;
+    while ((at = shown.find("byte bus 0xD1 <- ", at)) != std::string::npos) {
+        at += 17;
+        paths.push_back(static_cast<std::uint8_t>(std::stoul(shown.substr(at, 2), nullptr, 16)));
+    }
+    ASSERT_GE(paths.size(), 4u) << "the filter path changes at each band edge";
+    EXPECT_NE(shown.find("byte bus 0xC0 <- "), std::string::npos);
+}
+
+// The simulated signal path carries the scene's levels to the IF signal
+// processor without the modules' gains, so a measured level plus the
+// path's level correction gives the scene's level at the tuned frequency.
+TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveTheNoiseBesideIt) {
+    struct Reading {
+        std::uint32_t frequency;
+        std::int32_t level;
+        std::int32_t correction;
+    };
+    std::vector<Reading> readings{{145'500'000, 0, 0}, {146'500'000, 0, 0}, {100'000'000, 0, 0}};
+    boot(programs::DefaultRack(), [&] {
+        for (Reading& reading : readings) {
+            applyThroughTheReceiverObject(reading.frequency, 1);
+            InLoop::run([&] {
+                reading.level = application::TheReceiverHardware().MeasureLevel();
+                reading.correction = application::TheReceiverHardware().rxHardware()->levelCorrection();
+            });
+        }
+    });
+    for (const Reading& reading : readings) {
+        ASSERT_NE(reading.level, modules::kNoLevel) << reading.frequency;
+        EXPECT_GT(reading.correction, 0) << "the path's gains";
+    }
+    EXPECT_NEAR(readings[0].level + readings[0].correction, 320, 40) << "the 32 dBuV carrier";
+    EXPECT_NEAR(readings[2].level + readings[2].correction, 650, 40) << "the 65 dBuV carrier";
+    EXPECT_GT(readings[0].level, readings[1].level + 200) << "1 MHz beside the carrier only the noise is left";
+}
+
+// The orderly stop marks the non-volatile memory; the next start finds the
+// marker before anything else and keeps it in the registry.
+TEST_F(ReceiverStartupTest, ThePowerFailMarkerWrittenAtStopIsSeenAtTheNextStart) {
+    std::filesystem::remove(nvramPath());
+    std::vector<std::uint8_t> flags;
+    for (int run = 0; run < 2; ++run) {
+        std::uint8_t flag = 9;
+        boot(programs::DefaultRack(), [&] { flag = modules::Hardware().registry.nonvolatileMemoryValid; }, false,
+             4'000'000);
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+        flags.push_back(flag);
+    }
+    EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// The board's power-fail input runs the power-fail process: the
+// non-volatile memory is marked as left in order and the application hears
+// of it.
+TEST_F(ReceiverStartupTest, ThePowerFailInterruptMarksTheMemoryAndTellsTheApplication) {
+    std::vector<std::uint8_t> marker;
+    boot(programs::DefaultRack(), [&] {
+        marker.push_back(receiver::IsNonvolatileMarkerValid());
+        ose::host::raise_vector(receiver::kPowerFailVector);
+        ose::delay(100);
+        marker.push_back(receiver::IsNonvolatileMarkerValid());
+    });
+    EXPECT_EQ(marker, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_NE(printed.find("firmware: power fail\n"), std::string::npos);
+    EXPECT_NE(receiver::TheReceiverApplication().powerFailTime(), 0u);
+}
+
+// The kernel's error hook wakes the out-of-memory process when a signal
+// pool runs dry; the front panel's remote screen then carries its text,
+// and a second wake-up uses the same request record.
+TEST_F(ReceiverStartupTest, AnExhaustedSignalPoolShowsTheOutOfMemoryText) {
+    std::string label;
+    boot(programs::DefaultRack(), [&] {
+        EXPECT_EQ(modules::KernelErrorHook(0, 0x20, ose::get_bid(ose::current_process())), 1u);
+        ose::delay(500);
+        label = storedText(PAR_DISPLAY_DISABLE_LABEL, 25);
+        ose::PROCESS emergency = ose::no_process;
+        ASSERT_TRUE(ose::hunt(modules::kEmergencyProcessName, 0, &emergency, nullptr));
+        ose::signal_fsem(emergency);
+        ose::delay(500);
+    });
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(label, receiver::kOutOfMemoryText);
+}
+
+}  // namespace
+}  // namespace kernel::testing
