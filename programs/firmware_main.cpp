@@ -1,9 +1,10 @@
 // The firmware program: boots the kernel stand-in with the receiver's start
-// process and runs until SIGINT or SIGTERM.
+// process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT), which it does in order.
 
-#include <csignal>
+#include <signal.h>
+
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,9 +19,14 @@
 
 namespace {
 
+// Exit statuses besides 0 (stopped in order) and the abort of a failed start.
+constexpr int kCannotRun = 1;
+constexpr int kBadCommandLine = 2;
+
 constexpr const char* usage =
     "usage: firmware [options]\n"
-    "Runs the monitoring receiver's firmware on the simulated board.\n"
+    "Runs the monitoring receiver's firmware on the simulated board until it\n"
+    "is asked to stop (SIGINT, SIGTERM, SIGHUP or SIGQUIT).\n"
     "\n"
     "options:\n"
     "  --clock real|fast   real: time follows the wall clock (default);\n"
@@ -34,30 +40,56 @@ struct Options {
     std::string nvram = "firmware.nvram";
 };
 
-bool parse_options(int argc, char** argv, Options& options) {
+// What is wrong with the command line, or nothing.
+using Complaint = std::optional<std::string>;
+
+Complaint parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--clock" && i + 1 < argc) {
-            const std::string_view mode = argv[++i];
-            if (mode != "real" && mode != "fast") return false;
-            options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
-        } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            options.nvram = argv[++i];
+        const std::string_view option = argv[i];
+        if (option != "--clock" && option != "--nvram") return "unknown option " + std::string(option);
+        if (i + 1 >= argc) return std::string(option) + (option == "--clock" ? " needs real or fast" : " needs a path");
+        const std::string_view value = argv[++i];
+        if (option == "--clock") {
+            if (value != "real" && value != "fast") {
+                return "--clock " + std::string(value) + ": the clock is real or fast";
+            }
+            options.clock = value == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
         } else {
-            return false;
+            if (value.empty()) return "--nvram needs a path";
+            options.nvram = value;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
-void on_host_signal(int) { kernel::requestShutdown(); }
+void on_stop_signal(int) { kernel::requestShutdown(); }
+
+// Before anything else: every way a user or a service manager asks a
+// program to end is an orderly stop, even in the first milliseconds, and a
+// closed standard output (firmware | head) must not end the instrument.
+// The stop signals are unblocked in case the program was started with them
+// blocked; one that is pending then arrives at once.
+void install_signal_handlers() {
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(number, &stop, nullptr);
+        sigaddset(&stops, number);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
 
 // The battery-backed RAM in its host file; tells the operator when the
 // file held nothing of an earlier run, so the values start from defaults.
 std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     try {
         std::optional<board::BatteryRam> ram(std::in_place, path);
-        if (ram->file_state() != board::BatteryRam::FileState::kept) {
+        if (ram->file_state() == board::BatteryRam::FileState::created) {
             std::printf("firmware: non-volatile memory %s rebuilt from defaults\n", path.c_str());
         }
         return ram;
@@ -67,24 +99,11 @@ std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    Options options;
-    if (!parse_options(argc, argv, options)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+int run(const Options& options) {
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
-    if (!nvram) return 1;
+    if (!nvram) return kCannotRun;
     ose::host::Kernel kernel({.clock = options.clock});
     board::FrontPanelPort front_panel;
-    std::signal(SIGINT, on_host_signal);
-    std::signal(SIGTERM, on_host_signal);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const ose::PROCESS starter = ose::create_process(
         ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
@@ -101,7 +120,30 @@ int main(int argc, char** argv) {
         case ose::host::RunOutcome::deadlock:
         case ose::host::RunOutcome::fatal_error:
             std::fprintf(stderr, "firmware: %s\n", result.report.c_str());
-            return 1;
+            return kCannotRun;
     }
-    return 1;
+    return kCannotRun;
+}
+
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    install_signal_handlers();
+    if (asks_for_help(argc, argv)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    Options options;
+    if (const Complaint complaint = parse_options(argc, argv, options)) {
+        std::fprintf(stderr, "firmware: %s\n(see firmware --help)\n", complaint->c_str());
+        return kBadCommandLine;
+    }
+    return run(options);
 }

@@ -30,6 +30,7 @@
 #include "programs/firmware_layers.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kernel::testing {
 namespace {
@@ -106,6 +107,7 @@ void registerFirmwareLayers() {
 }
 
 bool aborted = false;
+constexpr int kNeverStopped = 99;
 
 class FirmwareTest : public ose::testing::KernelTest, protected ErrorStoreReading {
 protected:
@@ -120,12 +122,14 @@ protected:
     ~FirmwareTest() override { system_useLists(StartupList, ShutdownList); }
 
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
-    // stop; answers when its run has ended, with what it printed.
+    // stop; answers when its run has ended, with what it printed. A run
+    // that has not ended 30 s after the request ends with kNeverStopped.
     void runFirmware(std::uint64_t stopAt) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
         spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
+        ose::host::add_timer(stopAt + 30'000'000, [] { ose::host::request_exit(kNeverStopped); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         result = run();
@@ -135,16 +139,9 @@ protected:
 
     bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
 
-    static std::filesystem::path freshNvramFile() {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string("firmware_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nvram");
-        std::filesystem::remove(path);
-        return path;
-    }
-
+    test_support::TemporaryFolder folder{"firmware_test"};
     board::FrontPanelPort port;
-    board::BatteryRam nvram{freshNvramFile()};
+    board::BatteryRam nvram{folder / "firmware.nvram"};
     ose::host::RunResult result{};
     std::string printed;
     std::string shown;
@@ -234,6 +231,31 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     EXPECT_EQ(shutdownRuns.size(), kShutdownSteps);
     EXPECT_TRUE(allDone(shutdownRuns));
 }
+
+// A stop requested at any moment of the start, from before the start
+// process runs to after the user interface runs, ends in order: the exit
+// waits until stored sequence 0 has ended, the shutdown list runs once and
+// every step of it succeeds, and the run ends with exit status 0.
+class StopDuringTheStart : public FirmwareTest, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(StopDuringTheStart, EndsInOrderOnce) {
+    runFirmware(GetParam());
+
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 done")) << printed;
+    EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtVirtualTimes, StopDuringTheStart,
+                         ::testing::Values(0, 1'000, 5'000, 10'000, 20'000, 50'000, 100'000, 150'000, 200'000,
+                                           300'000, 500'000, 1'000'000),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& stop) {
+                             return "at_" + std::to_string(stop.param / 1000) + "_ms";
+                         });
 
 }  // namespace
 }  // namespace kernel::testing
