@@ -84,18 +84,29 @@ public:
 
     void signal(int number) const { ::kill(pid_, number); }
 
+    // The next whole line of standard output, without its end; nothing when
+    // the output ends or the time passes first.
+    std::optional<std::string> readLine(std::chrono::milliseconds time = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        for (;;) {
+            if (const std::size_t end = printed_.find('\n', searched_); end != std::string::npos) {
+                std::string line = printed_.substr(searched_, end - searched_);
+                searched_ = end + 1;
+                return line;
+            }
+            if (!readSome(deadline)) return std::nullopt;
+        }
+    }
+
     // Reads standard output until a whole line that holds `text` has come;
     // false when the output ends or the time passes first.
     bool waitForLine(const std::string& text, std::chrono::milliseconds time = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + time;
-        for (;;) {
-            for (std::size_t end = searched_; (end = printed_.find('\n', searched_)) != std::string::npos;) {
-                const std::string line = printed_.substr(searched_, end - searched_);
-                searched_ = end + 1;
-                if (line.find(text) != std::string::npos) return true;
-            }
-            if (!readSome(deadline)) return false;
+        while (const std::optional<std::string> line =
+                   readLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+            if (line->find(text) != std::string::npos) return true;
         }
+        return false;
     }
 
     // Stops reading standard output: the program's next write finds no reader.
@@ -127,7 +138,6 @@ public:
 
     // What the program printed on standard output so far.
     const std::string& printed() const { return printed_; }
-    int outputDescriptor() const { return output_; }
 
 private:
     [[noreturn]] static void runChild(const Start& start, int out, const std::vector<char*>& argv,
