@@ -43,7 +43,15 @@ constexpr CallIdentifier kGraphicLine{14, 18};
 constexpr CallIdentifier kGraphicRectangle{14, 23};
 constexpr CallIdentifier kGraphicSetClippingRect{14, 25};
 constexpr CallIdentifier kTypographTextOutLite{41, 9};
+constexpr CallIdentifier kGraphicRemove{14, 2};
+constexpr CallIdentifier kGraphicSetFgColour{14, 10};
+constexpr CallIdentifier kGraphicSetBgColour{14, 11};
+constexpr CallIdentifier kGraphicSetLineWidth{14, 13};
+constexpr CallIdentifier kMenuControlOrder{29, 20};
+constexpr CallIdentifier kExtensionStartActionsRollkey{129, 35};
+constexpr CallIdentifier kParameterCopy{1, 28};
 constexpr CallIdentifier kNop = kernel::kCodeNop;
+constexpr CallIdentifier kCall{kernel::kCodeModule, kernel::SequenceElementMethod::Call};
 
 // Flags the tables carry without effect.
 constexpr std::uint16_t kFlag0002 = 0x0002;
@@ -92,8 +100,19 @@ constexpr auto kStop = SequenceImage<32>{}
                            .element(2, kDispatcherExitLoop, kWholeModule, {}, SEQ_LAST);
 
 // The screen pictures (2 to 62) come with the screens that draw them; until
-// then each instance holds an empty picture.
+// then an instance that has no content of its own holds an empty picture.
 constexpr auto kEmptyPicture = SequenceImage<16>{}.element(0, kNop, kWholeModule, {}, SEQ_LAST);
+
+// An order to a menu that nobody is answered for.
+constexpr ArgumentBytes kUnansweredMenuOrder =
+    ArgumentBytes{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00} +
+    ArgumentBytes{kernel::storedAnswerAddress(kernel::kStoredNobodyAnswered, 0xFF, kernel::kNone, 0)} +
+    ArgumentBytes{0x03};
+
+// Instance 3: the knob session of the tuning mode. The Extension reads none
+// of the 21 argument bytes; they hold an order as the menus give them.
+constexpr auto kKnobSession =
+    SequenceImage<48>{}.element(0, kExtensionStartActionsRollkey, 0, kUnansweredMenuOrder, SEQ_LAST);
 
 // ---- The notice and pop-up windows (63 to 72) ----
 //
@@ -254,6 +273,81 @@ constexpr auto kStatusBox = SequenceImage<80>{}
                                 .element(3, kGraphicRectangle, kStatusContext, frame({0, 0, 120, 10}))
                                 .element(4, kGraphicMoveto, kStatusContext, point(4, 1), SEQ_LAST);
 
+// ---- The common frame and the screens built on it ----
+
+constexpr std::int16_t kDisplayWindow = 0;  // window 0 covers the whole display
+constexpr std::int16_t kFramePicture = 14;
+constexpr std::uint8_t kBackground = 0;
+constexpr std::uint8_t kForeground = 1;
+
+// Instance 14: the common frame of the full-screen pictures, an outline of
+// the display with a rule under its title line, drawn through context 14.
+constexpr auto kCommonFrame =
+    SequenceImage<128>{}
+        .element(0, kGraphicInstall, kFramePicture, contextOn(kDisplayWindow))
+        .element(1, kGraphicSetBgColour, kFramePicture, {kBackground})
+        .element(2, kGraphicSetFgColour, kFramePicture, {kForeground})
+        .element(3, kGraphicSetLineWidth, kFramePicture, be16(1))
+        .element(4, kGraphicClear, kFramePicture)
+        .element(5, kGraphicRectangle, kFramePicture, frame({0, 0, 240, 64}))
+        .element(6, kGraphicLine, kFramePicture, line(0, 11, 239, 11))
+        .element(7, kGraphicRemove, kFramePicture, {}, SEQ_LAST);
+
+// Instance 4, the picture of the main screen (menu 6): the bars at the top
+// (menu 4) and at the left (menu 5) are ordered up first, then the frame.
+constexpr std::int16_t kTopBarMenu = 4;
+constexpr std::int16_t kLeftBarMenu = 5;
+constexpr auto kMainScreen = SequenceImage<80>{}
+                                 .element(0, kMenuControlOrder, kTopBarMenu, kUnansweredMenuOrder)
+                                 .element(1, kMenuControlOrder, kLeftBarMenu, kUnansweredMenuOrder)
+                                 .element(2, kCall, kFramePicture, {}, SEQ_LAST);
+
+// A remote-interface setting (a screen parameter) and its edit copy. The
+// RS 485 address (152) and the serial mode (155) have none.
+struct SettingCopy {
+    std::int16_t setting;
+    std::int16_t editCopy;
+    std::uint16_t elements;
+};
+constexpr std::array<SettingCopy, 13> kSettingCopies{{
+    {147, 253, 1}, {148, 254, 1}, {149, 255, 1}, {150, 256, 1}, {151, 257, 1}, {153, 258, 4}, {154, 259, 1},
+    {156, 260, 1}, {157, 261, 1}, {158, 262, 4}, {159, 263, 1}, {160, 264, 4}, {161, 265, 4},
+}};
+
+// parameter_copy: u16 source element; i16 destination; u16 destination
+// element; the attribute byte that Copy writes back.
+constexpr ArgumentBytes copyTo(std::int16_t destination, std::uint16_t element) {
+    return be16(element) + be16(destination) + be16(element) + ArgumentBytes{0};
+}
+
+// Instances 50 to 54: a remote-control screen. The interface settings are
+// copied into their edit copies, element by element, before the screen
+// edits them; then the common frame with the interface's name on top,
+// drawn through the context of the screen's own number.
+constexpr SequenceImage<512> remoteControlScreen(std::int16_t screen, std::int16_t title) {
+    SequenceImage<512> image{};
+    std::uint8_t number = 0;
+    for (const SettingCopy& copy : kSettingCopies) {
+        for (std::uint16_t element = 0; element < copy.elements; ++element) {
+            image = image.element(number++, kParameterCopy, copy.setting, copyTo(copy.editCopy, element));
+        }
+    }
+    return image.element(number, kCall, kFramePicture)
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
+        .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule, text(screen, title, 4, 2))
+        .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, screen, {}, SEQ_LAST);
+}
+
+// The remote-control screens with the screen texts of their interfaces.
+constexpr std::int16_t kFirstRemoteScreen = 50;
+constexpr std::array<SequenceImage<512>, 5> kRemoteControlScreens{
+    remoteControlScreen(50, 659),  // RS 232
+    remoteControlScreen(51, 660),  // RS 422, RS 485
+    remoteControlScreen(52, 661),  // RS 232 PPP
+    remoteControlScreen(53, 662),  // IEC 625
+    remoteControlScreen(54, 663),  // LAN
+};
+
 constexpr kernel::SequenceTable makeTable() {
     kernel::SequenceTable table{};
     for (std::uint16_t instance = 0; instance < table.size(); ++instance) {
@@ -261,6 +355,13 @@ constexpr kernel::SequenceTable makeTable() {
     }
     table[0] = kStartUp.definition(0);
     table[1] = kStop.definition(1);
+    table[3] = kKnobSession.definition(3);
+    table[4] = kMainScreen.definition(4);
+    table[kFramePicture] = kCommonFrame.definition(kFramePicture);
+    for (std::uint16_t i = 0; i < kRemoteControlScreens.size(); ++i) {
+        const auto instance = static_cast<std::uint16_t>(kFirstRemoteScreen + i);
+        table[instance] = kRemoteControlScreens[i].definition(instance);
+    }
     table[63] = kSystemErrorBoxPicture.definition(63);
     table[64] = kUserErrorWindowPicture.definition(64);
     table[65] = kStatusWindowPicture.definition(65);

@@ -21,7 +21,7 @@ Result init(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr auto barSlots = methodSlots<20>(bar_error, {{0, bar_init}});
+constexpr auto barSlots = methodSlots<23>(bar_error, {{0, bar_init}});
 
 }  // namespace
 

@@ -26,7 +26,6 @@ using kernel::Argument;
 using kernel::Instance;
 using kernel::Result;
 
-inline constexpr std::uint8_t kDisplayDriver = 105;
 inline constexpr std::uint16_t kPanelWidth = 240;
 inline constexpr std::uint16_t kPanelHeight = 64;
 inline constexpr std::uint16_t kFrameBytesPerRow = (kPanelWidth + 7) / 8;

@@ -10,6 +10,7 @@
 #include "graphics/sheet.h"
 #include "graphics/typograph.h"
 #include "graphics/window.h"
+#include "kernel/startup/system_module.h"
 
 namespace graphics {
 
@@ -23,7 +24,7 @@ void registerGraphicsModules() {
     kernel::registerModule(kBitmapModule, &bitmapDescriptor);
     kernel::registerModule(kTypographModule, &typographDescriptor);
     kernel::registerModule(kColourModule, &colourDescriptor);
-    kernel::registerDriver(kDisplayDriver, &displayDriverTable);
+    kernel::system_useDisplayDriver(&displayDriverTable);
 }
 
 }  // namespace graphics

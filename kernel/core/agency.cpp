@@ -35,6 +35,10 @@ struct AgencyEntry {
     std::uint16_t period;
     std::int32_t remaining;
     std::uint8_t retries;
+    // Fired in the running tick, or set or reset by a handler during it: the
+    // timer waits for the next tick, so that a timer of period 0 that starts
+    // itself again fires once per tick instead of without end.
+    bool heldToNextTick;
     // Both.
     Method handler;
     Instance instance;
@@ -83,6 +87,8 @@ AgencyList& listOf(Instance list) { return agency.lists[static_cast<std::size_t>
 bool isDue(const AgencyEntry* entry) { return entry != nullptr && entry->stamp > 0; }
 bool isWaitingMacro(const AgencyEntry& entry) { return entry.association != kContinuation && entry.stamp < 0; }
 bool holdsLock() { return agency.heldLock.association != kNone; }
+// A timer's handler is running: the tick's walk over the timers is on.
+bool isFiring() { return agency.firing != nullptr; }
 
 AgencyEntry* takeFreeEntry() {
     AgencyEntry* entry = agency.freeList;
@@ -394,17 +400,21 @@ void rearmOrEnd(AgencyEntry* timer, Result answer) {
     releaseEntry(timer);
 }
 
-// Walks the timers and fires every due one. A handler may set, reset and
-// remove timers; when it reset or removed its own timer the walk starts
-// again at the first timer.
+// Walks the timers and fires every due one, each at most once. A handler
+// may set, reset and remove timers; when it reset or removed its own timer
+// the walk starts again at the first timer.
 Result fireDueTimers() {
     AgencyList& timers = listOf(kTimerList);
+    for (AgencyEntry* e = timers.first; e != nullptr; e = e->next) {
+        e->heldToNextTick = false;
+    }
     AgencyEntry* timer = timers.first;
     while (timer != nullptr) {
-        if (timer->remaining > 0) {
+        if (timer->remaining > 0 || timer->heldToNextTick) {
             timer = timer->next;
             continue;
         }
+        timer->heldToNextTick = true;
         agency.firing = timer;
         agency.firingTouched = false;
         Result answer = kDone;
@@ -880,6 +890,7 @@ Result agency_setTime(Instance instance, Argument argument) {
     timer->handler = request.handler;
     timer->instance = request.instance;
     timer->argument = request.argument;
+    timer->heldToNextTick = isFiring();
     append(listOf(kTimerList), timer, timer);
     return kDone;
 }
@@ -923,6 +934,7 @@ Result agency_resetTime(Instance instance, Argument argument) {
         agency.firingTouched = true;
     }
     timer->remaining = armedTime(timer->kind, timer->period, instance);
+    timer->heldToNextTick = isFiring();
     return kDone;
 }
 

@@ -30,6 +30,7 @@ static_assert(sizeof(CallMessage) == kBlockDataBytes);
 inline constexpr std::uint16_t kCallHeaderBytes = 5;
 inline constexpr std::size_t kCallArgumentOffset = offsetof(CallMessage, argument);
 inline constexpr std::size_t kCallArgumentBytes = sizeof(CallMessage::argument);
+static_assert(kCallHeaderBytes + kCallArgumentBytes >= kLongestMessage, "a block holds the longest message as a call");
 
 // The call message in the data of the block at `dataAddress`.
 inline CallMessage& callMessageAt(std::intptr_t dataAddress) {

@@ -16,8 +16,15 @@ namespace kernel {
 
 inline constexpr std::size_t kBlockCount = 128;
 inline constexpr std::size_t kPoolCount = 9;
-// The data bytes a block carries; no length may exceed it.
-inline constexpr std::size_t kBlockDataBytes = 272;
+// The longest message a block carries, counted as its senders and readers
+// count it: the five head bytes of a call and its argument bytes. It sets
+// how many elements go into one message.
+inline constexpr std::size_t kLongestMessage = 272;
+// The data bytes a block carries; no length may exceed it. A call keeps its
+// argument record on an 8-byte boundary, three bytes behind its head
+// (CallMessage), so the area holds the longest message with that gap,
+// rounded up to whole 8-byte words.
+inline constexpr std::size_t kBlockDataBytes = 280;
 
 inline constexpr std::int16_t kStaticPool = kNone;  // a message that is never freed
 inline constexpr std::uint8_t kIntactMarker = 0x11;

@@ -97,14 +97,6 @@ bool registerDriver(std::uint8_t number, const DriverTable* table) {
     return true;
 }
 
-bool isModuleRegistered(std::uint8_t number) {
-    return kindOf(number) == NumberKind::module && &registeredModule(number) != &NullModule;
-}
-
-bool isDriverRegistered(std::uint8_t number) {
-    return kindOf(number) == NumberKind::driver && &registeredDriver(number) != &NullDriver;
-}
-
 const ModuleDescriptor& registeredModule(std::uint8_t number) {
     return *registry.entries[entryIndex(number)].module;
 }

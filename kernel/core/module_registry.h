@@ -82,10 +82,6 @@ NumberKind numberKind(std::uint8_t number);
 bool registerModule(std::uint8_t number, const ModuleDescriptor* descriptor);
 bool registerDriver(std::uint8_t number, const DriverTable* table);
 
-// Answers true when a module (not the NullModule) is entered under `number`.
-bool isModuleRegistered(std::uint8_t number);
-bool isDriverRegistered(std::uint8_t number);
-
 // The entry of a module (driver) number, possibly the NullModule (NullDriver).
 const ModuleDescriptor& registeredModule(std::uint8_t number);
 const DriverTable& registeredDriver(std::uint8_t number);

@@ -83,8 +83,12 @@ void resetInstance() {
     clearRequests();
 }
 
+// The channel's Close only silences it, so an Install after a Remove (an
+// emulation switched on and off again) finds it still open from the earlier
+// Install, with this driver's handler, and goes on with it.
 Result openChannel() {
-    if (isFailure(channel(SerialOperation::open, argumentOf(&kChannelOpen)))) return Code::channelNotOpened;
+    const Result opened = channel(SerialOperation::open, argumentOf(&kChannelOpen));
+    if (isFailure(opened) && opened != SerialChannelCode::alreadyOpen) return Code::channelNotOpened;
     SerialAttributes attributes = instance.config.attributes;
     return channel(SerialOperation::setAttributes, argumentOf(&attributes));
 }

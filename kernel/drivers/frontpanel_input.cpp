@@ -17,6 +17,7 @@ namespace link = board::frontpanel_link;
 
 constexpr std::uint16_t kReportBits = 0x0700;
 constexpr std::int32_t kLargestFactor = 4096;
+constexpr std::int32_t kUnaccelerated = 8;  // the factor of a step that stays as it is (in eighths)
 constexpr std::int16_t kCounterLimit = 32767;
 
 // A block of the pool, or 0 when there is none.
@@ -72,11 +73,15 @@ std::int32_t accelerate(std::int32_t step, const KnobAcceleration& acceleration)
     if (square >= static_cast<std::int32_t>(acceleration.limit)) {
         return step < 0 ? -acceleration.maximum : acceleration.maximum;
     }
-    // A threshold of 0 stands for the steepest acceleration.
-    const std::int32_t factor =
-        acceleration.threshold == 0
-            ? kLargestFactor
-            : std::min((square * 8) / acceleration.threshold * acceleration.gain + 8, kLargestFactor);
+    // factor = (square * 8 / threshold) * gain + 8. A threshold of 0 would
+    // divide by zero: it makes every step infinitely fast, so the factor is
+    // the largest, except that a gain of 0 never accelerates.
+    std::int32_t factor = kUnaccelerated;
+    if (acceleration.gain != 0) {
+        factor = acceleration.threshold == 0
+                     ? kLargestFactor
+                     : std::min((square * 8) / acceleration.threshold * acceleration.gain + 8, kLargestFactor);
+    }
     return (factor * step) >> 3;
 }
 

@@ -29,10 +29,9 @@ struct TimerState {
     std::uint32_t tickCount;
     std::uint32_t pendingTicks;
     // An entry is in the consumer's queue and the consumer has not yet taken
-    // the ticks; another one is posted only when it is taken, when posting
-    // it failed, or when it has waited for kLostTickEntryTicks.
+    // the ticks; another one is posted only when it has taken them, or when
+    // posting failed (the consumer would otherwise never learn of the ticks).
     bool entryWaiting;
-    std::uint32_t ticksEntryWaited;
 };
 
 TimerDriver driver{};
@@ -151,14 +150,10 @@ Result control(Instance instance, Argument argument) {
 // Delivers the tick to the consumer: at most one entry waits in its queue,
 // however late it is served.
 Result deliverTick() {
-    if (timer.entryWaiting && timer.ticksEntryWaited < kLostTickEntryTicks) {
-        ++timer.ticksEntryWaited;
-        return kDone;
-    }
+    if (timer.entryWaiting) return kDone;
     const TimerConfig& config = timer.config;
     const Result result = config.callback(config.callbackInstance, argumentOf(&config.callbackArgument));
     timer.entryWaiting = !isFailure(result);
-    timer.ticksEntryWaited = 0;
     return result;
 }
 

@@ -53,10 +53,6 @@ enum : Result {
 };
 }
 
-// A tick entry that the Agency has not taken for this many ticks is taken
-// to be lost, and the next tick posts a fresh one.
-inline constexpr std::uint32_t kLostTickEntryTicks = 100;
-
 Result timer_init(Instance instance, Argument argument);
 Result timer_testDriver(Instance instance, Argument argument);
 Result timer_inctlDriver(Instance instance, Argument argument);

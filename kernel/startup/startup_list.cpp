@@ -39,7 +39,6 @@ constexpr std::uint8_t kColour = 60;
 constexpr std::uint8_t kUserbase = 66;
 constexpr std::uint8_t kPrcsim = 76;
 constexpr std::uint8_t kExtension = 129;
-constexpr std::uint8_t kDisplayDriver = 105;
 
 // A slot of a module above the kernel, which the kernel does not link: the
 // step calls whatever the registry holds when it runs.
@@ -48,9 +47,12 @@ Result registeredSlot(Instance instance, Argument argument) {
     return callRegistered({Module, Slot}, instance, argument);
 }
 
-template <std::uint8_t Driver, std::uint8_t Slot>
-Result driverSlot(Instance instance, Argument argument) {
-    return registeredDriver(Driver)[Slot](instance, argument);
+// A slot of the display driver, which the graphics layer hands over; a
+// missing driver answers 1313 as an unregistered module does.
+template <std::uint8_t Slot>
+Result displayDriverSlot(Instance instance, Argument argument) {
+    const DriverTable* driver = system_displayDriver();
+    return driver != nullptr ? (*driver)[Slot](instance, argument) : translator_error(instance, argument);
 }
 
 // The receiver's event-loop module is called through its descriptor, not
@@ -80,7 +82,7 @@ const std::array<ListStep, kStartupSteps> StartupList{{
     {10, "code_init", code_init},
     {11, "automat_init", automat_init},
     {12, "character_init", registeredSlot<kCharacter, 0>},
-    {13, "dispvga4_initDriver", driverSlot<kDisplayDriver, 0>},
+    {13, "dispvga4_initDriver", displayDriverSlot<0>},
     {14, "bitmap_init", registeredSlot<kBitmap, 0>},
     {15, "colour_init", registeredSlot<kColour, 0>},
     {16, "sheet_init", registeredSlot<kSheet, 0>},
@@ -100,7 +102,7 @@ const std::array<ListStep, kStartupSteps> StartupList{{
     {30, "bar_init", registeredSlot<kBar, 0>},
     {31, "extension_init", registeredSlot<kExtension, 0>},
     {32, "enterusb_init", eventLoopSlot<0>},
-    {33, "dispvga4_installDriver", driverSlot<kDisplayDriver, 13>},
+    {33, "dispvga4_installDriver", displayDriverSlot<13>},
     {34, "code_install", code_install},
     {35, "translator_install", translator_install},
     {36, "enterusb_install", eventLoopSlot<1>},
@@ -141,7 +143,7 @@ const std::array<ListStep, kShutdownSteps> ShutdownList{{
     {6, "dispatcher_remove", dispatcher_remove},
     {7, "ram_remove", ram_remove},
     {8, "translator_remove", translator_remove},
-    {9, "dispvga4_removeDriver", driverSlot<kDisplayDriver, 14>},
+    {9, "dispvga4_removeDriver", displayDriverSlot<14>},
     {10, "nonvolatile_removeDriver", nonvolatile_removeDriver},
 }};
 

@@ -3,8 +3,9 @@
 // The start-up list initialises every framework module before it installs
 // any; the shutdown list removes them again. Steps of the modules above the
 // kernel reach their slots through the module registry, where those layers
-// enter themselves before the list runs; a module that is missing answers
-// its steps with 1313.
+// enter themselves before the list runs (the display driver through the
+// table the graphics layer hands to System); a module that is missing
+// answers its steps with 1313.
 
 #include <array>
 

@@ -10,8 +10,8 @@
 
 namespace kernel {
 
-// The display driver (index 5) belongs to the graphics layer, which enters
-// its table in the module registry.
+// The display driver (index 5) belongs to the graphics layer, which hands
+// its table over at start-up.
 const std::array<DriverListEntry, kDriverListEntries> DriverList{{
     {116, kDriverAbsent, 0, nullptr},
     {101, kDriverPresent, 0, &timerDriverTable},
@@ -42,6 +42,7 @@ struct SystemState {
 };
 
 constinit SystemState sys{0, false, {}, StartupList, ShutdownList};
+const DriverTable* displayDriver = nullptr;
 
 bool isInitialised() { return sys.installed == -1; }
 bool isIndex(Instance instance) { return instance >= 0 && instance < static_cast<Instance>(kDriverListEntries); }
@@ -50,8 +51,7 @@ const DriverListEntry& entryOf(Instance index) { return DriverList[static_cast<s
 bool isInstalled(Instance index) { return stateOf(index).state == kDriverInstalled; }
 
 const DriverTable* tableOf(const DriverListEntry& entry) {
-    if (entry.table != nullptr) return entry.table;
-    return isDriverRegistered(entry.number) ? &registeredDriver(entry.number) : nullptr;
+    return entry.table != nullptr ? entry.table : displayDriver;
 }
 
 Method tickSlot(const DriverListEntry& entry) { return driverSlot(*tableOf(entry), DriverOperation::tick); }
@@ -179,6 +179,10 @@ constexpr std::array<Method, 11> systemSlots{system_init,  system_install, syste
 const ModuleDescriptor systemDescriptor = describeModule(kSpecialModuleKind, kAllMethodsLocked, systemSlots);
 
 const DriverState& driverState(std::size_t index) { return sys.drivers[index]; }
+
+void system_useDisplayDriver(const DriverTable* table) { displayDriver = table; }
+
+const DriverTable* system_displayDriver() { return displayDriver; }
 
 void system_useLists(std::span<const ListStep> startup, std::span<const ListStep> shutdown) {
     sys.startup = startup;

@@ -22,8 +22,9 @@ struct DriverListEntry {
     std::uint8_t number;      // 100 to 116
     std::uint8_t presence;    // kDriverPresent or kDriverAbsent
     std::uint8_t tickPeriod;  // Agency timer ticks between driver ticks; 0 no tick
-    // nullptr: a driver of the layers above the kernel, found in the module
-    // registry under its number (or absent when nothing is entered there)
+    // nullptr: the display driver, which belongs to the graphics layer and
+    // is handed over at start-up (system_useDisplayDriver); it is not in the
+    // module registry
     const DriverTable* table;
 };
 extern const std::array<DriverListEntry, kDriverListEntries> DriverList;
@@ -38,6 +39,12 @@ inline constexpr std::int16_t kDriverInstalled = -2;
 inline constexpr std::int16_t kNoTickTimer = kNone;
 
 const DriverState& driverState(std::size_t index);
+
+// The display driver's table, which the graphics layer hands over before
+// the start-up list runs; nullptr takes it back. The driver is reached
+// through the driver list and the start-up and shutdown lists only.
+void system_useDisplayDriver(const DriverTable* table);
+const DriverTable* system_displayDriver();
 
 // One step of the start-up or shutdown list, called with (-2, -1).
 struct ListStep {

@@ -151,12 +151,20 @@ struct ParameterWriteOrder {
 };
 inline constexpr std::int16_t kReceiverUnit = -4;
 
-struct ParameterCopyOrder {
-    std::uint16_t sourceElement;
-    std::int16_t destination;
-    std::uint16_t destinationElement;
-    std::uint8_t attribute;  // out
-};
+// Copy: the order as the stored sequences carry it (packed, big-endian):
+// u16 source element; i16 destination screen parameter; u16 destination
+// element; u8 the attribute byte copied, which Copy writes.
+using ParameterCopyOrder = std::array<std::uint8_t, 7>;
+inline constexpr std::size_t kCopiedAttributeOffset = 6;
+
+constexpr ParameterCopyOrder copyOrder(std::uint16_t sourceElement, std::int16_t destination,
+                                       std::uint16_t destinationElement) {
+    const auto to = static_cast<std::uint16_t>(destination);
+    return {static_cast<std::uint8_t>(sourceElement >> 8), static_cast<std::uint8_t>(sourceElement),
+            static_cast<std::uint8_t>(to >> 8),            static_cast<std::uint8_t>(to),
+            static_cast<std::uint8_t>(destinationElement >> 8), static_cast<std::uint8_t>(destinationElement),
+            0};
+}
 
 struct ParameterGetOrder {
     kernel::AnswerAddress answerAddress;

@@ -268,8 +268,8 @@ Result startTransfer(Instance instance, Argument argument) {
         range = {0, d.elementCount};
     } else if (range.first >= d.elementCount) {
         return ParameterCode::elementRange;
-    } else if (range.first + range.count > d.elementCount) {
-        return ParameterCode::rangeBeyond;
+    } else if (range.count == 0 || range.first + range.count > d.elementCount) {
+        return ParameterCode::rangeBeyond;  // no elements would be a part of none, which the store refuses
     }
     if ((stateOf(p).stateFlags & StateFlag::idle) == 0) {
         return isRunning() ? Result{ParameterCode::notIdle} : kernel::kDone;

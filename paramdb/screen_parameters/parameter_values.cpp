@@ -10,6 +10,7 @@
 #include "paramdb/store/userbase_protocol.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "platform/byteorder/byte_order.h"
 
 namespace paramdb {
 
@@ -477,20 +478,23 @@ Result copyElement(Instance instance, Argument argument) {
         return r;
     }
     ParameterCopyOrder& order = kernel::recordAt<ParameterCopyOrder>(argument);
+    const std::uint16_t sourceElement = byteorder::load_be16(&order[0]);
+    const auto destination = static_cast<std::int16_t>(byteorder::load_be16(&order[2]));
+    const std::uint16_t destinationElement = byteorder::load_be16(&order[4]);
     const ScreenParameterDescriptor& d = descriptorOf(instance);
-    if (order.sourceElement >= d.elementCount) {
+    if (sourceElement >= d.elementCount) {
         return ParameterCode::elementRange;
     }
     alignas(8) std::array<std::uint8_t, kLargestElement> buffer{};
-    kernel::ParameterReadAccess read{d.valueType, storedUnit(d, order.sourceElement), order.sourceElement,
+    kernel::ParameterReadAccess read{d.valueType, storedUnit(d, sourceElement), sourceElement,
                                      static_cast<std::uint16_t>(buffer.size()), 0, 0, 0, buffer.data()};
     if (const Result r = parameter_getValue(instance, kernel::argumentOf(&read)); r != kernel::kHandedBack) {
         return r;
     }
-    order.attribute = read.attribute;
-    ParameterPlaceAccess place{d.valueType, read.unit, read.attribute, order.destinationElement,
-                               buffer.data(), read.length, 0};
-    const Result r = parameter_place(order.destination, kernel::argumentOf(&place));
+    order[kCopiedAttributeOffset] = read.attribute;
+    ParameterPlaceAccess place{d.valueType, read.unit, read.attribute, destinationElement, buffer.data(), read.length,
+                               0};
+    const Result r = parameter_place(destination, kernel::argumentOf(&place));
     return kernel::isFailure(r) ? r : kernel::kHandedBack;
 }
 

@@ -348,7 +348,10 @@ Result checkChange(Instance instance, Argument argument, std::int16_t& p) {
     }
     const ValueDescriptor& v = recordAt<const ValueDescriptor>(argument);
     const UserParameterDescriptor& d = descriptorOf(p);
-    const bool inside = v.count == kAllElements ? v.first < d.elementCount : rangeInside(p, v.first, v.count);
+    // An empty range would end at first - 1, which wraps to the last of all
+    // 16-bit element numbers in what is stored, reported and notified.
+    const bool inside =
+        v.count == kAllElements ? v.first < d.elementCount : v.count != 0 && rangeInside(p, v.first, v.count);
     if (!inside) {
         return UserbaseCode::rangeOutside;
     }

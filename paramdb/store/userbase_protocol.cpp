@@ -49,8 +49,7 @@ public:
         return *this;
     }
     FieldWriter& bytes(std::span<const std::uint8_t> bytes) {
-        std::memcpy(at_, bytes.data(), bytes.size());
-        at_ += bytes.size();
+        at_ = std::copy(bytes.begin(), bytes.end(), at_);  // no bytes at all may come without an address
         return *this;
     }
     template <std::size_t N>

@@ -55,9 +55,8 @@ struct AnswerHead {
 inline constexpr AnswerHead kNoRequester{0, {0xFF, 0xFD}, kNoInstance};
 
 // The longest message, counted as the interface counts it (five head bytes,
-// then the fields): what the argument area of a memory block holds.
-inline constexpr std::uint16_t kMessageRoom =
-    static_cast<std::uint16_t>(kernel::kCallHeaderBytes + kernel::kCallArgumentBytes);
+// then the fields): 129 elements of 16 bits per write, 127 per result.
+inline constexpr std::uint16_t kMessageRoom = static_cast<std::uint16_t>(kernel::kLongestMessage);
 // Bytes of a value report and of a result that are not elements.
 inline constexpr std::uint16_t kWriteOverhead = 13;
 inline constexpr std::uint16_t kResultOverhead = 17;

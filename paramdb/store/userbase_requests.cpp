@@ -192,7 +192,8 @@ Result checkTransfer(std::int16_t p, const TransferRequest& r, std::uint16_t& el
         }
         elements = 1;
     } else {
-        if (std::uint32_t{r.first} + r.count > d.elementCount) {
+        // No elements would make the range end at first - 1.
+        if (r.count == 0 || std::uint32_t{r.first} + r.count > d.elementCount) {
             return UserbaseCode::rangeOutside;
         }
         elements = r.count;

@@ -84,7 +84,7 @@ template <std::uint8_t Module>
 inline const ModuleDescriptor recordedModule = describeModule(kModuleKind, kAllMethodsLocked, recordedTable<Module>);
 
 // The modules whose methods the sequences call.
-inline constexpr std::array<std::uint8_t, 8> kRecordedModules{1, 13, 15, 16, 19, 29, 37, 129};
+inline constexpr std::array<std::uint8_t, 10> kRecordedModules{1, 13, 14, 15, 16, 19, 29, 37, 41, 129};
 
 class SequenceTest : public FrameworkTest {
 protected:
@@ -95,19 +95,17 @@ protected:
         recorder = &calls;
         registerModule(kCodeModule, &codeDescriptor);
         registerModule(kAutomatModule, &automatDescriptor);
-        registerModule(1, &recordedModule<1>);
-        registerModule(13, &recordedModule<13>);
-        registerModule(15, &recordedModule<15>);
-        registerModule(16, &recordedModule<16>);
-        registerModule(19, &recordedModule<19>);
-        registerModule(29, &recordedModule<29>);
-        registerModule(37, &recordedModule<37>);
-        registerModule(129, &recordedModule<129>);
+        registerRecorded(std::make_index_sequence<kRecordedModules.size()>{});
         ASSERT_EQ(automat_init(kWholeModule, kNoArgument), kDone);
         ASSERT_EQ(automat_install(kWholeModule, kNoArgument), kDone);
         for (std::uint16_t instance = 0; instance < table.size(); ++instance) {
             table[instance] = kEmpty.definition(instance);
         }
+    }
+
+    template <std::size_t... I>
+    static void registerRecorded(std::index_sequence<I...>) {
+        (registerModule(kRecordedModules[I], &recordedModule<kRecordedModules[I]>), ...);
     }
 
     void TearDown() override {

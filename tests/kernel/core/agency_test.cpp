@@ -12,6 +12,7 @@ protected:
     static inline std::uint32_t ticks = 0;
     static inline std::vector<std::uint32_t> firings;
     static inline Result answer = kDone;
+    static inline Method restarting = nullptr;  // a handler that names its own timer
 
     void SetUp() override {
         FrameworkTest::SetUp();
@@ -94,6 +95,45 @@ TEST_F(AgencyTimerTest, PeriodicTimerOfPeriod0FiresAtEveryTick) {
     tick(3);
     tick();
     EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
+// A timer of period 0 whose handler starts it again, as a new timer or by
+// resetting itself, fires once per tick; the tick does not spin on it. (The
+// handler gives up after 50 firings so that a spinning tick ends.)
+TEST_F(AgencyTimerTest, TimerOfPeriod0ThatStartsItselfAgainFiresOncePerTick) {
+    struct Restart {
+        const char* how;
+        Method handler;
+    };
+    static auto firedOftenEnough = [] {
+        firings.push_back(ticks);
+        return firings.size() >= 50;
+    };
+    const Restart restarts[] = {
+        {"set anew",
+         [](Instance, Argument) {
+             if (firedOftenEnough()) return kDone;
+             AgencyTimerRequest again{0, TimerKind::singleCall, restarting, 0, kNoArgument};
+             return agency_setTime(0, argumentOf(&again));
+         }},
+        {"reset",
+         [](Instance, Argument) {
+             if (firedOftenEnough()) return kDone;
+             AgencyTimerKey key{restarting, 0, kNoArgument};
+             return agency_resetTime(0, argumentOf(&key));
+         }},
+    };
+    for (const Restart& restart : restarts) {
+        SCOPED_TRACE(restart.how);
+        restartAgency();
+        firings.clear();
+        restarting = restart.handler;
+        ASSERT_EQ(setTimer(0, 0, TimerKind::singleCall, restarting), kDone);
+        tick();
+        tick();
+        tick();
+        EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 2, 3}));
+    }
 }
 
 TEST_F(AgencyTimerTest, SingleTimerIsRepeatedTenTimesWhileItsCallFails) {
@@ -355,6 +395,86 @@ TEST_F(AgencyWorkTest, FinishedFirstStepLetsTheMacroGoOnAtOnce) {
         postCall(7, 9);
     });
     EXPECT_EQ(notes, (Notes{"finished", "step 2", "step 3"}));
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// A step that puts and ticks itself again, so that every run takes a stamp.
+// The run whose new stamp is 32750 also makes list 4 (B) and then list 3 (A)
+// due with the last stamps below the counter's limit; the next run's stamp
+// halves every waiting stamp and the counter. B and A are then served in
+// their order, before the runs that follow, and the work goes on far past
+// the counter's old end.
+class DueStampTest : public AgencyWorkTest {
+protected:
+    static constexpr int kRuns = 33000;
+    static inline int runs = 0;
+    static inline bool limitReached = false;
+    static inline bool halved = false;
+    static inline bool wentOn = false;
+    static inline std::vector<std::int16_t> stampsAfterHalving;
+
+    void SetUp() override {
+        AgencyWorkTest::SetUp();
+        runs = 0;
+        limitReached = halved = wentOn = false;
+        stampsAfterHalving.clear();
+    }
+
+    static std::int16_t firstStamp(Instance list) {
+        AgencyQuery query{kStartSearch, 0, {}, 0, 0, 0, 0, {}, nullptr, 0, 0};
+        EXPECT_EQ(agency_getList(list, argumentOf(&query)), kHandedBack);
+        return query.stamp;
+    }
+
+    static void putAndTick(Instance list, Method handler) {
+        AgencyWorkItem work = item(handler);
+        EXPECT_EQ(agency_putList(list, argumentOf(&work)), kDone);
+        EXPECT_EQ(agency_tickList(list, kNoArgument), kDone);
+    }
+
+    static Result chain(Instance, Argument) {
+        if (++runs == kRuns) {
+            log->push_back("last run");
+            return kDone;
+        }
+        const bool halvesNow = limitReached && !halved;
+        putAndTick(2, chain);
+        if (halvesNow) {
+            halved = true;
+            log->push_back("run that halves");
+            stampsAfterHalving = {firstStamp(4), firstStamp(3), firstStamp(2)};
+        } else if (halved && !wentOn) {
+            wentOn = true;
+            log->push_back("next run");
+        }
+        if (!limitReached && firstStamp(2) == 32750) {
+            limitReached = true;
+            putAndTick(4, [](Instance, Argument) {
+                log->push_back("B");
+                return kDone;
+            });
+            putAndTick(3, [](Instance, Argument) {
+                log->push_back("A");
+                return kDone;
+            });
+        }
+        return kDone;
+    }
+};
+
+TEST_F(DueStampTest, StampsAreHalvedBeforeTheCounterRunsOutAndKeepTheirOrder) {
+    method(1) = [](Instance, Argument) {
+        putAndTick(2, chain);
+        return kDone;
+    };
+    method(9) = exitLoop();
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(7, 9);
+    });
+    EXPECT_EQ(runs, kRuns);
+    EXPECT_EQ(stampsAfterHalving, (std::vector<std::int16_t>{16376, 16376, 16377}));
+    EXPECT_EQ(notes, (Notes{"run that halves", "B", "A", "next run", "last run"}));
     EXPECT_TRUE(storedCodes().empty());
 }
 

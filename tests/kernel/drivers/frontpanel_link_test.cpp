@@ -102,6 +102,40 @@ TEST_F(FrontpanelLinkTest, KnobAccelerationMultipliesFastTurnsAndTheCounterStops
     });
 }
 
+// Knob parameters set through Inctl 0x100 take effect at the next step. A
+// threshold of 0 takes the largest factor without dividing by it, except
+// with a gain of 0, which never accelerates.
+TEST_F(FrontpanelLinkTest, KnobParametersSetTheAccelerationAndAThresholdOf0DividesNothing) {
+    struct Case {
+        std::uint8_t knob;  // 1 or 2, as the controller numbers them
+        std::uint16_t threshold;
+        std::uint16_t gain;
+        int step;
+        int accelerated;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 3, 3},     {1, 0, 2, 3, 1536},   {1, 0, 2, -1, -512}, {1, 4, 1, 3, 9},
+        {1, 16, 0, 31, 31},  {2, 0, 0, -15, -15},  {2, 0, 1, 2, 1024},  {2, 100, 3, 10, 10},
+    };
+    runFramework([&] {
+        startConfigured();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "knob " << int{c.knob} << " threshold " << c.threshold << " gain "
+                                              << c.gain << " step " << c.step);
+            const auto knob = static_cast<std::uint8_t>(c.knob - 1);
+            ASSERT_EQ(inctl(FrontpanelRequestCode::knobParameters, kNoFrontpanelAnswer,
+                            {0, knob, static_cast<std::uint8_t>(c.threshold >> 8), static_cast<std::uint8_t>(c.threshold),
+                             static_cast<std::uint8_t>(c.gain >> 8), static_cast<std::uint8_t>(c.gain)}),
+                      kDone);
+            controller().turnKnob(c.knob, c.step);
+            ose::delay(5);
+            KnobReading reading{knob, 0};
+            ASSERT_EQ(frontpanel_inputDriver(0, argumentOf(&reading)), kHandedBack);
+            EXPECT_EQ(reading.steps, c.accelerated);
+        }
+    });
+}
+
 TEST_F(FrontpanelLinkTest, ControllerEventsGoToTheEventQueueAndInputBeforeTheConfigurationIsDropped) {
     runFramework([&] {
         startFrontpanelDriver(port);
@@ -377,6 +411,34 @@ TEST_F(FrontpanelLinkTest, WithoutTheControllerRequestsAreAnsweredLocally) {
         EXPECT_EQ(Bytes(zeroAnswer.bytes.begin(), zeroAnswer.bytes.begin() + 3), (Bytes{0, 0, 0}));
     });
     EXPECT_TRUE(controller().bytesHeard().empty());
+}
+
+// Emulation switched on and off again while the driver is installed
+// removes and installs it twice; the line is synchronised and configured
+// again, and keys and requests travel as before.
+TEST_F(FrontpanelLinkTest, EmulationSwitchedOnAndOffAgainLeavesTheLinkWorking) {
+    runFramework([&] {
+        startConfigured();
+        const std::size_t before = controller().bytesHeard().size();
+        FrontpanelEmulation emulation{1, {}};
+        ASSERT_EQ(frontpanel_emulate(0, argumentOf(&emulation)), kDone);
+        emulation.emulate = 0;
+        ASSERT_EQ(frontpanel_emulate(0, argumentOf(&emulation)), kDone);
+        frontpanelTicks(2);
+        EXPECT_EQ(controller().syncAnswerCount(), 2);
+        EXPECT_EQ(heardSince(before), concat({{0xFF}, syncBytes(), kConfiguration})) << "the Remove's byte first";
+        controller().pressKey(1);
+        ose::delay(5);
+        const auto key = takeCall(3);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->argument<FrontpanelInputCall>().value, 0x010);
+        EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
+        frontpanelTicks(1);
+        const auto answered = takeCall(5);
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(answer(*answered).header.status, 1);
+        EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
+    });
 }
 
 TEST_F(FrontpanelLinkTest, DriverSlotsRefuseWrongCalls) {

@@ -54,18 +54,28 @@ protected:
     static void stopTimer() { EXPECT_EQ(timer_removeDriver(0, kNoArgument), kDone); }
 };
 
+// However long the consumer leaves its entry waiting, queue 16 never holds
+// a second one: the ticks are counted until it takes them.
 TEST_F(TimerDriverTest, OneEntryWaitsInQueue16HoweverManyTicksPassAndInputTakesThemAll) {
+    struct Wait {
+        ose::OSTIME milliseconds;
+        std::uint32_t ticks;
+    };
     runFramework([&] {
-        startTimer();
-        ose::delay(25);
-        EXPECT_EQ(waiting(kTickQueue), 1u);
-        kernel::QueueEntry entry = 0;
-        ASSERT_EQ(queue_accept(kTickQueue, argumentOf(&entry)), kHandedBack);
-        EXPECT_EQ(read(kTakePendingTicks).ticks, 2u);
-        EXPECT_EQ(read(kTakePendingTicks).ticks, 0u);
-        ose::delay(10);
-        EXPECT_EQ(waiting(kTickQueue), 1u);
-        stopTimer();
+        for (const Wait wait : {Wait{25, 2}, Wait{3005, 300}}) {
+            SCOPED_TRACE(wait.milliseconds);
+            startTimer();
+            ose::delay(wait.milliseconds);
+            EXPECT_EQ(waiting(kTickQueue), 1u);
+            kernel::QueueEntry entry = 0;
+            ASSERT_EQ(queue_accept(kTickQueue, argumentOf(&entry)), kHandedBack);
+            EXPECT_EQ(read(kTakePendingTicks).ticks, wait.ticks);
+            EXPECT_EQ(read(kTakePendingTicks).ticks, 0u);
+            ose::delay(10);
+            EXPECT_EQ(waiting(kTickQueue), 1u);
+            stopTimer();
+            ASSERT_EQ(queue_accept(kTickQueue, argumentOf(&entry)), kHandedBack);
+        }
     });
 }
 
@@ -145,20 +155,6 @@ TEST_F(TimerDriverTest, AFailedPostIsMadeAgainAtTheNextTick) {
         EXPECT_EQ(read(kTakePendingTicks).ticks, 13u);
         ose::delay(10);
         EXPECT_EQ(posts, 4);
-        stopTimer();
-    });
-}
-
-TEST_F(TimerDriverTest, AnEntryTheConsumerNeverTookIsPostedAgainAfterASecond) {
-    TimerConfig config = kDefaultTimerConfig;
-    config.callback = countPost;
-    runFramework([&] {
-        startTimer(&config);
-        ose::delay(1010);
-        EXPECT_EQ(posts, 1);
-        ose::delay(10);
-        EXPECT_EQ(posts, 2);
-        EXPECT_EQ(read(kTakePendingTicks).ticks, 102u);
         stopTimer();
     });
 }

@@ -106,7 +106,7 @@ TEST_F(ScreenParameterRequests, CopyThenTransferReachesTheStoreWithTheValueAndTh
         RecordingPort::requests.clear();
         Answers::records.clear();
         // The constant 267 (1) goes into element 4 of parameter 2.
-        ParameterCopyOrder copy{0, 2, 4, 0};
+        ParameterCopyOrder copy = copyOrder(0, 2, 4);
         ASSERT_EQ(parameter_copy(267, kernel::argumentOf(&copy)), 1);
         EXPECT_EQ(parameter_stateFlags(2) & 0x04, 0x04) << "placed";
 
@@ -152,6 +152,17 @@ TEST_F(ScreenParameterRequests, ATransferOfAThousandElementsGoesOutInEightParts)
             EXPECT_EQ(part.values[0] * 256 + part.values[1], expectedFirst);
             expectedFirst = static_cast<std::uint16_t>(expectedFirst + part.count);
         }
+    });
+}
+
+TEST_F(ScreenParameterRequests, ATransferOfNoElementsIsRefusedAndSendsNothing) {
+    inFrameworkProcess([&] {
+        installAll();
+        RecordingPort::requests.clear();
+        ParameterTransferOrder none{answerAddress, 4, 0, 0};
+        EXPECT_EQ(parameter_transfer(2, kernel::argumentOf(&none)), ParameterCode::rangeBeyond);
+        EXPECT_TRUE(RecordingPort::requests.empty());
+        EXPECT_EQ(parameter_stateFlags(2) & 1, 1) << "still idle";
     });
 }
 

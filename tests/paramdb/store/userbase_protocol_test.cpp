@@ -71,6 +71,38 @@ TEST_F(UserbaseProtocolTest, LongRangeIsWrittenInPartsThenShown) {
     EXPECT_EQ(sent[1].head().replyNumber, sent[0].head().replyNumber + 1);
 }
 
+// An empty range would name the elements first to first - 1, which wraps
+// to the whole 16-bit range: it is refused before anything is stored,
+// reported or notified.
+TEST_F(UserbaseProtocolTest, ChangeOfNoElementsIsRefusedAndNothingIsReportedOrNotified) {
+    for (const std::uint8_t flags : {ChangeFlag::notify, static_cast<std::uint8_t>(ChangeFlag::store | ChangeFlag::writeAndShow)}) {
+        SCOPED_TRACE(int{flags});
+        ValueDescriptor none{10, 0, nullptr, nullptr, 0, flags};
+        EXPECT_EQ(userbase_changeValue(PAR_MEMORY_STATE, argumentOf(&none)), UserbaseCode::rangeOutside);
+        EXPECT_EQ(storedLabels().back(), "Userbase - ChangeValue");
+        EXPECT_TRUE(FakePrcsim::events.empty());
+        EXPECT_TRUE(takeSent().empty());
+    }
+}
+
+// A message is at most 272 bytes long: 16-bit elements go 129 to a write
+// (13 bytes besides the elements) and 127 to a result (17 bytes).
+TEST_F(UserbaseProtocolTest, SixteenBitElementsGo129ToAWriteAnd127ToAResult) {
+    ASSERT_EQ(reportWrite(PAR_MEMORY_STATE, ChangeFlag::write), 0);
+    std::vector<std::uint16_t> writes;
+    for (Sent& sent : takeSent()) {
+        writes.push_back(sent.read<ValueReport>().count);
+    }
+    EXPECT_EQ(writes, (std::vector<std::uint16_t>{129, 129, 129, 129, 129, 129, 129, 97}));
+
+    ASSERT_EQ(send(InstallRequest{PAR_MEMORY_STATE, 1, kAllElementsOfParameter, 0}), 0);
+    std::vector<std::uint16_t> results;
+    for (Sent& sent : takeSent()) {
+        results.push_back(sent.read<ResultReply>().count);
+    }
+    EXPECT_EQ(results, (std::vector<std::uint16_t>{127, 127, 127, 127, 127, 127, 127, 111}));
+}
+
 TEST_F(UserbaseProtocolTest, ShortRangeIsOneWriteAndShow) {
     ASSERT_EQ(change<std::uint32_t>(PAR_FREQUENCY, 0, {0x01020304}, ChangeFlag::store | ChangeFlag::writeAndShow), 0);
     std::vector<Sent> sent = takeSent();
@@ -197,6 +229,7 @@ TEST_F(UserbaseProtocolTest, TransferThatDoesNotFitIsRefusedAndStoresNothing) {
         {"values beyond the block", 0, 100, 20, UserbaseCode::sizeDoesNotFit},
         {"range beyond the parameter", 995, 10, 20, UserbaseCode::rangeOutside},
         {"count wraps 16 bits", 5, 0xFFFF, 20, UserbaseCode::rangeOutside},
+        {"no elements", 5, 0, 0, UserbaseCode::rangeOutside},
     };
     for (const BadTransfer& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ TEST_F(UserbaseValuesTest, ElementRangesAtTheEdges) {
         {"first element", 0, 1, kHandedBack, 0},
         {"last element", 999, 1, kHandedBack, 0},
         {"whole parameter", 0, 1000, kHandedBack, 0},
-        {"empty range at the last element", 999, 0, kHandedBack, 0},
+        {"empty range at the last element", 999, 0, kHandedBack, UserbaseCode::rangeOutside},
         {"one past the end", 999, 2, UserbaseCode::rangeOutside, UserbaseCode::rangeOutside},
         {"first beyond the last", 1000, 1, UserbaseCode::rangeOutside, UserbaseCode::rangeOutside},
         // first + count wraps in 16 bits to 3: must not pass.
