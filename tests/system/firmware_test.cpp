@@ -232,6 +232,26 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     EXPECT_TRUE(allDone(shutdownRuns));
 }
 
+// The simulated front-panel controller keeps only a recent history of the
+// link: an hour of a running instrument leaves it no larger than after a
+// few minutes, while the traffic goes on all the time.
+TEST_F(FirmwareTest, AnHourOfRunningKeepsTheControllersRecordingBounded) {
+    constexpr std::uint64_t kHourUs = 3'600'000'000;
+    std::size_t bytesHeardByHalfTime = 0;
+    ose::host::add_timer(kHourUs / 2, [this, &bytesHeardByHalfTime] {
+        bytesHeardByHalfTime = port.controller.bytesHeard().size();
+        port.controller.pressKey(5);
+        port.controller.releaseKey(5);
+    });
+    runFirmware(kHourUs);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_GT(bytesHeardByHalfTime, 0u);
+    EXPECT_EQ(keyCalls.size(), 1u) << "the link still carries the keys";
+    EXPECT_LE(port.controller.acceptedFrames().size(), 2 * board::FrontPanelController::kRecentFrames);
+    EXPECT_LE(port.controller.bytesHeard().size(), 2 * board::FrontPanelController::kRecentBytes);
+}
+
 // A stop requested at any moment of the start, from before the start
 // process runs to after the user interface runs, ends in order: the exit
 // waits until stored sequence 0 has ended, the shutdown list runs once and
