@@ -15,6 +15,7 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "programs/command_line.h"
 #include "programs/firmware_layers.h"
 
 namespace {
@@ -125,18 +126,11 @@ int run(const Options& options) {
     return kCannotRun;
 }
 
-bool asks_for_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help") return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     install_signal_handlers();
-    if (asks_for_help(argc, argv)) {
+    if (programs::asks_for_help(argc, argv)) {
         std::fputs(usage, stdout);
         return 0;
     }
