@@ -5,7 +5,7 @@
 #include "extension/extension.h"
 #include "kernel/drivers/beep_driver.h"
 #include "kernel/drivers/driver_table.h"
-#include "receiver/event_loop.h"
+#include "receiver/startup/event_loop.h"
 
 namespace extension {
 namespace {

@@ -10,7 +10,7 @@
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "paramdb/descriptors/value_types.h"
-#include "receiver/application_start.h"
+#include "receiver/startup/application_start.h"
 
 namespace extension {
 namespace {

@@ -173,6 +173,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     bswprocess_setStageObserver(tellStage);
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
+    if (layers.startBoard != nullptr) layers.startBoard();
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);
     ose::start(bsw);

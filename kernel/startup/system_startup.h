@@ -25,12 +25,15 @@ struct FirmwareLayers {
     // Answers true once the parameter store runs (the user interface's
     // start-up is complete); nullptr when there is no store.
     bool (*isParameterStoreRunning)();
+    // Brings up the board's hardware (interrupts, time base, bus ports)
+    // before BswProcess starts; nullptr when there is no board.
+    void (*startBoard)() = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
 // the start-up list the receiver's event-loop module, brings up the board's
 // serial device of the front-panel link, attaches the battery-backed RAM of
-// the parameter values, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
+// the parameter values, starts the board, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
 // firmware's run ends with exit status 0.
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       const FirmwareLayers& layers);

@@ -53,3 +53,17 @@ constexpr void store_le16(std::uint8_t* p, std::uint16_t v) { store_little(p, v)
 constexpr void store_le32(std::uint8_t* p, std::uint32_t v) { store_little(p, v); }
 
 }  // namespace byteorder
+
+namespace byteorder {
+
+// The 16-bit sum of the little-endian 16-bit words of the first `length`
+// bytes, (length + 1) / 2 words: with an odd length the byte after the last
+// one is the high byte of the last word, so the data must hold length + 1
+// bytes then.
+constexpr std::uint16_t sum_le16_words(const std::uint8_t* bytes, std::size_t length) {
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < (length + 1) / 2; ++i) sum = static_cast<std::uint16_t>(sum + load_le16(bytes + 2 * i));
+    return sum;
+}
+
+}  // namespace byteorder

@@ -56,6 +56,7 @@ struct Process {
     ProcessType type = ProcessType::prioritized;
     OSPRIORITY priority = 0;
     OSTIME period_ms = 0;
+    OSVECTOR vector = 0;  // interrupt processes: the vector that raises them
     ProcessEntry entry;
     pthread_t thread{};
     std::condition_variable cpu_granted;
@@ -147,6 +148,7 @@ struct System {
     std::int64_t wall_epoch_ns = 0;
 
     std::unordered_map<int, WatchedDescriptor> watched;
+    std::vector<host::MemoryExtension> memory_extensions;
     int wake_pipe[2] = {-1, -1};
 
     bool exit_requested = false;

@@ -112,6 +112,12 @@ OSTICK get_ticks();
 OSTICK get_systime(OSTICK* microseconds);
 void delay(OSTIME milliseconds);
 
+// Memory handed to the kernel at run time: board RAM (bus addresses) added
+// to the signal pool of a process block, or to the heap. The host kernel
+// allocates from host memory, so it only keeps account of what was given.
+void extend_pool(PROCESS pool, std::uint32_t base, std::uint32_t size);
+void add_heap_memory(std::uint32_t base, std::uint32_t size);
+
 // Interrupt lock of the processor: disabling answers whether interrupts were
 // enabled, restoring puts back that state. Interrupt processes that become
 // due while interrupts are disabled run when they are enabled again.

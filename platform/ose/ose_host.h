@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ose.h"
 
@@ -77,6 +78,18 @@ std::uint64_t now_us();
 // (a device model reacting to a register write) or from a host timer action.
 void raise_interrupt(PROCESS interrupt_process);
 
+// The running process has kept the CPU busy for `us` microseconds (a busy
+// wait polling a clock). In fast mode the virtual clock moves on by that
+// much; in real-time mode the wall clock already has. Interrupt and timer
+// processes that fell due meanwhile run now, ahead of the caller, as the
+// processor's interrupts break into a busy wait; device models' timer
+// actions wait for the next idle moment.
+void spend_us(std::uint64_t us);
+
+// Raises every interrupt process created with this interrupt vector: the
+// board's interrupt input wired to that vector became active.
+void raise_vector(OSVECTOR vector);
+
 // Runs `action` in the idle path once the virtual clock reaches `due_us`.
 // The action runs while no process holds the CPU: it may raise interrupts,
 // post to device models and add timers, but must not block. Answers a
@@ -96,6 +109,15 @@ void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
 
 void set_error_handler(ErrorHandler handler);
+
+// What extend_pool and add_heap_memory were given, in call order.
+struct MemoryExtension {
+    enum class Kind { pool, heap } kind;
+    PROCESS pool;  // the pool's process block; no_process for the heap
+    std::uint32_t base;
+    std::uint32_t size;
+};
+std::vector<MemoryExtension> memory_extensions();
 
 // One line per process: name, id, priority, state and what it waits for.
 std::string process_report();

@@ -321,7 +321,7 @@ namespace ose {
 using namespace detail;
 
 PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, std::size_t stack_size,
-                       OSPRIORITY priority, OSTIME timeslice, PROCESS, const void*, OSVECTOR, OSUSER) {
+                       OSPRIORITY priority, OSTIME timeslice, PROCESS, const void*, OSVECTOR vector, OSUSER) {
     Lock lock(system().mutex);
     System& s = system();
     auto process = std::make_unique<Process>();
@@ -331,6 +331,7 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
     p->type = type;
     p->priority = std::min(priority, lowest_priority);
     p->period_ms = timeslice;
+    p->vector = vector;
     p->entry = std::move(entry);
     if (p->is_interrupt()) {
         p->state = RunState::blocked;
@@ -461,6 +462,16 @@ void restore_interrupts(bool were_enabled) {
     if (were_enabled) reschedule(lock);
 }
 
+void extend_pool(PROCESS pool, std::uint32_t base, std::uint32_t size) {
+    Lock lock(system().mutex);
+    system().memory_extensions.push_back({host::MemoryExtension::Kind::pool, pool, base, size});
+}
+
+void add_heap_memory(std::uint32_t base, std::uint32_t size) {
+    Lock lock(system().mutex);
+    system().memory_extensions.push_back({host::MemoryExtension::Kind::heap, no_process, base, size});
+}
+
 void error(OSERRCODE code) {
     Lock lock(system().mutex);
     report_error(lock, code, 0, false, "");
@@ -486,6 +497,11 @@ namespace ose::host {
 using namespace ose::detail;
 
 void request_exit(int exit_code);
+
+std::vector<MemoryExtension> memory_extensions() {
+    Lock lock(system().mutex);
+    return system().memory_extensions;
+}
 
 void set_error_handler(ErrorHandler handler) {
     Lock lock(system().mutex);

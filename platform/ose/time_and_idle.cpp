@@ -274,6 +274,23 @@ void raise_interrupt(PROCESS interrupt_process) {
     reschedule(lock);
 }
 
+void spend_us(std::uint64_t us) {
+    Lock lock(system().mutex);
+    if (system().options.clock == ClockMode::fast) {
+        system().virtual_now += us;
+        fire_due_timers(lock, false);
+    }
+    reschedule(lock);
+}
+
+void raise_vector(OSVECTOR vector) {
+    Lock lock(system().mutex);
+    for (auto& [pid, p] : system().processes) {
+        if (p->is_interrupt() && p->type == ProcessType::interrupt && p->vector == vector) p->source_pending = true;
+    }
+    reschedule(lock);
+}
+
 std::uint64_t add_timer(std::uint64_t due_us, TimerAction action) {
     Lock lock(system().mutex);
     return start_timer(due_us, Timer{0, TimerKind::host_action, nullptr, 0, std::move(action)});

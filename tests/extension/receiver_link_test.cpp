@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "extension/extension.h"
-#include "receiver/event_loop.h"
+#include "receiver/startup/application_start.h"
+#include "receiver/startup/event_loop.h"
 #include "tests/paramdb/userbase_fixture.h"
 
 namespace extension {
@@ -26,6 +27,11 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         registerModule(kExtensionModule, &extensionDescriptor);
+    }
+
+    void TearDown() override {
+        receiver::CGeneric::Detach(&receiver::TheReceiverApplication());
+        StoreTest::TearDown();
     }
 
     // Runs `body` in the framework process after the start-up steps of the

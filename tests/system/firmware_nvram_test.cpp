@@ -20,6 +20,7 @@
 #include "platform/board/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "tests/support/temporary_folder.h"
 
@@ -73,6 +74,7 @@ protected:
         seen.fileState = nvram.file_state();
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
+        programs::FirmwareBoard rack(programs::DefaultRack());
         board::FrontPanelPort port;
         const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});

@@ -27,6 +27,7 @@
 #include "platform/board/front_panel_port.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/store/userbase.h"
+#include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
@@ -140,6 +141,7 @@ protected:
     bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
 
     test_support::TemporaryFolder folder{"firmware_test"};
+    programs::FirmwareBoard rack{programs::DefaultRack()};
     board::FrontPanelPort port;
     board::BatteryRam nvram{folder / "firmware.nvram"};
     ose::host::RunResult result{};
@@ -195,16 +197,33 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
     EXPECT_EQ(keyCalls[0].value, 0x50);
     EXPECT_EQ(keyCalls[0].kind, input::kRawPanelCodeEntry);
     EXPECT_EQ(keyCalls[1].kind, input::kFirstRollEntry);
+    // The keys come at 1 s; the tick starts with BswProcess, after the
+    // board's start-up has kept the start process busy for about 120 ms
+    // (bus recovery, the signal processors' and the byte bus's resets).
     for (const KeyCall& call : keyCalls) {
         EXPECT_EQ(call.result, kDone);
-        EXPECT_GE(call.tick, 100u) << "the 10 ms tick does not reach the Agency";
-        EXPECT_LT(call.tick, 110u);
+        EXPECT_GE(call.tick, 85u) << "the 10 ms tick does not reach the Agency";
+        EXPECT_LT(call.tick, 95u);
     }
 
     EXPECT_EQ(printed,
               "firmware: start-up list done\n"
               "firmware: user interface running\n"
               "firmware: receiver application started\n"
+              "firmware: module EXPANSION RAM (type 0x0B) at 0x0C0: identified\n"
+              "firmware: module PROCESSOR (type 0x0A) at 0x0D0: identified\n"
+              "firmware: module REMOTE LAN (type 0x05) at 0x0E0: identified\n"
+              "firmware: module PRESELECTOR (type 0x0F) at 0x140: identified\n"
+              "firmware: module FRONTEND 1 (type 0x08) at 0x1C0: identified\n"
+              "firmware: module FRONTEND2 (type 0x09) at 0x190: identified\n"
+              "firmware: module IF SECTION (type 0x02) at 0x2C0: identified\n"
+              "firmware: module IF SECTION (type 0x12) at 0x2D0: identified\n"
+              "firmware: module IF PANORAMA (type 0x06) at 0x2E0: identified\n"
+              "firmware: module IF PANORAMA (type 0x13) at 0x2F0: identified\n"
+              "firmware: module DC CONVERTER (type 0x0C) at 0x3E0: identified\n"
+              "firmware: module LED BOARD (type 0x04) at 0x3F0: identified\n"
+              "firmware: module REMOTE RS232 (type 0x11) at 0x0E0: without valid identification\n"
+              "firmware: 13 modules found\n"
               "firmware: stored sequence 0 done\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"

@@ -1,0 +1,33 @@
+#include "modules/board/board_access.h"
+
+#include "platform/ose/ose.h"
+
+namespace modules {
+namespace {
+
+constexpr std::uint32_t kExternalInterruptEnable = 0x8000;  // MSR EE
+
+board::RegisterSpace* attachedBus = nullptr;
+board::ProcessorCore* attachedCore = nullptr;
+
+}  // namespace
+
+void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core) {
+    attachedBus = &bus;
+    attachedCore = &core;
+}
+
+board::RegisterSpace& BoardBus() { return *attachedBus; }
+board::ProcessorCore& BoardCore() { return *attachedCore; }
+
+ExternalInterruptsOff::ExternalInterruptsOff()
+    : savedMsr_(BoardCore().readMsr()), kernelInterruptsWereOn_(ose::disable_interrupts()) {
+    BoardCore().writeMsr(savedMsr_ & ~kExternalInterruptEnable);
+}
+
+ExternalInterruptsOff::~ExternalInterruptsOff() {
+    BoardCore().writeMsr(savedMsr_);
+    ose::restore_interrupts(kernelInterruptsWereOn_);
+}
+
+}  // namespace modules

@@ -1,0 +1,36 @@
+#pragma once
+// The board as the drivers reach it: the bus with the memory-mapped
+// registers (the board logic at 0x10000000, the processor's internal
+// registers at 0xF0000000) and the processor core's own registers (machine
+// state and special-purpose registers). The program attaches its simulated
+// board before the start; tests attach theirs.
+
+#include <cstdint>
+
+#include "platform/board/processor/processor_core.h"
+#include "platform/board/register_space.h"
+
+namespace modules {
+
+void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core);
+board::RegisterSpace& BoardBus();
+board::ProcessorCore& BoardCore();
+
+inline constexpr std::uint32_t kInternalRegisters = 0xF0000000;
+
+// A critical section against every process and interrupt process: external
+// interrupts are disabled (MSR EE cleared) for the object's lifetime and the
+// previous machine state is restored at its end.
+class ExternalInterruptsOff {
+public:
+    ExternalInterruptsOff();
+    ~ExternalInterruptsOff();
+    ExternalInterruptsOff(const ExternalInterruptsOff&) = delete;
+    ExternalInterruptsOff& operator=(const ExternalInterruptsOff&) = delete;
+
+private:
+    std::uint32_t savedMsr_;
+    bool kernelInterruptsWereOn_;
+};
+
+}  // namespace modules

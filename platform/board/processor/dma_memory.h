@@ -1,0 +1,30 @@
+#pragma once
+// Memory that the communication processor reaches on its own. On the board
+// a buffer descriptor holds the 32-bit physical address of a buffer in RAM;
+// here buffers live in host memory, so a driver lends a buffer to the bus
+// under a 32-bit address for the time of a transfer, and the device model
+// finds the host bytes again from that address.
+//
+// Lent buffers occupy a ring of windows in the RAM region; the oldest loan
+// is reused, so at most kLoans buffers are reachable at a time, which covers
+// every transfer (an address byte, two data buffers and a spare).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/board/register_space.h"
+
+namespace board {
+
+inline constexpr std::size_t kLoans = 8;
+inline constexpr std::uint32_t kLoanWindowBytes = 0x10000;
+
+// Answers the bus address under which the buffer's `size` bytes (at most
+// kLoanWindowBytes) can be reached.
+Address LendToBus(const void* buffer, std::size_t size);
+
+// The host bytes behind a lent bus address range; a range that no loan
+// covers is a bus error.
+std::uint8_t* BytesAtBusAddress(Address address, std::size_t size);
+
+}  // namespace board

@@ -1,0 +1,58 @@
+#include "platform/board/processor/internal_register_block.h"
+
+namespace board {
+
+void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral) {
+    attachments_.push_back({first, last, &peripheral});
+}
+
+std::uint32_t InternalRegisterBlock::peek(std::uint32_t offset, unsigned width) const {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < width / 8; ++i) value = (value << 8) | memory_[(offset + i) % kSize];
+    return value;
+}
+
+void InternalRegisterBlock::poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
+    for (unsigned i = width / 8; i-- > 0;) {
+        memory_[(offset + i) % kSize] = static_cast<std::uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) const {
+    const std::uint32_t offset = address - kBase;
+    if (address < kBase || offset + width / 8 > kSize || address % (width / 8) != 0) {
+        throw BusError("internal registers", address, width);
+    }
+    return offset;
+}
+
+template <typename Tell>
+void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
+    for (const Attachment& attachment : attachments_) {
+        if (offset >= attachment.first && offset <= attachment.last) tell(*attachment.peripheral);
+    }
+}
+
+std::uint32_t InternalRegisterBlock::read(Address address, unsigned width) {
+    const std::uint32_t offset = offsetOf(address, width);
+    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
+    return peek(offset, width);
+}
+
+void InternalRegisterBlock::write(Address address, unsigned width, std::uint32_t value) {
+    const std::uint32_t offset = offsetOf(address, width);
+    poke(offset, width, value);
+    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.afterWrite(address); });
+}
+
+std::uint8_t InternalRegisterBlock::read8(Address address) { return static_cast<std::uint8_t>(read(address, 8)); }
+std::uint16_t InternalRegisterBlock::read16(Address address) {
+    return static_cast<std::uint16_t>(read(address, 16));
+}
+std::uint32_t InternalRegisterBlock::read32(Address address) { return read(address, 32); }
+void InternalRegisterBlock::write8(Address address, std::uint8_t value) { write(address, 8, value); }
+void InternalRegisterBlock::write16(Address address, std::uint16_t value) { write(address, 16, value); }
+void InternalRegisterBlock::write32(Address address, std::uint32_t value) { write(address, 32, value); }
+
+}  // namespace board

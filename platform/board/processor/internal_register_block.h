@@ -1,0 +1,65 @@
+#pragma once
+// The processor's internal register block at 0xF0000000 (16 KB): the
+// communication processor's registers, its dual-port RAM, the port pins,
+// the timers and the clock and chip-select registers. The block behaves as
+// memory; the peripherals modelled behind it attach to the addresses they
+// serve and are told of each access there, so they can answer a read or act
+// on a write. Several peripherals may serve one address (the communication
+// processor's command register serves every channel); each is told, in the
+// order they attached.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/board/register_space.h"
+
+namespace board {
+
+class InternalRegisterBlock final : public RegisterSpace {
+public:
+    static constexpr Address kBase = 0xF0000000;
+    static constexpr std::uint32_t kSize = 0x4000;
+
+    class Peripheral {
+    public:
+        virtual ~Peripheral() = default;
+        // Before the block answers a read: the peripheral may poke the value.
+        virtual void beforeRead(Address address) { static_cast<void>(address); }
+        // After the block has stored a write.
+        virtual void afterWrite(Address address) = 0;
+    };
+
+    // The peripheral serves offsets first..last (inclusive, from kBase) and
+    // must outlive the block.
+    void attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral);
+
+    // The models' own view, without telling any peripheral.
+    std::uint32_t peek(std::uint32_t offset, unsigned width) const;
+    void poke(std::uint32_t offset, unsigned width, std::uint32_t value);
+
+    std::uint8_t read8(Address address) override;
+    std::uint16_t read16(Address address) override;
+    std::uint32_t read32(Address address) override;
+    void write8(Address address, std::uint8_t value) override;
+    void write16(Address address, std::uint16_t value) override;
+    void write32(Address address, std::uint32_t value) override;
+
+private:
+    struct Attachment {
+        std::uint32_t first;
+        std::uint32_t last;
+        Peripheral* peripheral;
+    };
+
+    std::uint32_t offsetOf(Address address, unsigned width) const;
+    template <typename Tell>
+    void tellPeripheralsAt(std::uint32_t offset, Tell tell) const;
+    std::uint32_t read(Address address, unsigned width);
+    void write(Address address, unsigned width, std::uint32_t value);
+
+    std::array<std::uint8_t, kSize> memory_{};
+    std::vector<Attachment> attachments_;
+};
+
+}  // namespace board

@@ -1,0 +1,59 @@
+#pragma once
+// The rack: which modules are fitted at which places of the module I2C
+// buses, what their identification memories hold, and what the board's
+// other devices report. A rack is described in a text file:
+//
+//   module "FRONTEND 1" at 0x1C0 memory 2     # bus << 8 | address byte, memory type
+//     identity order 40410020 variant 0 name "FRONTEND 1"
+//     record 18000 ... end                    # the memory's content (see id_image.h)
+//   end
+//   module "REMOTE LAN" at 0x0E0 silent end   # fitted, its memory does not answer
+//   led-port                                  # the LED board's output port on bus 3
+//   backup-battery 3000                       # the backup battery as the PROCESSOR
+//                                             # reads it: 3000, 2500 or 2000
+//   dc-converter                              # the DC converter's controller
+//     version 2 5                             # major, minor
+//     channels 1500 1200 ...                  # the ten status channels
+//     battery 0x21 0x30 ...                   # the 14 battery frame bytes
+//   end
+//
+// A module without content has a blank memory (all bytes 0xFF).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace board {
+
+struct FittedModule {
+    std::string name;
+    int bus = 0;
+    std::uint8_t addressByte = 0;
+    int memoryType = 1;
+    bool silent = false;
+    std::vector<std::uint8_t> image;
+};
+
+struct DcConverterReport {
+    std::uint8_t majorVersion = 0;
+    std::uint8_t minorVersion = 0;
+    std::array<std::int16_t, 10> channels{};
+    std::array<std::uint8_t, 14> battery{};
+};
+
+struct RackDescription {
+    std::vector<FittedModule> modules;
+    bool ledPort = false;
+    std::uint32_t backupBatteryMillivolts = 3000;
+    std::optional<DcConverterReport> dcConverter;
+};
+
+// Throws DescriptionError (with the line) for a description it cannot read.
+RackDescription readRack(std::string_view text);
+// Reads the file; throws std::runtime_error when it cannot be read.
+RackDescription readRackFile(const std::string& path);
+
+}  // namespace board

@@ -1,0 +1,80 @@
+#pragma once
+// The controller board with its rack, as the firmware's drivers meet it:
+// one bus with the board logic (0x10000000) and the processor's internal
+// registers (0xF0000000), the processor core's own registers, and behind
+// them the models of every device the drivers reach: the I2C controller
+// and the four module buses with the rack's identification memories, the
+// LED port and the DC converter's controller, the byte bus, the host
+// registers, the clock chip on the bit-serial port, the trigger timers, and
+// the RISC timer table with the communication processor's interrupt
+// controller.
+
+#include <memory>
+#include <vector>
+
+#include "platform/board/address_map.h"
+#include "platform/board/recording_register_space.h"
+#include "platform/board/i2c/dc_converter_controller.h"
+#include "platform/board/i2c/led_port.h"
+#include "platform/board/i2c/module_i2c_buses.h"
+#include "platform/board/i2c/serial_memory.h"
+#include "platform/board/logic/board_logic.h"
+#include "platform/board/logic/byte_bus.h"
+#include "platform/board/logic/clock_chip.h"
+#include "platform/board/processor/cpm_i2c_controller.h"
+#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/cpm_timers.h"
+#include "platform/board/processor/internal_register_block.h"
+#include "platform/board/processor/processor_core.h"
+#include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/rack/rack_description.h"
+
+namespace board {
+
+class SimulatedBoard {
+public:
+    explicit SimulatedBoard(const RackDescription& rack = {});
+    SimulatedBoard(const SimulatedBoard&) = delete;
+    SimulatedBoard& operator=(const SimulatedBoard&) = delete;
+
+    RegisterSpace& bus() { return bus_; }
+    // The RAM page with the processor's exception vectors (0 to 0x3FFF).
+    RecordingRegisterSpace& vectorPage() { return vectorPage_; }
+    ProcessorCore& core() { return core_; }
+    InternalRegisterBlock& internalRegisters() { return internal_; }
+    BoardLogic& logic() { return logic_; }
+    ByteBus& byteBus() { return byteBus_; }
+    ModuleI2cBuses& moduleBuses() { return moduleBuses_; }
+    CpmI2cController& i2cController() { return i2c_; }
+    ClockChip& clockChip() { return clockChip_; }
+    CpmTimers& triggerTimers() { return timers_; }
+    LedPort* ledPort() { return ledPort_.get(); }
+    DcConverterController* dcConverter() { return dcConverter_.get(); }
+    // The identification memory at bus << 8 | address byte, or none.
+    SerialMemory* memoryAt(int address);
+    // Fits one more memory (tests build racks piece by piece this way).
+    SerialMemory& fitMemory(int address, int type, std::vector<std::uint8_t> content = {});
+
+private:
+    InternalRegisterBlock internal_;
+    ByteBus byteBus_;
+    BoardLogic logic_{byteBus_};
+    ModuleI2cBuses moduleBuses_;
+    CpmI2cController i2c_{internal_, moduleBuses_};
+    ClockChip clockChip_{internal_};
+    CpmTimers timers_{internal_, logic_};
+    CpmInterruptController cpmInterrupts_{internal_};
+    RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
+    ProcessorCore core_;
+    RecordingRegisterSpace vectorPage_;
+    AddressMap bus_;
+    struct Placed {
+        int address;
+        std::unique_ptr<SerialMemory> memory;
+    };
+    std::vector<Placed> memories_;
+    std::unique_ptr<LedPort> ledPort_;
+    std::unique_ptr<DcConverterController> dcConverter_;
+};
+
+}  // namespace board

@@ -1,0 +1,38 @@
+#include "programs/firmware_board.h"
+
+#include <cstdio>
+
+#include "modules/board/board_access.h"
+#include "modules/board/board_startup.h"
+#include "platform/ose/ose_host.h"
+
+namespace programs {
+namespace {
+
+// The kernel's report as the board's error hook sees it: an error the
+// kernel found itself comes with its own text; error() calls come without.
+bool handleKernelError(const ose::host::ErrorReport& report) {
+    const std::uint32_t calledByUser = report.text.empty() ? 1 : 0;
+    if (modules::KernelErrorHook(calledByUser, report.code, report.extra) == 1) return true;
+    std::fprintf(stderr, "firmware: kernel error 0x%08X in %s%s%s\n", report.code,
+                 report.process_name.empty() ? "host" : report.process_name.c_str(), report.text.empty() ? "" : ": ",
+                 report.text.c_str());
+    return false;
+}
+
+}  // namespace
+
+void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError); }
+
+board::RackDescription DefaultRack() { return board::readRack(kDefaultRackText); }
+
+FirmwareBoard::FirmwareBoard(const board::RackDescription& rack)
+    : board_(std::make_unique<board::SimulatedBoard>(rack)) {
+    modules::AttachBoard(board_->bus(), board_->core());
+    modules::RunStartHooks();
+    modules::ConstructHardwareObjects();
+}
+
+FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
+
+}  // namespace programs

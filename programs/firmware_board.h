@@ -1,0 +1,37 @@
+#pragma once
+// The simulated board the firmware runs on, built from a rack description:
+// attached to the drivers, its start hooks run and its hardware objects
+// built, as at image start. Build it once the kernel exists and before the
+// start process runs.
+
+#include <memory>
+#include <string>
+
+#include "platform/board/rack/rack_description.h"
+#include "platform/board/simulated_board.h"
+
+namespace programs {
+
+// The fully equipped receiver (data/racks/full.rack).
+extern const char* const kDefaultRackText;
+board::RackDescription DefaultRack();
+
+// Makes the board's kernel error hook the kernel's error handler: the first
+// memory exhaustion the kernel finds is survived, every other error stops
+// the system (and is printed on standard error).
+void InstallKernelErrorHook();
+
+class FirmwareBoard {
+public:
+    explicit FirmwareBoard(const board::RackDescription& rack);
+    ~FirmwareBoard();
+    FirmwareBoard(const FirmwareBoard&) = delete;
+    FirmwareBoard& operator=(const FirmwareBoard&) = delete;
+
+    board::SimulatedBoard& board() { return *board_; }
+
+private:
+    std::unique_ptr<board::SimulatedBoard> board_;
+};
+
+}  // namespace programs

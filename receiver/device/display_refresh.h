@@ -1,0 +1,35 @@
+#pragma once
+// The display refresh's tables. Most values set on the receiver side are
+// only stored at once; their setter starts a short countdown for the
+// parameter instead, and every refresh period (50 ms) the receiver
+// object's refresh tick counts the countdowns down and has the store save
+// and show each parameter whose countdown runs out. A parameter changed
+// many times within its countdown is saved and shown once.
+
+#include <array>
+#include <cstdint>
+
+#include "paramdb/descriptors/receiver_parameters.h"
+
+namespace receiver {
+
+inline constexpr std::uint32_t kRefreshPeriodUs = 50'000;
+
+struct RefreshTables {
+    // Refresh periods from a change to its report: 4 (200 ms), 40 for
+    // PAR_DISPLAY_MODE.
+    std::array<std::uint8_t, kReceiverParameterCount> reload;
+    // Refresh periods still to wait; 0 when nothing is pending.
+    std::array<std::int8_t, kReceiverParameterCount> countdown;
+};
+
+RefreshTables& GetRefreshTables();
+
+// Starts the parameter's countdown unless one is running.
+void ArmRefreshCountdown(std::int16_t parameter);
+
+// The static initialisation of the listener table and of the refresh
+// tables: capacity 3, no listener, nothing pending.
+void InitListenerTables();
+
+}  // namespace receiver

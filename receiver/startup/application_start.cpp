@@ -1,0 +1,35 @@
+#include "receiver/startup/application_start.h"
+
+#include <cstdio>
+
+namespace receiver {
+namespace {
+
+void (*startWork)() = nullptr;
+
+}  // namespace
+
+void SetApplicationStartWork(void (*work)()) { startWork = work; }
+
+std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
+    if (messageNumberOf(message->signalNumber) == SIG_APP_START) {
+        std::printf("firmware: receiver application started\n");
+        std::fflush(stdout);
+        if (startWork != nullptr) startWork();
+    }
+    return CGeneric::HandleSignal(message);
+}
+
+CReceiverApp& TheReceiverApplication() {
+    static CReceiverApp application;
+    return application;
+}
+
+bool SendAppStart() {
+    CReceiverApp& application = TheReceiverApplication();
+    if (application.OwnerProcess() == ose::no_process) return false;
+    application.Post(NewMessage<CGenericMessage>(SIG_APP_START));
+    return true;
+}
+
+}  // namespace receiver

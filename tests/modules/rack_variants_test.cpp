@@ -1,0 +1,90 @@
+// The shipped rack descriptions through board start-up and probe: the
+// registry, the fitted states and the failure reports they give.
+
+#include "modules/board/board_startup.h"
+#include "modules/identification/module_probe.h"
+#include "modules/small/dc_converter_module.h"
+#include "board_fixture.h"
+
+namespace modules::testing {
+namespace {
+
+board::RackDescription rack(const char* name) {
+    return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/" + name);
+}
+
+class RackTest : public BoardTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    RackTest() : BoardTest(rack(GetParam())) {
+        ConstructHardwareObjects();
+        InitBoardHardware();
+        ScanModuleBuses(Hardware().registry, Hardware().reader);
+    }
+    ~RackTest() override { DestructHardwareObjects(); }
+
+    std::int32_t fitted(std::uint32_t type) { return Hardware().registry.FindByType(type)->fittedState; }
+};
+
+TEST_P(RackTest, EveryRequiredModuleIsThere) {
+    for (std::uint32_t type : {0x08u, 0x09u, 0x02u, 0x12u, 0x0Au, 0x04u, 0x05u, 0x11u}) {
+        EXPECT_NE(Hardware().registry.FindByType(type), nullptr) << type;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Racks, RackTest,
+                         ::testing::Values("full.rack", "missing-frontend2.rack", "corrupt-if-section.rack",
+                                           "failing-supply.rack"));
+
+using FullRack = RackTest;
+TEST_P(FullRack, EveryFittedModuleIsIdentified) {
+    EXPECT_EQ(Hardware().registry.count(), 13);
+    for (std::uint32_t type : {0x08u, 0x09u, 0x02u, 0x12u, 0x13u, 0x06u, 0x0Fu, 0x0Au, 0x0Bu, 0x0Cu, 0x04u, 0x05u}) {
+        EXPECT_EQ(fitted(type), FittedState::identified) << type;
+    }
+    EXPECT_EQ(fitted(0x11), FittedState::withoutIdentification);
+}
+INSTANTIATE_TEST_SUITE_P(Racks, FullRack, ::testing::Values("full.rack"));
+
+using MissingFrontend2 = RackTest;
+TEST_P(MissingFrontend2, TheRequiredFrontend2IsMadeUpWithoutIdentification) {
+    EXPECT_EQ(fitted(0x09), FittedState::withoutIdentification);
+    EXPECT_EQ(Hardware().registry.FindByType(0x09)->busAddress, 0x190);
+    EXPECT_STREQ(Hardware().registry.FindByType(0x09)->identity.name(), "FRONTEND2");
+}
+INSTANTIATE_TEST_SUITE_P(Racks, MissingFrontend2, ::testing::Values("missing-frontend2.rack"));
+
+using CorruptIfSection = RackTest;
+TEST_P(CorruptIfSection, TheIfSectionIsCreatedByItsAddressWithoutIdentification) {
+    EXPECT_EQ(fitted(0x02), FittedState::withoutIdentification);
+    EXPECT_EQ(Hardware().registry.FindByType(0x02)->reader, nullptr);
+    EXPECT_EQ(fitted(0x12), FittedState::identified);
+}
+INSTANTIATE_TEST_SUITE_P(Racks, CorruptIfSection, ::testing::Values("corrupt-if-section.rack"));
+
+using FailingSupply = RackTest;
+TEST_P(FailingSupply, TheDcConverterReportsItsFailingChannel) {
+    auto* converter = static_cast<CDcConverter*>(Hardware().registry.FindByType(0x0C));
+    const ose::PROCESS pid = ose::create_process(
+        ose::ProcessType::prioritized, "starter",
+        [&] {
+            converter->Start();
+            for (std::int32_t i = 0; i < converter->testPointCount; ++i) {
+                CTestPoint* culprit = nullptr;
+                converter->CheckNextTestPoint(0x800, &culprit);
+            }
+            ose::host::request_exit(0);
+        },
+        4096, 4);
+    ose::start(pid);
+    kernel_.run();
+    ASSERT_EQ(converter->testPointCount, 6);
+    EXPECT_EQ(converter->TestPointOnChannel(1)->state, TestState::belowMinimum);
+    EXPECT_EQ(converter->TestPointOnChannel(1)->value, 10200);
+    EXPECT_EQ(converter->GetStatus(), (receiver::StatusRecord{59, 42, 0}));
+    EXPECT_EQ(converter->GetPowerSource(), 2);
+    EXPECT_EQ(converter->GetBatteryCharge(1), 100u);
+}
+INSTANTIATE_TEST_SUITE_P(Racks, FailingSupply, ::testing::Values("failing-supply.rack"));
+
+}  // namespace
+}  // namespace modules::testing
