@@ -9,6 +9,7 @@
 #include "paramdb/store/userbase.h"
 #include "receiver/startup/application_start.h"
 #include "receiver/startup/event_loop.h"
+#include "receiver/startup/receiver_start.h"
 
 namespace programs {
 namespace {
@@ -52,7 +53,7 @@ void registerLayers() {
 
 kernel::FirmwareLayers firmwareLayers() {
     return {registerLayers, &romdata::kStoredSequences, &receiver::eventLoopDescriptor, isParameterStoreRunning,
-            startBoard};
+            startBoard, receiver::StartReceiverSide};
 }
 
 }  // namespace programs

@@ -127,9 +127,8 @@ int run(const Options& options) {
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    const ose::PROCESS starter = ose::create_process(
-        ose::ProcessType::prioritized, "example", [&] { kernel::startProcessBody(front_panel.uart, *nvram, layers); }, 8192,
-        1);
+    const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
+    const ose::PROCESS starter = ose::create_process(ose::ProcessType::prioritized, "example", start, 8192, 1);
     ose::start(starter);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {

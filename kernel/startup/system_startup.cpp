@@ -165,7 +165,7 @@ void bswProcessBody() {
 }  // namespace
 
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      const FirmwareLayers& layers) {
+                      board::RegisterSpace& processorBus, const FirmwareLayers& layers) {
     if (layers.registerModules != nullptr) layers.registerModules();
     system_useEventLoopModule(layers.eventLoopModule);
     isParameterStoreRunning = layers.isParameterStoreRunning;
@@ -174,6 +174,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startBoard != nullptr) layers.startBoard();
+    if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);
     ose::start(bsw);

@@ -28,15 +28,19 @@ struct FirmwareLayers {
     // Brings up the board's hardware (interrupts, time base, bus ports)
     // before BswProcess starts; nullptr when there is no board.
     void (*startBoard)() = nullptr;
+    // The receiver side's part of the start, on the bus with the
+    // processor's internal registers; nullptr when there is none.
+    void (*startReceiverSide)(board::RegisterSpace& processorBus) = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
 // the start-up list the receiver's event-loop module, brings up the board's
 // serial device of the front-panel link, attaches the battery-backed RAM of
-// the parameter values, starts the board, creates and starts BswProcess and stops itself. When BswProcess has shut down, the
-// firmware's run ends with exit status 0.
+// the parameter values, starts the board and then the receiver side on the
+// processor's bus, creates and starts BswProcess and stops itself. When
+// BswProcess has shut down, the firmware's run ends with exit status 0.
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      const FirmwareLayers& layers);
+                      board::RegisterSpace& processorBus, const FirmwareLayers& layers);
 
 // Asks the firmware to stop in order: to leave its dispatcher loop, so that
 // the non-volatile memory goes through the power-fail path and the shutdown

@@ -62,8 +62,8 @@ bool CDevice::storeChecked(std::int16_t parameter, const void* value, std::int16
 
 // The three array parameters hold 16-bit elements; their callers hand
 // over 32-bit values, which are stored as the elements they stand for
-// (as 32-bit values the store would refuse every such change for its
-// size). Only the first value is checked against the limits.
+// (taken as they lie in memory, the values' bytes would not be the
+// elements). Only the first value is checked against the limits.
 void CDevice::storeArray(std::int16_t parameter, const std::int32_t* values, std::int16_t first,
                          std::int16_t count) {
     if (count <= 0) return;

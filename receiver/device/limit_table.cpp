@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "data/receiver_limit_table.h"
+#include "data/receiver/receiver_limit_table.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/device/bandwidth_table.h"
 #include "receiver/device/device.h"

@@ -73,6 +73,7 @@ Result EventLoopInstall(Instance instance, Argument argument) {
     CDevice::RegisterDrains();
     CDevice::RegisterStartupDrain();
     TheReceiverApplication().Attach(process);
+    if (CDevice* device = CurrentDevice(); device != nullptr) device->Attach(process);
     return kDone;
 }
 

@@ -4,7 +4,9 @@
 // (step 36) through its descriptor. Install creates the process
 // "enterusb_loopReceive", in which the parameter store serves every request
 // of the front-panel interface and the receiver's objects get their
-// messages, and points the store's drains at the receiver side.
+// messages, points the store's drains at the receiver side, and attaches
+// the receiver application and then the current receiver object to the
+// process.
 //
 // The module has one unit (instance -2 or 0); its methods follow the
 // framework convention but report nothing: every failure is answered only.

@@ -18,6 +18,7 @@
 #include "paramdb/store/userbase.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/board/simulated_board.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
@@ -76,10 +77,10 @@ protected:
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         programs::FirmwareBoard rack(programs::DefaultRack());
         board::FrontPanelPort port;
-        const FirmwareLayers layers = programs::firmwareLayers();
+            const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
-            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, layers); }, 8192, 1);
+            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
         ose::start(starter);
         const ose::PROCESS user = ose::create_process(
             ose::ProcessType::prioritized, "user",

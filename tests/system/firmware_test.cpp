@@ -25,10 +25,12 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/board/simulated_board.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/store/userbase.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
+#include "receiver/startup/receiver_start.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 #include "tests/support/temporary_folder.h"
@@ -128,7 +130,7 @@ protected:
     void runFirmware(std::uint64_t stopAt) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
-        spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, layers); });
+        spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ose::host::add_timer(stopAt + 30'000'000, [] { ose::host::request_exit(kNeverStopped); });
         ::testing::internal::CaptureStdout();
@@ -228,6 +230,31 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
+}
+
+// A process other than the receiver's reads a parameter through the
+// receiver object, which answers from the store in its own process.
+TEST_F(FirmwareTest, TheReceiverObjectRunsInTheReceiversProcessWithItsLimitsAndRefresh) {
+    struct Seen {
+        bool initialised;
+        std::uint32_t frequency;
+        std::uint32_t highestFrequency;
+        bool refreshRuns;
+        bool servedElsewhere;
+    } seen{};
+    spawn("reader", 5, [&seen] {
+        ose::delay(1000);
+        receiver::CDevice& device = receiver::TheDevice();
+        seen = {device.IsInitialised(), device.GetFrequency(), device.GetMaxFrequency(),
+                device.DeviceTimer() != receiver::kNoTimer, device.OwnerProcess() != ose::current_process()};
+    });
+    runFirmware(2'000'000);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(seen.initialised);
+    EXPECT_EQ(seen.frequency, 100'000'000u);
+    EXPECT_EQ(seen.highestFrequency, 3'000'000'000u);
+    EXPECT_TRUE(seen.refreshRuns);
+    EXPECT_TRUE(seen.servedElsewhere);
 }
 
 // A second stop request once the loop has ended would leave an entry in

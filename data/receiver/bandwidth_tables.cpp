@@ -1,4 +1,4 @@
-#include "data/bandwidth_tables.h"
+#include "data/receiver/bandwidth_tables.h"
 
 namespace romdata {
 

@@ -1,4 +1,4 @@
-#include "data/receiver_limit_table.h"
+#include "data/receiver/receiver_limit_table.h"
 
 namespace romdata {
 
