@@ -705,4 +705,11 @@ Result code_getAnswer(Instance instance, Argument argument) {
 
 bool code_isInProgress(Instance instance) { return isInUse(instance); }
 
+void code_endAll() {
+    while (code.activeHead != nullptr) {
+        releaseFailedFrame(*code.activeHead);
+    }
+    code.sliceStart = TimeStamp{};
+}
+
 }  // namespace kernel

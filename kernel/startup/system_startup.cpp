@@ -69,6 +69,7 @@ const ErrorStoreEntry* sequenceZeroFailure() {
 struct StartWatch {
     bool sequenceTold;
     bool storeTold;
+    int stopWaitTicks;
 };
 StartWatch startWatch{};
 bool (*isParameterStoreRunning)() = nullptr;
@@ -90,11 +91,27 @@ void tellStartProgress() {
     }
 }
 
+// A sequence that still waits this long after a stop request waits for an
+// answer that does not come (a front-panel controller that fell silent):
+// it is ended where it stands, so that the stop goes on.
+constexpr int kLongestStopWaitTicks = 200;
+
+void endWaitingSequences() {
+    for (Instance instance = 0; instance < static_cast<Instance>(kSequenceInstances); ++instance) {
+        if (code_isInProgress(instance)) {
+            tellOperator("stored sequence " + std::to_string(instance) + " ended unfinished for the stop");
+        }
+    }
+    code_endAll();
+    startWatch.sequenceTold = true;
+}
+
 // The run watch: every tick from the start of the user interface on, it
 // tells the start's progress and, once a stop is requested, queues the exit
 // as soon as stored sequence 0 has ended and no sequence is in progress.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
+    if (stopRequested.load() && ++startWatch.stopWaitTicks == kLongestStopWaitTicks) endWaitingSequences();
     if (stopRequested.load() && startWatch.sequenceTold && !isAnySequenceInProgress()) {
         QueueEntry exit = dataAddressOf(exitMessage);
         if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;

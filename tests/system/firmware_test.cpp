@@ -316,6 +316,23 @@ TEST_P(StopDuringTheStart, EndsInOrderOnce) {
     EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
 }
 
+// A start that waits for an answer that never comes (the front-panel
+// controller has fallen silent) must not hold the stop up for ever: two
+// seconds after the request the waiting sequence is ended where it stands,
+// and the stop goes on in order.
+TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
+    port.controller.setSilent(true);
+    runFirmware(500'000);
+
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 ended unfinished for the stop")) << printed;
+    EXPECT_FALSE(printedLine("firmware: stored sequence 0 done"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AtVirtualTimes, StopDuringTheStart,
                          ::testing::Values(0, 1'000, 5'000, 10'000, 20'000, 50'000, 100'000, 150'000, 200'000,
                                            300'000, 500'000, 1'000'000),
