@@ -12,3 +12,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/test -j "$jobs"
 cd build/test
 ctest --output-on-failure -j "$jobs" --timeout 300
+cd ../..
+# The SCPI lexer and parser's fuzz target, briefly; run it longer by hand.
+scripts/run-fuzz.sh 5
