@@ -69,7 +69,8 @@ const ErrorStoreEntry* sequenceZeroFailure() {
 struct StartWatch {
     bool sequenceTold;
     bool storeTold;
-    int stopWaitTicks;
+    std::uint32_t elementsRun;  // since the stop request
+    int ticksStill;             // without an element run since
 };
 StartWatch startWatch{};
 bool (*isParameterStoreRunning)() = nullptr;
@@ -91,10 +92,11 @@ void tellStartProgress() {
     }
 }
 
-// A sequence that still waits this long after a stop request waits for an
-// answer that does not come (a front-panel controller that fell silent):
-// it is ended where it stands, so that the stop goes on.
-constexpr int kLongestStopWaitTicks = 200;
+// Sequences in progress that run no element for this long after a stop
+// request wait for an answer that does not come (a front-panel controller
+// that fell silent): they are ended where they stand, so that the stop goes
+// on. A slow start (a loaded host) keeps running elements and is waited for.
+constexpr int kLongestStillTicks = 200;
 
 void endWaitingSequences() {
     for (Instance instance = 0; instance < static_cast<Instance>(kSequenceInstances); ++instance) {
@@ -106,12 +108,24 @@ void endWaitingSequences() {
     startWatch.sequenceTold = true;
 }
 
+// Counts the ticks in which no element has run, and ends the sequences
+// that stand still too long.
+void watchStoppingSequences() {
+    const std::uint32_t elementsRun = code_elementsRun();
+    if (elementsRun != startWatch.elementsRun) {
+        startWatch.elementsRun = elementsRun;
+        startWatch.ticksStill = 0;
+    } else if (++startWatch.ticksStill == kLongestStillTicks && isAnySequenceInProgress()) {
+        endWaitingSequences();
+    }
+}
+
 // The run watch: every tick from the start of the user interface on, it
 // tells the start's progress and, once a stop is requested, queues the exit
 // as soon as stored sequence 0 has ended and no sequence is in progress.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
-    if (stopRequested.load() && ++startWatch.stopWaitTicks == kLongestStopWaitTicks) endWaitingSequences();
+    if (stopRequested.load()) watchStoppingSequences();
     if (stopRequested.load() && startWatch.sequenceTold && !isAnySequenceInProgress()) {
         QueueEntry exit = dataAddressOf(exitMessage);
         if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;

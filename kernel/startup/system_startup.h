@@ -46,9 +46,9 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
 // the non-volatile memory goes through the power-fail path and the shutdown
 // list runs. The loop is left once the user interface's start (stored
 // sequence 0) has ended and no stored sequence is in progress; a request
-// made before the firmware has started waits for that. A sequence that
-// still waits for an answer two seconds after the request is ended where
-// it stands. Safe from a host signal handler and any thread; requests after
+// made before the firmware has started waits for that. Sequences that run
+// no element for two seconds after the request (they wait for an answer
+// that does not come) are ended where they stand. Safe from a host signal handler and any thread; requests after
 // the first change nothing.
 void requestShutdown();
 

@@ -317,9 +317,9 @@ TEST_P(StopDuringTheStart, EndsInOrderOnce) {
 }
 
 // A start that waits for an answer that never comes (the front-panel
-// controller has fallen silent) must not hold the stop up for ever: two
-// seconds after the request the waiting sequence is ended where it stands,
-// and the stop goes on in order.
+// controller has fallen silent) must not hold the stop up for ever: once it
+// has stood still for two seconds after the request it is ended where it
+// stands, and the stop goes on in order.
 TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
     port.controller.setSilent(true);
     runFirmware(500'000);
