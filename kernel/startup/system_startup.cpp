@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/core/agency.h"
 #include "kernel/startup/bsw_process.h"
@@ -38,13 +39,14 @@ MemoryBlock exitMessage = makeExitMessage();
 
 // A sequence still waiting for an answer when the loop ends would be left
 // half done, and Code - Remove refuses to remove a sequence in use: the
-// shutdown list would fail. So the exit waits for every stored sequence
-// to end, stored sequence 0 (the start of the user interface) included.
-bool isAnySequenceInProgress() {
+// shutdown list would fail. So the exit waits until no stored sequence is
+// in progress, stored sequence 0 (the start of the user interface) included.
+std::vector<Instance> sequencesInProgress() {
+    std::vector<Instance> running;
     for (Instance instance = 0; instance < static_cast<Instance>(kSequenceInstances); ++instance) {
-        if (code_isInProgress(instance)) return true;
+        if (code_isInProgress(instance)) running.push_back(instance);
     }
-    return false;
+    return running;
 }
 
 // --- What the operator is told ---
@@ -99,10 +101,8 @@ void tellStartProgress() {
 constexpr int kLongestStillTicks = 200;
 
 void endWaitingSequences() {
-    for (Instance instance = 0; instance < static_cast<Instance>(kSequenceInstances); ++instance) {
-        if (code_isInProgress(instance)) {
-            tellOperator("stored sequence " + std::to_string(instance) + " ended unfinished for the stop");
-        }
+    for (const Instance instance : sequencesInProgress()) {
+        tellOperator("stored sequence " + std::to_string(instance) + " ended unfinished for the stop");
     }
     code_endAll();
     startWatch.sequenceTold = true;
@@ -115,7 +115,7 @@ void watchStoppingSequences() {
     if (elementsRun != startWatch.elementsRun) {
         startWatch.elementsRun = elementsRun;
         startWatch.ticksStill = 0;
-    } else if (++startWatch.ticksStill == kLongestStillTicks && isAnySequenceInProgress()) {
+    } else if (++startWatch.ticksStill == kLongestStillTicks && !sequencesInProgress().empty()) {
         endWaitingSequences();
     }
 }
@@ -126,7 +126,7 @@ void watchStoppingSequences() {
 Result watchRun(Instance, Argument) {
     tellStartProgress();
     if (stopRequested.load()) watchStoppingSequences();
-    if (stopRequested.load() && startWatch.sequenceTold && !isAnySequenceInProgress()) {
+    if (stopRequested.load() && startWatch.sequenceTold && sequencesInProgress().empty()) {
         QueueEntry exit = dataAddressOf(exitMessage);
         if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;
     }

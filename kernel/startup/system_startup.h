@@ -48,8 +48,8 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
 // sequence 0) has ended and no stored sequence is in progress; a request
 // made before the firmware has started waits for that. Sequences that run
 // no element for two seconds after the request (they wait for an answer
-// that does not come) are ended where they stand. Safe from a host signal handler and any thread; requests after
-// the first change nothing.
+// that does not come) are ended where they stand. Safe from a host signal
+// handler and any thread; requests after the first change nothing.
 void requestShutdown();
 
 }  // namespace kernel
