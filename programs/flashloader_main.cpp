@@ -70,7 +70,8 @@ std::uint16_t parse_chip(const std::string& value) {
     const unsigned long code = std::strtoul(value.c_str(), &end, 16);
     if (value.empty() || *end != '\0' || code > 0xFFFF ||
         board::find_nor_chip(static_cast<std::uint16_t>(code)) == nullptr) {
-        fail_usage("--flash-chip " + value + ": no flash chip has that device code (0020, 00A4, 22DA, 225B, 22C4 or 2249)");
+        fail_usage("--flash-chip " + value +
+                   ": no flash chip has that device code (0020, 00A4, 22DA, 225B, 22C4 or 2249)");
     }
     return static_cast<std::uint16_t>(code);
 }

@@ -275,7 +275,8 @@ TEST(LoaderProtocol, SetsUpTheBoardBeforeGreetingTheHost) {
 // Of the chip sets only 00A4 has a first sector that reaches into the
 // firmware region: its erase is refused and leaves every byte as it was.
 TEST(LoaderProtocol, AnEraseIsRefusedWhereTheFirstSectorReachesIntoTheFirmwareRegion) {
-    for (const std::uint16_t code : std::initializer_list<std::uint16_t>{0x0020, 0x00A4, 0x22DA, 0x225B, 0x22C4, 0x2249}) {
+    for (const std::uint16_t code :
+         std::initializer_list<std::uint16_t>{0x0020, 0x00A4, 0x22DA, 0x225B, 0x22C4, 0x2249}) {
         SCOPED_TRACE(code);
         ScriptedLoader loader(*board::find_nor_chip(code));
         std::fill(loader.memory.begin(), loader.memory.end(), 0x5A);

@@ -102,8 +102,8 @@ public:
     // false when the output ends or the time passes first.
     bool waitForLine(const std::string& text, std::chrono::milliseconds time = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + time;
-        while (const std::optional<std::string> line =
-                   readLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+        while (const std::optional<std::string> line = readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                   deadline - std::chrono::steady_clock::now()))) {
             if (line->find(text) != std::string::npos) return true;
         }
         return false;
@@ -163,7 +163,8 @@ private:
 
     // Answers false at the end of the output or at the deadline.
     bool readSome(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{output_, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
         char buffer[4096];

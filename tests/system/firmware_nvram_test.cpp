@@ -80,7 +80,8 @@ protected:
             const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
-            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
+            ose::ProcessType::prioritized, "example",
+            [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
         ose::start(starter);
         const ose::PROCESS user = ose::create_process(
             ose::ProcessType::prioritized, "user",

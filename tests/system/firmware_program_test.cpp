@@ -133,7 +133,8 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
     start.smallFilesystem = small;
     ChildProgram run(start);
     const test_support::Ending ending = run.wait();
-    if (ending == exited(test_support::kNoSmallFilesystem)) GTEST_SKIP() << "this system lets no test mount a filesystem";
+    if (ending == exited(test_support::kNoSmallFilesystem))
+        GTEST_SKIP() << "this system lets no test mount a filesystem";
     EXPECT_EQ(ending, exited(1));
     EXPECT_NE(readText(errors).find("firmware.nvram: cannot reserve 28672 bytes: No space left on device"),
               std::string::npos)

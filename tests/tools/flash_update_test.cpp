@@ -41,7 +41,8 @@ protected:
         std::ofstream(imageFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                          static_cast<std::streamsize>(image.size()));
         if (!std::filesystem::exists(flashFile)) {
-            std::ofstream(flashFile, std::ios::binary) << std::string(chip == "00A4" ? 0x200000 : kFlash0020, char(kOld));
+            std::ofstream(flashFile, std::ios::binary)
+                << std::string(chip == "00A4" ? 0x200000 : kFlash0020, char(kOld));
         }
         int ends[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -116,9 +117,12 @@ TEST_F(FlashUpdate, RefusesBeforeErasingWhatCannotBeProgrammed) {
         std::string complaint;
     };
     const std::vector<Case> cases{
-        {Bytes(kRegion0020 + 1, 0x11), {},
+        {Bytes(kRegion0020 + 1, 0x11),
+         {},
          "(393217 bytes from 0xF8020000) does not fit the loader's flash, which has no byte at 0xF8080003"},
-        {Bytes(8, 0x11), {"--address", "0xF807FFFC"}, "does not fit the loader's flash, which has no byte at 0xF8080003"},
+        {Bytes(8, 0x11),
+         {"--address", "0xF807FFFC"},
+         "does not fit the loader's flash, which has no byte at 0xF8080003"},
         {Bytes(8, 0x11), {"--address", "0xFFFFFFFC"}, "does not fit the loader's flash"},
         {Bytes{}, {}, "firmware.bin is empty: nothing to program, nothing erased"},
     };
