@@ -20,8 +20,9 @@ constexpr std::uint64_t kQuietByteTimes = 3;
 // that, the older half goes at once, so each item is moved at most once.
 template <typename Item>
 void record(std::vector<Item>& history, Item item, std::size_t recent) {
-    if (history.size() >= 2 * recent)
+    if (history.size() >= 2 * recent) {
         history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(recent));
+    }
     history.push_back(std::move(item));
 }
 
