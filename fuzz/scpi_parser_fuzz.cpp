@@ -35,7 +35,7 @@ public:
         std::int64_t value = 0;
         if (remote::ShiftDecimalPoint(scaled, sizeof scaled, number, exponent) != 0 ||
             remote::TextToInt64(scaled, value) != 0) {
-            result.error = 35;
+            result.errorIndex = receiver::kDataOutOfRange;
         }
     }
 };

@@ -35,4 +35,14 @@ FirmwareBoard::FirmwareBoard(const board::RackDescription& rack)
 
 FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
 
+// One line a transfer: the device, <- for bytes written to it, -> for
+// bytes read from it.
+void FirmwareBoard::TraceByteBus() {
+    board_->byteBus().onTransfer = [](const board::ByteBusTransfer& transfer) {
+        std::fprintf(stderr, "byte bus 0x%02X %s", static_cast<unsigned>(transfer.device), transfer.read ? "->" : "<-");
+        for (const std::uint8_t byte : transfer.bytes) std::fprintf(stderr, " %02X", static_cast<unsigned>(byte));
+        std::fputc('\n', stderr);
+    };
+}
+
 }  // namespace programs

@@ -29,6 +29,8 @@ public:
     FirmwareBoard& operator=(const FirmwareBoard&) = delete;
 
     board::SimulatedBoard& board() { return *board_; }
+    // Prints every transfer on the byte bus to standard error.
+    void TraceByteBus();
 
 private:
     std::unique_ptr<board::SimulatedBoard> board_;

@@ -4,6 +4,7 @@
 
 #include "data/stored_sequences.h"
 #include "extension/framework_modules.h"
+#include "modules/analog/analog_start.h"
 #include "modules/board/board_startup.h"
 #include "modules/identification/module_probe.h"
 #include "paramdb/store/userbase.h"
@@ -44,9 +45,23 @@ void probeRack() {
     std::fflush(stdout);
 }
 
+void tellStarted(modules::CModule* module, std::uint32_t) {
+    std::printf("firmware: module %s started\n", module->identity.name());
+}
+
+void startAnalogModules() {
+    modules::StartAnalogModules(modules::Hardware().registry, tellStarted);
+    std::fflush(stdout);
+}
+
+void startReceiverHardware() {
+    probeRack();
+    startAnalogModules();
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
-    receiver::SetApplicationStartWork(probeRack);
+    receiver::SetApplicationStartWork(startReceiverHardware);
 }
 
 }  // namespace

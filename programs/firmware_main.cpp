@@ -8,7 +8,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
@@ -38,12 +37,16 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
+    "                      modules (device, bytes written <- or read ->) on\n"
+    "                      standard error\n"
     "  --help              show this text\n";
 
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
     std::string rack;  // empty: the fully equipped receiver
+    bool traceByteBus = false;
 };
 
 // What is wrong with the command line, or nothing.
@@ -52,6 +55,10 @@ using Complaint = std::optional<std::string>;
 Complaint parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--trace-byte-bus") {
+            options.traceByteBus = true;
+            continue;
+        }
         const char* needs = option == "--clock"   ? "real or fast"
                             : option == "--nvram" ? "a path"
                             : option == "--rack"  ? "a file"
@@ -124,6 +131,7 @@ int run(const Options& options) {
     if (!nvram) return kCannotRun;
     ose::host::Kernel kernel({.clock = options.clock});
     programs::FirmwareBoard board(*rack);
+    if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     const kernel::FirmwareLayers layers = programs::firmwareLayers();

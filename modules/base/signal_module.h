@@ -44,10 +44,15 @@ public:
     virtual std::int32_t Tune(std::uint64_t frequency) = 0;
     virtual void Reserved() {}
     virtual std::int32_t GetNoiseFigure() { return 0; }
-    virtual std::int32_t GetLevelCorrection() = 0;
-    virtual std::int32_t GetGainCorrection() = 0;
+    // The level correction at the tuned frequency (0.1 dB) into `out`;
+    // answers 0, or a driver's code with nothing written.
+    virtual std::int32_t GetLevelCorrection(std::int32_t* out) = 0;
+    // The same at `frequency`, for drivers that know it by frequency.
+    virtual std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t frequency) = 0;
     virtual void SetTemperature(std::int32_t degrees) { temperature = degrees; }
-    virtual std::int32_t CheckTestResults(const CTestResults* results) = 0;
+    // Answers 1 when the self-test results show a fault of the module (and
+    // enters its errors into them).
+    virtual std::int32_t CheckTestResults(CTestResults* results) = 0;
     virtual void SetBandLimit(std::uint32_t hertz) { bandLimit = hertz; }
 
     std::uint32_t bandLimit = 0;

@@ -1,5 +1,10 @@
 #include "modules/identification/module_probe.h"
 
+#include "modules/analog/frontend1_module.h"
+#include "modules/analog/frontend2_module.h"
+#include "modules/analog/if_panorama_module.h"
+#include "modules/analog/if_section_module.h"
+#include "modules/analog/preselector_module.h"
 #include "modules/base/plain_signal_module.h"
 #include "modules/small/dc_converter_module.h"
 #include "modules/small/expansion_ram_module.h"

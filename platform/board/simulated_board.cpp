@@ -39,6 +39,17 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack) {
         readings.battery = rack.dcConverter->battery;
         moduleBuses_.plug(kPanelBus, *dcConverter_);
     }
+    for (const AnalogModuleReport& module : rack.analogModules) {
+        analogModules_.push_back(std::make_unique<AnalogModuleDevices>(module.kind, module.adc));
+        analogModules_.back()->plugInto(byteBus_);
+    }
+}
+
+AnalogModuleDevices* SimulatedBoard::analogModule(AnalogModuleKind kind) {
+    for (const auto& module : analogModules_) {
+        if (module->kind() == kind) return module.get();
+    }
+    return nullptr;
 }
 
 SerialMemory* SimulatedBoard::memoryAt(int address) {

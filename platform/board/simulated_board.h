@@ -4,8 +4,8 @@
 // registers (0xF0000000), the processor core's own registers, and behind
 // them the models of every device the drivers reach: the I2C controller
 // and the four module buses with the rack's identification memories, the
-// LED port and the DC converter's controller, the byte bus, the host
-// registers, the clock chip on the bit-serial port, the trigger timers, and
+// LED port and the DC converter's controller, the byte bus with the analog
+// modules' devices, the host registers, the clock chip on the bit-serial port, the trigger timers, and
 // the RISC timer table with the communication processor's interrupt
 // controller.
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/board/address_map.h"
+#include "platform/board/analog/analog_module_devices.h"
 #include "platform/board/recording_register_space.h"
 #include "platform/board/i2c/dc_converter_controller.h"
 #include "platform/board/i2c/led_port.h"
@@ -50,6 +51,8 @@ public:
     CpmTimers& triggerTimers() { return timers_; }
     LedPort* ledPort() { return ledPort_.get(); }
     DcConverterController* dcConverter() { return dcConverter_.get(); }
+    // The devices of an analog module on the byte bus, or none.
+    AnalogModuleDevices* analogModule(AnalogModuleKind kind);
     // The identification memory at bus << 8 | address byte, or none.
     SerialMemory* memoryAt(int address);
     // Fits one more memory (tests build racks piece by piece this way).
@@ -75,6 +78,7 @@ private:
     std::vector<Placed> memories_;
     std::unique_ptr<LedPort> ledPort_;
     std::unique_ptr<DcConverterController> dcConverter_;
+    std::vector<std::unique_ptr<AnalogModuleDevices>> analogModules_;
 };
 
 }  // namespace board

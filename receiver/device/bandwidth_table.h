@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "receiver/status_record.h"
+
 namespace receiver {
 
 struct BandwidthRow {
@@ -29,8 +31,21 @@ public:
     virtual std::int32_t LastIndex() const { return rows_.back().index; }
     virtual std::int32_t MinBandwidth() const { return rows_.front().bandwidth; }
     virtual std::int32_t MaxBandwidth() const { return rows_.back().bandwidth; }
+    // The bandwidth of the row with `index`; {35, 7} ("Bandwidth not
+    // installed") and 0 when no row has it.
+    virtual std::int32_t GetBandwidth(std::int32_t index, StatusRecord* status) const;
+    // The index of the next wider row; at the widest row its own index with
+    // {35, 3} ("Value too high"), for an index no row has {35, 7}.
+    virtual std::int32_t NextUp(std::int32_t index, StatusRecord* status) const;
+    // The index of the next narrower row; at the narrowest row its own
+    // index with {35, 2} ("Value too low"), for an index no row has {35, 7}.
+    virtual std::int32_t NextDown(std::int32_t index, StatusRecord* status) const;
 
 private:
+    // The position of the row with `index`, or none.
+    std::ptrdiff_t positionOf(std::int32_t index) const;
+    std::int32_t step(std::int32_t index, std::ptrdiff_t by, std::uint8_t limitText, StatusRecord* status) const;
+
     std::span<const BandwidthRow> rows_;
 };
 

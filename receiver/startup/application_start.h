@@ -30,4 +30,8 @@ void SetApplicationStartWork(void (*work)());
 // while the application has no process to serve it.
 bool SendAppStart();
 
+// What the application's start does beyond telling the operator, until the
+// application itself is built (the module probe); nullptr for nothing.
+void SetApplicationStartWork(void (*work)());
+
 }  // namespace receiver

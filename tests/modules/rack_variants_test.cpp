@@ -1,10 +1,13 @@
 // The shipped rack descriptions through board start-up and probe: the
 // registry, the fitted states and the failure reports they give.
 
+#include "modules/analog/analog_start.h"
+#include "modules/analog/frontend1_module.h"
 #include "modules/board/board_startup.h"
 #include "modules/identification/module_probe.h"
 #include "modules/small/dc_converter_module.h"
 #include "board_fixture.h"
+#include "receiver/runtime/timer_service.h"
 
 namespace modules::testing {
 namespace {
@@ -33,7 +36,39 @@ TEST_P(RackTest, EveryRequiredModuleIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Racks, RackTest,
                          ::testing::Values("full.rack", "missing-frontend2.rack", "corrupt-if-section.rack",
-                                           "failing-supply.rack"));
+                                           "failing-supply.rack", "failing-tuning-voltage.rack"));
+
+// The analog modules started from the rack, FRONTEND 1 tuned as the
+// receiver tunes it first, and every test point of theirs checked once:
+// the failed modules' status records.
+std::vector<receiver::StatusRecord> analogStatusesAfterOneCheck(ose::host::Kernel& kernel, board::SimulatedBoard& rack) {
+    receiver::TimerDriver timers(rack.bus());
+    receiver::PublishTimerDriver(&timers);
+    std::vector<receiver::StatusRecord> statuses;
+    const ose::PROCESS pid = ose::create_process(
+        ose::ProcessType::prioritized, "starter",
+        [&] {
+            timers.InitTimeServer();
+            CModuleRegistry& registry = Hardware().registry;
+            StartAnalogModules(registry, nullptr);
+            static_cast<CFrontend1*>(registry.FindByType(ModuleType::frontend1))->Tune(98'500'000);
+            for (const std::uint32_t type : {ModuleType::frontend2, ModuleType::frontend1, ModuleType::preselector,
+                                             ModuleType::ifPanorama, ModuleType::ifSection}) {
+                CModule* module = registry.FindByType(type);
+                for (std::int32_t i = 0; i < module->testPointCount; ++i) {
+                    CTestPoint* culprit = nullptr;
+                    module->CheckNextTestPoint(0x800, &culprit);
+                }
+                statuses.push_back(module->GetStatus());
+            }
+            ose::host::request_exit(0);
+        },
+        8192, 4);
+    ose::start(pid);
+    kernel.run();
+    receiver::PublishTimerDriver(nullptr);
+    return statuses;
+}
 
 using FullRack = RackTest;
 TEST_P(FullRack, EveryFittedModuleIsIdentified) {
@@ -43,7 +78,19 @@ TEST_P(FullRack, EveryFittedModuleIsIdentified) {
     }
     EXPECT_EQ(fitted(0x11), FittedState::withoutIdentification);
 }
+TEST_P(FullRack, TheAnalogModulesTestPointsPassWithTheirCalibration) {
+    EXPECT_EQ(analogStatusesAfterOneCheck(kernel_, board_), std::vector<receiver::StatusRecord>(5));
+}
 INSTANTIATE_TEST_SUITE_P(Racks, FullRack, ::testing::Values("full.rack"));
+
+using FailingTuningVoltage = RackTest;
+TEST_P(FailingTuningVoltage, FrontendOneReportsItselfDefective) {
+    const std::vector<receiver::StatusRecord> statuses = analogStatusesAfterOneCheck(kernel_, board_);
+    EXPECT_EQ(statuses[1], (receiver::StatusRecord{59, 43, 0}));
+    EXPECT_EQ(Hardware().registry.FindByType(ModuleType::frontend1)->TestPointOnChannel(3)->state,
+              TestState::aboveMaximum);
+}
+INSTANTIATE_TEST_SUITE_P(Racks, FailingTuningVoltage, ::testing::Values("failing-tuning-voltage.rack"));
 
 using MissingFrontend2 = RackTest;
 TEST_P(MissingFrontend2, TheRequiredFrontend2IsMadeUpWithoutIdentification) {

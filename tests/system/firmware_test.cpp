@@ -227,6 +227,11 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module REMOTE RS232 (type 0x11) at 0x0E0: without valid identification\n"
               "firmware: 13 modules found\n"
               "firmware: stored sequence 0 done\n"
+              "firmware: module FRONTEND2 started\n"
+              "firmware: module FRONTEND 1 started\n"
+              "firmware: module PRESELECTOR started\n"
+              "firmware: module IF PANORAMA started\n"
+              "firmware: module IF SECTION started\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
@@ -255,6 +260,19 @@ TEST_F(FirmwareTest, TheReceiverObjectRunsInTheReceiversProcessWithItsLimitsAndR
     EXPECT_EQ(seen.highestFrequency, 3'000'000'000u);
     EXPECT_TRUE(seen.refreshRuns);
     EXPECT_TRUE(seen.servedElsewhere);
+}
+
+// The analog modules start after the probe (FRONTEND2 waits half a second
+// for its module), and the trace shows their first writes on the byte bus.
+TEST_F(FirmwareTest, TheAnalogModulesStartAndTheirWritesAreTraced) {
+    rack.TraceByteBus();
+    runFirmware(2'000'000);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(printedLine("firmware: module IF SECTION started"));
+    for (const char* line : {"byte bus 0xC2 <- 03 01", "byte bus 0xC0 <- 00 19 6B 03", "byte bus 0xC1 -> BA 40",
+                             "byte bus 0xD1 <- 22", "byte bus 0xD9 <- FC 19", "byte bus 0xCA <- 00"}) {
+        EXPECT_NE(shown.find(std::string(line) + "\n"), std::string::npos) << line;
+    }
 }
 
 // A second stop request once the loop has ended would leave an entry in

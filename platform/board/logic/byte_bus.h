@@ -7,9 +7,16 @@
 // status register shows that the next access may follow; tests can hold it
 // off. The control register's clock code (0x18) and the reset bit (0x01)
 // are kept for inspection.
+//
+// Whoever watches the bus (a test, the firmware's trace) is told of every
+// transfer: the bytes written to one device up to the byte with the end mark
+// (0x02), or a run of bytes read from it. Which cycles are reads, and where
+// a run of them ends, the device tells.
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace board {
 
@@ -21,8 +28,18 @@ public:
     // One byte cycle: `out` is what the controller wrote; answers the byte
     // the device drives back. `endMark` is the control register's 0x02.
     virtual std::uint8_t transfer(std::uint8_t out, bool endMark) = 0;
+    // Whether the last cycle read a byte from the device (its `out` was the
+    // controller's dummy), and whether the device has given all it had.
+    virtual bool lastCycleRead() const { return false; }
+    virtual bool readComplete() const { return true; }
     // The bus's reset line was pulsed.
     virtual void reset() {}
+};
+
+struct ByteBusTransfer {
+    std::uint8_t device;
+    bool read;
+    std::vector<std::uint8_t> bytes;
 };
 
 class ByteBus {
@@ -34,6 +51,8 @@ public:
 
     // The device must outlive the bus.
     void plug(std::uint8_t number, ByteBusDevice& device) { devices_[number] = &device; }
+
+    std::function<void(const ByteBusTransfer&)> onTransfer;
 
     void writeControl(std::uint8_t value);
     void writeData(std::uint8_t value);
@@ -47,7 +66,11 @@ public:
     unsigned resets() const { return resets_; }
 
 private:
+    void append(bool read, std::uint8_t byte);
+    void finishTransfer();
+
     std::array<ByteBusDevice*, 256> devices_{};
+    ByteBusTransfer transfer_{0, false, {}};
     std::uint8_t control_ = 0;
     std::uint8_t readLatch_ = 0xFF;
     int selected_ = -1;
@@ -68,11 +91,14 @@ public:
     unsigned conversions() const { return conversions_; }
 
     std::uint8_t transfer(std::uint8_t out, bool endMark) override;
+    bool lastCycleRead() const override { return lastCycleRead_; }
+    bool readComplete() const override { return resultBytesLeft_ == 0; }
 
 private:
     std::array<std::uint16_t, 8> values_{};
     std::uint16_t result_ = 0;
     int resultBytesLeft_ = 0;
+    bool lastCycleRead_ = false;
     std::uint8_t lastControl_ = 0;
     unsigned conversions_ = 0;
 };

@@ -30,7 +30,7 @@ void sealRecord(std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t
 
 void appendField(TokenReader& reader, const std::string& kind, std::vector<std::uint8_t>& data) {
     std::uint8_t bytes[4];
-    if (kind == "u8") {
+    if (kind == "u8" || kind == "i8") {
         data.push_back(static_cast<std::uint8_t>(reader.takeNumber()));
     } else if (kind == "u16" || kind == "i16") {
         byteorder::store_le16(bytes, static_cast<std::uint16_t>(reader.takeNumber()));

@@ -9,9 +9,9 @@
 //
 //   identity order 40410020 variant 0 name "FRONTEND 1"
 //   record 18000                  # a record of type 18000
-//     u16 0  text 12 "+15V"       # fields: u8 u16 i16 u32 i32 of a
+//     u16 0  text 12 "+15V"       # fields: u8 i8 u16 i16 u32 i32 of a
 //     u16 4  u32 1 i16 1400 i16 1600   # value, text N "..." of N bytes,
-//   end                           # bytes B B ... of single bytes
+//   end                           # bytes 0xB 0xB ... of single bytes
 //   record 18010 i16 1000 i16 800 i16 0 i16 0 end
 //
 // The identity also takes `type N` (default 2), `total N` (default the

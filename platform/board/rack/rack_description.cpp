@@ -50,6 +50,21 @@ DcConverterReport readDcConverter(TokenReader& reader) {
     return report;
 }
 
+AnalogModuleReport readAnalogModule(TokenReader& reader) {
+    const Token name = reader.take();
+    const std::optional<AnalogModuleKind> kind = analogModuleKindNamed(name.text);
+    if (!kind) reader.fail("unknown byte-bus module " + name.text);
+    AnalogModuleReport report{*kind, {}};
+    while (!reader.accept("end")) {
+        if (reader.accept("adc")) {
+            readNumbers(reader, report.adc);
+        } else {
+            reader.fail("unknown byte-bus statement " + reader.take().text);
+        }
+    }
+    return report;
+}
+
 }  // namespace
 
 RackDescription readRack(std::string_view text) {
@@ -64,6 +79,8 @@ RackDescription readRack(std::string_view text) {
             rack.backupBatteryMillivolts = static_cast<std::uint32_t>(reader.takeNumber());
         } else if (reader.accept("dc-converter")) {
             rack.dcConverter = readDcConverter(reader);
+        } else if (reader.accept("byte-bus")) {
+            rack.analogModules.push_back(readAnalogModule(reader));
         } else {
             reader.fail("unknown statement " + reader.take().text);
         }

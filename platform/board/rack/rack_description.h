@@ -16,6 +16,10 @@
 //     channels 1500 1200 ...                  # the ten status channels
 //     battery 0x21 0x30 ...                   # the 14 battery frame bytes
 //   end
+//   byte-bus frontend-1                       # an analog module's devices on
+//     adc 24000 24000 ...                     # the byte bus, and the raw words
+//   end                                       # its monitor ADC reads on
+//                                             # channels 0 to 7 (default 0)
 //
 // A module without content has a blank memory (all bytes 0xFF).
 
@@ -25,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/board/analog/analog_module_devices.h"
 
 namespace board {
 
@@ -44,11 +50,17 @@ struct DcConverterReport {
     std::array<std::uint8_t, 14> battery{};
 };
 
+struct AnalogModuleReport {
+    AnalogModuleKind kind;
+    AdcReadings adc{};
+};
+
 struct RackDescription {
     std::vector<FittedModule> modules;
     bool ledPort = false;
     std::uint32_t backupBatteryMillivolts = 3000;
     std::optional<DcConverterReport> dcConverter;
+    std::vector<AnalogModuleReport> analogModules;
 };
 
 // Throws DescriptionError (with the line) for a description it cannot read.

@@ -13,7 +13,7 @@
 #include "modules/small/front_panel_module.h"
 #include "modules/small/processor_module.h"
 #include "modules/small/remote_interface_module.h"
-#include "board_fixture.h"
+#include "module_fixture.h"
 #include "platform/board/rack/id_image.h"
 
 namespace modules::testing {
@@ -26,47 +26,9 @@ board::RackDescription rackWithPanelDevices() {
     return rack;
 }
 
-// The registry with the four ports open, as after InitBoardHardware; the
-// tests run their module in a process so that the port locks work.
-class SmallModuleTest : public BoardTest {
+class SmallModuleTest : public ModuleTest {
 protected:
-    SmallModuleTest() : BoardTest(rackWithPanelDevices()) {
-        publishShadow();
-        SetUpCpm(i2c_);
-        i2c_.Open();
-        byteBus_.Open();
-        hostPort_.Open();
-        bitSerial_.Open();
-        for (CBusPort* port : std::initializer_list<CBusPort*>{&i2c_, &byteBus_, &hostPort_, &bitSerial_}) {
-            registry_.AddPort(port);
-        }
-        CpldInitInterrupts(shadow_);
-    }
-
-    template <typename Body>
-    void inProcess(Body body) {
-        const ose::PROCESS pid = ose::create_process(ose::ProcessType::prioritized, "starter",
-                                                     [&] {
-                                                         body();
-                                                         ose::host::request_exit(0);
-                                                     },
-                                                     4096, 4);
-        ose::start(pid);
-        kernel_.run();
-    }
-
-    void give(CModule& module, const char* name, std::int32_t address, CIdMemory* reader = nullptr) {
-        ModuleIdentity identity = ModuleIdentity::madeUp(1, 0);
-        module.TakeFromFactory(&registry_, reader, address, identity, name);
-    }
-
-    CI2cBus i2c_;
-    CCpldBusPort byteBus_;
-    CDspHostPort hostPort_;
-    CBitSerialPort bitSerial_;
-    CI2cAccess access_{&i2c_};
-    CIdMemory reader_{&access_};
-    CModuleRegistry registry_;
+    SmallModuleTest() : ModuleTest(rackWithPanelDevices()) {}
 };
 
 TEST_F(SmallModuleTest, ProcessorStartSetsItsLinesAndBuildsTheBatteryTestPoint) {

@@ -44,7 +44,8 @@ TEST(RackDescriptionTest, ModulesAndDevicesAreRead) {
         "module \"PROCESSOR\" at 0x0D0 identity order 40410500 end\n"
         "module \"REMOTE LAN\" at 0x0E0 memory 2 silent end\n"
         "led-port backup-battery 2500\n"
-        "dc-converter version 2 5 channels 1 2 3 4 5 6 7 8 9 -10 battery 1 2 3 4 5 6 7 8 9 10 11 12 13 14 end\n");
+        "dc-converter version 2 5 channels 1 2 3 4 5 6 7 8 9 -10 battery 1 2 3 4 5 6 7 8 9 10 11 12 13 14 end\n"
+        "byte-bus frontend-1 adc 1 2 3 4 5 6 7 0xBA40 end byte-bus if-panorama end\n");
     ASSERT_EQ(rack.modules.size(), 2u);
     EXPECT_EQ(rack.modules[0].bus, 0);
     EXPECT_EQ(rack.modules[0].addressByte, 0xD0);
@@ -57,12 +58,18 @@ TEST(RackDescriptionTest, ModulesAndDevicesAreRead) {
     ASSERT_TRUE(rack.dcConverter);
     EXPECT_EQ(rack.dcConverter->channels[9], -10);
     EXPECT_EQ(rack.dcConverter->battery[13], 14);
+    ASSERT_EQ(rack.analogModules.size(), 2u);
+    EXPECT_EQ(rack.analogModules[0].kind, AnalogModuleKind::frontend1);
+    EXPECT_EQ(rack.analogModules[0].adc[7], 0xBA40);
+    EXPECT_EQ(rack.analogModules[1].kind, AnalogModuleKind::ifPanorama);
+    EXPECT_EQ(rack.analogModules[1].adc[0], 0) << "readings default to 0";
 }
 
 TEST(RackDescriptionTest, MistakesAreReportedWithTheirLine) {
     for (const char* text : {"module \"X\" at 0x0D1 end", "module \"X\" at 0x0D0 memory 6 end", "\n\nsparkles",
                              "module \"X\" at 0x0D0 identity name \"FOURTEEN CHARS\" end",
-                             "module \"X\" at 0x0D0 record 1 bytes 0x01", "dc-converter channels 1 2"}) {
+                             "module \"X\" at 0x0D0 record 1 bytes 0x01", "dc-converter channels 1 2",
+                             "byte-bus frontend-3 end", "byte-bus preselector adc 1 2 end"}) {
         EXPECT_THROW(readRack(text), DescriptionError) << text;
     }
     try {

@@ -1,0 +1,96 @@
+#include "platform/board/analog/analog_module_devices.h"
+
+namespace board {
+namespace {
+
+struct Layout {
+    std::string_view name;
+    std::uint8_t adc;
+    std::vector<std::uint8_t> others;
+};
+
+const Layout& layoutOf(AnalogModuleKind kind) {
+    static const std::array<Layout, 5> layouts = {{
+        {"frontend-1", 0xC1, {0xC0, 0xC4}},
+        {"frontend-2", 0xC3, {0xC2}},
+        {"if-section", 0xC8, {0xC9, 0xCA}},
+        {"preselector", 0xD0, {0xD1, 0xD2, 0xD3, 0x07}},
+        {"if-panorama", 0xD8, {0xD9, 0xDA}},
+    }};
+    return layouts[static_cast<std::size_t>(kind)];
+}
+
+constexpr std::uint8_t kSynthesizer = 0xC0;
+constexpr std::uint8_t kFrontend1Dac = 0xC4;
+constexpr std::uint8_t kTestSwitches = 0xD2;
+constexpr int kTuningVoltageChannel = 3;
+constexpr int kFirstTestChannel = 2;
+constexpr int kLastTestChannel = 4;
+
+// The divider term the pre-tune carries for R (4 to 11): -1 to -5.
+int dividerTerm(int r) { return 192 / r / 9 - 6; }
+
+}  // namespace
+
+std::optional<AnalogModuleKind> analogModuleKindNamed(std::string_view name) {
+    for (int kind = 0; kind < 5; ++kind) {
+        if (layoutOf(static_cast<AnalogModuleKind>(kind)).name == name) return static_cast<AnalogModuleKind>(kind);
+    }
+    return std::nullopt;
+}
+
+AnalogModuleDevices::AnalogModuleDevices(AnalogModuleKind kind, const AdcReadings& readings)
+    : kind_(kind), readings_(readings) {
+    const Layout& layout = layoutOf(kind);
+    adcNumber_ = layout.adc;
+    devices_.reserve(layout.others.size());
+    for (std::uint8_t number : layout.others) devices_.push_back({number, {}});
+    for (int channel = 0; channel < 8; ++channel) adc_.setChannel(channel, readings[static_cast<std::size_t>(channel)]);
+    if (kind == AnalogModuleKind::frontend1) {
+        // Register 3's second-to-last byte carries R - 4 in bits 7 to 5.
+        device(kSynthesizer)->onWrite = [this](const std::vector<std::uint8_t>& write) {
+            if (write.size() < 3 || write.back() != 3) return;
+            dividerR_ = (write[write.size() - 3] >> 5) + 4;
+            followTuningVoltage();
+        };
+        device(kFrontend1Dac)->onWrite = [this](const std::vector<std::uint8_t>& write) {
+            if (write.size() != 2 || write[0] != 0) return;
+            pretune_ = write[1];
+            followTuningVoltage();
+        };
+    }
+    if (kind == AnalogModuleKind::preselector) {
+        device(kTestSwitches)->onWrite = [this](const std::vector<std::uint8_t>& write) { followTestSwitches(write); };
+        followTestSwitches({0x03});
+    }
+}
+
+void AnalogModuleDevices::plugInto(ByteBus& bus) {
+    bus.plug(adcNumber_, adc_);
+    for (Placed& placed : devices_) bus.plug(placed.number, placed.device);
+}
+
+RecordingDevice* AnalogModuleDevices::device(std::uint8_t number) {
+    for (Placed& placed : devices_) {
+        if (placed.number == number) return &placed.device;
+    }
+    return nullptr;
+}
+
+// The reading is in the ADC's upper bits: the driver takes bits 15 to 7 as
+// DAC steps.
+void AnalogModuleDevices::followTuningVoltage() {
+    const int steps = pretune_ - dividerTerm(dividerR_);
+    const int reading = (steps << 7) + readings_[kTuningVoltageChannel];
+    adc_.setChannel(kTuningVoltageChannel, static_cast<std::uint16_t>(reading));
+}
+
+// Bit 0 of the switch byte is switch A inverted.
+void AnalogModuleDevices::followTestSwitches(const std::vector<std::uint8_t>& write) {
+    const bool switchA = !write.empty() && (write.back() & 0x01) == 0;
+    for (int channel = kFirstTestChannel; channel <= kLastTestChannel; ++channel) {
+        adc_.setChannel(channel, switchA ? readings_[static_cast<std::size_t>(channel)] : 0);
+    }
+}
+
+}  // namespace board
