@@ -1,6 +1,7 @@
 #include "programs/firmware_board.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
@@ -26,8 +27,10 @@ void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError);
 
 board::RackDescription DefaultRack() { return board::readRack(kDefaultRackText); }
 
-FirmwareBoard::FirmwareBoard(const board::RackDescription& rack)
-    : board_(std::make_unique<board::SimulatedBoard>(rack)) {
+board::SignalScene DefaultScene() { return board::readScene(kDefaultSceneText); }
+
+FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene)
+    : board_(std::make_unique<board::SimulatedBoard>(rack, std::move(scene))) {
     modules::AttachBoard(board_->bus(), board_->core());
     modules::RunStartHooks();
     modules::ConstructHardwareObjects();

@@ -1,5 +1,6 @@
 #pragma once
-// The simulated board the firmware runs on, built from a rack description:
+// The simulated board the firmware runs on, built from a rack description
+// and with a signal scene at its antenna:
 // attached to the drivers, its start hooks run and its hardware objects
 // built, as at image start. Build it once the kernel exists and before the
 // start process runs.
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/board/dsp/signal_scene.h"
 #include "platform/board/rack/rack_description.h"
 #include "platform/board/simulated_board.h"
 
@@ -15,6 +17,9 @@ namespace programs {
 // The fully equipped receiver (data/racks/full.rack).
 extern const char* const kDefaultRackText;
 board::RackDescription DefaultRack();
+// The scene the firmware starts with (data/scenes/default.scene).
+extern const char* const kDefaultSceneText;
+board::SignalScene DefaultScene();
 
 // Makes the board's kernel error hook the kernel's error handler: the first
 // memory exhaustion the kernel finds is survived, every other error stops
@@ -23,7 +28,7 @@ void InstallKernelErrorHook();
 
 class FirmwareBoard {
 public:
-    explicit FirmwareBoard(const board::RackDescription& rack);
+    explicit FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene = DefaultScene());
     ~FirmwareBoard();
     FirmwareBoard(const FirmwareBoard&) = delete;
     FirmwareBoard& operator=(const FirmwareBoard&) = delete;

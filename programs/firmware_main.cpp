@@ -4,10 +4,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
@@ -37,6 +40,9 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --scene FILE        the signal scene: the carriers and the noise at the\n"
+    "                      antenna (default: a handful of carriers across the\n"
+    "                      range)\n"
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
@@ -45,8 +51,23 @@ constexpr const char* usage =
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
-    std::string rack;  // empty: the fully equipped receiver
+    std::string rack;   // empty: the fully equipped receiver
+    std::string scene;  // empty: the default scene
     bool traceByteBus = false;
+};
+
+// The options that take a value: what the value must be, and the text
+// option it sets (none for --clock, which takes one of two words).
+struct ValueOption {
+    std::string_view name;
+    const char* needs;
+    std::string Options::*value;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--clock", "real or fast", nullptr},
+    {"--nvram", "a path", &Options::nvram},
+    {"--rack", "a file", &Options::rack},
+    {"--scene", "a file", &Options::scene},
 };
 
 // What is wrong with the command line, or nothing.
@@ -59,20 +80,17 @@ Complaint parse_options(int argc, char** argv, Options& options) {
             options.traceByteBus = true;
             continue;
         }
-        const char* needs = option == "--clock"   ? "real or fast"
-                            : option == "--nvram" ? "a path"
-                            : option == "--rack"  ? "a file"
-                                                  : nullptr;
-        if (needs == nullptr) return "unknown option " + option;
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') return option + " needs " + needs;
+        const auto known = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                        [&](const ValueOption& candidate) { return candidate.name == option; });
+        if (known == std::end(kValueOptions)) return "unknown option " + option;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return option + " needs " + known->needs;
         const std::string value = argv[++i];
-        if (option == "--clock") {
-            if (value != "real" && value != "fast") return "--clock " + value + ": the clock is real or fast";
+        if (known->value != nullptr) {
+            options.*known->value = value;
+        } else if (value == "real" || value == "fast") {
             options.clock = value == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
-        } else if (option == "--nvram") {
-            options.nvram = value;
         } else {
-            options.rack = value;
+            return "--clock " + value + ": the clock is real or fast";
         }
     }
     return std::nullopt;
@@ -124,13 +142,24 @@ std::optional<board::RackDescription> readRack(const std::string& path) {
     }
 }
 
+std::optional<board::SignalScene> readScene(const std::string& path) {
+    try {
+        return path.empty() ? programs::DefaultScene() : board::readSceneFile(path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 int run(const Options& options) {
     const std::optional<board::RackDescription> rack = readRack(options.rack);
     if (!rack) return kCannotRun;
+    std::optional<board::SignalScene> scene = readScene(options.scene);
+    if (!scene) return kCannotRun;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return kCannotRun;
     ose::host::Kernel kernel({.clock = options.clock});
-    programs::FirmwareBoard board(*rack);
+    programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;

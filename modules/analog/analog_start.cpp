@@ -13,7 +13,8 @@ void StartAnalogModules(CModuleRegistry& registry, ModuleStarted started) {
         ifPanorama->SetPartner(dynamic_cast<CIfPanoramaDdc*>(registry.FindByType(ModuleType::ifPanoramaDdc)));
     }
     for (const std::uint32_t type : {ModuleType::frontend2, ModuleType::frontend1, ModuleType::preselector,
-                                     ModuleType::ifPanorama, ModuleType::ifSection}) {
+                                     ModuleType::ifPanoramaDdc, ModuleType::ifPanorama, ModuleType::dspIfSection,
+                                     ModuleType::ifSection}) {
         CModule* module = registry.FindByType(type);
         if (module == nullptr) continue;
         module->Start();

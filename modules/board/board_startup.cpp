@@ -4,6 +4,8 @@
 
 #include "modules/board/board_access.h"
 #include "modules/board/time_base_scale.h"
+#include "modules/cpm_dsp/cpm_dsp.h"
+#include "modules/dsp/dsp_host.h"
 #include "receiver/runtime/time_base.h"
 
 namespace modules {
@@ -108,9 +110,13 @@ void RunStartHooks() {
     for (const StartHook* hook = kStartHooks; *hook != nullptr; ++hook) (*hook)();
 }
 
+// As at image start: the signal processors' module list and the
+// communication processor's DSP area are empty again.
 void ConstructHardwareObjects() {
     hardware = std::make_unique<HardwareObjects>();
     reserveGiven = false;
+    DspModuleList = {};
+    CpmDspState = {};
 }
 
 // The ports close as they go; the registry and the shadow record stay.

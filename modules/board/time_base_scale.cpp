@@ -15,11 +15,12 @@ std::uint64_t TicksIn(std::uint32_t microseconds) {
     return (static_cast<std::uint64_t>(microseconds) * receiver::TicksPerMicrosecond) >> 32;
 }
 
-void SpinUntil(std::uint64_t start, std::uint32_t microseconds) {
-    const std::uint64_t ticks = TicksIn(microseconds);
+void SpinTicks(std::uint64_t start, std::uint64_t ticks) {
     while (board::readTimeBase() - start < ticks) {
     }
 }
+
+void SpinUntil(std::uint64_t start, std::uint32_t microseconds) { SpinTicks(start, TicksIn(microseconds)); }
 
 void SpinFor(std::uint32_t microseconds) { SpinUntil(board::readTimeBase(), microseconds); }
 

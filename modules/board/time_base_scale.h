@@ -20,6 +20,7 @@ std::uint64_t TicksIn(std::uint32_t microseconds);
 // on by the ticks of `microseconds`, counted from `start` (a time-base
 // reading) or from the call.
 void SpinUntil(std::uint64_t start, std::uint32_t microseconds);
+void SpinTicks(std::uint64_t start, std::uint64_t ticks);
 void SpinFor(std::uint32_t microseconds);
 
 }  // namespace modules

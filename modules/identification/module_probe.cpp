@@ -5,7 +5,8 @@
 #include "modules/analog/if_panorama_module.h"
 #include "modules/analog/if_section_module.h"
 #include "modules/analog/preselector_module.h"
-#include "modules/base/plain_signal_module.h"
+#include "modules/dsp/if_section_variants.h"
+#include "modules/dsp/panorama_ddc.h"
 #include "modules/small/dc_converter_module.h"
 #include "modules/small/expansion_ram_module.h"
 #include "modules/small/front_panel_module.h"
@@ -43,8 +44,8 @@ ModuleFactory FactoryOf(ModuleFactoryId id) {
         case ModuleFactoryId::frontend1: return CreateFrontend1Module;
         case ModuleFactoryId::frontend2: return CreateFrontend2Module;
         case ModuleFactoryId::ifSection: return CreateIfSectionModule;
-        case ModuleFactoryId::dspIfSectionB: return CreateDspIfSectionBModule;
-        case ModuleFactoryId::dspIfSectionC: return CreateDspIfSectionCModule;
+        case ModuleFactoryId::dspIfSectionB: return CreateIfSectionBModule;
+        case ModuleFactoryId::dspIfSectionC: return CreateIfSectionCModule;
         case ModuleFactoryId::ifPanoramaDdc: return CreateIfPanoramaDdcModule;
         case ModuleFactoryId::ifPanorama: return CreateIfPanoramaModule;
         case ModuleFactoryId::preselector: return CreatePreselectorModule;

@@ -1,5 +1,7 @@
 #include "platform/board/simulated_board.h"
 
+#include <utility>
+
 namespace board {
 namespace {
 
@@ -14,7 +16,7 @@ std::uint32_t statusWordOf(std::uint32_t millivolts) {
 
 }  // namespace
 
-SimulatedBoard::SimulatedBoard(const RackDescription& rack) {
+SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) : signalPath_(std::move(scene)) {
     bus_.map(0, 0x4000, vectorPage_);
     bus_.map(BoardLogic::kBase, BoardLogic::kSize, logic_);
     bus_.map(InternalRegisterBlock::kBase, InternalRegisterBlock::kSize, internal_);
@@ -25,6 +27,7 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack) {
     for (const FittedModule& module : rack.modules) {
         SerialMemory& memory = fitMemory(module.bus << 8 | module.addressByte, module.memoryType, module.image);
         if (module.silent) memory.stayBusy(true);
+        if (module.processorWindow >= 0) fitProcessor(module.processorWindow);
     }
     if (rack.ledPort) {
         ledPort_ = std::make_unique<LedPort>();
@@ -64,6 +67,21 @@ SerialMemory& SimulatedBoard::fitMemory(int address, int type, std::vector<std::
     moduleBuses_.plug(address >> 8, *memory);
     memories_.push_back({address, std::move(memory)});
     return *memories_.back().memory;
+}
+
+SignalProcessor* SimulatedBoard::processorAt(int window) {
+    for (PlacedProcessor& placed : processors_) {
+        if (placed.window == window) return placed.processor.get();
+    }
+    return nullptr;
+}
+
+// Every processor's request drives the logic's interrupt source 2.
+SignalProcessor& SimulatedBoard::fitProcessor(int window) {
+    auto processor = std::make_unique<SignalProcessor>(signalPath_, [this] { logic_.raiseSource(2); });
+    logic_.plugHostDevice(window, *processor);
+    processors_.push_back({window, std::move(processor)});
+    return *processors_.back().processor;
 }
 
 }  // namespace board

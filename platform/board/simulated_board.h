@@ -7,12 +7,16 @@
 // LED port and the DC converter's controller, the byte bus with the analog
 // modules' devices, the host registers, the clock chip on the bit-serial port, the trigger timers, and
 // the RISC timer table with the communication processor's interrupt
-// controller.
+// controller, the signal processors behind their host-register windows
+// with the signal scene they measure, and the communication processor's
+// signal-processing functions.
 
 #include <memory>
 #include <vector>
 
 #include "platform/board/address_map.h"
+#include "platform/board/dsp/signal_path.h"
+#include "platform/board/dsp/signal_processor.h"
 #include "platform/board/analog/analog_module_devices.h"
 #include "platform/board/recording_register_space.h"
 #include "platform/board/i2c/dc_converter_controller.h"
@@ -22,6 +26,7 @@
 #include "platform/board/logic/board_logic.h"
 #include "platform/board/logic/byte_bus.h"
 #include "platform/board/logic/clock_chip.h"
+#include "platform/board/processor/cpm_dsp_functions.h"
 #include "platform/board/processor/cpm_i2c_controller.h"
 #include "platform/board/processor/cpm_interrupt_controller.h"
 #include "platform/board/processor/cpm_timers.h"
@@ -34,7 +39,7 @@ namespace board {
 
 class SimulatedBoard {
 public:
-    explicit SimulatedBoard(const RackDescription& rack = {});
+    explicit SimulatedBoard(const RackDescription& rack = {}, SignalScene scene = {});
     SimulatedBoard(const SimulatedBoard&) = delete;
     SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
@@ -49,6 +54,7 @@ public:
     CpmI2cController& i2cController() { return i2c_; }
     ClockChip& clockChip() { return clockChip_; }
     CpmTimers& triggerTimers() { return timers_; }
+    CpmDspFunctions& cpmDsp() { return cpmDsp_; }
     LedPort* ledPort() { return ledPort_.get(); }
     DcConverterController* dcConverter() { return dcConverter_.get(); }
     // The devices of an analog module on the byte bus, or none.
@@ -57,6 +63,10 @@ public:
     SerialMemory* memoryAt(int address);
     // Fits one more memory (tests build racks piece by piece this way).
     SerialMemory& fitMemory(int address, int type, std::vector<std::uint8_t> content = {});
+    SignalPath& signalPath() { return signalPath_; }
+    // The signal processor whose host registers start at `window`, or none.
+    SignalProcessor* processorAt(int window);
+    SignalProcessor& fitProcessor(int window);
 
 private:
     InternalRegisterBlock internal_;
@@ -68,6 +78,7 @@ private:
     CpmTimers timers_{internal_, logic_};
     CpmInterruptController cpmInterrupts_{internal_};
     RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
+    CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;
     AddressMap bus_;
@@ -76,6 +87,12 @@ private:
         std::unique_ptr<SerialMemory> memory;
     };
     std::vector<Placed> memories_;
+    SignalPath signalPath_;
+    struct PlacedProcessor {
+        int window;
+        std::unique_ptr<SignalProcessor> processor;
+    };
+    std::vector<PlacedProcessor> processors_;
     std::unique_ptr<LedPort> ledPort_;
     std::unique_ptr<DcConverterController> dcConverter_;
     std::vector<std::unique_ptr<AnalogModuleDevices>> analogModules_;

@@ -231,7 +231,12 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module FRONTEND 1 started\n"
               "firmware: module PRESELECTOR started\n"
               "firmware: module IF PANORAMA started\n"
+              "firmware: module IF PANORAMA started\n"
               "firmware: module IF SECTION started\n"
+              "firmware: module IF SECTION started\n"
+              "firmware: IF SECTION signal processor runs program 1.03 of 12.03.2000\n"
+              "firmware: IF SECTION measures 64.2 dBuV, offset 0 Hz\n"
+              "firmware: IF PANORAMA signal processor runs program 1.05 of 20.02.2001\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");

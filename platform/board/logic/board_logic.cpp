@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint8_t kSourceBits = 0x07;
 constexpr std::uint8_t kByteBusReady = 0x20;
+constexpr std::uint8_t kProcessorReset = 0x01;
 // A long run keeps the newer half of a register's history.
 constexpr std::size_t kHistoryLimit = 4096;
 
@@ -31,6 +32,22 @@ const std::vector<std::uint32_t>& BoardLogic::writes(Address address) const {
 std::uint32_t BoardLogic::lastWrite(Address address) const {
     const std::vector<std::uint32_t>& values = writes(address);
     return values.empty() ? 0 : values.back();
+}
+
+void BoardLogic::plugHostDevice(int first, HostWindowDevice& device) {
+    hostDevices_.at(static_cast<std::size_t>(first / HostWindowDevice::kRegisters)) = &device;
+}
+
+HostWindowDevice* BoardLogic::hostDeviceAt(int n) {
+    lastHostWindow_ = n / HostWindowDevice::kRegisters;
+    return hostDevices_[static_cast<std::size_t>(lastHostWindow_)];
+}
+
+void BoardLogic::hostControlWritten(std::uint8_t control) {
+    const bool resetRises = (control & ~hostControl_ & kProcessorReset) != 0;
+    hostControl_ = control;
+    HostWindowDevice* device = hostDevices_[static_cast<std::size_t>(lastHostWindow_)];
+    if (resetRises && device != nullptr) device->reset();
 }
 
 bool BoardLogic::isHostRegister(Address address) {
@@ -58,7 +75,13 @@ std::uint16_t BoardLogic::read16(Address address) { throw BusError("board logic"
 
 std::uint32_t BoardLogic::read32(Address address) {
     if (address == kControl) return statusWord_;
-    if (isHostRegister(address)) return static_cast<std::uint32_t>(host_[(address - kHostRegisters) / 4]) << 24;
+    if (isHostRegister(address)) {
+        const int n = static_cast<int>((address - kHostRegisters) / 4);
+        HostWindowDevice* device = hostDeviceAt(n);
+        const std::uint8_t value = device != nullptr ? device->readRegister(n % HostWindowDevice::kRegisters)
+                                                     : host_[static_cast<std::size_t>(n)];
+        return static_cast<std::uint32_t>(value) << 24;
+    }
     throw BusError("board logic", address, 32);
 }
 
@@ -68,7 +91,13 @@ void BoardLogic::write32(Address address, std::uint32_t value) { write(address, 
 
 void BoardLogic::write(Address address, unsigned width, std::uint32_t value) {
     if (isHostRegister(address) && width == 32) {
-        host_[(address - kHostRegisters) / 4] = static_cast<std::uint8_t>(value >> 24);
+        const int n = static_cast<int>((address - kHostRegisters) / 4);
+        const auto byte = static_cast<std::uint8_t>(value >> 24);
+        if (HostWindowDevice* device = hostDeviceAt(n); device != nullptr) {
+            device->writeRegister(n % HostWindowDevice::kRegisters, byte);
+        } else {
+            host_[static_cast<std::size_t>(n)] = byte;
+        }
         return;
     }
     switch (address) {
@@ -105,6 +134,9 @@ void BoardLogic::write(Address address, unsigned width, std::uint32_t value) {
             break;
         case kByteBusControl:
             byteBus_.writeControl(byte);
+            break;
+        case kHostControl:
+            hostControlWritten(byte);
             break;
         case kInterruptEnable:
             enable_ = byte;

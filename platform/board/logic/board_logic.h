@@ -20,6 +20,13 @@
 // enabled request is latched the logic drives the processor's IRQ1, which
 // raises the interrupt process of vector 1. Status bit 0x20 is the byte
 // bus's ready flag.
+//
+// A signal processor's host interface plugs into a window of eight host
+// registers; the logic hands it every access there. The processors' reset
+// line (host-port control bit 0x01) reaches the processor whose window
+// was accessed last, which is why the firmware reads a register of the
+// window before it pulses the line. The other host registers keep what
+// was last written to them.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "platform/board/logic/byte_bus.h"
+#include "platform/board/logic/host_window_device.h"
 #include "platform/board/register_space.h"
 
 namespace board {
@@ -72,6 +80,9 @@ public:
     // Every value written to a register, in order; empty for none.
     const std::vector<std::uint32_t>& writes(Address address) const;
     std::uint32_t lastWrite(Address address) const;
+    // Plugs a device into host registers first to first + 7 (first a
+    // multiple of 8); the device must outlive the logic.
+    void plugHostDevice(int first, HostWindowDevice& device);
     std::uint8_t hostRegister(int n) const { return host_[static_cast<std::size_t>(n)]; }
     void setHostRegister(int n, std::uint8_t value) { host_[static_cast<std::size_t>(n)] = value; }
     unsigned statusReads() const { return statusReads_; }
@@ -87,10 +98,15 @@ private:
     static bool isHostRegister(Address address);
     void write(Address address, unsigned width, std::uint32_t value);
     void driveInterruptLine();
+    HostWindowDevice* hostDeviceAt(int n);
+    void hostControlWritten(std::uint8_t control);
 
     ByteBus& byteBus_;
     std::map<Address, std::vector<std::uint32_t>> writes_;
     std::array<std::uint8_t, kHostRegisterCount> host_{};
+    std::array<HostWindowDevice*, kHostRegisterCount / HostWindowDevice::kRegisters> hostDevices_{};
+    std::uint8_t hostControl_ = 0;
+    int lastHostWindow_ = 0;
     std::uint8_t enable_ = 0;
     std::uint8_t pending_ = 0;
     std::uint32_t statusWord_ = 0x0400;

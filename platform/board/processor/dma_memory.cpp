@@ -6,37 +6,59 @@
 namespace board {
 namespace {
 
-constexpr Address kFirstWindow = 0x00700000;
-
 struct Loan {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
 };
 
+// A ring of equal windows from a first address; the oldest loan is reused.
+template <std::size_t Windows>
+struct LoanRing {
+    Address first;
+    std::uint32_t windowBytes;
+    std::array<Loan, Windows> loans{};
+    std::size_t next = 0;
+
+    Address lend(const void* buffer, std::size_t size) {
+        if (size > windowBytes) throw BusError("buffer loan", 0, static_cast<unsigned>(size));
+        const std::size_t slot = next;
+        next = (next + 1) % Windows;
+        loans[slot] = {static_cast<std::uint8_t*>(const_cast<void*>(buffer)), size};
+        return first + static_cast<Address>(slot) * windowBytes;
+    }
+
+    bool covers(Address address) const { return address >= first && address - first < Windows * windowBytes; }
+
+    std::uint8_t* bytesAt(Address address, std::size_t size) const {
+        const Address offset = address - first;
+        const Loan& loan = loans[offset / windowBytes];
+        const std::size_t within = offset % windowBytes;
+        if (within + size > loan.size) throw BusError("buffer loan", address, static_cast<unsigned>(size * 8));
+        return loan.bytes + within;
+    }
+};
+
 std::mutex loansLock;
-std::array<Loan, kLoans> loans;
-std::size_t nextLoan = 0;
+LoanRing<kLoans> loans{0x00700000, kLoanWindowBytes};
+LoanRing<kPins> pins{0x00600000, kPinWindowBytes};
 
 }  // namespace
 
 Address LendToBus(const void* buffer, std::size_t size) {
-    if (size > kLoanWindowBytes) throw BusError("buffer loan", 0, static_cast<unsigned>(size));
     std::lock_guard<std::mutex> guard(loansLock);
-    const std::size_t slot = nextLoan;
-    nextLoan = (nextLoan + 1) % kLoans;
-    loans[slot] = {static_cast<std::uint8_t*>(const_cast<void*>(buffer)), size};
-    return kFirstWindow + static_cast<Address>(slot) * kLoanWindowBytes;
+    return loans.lend(buffer, size);
+}
+
+Address PinToBus(const void* buffer, std::size_t size) {
+    std::lock_guard<std::mutex> guard(loansLock);
+    return pins.lend(buffer, size);
 }
 
 std::uint8_t* BytesAtBusAddress(Address address, std::size_t size) {
     std::lock_guard<std::mutex> guard(loansLock);
-    const Address offset = address - kFirstWindow;
-    const std::size_t slot = offset / kLoanWindowBytes;
-    const std::size_t within = offset % kLoanWindowBytes;
-    if (address < kFirstWindow || slot >= kLoans || within + size > loans[slot].size) {
-        throw BusError("buffer loan", address, static_cast<unsigned>(size * 8));
-    }
-    return loans[slot].bytes + within;
+    if (loans.covers(address)) return loans.bytesAt(address, size);
+    if (pins.covers(address)) return pins.bytesAt(address, size);
+    throw BusError("buffer loan", address, static_cast<unsigned>(size * 8));
 }
 
 }  // namespace board

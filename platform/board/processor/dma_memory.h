@@ -8,6 +8,11 @@
 // Lent buffers occupy a ring of windows in the RAM region; the oldest loan
 // is reused, so at most kLoans buffers are reachable at a time, which covers
 // every transfer (an address byte, two data buffers and a spare).
+//
+// Structures that stay in use across many transfers (the function
+// descriptors of a signal-processing job, set up once and run again and
+// again) are pinned instead: a second ring of kPins small windows, reused
+// only after kPins further pins.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +23,19 @@ namespace board {
 
 inline constexpr std::size_t kLoans = 8;
 inline constexpr std::uint32_t kLoanWindowBytes = 0x10000;
+inline constexpr std::size_t kPins = 64;
+inline constexpr std::uint32_t kPinWindowBytes = 0x1000;
 
 // Answers the bus address under which the buffer's `size` bytes (at most
 // kLoanWindowBytes) can be reached.
 Address LendToBus(const void* buffer, std::size_t size);
 
-// The host bytes behind a lent bus address range; a range that no loan
-// covers is a bus error.
+// Answers the bus address under which the buffer's `size` bytes (at most
+// kPinWindowBytes) stay reachable.
+Address PinToBus(const void* buffer, std::size_t size);
+
+// The host bytes behind a lent or pinned bus address range; a range that
+// no loan or pin covers is a bus error.
 std::uint8_t* BytesAtBusAddress(Address address, std::size_t size);
 
 }  // namespace board

@@ -1,8 +1,5 @@
 #include "platform/board/rack/rack_description.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/board/i2c/serial_memory.h"
 #include "platform/board/rack/id_image.h"
 #include "platform/board/rack/text_tokens.h"
@@ -23,6 +20,11 @@ FittedModule readModule(TokenReader& reader) {
         if (module.memoryType < 0 || module.memoryType > 5) reader.fail("memory types are 0 to 5");
     }
     module.silent = reader.accept("silent");
+    if (reader.accept("signal-processor")) {
+        const std::int64_t window = reader.takeNumber();
+        if (window < 0 || window > 56 || window % 8 != 0) reader.fail("a host-register window starts at 0, 8, ... 56");
+        module.processorWindow = static_cast<int>(window);
+    }
     module.image = idimage::readImage(reader, SerialMemory::sizeOf(module.memoryType));
     reader.expect("end");
     return module;
@@ -89,15 +91,7 @@ RackDescription readRack(std::string_view text) {
 }
 
 RackDescription readRackFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot read the rack description " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    try {
-        return readRack(text.str());
-    } catch (const DescriptionError& error) {
-        throw std::runtime_error(path + ": " + error.what());
-    }
+    return readDescriptionFile(path, "rack description", [](std::string_view text) { return readRack(text); });
 }
 
 }  // namespace board

@@ -8,6 +8,9 @@
 //     record 18000 ... end                    # the memory's content (see id_image.h)
 //   end
 //   module "REMOTE LAN" at 0x0E0 silent end   # fitted, its memory does not answer
+//   module "IF SECTION" at 0x2D0 memory 1 signal-processor 0x38
+//     ...                                     # carries a signal processor whose
+//   end                                       # host registers start at 0x38
 //   led-port                                  # the LED board's output port on bus 3
 //   backup-battery 3000                       # the backup battery as the PROCESSOR
 //                                             # reads it: 3000, 2500 or 2000
@@ -40,6 +43,7 @@ struct FittedModule {
     std::uint8_t addressByte = 0;
     int memoryType = 1;
     bool silent = false;
+    int processorWindow = -1;  // the first host register of its signal processor; -1 none
     std::vector<std::uint8_t> image;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <fstream>
+#include <sstream>
 
 namespace board {
 
@@ -83,6 +85,14 @@ std::string TokenReader::takeText() {
 int TokenReader::line() const {
     if (tokens_.empty()) return 1;
     return tokens_[std::min(next_, tokens_.size() - 1)].line;
+}
+
+std::string readDescriptionText(const std::string& path, const char* what) {
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error(std::string("cannot read the ") + what + " " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 void TokenReader::fail(const std::string& what) const { throw DescriptionError(line(), what); }

@@ -44,4 +44,20 @@ private:
     std::size_t next_ = 0;
 };
 
+// The text of a description file; throws std::runtime_error naming it
+// (`what` says what it should hold) when it cannot be read.
+std::string readDescriptionText(const std::string& path, const char* what);
+
+// Reads the description in the file with `read`; a mistake in it throws
+// std::runtime_error naming the file and the line.
+template <typename Read>
+auto readDescriptionFile(const std::string& path, const char* what, Read read) {
+    const std::string text = readDescriptionText(path, what);
+    try {
+        return read(std::string_view(text));
+    } catch (const DescriptionError& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
 }  // namespace board

@@ -1,12 +1,12 @@
 #pragma once
 // Signal processors as the analog IF modules see them: a DSP IF SECTION
-// whose bandwidth, levels and gain control a test sets, and an IF PANORAMA
-// DDC whose measured level (or error) a test sets; both note what they are
-// handed.
+// (of the first generation) whose bandwidth, levels and gain control a
+// test sets, and an IF PANORAMA DDC whose measured level (or error) a test
+// sets; both note what they are handed and touch no host interface.
 
 #include <vector>
 
-#include "modules/dsp/if_section.h"
+#include "modules/dsp/if_section_variants.h"
 #include "modules/dsp/panorama_ddc.h"
 
 namespace modules::testing {
@@ -26,7 +26,7 @@ public:
     std::int32_t CheckTestResults(CTestResults*) override { return 0; }
 };
 
-class FakeDspIfSection final : public ProcessorModule<CDspIfSection> {
+class FakeDspIfSection final : public ProcessorModule<CIfSectionB> {
 public:
     void Initialize(const std::uint32_t* table, std::uint32_t count, std::uint32_t word1,
                     std::uint32_t word2) override {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "modules/base/module_registry.h"
-#include "modules/base/plain_signal_module.h"
+#include "modules/base/signal_module.h"
 #include "modules/buses/i2c_bus.h"
 #include "modules/identification/module_probe.h"
 #include "modules/small/dc_converter_module.h"
@@ -18,6 +18,21 @@
 
 namespace modules::testing {
 namespace {
+
+// A signal module with nothing of its own: the common start, the monitor
+// ADC and the calibration.
+class CPlainSignalModule final : public CSignalModule {
+public:
+    explicit CPlainSignalModule(std::uint8_t failureText) : failureText_(failureText) {}
+    receiver::StatusRecord GetStatus() override { return StatusWithText(failureText_); }
+    std::int32_t Tune(std::uint64_t) override { return 0; }
+    std::int32_t GetLevelCorrection(std::int32_t* out) override { return *out = 0; }
+    std::int32_t GetGainCorrection(std::int32_t* out, std::uint64_t) override { return *out = 0; }
+    std::int32_t CheckTestResults(CTestResults*) override { return 0; }
+
+private:
+    std::uint8_t failureText_;
+};
 
 board::RackDescription rackWithPanelDevices() {
     board::RackDescription rack;

@@ -65,10 +65,20 @@ TEST(RackDescriptionTest, ModulesAndDevicesAreRead) {
     EXPECT_EQ(rack.analogModules[1].adc[0], 0) << "readings default to 0";
 }
 
+TEST(RackDescriptionTest, AModuleNamesItsSignalProcessorsWindow) {
+    const RackDescription rack = readRack("module \"A\" at 0x2D0 memory 1 signal-processor 0x38 end\n"
+                                          "module \"B\" at 0x2F0 end\n");
+    ASSERT_EQ(rack.modules.size(), 2u);
+    EXPECT_EQ(rack.modules[0].processorWindow, 0x38);
+    EXPECT_EQ(rack.modules[1].processorWindow, -1);
+}
+
 TEST(RackDescriptionTest, MistakesAreReportedWithTheirLine) {
     for (const char* text : {"module \"X\" at 0x0D1 end", "module \"X\" at 0x0D0 memory 6 end", "\n\nsparkles",
                              "module \"X\" at 0x0D0 identity name \"FOURTEEN CHARS\" end",
                              "module \"X\" at 0x0D0 record 1 bytes 0x01", "dc-converter channels 1 2",
+                             "module \"X\" at 0x2D0 signal-processor 0x39 end",
+                             "module \"X\" at 0x2D0 signal-processor 0x40 end",
                              "byte-bus frontend-3 end", "byte-bus preselector adc 1 2 end"}) {
         EXPECT_THROW(readRack(text), DescriptionError) << text;
     }

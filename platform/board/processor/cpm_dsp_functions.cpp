@@ -1,0 +1,139 @@
+#include "platform/board/processor/cpm_dsp_functions.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/board/processor/dma_memory.h"
+#include "platform/byteorder/byte_order.h"
+
+namespace board {
+namespace {
+
+constexpr std::uint32_t kInitDsp = 0xD;
+constexpr std::uint32_t kStartDsp = 0xC;
+constexpr std::uint32_t kChannelCodes[2] = {0x9, 0xD};
+constexpr std::uint32_t kParameterAreas[2] = {0x1EC0, 0x1FC0};
+constexpr std::uint8_t kLastDescriptor = 0x80;
+constexpr std::uint8_t kEventOnEnd = 0x20;
+constexpr unsigned kDescriptorBytes = 16;
+// A chain that never ends is cut here.
+constexpr unsigned kLongestChain = 64;
+constexpr double kMultiplicationUs = 0.04;
+
+std::uint32_t circularBase(std::uint32_t pointer, std::uint32_t sizeBytes) {
+    return pointer & ~(std::bit_ceil(sizeBytes) - 1);
+}
+
+std::uint32_t advance(std::uint32_t pointer, std::int32_t bytes, std::uint32_t base, std::uint32_t sizeBytes) {
+    const auto within = static_cast<std::int64_t>(pointer - base) + bytes;
+    const auto size = static_cast<std::int64_t>(sizeBytes);
+    return base + static_cast<std::uint32_t>(((within % size) + size) % size);
+}
+
+}  // namespace
+
+CpmDspFunctions::CpmDspFunctions(InternalRegisterBlock& registers, CpmInterruptController& interrupts)
+    : registers_(registers), interrupts_(interrupts) {
+    registers_.attach(kSdsr, kSdsr, *this);
+    registers_.attach(kSdmr, kSdmr, *this);
+    registers_.attach(kCpcr, kCpcr + 1, *this);
+}
+
+void CpmDspFunctions::afterWrite(Address address) {
+    switch (address - InternalRegisterBlock::kBase) {
+        case kSdsr:  // the bits written as 1 clear their events
+            events_ = static_cast<std::uint8_t>(events_ & ~registers_.peek(kSdsr, 8));
+            updateInterrupt();
+            break;
+        case kSdmr:
+            updateInterrupt();
+            break;
+        case kCpcr:
+            command(registers_.peek(kCpcr, 16));
+            break;
+        default:
+            break;
+    }
+}
+
+void CpmDspFunctions::command(std::uint32_t word) {
+    for (unsigned channel = 0; channel < 2; ++channel) {
+        if (((word >> 4) & 0xF) != kChannelCodes[channel]) continue;
+        if (((word >> 8) & 0xF) == kInitDsp) {
+            firstDescriptor_[channel] = registers_.peek(kDualPortRam + kParameterAreas[channel], 32);
+        } else if (((word >> 8) & 0xF) == kStartDsp) {
+            start(channel);
+        }
+    }
+}
+
+void CpmDspFunctions::start(unsigned channel) {
+    Run& run = runs_.emplace_back();
+    run.channel = channel;
+    std::uint64_t multiplications = 0;
+    Address address = firstDescriptor_[channel];
+    std::uint8_t control = 0;
+    for (unsigned n = 0; n < kLongestChain; ++n, address += kDescriptorBytes) {
+        control = runDescriptor(address, run, &multiplications);
+        if ((control & kLastDescriptor) != 0) break;
+    }
+    run.event = (control & kEventOnEnd) != 0;
+    const std::uint64_t time =
+        runTimeUs_.value_or(static_cast<std::uint64_t>(static_cast<double>(multiplications) * kMultiplicationUs) + 1);
+    run.timer.start(time, [this, &run] { finish(run); });
+}
+
+void CpmDspFunctions::finish(Run& run) {
+    for (const Write& write : run.writes) setDualPort16(write.offset, write.value);
+    if (run.event) events_ |= static_cast<std::uint8_t>(1u << run.channel);
+    ++chainsRun_;
+    runs_.remove_if([&run](const Run& r) { return &r == &run; });
+    updateInterrupt();
+}
+
+std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint64_t* multiplications) {
+    const std::uint8_t* d = BytesAtBusAddress(address, kDescriptorBytes);
+    const std::uint8_t control = d[0];
+    const std::uint32_t outputs = byteorder::load_be16(d + 2);
+    const std::uint32_t coefficients = byteorder::load_be16(d + 4) + 1u;
+    const std::uint32_t coefficientBuffer = byteorder::load_be16(d + 6);
+    const std::uint32_t inputBytes = byteorder::load_be16(d + 8) + 1u;
+    const std::uint32_t pointers = byteorder::load_be16(d + 10);
+    const std::uint32_t outputBytes = byteorder::load_be16(d + 12) + 1u;
+    *multiplications += std::uint64_t{outputs} * coefficients;
+    std::uint32_t in = dualPort16(pointers);
+    std::uint32_t out = dualPort16(pointers + 2);
+    const std::uint32_t inBase = circularBase(in, inputBytes);
+    const std::uint32_t outBase = circularBase(out, outputBytes);
+    for (std::uint32_t n = 0; n < outputs; ++n) {
+        std::int64_t sum = 0;
+        for (std::uint32_t i = 0; i < coefficients; ++i) {
+            const std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(i), inBase, inputBytes);
+            sum += std::int64_t{static_cast<std::int16_t>(dualPort16(at))} *
+                   static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
+        }
+        const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
+        run.writes.push_back({out, static_cast<std::uint16_t>(result)});
+        in = advance(in, 2, inBase, inputBytes);
+        out = advance(out, 2, outBase, outputBytes);
+    }
+    // The pointers move on at once: the next descriptor of the chain reads on from there.
+    setDualPort16(pointers, static_cast<std::uint16_t>(in));
+    setDualPort16(pointers + 2, static_cast<std::uint16_t>(out));
+    return control;
+}
+
+void CpmDspFunctions::updateInterrupt() {
+    registers_.poke(kSdsr, 8, events_);
+    interrupts_.setPending(kSdmaSource, (events_ & registers_.peek(kSdmr, 8) & 0x03) != 0);
+}
+
+std::uint16_t CpmDspFunctions::dualPort16(std::uint32_t offset) const {
+    return static_cast<std::uint16_t>(registers_.peek(kDualPortRam + (offset & 0x1FFE), 16));
+}
+
+void CpmDspFunctions::setDualPort16(std::uint32_t offset, std::uint16_t value) {
+    registers_.poke(kDualPortRam + (offset & 0x1FFE), 16, value);
+}
+
+}  // namespace board
