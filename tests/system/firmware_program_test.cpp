@@ -152,6 +152,7 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--clock", "slow"}, "--clock slow: the clock is real or fast"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
+        {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));

@@ -140,6 +140,16 @@ protected:
         shown = ::testing::internal::GetCapturedStderr();
     }
 
+    // The run ended with exit status 0 after the shutdown list ran once, with
+    // every step succeeding, and nothing aborted.
+    void expectEndedInOrder() const {
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+    }
+
     bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
 
     test_support::TemporaryFolder folder{"firmware_test"};
@@ -330,11 +340,7 @@ class StopDuringTheStart : public FirmwareTest, public ::testing::WithParamInter
 TEST_P(StopDuringTheStart, EndsInOrderOnce) {
     runFirmware(GetParam());
 
-    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
-    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+    expectEndedInOrder();
     EXPECT_TRUE(printedLine("firmware: stored sequence 0 done")) << printed;
     EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
 }
@@ -347,11 +353,7 @@ TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
     port.controller.setSilent(true);
     runFirmware(500'000);
 
-    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
-    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+    expectEndedInOrder();
     EXPECT_TRUE(printedLine("firmware: stored sequence 0 ended unfinished for the stop")) << printed;
     EXPECT_FALSE(printedLine("firmware: stored sequence 0 done"));
 }
