@@ -97,8 +97,12 @@ void tellStartProgress() {
 // Sequences in progress that run no element for this long after a stop
 // request wait for an answer that does not come (a front-panel controller
 // that fell silent): they are ended where they stand, so that the stop goes
-// on. A slow start (a loaded host) keeps running elements and is waited for.
-constexpr int kLongestStillTicks = 200;
+// on. A slow start keeps running elements and is waited for; so is one that
+// waits on other processes' work, such as the probe of the modules, which on
+// a host loaded with other programs takes several seconds of the wall clock.
+// Thirty seconds is far beyond any such wait and well within the time a
+// service manager grants a stop before it kills the program.
+constexpr int kLongestStillTicks = 3000;
 
 void endWaitingSequences() {
     for (const Instance instance : sequencesInProgress()) {

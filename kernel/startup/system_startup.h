@@ -47,7 +47,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
 // list runs. The loop is left once the user interface's start (stored
 // sequence 0) has ended and no stored sequence is in progress; a request
 // made before the firmware has started waits for that. Sequences that run
-// no element for two seconds after the request (they wait for an answer
+// no element for thirty seconds after the request (they wait for an answer
 // that does not come) are ended where they stand. Safe from a host signal
 // handler and any thread; requests after the first change nothing.
 void requestShutdown();

@@ -78,7 +78,7 @@ TEST_P(StopSignal, PendingAtTheStartEndsTheRunInOrder) {
     ChildProgram::Start start = firmwareOn(nvram);
     start.pendingSignal = GetParam();
     ChildProgram run(start);
-    EXPECT_EQ(run.wait(std::chrono::seconds(20)), exited(0));
+    EXPECT_EQ(run.wait(), exited(0));
     EXPECT_NE(run.printed().find(std::string(kStarted) + "\n"), std::string::npos) << run.printed();
     EXPECT_NE(run.printed().find("firmware: shutdown list done\n"), std::string::npos);
 }

@@ -126,13 +126,13 @@ protected:
 
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
     // stop; answers when its run has ended, with what it printed. A run
-    // that has not ended 30 s after the request ends with kNeverStopped.
+    // that has not ended a minute after the request ends with kNeverStopped.
     void runFirmware(std::uint64_t stopAt) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
         spawn("example", 1, [this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
-        ose::host::add_timer(stopAt + 30'000'000, [] { ose::host::request_exit(kNeverStopped); });
+        ose::host::add_timer(stopAt + 60'000'000, [] { ose::host::request_exit(kNeverStopped); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         result = run();
@@ -347,7 +347,7 @@ TEST_P(StopDuringTheStart, EndsInOrderOnce) {
 
 // A start that waits for an answer that never comes (the front-panel
 // controller has fallen silent) must not hold the stop up for ever: once it
-// has stood still for two seconds after the request it is ended where it
+// has stood still for thirty seconds after the request it is ended where it
 // stands, and the stop goes on in order.
 TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
     port.controller.setSilent(true);
