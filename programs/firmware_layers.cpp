@@ -16,6 +16,8 @@
 #include "receiver/startup/application_start.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
+#include "remote/listener/remote_listener.h"
+#include "remote/server/remote_control_start.h"
 
 namespace programs {
 namespace {
@@ -106,15 +108,20 @@ void startAnalogModules() {
     std::fflush(stdout);
 }
 
+// The application's start as far as it is built: the hardware is probed
+// and started, and the SCPI server starts listening.
 void startReceiverHardware() {
     probeRack();
     startAnalogModules();
     showSignalProcessors();
+    remote::StartRemoteControl(receiver::TheDevice());
 }
 
 void registerLayers() {
     extension::registerFrameworkModules();
+    remote::InstallRemoteControlLinks();
     receiver::SetApplicationStartWork(startReceiverHardware);
+    receiver::SetLanPortWork(remote::MoveRemoteControlPort);
 }
 
 }  // namespace

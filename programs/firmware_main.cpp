@@ -2,10 +2,14 @@
 // process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT), which it does in order.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
@@ -40,6 +45,13 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --scpi-bind ADDRESS the host address the SCPI server listens on\n"
+    "                      (default 0.0.0.0: every address of the host; nobody\n"
+    "                      logs in on the SCPI port, so 127.0.0.1 keeps it to\n"
+    "                      this machine)\n"
+    "  --scpi-port PORT    the host port that stands for the receiver's SCPI\n"
+    "                      port 5555 (default 5555 itself; a port set with\n"
+    "                      SYST:COMM:LAN:PORT is used as it stands)\n"
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
@@ -54,20 +66,59 @@ struct Options {
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     bool traceByteBus = false;
+    std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
+    std::uint16_t scpiPort = 0;              // 0: the receiver's own port
 };
 
-// The options that take a value: what the value must be, and the text
-// option it sets (none for --clock, which takes one of two words).
+// The receiver's remote-control port as it stands with fresh
+// non-volatile memory.
+constexpr std::uint16_t kReceiverScpiPort = 5555;
+
+bool parseAddress(const std::string& text, std::uint32_t& address) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+    address = ntohl(parsed.s_addr);
+    return true;
+}
+
+bool parsePort(const std::string& text, std::uint16_t& port) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value == 0 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+// The options that take a value: what the value must be, and how it is
+// set (false: the value is not one of those).
 struct ValueOption {
     std::string_view name;
     const char* needs;
-    std::string Options::*value;
+    bool (*set)(Options&, const std::string&);
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--clock", "real or fast", nullptr},
-    {"--nvram", "a path", &Options::nvram},
-    {"--rack", "a file", &Options::rack},
-    {"--scene", "a file", &Options::scene},
+    {"--clock", "real or fast",
+     [](Options& options, const std::string& value) {
+         if (value != "real" && value != "fast") return false;
+         options.clock = value == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
+         return true;
+     }},
+    {"--nvram", "a path", [](Options& options, const std::string& value) {
+         options.nvram = value;
+         return true;
+     }},
+    {"--rack", "a file", [](Options& options, const std::string& value) {
+         options.rack = value;
+         return true;
+     }},
+    {"--scene", "a file", [](Options& options, const std::string& value) {
+         options.scene = value;
+         return true;
+     }},
+    {"--scpi-bind", "an IPv4 address",
+     [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
+    {"--scpi-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.scpiPort); }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -85,13 +136,7 @@ Complaint parse_options(int argc, char** argv, Options& options) {
         if (known == std::end(kValueOptions)) return "unknown option " + option;
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return option + " needs " + known->needs;
         const std::string value = argv[++i];
-        if (known->value != nullptr) {
-            options.*known->value = value;
-        } else if (value == "real" || value == "fast") {
-            options.clock = value == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
-        } else {
-            return "--clock " + value + ": the clock is real or fast";
-        }
+        if (!known->set(options, value)) return option + " " + value + ": the value must be " + known->needs;
     }
     return std::nullopt;
 }
@@ -158,6 +203,8 @@ int run(const Options& options) {
     if (!scene) return kCannotRun;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return kCannotRun;
+    net::host::SetListenAddress(options.scpiAddress);
+    if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();

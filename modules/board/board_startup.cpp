@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "modules/base/device_equipment_reports.h"
 #include "modules/board/board_access.h"
 #include "modules/board/time_base_scale.h"
 #include "modules/cpm_dsp/cpm_dsp.h"
@@ -114,6 +115,7 @@ void RunStartHooks() {
 // communication processor's DSP area are empty again.
 void ConstructHardwareObjects() {
     hardware = std::make_unique<HardwareObjects>();
+    hardware->registry.SetDevice(&TheDeviceEquipmentReports());
     reserveGiven = false;
     DspModuleList = {};
     CpmDspState = {};

@@ -7,9 +7,15 @@
 
 namespace modules {
 
+namespace {
+
+void postTrigger(TriggerSinkObject* sink) { sink->Post(receiver::NewMessage<receiver::CGenericMessage>(SIG_HW_TRIGGER)); }
+
+}  // namespace
+
 TriggerSinkObject* TriggerSink = nullptr;
 void (*TriggerCallback)() = nullptr;
-void (*TriggerPost)(TriggerSinkObject* sink) = nullptr;
+void (*TriggerPost)(TriggerSinkObject* sink) = postTrigger;
 
 namespace {
 

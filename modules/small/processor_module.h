@@ -9,6 +9,7 @@
 #include "modules/base/module.h"
 #include "modules/board/cpld.h"
 #include "platform/ose/ose.h"
+#include "receiver/runtime/generic.h"
 
 namespace modules {
 
@@ -17,9 +18,8 @@ inline constexpr ose::SIGSELECT SIG_HW_TRIGGER = 0x1B0000;
 // Where a hardware trigger goes: posted as SIG_HW_TRIGGER to the sink, or,
 // without a sink, the callback is called. Both are set and cleared by the
 // receiver hardware controller. The sink is the receiver side's active
-// object; TriggerPost hands it the message (the receiver side's post
-// operation, filled in by the layer that owns the active objects).
-struct TriggerSinkObject;
+// object; TriggerPost hands it the message through the object's Post.
+using TriggerSinkObject = receiver::CGeneric;
 extern TriggerSinkObject* TriggerSink;
 extern void (*TriggerCallback)();
 extern void (*TriggerPost)(TriggerSinkObject* sink);

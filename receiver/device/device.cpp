@@ -2,7 +2,7 @@
 
 #include "kernel/drivers/driver_table.h"
 #include "kernel/drivers/nonvolatile_driver.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 
 namespace receiver {

@@ -18,19 +18,23 @@
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
-#include "receiver/device/getter_tables.h"
+#include "receiver/device/getters/getter_tables.h"
 #include "receiver/device/limit_accessors.h"
 #include "receiver/device/limit_table.h"
 #include "receiver/device/remote_control_links.h"
-#include "receiver/device/setter_groups.h"
+#include "receiver/device/setters/setter_groups.h"
 #include "receiver/device/suppress_table.h"
 #include "receiver/device_only/device_base.h"
 #include "receiver/listener/receiver_app_base.h"
+#include "receiver/modes/mode_control.h"
+#include "receiver/request/param_request.h"
 #include "receiver/runtime/timer_service.h"
 
 namespace receiver {
 
 inline constexpr std::size_t kMemoryChannels = 1000;
+
+struct ChangedElement;
 inline constexpr std::size_t kStatusRingEntries = 10;
 inline constexpr std::uint32_t kDeviceTickUs = 30'000'000;
 
@@ -96,6 +100,36 @@ public:
     DEVICE_GETTERS_OCTET(DEVICE_DECLARE_GET_OCTET)
     DEVICE_GETTERS_TEXT_ELEMENT(DEVICE_DECLARE_GET_TEXT_ELEMENT)
     DEVICE_GETTERS_TEXT(DEVICE_DECLARE_GET_TEXT)
+    // Markers kept beside a value: 1 without the marker (attribute byte
+    // 0), 0 with it (16). The hold times' marker switches the scan's stop
+    // control off; the measurement time's selects the default average
+    // time; the span index's marks the span as not in force.
+    std::int32_t GetSpanFlag() const;
+    std::int32_t GetFscanControl() const;
+    std::int32_t GetMscanControl() const;
+    std::int32_t GetMeasureTimeFlag() const;
+    // The measurement time in us, or 200000 while it carries its marker.
+    std::int32_t GetAverageTime() const;
+    // A scan's count; the flag, when given, tells the infinite count 1001.
+    std::int32_t GetFscanCount(std::uint8_t* infinite) const;
+    std::int32_t GetMscanCount(std::uint8_t* infinite) const;
+    std::int32_t GetDscanCount(std::uint8_t* infinite) const;
+    // A dwell time as stored; the flag, when given, tells its infinite mark.
+    std::int32_t GetFscanDwell(std::uint8_t* infinite) const;
+    std::int32_t GetMscanDwell(std::uint8_t* infinite) const;
+    // Non-zero while the front panel shows the remote screen.
+    std::int32_t IsModeBusy() const;
+    // The lock state of a front-panel menu, as GetMenuLockState tells it.
+    std::int32_t IsMenuLocked(std::int16_t menu, StatusRecord* status) const;
+    // Gives antenna paths 1 up to the highest their reset names, through
+    // SetAntennaNames so every listener hears (a name another path holds
+    // is not taken); path 0 keeps its name.
+    void ResetAntennaNames();
+    // Reads elements of a parameter's reset value into `value`; with a
+    // status address, writes there the code of the first element's
+    // attribute byte. Answers the store's answer.
+    std::int16_t GetResetValue(std::int16_t parameter, void* value, std::uint16_t bytes, std::int16_t* status,
+                               std::int16_t first, std::int16_t count) const;
 #undef DEVICE_DECLARE_GET_16
 #undef DEVICE_DECLARE_GET_32
 #undef DEVICE_DECLARE_GET_16_ELEMENT
@@ -149,7 +183,32 @@ public:
     // slot.
     std::int32_t RemoveSession(std::int32_t slot);
 
+    // ---- Work for other processes ----
+    // Applies a request record as a whole in the receiver object's
+    // process: from any other process (inOwnerProcess 0, how every caller
+    // calls it) the record travels there as SIG_APPLY_REQUEST while the
+    // caller waits. The receiver application may refuse the record, and a
+    // record with a file command is refused while the file store is busy
+    // with one; the refusal is the record's error and nothing is applied.
+    // The record is a message (NewMessage) of its owner.
+    void ApplyRequest(CParamRequest* request, std::uint8_t inOwnerProcess = 0);
+    // Audio blocks and list-scan results go to the trace sender alone.
+    void SendAudio(std::int32_t mode, std::int32_t sampleSize, const std::uint8_t* data, std::uint32_t bytes);
+    void SendListResult(std::int32_t count, const std::int16_t* levels);
+    void EndListResult();
+    // A copy of the suppressed-range table, made in the receiver object's
+    // process; the caller deletes it.
+    CSuppressTable* CopySuppressTable();
+    // A copy of the trace sender's destinations (byte 217 set without a
+    // trace sender); the caller deletes it.
+    CUdpTraceTable* RequestTraceDestinations();
+
     // ---- Timers, status messages, memory-scan flags ----
+    // Every refresh period: has the store save and show each parameter
+    // whose countdown runs out (every pending one with `force`), keeps the
+    // remote activity indicator, and lets the remote sessions and the
+    // trace sender pass on what they have collected.
+    void RefreshTick(std::uint8_t force);
     void StartRefreshTimer();
     void StopRefreshTimer();
     TimerHandle DeviceTimer() const { return deviceTimer_; }
@@ -163,6 +222,7 @@ public:
     void ShowStatusMessage();
     std::uint8_t MemoryScanFlag(std::size_t channel) const { return memoryScanFlags_[channel]; }
     CUdpTraceSender* TraceSender() const { return traceSender_; }
+    CModeControl& ModeControl() { return modeControl_; }
     const CSuppressTable& SuppressTable() const { return suppressTable_; }
 
     // ---- The parameter store's drains ----
@@ -171,11 +231,14 @@ public:
     static void RegisterDrains();
     // Takes the store's start-up-complete event with OnStartupComplete.
     static void RegisterStartupDrain();
-    // Value drain: reads the changed elements from the store one by one.
-    // Answers the store's answer to the reads (1 when all were read).
+    // Value drain, the change dispatcher: passes a front-panel change of
+    // every changed element on to every listener, with its follow-up work.
+    // Answers the store's answer to the read of the changed elements.
     static std::int16_t OnParameterChanged(std::int16_t parameter, const paramdb::DrainEvent* event);
-    // Check drain: accepts the proposed value, answering the store within
-    // the call. Answers what the store answered to that.
+    // Check drain: asks the receiver application whether the receiver
+    // can take the proposed value and answers the store within the call
+    // with the value to keep; a refusal keeps the current value and shows
+    // the reason as the notice text. Answers what the store answered.
     static std::int16_t CheckParameter(std::int16_t parameter, const paramdb::DrainEvent* event);
     // Start-up-complete drain: initialises the current receiver object and
     // tells the receiver application; answers 0.
@@ -196,6 +259,20 @@ private:
         return storeChecked(parameter, text, element, bytes, flags);
     }
     void storeArray(std::int16_t parameter, const std::int32_t* values, std::int16_t first, std::int16_t count);
+    // Sets the attribute byte of a parameter (stored, saved and shown),
+    // leaving its value; answers whether the store took it.
+    bool storeAttribute(std::int16_t parameter, std::uint8_t attribute);
+    // The switches that set an attribute instead of a value: `whenOff`
+    // for switch 0, else 0.
+    bool switchAttribute(std::int16_t parameter, std::int16_t on, std::uint8_t whenOff);
+    // Stores a dwell time, or its infinite mark for mode byte 1.
+    bool storeDwell(std::int16_t parameter, std::int16_t value, const std::uint8_t* mode);
+    // Enters a new bound of a suppressed range into the working table and
+    // stores the count of ranges.
+    void setSuppressBound(std::int16_t parameter, std::uint32_t value, std::int16_t element);
+    // Keeps the scan's run state in step with a new direction.
+    bool setScanDirection(std::int16_t runParameter, std::int16_t direction,
+                          std::int32_t (CDeviceBase::*setDirection)(std::int16_t));
 
     // Reads one element of a parameter into `result` (zeroed first, so a
     // read the store refuses leaves zeros).
@@ -211,6 +288,20 @@ private:
         return value;
     }
     void answerParameterRequest(CGenericMessage* message) const;
+    void dispatchChange(std::int16_t parameter, const ChangedElement& changed);
+    void storeToMemory(std::int16_t channel);
+    void checkSerialSettings(std::int16_t check);
+    std::int16_t checkProposedValue(std::int16_t parameter, const paramdb::DrainEvent& event);
+    // Puts a proposed front-panel value into the check request.
+    void putProposedValue(std::int16_t parameter, std::uint32_t value);
+    // Reads element 0 of a parameter with its attribute byte; answers the
+    // byte's code (0 for a byte without one).
+    std::int16_t readAttributeCode(std::int16_t parameter, void* value, std::uint16_t bytes) const;
+    std::int32_t markerSwitchOf(std::int16_t parameter) const;
+    std::int32_t countWithFlag(std::int16_t parameter, std::uint8_t* infinite) const;
+    std::int32_t dwellWithFlag(std::int16_t parameter, std::uint8_t* infinite) const;
+    // The current memory channel for the channel code -2, else the channel.
+    std::int16_t currentChannelFor(std::int16_t channel) const;
 
     void ensureRefreshTimer();
     void startDeviceTimer(TimerHandle* handle, std::uint32_t periodUs, TimerMode mode, ose::SIGSELECT number);
@@ -221,6 +312,7 @@ private:
     TimerHandle deviceTimer_ = kNoTimer;
     bool refreshWanted_ = false;
     CUdpTraceSender* traceSender_ = nullptr;
+    CModeControl modeControl_{*this};
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;
     std::array<std::uint8_t, kMemoryChannels> memoryScanFlags_{};
@@ -229,6 +321,9 @@ private:
     std::int32_t ringRead_ = 0;
     std::int32_t ringWrite_ = 0;
     std::uint8_t messageShown_ = 0;
+    CParamRequest checkRequest_;
+    std::uint8_t serialSettingsChanged_ = 0;
+    std::uint8_t serialModeChanged_ = 0;
 };
 
 // The receiver object that the drains, the request records and the remote
@@ -242,6 +337,15 @@ std::int16_t FindNextMemoryChannel(const CDevice& device, std::int16_t channel);
 // The highest channel below `channel` (-1: from channel 999 down)
 // activated for the memory scan, or -1.
 std::int16_t FindPreviousMemoryChannel(const CDevice& device, std::int16_t channel);
+
+// The text a status record shows: its user text cut to 39 characters,
+// with the frequency in whole MHz where the text names one and leaves
+// room for it, in upper case, ended by zeros.
+std::array<char, 40> StatusMessageText(const StatusRecord& status);
+
+// Copies a status record into `destination`, when there is one; answers
+// the destination.
+StatusRecord* CopyStatusRecord(StatusRecord* destination, const StatusRecord& source);
 
 // Writes out what is pending for the non-volatile parameter memory.
 void FlushNonvolatile();

@@ -1,12 +1,26 @@
 // The receiver object's messages, served in its own process one at a
-// time. Served so far: the refresh timer's expiry, the parameter reads of
-// getters in other processes, and the adding and removing of remote
-// sessions; the other numbers of the group are handed back to a waiting
-// caller or deleted unserved until their work is built.
+// time: its timers' expiries, and the work other processes want done by
+// the receiver object (parameter reads, request records, remote sessions,
+// copies of the suppressed ranges and of the trace destinations). Other
+// processes wait in Call until their message has been served, except for
+// the removal of a session, which is posted.
 
 #include "receiver/device/device.h"
+#include "receiver/device/file_store_link.h"
+#include "receiver/listener/listener_table.h"
 
 namespace receiver {
+
+namespace {
+
+constexpr StatusRecord kFileSystemBusy{39, 77, 0};
+
+bool carriesFileCommand(const CParamRequest& request) {
+    const std::int16_t* command = request.GetFileCommand();
+    return command != nullptr && *command != 0;
+}
+
+}  // namespace
 
 std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
     ensureRefreshTimer();
@@ -15,8 +29,12 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
             // An expiry of a timer that has since been stopped is dropped,
             // so a stopped refresh stays stopped.
             if (static_cast<TimerExpiry*>(message)->handle == deviceTimer_) {
+                RefreshTick(0);
                 RestartTimer(*PublishedTimerDriver(), deviceTimer_, 0);
             }
+            break;
+        case SIG_APPLY_REQUEST:
+            ApplyRequest(static_cast<CParamRequest*>(message), 1);
             break;
         case SIG_PARAM_REQUEST:
             answerParameterRequest(message);
@@ -29,15 +47,55 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
             request->result = AddSession(request->kind, request->arguments);
             break;
         }
-        case SIG_APPLY_REQUEST:
         case SIG_DEVICE_TICK:
-        case SIG_SUPPRESS_TABLE:
-        case SIG_TRACE_DESTINATIONS:
+            if (GetMenuAutoReturn() != 0) modeControl_.ReturnToMainMenu();
             break;
+        case SIG_SUPPRESS_TABLE:
+            CSuppressTable::Assign(*static_cast<CSuppressTable*>(message), suppressTable_);
+            break;
+        case SIG_TRACE_DESTINATIONS: {
+            auto* copy = static_cast<CUdpTraceTable*>(message);
+            if (traceSender_ != nullptr) {
+                CUdpTraceTable::CopyDestinations(*copy, traceSender_->Destinations());
+            } else {
+                copy->At(CUdpTraceTable::kNotAvailableByte) = 1;
+            }
+            break;
+        }
         default:
             return 0;
     }
     return CGeneric::HandleSignal(message);
+}
+
+void CDevice::ApplyRequest(CParamRequest* request, std::uint8_t inOwnerProcess) {
+    if (inOwnerProcess == 0) {
+        request->signalNumber = SIG_APPLY_REQUEST;
+        Call(request);
+        return;
+    }
+    StatusRecord status{};
+    if (CReceiverListener* main = GetListenerTable().slots[0]; main != nullptr) {
+        status = static_cast<CReceiverAppBase*>(main)->CheckRequest(*request);
+    }
+    if (carriesFileCommand(*request) && IsFileCommandBusy()) status = kFileSystemBusy;
+    if (status.errorIndex == 0) {
+        request->Apply(this);
+    } else {
+        request->SetError(status);
+    }
+}
+
+CSuppressTable* CDevice::CopySuppressTable() {
+    auto* copy = NewMessage<CSuppressTable>();
+    Call(copy);
+    return copy;
+}
+
+CUdpTraceTable* CDevice::RequestTraceDestinations() {
+    auto* copy = NewMessage<CUdpTraceTable>();
+    Call(copy);
+    return copy;
 }
 
 }  // namespace receiver

@@ -9,19 +9,13 @@
 #include <array>
 #include <cstdint>
 
+#include "receiver/device/device_request.h"
+#include "receiver/device/scpi_enum_entry.h"
 #include "receiver/listener/receiver_listener.h"
 
 namespace receiver {
 
 class CDevice;
-
-// One entry of the parser's character-data enumerations; a list ends with
-// an empty name.
-struct ScpiEnumEntry {
-    char name[13];
-    std::int32_t value;
-    std::uint8_t group;
-};
 
 // Session kinds of CreateRemoteSession.
 namespace SessionKind {
@@ -32,13 +26,40 @@ inline constexpr std::uint32_t network = 4;
 // A remote session as the receiver object starts it: a listener whose
 // first operation after the interface's starts the session on its
 // connection, with the receiver object, its slot and the six session
-// arguments the connection was handed over with.
-class CRemoteSession : public CReceiverListener {
+// arguments the connection was handed over with. A session acts on the
+// interface operations it overrides and ignores the others.
+class CRemoteSession : public EmptyListener {
 public:
     virtual void Init(CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) = 0;
+    // The measurement functions (bits 0 to 10) the session's client asked
+    // for with SetFunctions.
+    virtual std::uint32_t FunctionMask() const = 0;
 };
 
-// The UDP trace sender as the receiver object drives it.
+// The table of the UDP trace destinations, as the message that carries a
+// copy of it (SIG_TRACE_DESTINATIONS, 219 bytes): bytes 25 to 217 hold
+// the destinations; byte 217 is 1 in a copy that could not be made
+// because there is no trace sender.
+struct CUdpTraceTable : CGenericMessage {
+    static constexpr std::size_t kBytes = 219;
+    static constexpr std::size_t kFirstDestinationByte = 25;
+    static constexpr std::size_t kEndOfDestinations = 218;
+    static constexpr std::size_t kNotAvailableByte = 217;
+
+    CUdpTraceTable() : CGenericMessage(SIG_TRACE_DESTINATIONS) {}
+
+    // The byte at `offset` of the message (9 to 218).
+    std::uint8_t& At(std::size_t offset) { return payload[offset - kGenericMessageHeaderBytes]; }
+    std::uint8_t At(std::size_t offset) const { return payload[offset - kGenericMessageHeaderBytes]; }
+    // Copies bytes 25 to 217 of `source` into `target`.
+    static void CopyDestinations(CUdpTraceTable& target, const CUdpTraceTable& source);
+
+    std::array<std::uint8_t, kBytes - kGenericMessageHeaderBytes> payload{};
+};
+
+// The UDP trace sender as the receiver object drives it: its destinations,
+// the state it formats its datagrams by, and the measurement values and
+// trace blocks it sends to the destinations that selected them.
 class CUdpTraceSender {
 public:
     virtual ~CUdpTraceSender() = default;
@@ -47,6 +68,35 @@ public:
     // Sets destination 0.
     virtual void SetDefaultDestination(std::uint32_t address, std::int16_t port, std::uint32_t tagMask,
                                        std::uint32_t flagMask) = 0;
+    // The sender's own destination table.
+    virtual const CUdpTraceTable& Destinations() const = 0;
+    // Adds or deletes a destination after a TRACe:UDP request record (40
+    // bytes); `argument` is the address of the request's error record.
+    virtual void ApplyRequest(const std::uint8_t* record, std::intptr_t argument) = 0;
+    virtual void SetOperatingMode(std::int32_t mode) = 0;
+    // 0 stopped, 2 running.
+    virtual void SetScanState(std::int32_t status) = 0;
+    virtual void OnFrequencyChange(std::uint32_t frequency) = 0;
+    // 1 measurement functions, 2 memory-scan run, 3 frequency-scan run.
+    virtual void OnSettingChange(std::int32_t kind) = 0;
+    // Every refresh period: sends what is pending for every destination.
+    virtual void FlushAll(std::uint32_t periodUs) = 0;
+    virtual void FlushValues() = 0;
+    virtual void PutLevel(std::int32_t value, std::int32_t status) = 0;
+    virtual void PutFrequencyOffset(std::int32_t value, std::int32_t status) = 0;
+    virtual void PutFieldStrength(std::int32_t value, std::int32_t status) = 0;
+    virtual void PutPm(std::int32_t value, std::int32_t status) = 0;
+    virtual void PutBandwidth(std::int32_t value, std::int32_t status) = 0;
+    virtual void PutAm(std::int32_t value, std::int32_t positive, std::int32_t negative, std::int32_t status) = 0;
+    virtual void PutFm(std::int32_t value, std::int32_t positive, std::int32_t negative, std::int32_t status) = 0;
+    virtual void PutChannel(std::int32_t channel, std::int32_t frequency, std::int32_t squelch) = 0;
+    virtual void SendDscanTrace(const std::array<std::intptr_t, 10>& block) = 0;
+    virtual void SendIfPanTrace(std::int32_t count, std::int32_t values, std::int32_t span) = 0;
+    // An audio block; mode 0 without data ends the stream.
+    virtual void SendAudio(std::int32_t mode, std::int32_t sampleSize, const std::uint8_t* data,
+                           std::uint32_t bytes) = 0;
+    virtual void PutLevelBlock(std::int32_t count, const std::int16_t* levels) = 0;
+    virtual void FlushLevelBlocks() = 0;
 };
 
 struct RemoteControlLinks {

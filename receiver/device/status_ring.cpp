@@ -30,9 +30,11 @@ const char* userText(std::uint8_t index) {
     return index < romdata::kUserTextCount ? romdata::kUserTextTable[index] : "";
 }
 
+}  // namespace
+
 // The user text, cut to 39 characters, with the frequency in whole MHz
 // where the text names one and leaves room for it, in upper case.
-std::array<char, kMessageBytes> messageTextOf(const StatusRecord& status) {
+std::array<char, kMessageBytes> StatusMessageText(const StatusRecord& status) {
     std::string text(userText(status.userText));
     text.resize(std::min(text.size(), kMessageBytes - 1));
     if (namesAFrequency(status.userText) && kMessageBytes - text.size() >= kRoomForFrequency) {
@@ -43,8 +45,6 @@ std::array<char, kMessageBytes> messageTextOf(const StatusRecord& status) {
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     return message;
 }
-
-}  // namespace
 
 void CDevice::PushStatus(const StatusRecord& status) {
     for (std::int32_t i = ringRead_; i != ringWrite_; i = nextIndex(i)) {
@@ -64,7 +64,7 @@ void CDevice::ShowStatusMessage() {
     }
     const StatusRecord status = statusRing_[static_cast<std::size_t>(ringRead_)];
     ringRead_ = nextIndex(ringRead_);
-    StoreMessageText(messageTextOf(status).data());
+    StoreMessageText(StatusMessageText(status).data());
     StoreMessageFlag(1);
     messageShown_ = 1;
 }

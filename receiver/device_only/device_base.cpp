@@ -194,6 +194,15 @@ std::int32_t CDeviceBase::SetListCount(std::int32_t count) {
 
 void CDeviceBase::MarkRemoteActivity() { values_.remoteActivity = kRemoteActivityReload; }
 
+std::int16_t CDeviceBase::CountDownRemoteActivity() {
+    if (values_.remoteActivity == 0) return -1;
+    return --values_.remoteActivity;
+}
+
+void CDeviceBase::UseServiceAttempt() {
+    if (serviceAttempts_ > 0) --serviceAttempts_;
+}
+
 std::int32_t CDeviceBase::SetDscanFirstChannelValue(std::int16_t channel) {
     values_.dscanFirstChannel = channel;
     return kAccepted;

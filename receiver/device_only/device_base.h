@@ -113,6 +113,18 @@ public:
     }
     // The service access code entries left.
     std::int16_t GetServiceAttempts() const { return serviceAttempts_; }
+    // A wrong service access code uses up one attempt; the count never
+    // goes below 0 and nothing raises it again until the receiver restarts.
+    void UseServiceAttempt();
+    // Service access, which the remote control's service commands need to
+    // write the modules' identification memories: opened by the right
+    // service access code while attempts are left, closed again by Lock.
+    bool IsServiceAccessUnlocked() const { return serviceUnlocked_; }
+    void UnlockServiceAccess() { serviceUnlocked_ = serviceAttempts_ > 0; }
+    void LockServiceAccess() { serviceUnlocked_ = false; }
+    // Counts the remote activity down by one refresh period; answers the
+    // count left, or -1 when it had run out already.
+    std::int16_t CountDownRemoteActivity();
 
     // ---- Limits the remote control reports for MIN and MAX ----
     static constexpr std::int16_t GetMinSquelchStep() { return kMinStep; }
@@ -184,6 +196,7 @@ private:
     Values values_{};
     std::int32_t lastCheckAnswer_ = 0;
     std::int16_t serviceAttempts_ = 3;
+    bool serviceUnlocked_ = false;
     std::uint32_t triggerTimer_ = 0;
     std::array<std::uint32_t, kListFrequencies> listFrequencies_{};
     std::uint32_t listCount_ = kListFrequencies;

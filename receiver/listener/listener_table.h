@@ -60,4 +60,17 @@ void NotifyAllListeners(void (CReceiverListener::*operation)(Parameters...), Arg
     for (ListenerIterator it = FirstListener(table); it != 0;) (NextListener(table, it)->*operation)(arguments...);
 }
 
+// The same on every listener but the one in slot 0 (the receiver
+// application), the sender included, in slot order, and then on the
+// application.
+template <typename... Parameters, typename... Arguments>
+void NotifySessionsThenApplication(void (CReceiverListener::*operation)(Parameters...), Arguments&&... arguments) {
+    const ListenerTable& table = GetListenerTable();
+    CReceiverListener* application = table.slots[0];
+    for (ListenerIterator it = FirstListenerExcept(table, application); it != 0;) {
+        (NextListenerExcept(table, it, application)->*operation)(arguments...);
+    }
+    if (application != nullptr) (application->*operation)(arguments...);
+}
+
 }  // namespace receiver

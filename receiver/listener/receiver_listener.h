@@ -254,6 +254,17 @@ private:
     std::uintptr_t owner_ = 0;
 };
 
+// The type of an interface operation's first argument, its value:
+// RECEIVER_LISTENER_VALUE_TYPE(SetFrequency) is std::uint32_t.
+template <typename>
+struct FirstArgumentOf;
+template <typename Return, typename Class, typename Value, typename... Rest>
+struct FirstArgumentOf<Return (Class::*)(Value, Rest...)> {
+    using type = Value;
+};
+#define RECEIVER_LISTENER_VALUE_TYPE(Name) \
+    typename ::receiver::FirstArgumentOf<decltype(&::receiver::CReceiverListener::Name)>::type
+
 // An operation that does nothing, for RECEIVER_LISTENER_OPERATIONS.
 #define RECEIVER_LISTENER_EMPTY_OPERATION(Return, Name, Arguments) \
     Return Name Arguments override { return Return(); }

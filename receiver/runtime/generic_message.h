@@ -42,6 +42,9 @@ struct CGenericMessage {
     const MessageClass* messageClass;
 };
 
+// The bytes of the head: signal number, synchronous flag, class.
+inline constexpr std::size_t kGenericMessageHeaderBytes = 9;
+
 inline constexpr ose::SIGSELECT kMessageNumberMask = 0x00FFFFFF;
 inline constexpr unsigned kObjectIndexShift = 24;
 

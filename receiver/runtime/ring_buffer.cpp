@@ -1,11 +1,19 @@
-// Ring buffer geometry, moves and the fill events.
+// Ring buffer geometry, moves, the fill events and byte-order swaps.
 
 #include "receiver/runtime/ring_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace receiver {
+
+namespace {
+
+constexpr std::size_t kRecordFunctions = 11;  // bits 0 to 10 of a function mask
+
+}  // namespace
 
 // Takes the owner's area empty, keeping the geometry as far as it fits and
 // the watermark unconfigured.
@@ -141,6 +149,62 @@ void CRingBuffer::Clear() {
     above_ = 0;
     empty_ = 1;
     full_ = 0;
+}
+
+void CRingBuffer::SetWatermark(std::uint32_t bytes) {
+    watermark_ = static_cast<std::int32_t>(bytes);
+    const std::uint32_t fill = Fill();
+    if (above_ == 0 && bytes <= fill) {
+        OnAboveWatermark();
+        above_ = 1;
+    } else if (above_ != 0 && bytes > fill) {
+        OnBelowWatermark();
+        above_ = 0;
+    }
+}
+
+std::uint32_t CRingBuffer::swapAt(std::uint32_t position, std::uint32_t bytes) {
+    for (std::uint32_t low = 0, high = bytes - 1; low < high; ++low, --high) {
+        std::swap(data_[(position + low) % capacity_], data_[(position + high) % capacity_]);
+    }
+    return (position + bytes) % capacity_;
+}
+
+void CRingBuffer::Swap16(std::uint32_t count) {
+    std::uint32_t position = read_;
+    for (std::uint32_t i = 0; i < count && capacity_ != 0; ++i) position = swapAt(position, 2);
+}
+
+void CRingBuffer::SwapPairs(std::uint32_t count) {
+    std::uint32_t position = read_;
+    for (std::uint32_t i = 0; i < count && capacity_ != 0; ++i) position = swapAt(swapAt(position, 2), 4);
+}
+
+namespace {
+
+constexpr std::array<std::uint8_t, 11> kFieldBytes{2, 4, 2, 2, 2, 2, 4, 4, 4, 2, 4};
+
+}  // namespace
+
+std::uint32_t CStreamBuffer::FieldBytes(std::uint32_t function) {
+    return function < kFieldBytes.size() ? kFieldBytes[function] : 0;
+}
+
+std::uint32_t CStreamBuffer::RecordBytes(std::uint32_t mask) {
+    std::uint32_t bytes = 0;
+    for (std::uint32_t b = 0; b < kFieldBytes.size(); ++b) {
+        if ((mask >> b & 1u) != 0) bytes += kFieldBytes[b];
+    }
+    return bytes;
+}
+
+void CStreamBuffer::SwapRecords(std::uint32_t count) {
+    std::uint32_t position = ReadPosition();
+    for (std::uint32_t r = 0; r < count && Capacity() != 0; ++r) {
+        for (std::uint32_t b = 0; b < kFieldBytes.size(); ++b) {
+            if ((functionMask_ >> b & 1u) != 0) position = swapAt(position, kFieldBytes[b]);
+        }
+    }
 }
 
 }  // namespace receiver

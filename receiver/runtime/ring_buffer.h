@@ -5,15 +5,14 @@
 // until configured otherwise) and calls a virtual operation whenever its
 // state crosses an edge, so that a derived class can report its fill.
 //
-// What is built is what the remote sessions' trace buffers need: the
-// geometry, moving elements from another ring, writing and reading, and
-// clearing, with the six fill events. The pooled staging messages and the
-// in-place byte-order conversions come with the sessions' trace output.
-//
 // The owner gives the ring its data area; a geometry that would not fit
-// the area is cut to the whole elements that do.
+// the area is cut to the whole elements that do. For controllers that
+// want little-endian data the queued values are turned in place.
 
+#include <array>
 #include <cstdint>
+
+#include "receiver/runtime/generic_message.h"
 
 namespace receiver {
 
@@ -39,6 +38,16 @@ public:
     std::uint32_t Read(std::uint8_t* data, std::uint32_t bytes);
     // Empties the ring: both positions 0, the empty event, flags reset.
     void Clear();
+    // Sets the watermark in bytes; a fill that is now on the other side
+    // of it is reported at once.
+    void SetWatermark(std::uint32_t bytes);
+    // Reverse the byte order, in place, of the first `count` values from
+    // the oldest on: 16-bit values, or {u16, u32} pairs.
+    void Swap16(std::uint32_t count);
+    void SwapPairs(std::uint32_t count);
+    // A number carried along with the data; a move takes the source's.
+    std::int16_t Tag() const { return tag_; }
+    void SetTag(std::int16_t tag) { tag_ = tag; }
 
     std::uint32_t Fill() const;
     std::uint32_t FreeSpace() const { return capacity_ - Fill(); }
@@ -57,6 +66,11 @@ protected:
     virtual void OnBelowWatermark() {}
     virtual void OnFull() {}
     virtual void OnNotFull() {}
+
+    std::uint32_t ReadPosition() const { return read_; }
+    // Reverses `bytes` bytes at byte offset `position` of the area,
+    // wrapping at the capacity; answers the offset after them.
+    std::uint32_t swapAt(std::uint32_t position, std::uint32_t bytes);
 
 private:
     void copyOut(std::uint8_t* data, std::uint32_t bytes) const;
@@ -81,6 +95,13 @@ private:
 // function mask (bits 0 to 10) that tells which fields each record holds.
 class CStreamBuffer : public CRingBuffer {
 public:
+    // Bytes of each function's field in a record, bits 0 to 10.
+    static std::uint32_t FieldBytes(std::uint32_t function);
+    // Bytes of a record of the functions of `mask`.
+    static std::uint32_t RecordBytes(std::uint32_t mask);
+    // Reverses the byte order of every field of the first `count`
+    // records, in place.
+    void SwapRecords(std::uint32_t count);
     std::uint32_t FunctionMask() const { return functionMask_; }
     void SetFunctionMask(std::uint32_t mask) { functionMask_ = mask; }
     // Moves the source's records in and takes its function mask.
@@ -88,9 +109,46 @@ public:
         MoveTo(source);
         functionMask_ = source.functionMask_;
     }
+    // Whatever the session keeps with its ring.
+    std::array<std::uint8_t, 34> sessionData{};
+    std::array<std::uint8_t, 7> flags{};
 
 private:
     std::uint32_t functionMask_ = 0;
 };
+
+// The staging messages of a remote session's trace output: each session
+// takes one of each when it is made and gives them back when it ends. A
+// pool hands out at most 20 stream messages and 10 block messages at a
+// time.
+//
+// The stream ring's area holds 100 records of every measurement function
+// (32 bytes each), the most a session configures.
+struct StreamBufferMessage : CGenericMessage {
+    static constexpr std::uint32_t kRecords = 100;
+    static constexpr std::uint32_t kStreamBytes = kRecords * 32;
+    static constexpr std::uint32_t kPairBytes = 600;
+    StreamBufferMessage();
+    CStreamBuffer stream;
+    std::array<std::uint8_t, kStreamBytes> streamArea{};
+    CRingBuffer pairs;  // {u16, u32} pairs
+    std::array<std::uint8_t, kPairBytes> pairArea{};
+};
+
+struct BlockBufferMessage : CGenericMessage {
+    static constexpr std::uint32_t kBlockBytes = 2458;
+    BlockBufferMessage();
+    CRingBuffer block;  // 16-bit values
+    std::array<std::uint8_t, 10> extra{};
+    std::array<std::uint8_t, kBlockBytes> blockArea{};
+};
+
+// A new message from its pool, or null when the pool is used up and the
+// caller does not wait; waiting blocks until a place is given back. The
+// owner deletes the message (DeleteMessage) and gives its place back.
+StreamBufferMessage* CreateStreamBuffer(bool wait);
+void ReleaseStreamBuffer();
+BlockBufferMessage* CreateBlockBuffer(bool wait);
+void ReleaseBlockBuffer();
 
 }  // namespace receiver

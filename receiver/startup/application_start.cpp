@@ -6,10 +6,18 @@ namespace receiver {
 namespace {
 
 void (*startWork)() = nullptr;
+void (*lanPortWork)(std::uint32_t) = nullptr;
 
 }  // namespace
 
 void SetApplicationStartWork(void (*work)()) { startWork = work; }
+
+void SetLanPortWork(void (*work)(std::uint32_t)) { lanPortWork = work; }
+
+// The port is taken as the parameter holds it, 5000 to 9999.
+void CReceiverApp::SetLanPort(std::int16_t port, CReceiverListener*) {
+    if (lanPortWork != nullptr) lanPortWork(static_cast<std::uint16_t>(port));
+}
 
 std::int32_t CReceiverApp::HandleSignal(CGenericMessage* message) {
     if (messageNumberOf(message->signalNumber) == SIG_APP_START) {

@@ -17,6 +17,8 @@ inline constexpr ose::SIGSELECT SIG_APP_START = 0xD0001;
 class CReceiverApp : public CReceiverAppBase {
 public:
     std::int32_t HandleSignal(CGenericMessage* message) override;
+    // A new remote-control port: the SCPI server moves to it.
+    void SetLanPort(std::int16_t port, CReceiverListener* sender) override;
 };
 
 // The one receiver application.
@@ -25,6 +27,9 @@ CReceiverApp& TheReceiverApplication();
 // What the application's start does beyond telling the operator, until the
 // application itself is built; nullptr for nothing.
 void SetApplicationStartWork(void (*work)());
+// Where the application sends a new remote-control port, until the
+// application itself is built; nullptr for nowhere.
+void SetLanPortWork(void (*work)(std::uint32_t port));
 
 // Posts SIG_APP_START to the application. Answers false, posting nothing,
 // while the application has no process to serve it.

@@ -355,9 +355,10 @@ std::int32_t CScpiParser::continueBlock() {
     return remaining_ == 0 ? kParseMoreInput : kParseMessageEnd;
 }
 
-// Reports a status record to the status part. The detail is the record's
-// user text (with a frequency for three of them), or, at the end of a unit
-// that began in this piece of input, the unit's own text.
+// Reports a status record to the status part, which has queued it when the
+// call returns. The detail is the record's user text (with a frequency for
+// three of them), or, at the end of a unit that began in this piece of
+// input, the unit's own text.
 void CScpiParser::report(const receiver::StatusRecord& record, bool withUnitText) {
     if (record.errorIndex == 0) {
         return;
@@ -379,9 +380,10 @@ void CScpiParser::report(const receiver::StatusRecord& record, bool withUnitText
         }
         detail = text;
     }
-    CErrorMessage message(record.errorIndex, detail);
     if (statusSink_ != nullptr) {
-        statusSink_->HandleSignal(&message);
+        auto* message = receiver::NewMessage<CErrorMessage>(record.errorIndex, detail);
+        statusSink_->Call(message);
+        receiver::DeleteMessage(message);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "receiver/device/scpi_enum_entry.h"
+
 namespace remote {
 
 // Token kinds: one bit each. Bits 0x04..0x80 double as a node's follow set.
@@ -63,11 +65,7 @@ struct ScpiParamDescriptor {
     std::uint8_t next;       // type after ','; kNoParamType none
 };
 
-struct ScpiEnumEntry {
-    char name[13];
-    std::int32_t value;
-    std::uint8_t group;  // class code handed to the executor with the value
-};
+using ScpiEnumEntry = receiver::ScpiEnumEntry;
 
 struct ScpiUnitEntry {
     char name[13];       // upper case, matched in full

@@ -16,7 +16,14 @@ constexpr std::uint16_t kPowerOn = 0x80;
 
 }  // namespace
 
-int CStatusHandler::HandleSignal(receiver::CGenericMessage* message) {
+std::int32_t CStatusHandler::HandleSignal(receiver::CGenericMessage* message) {
+    if (ServeSignal(message) == 0) {
+        return 0;
+    }
+    return CGeneric::HandleSignal(message);
+}
+
+std::int32_t CStatusHandler::ServeSignal(receiver::CGenericMessage* message) {
     switch (receiver::messageNumberOf(message->signalNumber)) {
     case SIG_SCPI_ERROR: {
         const auto* error = static_cast<const CErrorMessage*>(message);
@@ -59,9 +66,10 @@ int CStatusHandler::HandleSignal(receiver::CGenericMessage* message) {
     }
 }
 
-void CStatusHandler::OnAttach() {
-    StatusMessage init(SIG_STATUS_INIT);
-    HandleSignal(&init);
+void CStatusHandler::OnAttach(ose::PROCESS) {
+    auto* init = receiver::NewMessage<StatusMessage>(SIG_STATUS_INIT);
+    Call(init);
+    receiver::DeleteMessage(init);
 }
 
 void CStatusHandler::applyUpdate(const StatusUpdate& update) {

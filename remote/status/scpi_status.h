@@ -27,12 +27,16 @@ public:
     void SetSession(CRemoteSession* session) { session_ = session; }
     void SetRegisterFormat(std::uint8_t format) { registerFormat_ = format; }
 
-    // Handles the status part's signals; answers 1 for one of them and 0
-    // for any other signal, which it leaves alone.
-    int HandleSignal(receiver::CGenericMessage* message);
-    // When attached to its process: builds the tree by sending itself
-    // SIG_STATUS_INIT.
-    void OnAttach();
+    // Serves one of the status part's signals and disposes of it (frees
+    // a posted one, hands a called one back); answers 0 for any other
+    // signal, which it leaves alone.
+    std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
+    // Serves one of the status part's signals without disposing of it;
+    // answers 1 for one of them, 0 otherwise.
+    std::int32_t ServeSignal(receiver::CGenericMessage* message);
+    // When attached to its process: builds the tree by calling itself
+    // with SIG_STATUS_INIT.
+    void OnAttach(ose::PROCESS owner) override;
 
     void RegisterToText(std::uint16_t value, char* text) const;
 

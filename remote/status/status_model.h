@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "receiver/runtime/generic.h"
+
 namespace remote {
 
 // Parts of a register, as queries and settings name them.
@@ -57,12 +59,11 @@ inline constexpr std::uint16_t kErrorQueueNotEmpty = 0x04;
 inline constexpr std::uint16_t kMessageAvailable = 0x10;
 inline constexpr std::uint16_t kRequestService = 0x40;
 
-class CStatusModel {
+// An active object of its own: every change reaches it as a signal in
+// the process it is attached to (the session's output process).
+class CStatusModel : public receiver::CGeneric {
 public:
     CStatusModel();
-    virtual ~CStatusModel() = default;
-    CStatusModel(const CStatusModel&) = delete;
-    CStatusModel& operator=(const CStatusModel&) = delete;
 
     // Appends a register whose summary goes to `bit` of `parentNumber`;
     // answers its number, or -1 when 50 are already added.

@@ -11,9 +11,11 @@ void ReportTraceFill(CScpiStatus* status, std::uint16_t setBits, std::uint16_t c
     if (status == nullptr || status->traceRegister() < 0) {
         return;
     }
-    StatusUpdateMessage update(StatusUpdate{static_cast<std::int8_t>(status->traceRegister()), setBits, clearBits,
-                                            static_cast<std::uint16_t>(setBits != 0 ? 1 : 0)});
-    status->HandleSignal(&update);
+    auto* update = receiver::NewMessage<StatusUpdateMessage>(StatusUpdate{
+        static_cast<std::int8_t>(status->traceRegister()), setBits, clearBits,
+        static_cast<std::uint16_t>(setBits != 0 ? 1 : 0)});
+    status->Call(update);
+    receiver::DeleteMessage(update);
 }
 
 CTraceBufferStatus::CTraceBufferStatus()

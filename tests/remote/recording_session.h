@@ -1,6 +1,6 @@
 #pragma once
 // A session I/O part that records what the parser and the status part ask
-// of it.
+// of it, straight in the caller's process.
 
 #include <string>
 #include <vector>
@@ -11,10 +11,12 @@ namespace remote::testing {
 
 class RecordingSession : public CRemoteSession {
 public:
+    void Connect(std::intptr_t) override {}
     void BeginResponse() override { events.push_back("begin"); }
     void EndResponse() override { events.push_back("end"); }
     void DiscardResponse() override { events.push_back("discard"); }
     void Respond(const char* text, std::size_t length) override { responses.emplace_back(text, length); }
+    void RespondMore(const char* text, std::size_t length) override { responses.back().append(text, length); }
     void PrepareCommand(std::int16_t commandId, std::uint8_t isQuery) override {
         prepared.push_back(std::to_string(commandId) + (isQuery != 0 ? "?" : ""));
     }
@@ -22,6 +24,9 @@ public:
     void SetStatusByte(std::uint16_t statusByte) override { serviceRequests.push_back(statusByte); }
     void UpdateStatusByte(std::uint16_t statusByte) override { lastStatusByte = statusByte; }
     void SetIndividualStatus(std::uint16_t value) override { ist = value; }
+
+    void EndMessage() override {}
+    void SendStatusByte() override {}
 
     std::vector<std::string> events;
     std::vector<std::string> responses;

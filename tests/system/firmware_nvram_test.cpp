@@ -24,6 +24,7 @@
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
 namespace {
@@ -72,6 +73,7 @@ protected:
     Boot boot(std::uint32_t change, Ending ending = Ending::stopRequest) {
         Boot seen{};
         board::BatteryRam nvram(path);
+        const programs::testing::LoopbackScpiPort scpiPort;
         seen.fileState = nvram.file_state();
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });

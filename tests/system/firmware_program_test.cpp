@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/net/tcp_client.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
 
@@ -35,8 +36,11 @@ protected:
         start.errors = errors;
         return start;
     }
+    // A run on the file, its SCPI server on a loopback port of its own, so
+    // that test processes side by side never share a port.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
-        return firmware({"--nvram", file.string()});
+        return firmware({"--nvram", file.string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
+                         std::to_string(net::testing::freeHostPort())});
     }
 
     // Starts the firmware on the file and stops it with SIGTERM once it
@@ -149,7 +153,9 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
     const std::vector<Case> cases{
         {{"--bogus"}, "unknown option --bogus"},
         {{"--clock"}, "--clock needs real or fast"},
-        {{"--clock", "slow"}, "--clock slow: the clock is real or fast"},
+        {{"--clock", "slow"}, "--clock slow: the value must be real or fast"},
+        {{"--scpi-port", "70000"}, "--scpi-port 70000: the value must be a port number from 1 to 65535"},
+        {{"--scpi-bind", "localhost"}, "--scpi-bind localhost: the value must be an IPv4 address"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},

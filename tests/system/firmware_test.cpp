@@ -34,6 +34,7 @@
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
 namespace {
@@ -143,15 +144,16 @@ protected:
     // The run ended with exit status 0 after the shutdown list ran once, with
     // every step succeeding, and nothing aborted.
     void expectEndedInOrder() const {
-    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
-    EXPECT_TRUE(allDone(shutdownRuns)) << printed;
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+        EXPECT_TRUE(allDone(shutdownRuns)) << printed;
     }
 
     bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
 
+    programs::testing::LoopbackScpiPort scpiPort;
     test_support::TemporaryFolder folder{"firmware_test"};
     programs::FirmwareBoard rack{programs::DefaultRack()};
     board::FrontPanelPort port;

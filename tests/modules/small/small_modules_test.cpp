@@ -115,6 +115,31 @@ TEST_F(SmallModuleTest, TheHardwareTriggerFiresAtTheProgrammedRateAndCount) {
     EXPECT_EQ(CpldIrqEnableShadow & 0x02, 0x02u) << "the source is enabled again after each trigger";
 }
 
+// With a sink, each trigger reaches the receiver side's active object as a
+// posted message, served in the object's process.
+TEST_F(SmallModuleTest, TheHardwareTriggerIsPostedToItsSink) {
+    struct Sink : receiver::CGeneric {
+        std::int32_t HandleSignal(receiver::CGenericMessage* message) override {
+            if (receiver::messageNumberOf(message->signalNumber) == SIG_HW_TRIGGER) ++served;
+            return receiver::CGeneric::HandleSignal(message);
+        }
+        int served = 0;
+    } sink;
+    CProcessorModule processor;
+    give(processor, "PROCESSOR", 0x0D0);
+    inProcess([&] {
+        sink.Attach(ose::current_process());
+        TriggerSink = &sink;
+        processor.Start();
+        processor.EnableInterruptSource1(1);
+        processor.StartTriggerTimer(1000, 3);
+        while (sink.served < 3) receiver::DispatchSignal(ose::receive(ose::any_signal));
+        TriggerSink = nullptr;
+        receiver::CGeneric::Detach(&sink);
+    });
+    EXPECT_EQ(sink.served, 3);
+}
+
 TEST_F(SmallModuleTest, SpareRamAndExpansionRamAreHandedOverOnce) {
     CProcessorModule processor;
     EXPECT_EQ(processor.AddMemoryToPool(3), 138'000u);

@@ -17,52 +17,12 @@
 #include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/recording_register_space.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 #include "tests/paramdb/userbase_fixture.h"
+#include "tests/receiver/recording_listener.h"
 
 namespace receiver::testing {
-
-// One operation as a listener heard it.
-struct Heard {
-    std::string operation;
-    std::vector<std::int64_t> values;
-    const CReceiverListener* sender;
-
-    bool operator==(const Heard&) const = default;
-};
-
-// Writes down a few operations of every kind of setter.
-template <typename Base>
-class Recording : public Base {
-public:
-    void SetGainControlMode(std::int16_t value, CReceiverListener* sender) override {
-        heard.push_back({"SetGainControlMode", {value}, sender});
-    }
-    void SetFrequencyOffset(std::int32_t value, CReceiverListener* sender) override {
-        heard.push_back({"SetFrequencyOffset", {value}, sender});
-    }
-    void SetFscanStart(std::uint32_t value, CReceiverListener* sender) override {
-        heard.push_back({"SetFscanStart", {value}, sender});
-    }
-    void SetMemoryState(std::int16_t value, std::int16_t element, CReceiverListener* sender) override {
-        heard.push_back({"SetMemoryState", {value, element}, sender});
-    }
-    void SetFscanCount(std::int16_t value, std::uint8_t* mode, CReceiverListener* sender) override {
-        heard.push_back({"SetFscanCount", {value, mode != nullptr ? *mode : -1}, sender});
-    }
-    void SetAudioVolume(std::int16_t value, CReceiverListener* sender) override {
-        heard.push_back({"SetAudioVolume", {value}, sender});
-    }
-    void SetKeyboardLockLabel(const char* text, CReceiverListener* sender) override {
-        heard.push_back({std::string("SetKeyboardLockLabel ") + text, {}, sender});
-    }
-    void SetFunctions(std::uint32_t mask, CReceiverListener* sender) override {
-        heard.push_back({"SetFunctions", {mask}, sender});
-    }
-
-    std::vector<Heard> heard;
-};
 
 class RecordingApplication : public Recording<CReceiverAppBase> {
 public:
@@ -70,21 +30,62 @@ public:
         ++startupsCompleted;
         return 0;
     }
+    // Answers every request with `checkAnswer` and notes whether it asked
+    // to start a scan.
+    StatusRecord CheckRequest(const CParamRequest& request) override {
+        ++requestsChecked;
+        askedToInitiate = request.GetInitiate() != nullptr;
+        return checkAnswer;
+    }
     int startupsCompleted = 0;
+    StatusRecord checkAnswer{};
+    int requestsChecked = 0;
+    bool askedToInitiate = false;
 };
 
 class QuietSession : public CRemoteSession {
 public:
-    RECEIVER_LISTENER_OPERATIONS(RECEIVER_LISTENER_EMPTY_OPERATION)
     void Init(CDevice&, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) override {
         startedInSlot = slot;
         startedWith = arguments;
     }
+    std::uint32_t FunctionMask() const override { return functionMask; }
     std::int32_t startedInSlot = -1;
     std::array<std::uint32_t, 6> startedWith{};
+    std::uint32_t functionMask = 0;
 };
 
 using RecordingSession = Recording<QuietSession>;
+
+// A trace sender that does nothing; tests note what they need of it.
+class QuietTraceSender : public CUdpTraceSender {
+public:
+    void SetDemodulationName(std::int32_t, const ScpiEnumEntry&) override {}
+    void SetDefaultDestination(std::uint32_t, std::int16_t, std::uint32_t, std::uint32_t) override {}
+    const CUdpTraceTable& Destinations() const override { return table; }
+    void ApplyRequest(const std::uint8_t*, std::intptr_t) override {}
+    void SetOperatingMode(std::int32_t) override {}
+    void SetScanState(std::int32_t) override {}
+    void OnFrequencyChange(std::uint32_t) override {}
+    void OnSettingChange(std::int32_t) override {}
+    void FlushAll(std::uint32_t) override {}
+    void FlushValues() override {}
+    void PutLevel(std::int32_t, std::int32_t) override {}
+    void PutFrequencyOffset(std::int32_t, std::int32_t) override {}
+    void PutFieldStrength(std::int32_t, std::int32_t) override {}
+    void PutPm(std::int32_t, std::int32_t) override {}
+    void PutBandwidth(std::int32_t, std::int32_t) override {}
+    void PutAm(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void PutFm(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void PutChannel(std::int32_t, std::int32_t, std::int32_t) override {}
+    void SendDscanTrace(const std::array<std::intptr_t, 10>&) override {}
+    void SendIfPanTrace(std::int32_t, std::int32_t, std::int32_t) override {}
+    void SendAudio(std::int32_t, std::int32_t, const std::uint8_t*, std::uint32_t) override {}
+    void PutLevelBlock(std::int32_t, const std::int16_t*) override {}
+    void FlushLevelBlocks() override {}
+
+    CUdpTraceTable table;
+};
 
 class DeviceTest : public paramdb::testing::StoreTest {
 protected:
@@ -158,6 +159,21 @@ protected:
         paramdb::ValueDescriptor read{element, 1, nullptr, reinterpret_cast<std::uint8_t*>(text.data()), bytes, 0};
         EXPECT_EQ(paramdb::userbase_getValue(parameter, kernel::argumentOf(&read)), kernel::kHandedBack);
         return std::string(text.data(), strnlen(text.data(), bytes));
+    }
+
+    // The attribute byte the store keeps with a parameter.
+    static std::uint8_t attributeOf(std::int16_t parameter) {
+        std::vector<std::uint8_t> value(elementBytesOf(parameter));
+        std::uint8_t attribute = 0xEE;
+        paramdb::ValueDescriptor read{0, 1, &attribute, value.data(), static_cast<std::uint16_t>(value.size()), 0};
+        EXPECT_EQ(paramdb::userbase_getValue(parameter, kernel::argumentOf(&read)), kernel::kHandedBack);
+        return attribute;
+    }
+
+    static std::uint16_t elementBytesOf(std::int16_t parameter) {
+        paramdb::ParameterReference reference{};
+        paramdb::userbase_getReference(parameter, kernel::argumentOf(&reference));
+        return reference.elementSize;
     }
 
     static std::int8_t countdownOf(std::int16_t parameter) {

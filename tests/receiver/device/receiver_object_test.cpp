@@ -132,7 +132,7 @@ TEST_F(ReceiverObjectTest, MemoryChannelsAreFoundByTheirScanFlags) {
 }
 
 // A trace sender that notes what it is told.
-class NotedTraceSender : public CUdpTraceSender {
+class NotedTraceSender : public QuietTraceSender {
 public:
     void SetDemodulationName(std::int32_t demodulation, const ScpiEnumEntry& entry) override {
         names.push_back(std::to_string(demodulation) + "=" + entry.name);

@@ -10,16 +10,17 @@
 
 #include "remote/language/scpi_parser.h"
 #include "remote/status/scpi_status.h"
+#include "tests/remote/host_kernel.h"
 #include "tests/remote/language/recording_executor.h"
 #include "tests/remote/recording_session.h"
 
 namespace remote::testing {
 
 template <typename Executor>
-struct ParserRig {
+struct ParserRig : HostKernel {
     ParserRig() {
         status.SetSession(&session);
-        status.OnAttach();
+        attachToHost(status);
         parser.Init();
         parser.SetLinks(&executor, &session, &status);
     }

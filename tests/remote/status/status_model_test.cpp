@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "remote/status/scpi_status.h"
+#include "tests/remote/host_kernel.h"
 #include "tests/remote/recording_session.h"
 
 namespace remote::testing {
@@ -16,30 +17,30 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class StatusPart : public ::testing::Test {
+class StatusPart : public ::testing::Test, protected HostKernel {
 protected:
     StatusPart() {
         status.SetSession(&session);
-        status.OnAttach();
+        attachToHost(status);
         session.serviceRequests.clear();
     }
 
     std::string query(std::uint8_t reg, std::uint8_t part) {
         StatusQueryMessage message(reg, part);
-        EXPECT_EQ(status.HandleSignal(&message), 1);
+        EXPECT_EQ(status.ServeSignal(&message), 1);
         return session.responses.back();
     }
     void set(std::uint8_t reg, std::uint8_t part, std::uint16_t value) {
         StatusSettingMessage message(reg, part, value);
-        status.HandleSignal(&message);
+        status.ServeSignal(&message);
     }
     void update(std::int32_t reg, std::uint16_t setBits, std::uint16_t clearBits, std::uint16_t order) {
         StatusUpdateMessage message(StatusUpdate{static_cast<std::int8_t>(reg), setBits, clearBits, order});
-        status.HandleSignal(&message);
+        status.ServeSignal(&message);
     }
     void signal(ose::SIGSELECT number) {
         StatusMessage message(number);
-        status.HandleSignal(&message);
+        status.ServeSignal(&message);
     }
     std::string nextError() {
         signal(SIG_STATUS_ERROR_QUERY);
@@ -204,13 +205,13 @@ TEST_F(StatusPart, AnswersTheIndividualStatus) {
 
 TEST_F(StatusPart, QueuesTheErrorMessagesItReceives) {
     CErrorMessage error(11, "SYST:FOO");
-    EXPECT_EQ(status.HandleSignal(&error), 1);
+    EXPECT_EQ(status.ServeSignal(&error), 1);
     CErrorMessage plain(11, nullptr);
-    status.HandleSignal(&plain);
+    status.ServeSignal(&plain);
     EXPECT_EQ(nextError(), "-113,\"Undefined header;SYST:FOO\"");
     EXPECT_EQ(nextError(), "-113,\"Undefined header\"");
     StatusMessage other(0x110009);
-    EXPECT_EQ(status.HandleSignal(&other), 0);
+    EXPECT_EQ(status.ServeSignal(&other), 0);
 }
 
 TEST_F(StatusPart, IgnoresRegistersThatDoNotExist) {

@@ -7,6 +7,7 @@
 
 #include "remote/status/scpi_status.h"
 #include "remote/status/trace_buffer_status.h"
+#include "tests/remote/host_kernel.h"
 #include "tests/remote/recording_session.h"
 
 namespace remote::testing {
@@ -25,11 +26,11 @@ struct Source {
     receiver::CStreamBuffer ring;
 };
 
-class TraceBuffers : public ::testing::Test {
+class TraceBuffers : public ::testing::Test, protected HostKernel {
 protected:
     TraceBuffers() {
         status.SetSession(&session);
-        status.OnAttach();
+        attachToHost(status);
         for (auto* ring : std::initializer_list<receiver::CRingBuffer*>{&mtrace, &itrace, &ifpan}) {
             ring->SetElementCount(ring == &ifpan ? kPanoramaValueCount : kTraceRecordCount);
         }

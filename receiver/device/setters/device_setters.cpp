@@ -13,33 +13,19 @@
 #include "kernel/core/framework_call.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
-#include "receiver/device/display_refresh.h"
+#include "receiver/device/setters/store_flags.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 
 namespace receiver {
 
 namespace {
 
-using paramdb::ChangeFlag::save;
-using paramdb::ChangeFlag::store;
-using paramdb::ChangeFlag::writeAndShow;
-
-constexpr std::uint8_t kStoreOnly = store;
-constexpr std::uint8_t kStoredSavedShown = store | save | writeAndShow;
 constexpr std::int16_t kMemoryScanState = 3;
 constexpr std::uint16_t kModuleLabelBytes = 15;
 constexpr std::uint16_t kSerialNumberBytes = 20;
 constexpr std::uint16_t kNoticeTextBytes = 40;
 constexpr std::int16_t kSharedConverterLabel = 7;
-
-// The type of an interface operation's value, its first argument.
-template <typename>
-struct FirstArgument;
-template <typename Return, typename Class, typename Value, typename... Rest>
-struct FirstArgument<Return (Class::*)(Value, Rest...)> {
-    using type = Value;
-};
-#define DEVICE_VALUE_TYPE(Name) FirstArgument<decltype(&CReceiverListener::Name)>::type
 
 }  // namespace
 
@@ -75,7 +61,7 @@ void CDevice::storeArray(std::int16_t parameter, const std::int32_t* values, std
 // ---- Interface setters that tell the other listeners ----
 
 #define DEVICE_DEFINE_SETTER(Name, Parameter, Flags)                                          \
-    void CDevice::Name(DEVICE_VALUE_TYPE(Name) value, CReceiverListener* sender) {           \
+    void CDevice::Name(RECEIVER_LISTENER_VALUE_TYPE(Name) value, CReceiverListener* sender) {           \
         if (storeValue(Parameter, value, 0, Flags)) {                                         \
             NotifyListenersExcept(sender, &CReceiverListener::Name, value, sender);           \
         }                                                                                     \
@@ -95,7 +81,7 @@ DEVICE_SETTERS_16_SHOWN(DEVICE_DEFINE_SETTER_SHOWN)
 DEVICE_SETTERS_COUNT(DEVICE_DEFINE_COUNT_SETTER)
 
 #define DEVICE_DEFINE_ELEMENT_SETTER(Name, Parameter)                                                           \
-    void CDevice::Name(DEVICE_VALUE_TYPE(Name) value, std::int16_t element, CReceiverListener* sender) {        \
+    void CDevice::Name(RECEIVER_LISTENER_VALUE_TYPE(Name) value, std::int16_t element, CReceiverListener* sender) {        \
         if (storeValue(Parameter, value, element, kStoreOnly)) {                                                \
             NotifyListenersExcept(sender, &CReceiverListener::Name, value, element, sender);                    \
         }                                                                                                       \

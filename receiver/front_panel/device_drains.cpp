@@ -1,7 +1,6 @@
-// The parameter store's drains into the receiver object, as far as they
-// are built: a front-panel change is read from the store and goes no
-// further, and every proposed value is accepted as it stands. The change
-// dispatcher and the check routine come with their own work.
+// The registration of the receiver object's drains in the parameter
+// store: the change dispatcher as the value drain of every parameter, the
+// check routine as the check drain of 26 of them, and the start-up event.
 
 #include "receiver/device/device.h"
 
@@ -29,20 +28,8 @@ constexpr std::array<ReceiverParameter, 26> kCheckedParameters{
     PAR_MEMORY_COMMAND,        PAR_DISPLAY_MENU,          PAR_DISPLAY_MODE,          PAR_SPAN_INDEX,
     PAR_MEASURE_TIME,          PAR_DSCAN_COUNT};
 
-// One element of any parameter: the longest is a 40-character text.
-constexpr std::uint16_t kValueBufferBytes = 40;
-std::array<std::uint8_t, kValueBufferBytes> changedValue{};
-
 paramdb::Drain callbackDrain(paramdb::DrainCallback callback, std::int16_t parameter) {
     return {DrainClass::Callback, callback, parameter, 0};
-}
-
-// The store checks the size against the parameter's element size, so an
-// element longer than the buffer is refused rather than copied.
-kernel::Result readChangedElement(std::int16_t parameter, std::uint16_t element, std::uint16_t elementSize) {
-    paramdb::ValueDescriptor read{element, 1, nullptr, changedValue.data(),
-                                  std::min(elementSize, kValueBufferBytes), 0};
-    return paramdb::userbase_getValue(parameter, argumentOf(&read));
 }
 
 }  // namespace
@@ -62,20 +49,6 @@ void CDevice::RegisterStartupDrain() {
     paramdb::SystemDrainRecord drain{paramdb::SystemEventBit::startupComplete, DrainClass::Callback,
                                      OnStartupComplete};
     paramdb::userbase_setSpecialDrain(kernel::kWholeModule, argumentOf(&drain));
-}
-
-std::int16_t CDevice::OnParameterChanged(std::int16_t parameter, const DrainEvent* event) {
-    for (std::uint32_t e = event->first; e <= event->last; ++e) {
-        const kernel::Result read = readChangedElement(parameter, static_cast<std::uint16_t>(e), event->elementSize);
-        if (read != kernel::kHandedBack) return read;
-    }
-    return kernel::kHandedBack;
-}
-
-std::int16_t CDevice::CheckParameter(std::int16_t parameter, const DrainEvent* event) {
-    const paramdb::DrainResult accepted{event->kind, event->first,  event->last, 0, event->elementSize,
-                                        event->value, nullptr,       0,           0, 0};
-    return paramdb::userbase_sendResult(parameter, argumentOf(&accepted));
 }
 
 }  // namespace receiver

@@ -1,0 +1,28 @@
+#pragma once
+// Where the firmware's listening sockets appear on the host. The firmware
+// binds its servers to "any address" and to the receiver's own port
+// numbers; the host program may narrow the address (to keep a server off
+// the outside network) and stand another host port for a receiver port
+// (to run beside a program that holds it, or several firmwares at once).
+
+#include <cstdint>
+
+namespace net::host {
+
+// The host address (host byte order) that takes the place of "any
+// address" when a firmware socket is bound; any address by default.
+void SetListenAddress(std::uint32_t address);
+// Binds firmware port `firmwarePort` as host port `hostPort`; a host port
+// of 0 takes the mapping away again.
+void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort);
+// Takes back every mapping and the listen address.
+void ResetBindings();
+
+struct HostEndpoint {
+    std::uint32_t address;  // host byte order
+    std::uint16_t port;
+};
+// Where a firmware bind to (address, port) goes on the host.
+HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port);
+
+}  // namespace net::host

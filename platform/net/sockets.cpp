@@ -1,0 +1,304 @@
+// The socket calls on host descriptors, the stack's error numbers, and the
+// connection events of listening sockets.
+
+#include "platform/net/sockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/byteorder/byte_order.h"
+#include "platform/net/host_binding.h"
+#include "platform/ose/ose_host.h"
+
+namespace net {
+namespace {
+
+// The watcher takes a connection event back once its socket has been
+// accepted on (or the attempt failed), and watches again.
+constexpr ose::SIGSELECT kEventTaken = 0x7DFE;
+constexpr ose::SIGSELECT kEventTakenSelection[] = {1, kEventTaken};
+constexpr ose::OSPRIORITY kWatcherPriority = 3;
+constexpr std::size_t kWatcherStack = 1024;
+
+struct SocketState {
+    ose::PROCESS eventProcess = ose::no_process;
+    ose::PROCESS watcher = ose::no_process;
+    bool listening = false;
+    bool connectionEvents = false;
+    bool eventPending = false;
+};
+
+std::map<Socket, SocketState> openSockets;
+thread_local int processErrorNumber = 0;
+
+int stackErrorOf(int hostError) {
+    switch (hostError) {
+        case EBADF:
+        case ENOTSOCK: return kErrorBadSocket;
+        case EACCES:
+        case EPERM: return kErrorAccess;
+        case EINVAL: return kErrorInvalid;
+        case ENFILE:
+        case EMFILE: return kErrorTableFull;
+        case EPIPE: return kErrorBrokenPipe;
+        case EAGAIN: return kErrorWouldBlock;
+        case EADDRINUSE: return kErrorAddressInUse;
+        case EADDRNOTAVAIL: return kErrorAddressNotAvailable;
+        case ENETUNREACH: return kErrorNetworkUnreachable;
+        case ECONNABORTED: return kErrorConnectionAborted;
+        case ECONNRESET: return kErrorConnectionReset;
+        case ENOBUFS:
+        case ENOMEM: return kErrorNoBufferSpace;
+        case ENOTCONN: return kErrorNotConnected;
+        case ETIMEDOUT: return kErrorTimedOut;
+        case ECONNREFUSED: return kErrorConnectionRefused;
+        default: return kErrorOther;
+    }
+}
+
+int failWith(int stackError) {
+    processErrorNumber = stackError;
+    return -1;
+}
+
+int failWithHostError() { return failWith(stackErrorOf(errno)); }
+
+SocketState* stateOf(Socket s) {
+    const auto found = openSockets.find(s);
+    return found == openSockets.end() ? nullptr : &found->second;
+}
+
+// Waits until the listening socket has a connection, tells the event
+// process, and waits until the connection has been taken.
+void watchForConnections(Socket s) {
+    for (;;) {
+        ose::host::wait_fd(s, POLLIN, -1);
+        SocketState* state = stateOf(s);
+        auto* event = reinterpret_cast<ConnectionEvent*>(ose::alloc(sizeof(ConnectionEvent), kConnectionEvent));
+        event->socket = s;
+        state->eventPending = true;
+        ose::Signal* signal = reinterpret_cast<ose::Signal*>(event);
+        ose::send(&signal, state->eventProcess);
+        ose::Signal* taken = ose::receive(kEventTakenSelection);
+        ose::free_buf(&taken);
+    }
+}
+
+// Connections are watched for once the socket listens and its events are
+// wanted; before it listens, the host would report it hung up.
+void startWatcher(Socket s, SocketState& state) {
+    if (!state.listening || !state.connectionEvents || state.watcher != ose::no_process ||
+        state.eventProcess == ose::no_process) {
+        return;
+    }
+    state.watcher = ose::create_process(ose::ProcessType::prioritized, "ose_inet", [s] { watchForConnections(s); },
+                                        kWatcherStack, kWatcherPriority);
+    ose::start(state.watcher);
+}
+
+void stopWatcher(SocketState& state) {
+    if (state.watcher == ose::no_process) return;
+    const ose::PROCESS watcher = state.watcher;
+    state.watcher = ose::no_process;
+    state.eventPending = false;
+    ose::kill_proc(watcher);
+}
+
+void rearmWatcher(SocketState& state) {
+    if (!state.eventPending) return;
+    state.eventPending = false;
+    ose::Signal* taken = ose::alloc(sizeof(ose::Signal), kEventTaken);
+    ose::send(&taken, state.watcher);
+}
+
+int readOptionValue(const void* value, int length, int& out) {
+    if (value == nullptr || length != static_cast<int>(sizeof(int))) return failWith(kErrorInvalid);
+    std::memcpy(&out, value, sizeof out);
+    return 0;
+}
+
+int setHostOption(Socket s, int level, int option, int value) {
+    return ::setsockopt(s, level, option, &value, sizeof value) == 0 ? 0 : failWithHostError();
+}
+
+int setSocketLevelOption(Socket s, SocketState& state, int option, int value) {
+    switch (option) {
+        case kOptionReuseAddress: return setHostOption(s, SOL_SOCKET, SO_REUSEADDR, value);
+        case kOptionKeepAlive: return setHostOption(s, SOL_SOCKET, SO_KEEPALIVE, value);
+        case kOptionSendBuffer: return setHostOption(s, SOL_SOCKET, SO_SNDBUF, value);
+        case kOptionEventProcess:
+            state.eventProcess = static_cast<ose::PROCESS>(value);
+            return 0;
+        case kOptionConnectionEvents:
+            state.connectionEvents = value != 0;
+            if (state.connectionEvents) {
+                startWatcher(s, state);
+            } else {
+                stopWatcher(state);
+            }
+            return 0;
+        default: return failWith(kErrorInvalid);
+    }
+}
+
+int setTcpLevelOption(Socket s, int option, int value) {
+    switch (option) {
+        case kOptionNoDelay: return setHostOption(s, IPPROTO_TCP, TCP_NODELAY, value);
+        case kOptionKeepAliveIdle: return setHostOption(s, IPPROTO_TCP, TCP_KEEPIDLE, value);
+        case kOptionTcpFlags: return 0;
+        default: return failWith(kErrorInvalid);
+    }
+}
+
+}  // namespace
+
+SocketAddress InternetAddress(std::uint32_t address, std::uint16_t port) {
+    SocketAddress result{};
+    result.family = kFamilyInternet;
+    byteorder::store_big(result.port, port);
+    byteorder::store_big(result.address, address);
+    return result;
+}
+
+std::uint16_t PortOf(const SocketAddress& address) { return byteorder::load_big<std::uint16_t>(address.port); }
+
+std::uint32_t AddressOf(const SocketAddress& address) { return byteorder::load_big<std::uint32_t>(address.address); }
+
+int errno_of_process() { return processErrorNumber; }
+
+void set_errno(int number) { processErrorNumber = number; }
+
+Socket socket(int family, int type, int protocol) {
+    if (family != kFamilyInternet || type != kTypeStream || protocol != 0) return failWith(kErrorInvalid);
+    const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) return failWithHostError();
+    openSockets[s] = SocketState{};
+    return s;
+}
+
+int bind(Socket s, const SocketAddress* address, int length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length < static_cast<int>(sizeof(SocketAddress)) || address->family != kFamilyInternet) {
+        return failWith(kErrorInvalid);
+    }
+    const host::HostEndpoint endpoint = host::HostEndpointOf(AddressOf(*address), PortOf(*address));
+    sockaddr_in hostAddress{};
+    hostAddress.sin_family = AF_INET;
+    hostAddress.sin_port = htons(endpoint.port);
+    hostAddress.sin_addr.s_addr = htonl(endpoint.address);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&hostAddress), sizeof hostAddress) != 0) {
+        return failWithHostError();
+    }
+    return 0;
+}
+
+int listen(Socket s, int backlog) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    if (::listen(s, backlog) != 0) return failWithHostError();
+    state->listening = true;
+    startWatcher(s, *state);
+    return 0;
+}
+
+Socket accept(Socket s, SocketAddress* peer, int* length) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    for (;;) {
+        sockaddr_in peerAddress{};
+        socklen_t peerLength = sizeof peerAddress;
+        const Socket connection =
+            ::accept4(s, reinterpret_cast<sockaddr*>(&peerAddress), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int hostError = errno;
+        if (connection >= 0) {
+            rearmWatcher(*state);
+            openSockets[connection] = SocketState{};
+            if (peer != nullptr && length != nullptr && *length >= static_cast<int>(sizeof(SocketAddress))) {
+                *peer = InternetAddress(ntohl(peerAddress.sin_addr.s_addr), ntohs(peerAddress.sin_port));
+                *length = sizeof(SocketAddress);
+            }
+            return connection;
+        }
+        if (hostError == EINTR || hostError == ECONNABORTED) continue;
+        if (hostError == EAGAIN && !state->connectionEvents) {
+            ose::host::wait_fd(s, POLLIN, -1);
+            state = stateOf(s);
+            if (state == nullptr) return failWith(kErrorBadSocket);
+            continue;
+        }
+        rearmWatcher(*state);
+        return failWith(stackErrorOf(hostError));
+    }
+}
+
+int recv(Socket s, void* buffer, int length, int flags) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    for (;;) {
+        const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return failWithHostError();
+        ose::host::wait_fd(s, POLLIN, -1);
+    }
+}
+
+int write(Socket s, const void* data, int length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (length < 0) return failWith(kErrorInvalid);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    int written = 0;
+    while (written < length) {
+        const ssize_t sent =
+            ::send(s, bytes + written, static_cast<std::size_t>(length - written), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            written += static_cast<int>(sent);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) {
+            const int failed = failWithHostError();
+            return written > 0 ? written : failed;
+        }
+        ose::host::wait_fd(s, POLLOUT, -1);
+    }
+    return written;
+}
+
+int setsockopt(Socket s, int level, int option, const void* value, int length) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    int number = 0;
+    if (readOptionValue(value, length, number) != 0) return -1;
+    switch (level) {
+        case kLevelSocket: return setSocketLevelOption(s, *state, option, number);
+        case kLevelTcp: return setTcpLevelOption(s, option, number);
+        default: return failWith(kErrorInvalid);
+    }
+}
+
+int shutdown(Socket s, int how) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const int hostHow = how == kShutdownReceive ? SHUT_RD : how == kShutdownSend ? SHUT_WR : SHUT_RDWR;
+    return ::shutdown(s, hostHow) == 0 ? 0 : failWithHostError();
+}
+
+int close(Socket s) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    stopWatcher(*state);
+    openSockets.erase(s);
+    return ::close(s) == 0 ? 0 : failWithHostError();
+}
+
+int open_socket_count() { return static_cast<int>(openSockets.size()); }
+
+}  // namespace net

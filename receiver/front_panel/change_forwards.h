@@ -1,0 +1,112 @@
+#pragma once
+// The parameters whose front-panel changes the change dispatcher passes on
+// to every listener as they are, by the interface operation that sets
+// them: X(operation, parameter). The operation's shape says what it is
+// handed: a value, a value and the element index, or a text.
+
+#define CHANGE_FORWARDS(X) \
+    X(SetDemodulation, PAR_DEMODULATION) \
+    X(SetGainControlMode, PAR_GAIN_CONTROL_MODE) \
+    X(SetMgcLevel, PAR_MGC_LEVEL) \
+    X(SetBandwidthIndex, PAR_BANDWIDTH_INDEX) \
+    X(SetAfc, PAR_AFC) \
+    X(SetSquelchState, PAR_SQUELCH_STATE) \
+    X(SetSquelchThreshold, PAR_SQUELCH_THRESHOLD) \
+    X(SetAttenuator, PAR_ATTENUATOR) \
+    X(SetAttenuatorActive, PAR_ATTENUATOR_ACTIVE) \
+    X(SetToneState, PAR_TONE_STATE) \
+    X(SetToneThreshold, PAR_TONE_THRESHOLD) \
+    X(SetLevel, PAR_LEVEL) \
+    X(SetAudioVolume, PAR_AUDIO_VOLUME) \
+    X(SetDetector, PAR_DETECTOR) \
+    X(SetSquelchOpen, PAR_SQUELCH_OPEN) \
+    X(SetTuningMode, PAR_TUNING_MODE) \
+    X(SetMemoryChannel, PAR_MEMORY_CHANNEL) \
+    X(SetDisplayMenu, PAR_DISPLAY_MENU) \
+    X(SetDisplayInverse, PAR_DISPLAY_INVERSE) \
+    X(SetDisplayMode, PAR_DISPLAY_MODE) \
+    X(SetSpanIndex, PAR_SPAN_INDEX) \
+    X(SetIfpanRefLevel, PAR_IFPAN_REF_LEVEL) \
+    X(SetIfpanRange, PAR_IFPAN_RANGE) \
+    X(SetIfpanAverageType, PAR_IFPAN_AVERAGE_TYPE) \
+    X(SetIfpanMeasureTime, PAR_IFPAN_MEASURE_TIME) \
+    X(SetIfpanMarkerSearch, PAR_IFPAN_MARKER_SEARCH) \
+    X(SetSuppressIndex, PAR_SUPPRESS_INDEX) \
+    X(SetSquelchControl, PAR_SQUELCH_CONTROL) \
+    X(SetDscanMarkerColumn, PAR_DSCAN_MARKER_COLUMN) \
+    X(SetDscanDisplayRange, PAR_DSCAN_DISPLAY_RANGE) \
+    X(SetDscanDiffMode, PAR_DSCAN_DIFF_MODE) \
+    X(SetDscanMarkerSearch, PAR_DSCAN_MARKER_SEARCH) \
+    X(SetDscanKeyFunction, PAR_DSCAN_KEY_FUNCTION) \
+    X(SetDscanResolutionAuto, PAR_DSCAN_RESOLUTION_AUTO) \
+    X(SetDscanSpeed, PAR_DSCAN_SPEED) \
+    X(SetDscanRefLevel, PAR_DSCAN_REF_LEVEL) \
+    X(SetDscanAverageType, PAR_DSCAN_AVERAGE_TYPE) \
+    X(SetDscanLevelLimit, PAR_DSCAN_LEVEL_LIMIT) \
+    X(SetRfMode, PAR_RF_MODE) \
+    X(SetAntennaNumber, PAR_ANTENNA_NUMBER) \
+    X(SetAntennaCorrection, PAR_ANTENNA_CORRECTION) \
+    X(SetSpeaker, PAR_SPEAKER) \
+    X(SetToneControl, PAR_TONE_CONTROL) \
+    X(SetAudioOffset, PAR_AUDIO_OFFSET) \
+    X(SetAudioBalance, PAR_AUDIO_BALANCE) \
+    X(SetAntennaTableIndex, PAR_ANTENNA_TABLE_INDEX) \
+    X(SetTestPoint, PAR_TEST_POINT) \
+    X(SetTestResult, PAR_TEST_RESULT) \
+    X(SetMemorySaveMode, PAR_MEMORY_SAVE_MODE) \
+    X(SetIllumination, PAR_ILLUMINATION) \
+    X(SetIlluminationOffTime, PAR_ILLUMINATION_OFF_TIME) \
+    X(SetBatteryTime, PAR_BATTERY_TIME) \
+    X(SetPowerSource, PAR_POWER_SOURCE) \
+    X(SetReferenceSource, PAR_REFERENCE_SOURCE) \
+    X(SetAuxByte, PAR_AUX_BYTE) \
+    X(SetAuxMode, PAR_AUX_MODE) \
+    X(SetRs485Address, PAR_RS485_ADDRESS) \
+    X(SetPppPort, PAR_PPP_PORT) \
+    X(SetIecAddress, PAR_IEC_ADDRESS) \
+    X(SetIecMode, PAR_IEC_MODE) \
+    X(SetLanPort, PAR_LAN_PORT) \
+    X(SetHfInput, PAR_HF_INPUT) \
+    X(SetBandwidthMeasureMode, PAR_BANDWIDTH_MEASURE_MODE) \
+    X(SetXdbValue, PAR_XDB_VALUE) \
+    X(SetBetaPercent, PAR_BETA_PERCENT) \
+    X(SetMeasureMode, PAR_MEASURE_MODE) \
+    X(SetBandwidth, PAR_BANDWIDTH) \
+    X(SetFrequencyOffset, PAR_FREQUENCY_OFFSET) \
+    X(SetSpan, PAR_SPAN) \
+    X(SetFscanStep, PAR_FSCAN_STEP) \
+    X(SetDscanStart, PAR_DSCAN_START) \
+    X(SetDscanStop, PAR_DSCAN_STOP) \
+    X(SetDscanCenter, PAR_DSCAN_CENTER) \
+    X(SetDscanSpan, PAR_DSCAN_SPAN) \
+    X(SetPasswordEntry, PAR_PASSWORD_ENTRY) \
+    X(SetFrequencyStep, PAR_FREQUENCY_STEP) \
+    X(SetHfUpperFrequency, PAR_HF_UPPER_FREQUENCY) \
+    X(SetEquipmentFlags, PAR_EQUIPMENT_FLAGS) \
+    X(SetModuleStatus, PAR_MODULE_STATUS) \
+    X(SetMemoryDemodulation, PAR_MEMORY_DEMODULATION) \
+    X(SetMemoryAttenuator, PAR_MEMORY_ATTENUATOR) \
+    X(SetMemoryAfc, PAR_MEMORY_AFC) \
+    X(SetMemorySquelchThreshold, PAR_MEMORY_SQUELCH_THRESHOLD) \
+    X(SetMemorySquelchState, PAR_MEMORY_SQUELCH_STATE) \
+    X(SetMemoryAntenna, PAR_MEMORY_ANTENNA) \
+    X(SetDscanTrace, PAR_DSCAN_TRACE) \
+    X(SetTestLimits, PAR_TEST_LIMITS) \
+    X(SetBatteryState, PAR_BATTERY_STATE) \
+    X(SetBatteryCharge, PAR_BATTERY_CHARGE) \
+    X(SetPppAddress, PAR_PPP_ADDRESS) \
+    X(SetLanAddress, PAR_LAN_ADDRESS) \
+    X(SetLanSubnetMask, PAR_LAN_SUBNET_MASK) \
+    X(SetLanGateway, PAR_LAN_GATEWAY) \
+    X(SetMemoryFrequency, PAR_MEMORY_FREQUENCY) \
+    X(SetMemoryBandwidth, PAR_MEMORY_BANDWIDTH) \
+    X(SetNoticeText, PAR_NOTICE_TEXT) \
+    X(SetSerialNumber, PAR_SERIAL_NUMBER) \
+    X(SetSoftwareVersions, PAR_SOFTWARE_VERSIONS)
+
+#define CHANGE_FORWARDS_WITH_MODE(X) \
+    X(SetFscanDwell, PAR_FSCAN_DWELL) \
+    X(SetFscanCount, PAR_FSCAN_COUNT) \
+    X(SetMscanDwell, PAR_MSCAN_DWELL) \
+    X(SetMscanCount, PAR_MSCAN_COUNT) \
+    X(SetDscanCount, PAR_DSCAN_COUNT)

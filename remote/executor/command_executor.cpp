@@ -1,0 +1,119 @@
+// The executor's frame: its links, the commit, the header-suffix check,
+// the status-register masks, and the parameter kinds whose commands are
+// not built yet.
+
+#include "remote/executor/command_executor.h"
+
+#include "receiver/device_only/trace_command_record.h"
+#include "receiver/request/param_request.h"
+#include "remote/executor/executor_errors.h"
+#include "remote/listener/default_listener.h"
+#include "remote/status/scpi_status.h"
+#include "remote/status/status_signals.h"
+
+namespace remote {
+
+namespace {
+
+constexpr std::int16_t kLastCommonCommand = 13;
+constexpr std::int16_t kAuxiliaryBit = 207;  // OUTPut:BITAux<n>
+constexpr std::int16_t kSoftwareDate = 211;
+constexpr std::int16_t kSoftwareVersion = 212;
+constexpr std::int16_t kTestPoint = 215;
+
+}  // namespace
+
+CCommandExecutor::CCommandExecutor() { receiver::InitCommandStatus(memorySortCommand_.data()); }
+
+void CCommandExecutor::SetLinks(CRemoteSession* session, CScpiStatus* status, CDefaultListener* listener,
+                                receiver::CDevice* device) {
+    session_ = session;
+    status_ = status;
+    listener_ = listener;
+    device_ = device;
+}
+
+receiver::StatusRecord CCommandExecutor::Commit() { return listener_->CommitRequest(); }
+
+void CCommandExecutor::BeginMessage() {}
+
+receiver::CParamRequest& CCommandExecutor::request() const { return *listener_->Request(); }
+
+// The suffix of BITAux or of the INFO and test-point commands is taken and
+// replaced by 1; any other suffix than 1 is out of range.
+std::uint16_t CCommandExecutor::CheckSuffix(std::uint16_t* suffixes, std::int16_t id,
+                                            receiver::StatusRecord& result) {
+    result = {};
+    if (id >= 0 && id <= kLastCommonCommand) {
+        return 1;
+    }
+    std::uint16_t answer = 1;
+    const auto take = [&](std::size_t level) {
+        answer = suffixes[level];
+        suffixes[level] = 1;
+    };
+    if (id == kAuxiliaryBit) {
+        take(1);
+    } else if (id == kSoftwareDate || id == kSoftwareVersion || id == kTestPoint) {
+        take(3);
+    }
+    std::size_t level = 0;
+    while (level < kSuffixEntries && suffixes[level] == 1) {
+        ++level;
+    }
+    if (level < kSuffixEntries && suffixes[level] != 0) {
+        result = ScpiFailure(ScpiError::suffixOutOfRange);
+    }
+    return answer;
+}
+
+void CCommandExecutor::sendStatusMessage(receiver::CGenericMessage* message) {
+    status_->Call(message);
+    receiver::DeleteMessage(message);
+}
+
+// The status messages, which every query and setting of the status system
+// sends, are called so that the answer is in the response when the call
+// returns.
+void CCommandExecutor::sendStatusSetting(std::int32_t registerNumber, std::uint8_t mask, std::uint16_t value) {
+    sendStatusMessage(receiver::NewMessage<StatusSettingMessage>(static_cast<std::uint8_t>(registerNumber), mask, value));
+}
+
+// ---- Parameter kinds whose commands come with their own settings ----
+
+// Block data goes to the memory, suppress-table and file commands; here
+// a block is taken in whole and refused.
+std::int32_t CCommandExecutor::ExecuteBlock(std::int16_t, std::uint16_t*, std::uint16_t, char*& input,
+                                            std::uint16_t& remaining, std::uint32_t blockLength, std::uint8_t,
+                                            std::uint16_t continued, receiver::StatusRecord& result) {
+    result = {};
+    if (continued == 0) {
+        blockBytesExpected_ = blockLength;
+    }
+    const std::uint32_t taken = std::min<std::uint32_t>(remaining, blockBytesExpected_);
+    input += taken;
+    remaining = static_cast<std::uint16_t>(remaining - taken);
+    blockBytesExpected_ -= taken;
+    if (blockBytesExpected_ > 0 && continued != 2) {
+        return 1;
+    }
+    result = ScpiFailure(ScpiError::blockDataNotAllowed);
+    return 2;
+}
+
+void CCommandExecutor::ExecuteString(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
+                                     receiver::StatusRecord& result) {
+    result = ScpiFailure(ScpiError::headerSeparator);
+}
+
+void CCommandExecutor::ExecuteMemory(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
+                                     receiver::StatusRecord& result) {
+    result = ScpiFailure(ScpiError::headerSeparator);
+}
+
+void CCommandExecutor::ExecuteChannelList(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
+                                          receiver::StatusRecord& result) {
+    result = ScpiFailure(ScpiError::headerSeparator);
+}
+
+}  // namespace remote

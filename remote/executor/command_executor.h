@@ -1,0 +1,154 @@
+#pragma once
+// The command executor of one remote session. The session's parser calls
+// it for every parameter of every program message unit, and once for a
+// unit without parameter. Settings never act at once: they are queued in
+// the session's parameter request, which is committed (applied to the
+// receiver object in one piece) at the end of the program message and
+// before any query, so that a query sees the settings made before it in
+// the same message. Status-register masks go to the session's status
+// part; answers leave through the session's output part.
+//
+// It runs in the session's receive process only and allocates nothing but
+// the small messages to the status part.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "receiver/device/device_request.h"
+#include "receiver/status_record.h"
+#include "remote/executor/command_handler.h"
+
+namespace receiver {
+class CDevice;
+class CParamRequest;
+}  // namespace receiver
+
+namespace remote {
+
+class CDefaultListener;
+class CRemoteSession;
+class CScpiStatus;
+
+inline constexpr std::size_t kResponseBufferSize = 256;
+inline constexpr std::size_t kSuffixEntries = 10;
+inline constexpr std::uint32_t kAllMeasurementFunctions = 0x7FF;
+inline constexpr std::uint16_t kAuxiliaryBitCount = 8;  // BITAux<1..8>: the bits of the AUX byte
+
+// The traces the TRACe commands name, as the selector keeps them.
+inline constexpr std::int32_t kSuppressStartTrace = 3;
+inline constexpr std::int32_t kSuppressStopTrace = 4;
+inline constexpr std::int16_t kSuppressEntries = 100;
+
+// The FORMat settings of a session.
+struct FormatSettings {
+    std::uint8_t byteOrder = 1;       // 1 NORMal, 0 SWAPped
+    std::uint8_t data = 1;            // 1 ASCii, 0 PACKed
+    std::uint8_t monitor = 1;         // diagnostic monitor: 1 ASCii, 0 PACKed
+    std::uint8_t memory = 1;          // 1 ASCii, 0 PACKed
+    std::uint8_t statusRegister = 0;  // 0 ASCii, 1 BINary, 2 HEXadecimal
+};
+
+class CCommandExecutor : public CCommandHandler {
+public:
+    CCommandExecutor();
+
+    void SetLinks(CRemoteSession* session, CScpiStatus* status, CDefaultListener* listener,
+                  receiver::CDevice* device);
+
+    void ExecuteSetting(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, std::uint8_t group,
+                        std::uint32_t value, std::uint8_t isQuery, char separator,
+                        receiver::StatusRecord& result) override;
+    std::int32_t ExecuteBlock(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char*& input,
+                              std::uint16_t& remaining, std::uint32_t blockLength, std::uint8_t isQuery,
+                              std::uint16_t continued, receiver::StatusRecord& result) override;
+    void ExecuteString(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
+                       std::uint8_t isQuery, char separator, receiver::StatusRecord& result) override;
+    void ExecuteMemory(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
+                       std::uint8_t isQuery, char separator, receiver::StatusRecord& result) override;
+    void ExecuteQuery(std::int16_t id, std::uint16_t* suffixes, std::uint8_t isQuery,
+                      receiver::StatusRecord& result) override;
+    void ExecuteChannelList(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* text,
+                            std::uint8_t isQuery, char separator, receiver::StatusRecord& result) override;
+    void ExecuteNumeric(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, char* number,
+                        std::int16_t exponent, std::int16_t unit, std::uint8_t isQuery, char separator,
+                        receiver::StatusRecord& result) override;
+    receiver::StatusRecord Commit() override;
+    void BeginMessage() override;
+    std::uint16_t CheckSuffix(std::uint16_t* suffixes, std::int16_t id, receiver::StatusRecord& result) override;
+
+    // ---- Answers ----
+    // The measured values of the functions selected both in the session's
+    // function mask and in `selector`, in the data format in force, into
+    // the response buffer; answers the length written.
+    std::size_t FormatMeasuredValues(std::uint32_t selector);
+    // A register value in the FORMat:SREGister form.
+    void FormatStatusValue(char* buffer, std::uint32_t value) const;
+    // The name of the first entry of enumeration `table` with the value,
+    // cut to its short form unless `longForm`; "?" when none has it.
+    static void EnumName(char* buffer, std::int32_t value, std::size_t table, bool longForm);
+    void RespondEnumName(std::int32_t value, std::size_t table, bool longForm, bool continued);
+    void RespondFlag(std::uint32_t value);
+    void RespondFlagMore(std::uint32_t value);
+    // Reverse a value's bytes in place when the byte order is SWAPped.
+    void OrderBytes16(std::uint8_t* bytes) const;
+    void OrderBytes32(std::uint8_t* bytes) const;
+
+    const FormatSettings& Formats() const { return formats_; }
+    const char* ResponseBuffer() const { return response_.data(); }
+
+private:
+    // Numeric data.
+    bool convertNumber(std::int16_t id, const char* number, std::int16_t exponent, std::int16_t unit,
+                       std::int32_t& value, receiver::StatusRecord& result) const;
+    void executeNumericSetting(std::int16_t id, std::uint16_t* suffixes, std::uint16_t position, std::int32_t value,
+                               char separator, receiver::StatusRecord& result);
+    void executeNumericQuery(std::int16_t id, std::int32_t value, receiver::StatusRecord& result);
+    bool setStatusMask(std::int16_t id, std::int32_t value, receiver::StatusRecord& result);
+    void setMeasureTime(std::int32_t value);
+    void setCount(std::int32_t value, std::int32_t endless,
+                  std::int32_t (receiver::CParamRequest::*setter)(std::int16_t, bool), receiver::StatusRecord& result);
+    void setSuppressTable(std::uint16_t position, std::uint32_t frequency, bool last);
+    void queueSuppressEntry(std::uint32_t frequency, std::int16_t index);
+
+    // Character data.
+    bool executeLimit(std::int16_t id, std::uint8_t group, receiver::StatusRecord& result);
+    bool executeCount(std::int16_t id, std::uint8_t group, receiver::StatusRecord& result);
+    bool executeMeasureTime(std::int16_t id, std::uint32_t value);
+    bool executeOnOff(std::int16_t id, std::uint16_t suffix, std::uint32_t value, receiver::StatusRecord& result);
+    bool executeFormat(std::int16_t id, std::uint32_t value);
+    bool executeTrace(std::int16_t id, std::uint16_t position, std::uint8_t group, std::uint32_t value,
+                      char separator, receiver::StatusRecord& result);
+
+    // Units without parameter.
+    bool executeEvent(std::int16_t id, receiver::StatusRecord& result);
+    bool answerStatusQuery(std::int16_t id);
+    bool answerSettingQuery(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
+    void answerListFrequencies(receiver::StatusRecord& result);
+    void queryRegister(std::int32_t registerNumber, std::uint8_t part);
+
+    // The status part: messages are called and deleted afterwards.
+    void sendStatusMessage(receiver::CGenericMessage* message);
+    void sendStatusSetting(std::int32_t registerNumber, std::uint8_t mask, std::uint16_t value);
+
+    void respond(const char* text, bool continued = false);
+    receiver::CParamRequest& request() const;
+
+    CRemoteSession* session_ = nullptr;
+    CScpiStatus* status_ = nullptr;
+    CDefaultListener* listener_ = nullptr;
+    receiver::CDevice* device_ = nullptr;
+    std::array<char, kResponseBufferSize> response_{};
+    std::uint32_t blockBytesExpected_ = 0;
+    // Carried from one parameter of a command to the next: the trace a
+    // TRACe command names, the first channel of a memory command; and the
+    // index of TRACe:VALue.
+    std::int32_t selector_ = 0;
+    std::int32_t index_ = 0;
+    // The memory-sort command {kind 1, first channel, count}, in the
+    // 40 bytes a request entry carries.
+    std::array<std::uint8_t, 40> memorySortCommand_{};
+    FormatSettings formats_{};
+};
+
+}  // namespace remote

@@ -1,0 +1,112 @@
+// The TCP session object: its parts, their processes, its end, and the
+// session factory.
+
+#include "remote/listener/remote_listener.h"
+
+#include <array>
+
+#include "data/scpi_enumerations.h"
+#include "receiver/device/device.h"
+#include "remote/session/lan_session.h"
+#include "remote/session/session_reader.h"
+
+namespace remote {
+
+namespace {
+
+constexpr std::size_t kOutputStack = 2000;
+constexpr ose::OSPRIORITY kOutputPriority = 5;
+constexpr std::size_t kReaderStack = 4000;
+constexpr ose::OSPRIORITY kReaderPriority = 6;
+constexpr std::size_t kDemodulationEnumeration = 5;
+
+const std::array<SessionFactoryEntry, 1> kSessionFactory{{
+    {receiver::SessionKind::network, CreateLanRemoteListener},
+}};
+
+// Ends an active object's process and the object with it.
+template <typename Part>
+void endPart(Part*& part) {
+    if (part == nullptr) {
+        return;
+    }
+    const ose::PROCESS process = part->OwnerProcess();
+    receiver::CGeneric::Detach(part);
+    if (process != ose::no_process) {
+        ose::kill_proc(process);
+    }
+    delete part;
+    part = nullptr;
+}
+
+}  // namespace
+
+CRemoteListener::CRemoteListener() { parser_.Init(); }
+
+CRemoteListener::~CRemoteListener() {
+    if (session_ != nullptr) {
+        session_->Close();
+        receiver::CGeneric::Detach(&statusPart_);
+    }
+    endPart(session_);
+    endPart(reader_);
+    if (connection_ != net::kNoSocket) {
+        net::close(connection_);
+    }
+}
+
+void CRemoteListener::Init(receiver::CDevice& device, std::int32_t slot,
+                           const std::array<std::uint32_t, 6>& arguments) {
+    SetSession(device, slot);
+    connection_ = static_cast<net::Socket>(arguments[0]);
+    reader_ = new CSessionReader;
+    session_ = new CLanSession;
+    Start();
+    StartReader();
+}
+
+void CRemoteListener::Start() {
+    reader_->SetParts(session_, &parser_, this);
+    session_->SetStatusPart(&statusPart_);
+    parser_.SetLinks(&executor_, session_, &statusPart_);
+    executor_.SetLinks(session_, &statusPart_, this, device_);
+    statusPart_.SetSession(session_);
+    reader_->Connect(connection_);
+    session_->Connect(connection_);
+    const ose::PROCESS output = receiver::CGeneric::StartProcess(kOutputStack, kOutputPriority, session_, nullptr);
+    ose::start(output);
+    statusPart_.Attach(output);
+    receiver::CGeneric::StartProcess(kReaderStack, kReaderPriority, reader_, nullptr);
+    session_->SetTraceElementCounts();
+}
+
+void CRemoteListener::StartReader() { ose::start(reader_->OwnerProcess()); }
+
+// The socket stays open until the session is destroyed; shutting it down
+// ends whatever output still waits for the peer.
+void CRemoteListener::ReleaseSession() {
+    net::shutdown(connection_, net::kShutdownBoth);
+    CDefaultListener::ReleaseSession();
+}
+
+CSessionReaderBase* CRemoteListener::GetReader() const { return reader_; }
+
+remote::CRemoteSession* CRemoteListener::Session() const { return session_; }
+
+receiver::CRemoteSession* CreateRemoteSession(std::uint32_t kind) {
+    for (const SessionFactoryEntry& entry : kSessionFactory) {
+        if (entry.key == kind) {
+            return entry.factory();
+        }
+    }
+    return nullptr;
+}
+
+receiver::CRemoteSession* CreateLanRemoteListener() { return new CRemoteListener; }
+
+void InstallRemoteControlLinks() {
+    receiver::SetRemoteControlLinks(
+        {CreateRemoteSession, nullptr, romdata::kScpiEnumerations[kDemodulationEnumeration]});
+}
+
+}  // namespace remote

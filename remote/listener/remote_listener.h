@@ -1,0 +1,70 @@
+#pragma once
+// The session object of a SCPI connection over TCP. It owns everything
+// the session needs: the parser, the status part, the command executor,
+// the output part (CLanSession) with its process, and the receive part
+// (CSessionReader) with its process. The receiver object makes it for an
+// accepted connection, in a free session slot, and destroys it once the
+// receive part has released it at the end of the connection.
+//
+// The socket is only shut down when the connection ends; it is closed
+// when the session is destroyed, after its processes have ended, so that
+// the host cannot hand the descriptor to the next connection while late
+// output of this session may still go to it.
+
+#include <cstdint>
+
+#include "platform/net/sockets.h"
+#include "remote/executor/command_executor.h"
+#include "remote/language/scpi_parser.h"
+#include "remote/listener/default_listener.h"
+#include "remote/status/scpi_status.h"
+
+namespace remote {
+
+class CLanSession;
+class CSessionReader;
+
+class CRemoteListener : public CDefaultListener {
+public:
+    CRemoteListener();
+    ~CRemoteListener() override;
+
+    // Arguments: the socket, the peer's address and port.
+    void Init(receiver::CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) override;
+    void ReleaseSession() override;
+    CSessionReaderBase* GetReader() const override;
+    // The command set the parser reads headers from.
+    void SetParserRoot(std::uint16_t root) { parser_.SetRoot(root); }
+
+    // Wires the parts, connects them, starts the output process and makes
+    // the receive process, which StartReader then starts.
+    void Start();
+    void StartReader();
+
+    remote::CRemoteSession* Session() const;
+    CScpiStatus& StatusPart() { return statusPart_; }
+    CCommandExecutor& Executor() { return executor_; }
+
+private:
+    CSessionReader* reader_ = nullptr;
+    CLanSession* session_ = nullptr;
+    CScpiParser parser_;
+    CScpiStatus statusPart_;
+    CCommandExecutor executor_;
+    net::Socket connection_ = net::kNoSocket;
+};
+
+// The session factory of the receiver object: a new session object of a
+// kind (4 a TCP connection), or none for a kind it does not know.
+struct SessionFactoryEntry {
+    std::uint32_t key;
+    receiver::CRemoteSession* (*factory)();
+};
+receiver::CRemoteSession* CreateRemoteSession(std::uint32_t kind);
+receiver::CRemoteSession* CreateLanRemoteListener();
+
+// Hands the session factory and the demodulation names to the receiver
+// object.
+void InstallRemoteControlLinks();
+
+}  // namespace remote

@@ -1,0 +1,120 @@
+// The listening socket, the connection events and the hand-over of each
+// accepted socket to the receiver object.
+
+#include "remote/server/lan_server.h"
+
+#include <array>
+#include <cstdio>
+
+#include "receiver/device/device.h"
+
+namespace remote {
+
+namespace {
+
+constexpr std::size_t kServerStack = 512;
+constexpr ose::OSPRIORITY kServerPriority = 11;
+constexpr int kBacklog = 10;
+constexpr int kKeepAliveIdleSeconds = 64;
+constexpr int kTcpFlagsValue = 128;
+constexpr std::uint32_t kAnyAddress = 0;
+
+struct PortChangeMessage : receiver::CGenericMessage {
+    explicit PortChangeMessage(std::uint32_t newPort) : receiver::CGenericMessage(SIG_LAN_PORT_CHANGE), port(newPort) {}
+    std::uint32_t port;
+};
+
+int setOption(net::Socket socket, int level, int option, int value) {
+    return net::setsockopt(socket, level, option, &value, sizeof value);
+}
+
+}  // namespace
+
+CLanServer::~CLanServer() { closeListenSocket(); }
+
+void CLanServer::Start(std::uint32_t port) {
+    port_ = port;
+    ose::start(StartProcess(kServerStack, kServerPriority, this, nullptr));
+    openSocket();
+}
+
+void CLanServer::ChangePort(std::uint32_t port) {
+    auto* change = receiver::NewMessage<PortChangeMessage>(port);
+    Call(change);
+    receiver::DeleteMessage(change);
+}
+
+// Any failure leaves the server without a socket: a socket that was not
+// bound must not listen, or the host would give it a port of its own.
+void CLanServer::openSocket() {
+    const auto port = static_cast<std::uint16_t>(port_);
+    listenSocket_ = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
+    if (listenSocket_ == net::kNoSocket) {
+        std::fprintf(stderr, "firmware: SCPI server has no socket (error %d)\n", net::errno_of_process());
+        return;
+    }
+    setOption(listenSocket_, net::kLevelSocket, net::kOptionReuseAddress, 1);
+    const net::SocketAddress address = net::InternetAddress(kAnyAddress, port);
+    if (net::bind(listenSocket_, &address, sizeof address) != 0) {
+        std::fprintf(stderr, "firmware: SCPI server cannot listen on port %u (error %d)\n", port,
+                     net::errno_of_process());
+        closeListenSocket();
+        return;
+    }
+    setOption(listenSocket_, net::kLevelSocket, net::kOptionEventProcess, static_cast<int>(OwnerProcess()));
+    setOption(listenSocket_, net::kLevelSocket, net::kOptionConnectionEvents, 1);
+    net::listen(listenSocket_, kBacklog);
+}
+
+void CLanServer::closeListenSocket() {
+    if (listenSocket_ != net::kNoSocket) {
+        net::close(listenSocket_);
+        listenSocket_ = net::kNoSocket;
+    }
+}
+
+std::int32_t CLanServer::HandleSignal(receiver::CGenericMessage* message) {
+    switch (receiver::messageNumberOf(message->signalNumber)) {
+    case net::kConnectionEvent:
+        return acceptConnection(message);
+    case SIG_LAN_PORT_CHANGE:
+        closeListenSocket();
+        port_ = static_cast<const PortChangeMessage*>(message)->port;
+        openSocket();
+        return CGeneric::HandleSignal(message);
+    default:
+        return 0;
+    }
+}
+
+// The event is released once a connection came of it, or when the stack's
+// socket table is full; after any other failure it is left to the
+// process, which frees it.
+std::int32_t CLanServer::acceptConnection(receiver::CGenericMessage* event) {
+    net::SocketAddress peer{};
+    int peerLength = sizeof peer;
+    const net::Socket socket = net::accept(listenSocket_, &peer, &peerLength);
+    if (socket != net::kNoSocket) {
+        ConfigureConnection(socket, peer);
+    } else if (net::errno_of_process() != net::kErrorTableFull) {
+        return 0;
+    }
+    return CGeneric::HandleSignal(event);
+}
+
+std::int32_t CLanServer::ConfigureConnection(net::Socket socket, const net::SocketAddress& peer) {
+    setOption(socket, net::kLevelTcp, net::kOptionNoDelay, 1);
+    setOption(socket, net::kLevelTcp, net::kOptionTcpFlags, kTcpFlagsValue);
+    setOption(socket, net::kLevelSocket, net::kOptionKeepAlive, 1);
+    setOption(socket, net::kLevelTcp, net::kOptionKeepAliveIdle, kKeepAliveIdleSeconds);
+    const std::array<std::uint32_t, 6> arguments{static_cast<std::uint32_t>(socket), net::AddressOf(peer),
+                                                 net::PortOf(peer), 0, 0, 0};
+    const std::int32_t session =
+        device_ != nullptr ? device_->AcceptConnection(receiver::SessionKind::network, arguments) : -1;
+    if (session < 0) {
+        return net::close(socket);
+    }
+    return session;
+}
+
+}  // namespace remote

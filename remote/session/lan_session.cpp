@@ -1,0 +1,212 @@
+// The TCP session's send buffers, its response terminator, its service
+// request and serial poll lines, and the EXTension bits its queries clear.
+
+#include "remote/session/lan_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+
+#include "remote/status/scpi_status.h"
+#include "remote/status/status_signals.h"
+
+namespace remote {
+
+namespace {
+
+constexpr std::size_t kLongestLine = 22;
+constexpr char kServiceRequest[] = "&SRQ";
+constexpr char kServiceRequestLine[] = "&SRQ\r\n";
+
+struct ChangedGroup {
+    std::uint16_t bit;
+    std::initializer_list<std::int16_t> commandIds;
+};
+
+// The EXTension bit that the change notifications set for a group of
+// settings, with the commands whose query reads that group.
+const std::array<ChangedGroup, 7> kChangedGroups{{
+    {0x0001, {131, 132, 135, 139, 148, 150, 152, 154, 156, 157, 185, 191, 199, 200, 202, 203, 205, 207, 208, 209, 222,
+              223, 232, 233}},
+    {0x0002, {136, 137, 159, 160, 161, 162, 163, 166, 167}},
+    {0x0004, {158}},
+    {0x0080, {119, 120, 121, 125, 126, 193, 194}},
+    {0x0100, {16, 17, 24, 175, 204}},
+    {0x0200, {168, 169, 170, 171, 172, 173, 174}},
+    {0x0400, {140, 141, 142, 143, 144, 145, 146, 147, 178, 182, 228}},
+}};
+constexpr std::int16_t kMemoryParameters = 110;  // MEMory:CONTents:MPAR: two groups
+constexpr std::uint16_t kMemoryParameterBits[] = {0x1000, 0x2000};
+
+std::uint16_t changedBitOf(std::int16_t commandId) {
+    for (const ChangedGroup& group : kChangedGroups) {
+        if (std::find(group.commandIds.begin(), group.commandIds.end(), commandId) != group.commandIds.end()) {
+            return group.bit;
+        }
+    }
+    return 0;
+}
+
+void clearExtensionBit(CScpiStatus& status, std::uint16_t bit) {
+    auto* update = receiver::NewMessage<StatusUpdateMessage>(
+        StatusUpdate{static_cast<std::int8_t>(status.extensionRegister()), 0, bit, 0});
+    status.Call(update);
+    receiver::DeleteMessage(update);
+}
+
+}  // namespace
+
+void CLanSession::Connect(std::intptr_t socket) {
+    socket_ = static_cast<net::Socket>(socket);
+    AllocOutputBuffer();
+}
+
+void CLanSession::PrepareCommand(std::int16_t commandId, std::uint8_t isQuery) {
+    CScpiStatus* status = StatusPart();
+    if (isQuery == 0 || status == nullptr) {
+        return;
+    }
+    if (commandId == kMemoryParameters) {
+        for (const std::uint16_t bit : kMemoryParameterBits) {
+            clearExtensionBit(*status, bit);
+        }
+        return;
+    }
+    if (const std::uint16_t bit = changedBitOf(commandId); bit != 0) {
+        clearExtensionBit(*status, bit);
+    }
+}
+
+// ---- Send buffers ----
+
+void CLanSession::AllocOutputBuffer() { sendBuffer_ = net::alloc_tcp_buffer(); }
+
+void CLanSession::Flush() {
+    if (sendBuffer_ == nullptr || sendBuffer_->length == 0) {
+        return;
+    }
+    net::TcpSendBuffer* full = sendBuffer_;
+    ose::restore(reinterpret_cast<ose::Signal*>(full));
+    AllocOutputBuffer();
+    net::send_tcp_buffer(socket_, full);
+}
+
+void CLanSession::ResetOutputBuffer() { sendBuffer_->length = 0; }
+
+void CLanSession::PutByte(char c) {
+    if (sendBuffer_->length == net::kTcpSegmentBytes) {
+        Flush();
+    }
+    sendBuffer_->data[sendBuffer_->length++] = static_cast<std::uint8_t>(c);
+}
+
+void CLanSession::PutBytes(const char* data, std::uint32_t count) {
+    while (count > 0) {
+        if (sendBuffer_->length == net::kTcpSegmentBytes) {
+            Flush();
+        }
+        const std::uint32_t piece = std::min(count, net::kTcpSegmentBytes - sendBuffer_->length);
+        std::memcpy(sendBuffer_->data + sendBuffer_->length, data, piece);
+        sendBuffer_->length += piece;
+        data += piece;
+        count -= piece;
+    }
+}
+
+void CLanSession::PutFromRing(receiver::CRingBuffer& ring, std::uint32_t count) {
+    while (count > 0) {
+        if (sendBuffer_->length == net::kTcpSegmentBytes) {
+            Flush();
+        }
+        const std::uint32_t piece = std::min(count, net::kTcpSegmentBytes - sendBuffer_->length);
+        const std::uint32_t taken = ring.Read(sendBuffer_->data + sendBuffer_->length, piece);
+        sendBuffer_->length += taken;
+        if (taken < piece) {
+            return;
+        }
+        count -= piece;
+    }
+}
+
+int CLanSession::SendLine(const char* text, std::uint32_t count) {
+    char line[kLongestLine + 2];
+    count = std::min<std::uint32_t>(count, kLongestLine);
+    std::memcpy(line, text, count);
+    line[count] = '\r';
+    line[count + 1] = '\n';
+    const int written = net::write(socket_, line, static_cast<int>(count + 2));
+    if (written < 0) {
+        return written;
+    }
+    return written >= 2 ? written - 2 : -2;
+}
+
+// ---- The response message ----
+
+void CLanSession::AppendResponse(const char* text, std::uint32_t length, bool separate, receiver::CRingBuffer* ring) {
+    if (outputLength_ > 0 && separate) {
+        PutByte(';');
+        ++outputLength_;
+    }
+    if (ring != nullptr) {
+        PutFromRing(*ring, length);
+    } else {
+        PutBytes(text, length);
+    }
+    if (outputLength_ == 0) {
+        SetMessageAvailable(true);
+    }
+    outputLength_ += length;
+}
+
+void CLanSession::EndMessage() {
+    PutByte('\r');
+    PutByte('\n');
+    if (srqPending_) {
+        PutBytes(kServiceRequestLine, sizeof kServiceRequestLine - 1);
+        srqPending_ = false;
+    }
+    Flush();
+    outputLength_ = 0;
+    SetMessageAvailable(false);
+}
+
+void CLanSession::ClearResponse() {
+    ResetOutputBuffer();
+    outputLength_ = 0;
+    SetMessageAvailable(false);
+}
+
+void CLanSession::OnClose() {
+    if (sendBuffer_ != nullptr) {
+        ose::restore(reinterpret_cast<ose::Signal*>(sendBuffer_));
+    }
+}
+
+// ---- Service request and serial poll ----
+
+void CLanSession::SetStatusByte(std::uint16_t statusByte) {
+    const bool risingRequest = (statusByte & kRequestService) != 0 && (statusByte_ & kRequestService) == 0;
+    if (risingRequest) {
+        if (IsResponseOpen()) {
+            srqPending_ = true;
+        } else {
+            SendLine(kServiceRequest, sizeof kServiceRequest - 1);
+        }
+    }
+    statusByte_ = statusByte;
+}
+
+void CLanSession::UpdateStatusByte(std::uint16_t statusByte) {
+    statusByte_ = static_cast<std::uint16_t>((statusByte & ~kRequestService) | (statusByte_ & kRequestService));
+}
+
+void CLanSession::SendStatusByte() {
+    const char text[] = {'&', static_cast<char>('0' + statusByte_ / 100 % 10),
+                         static_cast<char>('0' + statusByte_ / 10 % 10), static_cast<char>('0' + statusByte_ % 10)};
+    SendLine(text, sizeof text);
+    statusByte_ = static_cast<std::uint16_t>(statusByte_ & ~kRequestService);
+}
+
+}  // namespace remote

@@ -1,0 +1,62 @@
+#pragma once
+// The output part of a SCPI session over TCP. Responses are written into
+// the stack's 1460-byte send buffers, which go to the connection whenever
+// one is full and at the end of every response message; a response
+// message ends with CR LF. A rising request-service bit is announced with
+// the line "&SRQ" (after the response message being assembled, if any),
+// and the in-band serial poll answers '&' and the status byte in three
+// digits ("&064"). Both lines go to the socket at once, outside the send
+// buffer.
+
+#include <cstdint>
+
+#include "platform/net/sockets.h"
+#include "platform/net/tcp_send_buffer.h"
+#include "remote/session/remote_session.h"
+
+namespace remote {
+
+class CLanSession : public CRemoteSession {
+public:
+    // The connected socket; takes the first send buffer.
+    void Connect(std::intptr_t socket) override;
+    // In the reader's process, before each unit: a query of a setting
+    // group clears that group's changed bit in the EXTension register.
+    void PrepareCommand(std::int16_t commandId, std::uint8_t isQuery) override;
+    void SetStatusByte(std::uint16_t statusByte) override;
+    void UpdateStatusByte(std::uint16_t statusByte) override;
+
+    net::Socket Socket() const { return socket_; }
+
+protected:
+    void AppendResponse(const char* text, std::uint32_t length, bool separate, receiver::CRingBuffer* ring) override;
+    void ClearResponse() override;
+    void EndMessage() override;
+    void SendStatusByte() override;
+    // Takes the lent send buffer back into this process, so that it goes
+    // with the process when the session ends it.
+    void OnClose() override;
+
+    // The buffer handling, which a serial session replaces.
+    virtual void AllocOutputBuffer();
+    // Hands a non-empty send buffer to the connection and takes a new one.
+    virtual void Flush();
+    virtual void ResetOutputBuffer();
+    virtual void PutByte(char c);
+    virtual void PutBytes(const char* data, std::uint32_t count);
+    virtual void PutFromRing(receiver::CRingBuffer& ring, std::uint32_t count);
+    // A line of at most 22 characters and CR LF, straight to the socket.
+    // Answers the characters written without the CR LF, -2 when fewer
+    // than two bytes went out, or the failed write's answer.
+    virtual int SendLine(const char* text, std::uint32_t count);
+    // Bytes in the current send buffer.
+    std::uint32_t BufferedBytes() const { return sendBuffer_ != nullptr ? sendBuffer_->length : 0; }
+
+private:
+    net::Socket socket_ = net::kNoSocket;
+    std::uint16_t statusByte_ = 0;
+    net::TcpSendBuffer* sendBuffer_ = nullptr;
+    bool srqPending_ = false;
+};
+
+}  // namespace remote

@@ -1,0 +1,248 @@
+// The socket calls on host sockets, driven from processes of the kernel
+// stand-in while TCP clients on host threads play the peers: connection
+// events, waiting calls that hold up no other process, the stack's error
+// numbers, and where the firmware's sockets appear on the host.
+
+#include "platform/net/sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/host_binding.h"
+#include "platform/net/tcp_send_buffer.h"
+#include "platform/ose/ose_host.h"
+#include "tests/platform/net/tcp_client.h"
+#include "tests/platform/ose/kernel_fixture.h"
+
+namespace net::testing {
+namespace {
+
+constexpr std::uint16_t kFirmwarePort = 5555;
+constexpr std::uint32_t kAnyAddress = 0;
+
+class Sockets : public ose::testing::KernelTest {
+protected:
+    Sockets() : hostPort(freeHostPort()) {
+        host::SetListenAddress(INADDR_LOOPBACK);
+        host::MapPort(kFirmwarePort, hostPort);
+    }
+    ~Sockets() override {
+        if (client.joinable()) client.join();
+        host::ResetBindings();
+    }
+
+    // A listening socket on the firmware port; with `events`, connections
+    // are announced to the calling process.
+    static Socket listenOnFirmwarePort(bool events) {
+        const Socket s = socket(kFamilyInternet, kTypeStream, 0);
+        const SocketAddress address = InternetAddress(kAnyAddress, kFirmwarePort);
+        EXPECT_EQ(bind(s, &address, sizeof address), 0);
+        if (events) {
+            const int self = static_cast<int>(ose::current_process());
+            const int on = 1;
+            setsockopt(s, kLevelSocket, kOptionEventProcess, &self, sizeof self);
+            setsockopt(s, kLevelSocket, kOptionConnectionEvents, &on, sizeof on);
+        }
+        EXPECT_EQ(listen(s, 10), 0);
+        return s;
+    }
+
+    // Receives from `s` until a line feed has arrived or the peer closed.
+    static std::string receiveLine(Socket s) {
+        std::string line;
+        char buffer[64];
+        while (line.find('\n') == std::string::npos) {
+            const int n = recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        return line;
+    }
+
+    std::uint16_t hostPort;
+    std::thread client;
+};
+
+TEST_F(Sockets, AnnouncesAConnectionToTheEventProcessAndCarriesItsBytesBothWays) {
+    std::string echoed;
+    bool closedSeen = false;
+    int eventSocket = -2;
+    int listeningSocket = -3;
+    int socketsLeft = -1;
+    spawn("server", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(true);
+        listeningSocket = listening;
+        client = std::thread([&] {
+            TcpClient peer(hostPort);
+            peer.send("ping\n");
+            echoed = peer.readUntil("\n");
+        });
+        ose::Signal* event = ose::receive(ose::any_signal);
+        ASSERT_EQ(event->sig_no, kConnectionEvent);
+        eventSocket = reinterpret_cast<ConnectionEvent*>(event)->socket;
+        ose::free_buf(&event);
+        SocketAddress peer{};
+        int peerLength = sizeof peer;
+        const Socket connection = accept(listening, &peer, &peerLength);
+        ASSERT_GE(connection, 0);
+        EXPECT_EQ(AddressOf(peer), INADDR_LOOPBACK);
+        const std::string line = receiveLine(connection);
+        TcpSendBuffer* buffer = alloc_tcp_buffer();
+        line.copy(reinterpret_cast<char*>(buffer->data), line.size());
+        buffer->length = static_cast<std::uint32_t>(line.size());
+        EXPECT_EQ(send_tcp_buffer(connection, buffer), 5);
+        char rest[8];
+        closedSeen = recv(connection, rest, sizeof rest, 0) == 0;
+        close(connection);
+        close(listening);
+        socketsLeft = open_socket_count();
+    });
+    const auto result = run();
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::all_ended) << result.report;
+    client.join();
+    EXPECT_EQ(eventSocket, listeningSocket);
+    EXPECT_EQ(echoed, "ping\n");
+    EXPECT_TRUE(closedSeen);
+    EXPECT_EQ(socketsLeft, 0);
+    EXPECT_EQ(ose::host::buffer_leak_report(), "");
+}
+
+TEST_F(Sockets, AnnouncesEachWaitingConnectionOnce) {
+    int announced = 0;
+    int accepted = 0;
+    std::atomic<bool> done{false};
+    spawn("server", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(true);
+        client = std::thread([&] {
+            TcpClient first(hostPort);
+            TcpClient second(hostPort);
+            while (!done) ::usleep(1000);
+        });
+        while (accepted < 2) {
+            ose::Signal* event = ose::receive(ose::any_signal);
+            ++announced;
+            ose::free_buf(&event);
+            const Socket connection = accept(listening, nullptr, nullptr);
+            if (connection >= 0) {
+                ++accepted;
+                close(connection);
+            }
+        }
+        const ose::SIGSELECT events_only[] = {1, kConnectionEvent};
+        ose::Signal* extra = ose::receive_w_tmo(20, events_only);
+        if (extra != nullptr) {
+            ++announced;
+            ose::free_buf(&extra);
+        }
+        done = true;
+        close(listening);
+    });
+    run();
+    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(announced, 2);
+}
+
+// A process waiting for data leaves the CPU to the others.
+TEST_F(Sockets, AWaitingReceiveHoldsUpNoOtherProcess) {
+    std::atomic<bool> othersDone{false};
+    std::vector<std::string> order;
+    spawn("reader", 5, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        client = std::thread([&] {
+            TcpClient peer(hostPort);
+            while (!othersDone) ::usleep(1000);
+            peer.send("late\n");
+            peer.readFor(50);
+        });
+        const Socket connection = accept(listening, nullptr, nullptr);
+        order.push_back(receiveLine(connection));
+        close(connection);
+        close(listening);
+    });
+    spawn("worker", 20, [&] {
+        for (int i = 0; i < 5; ++i) ose::delay(10);
+        order.emplace_back("worker done");
+        othersDone = true;
+    });
+    run();
+    EXPECT_EQ(order, (std::vector<std::string>{"worker done", "late\n"}));
+}
+
+TEST_F(Sockets, ReportsTheStacksErrorNumbers) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in held{};
+    held.sin_family = AF_INET;
+    held.sin_port = htons(hostPort);
+    held.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&held), sizeof held), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    std::vector<int> numbers;
+    spawn("user", 10, [&] {
+        const Socket s = socket(kFamilyInternet, kTypeStream, 0);
+        const SocketAddress address = InternetAddress(kAnyAddress, kFirmwarePort);
+        EXPECT_EQ(bind(s, &address, sizeof address), -1);
+        numbers.push_back(errno_of_process());
+        close(s);
+        char byte = 0;
+        EXPECT_EQ(recv(s, &byte, 1, 0), -1);
+        numbers.push_back(errno_of_process());
+        EXPECT_EQ(socket(kFamilyInternet, 7, 0), -1);
+        numbers.push_back(errno_of_process());
+        set_errno(0);
+        numbers.push_back(errno_of_process());
+    });
+    run();
+    ::close(holder);
+    EXPECT_EQ(numbers, (std::vector<int>{kErrorAddressInUse, kErrorBadSocket, kErrorInvalid, 0}));
+    EXPECT_EQ(open_socket_count(), 0);
+}
+
+// Writing to a peer that has gone fails with an error number instead of
+// ending the program with a broken-pipe signal.
+TEST_F(Sockets, AWriteToAClosedPeerFails) {
+    int answer = 0;
+    int error = 0;
+    const std::string block(1 << 20, 'x');
+    spawn("writer", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        client = std::thread([&] { TcpClient peer(hostPort); });
+        const Socket connection = accept(listening, nullptr, nullptr);
+        client.join();
+        char byte = 0;
+        EXPECT_EQ(recv(connection, &byte, 1, 0), 0);
+        answer = write(connection, block.data(), static_cast<int>(block.size()));
+        error = errno_of_process();
+        close(connection);
+        close(listening);
+    });
+    run();
+    EXPECT_LT(answer, static_cast<int>(block.size()));
+    EXPECT_TRUE(error == kErrorBrokenPipe || error == kErrorConnectionReset) << error;
+}
+
+TEST(HostBinding, PutsAnyAddressAndMappedPortsWhereTheHostProgramSays) {
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).address, 0u);
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).port, 5555);
+    host::SetListenAddress(INADDR_LOOPBACK);
+    host::MapPort(5555, 15555);
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).address, INADDR_LOOPBACK);
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).port, 15555);
+    EXPECT_EQ(host::HostEndpointOf(0, 6000).port, 6000);
+    EXPECT_EQ(host::HostEndpointOf(0x0A000001, 5555).address, 0x0A000001u);
+    host::MapPort(5555, 0);
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).port, 5555);
+    host::ResetBindings();
+    EXPECT_EQ(host::HostEndpointOf(0, 5555).address, 0u);
+}
+
+}  // namespace
+}  // namespace net::testing

@@ -1,0 +1,157 @@
+#pragma once
+// A TCP client on the host, for tests that talk to the firmware's servers
+// from a thread of their own: connect, send, read with a time-out, and
+// see the connection closed. Every wait ends after a few seconds, so a
+// server that stops answering fails the test instead of hanging it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace net::testing {
+
+inline constexpr int kClientWaitMs = 5000;
+
+// A port that nothing listens on right now.
+inline std::uint16_t freeHostPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+class TcpClient {
+public:
+    TcpClient() = default;
+    explicit TcpClient(std::uint16_t port) { connect(port); }
+    ~TcpClient() { close(); }
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Tries for a few seconds, while the server may still be starting.
+    bool connect(std::uint16_t port) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+        do {
+            close();
+            fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const int one = 1;
+                ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                return true;
+            }
+            ::usleep(10000);
+        } while (std::chrono::steady_clock::now() < end);
+        close();
+        return false;
+    }
+
+    bool connected() const { return fd_ >= 0; }
+
+    bool send(std::string_view bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads until `terminator` has arrived, the peer closes, or the wait
+    // ends; answers what arrived up to and with the terminator.
+    std::string readUntil(std::string_view terminator, int waitMs = kClientWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const std::size_t found = pending_.find(terminator);
+            if (found != std::string::npos) {
+                std::string answer = pending_.substr(0, found + terminator.size());
+                pending_.erase(0, found + terminator.size());
+                return answer;
+            }
+            if (!fill(end)) {
+                std::string rest;
+                rest.swap(pending_);
+                return rest;
+            }
+        }
+    }
+
+    std::string readLine(int waitMs = kClientWaitMs) { return readUntil("\r\n", waitMs); }
+
+    // Reads exactly `count` bytes, or what arrived before the wait ended.
+    std::string readBytes(std::size_t count, int waitMs = kClientWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (pending_.size() < count && fill(end)) {
+        }
+        std::string answer = pending_.substr(0, count);
+        pending_.erase(0, answer.size());
+        return answer;
+    }
+
+    // Whatever arrives within `waitMs`.
+    std::string readFor(int waitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (fill(end)) {
+        }
+        std::string answer;
+        answer.swap(pending_);
+        return answer;
+    }
+
+    // True once the peer has closed the connection (within the wait).
+    bool closedByPeer(int waitMs = kClientWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (!peerClosed_ && fill(end)) {
+        }
+        return peerClosed_;
+    }
+
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        peerClosed_ = false;
+        pending_.clear();
+    }
+
+private:
+    // Appends what arrives next; false at the end of the wait or of the
+    // connection.
+    bool fill(std::chrono::steady_clock::time_point end) {
+        if (fd_ < 0 || peerClosed_) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watch{fd_, POLLIN, 0};
+        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            peerClosed_ = true;
+            return false;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    bool peerClosed_ = false;
+    std::string pending_;
+};
+
+}  // namespace net::testing

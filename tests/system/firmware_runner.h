@@ -1,0 +1,120 @@
+#pragma once
+// The whole firmware booted in-process, as the program boots it, with a
+// client on a host thread of its own: the client talks to the firmware's
+// servers over real sockets while the firmware runs, and the firmware is
+// stopped once the client has returned. The client can also have a piece
+// of work run inside the firmware, between its processes' work, to look at
+// the firmware's state.
+//
+// Virtual time runs fast: it jumps ahead whenever no process is ready, so
+// nothing here waits on the firmware's clock; every wait of the client is
+// a wall-clock wait with a generous limit.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "kernel/startup/bsw_process.h"
+#include "kernel/startup/system_startup.h"
+#include "platform/board/battery_ram.h"
+#include "platform/board/front_panel_port.h"
+#include "platform/ose/ose.h"
+#include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
+#include "programs/firmware_layers.h"
+#include "tests/platform/net/tcp_client.h"
+#include "tests/system/loopback_scpi_port.h"
+
+namespace programs::testing {
+
+class FirmwareRunner {
+public:
+    explicit FirmwareRunner(const std::string& name)
+        : nvramPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".nvram")) {
+        std::filesystem::remove(nvramPath_);
+    }
+    ~FirmwareRunner() { std::filesystem::remove(nvramPath_); }
+
+    // Boots the firmware, runs `client` on a thread of its own and stops
+    // the firmware once it has returned; answers how the run ended.
+    ose::host::RunResult run(const std::function<void()>& client) {
+        board::BatteryRam nvram(nvramPath_);
+        ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
+        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
+        FirmwareBoard rack(DefaultRack());
+        board::FrontPanelPort panel;
+        const kernel::FirmwareLayers layers = firmwareLayers();
+        kernel::bswprocess_setAbortRoutine([] {});
+        clientDone_ = false;
+        const ose::PROCESS starter = ose::create_process(
+            ose::ProcessType::prioritized, "example",
+            [&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
+        ose::start(starter);
+        const ose::PROCESS helper =
+            ose::create_process(ose::ProcessType::prioritized, "client work", [this] { serveClientWork(); }, 8192, 25);
+        ose::start(helper);
+        std::thread clientThread([&] {
+            client();
+            clientDone_ = true;
+        });
+        const ose::host::RunResult result = host.run();
+        clientThread.join();
+        return result;
+    }
+
+    // From the client's thread: runs `work` in a process of the firmware
+    // and waits until it has run.
+    void inFirmware(std::function<void()> work) {
+        std::unique_lock lock(mutex_);
+        work_ = std::move(work);
+        done_.wait(lock, [this] { return !work_; });
+    }
+
+    // From the client's thread: connects to the SCPI port, giving the
+    // firmware time to boot as far as its SCPI server.
+    bool connectScpi(net::testing::TcpClient& client) const {
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            if (client.connect(scpiPort_.hostPort)) return true;
+        }
+        return false;
+    }
+
+    std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
+
+private:
+    // The firmware's side of inFirmware; asks for the stop once the client
+    // is done.
+    void serveClientWork() {
+        while (!clientDone_) {
+            std::function<void()> work;
+            {
+                std::lock_guard lock(mutex_);
+                work = work_;
+            }
+            if (work) {
+                work();
+                std::lock_guard lock(mutex_);
+                work_ = nullptr;
+                done_.notify_all();
+            }
+            ose::delay(1);
+        }
+        kernel::requestShutdown();
+    }
+
+    const LoopbackScpiPort scpiPort_;
+    const std::filesystem::path nvramPath_;
+    std::atomic<bool> clientDone_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::function<void()> work_;
+};
+
+}  // namespace programs::testing

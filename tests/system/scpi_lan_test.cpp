@@ -1,0 +1,428 @@
+// SCPI over TCP against the whole firmware: real TCP clients on the host
+// drive the receiver's settings, read its answers byte for byte, open more
+// sessions than it takes, leave in the middle of a message, feed it
+// garbage, and talk to it through PyVISA.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "platform/net/host_binding.h"
+#include "paramdb/store/userbase.h"
+#include "platform/net/sockets.h"
+#include "platform/ose/ose_host.h"
+#include "receiver/device/device.h"
+#include "receiver/listener/listener_table.h"
+#include "receiver/startup/receiver_start.h"
+#include "tests/system/firmware_runner.h"
+
+namespace programs::testing {
+namespace {
+
+using net::testing::TcpClient;
+
+constexpr int kAnswerWaitMs = 20000;
+
+class ScpiLanTest : public ::testing::Test {
+protected:
+    ScpiLanTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+    // Runs the client against the booted firmware; the firmware must end
+    // as asked, without a fault.
+    void runWithClient(const std::function<void()>& client) {
+        ::testing::internal::CaptureStdout();
+        const ose::host::RunResult result = firmware.run(client);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        // Failures of the client's thread were printed meanwhile.
+        if (HasFailure()) std::fputs(printed.c_str(), stdout);
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    }
+
+    // Sends a program message and reads the one response message it
+    // brings, with its terminator.
+    static std::string ask(TcpClient& client, const std::string& message) {
+        client.send(message + "\n");
+        return client.readLine(kAnswerWaitMs);
+    }
+
+    FirmwareRunner firmware;
+};
+
+// What the firmware holds for its sessions, looked at from inside.
+struct SessionState {
+    int sessions;
+    int sockets;
+    // Buffers owned by the processes of active objects, sessions' among
+    // them; the receiver's own process takes measurement messages in and
+    // out all the time.
+    std::size_t buffersOfActiveObjects;
+
+    bool operator==(const SessionState&) const = default;
+};
+
+SessionState sessionStateNow() {
+    const receiver::ListenerTable& table = receiver::GetListenerTable();
+    int sessions = 0;
+    for (std::size_t slot = 1; slot < receiver::kListenerSlots; ++slot) sessions += table.slots[slot] != nullptr;
+    const std::string owned = ose::host::buffer_leak_report();
+    std::size_t buffers = 0;
+    for (std::size_t at = owned.find("owned by Generic"); at != std::string::npos; at = owned.find("owned by Generic", at + 1)) {
+        ++buffers;
+    }
+    return {sessions, net::open_socket_count(), buffers};
+}
+
+int openHostDescriptors() {
+    int count = 0;
+    if (DIR* directory = ::opendir("/proc/self/fd")) {
+        while (::readdir(directory) != nullptr) ++count;
+        ::closedir(directory);
+    }
+    return count;
+}
+
+std::string errorOf(TcpClient& client, const std::string& message) {
+    client.send(message + "\n");
+    client.send("SYST:ERR?\n");
+    return client.readLine(kAnswerWaitMs);
+}
+
+// Each setting is queried back, or refused with the error it deserves,
+// which the error queue then holds.
+TEST_F(ScpiLanTest, NumericSettingsTakeUnitsAndLimitsAndRefuseWhatIsOutOfRange) {
+    struct Case {
+        const char* message;
+        const char* answer;
+    };
+    const std::vector<Case> settings = {
+        {"FREQ 100 MHz;FREQ?", "100000000\r\n"},
+        {"FREQ 1.5E8;FREQ?", "150000000\r\n"},
+        {"FREQ 98.5 MHZ;FREQ?", "98500000\r\n"},
+        {"FREQ MIN;FREQ?", "10000\r\n"},
+        {"FREQ MAX;FREQ?", "3000000000\r\n"},
+        {"BWID 15 kHz;BWID?", "15000\r\n"},
+        {"OUTP:SQU:THR 10.5;THR?", "10\r\n"},
+        {"GCON 50;GCON?", "50\r\n"},
+        {"*SRE 64;*SRE?", "0\r\n"},
+    };
+    const std::vector<Case> refusals = {
+        {"FREQ 5 GHZ", "-222,\"Data out of range;FREQ 5 GHZ\"\r\n"},
+        {"FREQ -1", "-222,\"Data out of range;FREQ -1\"\r\n"},
+        {"SYST:COMM:LAN:PORT 70555", "-222,\"Data out of range;Value too high\"\r\n"},
+        {"SYST:BEEP:VOL 1.01", "-222,\"Data out of range;Value too high\"\r\n"},
+        {"SYST:COMM:SER:BAUD 9601", "-222,\"Data out of range;SYST:COMM:SER:BAUD 9601\"\r\n"},
+        {"SWE:DWEL 99E36", "-222,\"Data out of range;SWE:DWEL 99E36\"\r\n"},
+        {"*ESE 65536", "-222,\"Data out of range;*ESE 65536\"\r\n"},
+        {"OUTP2:SQU 1", "-114,\"Header suffix out of range;OUTP2:SQU 1\"\r\n"},
+        {"SYST:COMM:SER:BYT ON", "-221,\"Settings conflict;SYST:COMM:SER:BYT ON\"\r\n"},
+        {"MEAS:TIME 1.4 MS", "0,\"No error\"\r\n"},
+    };
+    std::vector<std::string> answers;
+    std::vector<std::string> errors;
+    std::int32_t lanPort = 0;
+    std::int32_t measureTime = 0;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (const Case& setting : settings) answers.push_back(ask(client, setting.message));
+        for (const Case& refusal : refusals) errors.push_back(errorOf(client, refusal.message));
+        firmware.inFirmware([&] {
+            lanPort = receiver::TheDevice().GetLanPort();
+            measureTime = receiver::TheDevice().GetMeasureTime();
+        });
+    });
+    ASSERT_EQ(answers.size(), settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(answers[i], settings[i].answer) << settings[i].message;
+    ASSERT_EQ(errors.size(), refusals.size());
+    for (std::size_t i = 0; i < refusals.size(); ++i) EXPECT_EQ(errors[i], refusals[i].answer) << refusals[i].message;
+    EXPECT_EQ(lanPort, 5555) << "70555 must not reach the port as its low 16 bits, 5019";
+    EXPECT_NE(measureTime, 0);
+}
+
+// Settings that are scaled, coded or rounded on their way: what reaches
+// the receiver object, read back there.
+TEST_F(ScpiLanTest, NumericSettingsReachTheReceiverScaledAndCoded) {
+    using Getter = std::int32_t (*)();
+    struct Case {
+        const char* message;
+        Getter value;
+        std::int32_t expected;
+    };
+    static const auto device = []() -> receiver::CDevice& { return receiver::TheDevice(); };
+    static const auto suppressStart = [](std::int16_t index) {
+        return static_cast<std::int32_t>(device().GetSuppressStart(index, nullptr));
+    };
+    const std::vector<Case> cases = {
+        {"SYST:AUD:VOL 0.5", [] { return device().GetAudioVolume(); }, 50},
+        {"SYST:BEEP:VOL 0.5", [] { return device().GetBeeper(); }, 1},
+        {"SYST:BEEP:VOL 0.51", [] { return device().GetBeeper(); }, 2},
+        {"SYST:COMM:SER:BAUD 9600", [] { return device().GetSerialBaud(); }, 6},
+        {"DISP:BRIG 0.5", [] { return device().GetIllumination(); }, 3},
+        {"DISP:BRIG:DWEL 9.9E37", [] { return device().GetIlluminationOffTime(); }, 0},
+        {"DISP:BRIG:DWEL 31", [] { return device().GetIlluminationOffTime(); }, 2},
+        {"OUTP:BYTA 0;:OUTP:BITA2 1", [] { return device().GetAuxByte(); }, 2},
+        {"OUTP:SQU:THR -10.9", [] { return device().GetSquelchThreshold(); }, -10},
+        {"SYST:COMM:LAN:PORT 5556;:SYST:COMM:LAN:PORT 5555", [] { return device().GetLanPort(); }, 5555},
+        {"CALC:IFP:AVER:TIME 0", [] { return device().GetIfpanAverageType(); }, 3},
+        {"TRAC SSTART,10 MHz,20 MHz,30 MHz", [] { return suppressStart(2); }, 30'000'000},
+        {"TRAC SSTART,40 MHz,50 MHz", [] { return suppressStart(1); }, 50'000'000},
+        {"TRAC SSTART,40 MHz,50 MHz", [] { return suppressStart(2); }, 0},
+    };
+    std::vector<std::int32_t> values;
+    std::int32_t shortest = 0;
+    std::int32_t measureTime = 0;
+    std::string countAsNumber;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (const Case& setting : cases) {
+            ASSERT_EQ(errorOf(client, setting.message), "0,\"No error\"\r\n") << setting.message;
+            firmware.inFirmware([&] { values.push_back(setting.value()); });
+        }
+        std::int32_t endless = 0;
+        firmware.inFirmware([&] {
+            shortest = device().GetMinMeasureTime();
+            endless = device().GetMaxFscanCount();
+        });
+        ASSERT_EQ(errorOf(client, "MEAS:TIME " + std::to_string(3 * shortest + shortest / 2 - 1) + " US"),
+                  "0,\"No error\"\r\n");
+        firmware.inFirmware([&] { measureTime = device().GetMeasureTime(); });
+        countAsNumber = errorOf(client, "SWE:COUN " + std::to_string(endless));
+    });
+    ASSERT_EQ(values.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].message;
+    EXPECT_EQ(measureTime, 3 * shortest) << "rounded to the nearest multiple of the shortest measure time";
+    EXPECT_TRUE(countAsNumber.starts_with("-222,")) << "the endless count is chosen by INFinity only";
+}
+
+// The parameter store is where the front panel reads and writes its
+// values: a setting made over SCPI is there, and one made there answers
+// the session's query.
+TEST_F(ScpiLanTest, SettingsMeetThoseOfTheFrontPanelInTheParameterStore) {
+    const auto storedFrequency = [] {
+        std::uint32_t value = 0;
+        paramdb::ValueDescriptor read{0, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, 0};
+        paramdb::userbase_getValue(PAR_FREQUENCY, kernel::argumentOf(&read));
+        return value;
+    };
+    std::uint32_t stored = 0;
+    std::string answered;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        ASSERT_EQ(errorOf(client, "FREQ 433.92 MHz"), "0,\"No error\"\r\n");
+        firmware.inFirmware([&] {
+            stored = storedFrequency();
+            std::uint32_t value = 145'000'000;
+            std::array<std::uint8_t, 1> attribute{0};
+            paramdb::ValueDescriptor change{0, 1, attribute.data(), reinterpret_cast<std::uint8_t*>(&value),
+                                            sizeof value, paramdb::ChangeFlag::store | paramdb::ChangeFlag::save};
+            paramdb::userbase_changeValue(PAR_FREQUENCY, kernel::argumentOf(&change));
+        });
+        answered = ask(client, "FREQ?");
+    });
+    EXPECT_EQ(stored, 433'920'000u);
+    EXPECT_EQ(answered, "145000000\r\n");
+}
+
+// The answers of one program message form one response message; a message
+// without a query writes nothing; the status byte and service requests
+// come as their in-band texts; measured values keep the FORMat settings.
+TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
+    std::string silent;
+    std::vector<std::string> lines;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        client.send("FREQ 120 MHz;BWID 15 kHz\n");
+        silent = client.readFor(500);
+        for (const char* message : {"FREQ?;BWID?", "SENS:DATA?", "FORM PACK;:SENS:DATA?", "FORM:BORD SWAP;:SENS:DATA?",
+                                    "FORM ASC;:FORM:BORD NORM", "&POL", "*SRE 32;*ESE 1;*OPC", "&POL", "&POL"}) {
+            client.send(std::string(message) + "\n");
+        }
+        for (int line = 0; line < 8; ++line) lines.push_back(client.readLine(kAnswerWaitMs));
+        // A service request while a response is open follows that
+        // response; an answer never joins the next message's.
+        client.send("*CLS;FREQ?;*OPC\nFREQ?;NOSUCH\nFREQ?\n");
+        for (int line = 0; line < 4; ++line) lines.push_back(client.readLine(kAnswerWaitMs));
+        // The request-service bit cannot be enabled; message available can,
+        // and asks for service as soon as the answer is begun.
+        client.send("*CLS;*SRE 255;*SRE?;*SRE 0\n");
+        for (int line = 0; line < 2; ++line) lines.push_back(client.readLine(kAnswerWaitMs));
+    });
+    EXPECT_EQ(silent, "");
+    const std::vector<std::string> expected = {
+        "120000000;15000\r\n",
+        "-9.9E37\r\n",
+        std::string("#12\x07\xCF\r\n"),
+        std::string("#12\xCF\x07\r\n"),
+        "&000\r\n",
+        "&SRQ\r\n",
+        "&096\r\n",
+        "&032\r\n",
+        "120000000\r\n",
+        "&SRQ\r\n",
+        "120000000\r\n",
+        "120000000\r\n",
+        "191\r\n",
+        "&SRQ\r\n",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// Two sessions at once see each other's settings; a third connection is
+// closed at once; a session that ends in the middle of a message applies
+// nothing of it and frees its slot for the next client.
+TEST_F(ScpiLanTest, TwoSessionsAtOnceTheThirdClosedAndALeaverLeavesNothing) {
+    std::string seenByOther;
+    bool thirdClosed = false;
+    std::string afterLeaver;
+    std::string newcomer;
+    SessionState before{};
+    SessionState after{};
+    runWithClient([&] {
+        firmware.inFirmware([&] { before = sessionStateNow(); });
+        TcpClient first;
+        TcpClient second;
+        ASSERT_TRUE(firmware.connectScpi(first));
+        ASSERT_TRUE(firmware.connectScpi(second));
+        first.send("FREQ 200 MHz\n");
+        EXPECT_EQ(ask(first, "*OPC?").empty(), false);
+        seenByOther = ask(second, "FREQ?");
+        TcpClient third;
+        ASSERT_TRUE(firmware.connectScpi(third));
+        thirdClosed = third.closedByPeer(kAnswerWaitMs);
+        first.send("FREQ 300 MHz;BWID 30 kH");
+        ::usleep(200000);
+        first.close();
+        afterLeaver = ask(second, "FREQ?");
+        TcpClient next;
+        ASSERT_TRUE(firmware.connectScpi(next));
+        newcomer = ask(next, "FREQ?");
+        next.close();
+        second.close();
+        for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
+            ::usleep(20000);
+            firmware.inFirmware([&] { after = sessionStateNow(); });
+        }
+    });
+    EXPECT_EQ(seenByOther, "200000000\r\n");
+    EXPECT_TRUE(thirdClosed);
+    EXPECT_EQ(afterLeaver, "200000000\r\n");
+    EXPECT_EQ(newcomer, "200000000\r\n");
+    EXPECT_EQ(after.sessions, 0);
+    EXPECT_EQ(after, before);
+}
+
+// The SCPI server follows the remote-control port; the session that moved
+// it carries on where it is.
+TEST_F(ScpiLanTest, TheServerMovesWithTheRemoteControlPort) {
+    constexpr std::uint16_t kNewPort = 6000;
+    const std::uint16_t movedHostPort = net::testing::freeHostPort();
+    net::host::MapPort(kNewPort, movedHostPort);
+    std::string moving;
+    std::string onTheNewPort;
+    std::string stayed;
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        moving = errorOf(client, "SYST:COMM:LAN:PORT 6000");
+        TcpClient moved;
+        ASSERT_TRUE(moved.connect(movedHostPort));
+        onTheNewPort = ask(moved, "SYST:COMM:LAN:PORT?");
+        stayed = ask(client, "FREQ?");
+    });
+    EXPECT_EQ(moving, "0,\"No error\"\r\n");
+    EXPECT_EQ(onTheNewPort, "6000\r\n");
+    EXPECT_EQ(stayed, "100000000\r\n");
+}
+
+// Endless text without a terminator, binary garbage, a million-byte block
+// and a connect-and-close loop: the other session answers throughout, and
+// once they are gone the firmware holds no more sessions, sockets, buffers
+// or host descriptors than before.
+TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
+    SessionState before{};
+    SessionState after{};
+    int descriptorsBefore = 0;
+    int descriptorsAfter = 0;
+    std::vector<std::string> steady;
+    runWithClient([&] {
+        TcpClient steadyClient;
+        ASSERT_TRUE(firmware.connectScpi(steadyClient));
+        steady.push_back(ask(steadyClient, "FREQ 110 MHz;FREQ?"));
+        firmware.inFirmware([&] { before = sessionStateNow(); });
+        descriptorsBefore = openHostDescriptors();
+
+        const std::string endless(1 << 20, 'A');
+        std::string garbage(65536, '\0');
+        for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) & 0xFF);
+        const std::string block = "SYST:COMM:LAN:PORT #71000000" + std::string(1000000, '\x55') + "\n";
+        for (const std::string* input : std::vector<const std::string*>{&endless, &garbage, &block}) {
+            TcpClient bad;
+            ASSERT_TRUE(firmware.connectScpi(bad));
+            bad.send(*input);
+            steady.push_back(ask(steadyClient, "FREQ?"));
+            bad.close();
+        }
+        for (int round = 0; round < 200; ++round) {
+            TcpClient passing;
+            passing.connect(firmware.scpiHostPort());
+        }
+        steady.push_back(ask(steadyClient, "FREQ?"));
+        for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
+            ::usleep(20000);
+            firmware.inFirmware([&] { after = sessionStateNow(); });
+        }
+        descriptorsAfter = openHostDescriptors();
+    });
+
+    EXPECT_EQ(steady, std::vector<std::string>(5, "110000000\r\n"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(before.sessions, 1);
+    EXPECT_EQ(descriptorsAfter, descriptorsBefore);
+}
+
+// PyVISA with its pure-Python backend, as a user would drive the receiver.
+TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
+    const char* python = "/usr/bin/python3";
+    if (std::system((std::string(python) + " -c 'import pyvisa, pyvisa_py' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    }
+    const std::string script = ::testing::TempDir() + "scpi_pyvisa_" + std::to_string(::getpid()) + ".py";
+    std::ofstream(script) << "import sys, pyvisa\n"
+                             "rm = pyvisa.ResourceManager('@py')\n"
+                             "inst = rm.open_resource('TCPIP::127.0.0.1::' + sys.argv[1] + '::SOCKET',\n"
+                             "                        read_termination='\\n', write_termination='\\n', timeout=20000)\n"
+                             "inst.write('FREQ 145.5 MHz')\n"
+                             "print(inst.query('FREQ?').strip())\n"
+                             "inst.write('FREQ 4 GHz')\n"
+                             "print(inst.query('SYST:ERR?').strip())\n"
+                             "print(inst.query('SYST:ERR?').strip())\n"
+                             "inst.close()\n";
+    std::string printed;
+    runWithClient([&] {
+        {
+            TcpClient first;
+            ASSERT_TRUE(firmware.connectScpi(first)) << "the SCPI server is listening";
+        }
+        const std::string command = std::string(python) + " " + script + " " + std::to_string(firmware.scpiHostPort());
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) printed += line;
+        ::pclose(pipe);
+    });
+    std::remove(script.c_str());
+    EXPECT_EQ(printed, "145500000\n-222,\"Data out of range;Value too high\"\n0,\"No error\"\n");
+}
+
+}  // namespace
+}  // namespace programs::testing
