@@ -1,11 +1,18 @@
 // A signal round trip between two processes of the kernel stand-in, beside a
 // plain two-thread condition-variable ping-pong, the least any design built on
-// host threads and a single CPU token can cost.
+// host threads can cost when it lets the host place the threads. Both time
+// the round trips only, not the set-up of threads and kernel. At the end the
+// program prints each round trip's time and the kernel's share of the
+// ping-pong's.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/ose/ose.h"
@@ -15,9 +22,30 @@ namespace {
 
 constexpr int round_trips_per_iteration = 2000;
 
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// Processes that take no part: half of them interrupt processes between
+// invocations, half processes waiting for a signal that never comes. The
+// kernel's hot path must not grow with them.
+void start_bystanders(std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        const bool interrupt = i % 2 == 0;
+        ose::start(ose::create_process(
+            interrupt ? ose::ProcessType::interrupt : ose::ProcessType::prioritized, "bystander",
+            [interrupt] {
+                if (!interrupt) ose::receive(ose::any_signal);
+            },
+            4096, 5));
+    }
+}
+
 void BM_KernelSignalRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         ose::host::Kernel kernel;
+        start_bystanders(state.range(0));
+        Clock::duration elapsed{};
         const ose::PROCESS echo = ose::create_process(
             ose::ProcessType::prioritized, "echo",
             [] {
@@ -29,51 +57,99 @@ void BM_KernelSignalRoundTrip(benchmark::State& state) {
             4096, 10);
         const ose::PROCESS pinger = ose::create_process(
             ose::ProcessType::prioritized, "pinger",
-            [echo] {
+            [echo, &elapsed] {
                 ose::Signal* sig = ose::alloc(sizeof(ose::Signal), 1);
+                const Clock::time_point start = Clock::now();
                 for (int i = 0; i < round_trips_per_iteration; ++i) {
                     ose::send(&sig, echo);
                     sig = ose::receive(ose::any_signal);
                 }
+                elapsed = Clock::now() - start;
                 ose::free_buf(&sig);
             },
             4096, 10);
         ose::start(echo);
         ose::start(pinger);
         kernel.run();
+        state.SetIterationTime(seconds(elapsed));
     }
     state.SetItemsProcessed(state.iterations() * round_trips_per_iteration);
 }
-BENCHMARK(BM_KernelSignalRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KernelSignalRoundTrip)->ArgName("bystanders")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ConditionVariablePingPong(benchmark::State& state) {
     for (auto _ : state) {
         std::mutex mutex;
         std::condition_variable ping_ready;
         std::condition_variable pong_ready;
-        int turn = 0;  // 0: pinger, 1: echo
+        int turn = 2;  // 0: pinger, 1: echo, 2: echo not started yet
         std::thread echo([&] {
             std::unique_lock lock(mutex);
+            turn = 0;
+            pong_ready.notify_one();
             for (int i = 0; i < round_trips_per_iteration; ++i) {
                 ping_ready.wait(lock, [&] { return turn == 1; });
                 turn = 0;
                 pong_ready.notify_one();
             }
         });
+        Clock::duration elapsed{};
         {
             std::unique_lock lock(mutex);
+            pong_ready.wait(lock, [&] { return turn == 0; });
+            const Clock::time_point start = Clock::now();
             for (int i = 0; i < round_trips_per_iteration; ++i) {
                 turn = 1;
                 ping_ready.notify_one();
                 pong_ready.wait(lock, [&] { return turn == 0; });
             }
+            elapsed = Clock::now() - start;
         }
         echo.join();
+        state.SetIterationTime(seconds(elapsed));
     }
     state.SetItemsProcessed(state.iterations() * round_trips_per_iteration);
 }
-BENCHMARK(BM_ConditionVariablePingPong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConditionVariablePingPong)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The console's report, followed by the round trip of each benchmark in
+// nanoseconds and each kernel round trip as a share of the ping-pong's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            nanoseconds_[run.benchmark_name()] = run.real_accumulated_time * 1e9 /
+                                                 static_cast<double>(run.iterations * round_trips_per_iteration);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ping_pong = nanoseconds_.find("BM_ConditionVariablePingPong/manual_time");
+        for (const auto& [name, nanoseconds] : nanoseconds_) {
+            std::printf("%-55s %9.0f ns a round trip", name.c_str(), nanoseconds);
+            if (ping_pong != nanoseconds_.end() && name.starts_with("BM_KernelSignalRoundTrip")) {
+                std::printf(", %.2f of the ping-pong", nanoseconds / ping_pong->second);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> nanoseconds_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,11 @@ constexpr const char* usage =
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
+    "  --deadlock-watchdog SECONDS\n"
+    "                      report a deadlock and stop when for SECONDS of the\n"
+    "                      firmware's time only interrupts and the tick's work\n"
+    "                      have run while processes wait for one another\n"
+    "                      (default 30; 0: off)\n"
     "  --scpi-bind ADDRESS the host address the SCPI server listens on\n"
     "                      (default 0.0.0.0: every address of the host; nobody\n"
     "                      logs in on the SCPI port, so 127.0.0.1 keeps it to\n"
@@ -65,6 +71,7 @@ struct Options {
     std::string nvram = "firmware.nvram";
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
+    std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
@@ -87,6 +94,12 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
     if (end == text.c_str() || *end != '\0' || value == 0 || value > 65535) return false;
     port = static_cast<std::uint16_t>(value);
     return true;
+}
+
+// A whole number of seconds that the kernel's microsecond clock can hold.
+bool parse_seconds(std::string_view text, std::uint64_t& seconds) {
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return failure == std::errc{} && end == text.data() + text.size() && seconds <= UINT64_MAX / 1'000'000;
 }
 
 // The options that take a value: what the value must be, and how it is
@@ -115,6 +128,8 @@ constexpr ValueOption kValueOptions[] = {
          options.scene = value;
          return true;
      }},
+    {"--deadlock-watchdog", "a whole number of seconds",
+     [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
     {"--scpi-bind", "an IPv4 address",
      [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
     {"--scpi-port", "a port number from 1 to 65535",
@@ -205,7 +220,7 @@ int run(const Options& options) {
     if (!nvram) return kCannotRun;
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
-    ose::host::Kernel kernel({.clock = options.clock});
+    ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();

@@ -4,13 +4,14 @@
 // only one running firmware code, and the host thread inside Kernel::run()
 // holds the token whenever System::running is null (the idle path).
 
+#include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <bit>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,10 @@ namespace ose::detail {
 
 // Thrown inside a killed process's thread to unwind it; never escapes.
 struct ProcessKilled {};
+// Thrown inside the thread of a process that was ended without running
+// again (killed before it ever ran, or between two interrupt invocations):
+// only kernel frames are left to leave.
+struct ThreadEnded {};
 
 enum class RunState { created, ready, running, blocked, ended };
 
@@ -40,14 +45,110 @@ enum class WaitKind {
     halted,     // stopped for good after a fatal error
 };
 
+// The right to run, handed from one thread to the next: the giver sets it,
+// the taker sleeps on it (a futex) until it is set. Only the holder of the
+// CPU token gives, so every thread is given its turn at most once before it
+// takes it.
+class Turn {
+public:
+    void give();
+    void take();
+
+private:
+    std::atomic<std::uint32_t> word_{0};  // 0 not given, 1 given, 2 taker asleep
+};
+
 struct alignas(16) Buffer {
     PROCESS owner = no_process;
     PROCESS sender = no_process;
     PROCESS addressee = no_process;
     OSBUFSIZE size = 0;
+    // In the kernel's hands: in a process's queue or held by a pending hunt.
     bool queued = false;
+    Buffer* next_queued = nullptr;
     Signal* signal() { return reinterpret_cast<Signal*>(this + 1); }
+    const Signal* signal() const { return reinterpret_cast<const Signal*>(this + 1); }
     static Buffer* of(Signal* sig) { return reinterpret_cast<Buffer*>(sig) - 1; }
+};
+
+// A process's signal queue in arrival order, linked through the buffers.
+class SignalQueue {
+public:
+    void push_back(Buffer* buffer);
+    // Takes out the oldest buffer that `wanted` accepts, or answers nullptr.
+    template <typename Wanted>
+    Buffer* take_first(Wanted wanted) {
+        for (Buffer** link = &head_; *link != nullptr; link = &(*link)->next_queued) {
+            Buffer* buffer = *link;
+            if (!wanted(buffer)) continue;
+            *link = buffer->next_queued;
+            if (tail_ == &buffer->next_queued) tail_ = link;
+            buffer->next_queued = nullptr;
+            return buffer;
+        }
+        return nullptr;
+    }
+    void clear() {
+        head_ = nullptr;
+        tail_ = &head_;
+    }
+
+private:
+    Buffer* head_ = nullptr;
+    Buffer** tail_ = &head_;
+};
+
+struct Process;
+
+// A queue of processes linked through the processes themselves: adding,
+// removing and finding the first take constant time. A process is in at most
+// one queue at a time: a ready queue, the due interrupt processes, the
+// unwinding processes, a semaphore's waiters or the descriptor waiters.
+class ProcessQueue {
+public:
+    bool empty() const { return head_ == nullptr; }
+    Process* front() const { return head_; }
+    void push_back(Process* p);
+    void push_front(Process* p);
+    // Takes `p` out of whatever queue holds it, if any.
+    static void remove(Process* p);
+    template <typename Visit>
+    void for_each(Visit visit) const;
+
+private:
+    Process* head_ = nullptr;
+    Process* tail_ = nullptr;
+};
+
+// Queues by rank, 0 the most urgent, with a bitmap of the ranks that may hold
+// a process, so that the most urgent process is found in constant time.
+template <std::size_t Ranks>
+class RankedQueues {
+    static_assert(Ranks <= 64);
+
+public:
+    void push_back(Process* p, std::size_t rank) {
+        queues_[rank].push_back(p);
+        occupied_ |= std::uint64_t{1} << rank;
+    }
+    void push_front(Process* p, std::size_t rank) {
+        queues_[rank].push_front(p);
+        occupied_ |= std::uint64_t{1} << rank;
+    }
+    // Bits of ranks that emptied through ProcessQueue::remove are cleared
+    // here, when they are first found empty.
+    Process* first() {
+        while (occupied_ != 0) {
+            const auto rank = static_cast<std::size_t>(std::countr_zero(occupied_));
+            if (!queues_[rank].empty()) return queues_[rank].front();
+            occupied_ &= ~(std::uint64_t{1} << rank);
+        }
+        return nullptr;
+    }
+
+private:
+    std::array<ProcessQueue, Ranks> queues_{};
+    std::uint64_t occupied_ = 0;
 };
 
 struct Process {
@@ -59,17 +160,27 @@ struct Process {
     OSVECTOR vector = 0;  // interrupt processes: the vector that raises them
     ProcessEntry entry;
     pthread_t thread{};
-    std::condition_variable cpu_granted;
+    Turn turn;
 
     RunState state = RunState::created;
     WaitKind wait = WaitKind::none;
     int stop_count = 1;  // processes are created stopped
     bool killed = false;
+    bool unwinding = false;  // ProcessKilled is on its way up the thread
     bool has_run = false;
     bool interrupts_enabled = true;
+    // Made ready by an invocation of a timer interrupt process, as the
+    // consumer of a tick is: the deadlock watchdog counts its run as the
+    // tick's, not as progress.
+    bool serves_tick = false;
 
-    std::deque<Buffer*> queue;
-    std::vector<SIGSELECT> selection;
+    // The queue this process is in, and its neighbours there.
+    ProcessQueue* queue = nullptr;
+    Process* previous = nullptr;
+    Process* next = nullptr;
+
+    SignalQueue signals;
+    const SIGSELECT* selection = nullptr;  // the waiting receive's own list
     PROCESS selection_from = no_process;
     Buffer* received = nullptr;
 
@@ -79,9 +190,11 @@ struct Process {
     int fd = -1;
     short fd_events = 0;
     short fd_ready = 0;
+    bool fd_is_connection = false;
 
-    // Interrupt processes.
-    bool source_pending = false;
+    // Interrupt processes: invocations owed to the source (each timer period
+    // counts; a raised source counts once until it is served) and to signals.
+    std::uint32_t pending_sources = 0;
     std::uint32_t signal_wakeups = 0;
     bool invoked_by_signal = false;
     std::uint64_t period_timer = 0;
@@ -90,16 +203,22 @@ struct Process {
         return type == ProcessType::interrupt || type == ProcessType::timer_interrupt;
     }
     // Background processes rank below every prioritised process.
-    int rank() const { return type == ProcessType::background ? lowest_priority + 1 : priority; }
-    bool interrupt_due() const {
-        return is_interrupt() && stop_count == 0 && !killed && state == RunState::blocked &&
-               (source_pending || signal_wakeups > 0);
+    std::size_t rank() const { return type == ProcessType::background ? lowest_priority + 1u : priority; }
+    // An interrupt process parked between invocations runs no code of its
+    // own when it is ended, and neither does a process that never ran.
+    bool has_frames_to_unwind() const {
+        return has_run && !(is_interrupt() && wait == WaitKind::interrupt);
     }
 };
 
+template <typename Visit>
+void ProcessQueue::for_each(Visit visit) const {
+    for (Process* p = head_; p != nullptr; p = p->next) visit(p);
+}
+
 struct Semaphore {
     OSSEMVAL count = 0;
-    std::deque<Process*> waiters;
+    ProcessQueue waiters;
 };
 
 enum class TimerKind { wake_process, periodic_interrupt, host_action };
@@ -118,9 +237,20 @@ struct PendingHunt {
     Buffer* signal;
 };
 
+// One interrupt process's watch on a host descriptor; several processes may
+// watch the same descriptor, each for its own events.
 struct WatchedDescriptor {
+    int fd;
     short events;
     PROCESS interrupt_process;
+    bool is_connection;
+};
+
+// What stands behind an entry of the idle path's poll set: a process waiting
+// on the descriptor, or an interrupt process watching it.
+struct PollTarget {
+    Process* waiter;
+    PROCESS watcher;
 };
 
 struct System {
@@ -129,13 +259,21 @@ struct System {
 
     host::KernelOptions options;
     std::mutex mutex;
-    std::condition_variable idle_granted;
     Process* running = nullptr;
+    Turn host_turn;   // the idle path's turn
+    cpu_set_t cpus;   // where every process thread runs
+    bool pinned = false;
 
     std::map<PROCESS, std::unique_ptr<Process>> processes;
     std::vector<std::unique_ptr<Process>> ended;  // threads still to be joined
     PROCESS next_pid = 0x10001;
-    std::array<std::deque<Process*>, lowest_priority + 2> ready;
+    RankedQueues<lowest_priority + 2> ready;          // priorities, then background
+    RankedQueues<lowest_priority + 1> due_interrupts;  // by priority
+    ProcessQueue unwinding;                            // killed, with code to unwind
+    ProcessQueue descriptor_waiters;
+    // Hand-overs the deadlock watchdog counts as progress: to processes that
+    // are neither interrupt processes nor serving the tick.
+    std::uint64_t progress_runs = 0;
 
     std::unordered_set<Buffer*> buffers;
     std::unordered_map<SEMAPHORE*, std::unique_ptr<Semaphore>> semaphores;
@@ -147,12 +285,18 @@ struct System {
     std::uint64_t virtual_now = 0;
     std::int64_t wall_epoch_ns = 0;
 
-    std::unordered_map<int, WatchedDescriptor> watched;
+    std::vector<WatchedDescriptor> watched;
     std::vector<host::MemoryExtension> memory_extensions;
     int wake_pipe[2] = {-1, -1};
+    std::vector<pollfd> poll_set;
+    std::vector<PollTarget> poll_targets;  // behind each poll_set entry
+
+    // The deadlock watchdog: when it last saw progress_runs grow.
+    std::uint64_t watched_runs = 0;
+    std::uint64_t last_progress_us = 0;
 
     bool exit_requested = false;
-    std::atomic<bool> host_exit{false};  // set from host signal handlers
+    std::atomic<bool> host_exit{false};  // set by request_exit, any thread or handler
     std::atomic<int> host_exit_code{0};
     int exit_code = 0;
     bool fatal = false;
@@ -169,19 +313,30 @@ using Lock = std::unique_lock<std::mutex>;
 // Scheduling (processes.cpp).
 Process* find_process(PROCESS pid);
 Process& require_process(Lock& lock, const char* call);
+bool shutting_down();
 void make_ready(Process* p);
+void make_due(Process* p);
+void raise_source(Process* p);
 Process* pick_next(const Process* current);
-void hand_over(Process* next);
+void pass_token(Lock& lock, Process* next);
 void switch_away(Lock& lock, Process* me);
 void reschedule(Lock& lock);
-void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us);
+void preempt_if_needed(Lock& lock);
+// Blocks the caller in `kind`, in `wait_queue` when given, for at most
+// `timeout_us` (negative: no time-out). A killed process does not wait: the
+// call returns at once as at a time-out.
+void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, ProcessQueue* wait_queue = nullptr);
 void wake(Process* p);
+void reap_ended_threads(Lock& lock);
 void fatal_error(Lock& lock, const std::string& text);
 // Reports a misuse the kernel detected and ends the system; never returns.
 [[noreturn]] void kernel_fault(Lock& lock, const std::string& text);
 std::string describe_processes();
 
 // Signals (signals.cpp).
+// Answers the buffer behind a signal pointer the caller must own; anything
+// else is a fatal error.
+Buffer* owned_buffer(Lock& lock, Signal** sig, const char* call);
 void deliver(Buffer* buffer, PROCESS to);
 void free_owned_by(PROCESS pid);
 void free_buffer(Buffer* buffer);
@@ -189,10 +344,7 @@ void free_buffer(Buffer* buffer);
 // Time (time_and_idle.cpp).
 std::uint64_t clock_now();
 std::uint64_t start_timer(std::uint64_t due_us, Timer timer);
-void stop_timer(std::uint64_t id);
-void fire_due_timers(Lock& lock, bool host_actions);
-
-// Semaphores (semaphores.cpp).
-void forget_waiter(Process* p);
+void stop_timer(std::uint64_t& id);
+void fire_due_timers(Lock& lock);
 
 }  // namespace ose::detail

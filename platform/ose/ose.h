@@ -51,7 +51,9 @@ enum class ProcessType : std::uint32_t {
 
 using ProcessEntry = std::function<void()>;
 
-// Processes.
+// Processes. Interrupt processes are invoked ahead of every other process
+// and run each invocation to its end: what they make ready, kill, stop or
+// start takes effect when they return.
 PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry,
                        std::size_t stack_size, OSPRIORITY priority,
                        OSTIME timeslice = 0, PROCESS block = 0,
@@ -59,6 +61,11 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry,
                        OSUSER user = 0);
 void start(PROCESS pid);
 void stop(PROCESS pid);
+// A killed process is gone at once: hunts no longer find it and signals sent
+// to it are freed. Code on its thread unwinds (destructors run) before any
+// process but interrupt processes runs again; while it unwinds it may make
+// kernel calls, but never waits: a call that would block returns at once as
+// at a time-out (receive answers nullptr). Killing it again does nothing.
 void kill_proc(PROCESS pid);
 PROCESS current_process();
 OSPRIORITY get_pri(PROCESS pid);
@@ -67,7 +74,8 @@ ProcessType get_ptype(PROCESS pid);
 PROCESS get_bid(PROCESS pid);
 // Finds a process by name. When it does not exist yet and `hunt_signal` is
 // given, that signal is sent back to the caller, with the process as its
-// sender, as soon as a process of that name is created.
+// sender, as soon as a process of that name is created. The signal leaves
+// the caller's hands at the call, as with send.
 bool hunt(const char* name, OSUSER user, PROCESS* pid, Signal** hunt_signal);
 // In an interrupt process: nonzero when this invocation was caused by a
 // signal sent to it rather than by its interrupt source or timer.

@@ -14,29 +14,54 @@
 
 namespace ose::host {
 
+// In both modes every scheduling decision (each kernel call that can make a
+// process ready or block the caller, and the idle path) first fires the
+// timers that are due by the virtual clock, in the order they fell due; a
+// process that runs without kernel calls is not interrupted.
 enum class ClockMode {
     real_time,  // the virtual clock follows the wall clock
-    fast,       // the virtual clock jumps to the next due timer when idle
+    // The virtual clock jumps to the next due timer when nothing is ready.
+    // While a host connection is open (a process waits on, or an interrupt
+    // process watches, a connected socket or a terminal), it follows the
+    // wall clock instead, never faster, up to the next due timer: a peer that
+    // answers promptly is never outrun by the program's own time-outs.
+    fast,
 };
+
+// Choices for KernelOptions::cpu besides a CPU's number.
+inline constexpr int current_cpu = -1;  // the CPU the kernel is constructed on
+inline constexpr int any_cpu = -2;      // no affinity: the host places the threads
 
 struct KernelOptions {
     ClockMode clock = ClockMode::fast;
     // Host stack of every process thread; the firmware's own stack sizes
     // are far too small for host code, so they are only recorded.
     std::size_t host_stack_bytes = 1024 * 1024;
+    // Only one process runs at a time, so every process thread, and the
+    // thread inside run() while it runs, is kept on one CPU, where handing
+    // the CPU from one to the next costs least. A CPU the program may not
+    // use is replaced by the first one it may.
+    int cpu = current_cpu;
+    // The deadlock watchdog, for systems driven by a periodic interrupt (a
+    // tick keeps them busy for ever): when for this much virtual time no
+    // process has run but interrupt processes and the tick's consumers
+    // (processes made ready by a timer interrupt process's invocation),
+    // while some process waits for another (a receive, a semaphore or a fast
+    // semaphore), run() ends with a deadlock report. 0 turns it off.
+    std::uint64_t deadlock_watchdog_us = 0;
 };
 
 enum class RunOutcome {
     exit_requested,  // request_exit was called
     all_ended,       // no process is left
-    deadlock,        // nothing can ever run again
+    deadlock,        // nothing can ever run again, or the watchdog saw none run
     fatal_error,     // a fatal error was reported
 };
 
 struct RunResult {
     RunOutcome outcome;
     int exit_code;
-    std::string report;  // deadlock or fatal-error description
+    std::string report;  // deadlock or fatal-error description: who waits for what
 };
 
 struct ErrorReport {
@@ -53,7 +78,8 @@ struct ErrorReport {
 using ErrorHandler = std::function<bool(const ErrorReport&)>;
 
 // One system at a time. Constructing it makes the kernel calls available;
-// destroying it kills every remaining process.
+// destroying it kills every remaining process. Threads of processes that
+// have ended are joined as the system goes on.
 class Kernel {
 public:
     explicit Kernel(KernelOptions options = {});
@@ -67,8 +93,9 @@ public:
     RunResult run();
 };
 
-// Ends run() with exit_requested. Safe from any process and from a host
-// signal handler.
+// Ends run() with exit_requested at the next scheduling decision: a process
+// that calls it runs on to its next kernel call that can switch processes.
+// Async-signal-safe: callable from any thread and from a host signal handler.
 void request_exit(int exit_code);
 
 // The virtual clock in microseconds since the kernel was constructed.
@@ -80,31 +107,35 @@ void raise_interrupt(PROCESS interrupt_process);
 
 // The running process has kept the CPU busy for `us` microseconds (a busy
 // wait polling a clock). In fast mode the virtual clock moves on by that
-// much; in real-time mode the wall clock already has. Interrupt and timer
-// processes that fell due meanwhile run now, ahead of the caller, as the
-// processor's interrupts break into a busy wait; device models' timer
-// actions wait for the next idle moment.
+// much; in real-time mode the wall clock already has. It is a scheduling
+// decision: what fell due meanwhile fires, and interrupt processes run now,
+// ahead of the caller, as the processor's interrupts break into a busy wait.
 void spend_us(std::uint64_t us);
 
 // Raises every interrupt process created with this interrupt vector: the
 // board's interrupt input wired to that vector became active.
 void raise_vector(OSVECTOR vector);
 
-// Runs `action` in the idle path once the virtual clock reaches `due_us`.
-// The action runs while no process holds the CPU: it may raise interrupts,
-// post to device models and add timers, but must not block. Answers a
-// handle for cancel_timer.
+// Runs `action` at the first scheduling decision at which the virtual clock
+// has reached `due_us`: in the idle path, or inside the kernel call of the
+// process that holds the CPU, as the host rather than as that process. It may
+// raise interrupts (they run once it is done), post to device models and add
+// timers, but must not block. Answers a handle for cancel_timer.
 using TimerAction = std::function<void()>;
 std::uint64_t add_timer(std::uint64_t due_us, TimerAction action);
 void cancel_timer(std::uint64_t handle);
 
 // Blocks the calling process until `fd` is ready for `events` (poll flags)
-// or the time-out passes; answers the ready events, 0 at the time-out.
-// A negative time-out waits for ever.
+// or the time-out passes; answers the ready events (only those asked for,
+// and POLLERR, POLLHUP or POLLNVAL), 0 at the time-out. A negative time-out
+// waits for ever.
 short wait_fd(int fd, short events, std::int64_t timeout_ms);
 
 // Raises `interrupt_process` whenever `fd` is ready for `events`, until
-// unwatch_fd. Used by device models fed from host descriptors.
+// unwatch_fd. Used by device models fed from host descriptors. Several
+// interrupt processes may watch one descriptor, each for its own events;
+// watching again replaces the process's own watch. unwatch_fd ends every
+// watch on the descriptor.
 void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
 

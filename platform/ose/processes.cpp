@@ -1,5 +1,10 @@
-// Processes and the CPU token: creation, start and stop, killing, the
-// scheduling decision, and the kernel's error reporting.
+// Processes and the CPU token: creation, start and stop, killing and
+// reaping, the scheduling decision, the hand-over from one thread to the
+// next, and the kernel's error reporting.
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,49 +35,170 @@ Process& require_process(Lock& lock, const char* call) {
     return *self;
 }
 
+// --- Queues and the hand-over ---
+
 namespace {
 
-std::deque<Process*>& ready_list(const Process* p) { return system().ready[static_cast<std::size_t>(p->rank())]; }
-
-void remove_from_ready(Process* p) {
-    auto& list = ready_list(p);
-    list.erase(std::remove(list.begin(), list.end(), p), list.end());
+void futex(std::atomic<std::uint32_t>* word, int operation, std::uint32_t value) {
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), operation, value, nullptr, nullptr, 0);
 }
+
+}  // namespace
+
+void Turn::give() {
+    if (word_.exchange(1, std::memory_order_release) == 2) futex(&word_, FUTEX_WAKE_PRIVATE, 1);
+}
+
+void Turn::take() {
+    for (;;) {
+        std::uint32_t seen = word_.load(std::memory_order_acquire);
+        if (seen == 1) {
+            word_.store(0, std::memory_order_relaxed);
+            return;
+        }
+        if (seen == 0 && !word_.compare_exchange_weak(seen, 2, std::memory_order_acquire)) continue;
+        futex(&word_, FUTEX_WAIT_PRIVATE, 2);
+    }
+}
+
+void ProcessQueue::push_back(Process* p) {
+    p->queue = this;
+    p->previous = tail_;
+    p->next = nullptr;
+    (tail_ != nullptr ? tail_->next : head_) = p;
+    tail_ = p;
+}
+
+void ProcessQueue::push_front(Process* p) {
+    p->queue = this;
+    p->previous = nullptr;
+    p->next = head_;
+    (head_ != nullptr ? head_->previous : tail_) = p;
+    head_ = p;
+}
+
+void ProcessQueue::remove(Process* p) {
+    ProcessQueue* queue = p->queue;
+    if (queue == nullptr) return;
+    (p->previous != nullptr ? p->previous->next : queue->head_) = p->next;
+    (p->next != nullptr ? p->next->previous : queue->tail_) = p->previous;
+    p->queue = nullptr;
+    p->previous = nullptr;
+    p->next = nullptr;
+}
+
+namespace {
 
 bool interrupts_allowed(const Process* current) {
     return current == nullptr || (!current->is_interrupt() && current->interrupts_enabled);
 }
 
-Process* due_interrupt_process() {
-    Process* best = nullptr;
-    for (auto& [pid, p] : system().processes) {
-        if (p->interrupt_due() && (best == nullptr || p->priority < best->priority)) best = p.get();
+// Whether `next`, which the scheduler picked, takes the CPU from the running
+// process `me`. Interrupt processes always do; a process unwinding a kill
+// gives way only to them.
+bool outranks(const Process* next, const Process* me) {
+    if (next->is_interrupt()) return true;
+    if (me->killed) return false;
+    return next->killed || next->rank() < me->rank();
+}
+
+// Starts to unwind the calling process's thread, once, when it was killed.
+void unwind_if_killed(Process* me) {
+    if (!me->killed || me->unwinding) return;
+    me->unwinding = true;
+    throw ProcessKilled{};
+}
+
+void requeue_preempted(Process* me) {
+    me->state = RunState::ready;
+    if (me->killed) {
+        system().unwinding.push_front(me);
+    } else {
+        system().ready.push_front(me, me->rank());
     }
-    return best;
 }
 
-// Waits until this thread holds the CPU token; a killed process unwinds.
-void wait_for_cpu(Lock& lock, Process* me) {
-    me->cpu_granted.wait(lock, [me] { return system().running == me; });
-    me->state = RunState::running;
-    if (me->killed) throw ProcessKilled{};
+// Waits until this process is given the CPU. A killed process starts to
+// unwind; a process ended meanwhile leaves its thread.
+void await_cpu(Lock& lock, Process* me) {
+    me->turn.take();
+    if (me->state == RunState::ended) throw ThreadEnded{};
+    lock.lock();
+    unwind_if_killed(me);
 }
 
-void end_process(Lock& lock, Process* p);
+// Destroys the entry of a process whose thread will not, with the mutex
+// released: what the entry holds may make kernel calls as it goes.
+void discard_entry(Lock& lock, ProcessEntry entry) {
+    lock.unlock();
+    entry = nullptr;
+    lock.lock();
+}
 
-void invoke_interrupts(Lock& lock, Process* me) {
+// The bookkeeping of a process that has ended: it leaves every queue, timer,
+// watch and hunt, its buffers are freed, and its thread waits to be joined.
+void retire(Process* p) {
+    System& s = system();
+    p->state = RunState::ended;
+    ProcessQueue::remove(p);
+    stop_timer(p->wait_timer);
+    stop_timer(p->period_timer);
+    std::erase_if(s.watched, [p](const WatchedDescriptor& watch) { return watch.interrupt_process == p->id; });
+    std::erase_if(s.hunts, [p](const PendingHunt& hunt) { return hunt.hunter == p->id; });
+    free_owned_by(p->id);
+    auto node = s.processes.extract(p->id);
+    if (!node.empty()) s.ended.push_back(std::move(node.mapped()));
+}
+
+void end_process(Lock& lock, Process* me) {
+    retire(me);
+    fire_due_timers(lock);
+    pass_token(lock, pick_next(nullptr));
+}
+
+// Marks `p` killed. A process with code of its own on its thread unwinds it
+// when the scheduler next picks it, ahead of every process that is not an
+// interrupt process; any other is ended here and its thread only leaves.
+// The running process itself, killed by a host action inside one of its
+// kernel calls, starts to unwind when that call next decides whether it
+// gives way.
+void kill(Lock& lock, Process* p) {
+    if (p->killed) return;
+    p->killed = true;
+    if (p->state == RunState::running) return;
+    if (!p->has_frames_to_unwind()) {
+        ProcessEntry entry = std::move(p->entry);
+        retire(p);
+        p->turn.give();
+        discard_entry(lock, std::move(entry));
+        return;
+    }
+    ProcessQueue::remove(p);
+    stop_timer(p->wait_timer);
+    stop_timer(p->period_timer);
+    p->wait = WaitKind::none;
+    p->state = RunState::ready;
+    system().unwinding.push_back(p);
+}
+
+// Runs the invocations of an interrupt process, one whenever it is due,
+// each to its end.
+[[noreturn]] void serve_interrupts(Lock& lock, Process* me) {
     for (;;) {
+        me->wait = WaitKind::none;
         me->invoked_by_signal = me->signal_wakeups > 0;
         if (me->invoked_by_signal) {
             --me->signal_wakeups;
-        } else {
-            me->source_pending = false;
+        } else if (me->pending_sources > 0) {
+            --me->pending_sources;
         }
         lock.unlock();
         me->entry();
         lock.lock();
         me->state = RunState::blocked;
         me->wait = WaitKind::interrupt;
+        make_due(me);
         switch_away(lock, me);
     }
 }
@@ -80,82 +206,37 @@ void invoke_interrupts(Lock& lock, Process* me) {
 void* process_thread(void* argument) {
     auto* me = static_cast<Process*>(argument);
     self = me;
-    Lock lock(system().mutex);
+    Lock lock(system().mutex, std::defer_lock);
     try {
-        wait_for_cpu(lock, me);
+        await_cpu(lock, me);
         me->has_run = true;
-        if (me->is_interrupt()) {
-            invoke_interrupts(lock, me);
-        } else {
-            lock.unlock();
-            me->entry();
-            lock.lock();
-        }
+        if (me->is_interrupt()) serve_interrupts(lock, me);
+        lock.unlock();
+        me->entry();
     } catch (ProcessKilled&) {
-        if (!lock.owns_lock()) lock.lock();
+    } catch (ThreadEnded&) {
+        return nullptr;
     }
+    if (lock.owns_lock()) lock.unlock();
+    // What the entry holds goes while the process still has the CPU.
+    me->entry = nullptr;
+    lock.lock();
     end_process(lock, me);
     return nullptr;
 }
 
-// Lets a process that is not running unwind its thread now, then takes the
-// CPU back: the caller (a process or the host thread) waits meanwhile.
-void unwind_now(Lock& lock, Process* victim) {
-    Process* me = self;
-    if (me != nullptr) {
-        me->state = RunState::ready;
-        ready_list(me).push_front(me);
-    }
-    remove_from_ready(victim);
-    system().running = victim;
-    victim->cpu_granted.notify_one();
-    if (me != nullptr) {
-        wait_for_cpu(lock, me);
-        remove_from_ready(me);
-    } else {
-        system().idle_granted.wait(lock, [] { return system().running == nullptr; });
-    }
-}
-
-void end_process(Lock& lock, Process* p) {
-    (void)lock;
-    System& s = system();
-    p->state = RunState::ended;
-    remove_from_ready(p);
-    forget_waiter(p);
-    stop_timer(p->wait_timer);
-    stop_timer(p->period_timer);
-    for (auto it = s.watched.begin(); it != s.watched.end();) {
-        it = it->second.interrupt_process == p->id ? s.watched.erase(it) : std::next(it);
-    }
-    for (auto it = s.hunts.begin(); it != s.hunts.end();) {
-        if (it->hunter == p->id) {
-            free_buffer(it->signal);
-            it = s.hunts.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    free_owned_by(p->id);
-    auto node = s.processes.extract(p->id);
-    if (!node.empty()) s.ended.push_back(std::move(node.mapped()));
-    hand_over(pick_next(nullptr));
-}
-
 void answer_pending_hunts(Process* created) {
     System& s = system();
-    for (auto it = s.hunts.begin(); it != s.hunts.end();) {
-        if (it->name == created->name) {
-            it->signal->sender = created->id;
-            deliver(it->signal, it->hunter);
-            it = s.hunts.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(s.hunts, [created](const PendingHunt& hunt) {
+        if (hunt.name != created->name) return false;
+        hunt.signal->sender = created->id;
+        deliver(hunt.signal, hunt.hunter);
+        return true;
+    });
 }
 
 const char* state_name(const Process& p) {
+    if (p.killed) return "unwinding a kill";
     switch (p.state) {
         case RunState::created: return "created";
         case RunState::ready: return p.stop_count > 0 ? "stopped" : "ready";
@@ -172,9 +253,11 @@ std::string wait_description(const Process& p) {
         case WaitKind::none: break;
         case WaitKind::receive:
             out << "receive";
-            if (!p.selection.empty() && p.selection[0] > 0) {
+            if (p.selection != nullptr && p.selection[0] > 0) {
                 out << " {";
-                for (std::size_t i = 1; i < p.selection.size(); ++i) out << (i > 1 ? "," : "") << "0x" << std::hex << p.selection[i] << std::dec;
+                for (SIGSELECT i = 1; i <= p.selection[0]; ++i) {
+                    out << (i > 1 ? "," : "") << "0x" << std::hex << p.selection[i] << std::dec;
+                }
                 out << "}";
             }
             if (p.selection_from != no_process) out << " from 0x" << std::hex << p.selection_from << std::dec;
@@ -211,61 +294,102 @@ void report_error(Lock& lock, OSERRCODE code, OSERRCODE extra, bool has_extra, c
 
 }  // namespace
 
+// --- Scheduling ---
+
+bool shutting_down() {
+    System& s = system();
+    if (s.host_exit.load(std::memory_order_acquire) && !s.exit_requested) {
+        s.exit_requested = true;
+        s.exit_code = s.host_exit_code.load(std::memory_order_relaxed);
+    }
+    return s.exit_requested || s.fatal;
+}
+
+// Only processes that are not interrupt processes come here.
 void make_ready(Process* p) {
     p->state = RunState::ready;
-    if (!p->is_interrupt() && p->stop_count == 0) {
-        ready_list(p).push_back(p);
+    if (p->killed) {
+        system().unwinding.push_back(p);
+    } else if (p->stop_count == 0) {
+        system().ready.push_back(p, p->rank());
     }
 }
 
+// An interrupt process parked between invocations is due when its source or
+// a signal owes it an invocation and it is not stopped.
+void make_due(Process* p) {
+    if (p->queue != nullptr || p->killed || p->stop_count > 0 || p->wait != WaitKind::interrupt) return;
+    if (p->pending_sources == 0 && p->signal_wakeups == 0) return;
+    system().due_interrupts.push_back(p, p->priority);
+}
+
+void raise_source(Process* p) {
+    p->pending_sources = std::max(p->pending_sources, 1u);
+    make_due(p);
+}
+
+// After an exit request or a fatal error only killed processes run, to
+// unwind.
 Process* pick_next(const Process* current) {
     System& s = system();
-    if (s.exit_requested || s.fatal) return nullptr;
+    if (shutting_down()) return s.unwinding.front();
     if (interrupts_allowed(current)) {
-        if (Process* p = due_interrupt_process()) return p;
+        if (Process* p = s.due_interrupts.first()) return p;
     }
-    for (auto& list : s.ready) {
-        if (!list.empty()) return list.front();
-    }
-    return nullptr;
+    if (!s.unwinding.empty()) return s.unwinding.front();
+    return s.ready.first();
 }
 
-void hand_over(Process* next) {
+// Gives the CPU to `next` (the idle path when null). The next thread is woken
+// after the mutex is released, so that it never wakes only to wait for it.
+void pass_token(Lock& lock, Process* next) {
     System& s = system();
-    if (next != nullptr) remove_from_ready(next);
     s.running = next;
     if (next != nullptr) {
-        next->cpu_granted.notify_one();
-    } else {
-        s.idle_granted.notify_one();
+        ProcessQueue::remove(next);
+        next->state = RunState::running;
+        if (!next->is_interrupt() && !next->serves_tick) ++s.progress_runs;
     }
+    lock.unlock();
+    (next != nullptr ? next->turn : s.host_turn).give();
 }
 
 void switch_away(Lock& lock, Process* me) {
-    hand_over(pick_next(nullptr));
-    wait_for_cpu(lock, me);
+    fire_due_timers(lock);
+    pass_token(lock, pick_next(nullptr));
+    await_cpu(lock, me);
 }
 
+// Every kernel call that can make another process ready ends here: due
+// timers fire, and the running process gives way to one that outranks it.
+// Interrupt processes run to their end whatever they make ready.
 void reschedule(Lock& lock) {
     Process* me = self;
     if (me == nullptr || me->is_interrupt()) return;
-    if (system().options.clock == host::ClockMode::real_time) fire_due_timers(lock, false);
+    fire_due_timers(lock);
+    preempt_if_needed(lock);
+}
+
+void preempt_if_needed(Lock& lock) {
+    Process* me = self;
+    if (me == nullptr || me->is_interrupt()) return;
+    unwind_if_killed(me);
     Process* next = pick_next(me);
-    const bool preempt = next == nullptr ? (system().exit_requested || system().fatal)
-                                         : (next->is_interrupt() || next->rank() < me->rank());
-    if (!preempt) return;
-    me->state = RunState::ready;
-    ready_list(me).push_front(me);
+    const bool yield = next != nullptr ? outranks(next, me) : shutting_down() && !me->killed;
+    if (!yield) return;
+    requeue_preempted(me);
     switch_away(lock, me);
 }
 
-void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us) {
+void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, ProcessQueue* wait_queue) {
     if (me->is_interrupt()) {
         kernel_fault(lock, "interrupt process " + me->name + " tried to block");
     }
+    me->timed_out = me->unwinding;
+    if (me->unwinding) return;
     me->state = RunState::blocked;
     me->wait = kind;
-    me->timed_out = false;
+    if (wait_queue != nullptr) wait_queue->push_back(me);
     if (timeout_us >= 0) {
         me->wait_timer = start_timer(clock_now() + static_cast<std::uint64_t>(timeout_us),
                                      Timer{0, TimerKind::wake_process, me, 0, {}});
@@ -274,10 +398,22 @@ void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us) {
 }
 
 void wake(Process* p) {
+    p->serves_tick = self != nullptr && self->type == ProcessType::timer_interrupt;
     stop_timer(p->wait_timer);
-    p->wait_timer = 0;
+    ProcessQueue::remove(p);
     p->wait = WaitKind::none;
     make_ready(p);
+}
+
+void reap_ended_threads(Lock& lock) {
+    System& s = system();
+    if (s.ended.empty()) return;
+    std::vector<std::unique_ptr<Process>> reaped;
+    reaped.swap(s.ended);
+    lock.unlock();
+    for (const auto& p : reaped) pthread_join(p->thread, nullptr);
+    reaped.clear();
+    lock.lock();
 }
 
 void fatal_error(Lock& lock, const std::string& text) {
@@ -288,6 +424,11 @@ void fatal_error(Lock& lock, const std::string& text) {
     }
     Process* me = self;
     if (me == nullptr || me->state == RunState::ended) return;
+    if (me->unwinding) {
+        // The thread unwinds a kill already and cannot be unwound again.
+        std::fprintf(stderr, "kernel fault while %s unwinds a kill: %s\n", me->name.c_str(), text.c_str());
+        std::abort();
+    }
     me->state = RunState::blocked;
     me->wait = WaitKind::halted;
     switch_away(lock, me);
@@ -324,6 +465,7 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
                        OSPRIORITY priority, OSTIME timeslice, PROCESS, const void*, OSVECTOR vector, OSUSER) {
     Lock lock(system().mutex);
     System& s = system();
+    reap_ended_threads(lock);
     auto process = std::make_unique<Process>();
     Process* p = process.get();
     p->id = s.next_pid++;
@@ -340,6 +482,7 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, std::max(stack_size, s.options.host_stack_bytes));
+    if (s.pinned) pthread_attr_setaffinity_np(&attributes, sizeof s.cpus, &s.cpus);
     const int failed = pthread_create(&p->thread, &attributes, process_thread, p);
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
@@ -355,34 +498,36 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
 void start(PROCESS pid) {
     Lock lock(system().mutex);
     Process* p = find_process(pid);
-    if (p == nullptr || p->stop_count == 0) return;
+    if (p == nullptr || p->killed || p->stop_count == 0) return;
     if (--p->stop_count > 0) return;
-    if (p->state == RunState::created) {
+    if (p->is_interrupt()) {
+        if (p->type == ProcessType::timer_interrupt && p->period_timer == 0 && p->period_ms > 0) {
+            const std::uint64_t period = std::uint64_t{p->period_ms} * 1000;
+            p->period_timer =
+                start_timer(clock_now() + period, Timer{0, TimerKind::periodic_interrupt, p, period, {}});
+        }
+        make_due(p);
+    } else if (p->state == RunState::created || p->state == RunState::ready) {
         make_ready(p);
-    } else if (p->state == RunState::ready) {
-        ready_list(p).push_back(p);
-    }
-    if (p->type == ProcessType::timer_interrupt && p->period_timer == 0 && p->period_ms > 0) {
-        const std::uint64_t period = std::uint64_t{p->period_ms} * 1000;
-        p->period_timer = start_timer(clock_now() + period, Timer{0, TimerKind::periodic_interrupt, p, period, {}});
     }
     reschedule(lock);
 }
 
+// An interrupt process that stops itself finishes its invocation; it is not
+// invoked again until it is started.
 void stop(PROCESS pid) {
     Lock lock(system().mutex);
     Process* p = find_process(pid);
-    if (p == nullptr) return;
+    if (p == nullptr || p->killed) return;
     ++p->stop_count;
-    if (p->period_timer != 0) {
-        stop_timer(p->period_timer);
-        p->period_timer = 0;
-    }
-    if (p == self) {
+    stop_timer(p->period_timer);
+    if (p->is_interrupt()) {
+        ProcessQueue::remove(p);
+    } else if (p == self) {
         p->state = RunState::ready;
         switch_away(lock, p);
     } else if (p->state == RunState::ready) {
-        remove_from_ready(p);
+        ProcessQueue::remove(p);
     }
 }
 
@@ -390,9 +535,13 @@ void kill_proc(PROCESS pid) {
     Lock lock(system().mutex);
     Process* p = find_process(pid);
     if (p == nullptr) return;
-    p->killed = true;
-    if (p == self) throw ProcessKilled{};
-    unwind_now(lock, p);
+    if (p == self) {
+        p->killed = true;
+        unwind_if_killed(p);
+        return;
+    }
+    kill(lock, p);
+    reschedule(lock);
 }
 
 PROCESS current_process() { return self ? self->id : no_process; }
@@ -405,12 +554,15 @@ OSPRIORITY get_pri(PROCESS pid) {
 
 void set_pri_for(PROCESS pid, OSPRIORITY priority) {
     Lock lock(system().mutex);
+    System& s = system();
     Process* p = find_process(pid);
     if (p == nullptr) return;
-    const bool queued = p->state == RunState::ready && p->stop_count == 0 && p != self;
-    if (queued) remove_from_ready(p);
+    const bool ready = !p->is_interrupt() && !p->killed && p->state == RunState::ready && p->queue != nullptr;
+    const bool due = p->is_interrupt() && p->queue != nullptr;
+    if (ready || due) ProcessQueue::remove(p);
     p->priority = std::min(priority, lowest_priority);
-    if (queued) ready_list(p).push_back(p);
+    if (ready) s.ready.push_back(p, p->rank());
+    if (due) s.due_interrupts.push_back(p, p->priority);
     reschedule(lock);
 }
 
@@ -422,26 +574,30 @@ ProcessType get_ptype(PROCESS pid) {
 
 PROCESS get_bid(PROCESS pid) { return pid; }
 
+// The hunt signal is the kernel's from the call on, as a sent signal is: a
+// pending hunt holds it until it is delivered.
 bool hunt(const char* name, OSUSER, PROCESS* pid, Signal** hunt_signal) {
     Lock lock(system().mutex);
     System& s = system();
     Buffer* signal = nullptr;
     if (hunt_signal != nullptr && *hunt_signal != nullptr) {
-        signal = Buffer::of(*hunt_signal);
+        signal = owned_buffer(lock, hunt_signal, "hunt");
         *hunt_signal = nullptr;
     }
     for (auto& [id, p] : s.processes) {
-        if (p->name == name) {
-            if (pid != nullptr) *pid = id;
-            if (signal != nullptr) {
-                signal->sender = id;
-                deliver(signal, current_process());
-                reschedule(lock);
-            }
-            return true;
+        if (p->killed || p->name != name) continue;
+        if (pid != nullptr) *pid = id;
+        if (signal != nullptr) {
+            signal->sender = id;
+            deliver(signal, current_process());
+            reschedule(lock);
         }
+        return true;
     }
-    if (signal != nullptr) s.hunts.push_back(PendingHunt{name, current_process(), signal});
+    if (signal != nullptr) {
+        signal->queued = true;
+        s.hunts.push_back(PendingHunt{name, current_process(), signal});
+    }
     return false;
 }
 
@@ -486,7 +642,29 @@ void error2(OSERRCODE code, OSERRCODE extra) {
 
 namespace ose::detail {
 
-System::System(host::KernelOptions opts) : options(opts) {}
+namespace {
+
+// The CPU that every process thread is kept on: the one asked for when the
+// program may use it, else the first one it may use.
+bool choose_cpu(int wanted, cpu_set_t& chosen) {
+    if (wanted == host::any_cpu) return false;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    int cpu = wanted == host::current_cpu ? sched_getcpu() : wanted;
+    if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) {
+        cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+        if (cpu == CPU_SETSIZE) return false;
+    }
+    CPU_ZERO(&chosen);
+    CPU_SET(cpu, &chosen);
+    return true;
+}
+
+}  // namespace
+
+System::System(host::KernelOptions opts) : options(opts) { pinned = choose_cpu(options.cpu, cpus); }
 
 System::~System() = default;
 
@@ -495,8 +673,6 @@ System::~System() = default;
 namespace ose::host {
 
 using namespace ose::detail;
-
-void request_exit(int exit_code);
 
 std::vector<MemoryExtension> memory_extensions() {
     Lock lock(system().mutex);
@@ -513,20 +689,27 @@ std::string process_report() {
     return describe_processes();
 }
 
-// Kills every remaining process, one at a time, and joins the threads.
+// Kills every remaining process, lets those with code on their threads
+// unwind it, and joins the threads. Killed processes may create others as
+// they unwind; those are killed in turn.
 void kill_all_processes() {
     System& s = system();
-    {
-        Lock lock(s.mutex);
-        s.exit_requested = true;
-        while (!s.processes.empty()) {
-            Process* p = s.processes.begin()->second.get();
-            p->killed = true;
-            unwind_now(lock, p);
+    Lock lock(s.mutex);
+    s.exit_requested = true;
+    for (;;) {
+        const auto alive = std::find_if(s.processes.begin(), s.processes.end(),
+                                        [](const auto& entry) { return !entry.second->killed; });
+        if (alive != s.processes.end()) {
+            kill(lock, alive->second.get());
+            continue;
         }
+        Process* next = pick_next(nullptr);
+        if (next == nullptr) break;
+        pass_token(lock, next);
+        s.host_turn.take();
+        lock.lock();
     }
-    for (auto& p : s.ended) pthread_join(p->thread, nullptr);
-    s.ended.clear();
+    reap_ended_threads(lock);
 }
 
 }  // namespace ose::host

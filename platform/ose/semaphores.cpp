@@ -1,7 +1,5 @@
 // Counting semaphores and the per-process fast semaphores.
 
-#include <algorithm>
-
 #include "platform/ose/kernel_state.h"
 
 namespace ose::detail {
@@ -17,13 +15,6 @@ Semaphore& semaphore_of(Lock& lock, SEMAPHORE* handle) {
 }
 
 }  // namespace
-
-void forget_waiter(Process* p) {
-    for (auto& [handle, semaphore] : system().semaphores) {
-        auto& waiters = semaphore->waiters;
-        waiters.erase(std::remove(waiters.begin(), waiters.end(), p), waiters.end());
-    }
-}
 
 }  // namespace ose::detail
 
@@ -56,13 +47,13 @@ void signal_sem(SEMAPHORE* handle) {
     Semaphore& semaphore = semaphore_of(lock, handle);
     if (semaphore.waiters.empty()) {
         ++semaphore.count;
-        return;
+    } else {
+        Process* most_urgent = semaphore.waiters.front();
+        semaphore.waiters.for_each([&](Process* waiter) {
+            if (waiter->rank() < most_urgent->rank()) most_urgent = waiter;
+        });
+        wake(most_urgent);
     }
-    auto most_urgent = std::min_element(semaphore.waiters.begin(), semaphore.waiters.end(),
-                                        [](const Process* a, const Process* b) { return a->rank() < b->rank(); });
-    Process* waiter = *most_urgent;
-    semaphore.waiters.erase(most_urgent);
-    wake(waiter);
     reschedule(lock);
 }
 
@@ -74,8 +65,7 @@ void wait_sem(SEMAPHORE* handle) {
         return;
     }
     Process& me = require_process(lock, "wait_sem");
-    semaphore.waiters.push_back(&me);
-    block(lock, &me, WaitKind::semaphore, -1);
+    block(lock, &me, WaitKind::semaphore, -1, &semaphore.waiters);
 }
 
 OSSEMVAL get_sem(SEMAPHORE* handle) {
@@ -93,10 +83,8 @@ void signal_fsem(PROCESS pid) {
     Process* p = find_process(pid);
     if (p == nullptr) return;
     ++p->fast_semaphore;
-    if (p->wait == WaitKind::fast_semaphore && p->fast_semaphore >= 0) {
-        wake(p);
-        reschedule(lock);
-    }
+    if (p->wait == WaitKind::fast_semaphore && p->fast_semaphore >= 0) wake(p);
+    reschedule(lock);
 }
 
 void wait_fsem(OSFSEMVAL count) {

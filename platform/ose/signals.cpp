@@ -20,8 +20,43 @@ std::string hex(std::uint64_t value) {
     return out.str();
 }
 
-// Answers the buffer behind a signal pointer the caller must own; anything
-// else is a fatal error.
+bool selected(const SIGSELECT* selection, PROCESS from, const Buffer* buffer) {
+    if (from != no_process && buffer->sender != from) return false;
+    if (selection == nullptr || selection[0] == 0) return true;
+    const SIGSELECT* first = selection + 1;
+    const SIGSELECT* last = first + selection[0];
+    return std::find(first, last, buffer->signal()->sig_no) != last;
+}
+
+Buffer* take_selected(Process& p, const SIGSELECT* selection, PROCESS from) {
+    Buffer* buffer = p.signals.take_first([&](const Buffer* b) { return selected(selection, from, b); });
+    if (buffer != nullptr) {
+        buffer->queued = false;
+        buffer->owner = p.id;
+    }
+    return buffer;
+}
+
+// The selection list is the caller's own: it stays valid while the caller
+// waits, so the kernel keeps a pointer to it.
+Signal* receive_selected(std::int64_t timeout_us, const SIGSELECT* selection, PROCESS from) {
+    Lock lock(system().mutex);
+    Process& me = require_process(lock, "receive");
+    if (Buffer* buffer = take_selected(me, selection, from)) return buffer->signal();
+    if (timeout_us == 0) return nullptr;
+    me.selection = selection;
+    me.selection_from = from;
+    me.received = nullptr;
+    block(lock, &me, WaitKind::receive, timeout_us);
+    Buffer* buffer = me.received;
+    me.received = nullptr;
+    me.selection = nullptr;
+    me.selection_from = no_process;
+    return buffer ? buffer->signal() : nullptr;
+}
+
+}  // namespace
+
 Buffer* owned_buffer(Lock& lock, Signal** sig, const char* call) {
     if (sig == nullptr || *sig == nullptr) {
         kernel_fault(lock, std::string(call) + ": null signal");
@@ -32,55 +67,17 @@ Buffer* owned_buffer(Lock& lock, Signal** sig, const char* call) {
         kernel_fault(lock, std::string(call) + ": " + hex(reinterpret_cast<std::uintptr_t>(*sig)) +
                               " is not a signal buffer (freed already?)");
     }
-    if (buffer->queued || buffer->owner != caller) {
+    if (buffer->queued) {
+        kernel_fault(lock, std::string(call) + ": signal " + hex((*sig)->sig_no) +
+                              " is in the kernel's hands on its way to process " + hex(buffer->owner) +
+                              ", not the caller's");
+    }
+    if (buffer->owner != caller) {
         kernel_fault(lock, std::string(call) + ": signal " + hex((*sig)->sig_no) + " is owned by process " +
                               hex(buffer->owner) + ", not by the caller " + hex(caller));
     }
     return buffer;
 }
-
-bool selected(const std::vector<SIGSELECT>& selection, PROCESS from, const Buffer* buffer) {
-    if (from != no_process && buffer->sender != from) return false;
-    if (selection.empty() || selection[0] == 0) return true;
-    const SIGSELECT number = reinterpret_cast<const Signal*>(buffer + 1)->sig_no;
-    const auto first = selection.begin() + 1;
-    return std::find(first, selection.end(), number) != selection.end();
-}
-
-std::vector<SIGSELECT> copy_selection(const SIGSELECT* selection) {
-    if (selection == nullptr) return {0};
-    return std::vector<SIGSELECT>(selection, selection + 1 + selection[0]);
-}
-
-Buffer* take_selected(Process& p, const std::vector<SIGSELECT>& selection, PROCESS from) {
-    auto it = std::find_if(p.queue.begin(), p.queue.end(),
-                           [&](const Buffer* b) { return selected(selection, from, b); });
-    if (it == p.queue.end()) return nullptr;
-    Buffer* buffer = *it;
-    p.queue.erase(it);
-    buffer->queued = false;
-    buffer->owner = p.id;
-    return buffer;
-}
-
-Signal* receive_selected(std::int64_t timeout_us, const SIGSELECT* selection, PROCESS from) {
-    Lock lock(system().mutex);
-    Process& me = require_process(lock, "receive");
-    std::vector<SIGSELECT> wanted = copy_selection(selection);
-    if (Buffer* buffer = take_selected(me, wanted, from)) return buffer->signal();
-    if (timeout_us == 0) return nullptr;
-    me.selection = std::move(wanted);
-    me.selection_from = from;
-    me.received = nullptr;
-    block(lock, &me, WaitKind::receive, timeout_us);
-    Buffer* buffer = me.received;
-    me.received = nullptr;
-    me.selection.clear();
-    me.selection_from = no_process;
-    return buffer ? buffer->signal() : nullptr;
-}
-
-}  // namespace
 
 void free_buffer(Buffer* buffer) {
     if (buffer == nullptr) return;
@@ -89,26 +86,37 @@ void free_buffer(Buffer* buffer) {
     ::operator delete(buffer, buffer_alignment);
 }
 
+void SignalQueue::push_back(Buffer* buffer) {
+    buffer->next_queued = nullptr;
+    *tail_ = buffer;
+    tail_ = &buffer->next_queued;
+}
+
+// A killed process receives nothing more: what is sent to it is freed.
 void deliver(Buffer* buffer, PROCESS to) {
     Process* p = find_process(to);
-    if (p == nullptr || p->state == RunState::ended) {
+    if (p == nullptr || p->killed) {
         free_buffer(buffer);
         return;
     }
     buffer->addressee = to;
+    buffer->owner = to;
     if (p->wait == WaitKind::receive && selected(p->selection, p->selection_from, buffer)) {
-        buffer->owner = to;
         buffer->queued = false;
         p->received = buffer;
         wake(p);
         return;
     }
-    buffer->owner = to;
     buffer->queued = true;
-    p->queue.push_back(buffer);
-    if (p->is_interrupt()) ++p->signal_wakeups;
+    p->signals.push_back(buffer);
+    if (p->is_interrupt()) {
+        ++p->signal_wakeups;
+        make_due(p);
+    }
 }
 
+// Frees the buffers the process owns, those queued for it and the signals
+// of its pending hunts.
 void free_owned_by(PROCESS pid) {
     std::vector<Buffer*> owned;
     for (Buffer* buffer : system().buffers) {
@@ -116,7 +124,7 @@ void free_owned_by(PROCESS pid) {
     }
     for (Buffer* buffer : owned) free_buffer(buffer);
     if (Process* p = find_process(pid)) {
-        p->queue.clear();
+        p->signals.clear();
         p->received = nullptr;
     }
 }
@@ -201,7 +209,7 @@ std::string buffer_leak_report() {
     std::ostringstream out;
     for (const Buffer* buffer : system().buffers) {
         const Process* owner = find_process(buffer->owner);
-        out << "  signal 0x" << std::hex << reinterpret_cast<const Signal*>(buffer + 1)->sig_no << std::dec << " ("
+        out << "  signal 0x" << std::hex << buffer->signal()->sig_no << std::dec << " ("
             << buffer->size << " bytes) " << (buffer->queued ? "queued for " : "owned by ")
             << (owner ? owner->name : std::string("host")) << "\n";
     }

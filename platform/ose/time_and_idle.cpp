@@ -1,16 +1,18 @@
-// The virtual clock, timers, host descriptors and the idle path that the
-// host thread inside Kernel::run() serves whenever no process is ready.
+// The virtual clock, timers, host descriptors, the deadlock watchdog and the
+// idle path that the host thread inside Kernel::run() serves whenever no
+// process is ready.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
-#include <climits>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 #include "platform/ose/kernel_state.h"
 
@@ -23,42 +25,61 @@ std::int64_t wall_ns() {
         .count();
 }
 
-void fire(Lock& lock, Timer timer) {
+// A host action belongs to the board, not to the process in whose kernel
+// call it happens to run: it runs as the host, and what it raises waits until
+// it is done.
+void run_host_action(Lock& lock, const host::TimerAction& action) {
+    Process* const caller = self;
+    self = nullptr;
+    lock.unlock();
+    action();
+    lock.lock();
+    self = caller;
+}
+
+// A periodic timer is re-armed from the time it was due, not from when it
+// fired, and every period that passed counts one invocation, so that the
+// period is kept on average however late the timer fires.
+void fire(Lock& lock, std::uint64_t due, Timer timer) {
     switch (timer.kind) {
         case TimerKind::wake_process:
             timer.process->wait_timer = 0;
             timer.process->timed_out = true;
             wake(timer.process);
             break;
-        case TimerKind::periodic_interrupt:
-            timer.process->source_pending = true;
-            timer.process->period_timer = start_timer(clock_now() + timer.period_us, timer);
+        case TimerKind::periodic_interrupt: {
+            Process* p = timer.process;
+            ++p->pending_sources;
+            p->period_timer = start_timer(due + timer.period_us, std::move(timer));
+            make_due(p);
             break;
+        }
         case TimerKind::host_action:
-            lock.unlock();
-            timer.action();
-            lock.lock();
+            run_host_action(lock, timer.action);
             break;
     }
 }
 
-bool has_live_process() { return !system().processes.empty(); }
-
-bool has_descriptor_waiters() {
-    if (!system().watched.empty()) return true;
-    for (auto& [pid, p] : system().processes) {
-        if (p->wait == WaitKind::descriptor) return true;
-    }
-    return false;
+// A connected socket or a terminal: a peer at its far end may be about to
+// answer. Listening sockets and pipes are not connections.
+bool is_connection(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    if (S_ISCHR(status.st_mode)) return ::isatty(fd) != 0;
+    if (!S_ISSOCK(status.st_mode)) return false;
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
-std::vector<pollfd> descriptors_to_poll() {
-    std::vector<pollfd> fds{{system().wake_pipe[0], POLLIN, 0}};
-    for (auto& [pid, p] : system().processes) {
-        if (p->wait == WaitKind::descriptor) fds.push_back({p->fd, p->fd_events, 0});
-    }
-    for (auto& [fd, watch] : system().watched) fds.push_back({fd, watch.events, 0});
-    return fds;
+bool waits_on_descriptors() { return !system().descriptor_waiters.empty() || !system().watched.empty(); }
+
+bool connection_open() {
+    System& s = system();
+    bool open = false;
+    s.descriptor_waiters.for_each([&open](const Process* p) { open = open || p->fd_is_connection; });
+    for (const WatchedDescriptor& watch : s.watched) open = open || watch.is_connection;
+    return open;
 }
 
 void drain_wake_pipe() {
@@ -67,66 +88,146 @@ void drain_wake_pipe() {
     }
 }
 
-// Polls the host descriptors for up to `timeout_ms` (the mutex is released
-// meanwhile; no process runs) and wakes whatever became ready.
-bool poll_descriptors(Lock& lock, int timeout_ms) {
-    std::vector<pollfd> fds = descriptors_to_poll();
+void collect_poll_set() {
+    System& s = system();
+    s.poll_set.clear();
+    s.poll_targets.clear();
+    s.poll_set.push_back({s.wake_pipe[0], POLLIN, 0});
+    s.poll_targets.push_back({nullptr, no_process});
+    s.descriptor_waiters.for_each([&s](Process* p) {
+        s.poll_set.push_back({p->fd, p->fd_events, 0});
+        s.poll_targets.push_back({p, no_process});
+    });
+    for (const WatchedDescriptor& watch : s.watched) {
+        s.poll_set.push_back({watch.fd, watch.events, 0});
+        s.poll_targets.push_back({nullptr, watch.interrupt_process});
+    }
+}
+
+// Polls the host descriptors for up to `timeout_ns` (negative: for ever; the
+// mutex is released meanwhile, and no process runs). Each waiter is woken
+// with its own events only, though others wait on the same descriptor.
+// Answers false when the time ran out with nothing arriving.
+bool poll_descriptors(Lock& lock, std::int64_t timeout_ns) {
+    System& s = system();
+    collect_poll_set();
+    const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000), static_cast<long>(timeout_ns % 1'000'000'000)};
     lock.unlock();
-    int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    const int ready = ::ppoll(s.poll_set.data(), s.poll_set.size(), timeout_ns < 0 ? nullptr : &timeout, nullptr);
     lock.lock();
-    if (ready <= 0) return false;
+    if (ready <= 0) return ready < 0;
     drain_wake_pipe();
-    bool woke = false;
-    for (const pollfd& fd : fds) {
-        if (fd.revents == 0 || fd.fd == system().wake_pipe[0]) continue;
-        for (auto& [pid, p] : system().processes) {
-            if (p->wait == WaitKind::descriptor && p->fd == fd.fd) {
-                p->fd_ready = fd.revents;
-                wake(p.get());
-                woke = true;
-            }
-        }
-        auto watch = system().watched.find(fd.fd);
-        if (watch != system().watched.end()) {
-            if (Process* p = find_process(watch->second.interrupt_process)) {
-                p->source_pending = true;
-                woke = true;
-            }
+    for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
+        if (s.poll_set[i].revents == 0) continue;
+        const PollTarget& target = s.poll_targets[i];
+        if (target.waiter != nullptr) {
+            target.waiter->fd_ready = s.poll_set[i].revents;
+            wake(target.waiter);
+        } else if (Process* watcher = find_process(target.watcher)) {
+            raise_source(watcher);
         }
     }
-    return woke || system().exit_requested;
+    return true;
 }
 
-int milliseconds_until_next_timer() {
-    if (system().timers.empty()) return -1;
-    const std::uint64_t due = system().timers.begin()->first;
+std::int64_t nanoseconds_until_next_timer() {
+    System& s = system();
+    if (s.timers.empty()) return -1;
+    const std::uint64_t due = s.timers.begin()->first;
     const std::uint64_t now = clock_now();
-    if (due <= now) return 0;
-    const std::uint64_t wait = (due - now + 999) / 1000;
-    return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+    return due <= now ? 0 : static_cast<std::int64_t>(due - now) * 1000;
 }
 
-host::RunResult deadlock() {
-    return {host::RunOutcome::deadlock, 0, "deadlock: no process can run again\n" + describe_processes()};
+// Fast mode while a host connection is open: virtual time follows the wall
+// clock, never faster, up to the next due timer, so that a peer that answers
+// promptly is never outrun by the program's own time-outs.
+void wait_in_wall_time(Lock& lock) {
+    System& s = system();
+    const std::int64_t gap_ns = nanoseconds_until_next_timer();
+    const std::int64_t start = wall_ns();
+    const bool arrived = poll_descriptors(lock, gap_ns);
+    const auto waited_us = static_cast<std::uint64_t>((wall_ns() - start) / 1000);
+    if (gap_ns < 0) {
+        s.virtual_now += waited_us;
+    } else {
+        const std::uint64_t due = s.timers.begin()->first;
+        s.virtual_now = arrived ? std::min(s.virtual_now + waited_us, due) : due;
+    }
+}
+
+// With or without a time-out: the firmware waits "for ever" with long ones.
+bool processes_wait_on_one_another() {
+    for (const auto& [pid, p] : system().processes) {
+        if (p->wait == WaitKind::receive || p->wait == WaitKind::semaphore || p->wait == WaitKind::fast_semaphore) {
+            return true;
+        }
+    }
+    return false;
+}
+
+host::RunResult deadlock(const std::string& why) {
+    return {host::RunOutcome::deadlock, 0, "deadlock: " + why + "\n" + describe_processes()};
+}
+
+// The deadlock watchdog: a periodic interrupt (the tick) and the process it
+// hands each tick to keep a system busy for ever even when the others wait
+// on one another, so it watches whether anything else still runs.
+std::optional<host::RunResult> watchdog_verdict() {
+    System& s = system();
+    const std::uint64_t limit = s.options.deadlock_watchdog_us;
+    if (limit == 0) return std::nullopt;
+    const std::uint64_t now = clock_now();
+    if (s.progress_runs != s.watched_runs) {
+        s.watched_runs = s.progress_runs;
+        s.last_progress_us = now;
+        return std::nullopt;
+    }
+    if (now - s.last_progress_us < limit || !processes_wait_on_one_another()) return std::nullopt;
+    char why[160];
+    std::snprintf(why, sizeof why,
+                  "for %.3f s only interrupt processes and the tick's consumers have run while processes wait for "
+                  "one another",
+                  static_cast<double>(now - s.last_progress_us) / 1e6);
+    return deadlock(why);
 }
 
 // Waits for the next event when nothing is ready. Answers a result when the
 // run is over.
 std::optional<host::RunResult> idle(Lock& lock) {
     System& s = system();
+    if (!waits_on_descriptors() && s.timers.empty()) return deadlock("no process can run again");
     if (s.options.clock == host::ClockMode::real_time) {
-        poll_descriptors(lock, milliseconds_until_next_timer());
-        return std::nullopt;
-    }
-    if (has_descriptor_waiters() && poll_descriptors(lock, 0)) return std::nullopt;
-    if (!s.timers.empty()) {
+        poll_descriptors(lock, nanoseconds_until_next_timer());
+    } else if (connection_open()) {
+        wait_in_wall_time(lock);
+    } else if (waits_on_descriptors() && poll_descriptors(lock, 0)) {
+        // Host input first: it is handled at the virtual time it arrived.
+    } else if (!s.timers.empty()) {
         s.virtual_now = std::max(s.virtual_now, s.timers.begin()->first);
-        return std::nullopt;
+    } else {
+        poll_descriptors(lock, -1);
     }
-    if (!has_descriptor_waiters()) return deadlock();
-    poll_descriptors(lock, -1);
     return std::nullopt;
 }
+
+// Keeps the thread inside run() on the processes' CPU while it runs.
+class HostThreadPin {
+public:
+    explicit HostThreadPin(const System& s) : pinned_(s.pinned) {
+        if (!pinned_) return;
+        pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+        pthread_setaffinity_np(pthread_self(), sizeof s.cpus, &s.cpus);
+    }
+    ~HostThreadPin() {
+        if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
+    }
+    HostThreadPin(const HostThreadPin&) = delete;
+    HostThreadPin& operator=(const HostThreadPin&) = delete;
+
+private:
+    bool pinned_;
+    cpu_set_t before_{};
+};
 
 }  // namespace
 
@@ -146,26 +247,28 @@ std::uint64_t start_timer(std::uint64_t due_us, Timer timer) {
     return id;
 }
 
-void stop_timer(std::uint64_t id) {
+void stop_timer(std::uint64_t& id) {
     if (id == 0) return;
     auto it = system().timer_index.find(id);
+    id = 0;
     if (it == system().timer_index.end()) return;
     system().timers.erase(it->second);
     system().timer_index.erase(it);
 }
 
-void fire_due_timers(Lock& lock, bool host_actions) {
+// The one rule for timers in both clock modes: every scheduling decision
+// first fires the timers that are due by the virtual clock, in the order they
+// are due, host actions included.
+void fire_due_timers(Lock& lock) {
     System& s = system();
-    for (;;) {
-        const std::uint64_t now = clock_now();
-        auto it = std::find_if(s.timers.begin(), s.timers.upper_bound(now), [&](const auto& entry) {
-            return host_actions || entry.second.kind != TimerKind::host_action;
-        });
-        if (it == s.timers.upper_bound(now)) return;
-        Timer timer = std::move(it->second);
+    while (!s.timers.empty() && !shutting_down()) {
+        const auto first = s.timers.begin();
+        const std::uint64_t due = first->first;
+        if (due > clock_now()) return;
+        Timer timer = std::move(first->second);
         s.timer_index.erase(timer.id);
-        s.timers.erase(it);
-        fire(lock, std::move(timer));
+        s.timers.erase(first);
+        fire(lock, due, std::move(timer));
     }
 }
 
@@ -227,38 +330,37 @@ Kernel::~Kernel() {
 
 RunResult Kernel::run() {
     System& s = system();
+    const HostThreadPin pin(s);
     Lock lock(s.mutex);
     for (;;) {
-        if (s.host_exit) {
-            s.exit_requested = true;
-            s.exit_code = s.host_exit_code;
+        if (shutting_down()) {
+            if (s.fatal) return {RunOutcome::fatal_error, 1, s.fatal_report};
+            return {RunOutcome::exit_requested, s.exit_code, ""};
         }
-        if (s.fatal) return {RunOutcome::fatal_error, 1, s.fatal_report};
-        if (s.exit_requested) return {RunOutcome::exit_requested, s.exit_code, ""};
-        fire_due_timers(lock, true);
+        reap_ended_threads(lock);
+        fire_due_timers(lock);
         if (Process* next = pick_next(nullptr)) {
-            hand_over(next);
-            s.idle_granted.wait(lock, [&] { return s.running == nullptr; });
+            pass_token(lock, next);
+            s.host_turn.take();
+            lock.lock();
             continue;
         }
-        if (!has_live_process()) return {RunOutcome::all_ended, 0, ""};
+        if (s.processes.empty()) return {RunOutcome::all_ended, 0, ""};
+        if (auto verdict = watchdog_verdict()) return *verdict;
         if (auto result = idle(lock)) return *result;
     }
 }
 
+// Only async-signal-safe work: a host signal handler may call this on any
+// thread, even while that thread is inside a kernel call.
 void request_exit(int exit_code) {
-    // Only async-signal-safe work before the pipe write: a host signal
-    // handler may call this while the kernel mutex is held.
-    if (self == nullptr) {
-        the_system->host_exit_code = exit_code;
-        the_system->host_exit = true;
-        static_cast<void>(::write(the_system->wake_pipe[1], "x", 1));
-        return;
-    }
-    Lock lock(system().mutex);
-    system().exit_code = exit_code;
-    system().exit_requested = true;
-    reschedule(lock);
+    System* s = the_system;
+    if (s == nullptr) return;
+    const int saved_errno = errno;
+    s->host_exit_code.store(exit_code, std::memory_order_relaxed);
+    s->host_exit.store(true, std::memory_order_release);
+    static_cast<void>(::write(s->wake_pipe[1], "x", 1));
+    errno = saved_errno;
 }
 
 std::uint64_t now_us() {
@@ -270,25 +372,22 @@ void raise_interrupt(PROCESS interrupt_process) {
     Lock lock(system().mutex);
     Process* p = find_process(interrupt_process);
     if (p == nullptr || !p->is_interrupt()) return;
-    p->source_pending = true;
-    reschedule(lock);
+    raise_source(p);
+    preempt_if_needed(lock);
 }
 
 void spend_us(std::uint64_t us) {
     Lock lock(system().mutex);
-    if (system().options.clock == ClockMode::fast) {
-        system().virtual_now += us;
-        fire_due_timers(lock, false);
-    }
+    if (system().options.clock == ClockMode::fast) system().virtual_now += us;
     reschedule(lock);
 }
 
 void raise_vector(OSVECTOR vector) {
     Lock lock(system().mutex);
     for (auto& [pid, p] : system().processes) {
-        if (p->is_interrupt() && p->type == ProcessType::interrupt && p->vector == vector) p->source_pending = true;
+        if (p->type == ProcessType::interrupt && p->vector == vector) raise_source(p.get());
     }
-    reschedule(lock);
+    preempt_if_needed(lock);
 }
 
 std::uint64_t add_timer(std::uint64_t due_us, TimerAction action) {
@@ -307,20 +406,25 @@ short wait_fd(int fd, short events, std::int64_t timeout_ms) {
     me.fd = fd;
     me.fd_events = events;
     me.fd_ready = 0;
-    block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000);
+    me.fd_is_connection = is_connection(fd);
+    block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000, &system().descriptor_waiters);
     me.fd = -1;
     return me.fd_ready;
 }
 
 void watch_fd(int fd, short events, PROCESS interrupt_process) {
     Lock lock(system().mutex);
-    system().watched[fd] = WatchedDescriptor{events, interrupt_process};
+    auto& watched = system().watched;
+    std::erase_if(watched, [&](const WatchedDescriptor& watch) {
+        return watch.fd == fd && watch.interrupt_process == interrupt_process;
+    });
+    watched.push_back(WatchedDescriptor{fd, events, interrupt_process, is_connection(fd)});
     static_cast<void>(::write(system().wake_pipe[1], "x", 1));
 }
 
 void unwatch_fd(int fd) {
     Lock lock(system().mutex);
-    system().watched.erase(fd);
+    std::erase_if(system().watched, [fd](const WatchedDescriptor& watch) { return watch.fd == fd; });
 }
 
 }  // namespace ose::host

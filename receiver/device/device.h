@@ -290,6 +290,7 @@ private:
     void answerParameterRequest(CGenericMessage* message) const;
     void dispatchChange(std::int16_t parameter, const ChangedElement& changed);
     void storeToMemory(std::int16_t channel);
+    void noteSerialChange(std::int16_t parameter);
     void checkSerialSettings(std::int16_t check);
     std::int16_t checkProposedValue(std::int16_t parameter, const paramdb::DrainEvent& event);
     // Puts a proposed front-panel value into the check request.

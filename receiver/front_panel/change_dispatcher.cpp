@@ -108,6 +108,7 @@ std::int16_t CDevice::OnParameterChanged(std::int16_t parameter, const paramdb::
 }
 
 void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& changed) {
+    noteSerialChange(parameter);
     switch (parameter) {
 #define CHANGE_FORWARD_CASE(Operation, Parameter)                  \
     case Parameter:                                                \
@@ -221,30 +222,6 @@ void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& chang
                                &result);
             break;
         }
-        case PAR_SERIAL_BAUD:
-            serialSettingsChanged_ = 1;
-            forward(&CReceiverListener::SetSerialBaud, changed, *this);
-            break;
-        case PAR_SERIAL_BITS:
-            serialSettingsChanged_ = 1;
-            forward(&CReceiverListener::SetSerialBits, changed, *this);
-            break;
-        case PAR_SERIAL_STOP_BITS:
-            serialSettingsChanged_ = 1;
-            forward(&CReceiverListener::SetSerialStopBits, changed, *this);
-            break;
-        case PAR_SERIAL_PARITY:
-            serialSettingsChanged_ = 1;
-            forward(&CReceiverListener::SetSerialParity, changed, *this);
-            break;
-        case PAR_SERIAL_HANDSHAKE:
-            serialSettingsChanged_ = 1;
-            forward(&CReceiverListener::SetSerialHandshake, changed, *this);
-            break;
-        case PAR_SERIAL_MODE:
-            serialModeChanged_ = 1;
-            forward(&CReceiverListener::SetSerialMode, changed, *this);
-            break;
         case PAR_SERIAL_SETTINGS_CHECK:
             checkSerialSettings(changed.value16());
             break;
@@ -271,6 +248,25 @@ void CDevice::storeToMemory(std::int16_t channel) {
     }
     SetMemoryChannel(target, this);
     NotifyAllListeners(&CReceiverListener::SetMemoryStore, target, static_cast<CReceiverListener*>(this));
+}
+
+// A serial setting or the serial mode changed on the front panel; the
+// change itself is passed on as it is.
+void CDevice::noteSerialChange(std::int16_t parameter) {
+    switch (parameter) {
+        case PAR_SERIAL_BAUD:
+        case PAR_SERIAL_BITS:
+        case PAR_SERIAL_STOP_BITS:
+        case PAR_SERIAL_PARITY:
+        case PAR_SERIAL_HANDSHAKE:
+            serialSettingsChanged_ = 1;
+            break;
+        case PAR_SERIAL_MODE:
+            serialModeChanged_ = 1;
+            break;
+        default:
+            break;
+    }
 }
 
 // New serial settings take effect at the next power-up: the front panel

@@ -71,6 +71,12 @@
     X(SetXdbValue, PAR_XDB_VALUE) \
     X(SetBetaPercent, PAR_BETA_PERCENT) \
     X(SetMeasureMode, PAR_MEASURE_MODE) \
+    X(SetSerialBaud, PAR_SERIAL_BAUD) \
+    X(SetSerialBits, PAR_SERIAL_BITS) \
+    X(SetSerialStopBits, PAR_SERIAL_STOP_BITS) \
+    X(SetSerialParity, PAR_SERIAL_PARITY) \
+    X(SetSerialHandshake, PAR_SERIAL_HANDSHAKE) \
+    X(SetSerialMode, PAR_SERIAL_MODE) \
     X(SetBandwidth, PAR_BANDWIDTH) \
     X(SetFrequencyOffset, PAR_FREQUENCY_OFFSET) \
     X(SetSpan, PAR_SPAN) \

@@ -1,4 +1,7 @@
+#include <sched.h>
 #include <sys/socket.h>
+
+#include <fstream>
 
 #include "tests/platform/ose/kernel_fixture.h"
 
@@ -142,6 +145,59 @@ TEST_F(KernelTest, InterruptProcessTellsASignalWakeUpFromItsSource) {
     EXPECT_EQ(events, (Strings{"by signal 42", "by source"}));
 }
 
+struct Unwound {
+    std::vector<std::string>* events;
+    std::string name;
+    ~Unwound() { events->push_back(name + " unwound"); }
+};
+
+// An interrupt process of lower priority than the worker that raised it
+// makes a kernel call in its invocation; the invocation runs to its end
+// before any other process, and what the call does takes effect after it.
+struct InterruptCallCase {
+    const char* name;
+    std::function<void(PROCESS victim)> call;
+    Strings expected;
+    friend void PrintTo(const InterruptCallCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InterruptCallTest : public KernelTest, public ::testing::WithParamInterface<InterruptCallCase> {};
+
+TEST_P(InterruptCallTest, AnInterruptInvocationRunsToItsEndWhateverItCalls) {
+    const PROCESS victim = spawn("victim", 20, [this] {
+        Unwound guard{&events, "victim"};
+        receive(any_signal);
+    });
+    const PROCESS irq = create_process(
+        ProcessType::interrupt, "irq",
+        [this, victim] {
+            note("irq begins");
+            GetParam().call(victim);
+            note("irq ends");
+        },
+        1024, 20);
+    start(irq);
+    spawn("worker", 10, [this, irq] {
+        delay(1);
+        host::raise_interrupt(irq);
+        note("worker goes on");
+    });
+    run();
+    EXPECT_EQ(events, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, InterruptCallTest,
+    ::testing::Values(InterruptCallCase{"KillsAnotherProcess", [](PROCESS victim) { kill_proc(victim); },
+                                        {"irq begins", "irq ends", "victim unwound", "worker goes on"}},
+                      InterruptCallCase{"StopsAndStartsItself",
+                                        [](PROCESS) {
+                                            stop(current_process());
+                                            start(current_process());
+                                        },
+                                        {"irq begins", "irq ends", "worker goes on"}}),
+    [](const ::testing::TestParamInfo<InterruptCallCase>& each) { return std::string(each.param.name); });
+
 TEST_F(KernelTest, StoppedProcessRunsOnlyAfterStart) {
     const PROCESS late = create_process(ProcessType::prioritized, "late", [this] { note("late"); }, 1024, 1);
     spawn("main", 5, [this, late] {
@@ -152,12 +208,6 @@ TEST_F(KernelTest, StoppedProcessRunsOnlyAfterStart) {
     run();
     EXPECT_EQ(events, (Strings{"main", "late", "main after start"}));
 }
-
-struct Unwound {
-    std::vector<std::string>* events;
-    std::string name;
-    ~Unwound() { events->push_back(name + " unwound"); }
-};
 
 TEST_F(KernelTest, KillingBlockedProcessesUnwindsThemWhereverTheyWait) {
     int sockets[2];
@@ -201,6 +251,164 @@ TEST_F(KernelTest, ProcessCanKillItself) {
     EXPECT_EQ(events, (Strings{"suicidal unwound"}));
 }
 
+// A device model's timer action runs inside the kernel call of the process
+// that holds the CPU; when it kills that process, the process unwinds from
+// that call on, never waits again and gives way only to interrupts.
+struct RaisesWhenUnwound {
+    PROCESS irq;
+    std::vector<std::string>* events;
+    ~RaisesWhenUnwound() {
+        host::raise_interrupt(irq);
+        events->push_back("victim unwound");
+    }
+};
+
+TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
+    const PROCESS irq = create_process(ProcessType::interrupt, "irq", [this] { note("interrupt"); }, 1024, 0);
+    start(irq);
+    SEMAPHORE* semaphore = create_sem(0);
+    const auto victim = std::make_shared<PROCESS>(no_process);
+    *victim = spawn("victim", 5, [this, semaphore, victim, irq] {
+        RaisesWhenUnwound guard{irq, &events};
+        host::add_timer(host::now_us(), [victim] { kill_proc(*victim); });
+        signal_sem(semaphore);
+        note("victim runs on");
+        wait_sem(semaphore);
+        wait_sem(semaphore);
+    });
+    spawn("bystander", 10, [this] { note("bystander"); });
+    const Deadline deadline(std::chrono::seconds(20), "a run with a process killed by a host action");
+    run();
+    EXPECT_EQ(events, (Strings{"interrupt", "victim unwound", "bystander"}));
+    EXPECT_EQ(host::process_report().find("victim"), std::string::npos) << host::process_report();
+}
+
+// A victim whose destructor, as it unwinds, sends to a more urgent witness,
+// signals a semaphore a more urgent waiter waits on, and calls delay, which
+// returns at once for a killed process.
+struct CallsTheKernelWhenUnwound {
+    PROCESS witness;
+    SEMAPHORE* semaphore;
+    std::vector<std::string>* events;
+    ~CallsTheKernelWhenUnwound() {
+        Signal* sig = alloc(sizeof(Signal), 7);
+        send(&sig, witness);
+        signal_sem(semaphore);
+        delay(60000);
+        events->push_back("victim unwound");
+    }
+};
+
+PROCESS start_victim_with_witnesses(std::vector<std::string>& events) {
+    auto spawn = [](const char* name, OSPRIORITY priority, ProcessEntry entry) {
+        const PROCESS pid = create_process(ProcessType::prioritized, name, std::move(entry), 4096, priority);
+        start(pid);
+        return pid;
+    };
+    SEMAPHORE* semaphore = create_sem(0);
+    const auto witness = std::make_shared<PROCESS>(no_process);
+    const PROCESS victim = spawn("victim", 20, [&events, semaphore, witness] {
+        CallsTheKernelWhenUnwound guard{*witness, semaphore, &events};
+        receive(any_signal);
+    });
+    *witness = spawn("witness", 1, [&events] {
+        Signal* sig = receive(any_signal);
+        events.push_back("witness got " + std::to_string(sig->sig_no));
+        free_buf(&sig);
+    });
+    spawn("waiter", 2, [&events, semaphore] {
+        wait_sem(semaphore);
+        events.push_back("waiter woken");
+    });
+    return victim;
+}
+
+TEST_F(KernelTest, AKilledProcessUnwindsThroughKernelCallsBeforeTheKillerGoesOn) {
+    const PROCESS victim = start_victim_with_witnesses(events);
+    spawn("killer", 10, [this, victim] {
+        delay(1);
+        kill_proc(victim);
+        kill_proc(victim);
+        note("killer goes on");
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"victim unwound", "witness got 7", "waiter woken", "killer goes on"}));
+    EXPECT_EQ(host::buffer_leak_report(), "");
+}
+
+TEST(KernelShutdownTest, ProcessesKilledAtShutdownUnwindThroughKernelCallsOnce) {
+    std::vector<std::string> events;
+    {
+        host::Kernel kernel;
+        start_victim_with_witnesses(events);
+        EXPECT_EQ(kernel.run().outcome, host::RunOutcome::deadlock);
+    }
+    EXPECT_EQ(events, (Strings{"victim unwound"}));
+}
+
+// The program's address space in MiB.
+std::size_t address_space_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) / 1024;
+    }
+    return 0;
+}
+
+// Each thread's stack is 1 MiB; unjoined, 200 of them would keep 200 MiB.
+TEST_F(KernelTest, ThreadsOfEndedProcessesAreJoinedAsTheSystemGoesOn) {
+    spawn("creator", 10, [this] {
+        const std::size_t before = address_space_mib();
+        for (int i = 0; i < 200; ++i) spawn("brief", 5, [] {});
+        EXPECT_LT(address_space_mib(), before + 50);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+}
+
+// Only one process runs at a time, so all of them share one CPU, and so does
+// the thread inside run() while it runs; the choice can be left to the host.
+struct AffinityCase {
+    const char* name;
+    int cpu;
+    bool pinned;
+    friend void PrintTo(const AffinityCase& c, std::ostream* out) { *out << c.name; }
+};
+
+cpu_set_t affinity() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    return cpus;
+}
+
+class AffinityTest : public ::testing::TestWithParam<AffinityCase> {};
+
+TEST_P(AffinityTest, ProcessThreadsShareOneCpu) {
+    const cpu_set_t before = affinity();
+    std::vector<cpu_set_t> seen;
+    {
+        host::Kernel kernel({.cpu = GetParam().cpu});
+        for (const char* name : {"first", "second"}) {
+            start(create_process(ProcessType::prioritized, name, [&seen] { seen.push_back(affinity()); }, 4096, 5));
+        }
+        host::add_timer(0, [&seen] { seen.push_back(affinity()); });
+        kernel.run();
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    for (const cpu_set_t& cpus : seen) {
+        EXPECT_TRUE(CPU_EQUAL(&cpus, &seen[0]));
+        EXPECT_EQ(CPU_COUNT(&cpus), GetParam().pinned ? 1 : CPU_COUNT(&before));
+    }
+    const cpu_set_t after = affinity();
+    EXPECT_TRUE(CPU_EQUAL(&after, &before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, AffinityTest,
+                         ::testing::Values(AffinityCase{"CurrentCpu", host::current_cpu, true},
+                                           AffinityCase{"AnyCpu", host::any_cpu, false}),
+                         [](const ::testing::TestParamInfo<AffinityCase>& each) { return std::string(each.param.name); });
+
 TEST_F(KernelTest, HuntAnswersAtOnceOrWhenTheProcessIsCreated) {
     spawn("hunter", 5, [this] {
         PROCESS pid = no_process;
@@ -219,10 +427,11 @@ TEST_F(KernelTest, HuntAnswersAtOnceOrWhenTheProcessIsCreated) {
     EXPECT_EQ(events, (Strings{"found"}));
 }
 
-TEST_F(KernelTest, DeadlockIsReportedWithEveryProcessAndWhatItWaitsFor) {
+TEST_P(ClockModeTest, DeadlockIsReportedWithEveryProcessAndWhatItWaitsFor) {
     const SIGSELECT only_five[] = {1, 5};
     spawn("alpha", 5, [&] { receive(only_five); });
     spawn("beta", 6, [] { delay(10); stop(current_process()); });
+    const Deadline deadline(std::chrono::seconds(20), "a run with nothing left to run");
     const host::RunResult result = run();
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_NE(result.report.find("alpha"), std::string::npos);
@@ -231,16 +440,22 @@ TEST_F(KernelTest, DeadlockIsReportedWithEveryProcessAndWhatItWaitsFor) {
     EXPECT_NE(result.report.find("stopped"), std::string::npos);
 }
 
-TEST_F(KernelTest, ExitRequestEndsTheRunAtOnce) {
-    spawn("busy", 5, [this] {
+INSTANTIATE_TEST_SUITE_P(BothClocks, ClockModeTest,
+                         ::testing::Values(host::ClockMode::fast, host::ClockMode::real_time), clock_mode_name);
+
+TEST_F(KernelTest, ExitRequestEndsTheRunAtTheNextSchedulingDecision) {
+    const PROCESS other = spawn("other", 6, [this] { note("other"); });
+    spawn("busy", 5, [this, other] {
         host::request_exit(3);
-        note("not reached before exit");
+        note("runs on to its next kernel call");
+        Signal* sig = alloc(sizeof(Signal), 1);
+        send(&sig, other);
+        note("not reached");
     });
-    spawn("other", 6, [this] { note("other"); });
     const host::RunResult result = run();
     EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
     EXPECT_EQ(result.exit_code, 3);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(events, (Strings{"runs on to its next kernel call"}));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                           send(&sig, sink);
                           send(&copy, sink);
                       },
-                      "owned by process"},
+                      "on its way to process"},
         OwnershipCase{"free_after_free",
                       [](PROCESS) {
                           Signal* sig = alloc(8, 1);
@@ -115,7 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                           send(&sig, sink);
                           sender(&copy);
                       },
-                      "owned by process"}),
+                      "on its way to process"},
+        OwnershipCase{"free_of_a_pending_hunt_signal",
+                      [](PROCESS) {
+                          Signal* sig = alloc(8, 1);
+                          Signal* copy = sig;
+                          hunt("not_yet_created", 0, nullptr, &sig);
+                          free_buf(&copy);
+                      },
+                      "on its way to process"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(KernelTest, LeakReportListsBuffersStillOwned) {

@@ -1,13 +1,21 @@
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace ose::testing {
 namespace {
+
+using Strings = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 TEST_F(KernelTest, TimedReceiveInFastModeEndsAtExactlyTheVirtualTimeOut) {
     const auto wall_start = std::chrono::steady_clock::now();
@@ -43,10 +51,15 @@ TEST_F(KernelTest, SignalBeforeTheTimeOutCancelsIt) {
     EXPECT_EQ(events, (std::vector<std::string>{"got it at 1200000", "delay ended at 1201000"}));
 }
 
+PROCESS start_ticker(std::function<void()> tick = [] {}) {
+    const PROCESS ticker = create_process(ProcessType::timer_interrupt, "ticker", std::move(tick), 1024, 0, 10);
+    start(ticker);
+    return ticker;
+}
+
 TEST_F(KernelTest, TimerInterruptProcessRunsEveryPeriod) {
     int invocations = 0;
-    const PROCESS ticker = create_process(ProcessType::timer_interrupt, "ticker", [&] { ++invocations; }, 1024, 0, 10);
-    start(ticker);
+    start_ticker([&] { ++invocations; });
     spawn("observer", 5, [&] {
         delay(1000);
         EXPECT_EQ(invocations, 100);
@@ -55,7 +68,7 @@ TEST_F(KernelTest, TimerInterruptProcessRunsEveryPeriod) {
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
 }
 
-TEST_F(KernelTest, HostTimerActionsRunInTheIdlePath) {
+TEST_F(KernelTest, HostTimerActionsRunWhenTheirTimeComes) {
     PROCESS irq = create_process(ProcessType::interrupt, "irq", [this] { note("irq at " + std::to_string(host::now_us())); }, 1024, 0);
     start(irq);
     host::add_timer(2500, [irq] { host::raise_interrupt(irq); });
@@ -66,10 +79,359 @@ TEST_F(KernelTest, HostTimerActionsRunInTheIdlePath) {
     EXPECT_EQ(events, (std::vector<std::string>{"irq at 2500"}));
 }
 
-class RealTimeKernelTest : public KernelTest {
-protected:
-    RealTimeKernelTest() : KernelTest(host::ClockMode::real_time) {}
+// Timers in both clock modes: beside a process that is busy, making kernel
+// calls without ever blocking, what falls due happens at its next kernel
+// call.
+class DueTimerTest : public ClockModeTest {};
+
+TEST_P(DueTimerTest, AnUrgentZeroDelayEndsAtOnceBesideABusyProcess) {
+    SEMAPHORE* semaphore = create_sem(0);
+    spawn("urgent", 5, [this] {
+        note("urgent sleeps");
+        delay(0);
+        note("urgent wakes");
+    });
+    spawn("busy", 10, [this, semaphore] {
+        for (int i = 0; i < 3; ++i) {
+            note("busy " + std::to_string(i));
+            signal_sem(semaphore);
+        }
+    });
+    run();
+    EXPECT_EQ(events, (Strings{"urgent sleeps", "urgent wakes", "busy 0", "busy 1", "busy 2"}));
+}
+
+TEST_P(DueTimerTest, ADeviceTimerFiresAtTheBusyProcessNextKernelCall) {
+    const PROCESS irq = create_process(ProcessType::interrupt, "irq", [this] { note("interrupt"); }, 1024, 0);
+    start(irq);
+    SEMAPHORE* semaphore = create_sem(0);
+    spawn("busy", 10, [this, semaphore, irq] {
+        host::add_timer(host::now_us(), [irq] { host::raise_interrupt(irq); });
+        for (int i = 0; i < 3; ++i) {
+            note("busy " + std::to_string(i));
+            signal_sem(semaphore);
+        }
+    });
+    run();
+    EXPECT_EQ(events, (Strings{"busy 0", "interrupt", "busy 1", "busy 2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothClocks, DueTimerTest,
+                         ::testing::Values(host::ClockMode::fast, host::ClockMode::real_time), clock_mode_name);
+
+TEST_F(KernelTest, WaitersOnOneDescriptorGetOnlyTheirOwnEvents) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    spawn("reader", 5, [&] { note("reader got " + std::to_string(host::wait_fd(sockets[0], POLLIN, -1))); });
+    spawn("writer", 6, [&] {
+        note("writer got " + std::to_string(host::wait_fd(sockets[0], POLLOUT, -1)));
+        ASSERT_EQ(::write(sockets[1], "x", 1), 1);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"writer got " + std::to_string(POLLOUT), "reader got " + std::to_string(POLLIN)}));
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+// A device model with one interrupt process for input and one for output on
+// the same descriptor: each is raised for its own events. The output side
+// stops itself once it has written, as the descriptor stays writable.
+TEST_F(KernelTest, InterruptProcessesWatchingOneDescriptorAreEachRaisedForTheirOwnEvents) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const PROCESS input = create_process(
+        ProcessType::interrupt, "input",
+        [&] {
+            char byte = 0;
+            ASSERT_EQ(::read(sockets[0], &byte, 1), 1);
+            note(std::string("read ") + byte);
+            host::request_exit(0);
+        },
+        1024, 0);
+    const PROCESS output = create_process(
+        ProcessType::interrupt, "output",
+        [&] {
+            note("writable");
+            ASSERT_EQ(::write(sockets[0], "x", 1), 1);
+            stop(current_process());
+        },
+        1024, 0);
+    start(input);
+    start(output);
+    host::watch_fd(sockets[0], POLLIN, input);
+    host::watch_fd(sockets[0], POLLOUT, output);
+    // The peer echoes what the output side wrote.
+    const HostThread peer([&](HostThread& thread) {
+        char byte = 0;
+        pollfd written{sockets[1], POLLIN, 0};
+        while (::poll(&written, 1, 0) == 0) {
+            if (!thread.wait_for(1ms)) return;
+        }
+        ASSERT_EQ(::read(sockets[1], &byte, 1), 1);
+        EXPECT_EQ(::write(sockets[1], &byte, 1), 1);
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with two watches on one descriptor");
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    EXPECT_EQ(events, (Strings{"writable", "read x"}));
+    host::unwatch_fd(sockets[0]);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+// A process asks a peer thread over a host channel and waits up to 2 s for
+// the answer, while a 10 ms tick runs as in the firmware. Over a connection
+// (a socket or a terminal) virtual time does not outrun the peer, which
+// answers after 300 ms; a pipe is no connection, and virtual time jumps.
+enum class ChannelKind { socket, terminal, pipe };
+
+struct Channel {
+    int process_read = -1;
+    int process_write = -1;
+    int peer_read = -1;
+    int peer_write = -1;
+
+    explicit Channel(ChannelKind kind) {
+        switch (kind) {
+            case ChannelKind::socket: {
+                int ends[2];
+                EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+                process_read = ends[0];
+                process_write = ::dup(ends[0]);
+                peer_read = ends[1];
+                peer_write = ::dup(ends[1]);
+                break;
+            }
+            case ChannelKind::terminal: {
+                const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+                EXPECT_GE(master, 0);
+                EXPECT_EQ(::grantpt(master), 0);
+                EXPECT_EQ(::unlockpt(master), 0);
+                const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+                termios raw{};
+                ::tcgetattr(slave, &raw);
+                ::cfmakeraw(&raw);
+                ::tcsetattr(slave, TCSANOW, &raw);
+                process_read = master;
+                process_write = ::dup(master);
+                peer_read = slave;
+                peer_write = ::dup(slave);
+                break;
+            }
+            case ChannelKind::pipe: {
+                int question[2];
+                int answer[2];
+                EXPECT_EQ(::pipe(question), 0);
+                EXPECT_EQ(::pipe(answer), 0);
+                process_write = question[1];
+                peer_read = question[0];
+                peer_write = answer[1];
+                process_read = answer[0];
+                break;
+            }
+        }
+    }
+    ~Channel() {
+        for (int fd : {process_read, process_write, peer_read, peer_write}) ::close(fd);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 };
+
+// Answers one question `delay` after it came, unless told to stop first.
+class Peer {
+public:
+    Peer(const Channel& channel, std::chrono::milliseconds delay)
+        : thread_([&channel, delay](HostThread& peer) {
+              pollfd question{channel.peer_read, POLLIN, 0};
+              while (::poll(&question, 1, 0) == 0) {
+                  if (!peer.wait_for(1ms)) return;
+              }
+              char byte = 0;
+              if (::read(channel.peer_read, &byte, 1) != 1 || !peer.wait_for(delay)) return;
+              EXPECT_EQ(::write(channel.peer_write, "!", 1), 1);
+          }) {}
+
+private:
+    HostThread thread_;
+};
+
+struct PeerCase {
+    const char* name;
+    ChannelKind kind;
+    std::chrono::milliseconds answer_delay;
+    bool answered;
+    friend void PrintTo(const PeerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PeerTest : public KernelTest, public ::testing::WithParamInterface<PeerCase> {};
+
+TEST_P(PeerTest, VirtualTimeNeverOutrunsAPeerAtTheFarEndOfAConnection) {
+    const Channel channel(GetParam().kind);
+    const Peer peer(channel, GetParam().answer_delay);
+    start_ticker();
+    spawn("asker", 5, [&] {
+        ASSERT_EQ(::write(channel.process_write, "?", 1), 1);
+        const std::uint64_t virtual_start = host::now_us();
+        const auto wall_start = std::chrono::steady_clock::now();
+        const short ready = host::wait_fd(channel.process_read, POLLIN, 2000);
+        const auto wall_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall_start);
+        const std::uint64_t virtual_us = host::now_us() - virtual_start;
+        if (GetParam().answered) {
+            EXPECT_NE(ready & POLLIN, 0) << "timed out after " << virtual_us << " us of virtual time";
+            EXPECT_LE(virtual_us, static_cast<std::uint64_t>(wall_us.count()));
+        } else {
+            EXPECT_EQ(ready, 0);
+            EXPECT_EQ(virtual_us, 2'000'000u);
+        }
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, PeerTest,
+                         ::testing::Values(PeerCase{"Socket", ChannelKind::socket, 300ms, true},
+                                           PeerCase{"Terminal", ChannelKind::terminal, 300ms, true},
+                                           PeerCase{"PipeIsNoConnection", ChannelKind::pipe, 60s, false}),
+                         [](const ::testing::TestParamInfo<PeerCase>& each) { return std::string(each.param.name); });
+
+// The deadlock watchdog beside a tick that keeps the system busy for ever:
+// the tick's interrupt process hands every tick to a consumer, as the
+// firmware's timer hands it to the framework's dispatcher. Two processes
+// wait on each other, and a worker either waits too or runs on every tick,
+// woken by the interrupt process or by the consumer. They wait as the
+// firmware does "for ever", with a time-out of 24 days.
+enum class WorkerWakes { never, by_interrupt, by_consumer };
+
+struct WatchdogCase {
+    const char* name;
+    host::KernelOptions options;
+    WorkerWakes worker;
+    bool deadlock;
+    friend void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WatchdogTest : public KernelTest, public ::testing::WithParamInterface<WatchdogCase> {
+protected:
+    WatchdogTest() : KernelTest(GetParam().options) {}
+};
+
+TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
+    constexpr OSTIME for_ever = 0x7FFFFFFF;
+    const std::uint64_t limit = GetParam().options.deadlock_watchdog_us;
+    const WorkerWakes wakes = GetParam().worker;
+    const SIGSELECT only_five[] = {1, 5};
+    const PROCESS alpha = spawn("alpha", 5, [&only_five] { receive_w_tmo(for_ever, only_five); });
+    spawn("beta", 6, [alpha] { receive_from(for_ever, any_signal, alpha); });
+    PROCESS worker = no_process;
+    PROCESS consumer = no_process;
+    start_ticker([&] {
+        signal_fsem(consumer);
+        if (wakes == WorkerWakes::by_interrupt) signal_fsem(worker);
+    });
+    consumer = spawn("consumer", 4, [&] {
+        for (;;) {
+            wait_fsem(1);
+            if (wakes == WorkerWakes::by_consumer) signal_fsem(worker);
+        }
+    });
+    worker = spawn("worker", 7, [limit, wakes] {
+        if (wakes == WorkerWakes::never) receive_w_tmo(for_ever, any_signal);
+        while (host::now_us() < 3 * limit) wait_fsem(1);
+        host::request_exit(0);
+    });
+    const Deadline deadline(std::chrono::seconds(30), "a run beside a deadlock");
+    const host::RunResult result = run();
+    if (!GetParam().deadlock) {
+        EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
+        return;
+    }
+    ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
+    EXPECT_GE(host::now_us(), limit);
+    EXPECT_LT(host::now_us(), 3 * limit);
+    for (const char* expected : {"only interrupt processes and the tick's consumers have run", "alpha",
+                                 "waits for receive {0x5}", "beta", "waits for receive from 0x"}) {
+        EXPECT_NE(result.report.find(expected), std::string::npos) << expected << " in\n" << result.report;
+    }
+}
+
+constexpr host::KernelOptions fast_watchdog{.clock = host::ClockMode::fast, .deadlock_watchdog_us = 30'000'000};
+constexpr host::KernelOptions real_time_watchdog{.clock = host::ClockMode::real_time,
+                                                 .deadlock_watchdog_us = 300'000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WatchdogTest,
+    ::testing::Values(WatchdogCase{"FastDeadlock", fast_watchdog, WorkerWakes::never, true},
+                      WatchdogCase{"FastWorkerServesTheTick", fast_watchdog, WorkerWakes::by_interrupt, true},
+                      WatchdogCase{"FastWorkerWokenByTheConsumer", fast_watchdog, WorkerWakes::by_consumer, false},
+                      WatchdogCase{"RealTimeDeadlock", real_time_watchdog, WorkerWakes::never, true},
+                      WatchdogCase{"RealTimeWorkerServesTheTick", real_time_watchdog, WorkerWakes::by_interrupt,
+                                   true},
+                      WatchdogCase{"RealTimeWorkerWokenByTheConsumer", real_time_watchdog, WorkerWakes::by_consumer,
+                                   false}),
+    [](const ::testing::TestParamInfo<WatchdogCase>& each) { return std::string(each.param.name); });
+
+extern "C" void request_exit_on_signal(int) { host::request_exit(5); }
+
+// Installs a host signal handler and puts the one before it back.
+class HandlerInstalled {
+public:
+    HandlerInstalled(int number, void (*handler)(int)) : number_(number) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number_, &action, &before_);
+    }
+    ~HandlerInstalled() { ::sigaction(number_, &before_, nullptr); }
+    HandlerInstalled(const HandlerInstalled&) = delete;
+    HandlerInstalled& operator=(const HandlerInstalled&) = delete;
+
+private:
+    int number_;
+    struct sigaction before_ {};
+};
+
+// Real signals land on the thread of a process that makes kernel calls
+// without end, many of them while it holds the kernel's lock.
+TEST(HostSignalTest, AnExitRequestFromASignalHandlerEndsTheRun) {
+    const HandlerInstalled handler(SIGUSR1, request_exit_on_signal);
+    host::RunResult result{};
+    {
+        host::Kernel kernel;
+        std::atomic<pthread_t> target{};
+        std::atomic<bool> running{false};
+        start(create_process(
+            ProcessType::prioritized, "busy",
+            [&] {
+                target = pthread_self();
+                running = true;
+                SEMAPHORE* semaphore = create_sem(0);
+                for (;;) {
+                    Signal* sig = alloc(64, 1);
+                    free_buf(&sig);
+                    signal_sem(semaphore);
+                    wait_sem(semaphore);
+                }
+            },
+            4096, 5));
+        std::atomic<bool> run_over{false};
+        std::thread signaller([&] {
+            while (!running) std::this_thread::yield();
+            while (!run_over) {
+                ::pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(50us);
+            }
+        });
+        {
+            const Deadline deadline(std::chrono::seconds(30), "a run asked to end from a signal handler");
+            result = kernel.run();
+        }
+        run_over = true;
+        signaller.join();
+    }
+    EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
+    EXPECT_EQ(result.exit_code, 5);
+}
 
 TEST_F(RealTimeKernelTest, DataOnASocketWakesTheProcessBlockedOnIt) {
     int sockets[2];
@@ -91,6 +453,33 @@ TEST_F(RealTimeKernelTest, DataOnASocketWakesTheProcessBlockedOnIt) {
     EXPECT_EQ(events, (std::vector<std::string>{"read z"}));
     ::close(sockets[0]);
     ::close(sockets[1]);
+}
+
+// The hog holds the CPU for three and a half periods; every period that
+// passed meanwhile is still served.
+TEST_F(RealTimeKernelTest, PeriodicInterruptsKeepTheirPeriodOnAverage) {
+    std::uint64_t invocations = 0;
+    // The periods count from some moment between these two readings.
+    const std::uint64_t before_start = host::now_us();
+    start_ticker([&invocations] { ++invocations; });
+    const std::uint64_t after_start = host::now_us();
+    spawn("hog", 10, [] {
+        delay(100);
+        const std::uint64_t until = host::now_us() + 35'000;
+        while (host::now_us() < until) {
+        }
+    });
+    spawn("observer", 5, [&] {
+        delay(2000);
+        const std::uint64_t periods_due = (host::now_us() - after_start) / 10'000;
+        // The interrupt process is served ahead of the observer at this
+        // scheduling decision, for every period due by then.
+        delay(0);
+        EXPECT_GE(invocations, periods_due);
+        EXPECT_LE(invocations, (host::now_us() - before_start) / 10'000);
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
 }
 
 TEST_F(RealTimeKernelTest, WaitOnASilentDescriptorTimesOut) {
