@@ -6,10 +6,12 @@
 // temporary host file, outside any process, as at start-up.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 #include "data/receiver_parameter_table.h"
@@ -42,7 +44,7 @@ class Store {
 public:
     Store()
         : kernel_({.clock = ose::host::ClockMode::fast}),
-          path_(std::filesystem::temp_directory_path() / "userbase_bench_battery_ram"),
+          path_(std::filesystem::temp_directory_path() / ("userbase_bench_" + std::to_string(::getpid()) + ".nvram")),
           ram_(std::make_unique<board::BatteryRam>(path_)) {
         kernel::nvllib_attachMemory(ram_.get());
         std::int16_t driverIndex = 9;

@@ -112,6 +112,14 @@ FlashWindow flash_window(const flash_manager& manager) {
     return {geometry.base, geometry.base + flash_bus_offset(geometry, manager.device->end_offset)};
 }
 
+bool flash_sector_starts_at(const flash_manager& manager, board::Address address) {
+    if (!manager.bus) {
+        return false;
+    }
+    return std::any_of(manager.device->sector_offsets.begin(), manager.device->sector_offsets.end(),
+                       [&](std::uint32_t offset) { return flash_sector_address(*manager.bus, offset) == address; });
+}
+
 std::uint32_t flash_erase_range(flash_manager& manager, board::Address lowest, board::Address highest,
                                 const std::function<void()>& keep_alive) {
     if (!manager.bus) {

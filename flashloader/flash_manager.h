@@ -42,6 +42,11 @@ std::uint32_t flash_identify(flash_manager& manager, board::RegisterSpace& space
 board::Address flash_sector_address(const flash_bus& bus, std::uint32_t offset);
 FlashWindow flash_window(const flash_manager& manager);
 
+// True when a sector of the identified flash begins at `address`: an erase
+// from there upward takes whole sectors only and leaves everything below
+// untouched. False without an identified device.
+bool flash_sector_starts_at(const flash_manager& manager, board::Address address);
+
 // Erases every sector whose address lies in lowest..highest, in table
 // order, calling keep_alive before each table entry; 0, 2 with lanes, or 6.
 std::uint32_t flash_erase_range(flash_manager& manager, board::Address lowest, board::Address highest,

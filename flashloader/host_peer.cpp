@@ -50,7 +50,14 @@ std::uint8_t LoaderPeer::version() {
 
 void LoaderPeer::erase() {
     send('E');
-    expect(ack, "to the erase");
+    const std::uint8_t answer = receive("to the erase");
+    if (answer == nak) {
+        throw PeerError("the loader could not erase the firmware region (a failed erase, or flash chips whose "
+                        "first sector reaches into the region); nothing was programmed");
+    }
+    if (answer != ack) {
+        throw PeerError("unexpected answer " + std::to_string(answer) + " to the erase");
+    }
     erased_ = true;
 }
 
@@ -70,16 +77,36 @@ void LoaderPeer::program(std::uint32_t address, std::span<const std::uint8_t> by
     expect(ack, "to the program packet at " + hex(address));
 }
 
-std::uint16_t LoaderPeer::checksum(std::uint32_t start, std::uint32_t end) {
+bool LoaderPeer::ask_checksum(std::uint32_t start, std::uint32_t end) {
     std::array<std::uint8_t, 8> range{};
     byteorder::store_le32(range.data(), start);
     byteorder::store_le32(range.data() + 4, end);
     send('H');
     send_packet(range);
     send(filler);
-    expect('X', "to the checksum of " + hex(start) + ".." + hex(end));
+    const std::string awaited = "to the checksum of " + hex(start) + ".." + hex(end);
+    const std::uint8_t answer = receive(awaited);
+    if (answer != 'X' && answer != nak) {
+        throw PeerError("unexpected answer " + std::to_string(answer) + " " + awaited);
+    }
+    return answer == 'X';
+}
+
+std::uint16_t LoaderPeer::checksum(std::uint32_t start, std::uint32_t end) {
+    if (!ask_checksum(start, end)) {
+        throw PeerError("refused: 'N' to the checksum of " + hex(start) + ".." + hex(end));
+    }
     send(filler);
     return receive_reply();
+}
+
+bool LoaderPeer::holds(std::uint32_t address) {
+    if (!ask_checksum(address, address)) {
+        return false;
+    }
+    send(filler);
+    receive_reply();
+    return true;
 }
 
 void LoaderPeer::run() {

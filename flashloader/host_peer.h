@@ -36,6 +36,9 @@ public:
     // an erase: without one the loader would read the packet as commands.
     void program(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::uint16_t checksum(std::uint32_t start, std::uint32_t end);
+    // Asks whether the loader's flash has a byte at `address`: the loader
+    // sums only bytes of its flash and refuses any other address.
+    bool holds(std::uint32_t address);
     void run();
 
     // Erases, programs the image packet by packet (padded with 0xFF to
@@ -49,6 +52,8 @@ public:
     void send_packet(std::span<const std::uint8_t> data);
 
 private:
+    // 'H' over start..end up to the loader's 'X' (true) or 'N' (false).
+    bool ask_checksum(std::uint32_t start, std::uint32_t end);
     void expect(std::uint8_t wanted, const std::string& awaited);
     std::uint16_t receive_reply();
 

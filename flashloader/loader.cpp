@@ -93,9 +93,15 @@ Next CommandLoop::serve(std::uint8_t command) {
     }
 }
 
+// Chips whose first sector reaches past the boot monitor's region into
+// the firmware's (the 00A4 set) cannot erase the firmware region alone:
+// erasing all but that sector would leave old words in the region's first
+// part, where no new word can be programmed over them. Such an erase is
+// refused and erases nothing.
 Next CommandLoop::erase() {
     services_.show_picture(erasing_picture());
-    if (flash_erase_range(flash_, firmware_start, 0xFFFFFFFF, services_.keep_alive) == flash_ok) {
+    if (flash_sector_starts_at(flash_, firmware_start) &&
+        flash_erase_range(flash_, firmware_start, 0xFFFFFFFF, services_.keep_alive) == flash_ok) {
         erased_ = true;
         put(ack);
     } else {
@@ -120,10 +126,12 @@ Next CommandLoop::program() {
         return Next::stop;
     }
     get();  // the host sends one byte more, which carries nothing
-    if (packet_length_ <= address_bytes || packet_length_ % 4 != 0) {
+    // A packet of the wrong length or an unaligned target stops the loader
+    // without an answer.
+    const std::uint32_t target = byteorder::load_le32(packet_.data());
+    if (packet_length_ <= address_bytes || packet_length_ % 4 != 0 || target % 4 != 0) {
         return Next::stop;
     }
-    const std::uint32_t target = byteorder::load_le32(packet_.data());
     const std::size_t count = packet_length_ / 4 - 1;
     if (!programmable(target, count)) {
         put(nak);
@@ -142,7 +150,7 @@ Next CommandLoop::program() {
 }
 
 // The sum of the bytes from the start up to the byte before the end; the
-// start byte counts even when the end equals the start.
+// start byte counts even when the end is not above the start.
 Next CommandLoop::checksum() {
     if (!receive_packet()) {
         return Next::stop;
@@ -225,18 +233,17 @@ bool CommandLoop::send_reply() {
     return false;
 }
 
-// Only whole words of the identified flash above the boot monitor's region
-// are programmed.
+// Only words of the identified flash above the boot monitor's region are
+// programmed.
 bool CommandLoop::programmable(std::uint64_t target, std::size_t words) const {
-    return target % 4 == 0 && target >= firmware_start && target + 4 * words <= flash_window(flash_).end;
+    return target >= firmware_start && target + 4 * words <= flash_window(flash_).end;
 }
 
-// Only bytes of the identified flash are summed, and an end before the
-// start is refused.
+// Only bytes of the identified flash are summed.
 bool CommandLoop::summable(std::uint64_t start, std::uint64_t end) const {
     const FlashWindow window = flash_window(flash_);
     const std::uint64_t last = end > start ? end - 1 : start;
-    return end >= start && start >= window.begin && last < window.end;
+    return start >= window.begin && last < window.end;
 }
 
 }  // namespace

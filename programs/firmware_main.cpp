@@ -1,15 +1,16 @@
 // The firmware program: boots the kernel stand-in with the receiver's start
-// process and runs until SIGINT or SIGTERM.
+// process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT), which it does in order.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,14 +23,20 @@
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "programs/command_line.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 
 namespace {
 
+// Exit statuses besides 0 (stopped in order) and the abort of a failed start.
+constexpr int kCannotRun = 1;
+constexpr int kBadCommandLine = 2;
+
 constexpr const char* usage =
     "usage: firmware [options]\n"
-    "Runs the monitoring receiver's firmware on the simulated board.\n"
+    "Runs the monitoring receiver's firmware on the simulated board until it\n"
+    "is asked to stop (SIGINT, SIGTERM, SIGHUP or SIGQUIT).\n"
     "\n"
     "options:\n"
     "  --clock real|fast   real: time follows the wall clock (default);\n"
@@ -74,17 +81,17 @@ struct Options {
 // non-volatile memory.
 constexpr std::uint16_t kReceiverScpiPort = 5555;
 
-bool parseAddress(const char* text, std::uint32_t& address) {
+bool parseAddress(const std::string& text, std::uint32_t& address) {
     in_addr parsed{};
-    if (::inet_pton(AF_INET, text, &parsed) != 1) return false;
+    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
     address = ntohl(parsed.s_addr);
     return true;
 }
 
-bool parsePort(const char* text, std::uint16_t& port) {
+bool parsePort(const std::string& text, std::uint16_t& port) {
     char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > 65535) return false;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value == 0 || value > 65535) return false;
     port = static_cast<std::uint16_t>(value);
     return true;
 }
@@ -95,42 +102,88 @@ bool parse_seconds(std::string_view text, std::uint64_t& seconds) {
     return failure == std::errc{} && end == text.data() + text.size() && seconds <= UINT64_MAX / 1'000'000;
 }
 
-bool parse_options(int argc, char** argv, Options& options) {
+// The options that take a value: what the value must be, and how it is
+// set (false: the value is not one of those).
+struct ValueOption {
+    std::string_view name;
+    const char* needs;
+    bool (*set)(Options&, const std::string&);
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--clock", "real or fast",
+     [](Options& options, const std::string& value) {
+         if (value != "real" && value != "fast") return false;
+         options.clock = value == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
+         return true;
+     }},
+    {"--nvram", "a path", [](Options& options, const std::string& value) {
+         options.nvram = value;
+         return true;
+     }},
+    {"--rack", "a file", [](Options& options, const std::string& value) {
+         options.rack = value;
+         return true;
+     }},
+    {"--scene", "a file", [](Options& options, const std::string& value) {
+         options.scene = value;
+         return true;
+     }},
+    {"--deadlock-watchdog", "a whole number of seconds",
+     [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
+    {"--scpi-bind", "an IPv4 address",
+     [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
+    {"--scpi-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.scpiPort); }},
+};
+
+// What is wrong with the command line, or nothing.
+using Complaint = std::optional<std::string>;
+
+Complaint parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--clock" && i + 1 < argc) {
-            const std::string_view mode = argv[++i];
-            if (mode != "real" && mode != "fast") return false;
-            options.clock = mode == "fast" ? ose::host::ClockMode::fast : ose::host::ClockMode::real_time;
-        } else if (argument == "--nvram" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            options.nvram = argv[++i];
-        } else if (argument == "--rack" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            options.rack = argv[++i];
-        } else if (argument == "--deadlock-watchdog" && i + 1 < argc) {
-            if (!parse_seconds(argv[++i], options.deadlock_watchdog_s)) return false;
-        } else if (argument == "--scpi-bind" && i + 1 < argc) {
-            if (!parseAddress(argv[++i], options.scpiAddress)) return false;
-        } else if (argument == "--scpi-port" && i + 1 < argc) {
-            if (!parsePort(argv[++i], options.scpiPort)) return false;
-        } else if (argument == "--scene" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            options.scene = argv[++i];
-        } else if (argument == "--trace-byte-bus") {
+        const std::string option = argv[i];
+        if (option == "--trace-byte-bus") {
             options.traceByteBus = true;
-        } else {
-            return false;
+            continue;
         }
+        const auto known = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                        [&](const ValueOption& candidate) { return candidate.name == option; });
+        if (known == std::end(kValueOptions)) return "unknown option " + option;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return option + " needs " + known->needs;
+        const std::string value = argv[++i];
+        if (!known->set(options, value)) return option + " " + value + ": the value must be " + known->needs;
     }
-    return true;
+    return std::nullopt;
 }
 
-void on_host_signal(int) { kernel::requestShutdown(); }
+void on_stop_signal(int) { kernel::requestShutdown(); }
+
+// Before anything else: every way a user or a service manager asks a
+// program to end is an orderly stop, even in the first milliseconds, and a
+// closed standard output (firmware | head) must not end the instrument.
+// The stop signals are unblocked in case the program was started with them
+// blocked; one that is pending then arrives at once.
+void install_signal_handlers() {
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(number, &stop, nullptr);
+        sigaddset(&stops, number);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
 
 // The battery-backed RAM in its host file; tells the operator when the
 // file held nothing of an earlier run, so the values start from defaults.
 std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     try {
         std::optional<board::BatteryRam> ram(std::in_place, path);
-        if (ram->file_state() != board::BatteryRam::FileState::kept) {
+        if (ram->file_state() == board::BatteryRam::FileState::created) {
             std::printf("firmware: non-volatile memory %s rebuilt from defaults\n", path.c_str());
         }
         return ram;
@@ -158,24 +211,13 @@ std::optional<board::SignalScene> readScene(const std::string& path) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    Options options;
-    if (!parse_options(argc, argv, options)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+int run(const Options& options) {
     const std::optional<board::RackDescription> rack = readRack(options.rack);
-    if (!rack) return 1;
+    if (!rack) return kCannotRun;
     std::optional<board::SignalScene> scene = readScene(options.scene);
-    if (!scene) return 1;
+    if (!scene) return kCannotRun;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
-    if (!nvram) return 1;
+    if (!nvram) return kCannotRun;
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
@@ -183,8 +225,6 @@ int main(int argc, char** argv) {
     if (options.traceByteBus) board.TraceByteBus();
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
-    std::signal(SIGINT, on_host_signal);
-    std::signal(SIGTERM, on_host_signal);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);
@@ -199,7 +239,23 @@ int main(int argc, char** argv) {
         case ose::host::RunOutcome::deadlock:
         case ose::host::RunOutcome::fatal_error:
             std::fprintf(stderr, "firmware: %s\n", result.report.c_str());
-            return 1;
+            return kCannotRun;
     }
-    return 1;
+    return kCannotRun;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    install_signal_handlers();
+    if (programs::asks_for_help(argc, argv)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    Options options;
+    if (const Complaint complaint = parse_options(argc, argv, options)) {
+        std::fprintf(stderr, "firmware: %s\n(see firmware --help)\n", complaint->c_str());
+        return kBadCommandLine;
+    }
+    return run(options);
 }

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "platform/board/host_file_memory.h"
 #include "platform/bootmon/byte_channel.h"
 #include "platform/bootmon/host_services.h"
+#include "programs/command_line.h"
 
 namespace {
 
@@ -56,7 +58,6 @@ struct Options {
     std::uint16_t chip = 0x22DA;
     std::optional<std::filesystem::path> picture_file;
     std::optional<board::NorOperation> failing;
-    bool help = false;
 };
 
 [[noreturn]] void fail_usage(const std::string& message) {
@@ -64,42 +65,56 @@ struct Options {
     std::exit(usage_error);
 }
 
-std::uint16_t parse_chip(std::string_view text) {
-    const std::string value(text);
+std::uint16_t parse_chip(const std::string& value) {
     char* end = nullptr;
     const unsigned long code = std::strtoul(value.c_str(), &end, 16);
     if (value.empty() || *end != '\0' || code > 0xFFFF ||
         board::find_nor_chip(static_cast<std::uint16_t>(code)) == nullptr) {
-        fail_usage("no flash chip with device code " + value);
+        fail_usage("--flash-chip " + value +
+                   ": no flash chip has that device code (0020, 00A4, 22DA, 225B, 22C4 or 2249)");
     }
     return static_cast<std::uint16_t>(code);
 }
 
+// The options that take a value, with what the value must be.
+struct ValueOption {
+    std::string_view name;
+    const char* value;
+};
+constexpr ValueOption value_options[] = {
+    {"--channel", "stdio or pty"},     {"--flash", "a file"},           {"--flash-chip", "a device code"},
+    {"--picture", "a file or terminal"}, {"--fail", "erase or program"},
+};
+
 Options parse_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--help") {
-            options.help = true;
-            continue;
+        const std::string option = argv[i];
+        const auto known = std::find_if(std::begin(value_options), std::end(value_options),
+                                        [&](const ValueOption& candidate) { return candidate.name == option; });
+        if (known == std::end(value_options)) {
+            fail_usage("unknown option " + option);
         }
         if (i + 1 >= argc) {
-            fail_usage(std::string(option) + " needs a value");
+            fail_usage(option + " needs " + known->value);
         }
-        const std::string_view value = argv[++i];
-        if (option == "--channel" && (value == "stdio" || value == "pty")) {
+        const std::string value = argv[++i];
+        const auto refuse = [&] { fail_usage(option + " " + value + ": the value must be " + known->value); };
+        if (option == "--channel") {
+            if (value != "stdio" && value != "pty") refuse();
             options.pseudo_terminal = value == "pty";
         } else if (option == "--flash") {
+            if (value.empty()) refuse();
             options.flash_file = value;
         } else if (option == "--flash-chip") {
             options.chip = parse_chip(value);
         } else if (option == "--picture") {
+            if (value.empty()) refuse();
             options.picture_file =
                 value == "terminal" ? std::nullopt : std::optional<std::filesystem::path>(value);
-        } else if (option == "--fail" && (value == "erase" || value == "program")) {
-            options.failing = value == "erase" ? board::NorOperation::erase : board::NorOperation::program;
         } else {
-            fail_usage("unknown option " + std::string(option) + " " + std::string(value));
+            if (value != "erase" && value != "program") refuse();
+            options.failing = value == "erase" ? board::NorOperation::erase : board::NorOperation::program;
         }
     }
     return options;
@@ -141,11 +156,11 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
-    if (options.help) {
+    if (programs::asks_for_help(argc, argv)) {
         std::fputs(usage, stdout);
         return 0;
     }
+    const Options options = parse_options(argc, argv);
     // A host that goes away shows up as ChannelClosed, not as a signal.
     ::signal(SIGPIPE, SIG_IGN);
     try {

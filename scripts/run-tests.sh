@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test, then builds and runs the benchmarks once as a smoke test.
+# and runs every test; ctest also runs each benchmark once, briefly, as a smoke
+# test. Each test program runs as one process or a few shards (see
+# cmake/receiver_tests.cmake), so the run grows with the tests' work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh

@@ -67,6 +67,7 @@ struct CodeState {
     std::array<InstanceState, kSequenceInstances> instances;
     std::array<Frame, kSequenceFrames> frames;
     std::array<StackEntry, kSequenceStackEntries> entries;
+    std::uint32_t elementsRun;
 };
 
 CodeState code{};
@@ -244,6 +245,7 @@ Result workSequence(Frame& frame) {
         while (frame.last == &entry && entry.nextElement < sequenceEnd(entry)) {
             entry.current = entry.nextElement;
             entry.nextElement = elementAt(entry.current).next;
+            ++code.elementsRun;
             const Result result = callElement(entry);
             if (result == kYielded) {
                 return pause(frame, FrameState::yielded);
@@ -704,5 +706,14 @@ Result code_getAnswer(Instance instance, Argument argument) {
 }
 
 bool code_isInProgress(Instance instance) { return isInUse(instance); }
+
+std::uint32_t code_elementsRun() { return code.elementsRun; }
+
+void code_endAll() {
+    while (code.activeHead != nullptr) {
+        releaseFailedFrame(*code.activeHead);
+    }
+    code.sliceStart = TimeStamp{};
+}
 
 }  // namespace kernel

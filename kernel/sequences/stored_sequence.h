@@ -155,6 +155,15 @@ Result code_internal(Instance instance, Argument argument);
 // levels (it may be waiting for an answer or yielded).
 bool code_isInProgress(Instance instance);
 
+// How many elements the sequences have run so far, a measure of their
+// progress; it wraps round.
+std::uint32_t code_elementsRun();
+
+// Ends every sequence in progress where it stands, as a failure of its
+// element would, without answering anybody: for the stop of the firmware,
+// when a sequence still waits for an answer that does not come.
+void code_endAll();
+
 extern const ModuleDescriptor codeDescriptor;
 
 }  // namespace kernel

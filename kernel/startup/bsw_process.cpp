@@ -82,10 +82,11 @@ void failStart() {
     abortRoutine();
 }
 
-// On the host the loop ends only when the program is asked to stop, which
-// stands for the board losing power: the power-fail path marks the memory
-// image as left in order and writes out what area 0 still holds in its
-// cache, so the values are trusted at the next start.
+// On the host a loop that was told to exit stands for the board losing
+// power: the power-fail path marks the memory image as left in order and
+// writes out what area 0 still holds in its cache, so the values are
+// trusted at the next start. A failed loop leaves the image unmarked, as a
+// crash does, and the next start checks it.
 void failPower() {
     nonvolatile_powerFail(kWholeModule, kNoArgument);
     nonvolatile_outemptyDriver(0, kNoArgument);
@@ -111,8 +112,9 @@ void bswprocess_main() {
         failStart();
         return;
     }
-    dispatcher_start(kWholeModule, kNoArgument);
-    failPower();
+    const Result loop = dispatcher_start(kWholeModule, kNoArgument);
+    tell(BswStage::loopEnded, loop);
+    if (loop == kDone) failPower();
     const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
     if (isFailure(shutdown) || !call(system_remove)) {
         failStart();

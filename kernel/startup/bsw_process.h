@@ -3,9 +3,10 @@
 // framework. It starts the kernel modules, lets System run the start-up
 // list and install the drivers, starts the first automaton, posts the start
 // message that runs stored sequence 0, runs the dispatcher loop until it
-// ends, takes the non-volatile memory through the power-fail path, and
-// then lets System run the shutdown list. A failure during the
-// start runs the shutdown once and ends the program.
+// ends, takes the non-volatile memory through the power-fail path when the
+// loop was told to exit (not when it failed), and then lets System run the
+// shutdown list. A failure during the start runs the shutdown once and
+// ends the program.
 
 #include <cstddef>
 
@@ -34,6 +35,7 @@ void bswprocess_setAbortRoutine(AbortRoutine routine);
 enum class BswStage {
     startupListRun,    // result: what system_startup answered
     interfaceStarted,  // the start message is posted and the loop starts next
+    loopEnded,         // result: what dispatcher_start answered (0 when told to exit)
     shutDown,          // the shutdown list has run, after the loop or a failed start;
                        // result: what system_shutdown answered
 };

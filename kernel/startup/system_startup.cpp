@@ -1,13 +1,10 @@
 #include "kernel/startup/system_startup.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/core/agency.h"
 #include "kernel/startup/bsw_process.h"
@@ -29,9 +26,9 @@ namespace {
 constexpr CallIdentifier kExitLoop{2, 9};
 constexpr Instance kStopQueue = 1;
 
-std::atomic<int> stopRequestWriter{-1};
-int stopRequestReader = -1;
-bool stopPosted = false;
+// Set by requestShutdown, from any thread or a signal handler; taken by the
+// run watch in BswProcess and cleared when the run has ended.
+std::atomic<bool> stopRequested{false};
 
 MemoryBlock makeExitMessage() {
     MemoryBlock block = staticBlock(0xFF, kWholeModule);
@@ -40,28 +37,16 @@ MemoryBlock makeExitMessage() {
 }
 MemoryBlock exitMessage = makeExitMessage();
 
-// Runs when a stop request is readable: takes the bytes and queues the exit
-// once. A second exit could still wait in its queue when the loop has
-// ended, and the Dispatcher refuses to remove a queue that holds an entry.
-void passStopRequest() {
-    char bytes[16];
-    bool requested = false;
-    while (::read(stopRequestReader, bytes, sizeof bytes) > 0) requested = true;
-    if (!requested || stopPosted) return;
-    QueueEntry exit = dataAddressOf(exitMessage);
-    stopPosted = queue_post(kStopQueue, argumentOf(&exit)) == kDone;
-}
-
-void openStopRequests() {
-    int ends[2];
-    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
-    stopRequestReader = ends[0];
-    stopPosted = false;
-    const ose::PROCESS watcher =
-        ose::create_process(ose::ProcessType::interrupt, "stop_request", passStopRequest, 1024, 0);
-    ose::start(watcher);
-    ose::host::watch_fd(stopRequestReader, POLLIN, watcher);
-    stopRequestWriter.store(ends[1]);
+// A sequence still waiting for an answer when the loop ends would be left
+// half done, and Code - Remove refuses to remove a sequence in use: the
+// shutdown list would fail. So the exit waits until no stored sequence is
+// in progress, stored sequence 0 (the start of the user interface) included.
+std::vector<Instance> sequencesInProgress() {
+    std::vector<Instance> running;
+    for (Instance instance = 0; instance < static_cast<Instance>(kSequenceInstances); ++instance) {
+        if (code_isInProgress(instance)) running.push_back(instance);
+    }
+    return running;
 }
 
 // --- What the operator is told ---
@@ -82,11 +67,12 @@ const ErrorStoreEntry* sequenceZeroFailure() {
 }
 
 // What the operator is told of the user interface's start: how stored
-// sequence 0 ended, and when the parameter store runs. The watch looks
-// every tick until it has told both.
+// sequence 0 ended, and when the parameter store runs.
 struct StartWatch {
     bool sequenceTold;
     bool storeTold;
+    std::uint32_t elementsRun;  // since the stop request
+    int ticksStill;             // without an element run since
 };
 StartWatch startWatch{};
 bool (*isParameterStoreRunning)() = nullptr;
@@ -97,7 +83,7 @@ void tellSequenceZero() {
                                     : "stored sequence 0 stopped with " + std::to_string(failure->code));
 }
 
-Result watchStart(Instance, Argument) {
+void tellStartProgress() {
     if (!startWatch.sequenceTold && !code_isInProgress(0)) {
         startWatch.sequenceTold = true;
         tellSequenceZero();
@@ -106,17 +92,56 @@ Result watchStart(Instance, Argument) {
         startWatch.storeTold = true;
         tellOperator("user interface running");
     }
-    const bool done = startWatch.sequenceTold && (startWatch.storeTold || isParameterStoreRunning == nullptr);
-    if (!done) {
-        AgencyTimerRequest again{1, TimerKind::singleCall, watchStart, kWholeModule, kNoArgument};
-        agency_setTime(kTimerList, argumentOf(&again));
+}
+
+// Sequences in progress that run no element for this long after a stop
+// request wait for an answer that does not come (a front-panel controller
+// that fell silent): they are ended where they stand, so that the stop goes
+// on. A slow start keeps running elements and is waited for; so is one that
+// waits on other processes' work, such as the probe of the modules, which on
+// a host loaded with other programs takes several seconds of the wall clock.
+// Thirty seconds is far beyond any such wait and well within the time a
+// service manager grants a stop before it kills the program.
+constexpr int kLongestStillTicks = 3000;
+
+void endWaitingSequences() {
+    for (const Instance instance : sequencesInProgress()) {
+        tellOperator("stored sequence " + std::to_string(instance) + " ended unfinished for the stop");
     }
+    code_endAll();
+    startWatch.sequenceTold = true;
+}
+
+// Counts the ticks in which no element has run, and ends the sequences
+// that stand still too long.
+void watchStoppingSequences() {
+    const std::uint32_t elementsRun = code_elementsRun();
+    if (elementsRun != startWatch.elementsRun) {
+        startWatch.elementsRun = elementsRun;
+        startWatch.ticksStill = 0;
+    } else if (++startWatch.ticksStill == kLongestStillTicks && !sequencesInProgress().empty()) {
+        endWaitingSequences();
+    }
+}
+
+// The run watch: every tick from the start of the user interface on, it
+// tells the start's progress and, once a stop is requested, queues the exit
+// as soon as stored sequence 0 has ended and no sequence is in progress.
+Result watchRun(Instance, Argument) {
+    tellStartProgress();
+    if (stopRequested.load()) watchStoppingSequences();
+    if (stopRequested.load() && startWatch.sequenceTold && sequencesInProgress().empty()) {
+        QueueEntry exit = dataAddressOf(exitMessage);
+        if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;
+    }
+    AgencyTimerRequest again{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
+    agency_setTime(kTimerList, argumentOf(&again));
     return kDone;
 }
 
-void watchSequenceZero() {
+void startRunWatch() {
     startWatch = StartWatch{};
-    AgencyTimerRequest watch{1, TimerKind::singleCall, watchStart, kWholeModule, kNoArgument};
+    AgencyTimerRequest watch{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
     agency_setTime(kTimerList, argumentOf(&watch));
 }
 
@@ -142,13 +167,19 @@ void tellListResult(const std::string& list, Result result) {
     }
 }
 
+bool loopFailed = false;
+
 void tellStage(BswStage stage, Result result) {
     switch (stage) {
         case BswStage::startupListRun:
             tellListResult("start-up", result);
             break;
         case BswStage::interfaceStarted:
-            watchSequenceZero();
+            startRunWatch();
+            break;
+        case BswStage::loopEnded:
+            loopFailed = isFailure(result);
+            if (loopFailed) tellOperator("dispatcher loop failed with " + std::to_string(result));
             break;
         case BswStage::shutDown:
             tellListResult("shutdown", result);
@@ -157,9 +188,13 @@ void tellStage(BswStage stage, Result result) {
     }
 }
 
+// A failed loop ends the run with exit status 1; a stop request that came
+// during the shutdown is spent with the run.
 void bswProcessBody() {
+    loopFailed = false;
     bswprocess_main();
-    ose::host::request_exit(0);
+    stopRequested.store(false);
+    ose::host::request_exit(loopFailed ? 1 : 0);
 }
 
 }  // namespace
@@ -173,7 +208,6 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     bswprocess_setStageObserver(tellStage);
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
-    openStopRequests();
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);
@@ -181,14 +215,6 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     ose::stop(ose::current_process());
 }
 
-void requestShutdown() {
-    const int writer = stopRequestWriter.load();
-    if (writer < 0) {
-        ose::host::request_exit(0);
-        return;
-    }
-    const char request = 1;
-    [[maybe_unused]] const ssize_t written = ::write(writer, &request, 1);
-}
+void requestShutdown() { stopRequested.store(true); }
 
 }  // namespace kernel

@@ -39,9 +39,14 @@ struct FirmwareLayers {
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       board::RegisterSpace& processorBus, const FirmwareLayers& layers);
 
-// Asks the running firmware to leave its dispatcher loop, so that the
-// shutdown list runs before the run ends. Safe from a host signal handler;
-// requests after the first change nothing.
+// Asks the firmware to stop in order: to leave its dispatcher loop, so that
+// the non-volatile memory goes through the power-fail path and the shutdown
+// list runs. The loop is left once the user interface's start (stored
+// sequence 0) has ended and no stored sequence is in progress; a request
+// made before the firmware has started waits for that. Sequences that run
+// no element for thirty seconds after the request (they wait for an answer
+// that does not come) are ended where they stand. Safe from a host signal
+// handler and any thread; requests after the first change nothing.
 void requestShutdown();
 
 }  // namespace kernel

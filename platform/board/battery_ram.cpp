@@ -1,7 +1,5 @@
 #include "platform/board/battery_ram.h"
 
-#include <system_error>
-
 #include "platform/byteorder/byte_order.h"
 
 namespace board {
@@ -11,23 +9,11 @@ namespace {
 // Battery RAM that has lost its content reads as zeros here.
 constexpr std::uint8_t kBlank = 0x00;
 
-BatteryRam::FileState prepare_file(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t found = std::filesystem::file_size(path, error);
-    if (error || found == 0) {
-        return BatteryRam::FileState::created;
-    }
-    if (found == BatteryRam::size) {
-        return BatteryRam::FileState::kept;
-    }
-    std::filesystem::resize_file(path, 0);
-    return BatteryRam::FileState::replaced;
-}
-
 }  // namespace
 
 BatteryRam::BatteryRam(const std::filesystem::path& path)
-    : file_state_(prepare_file(path)), memory_(std::make_unique<HostFileMemory>(path, size, kBlank)) {}
+    : memory_(std::make_unique<HostFileMemory>(path, size, kBlank)),
+      file_state_(memory_->made_blank() ? FileState::created : FileState::kept) {}
 
 std::uint8_t* BatteryRam::at(Address address, unsigned width) {
     if (address < base || address - base + width > size) {

@@ -4,11 +4,11 @@
 // next run. The processor reaches it directly at the board addresses
 // 0x4000 to 0xAFFF, byte by byte or in big-endian 16- and 32-bit words.
 //
-// A file that cannot be the memory's content (a size other than the
-// memory's, as left by a truncated copy) is not trusted: it is replaced by
-// blank memory, and the firmware's own checks then rebuild the values from
-// their defaults. What happened to the file is kept for the program to
-// report.
+// A missing or empty file is made blank memory; the firmware's own checks
+// then rebuild the values from their defaults, as they do for a file whose
+// content does not check. A file of another size is refused: it is not
+// this memory's (a mistyped path), and nothing of it is changed. While the
+// memory exists its file is locked against a second program.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,12 +26,13 @@ public:
     static constexpr std::size_t size = 0x7000;
 
     enum class FileState {
-        kept,      // the file held the memory of an earlier run
-        created,   // there was no file, or it was empty
-        replaced,  // the file had the wrong size and was replaced by blank memory
+        kept,     // the file held the memory of an earlier run
+        created,  // there was no file, or it was empty
     };
 
-    // Throws std::runtime_error when the file cannot be opened or mapped.
+    // Throws std::runtime_error, naming the file and the reason, when the
+    // file cannot be opened, locked, reserved or mapped, or holds another
+    // number of bytes.
     explicit BatteryRam(const std::filesystem::path& path);
 
     FileState file_state() const { return file_state_; }
@@ -49,8 +50,8 @@ public:
 private:
     std::uint8_t* at(Address address, unsigned width);
 
-    FileState file_state_ = FileState::kept;
     std::unique_ptr<HostFileMemory> memory_;
+    FileState file_state_;
 };
 
 }  // namespace board

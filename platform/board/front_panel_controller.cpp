@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/board/front_panel_link.h"
 #include "platform/ose/ose_host.h"
@@ -14,6 +15,16 @@ namespace link = frontpanel_link;
 // A line quiet for this many byte times ends a run of synchronisation bytes
 // (which is then answered) or a frame cut short (which is dropped).
 constexpr std::uint64_t kQuietByteTimes = 3;
+
+// Appends to a history that keeps the newest `recent` items: past twice
+// that, the older half goes at once, so each item is moved at most once.
+template <typename Item>
+void record(std::vector<Item>& history, Item item, std::size_t recent) {
+    if (history.size() >= 2 * recent) {
+        history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(recent));
+    }
+    history.push_back(std::move(item));
+}
 
 std::uint8_t knobByte(int knob, int step) {
     const int magnitude = std::abs(step);
@@ -84,7 +95,7 @@ void FrontPanelController::setAnswer(std::uint8_t code, std::vector<std::uint8_t
 }
 
 void FrontPanelController::receiveByte(std::uint8_t byte, const LineSettings& sender) {
-    heard_.push_back(byte);
+    record(heard_, byte, kRecentBytes);
     if (silent_) return;
     if (!(sender == transmitter_.settings())) {
         ++framingErrors_;
@@ -130,7 +141,7 @@ void FrontPanelController::completeFrame() {
         send({link::kRefuse});
         return;
     }
-    accepted_.push_back(frame_);
+    record(accepted_, frame_, kRecentFrames);
     answer(frame_);
 }
 

@@ -51,8 +51,14 @@ public:
     void setAnswer(std::uint8_t code, std::vector<std::uint8_t> answer,
                    std::optional<std::uint8_t> lengthByte = std::nullopt);
 
+    // The recent history of the link, oldest first, for tests to read
+    // back: at least the newest kRecentFrames frames and kRecentBytes
+    // bytes, and never more than twice as many, so that a long run keeps
+    // its memory flat.
+    static constexpr std::size_t kRecentFrames = 256;
+    static constexpr std::size_t kRecentBytes = 2048;
     const std::vector<Frame>& acceptedFrames() const { return accepted_; }
-    // Every byte that reached the controller, also while it was silent.
+    // The bytes that reached the controller, also while it was silent.
     const std::vector<std::uint8_t>& bytesHeard() const { return heard_; }
     int refusedFrameCount() const { return refused_; }
     int syncAnswerCount() const { return syncAnswers_; }

@@ -162,6 +162,7 @@ void CGeneric::Detach(CGeneric* object) {
     for (std::size_t index = 1; index < kGenericRegistryEntries; ++index) {
         if (registry[index].object != object) continue;
         registry[index] = {nullptr, ose::no_process};
+        object->ownerProcess_ = ose::no_process;
         --attachedCount;
         return;
     }

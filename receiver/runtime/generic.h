@@ -85,8 +85,9 @@ public:
     // objects' messages, and attaches `object` to it when one is given.
     static ose::PROCESS StartProcess(std::size_t stackSize, ose::OSPRIORITY priority, CGeneric* object,
                                      const char* name);
-    // Clears the object's registry entry; an object that is not
-    // registered changes nothing.
+    // Clears the object's registry entry and its owner process, so that
+    // nothing is posted to it any more; an object that is not registered
+    // changes nothing.
     static void Detach(CGeneric* object);
 
     ose::PROCESS OwnerProcess() const { return ownerProcess_; }

@@ -85,6 +85,8 @@ TEST_F(ExtensionTest, AnEventWithoutMessageIsRefused) {
 }
 
 TEST_F(ExtensionTest, InitStartsTheMessageBeeper) {
+    // A refused InitDriver leaves the beeper as it is before any start.
+    EXPECT_EQ(beep_initDriver(0, kNoArgument), BeepCode::initInstance);
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), BeepCode::outctlNotInitialised);
     EXPECT_EQ(extension_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), kDone);

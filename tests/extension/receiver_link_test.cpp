@@ -24,9 +24,12 @@ class ReceiverLinkTest : public StoreTest {
 protected:
     ~ReceiverLinkTest() override { extension_recordEventProcess(ose::no_process); }
 
+    // The receiver application as a fresh start finds it: attached to no
+    // process, whatever an earlier test of this program left.
     void SetUp() override {
         StoreTest::SetUp();
         registerModule(kExtensionModule, &extensionDescriptor);
+        receiver::CGeneric::Detach(&receiver::TheReceiverApplication());
     }
 
     void TearDown() override {

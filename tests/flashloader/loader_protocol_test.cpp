@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProtocolCase{"PacketOfTenBytesStops",
                      erased + Bytes{'C'} + packet(le32(firmware_start) + word + Bytes{1, 2}) + filler,
                      greeted_and_erased + Bytes{9, 'A'}, End::stopped},
-        ProtocolCase{"UnalignedTargetIsRefused", erased + program(firmware_start + 2, word) + Bytes{'V'},
-                     greeted_and_erased + Bytes{7, 'A', 'N', 0x02}, End::waiting},
+        ProtocolCase{"UnalignedTargetStops", erased + program(firmware_start + 2, word) + Bytes{'V'},
+                     greeted_and_erased + Bytes{7, 'A'}, End::stopped},
         ProtocolCase{"TargetInTheBootMonitorIsRefused", erased + program(0xF801FFFC, word) + Bytes{'V'},
                      greeted_and_erased + Bytes{7, 'A', 'N', 0x02}, End::waiting},
         ProtocolCase{"TargetRunningPastTheFlashIsRefused",
@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProtocolCase{"SumAnswerWithAnOtherVerdictStops",
                      start + checksum(firmware_start, firmware_start + 4) + take_answer('Q') + Bytes{'V'},
                      Bytes{'A', 7, 'A'} + answer(0x03FC), End::stopped},
-        ProtocolCase{"SumWithEndBeforeStartIsRefused",
-                     start + checksum(firmware_start + 4, firmware_start) + Bytes{'V'},
-                     Bytes{'A', 7, 'A', 'N', 0x02}, End::waiting},
+        ProtocolCase{"SumWithEndBeforeStartIsTheStartByte",
+                     start + checksum(firmware_start + 4, firmware_start) + take_answer('A') + Bytes{'V'},
+                     Bytes{'A', 7, 'A'} + answer(0x00FF) + Bytes{0x02}, End::waiting},
         ProtocolCase{"SumBelowTheFlashIsRefused", start + checksum(0x00000000, 0x00000004),
                      Bytes{'A', 7, 'A', 'N'}, End::waiting},
         ProtocolCase{"SumPastTheFlashIsRefused", start + checksum(0xF81FFFFC, 0xF8200001),
@@ -270,6 +270,29 @@ TEST(LoaderProtocol, SetsUpTheBoardBeforeGreetingTheHost) {
     loader.run({});
     EXPECT_TRUE(loader.output.empty());
     EXPECT_EQ(loader.board.registers().read32(0x10000000), 0x1B20U);
+}
+
+// Of the chip sets only 00A4 has a first sector that reaches into the
+// firmware region: its erase is refused and leaves every byte as it was.
+TEST(LoaderProtocol, AnEraseIsRefusedWhereTheFirstSectorReachesIntoTheFirmwareRegion) {
+    for (const std::uint16_t code :
+         std::initializer_list<std::uint16_t>{0x0020, 0x00A4, 0x22DA, 0x225B, 0x22C4, 0x2249}) {
+        SCOPED_TRACE(code);
+        ScriptedLoader loader(*board::find_nor_chip(code));
+        std::fill(loader.memory.begin(), loader.memory.end(), 0x5A);
+        if (code == 0x00A4) {
+            loader.run(erased + Bytes{'C'});
+            EXPECT_EQ(loader.output, (Bytes{'A', 'N', 'N'})) << "the erase and the program command are refused";
+            EXPECT_TRUE(
+                std::all_of(loader.memory.begin(), loader.memory.end(), [](std::uint8_t b) { return b == 0x5A; }));
+        } else {
+            loader.run(erased + program(firmware_start, word));
+            EXPECT_EQ(loader.output, (greeted_and_erased + Bytes{7, 'A', 'A'}));
+            EXPECT_EQ(loader.memory[0x1FFFF], 0x5A) << "the boot monitor's region is kept";
+            EXPECT_EQ(loader.memory[0x20000], 0x12);
+            EXPECT_EQ(loader.memory.back(), 0xFF);
+        }
+    }
 }
 
 TEST(LoaderProtocol, WithoutAnIdentifiedFlashEraseAndSumsAreRefused) {

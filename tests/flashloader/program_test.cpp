@@ -2,44 +2,33 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "flashloader/host_peer.h"
 #include "flashloader/loader.h"
-
-extern char** environ;
+#include "tests/support/child_program.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using test_support::ChildProgram;
+using test_support::exited;
+using test_support::readText;
 
 class Program : public testing::Test {
 protected:
-    Program() { std::filesystem::create_directories(folder); }
     ~Program() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
         if (host_ >= 0) {
             ::close(host_);
         }
-        std::filesystem::remove_all(folder);
     }
 
     // Starts the program with standard input and output on a socket whose
@@ -47,67 +36,34 @@ protected:
     void start(std::vector<std::string> options, bool stdout_to_pipe = false) {
         int ends[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        int out[2] = {-1, -1};
-        if (stdout_to_pipe) {
-            ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
-        posix_spawn_file_actions_adddup2(&actions, stdout_to_pipe ? out[1] : ends[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         options.insert(options.begin(), FLASHLOADER_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& option : options) {
-            argv.push_back(option.data());
-        }
-        argv.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&pid_, FLASHLOADER_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        ChildProgram::Start start;
+        start.arguments = options;
+        start.errors = errors;
+        start.input = ends[1];
+        start.output = stdout_to_pipe ? -1 : ends[1];
+        program_.emplace(start);
         ::close(ends[1]);
+        if (host_ >= 0) {
+            ::close(host_);
+        }
         host_ = ends[0];
-        if (stdout_to_pipe) {
-            ::close(out[1]);
-            output_ = out[0];
-        }
     }
 
-    int exit_status() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string first_output_line() {
-        std::string line;
-        char c = 0;
-        while (::read(output_, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(output_);
-        return line;
-    }
+    test_support::Ending ending() { return program_->wait(); }
+    int exit_status() { return ending().status; }
+    std::string first_output_line() { return program_->readLine().value_or(""); }
 
     std::vector<std::string> flash_options() {
         return {"--flash", flash_file.string(), "--picture", (folder / "display.pbm").string()};
     }
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("flashloader_program_" + std::to_string(::getpid()));
+    test_support::TemporaryFolder folder{"flashloader_program"};
     const std::filesystem::path flash_file = folder / "board.flash";
     const std::filesystem::path errors = folder / "stderr.txt";
-    pid_t pid_ = -1;
+    std::optional<ChildProgram> program_;
     int host_ = -1;
-    int output_ = -1;
 };
-
-TEST_F(Program, HelpListsTheHostOptions) {
-    start({"--help"}, true);
-    const std::string first = first_output_line();
-    EXPECT_EQ(exit_status(), 0);
-    EXPECT_NE(first.find("Usage: flashloader"), std::string::npos);
-}
 
 TEST_F(Program, HelpNamesEveryOption) {
     start({"--help"});
@@ -131,9 +87,9 @@ TEST_F(Program, AnUpdateOverStandardStreamsEndsWithTheHandOver) {
     peer.update(flashloader::firmware_start, image);
     peer.run();
     EXPECT_EQ(exit_status(), 0);
-    EXPECT_NE(read_text(errors).find("handing over to the firmware at 0xF8020000"), std::string::npos);
-    EXPECT_EQ(read_text(flash_file).substr(0x20000, 12), std::string("firmware!\xFF\xFF\xFF", 12));
-    EXPECT_EQ(read_text(folder / "display.pbm").substr(0, 10), "P4\n240 64\n");
+    EXPECT_NE(readText(errors).find("handing over to the firmware at 0xF8020000"), std::string::npos);
+    EXPECT_EQ(readText(flash_file).substr(0x20000, 12), std::string("firmware!\xFF\xFF\xFF", 12));
+    EXPECT_EQ(readText(folder / "display.pbm").substr(0, 10), "P4\n240 64\n");
 }
 
 TEST_F(Program, ALoaderThatStopsEndsWithStatus2) {
@@ -142,7 +98,7 @@ TEST_F(Program, ALoaderThatStopsEndsWithStatus2) {
     peer.connect();
     peer.run();  // the firmware region is erased
     EXPECT_EQ(exit_status(), 2);
-    EXPECT_NE(read_text(errors).find("stopped"), std::string::npos);
+    EXPECT_NE(readText(errors).find("stopped"), std::string::npos);
 }
 
 TEST_F(Program, AHostThatClosesTheChannelEndsItWithStatus3) {
@@ -185,21 +141,51 @@ TEST_F(Program, APseudoTerminalChannelIsNamedOnStandardOutput) {
     ::close(fd);
 }
 
-TEST_F(Program, BadOptionsEndWithStatus1) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"--channel", "serial"}, {"--flash-chip", "1234"}, {"--flash"}, {"--speed", "9"}}) {
-        start(options);
-        EXPECT_EQ(exit_status(), 1);
-        ::close(host_);
-        host_ = -1;
+TEST_F(Program, CommandLineMistakesAreNamedAndEndWithStatus1) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string complaint;
+    };
+    const std::vector<Case> cases{
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--speed", "9"}, "unknown option --speed"},
+        {{"--flash"}, "--flash needs a file"},
+        {{"--channel", "serial"}, "--channel serial: the value must be stdio or pty"},
+        {{"--fail", "read"}, "--fail read: the value must be erase or program"},
+        {{"--flash-chip", "1234"},
+         "--flash-chip 1234: no flash chip has that device code (0020, 00A4, 22DA, 225B, 22C4 or 2249)"},
+    };
+    for (const Case& c : cases) {
+        start(c.options);
+        EXPECT_EQ(exit_status(), 1) << c.complaint;
+        EXPECT_EQ(readText(errors), "flashloader: " + c.complaint + "\n(see flashloader --help)\n");
     }
+}
+
+TEST_F(Program, HelpIsShownWhereverItStands) {
+    start({"--flash", "x.flash", "--bogus", "--help"}, true);
+    EXPECT_EQ(first_output_line().rfind("Usage: flashloader", 0), 0u);
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// Two loaders on one flash file would program over each other.
+TEST_F(Program, ASecondLoaderOnTheSameFlashFileIsRefused) {
+    start(flash_options());
+    flashloader::LoaderPeer(host_).connect();
+    ChildProgram::Start second;
+    second.arguments = {FLASHLOADER_PROGRAM, "--flash", flash_file.string()};
+    second.errors = folder / "second.txt";
+    ChildProgram refused(second);
+    EXPECT_EQ(refused.wait(), exited(1));
+    EXPECT_EQ(readText(folder / "second.txt"), "flashloader: " + flash_file.string() + ": in use by another program\n");
+    flashloader::LoaderPeer(host_).connect();
 }
 
 TEST_F(Program, AFlashFileOfTheWrongSizeIsRefused) {
     std::ofstream(flash_file) << "something else";
     start(flash_options());
     EXPECT_EQ(exit_status(), 1);
-    EXPECT_NE(read_text(errors).find("holds 14 bytes"), std::string::npos);
+    EXPECT_NE(readText(errors).find("holds 14 bytes"), std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/board/host_file_memory.h"
 #include "platform/bootmon/host_services.h"
 #include "platform/bootmon/picture_output.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -86,8 +87,6 @@ private:
 
 class UpdateOverPty : public testing::Test {
 protected:
-    UpdateOverPty() { std::filesystem::create_directories(folder); }
-    ~UpdateOverPty() override { std::filesystem::remove_all(folder); }
 
     Bytes image_of(std::size_t size) {
         std::mt19937 random(1234);
@@ -98,8 +97,7 @@ protected:
         return image;
     }
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("flashloader_pty_" + std::to_string(::getpid()));
+    test_support::TemporaryFolder folder{"flashloader_pty"};
     const std::filesystem::path flash_file = folder / "board.flash";
     const std::filesystem::path picture_file = folder / "display.pbm";
 };

@@ -113,10 +113,11 @@ TEST_F(CharacterTest, RemoveTakesTheDriverAwayAndTheInputRefusesItsCalls) {
 
 TEST_F(CharacterTest, NothingIsTakenBeforeInit) {
     runFramework([&] {
-        EXPECT_EQ(character_install(kWholeModule, kNoArgument), CharacterCode::notInitialised);
-        EXPECT_EQ(receive(kFrontPanelInput, {0, kKeyCodeEntry}), CharacterCode::notInitialised);
+        // A refused Init leaves the module as it is before any Init.
         EXPECT_EQ(character_init(0, kNoArgument), CharacterCode::initInstance);
         EXPECT_EQ(reports(CharacterCode::initInstance, "Character - Init"), 1);
+        EXPECT_EQ(character_install(kWholeModule, kNoArgument), CharacterCode::notInitialised);
+        EXPECT_EQ(receive(kFrontPanelInput, {0, kKeyCodeEntry}), CharacterCode::notInitialised);
     });
 }
 

@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "kernel/core/call_message.h"
+#include "kernel/core/queues.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -20,6 +23,7 @@
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
@@ -42,21 +46,31 @@ Result changeFrequency(std::uint32_t value) {
     return paramdb::userbase_changeValue(PAR_FREQUENCY, argumentOf(&change));
 }
 
+// Posts an entry into queue 13, whose association has no handler: the
+// dispatcher loop fails as it would on any handler failure.
+void failTheLoop() {
+    static MemoryBlock entryBlock = staticBlock(0xFF, kWholeModule);
+    QueueEntry entry = dataAddressOf(entryBlock);
+    queue_post(13, argumentOf(&entry));
+}
+
 class FirmwareNvramTest : public ::testing::Test {
 protected:
-    FirmwareNvramTest() { std::filesystem::remove(path); }
-    ~FirmwareNvramTest() override { std::filesystem::remove(path); }
+    enum class Ending { stopRequest, failedLoop };
 
     struct Boot {
         board::BatteryRam::FileState fileState;
         ose::host::RunOutcome outcome;
+        int exitCode;
         std::uint32_t frequencyAtStart;
         Result changed;
+        std::string printed;
     };
 
     // Boots the firmware on the file, reads PAR_FREQUENCY once the start-up
-    // is over, changes it to `change` (0: leaves it) and stops after 2 s.
-    Boot boot(std::uint32_t change) {
+    // is over, changes it to `change` (0: leaves it) and ends the run after
+    // 2 s with a stop request or a failure of the dispatcher loop.
+    Boot boot(std::uint32_t change, Ending ending = Ending::stopRequest) {
         Boot seen{};
         board::BatteryRam nvram(path);
         const programs::testing::LoopbackScpiPort scpiPort;
@@ -68,7 +82,8 @@ protected:
             const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
-            ose::ProcessType::prioritized, "example", [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
+            ose::ProcessType::prioritized, "example",
+            [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
         ose::start(starter);
         const ose::PROCESS user = ose::create_process(
             ose::ProcessType::prioritized, "user",
@@ -76,29 +91,39 @@ protected:
                 ose::delay(1000);
                 seen.frequencyAtStart = frequency();
                 if (change != 0) seen.changed = changeFrequency(change);
+                ose::delay(1000);
+                if (ending == Ending::failedLoop) {
+                    failTheLoop();
+                } else {
+                    requestShutdown();
+                }
                 ose::stop(ose::current_process());
             },
             8192, kBswProcessPriority);
         ose::start(user);
-        ose::host::add_timer(2'000'000, [] { requestShutdown(); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        seen.outcome = kernel.run().outcome;
-        ::testing::internal::GetCapturedStdout();
+        const ose::host::RunResult result = kernel.run();
+        seen.outcome = result.outcome;
+        seen.exitCode = result.exit_code;
+        seen.printed = ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
         return seen;
     }
 
-    // One file per test: ctest runs the tests side by side.
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
-                                       (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                        ".nvram");
+    static void overwrite(const std::filesystem::path& file, std::uint8_t value) {
+        std::ofstream(file, std::ios::binary | std::ios::in) << std::string(board::BatteryRam::size, char(value));
+    }
+
+    test_support::TemporaryFolder folder{"firmware_nvram"};
+    const std::filesystem::path path = folder / "firmware.nvram";
 };
 
 TEST_F(FirmwareNvramTest, AChangedValueIsReadBackAfterARestart) {
     const Boot first = boot(kChangedFrequency);
     EXPECT_EQ(first.fileState, board::BatteryRam::FileState::created);
     EXPECT_EQ(first.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(first.exitCode, 0);
     EXPECT_EQ(first.frequencyAtStart, kDefaultFrequency);
     EXPECT_EQ(first.changed, kDone);
 
@@ -106,20 +131,38 @@ TEST_F(FirmwareNvramTest, AChangedValueIsReadBackAfterARestart) {
     EXPECT_EQ(second.fileState, board::BatteryRam::FileState::kept);
     EXPECT_EQ(second.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(second.frequencyAtStart, kChangedFrequency);
+    EXPECT_EQ(second.printed.find("12481"), std::string::npos) << second.printed;
 }
 
 TEST_F(FirmwareNvramTest, ADamagedFileIsRebuiltFromDefaults) {
     boot(kChangedFrequency);
-    std::filesystem::resize_file(path, 100);
+    overwrite(path, 0x5A);
 
     const Boot rebuilt = boot(0);
-    EXPECT_EQ(rebuilt.fileState, board::BatteryRam::FileState::replaced);
+    EXPECT_EQ(rebuilt.fileState, board::BatteryRam::FileState::kept);
     EXPECT_EQ(rebuilt.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(rebuilt.frequencyAtStart, kDefaultFrequency);
+    EXPECT_NE(rebuilt.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos);
 
     const Boot after = boot(0);
-    EXPECT_EQ(after.fileState, board::BatteryRam::FileState::kept);
     EXPECT_EQ(after.frequencyAtStart, kDefaultFrequency);
+    EXPECT_EQ(after.printed.find("12481"), std::string::npos) << after.printed;
+}
+
+// Only an orderly stop takes the memory through the power-fail path. A run
+// whose loop failed leaves it as a crash does: the next start finds no
+// power-fail mark, distrusts both areas and rebuilds them from defaults.
+TEST_F(FirmwareNvramTest, AFailedDispatcherLoopLeavesTheMemoryForTheNextStartToCheck) {
+    const Boot failed = boot(kChangedFrequency, Ending::failedLoop);
+    EXPECT_EQ(failed.changed, kDone);
+    EXPECT_EQ(failed.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.printed.find("firmware: dispatcher loop failed with 1269\n"), std::string::npos)
+        << failed.printed;
+
+    const Boot next = boot(0);
+    EXPECT_EQ(next.frequencyAtStart, kDefaultFrequency);
+    EXPECT_NE(next.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos) << next.printed;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "receiver/startup/receiver_start.h"
 #include "tests/kernel/error_store_reading.h"
 #include "tests/platform/ose/kernel_fixture.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
@@ -110,6 +111,7 @@ void registerFirmwareLayers() {
 }
 
 bool aborted = false;
+constexpr int kNeverStopped = 99;
 
 class FirmwareTest : public ose::testing::KernelTest, protected ErrorStoreReading {
 protected:
@@ -124,12 +126,14 @@ protected:
     ~FirmwareTest() override { system_useLists(StartupList, ShutdownList); }
 
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
-    // stop; answers when its run has ended, with what it printed.
+    // stop; answers when its run has ended, with what it printed. A run
+    // that has not ended a minute after the request ends with kNeverStopped.
     void runFirmware(std::uint64_t stopAt) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
         programs::StartStaticProcesses([this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
+        ose::host::add_timer(stopAt + 60'000'000, [] { ose::host::request_exit(kNeverStopped); });
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         result = run();
@@ -137,20 +141,23 @@ protected:
         shown = ::testing::internal::GetCapturedStderr();
     }
 
-    bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
-
-    static std::filesystem::path freshNvramFile() {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string("firmware_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nvram");
-        std::filesystem::remove(path);
-        return path;
+    // The run ended with exit status 0 after the shutdown list ran once, with
+    // every step succeeding, and nothing aborted.
+    void expectEndedInOrder() const {
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(numbersOf(shutdownRuns), numbersOf(ShutdownList));
+        EXPECT_TRUE(allDone(shutdownRuns)) << printed;
     }
 
+    bool printedLine(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
+
     programs::testing::LoopbackScpiPort scpiPort;
+    test_support::TemporaryFolder folder{"firmware_test"};
     programs::FirmwareBoard rack{programs::DefaultRack()};
     board::FrontPanelPort port;
-    board::BatteryRam nvram{freshNvramFile()};
+    board::BatteryRam nvram{folder / "firmware.nvram"};
     ose::host::RunResult result{};
     std::string printed;
     std::string shown;
@@ -312,6 +319,60 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     EXPECT_EQ(shutdownRuns.size(), kShutdownSteps);
     EXPECT_TRUE(allDone(shutdownRuns));
 }
+
+// The simulated front-panel controller keeps only a recent history of the
+// link: an hour of a running instrument leaves it no larger than after a
+// few minutes, while the traffic goes on all the time.
+TEST_F(FirmwareTest, AnHourOfRunningKeepsTheControllersRecordingBounded) {
+    constexpr std::uint64_t kHourUs = 3'600'000'000;
+    std::size_t bytesHeardByHalfTime = 0;
+    ose::host::add_timer(kHourUs / 2, [this, &bytesHeardByHalfTime] {
+        bytesHeardByHalfTime = port.controller.bytesHeard().size();
+        port.controller.pressKey(5);
+        port.controller.releaseKey(5);
+    });
+    runFirmware(kHourUs);
+
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_GT(bytesHeardByHalfTime, 0u);
+    EXPECT_EQ(keyCalls.size(), 1u) << "the link still carries the keys";
+    EXPECT_LE(port.controller.acceptedFrames().size(), 2 * board::FrontPanelController::kRecentFrames);
+    EXPECT_LE(port.controller.bytesHeard().size(), 2 * board::FrontPanelController::kRecentBytes);
+}
+
+// A stop requested at any moment of the start, from before the start
+// process runs to after the user interface runs, ends in order: the exit
+// waits until stored sequence 0 has ended, the shutdown list runs once and
+// every step of it succeeds, and the run ends with exit status 0.
+class StopDuringTheStart : public FirmwareTest, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(StopDuringTheStart, EndsInOrderOnce) {
+    runFirmware(GetParam());
+
+    expectEndedInOrder();
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 done")) << printed;
+    EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
+}
+
+// A start that waits for an answer that never comes (the front-panel
+// controller has fallen silent) must not hold the stop up for ever: once it
+// has stood still for thirty seconds after the request it is ended where it
+// stands, and the stop goes on in order.
+TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
+    port.controller.setSilent(true);
+    runFirmware(500'000);
+
+    expectEndedInOrder();
+    EXPECT_TRUE(printedLine("firmware: stored sequence 0 ended unfinished for the stop")) << printed;
+    EXPECT_FALSE(printedLine("firmware: stored sequence 0 done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtVirtualTimes, StopDuringTheStart,
+                         ::testing::Values(0, 1'000, 5'000, 10'000, 20'000, 50'000, 100'000, 150'000, 200'000,
+                                           300'000, 500'000, 1'000'000),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& stop) {
+                             return "at_" + std::to_string(stop.param / 1000) + "_ms";
+                         });
 
 }  // namespace
 }  // namespace kernel::testing

@@ -191,6 +191,29 @@ TEST_F(CodeTest, FailureAfterAWaitGivesTheFrameBackAndAnswersNobody) {
     EXPECT_EQ(code_remove(3, kNoArgument), kDone);
 }
 
+// The firmware's stop ends sequences that wait for answers that do not
+// come, nested ones included, so that Code - Remove takes them all; the
+// starters are not answered and a late answer finds nobody.
+TEST_F(CodeTest, EndAllEndsEverySequenceInProgressWithoutAnswers) {
+    static constexpr auto waiting = Element{}.element(0, kLater, 3, answerTo(3)).element(1, mark(1), 0).element(
+        2, kCodeNop, kWholeModule, {}, SEQ_LAST);
+    static constexpr auto calling =
+        Element{}.element(0, kCallElement, 3).element(1, kCodeNop, kWholeModule, {}, SEQ_LAST);
+    table[3] = waiting.definition(3);
+    table[4] = calling.definition(4);
+    ASSERT_EQ(install(), kDone);
+    start(4, answered(1, 1));
+    ASSERT_TRUE(code_isInProgress(3));
+    ASSERT_TRUE(code_isInProgress(4));
+    code_endAll();
+    EXPECT_FALSE(code_isInProgress(3));
+    EXPECT_FALSE(code_isInProgress(4));
+    EXPECT_EQ(answerNext(), CodeCode::nobodyWaits);
+    EXPECT_EQ(marks(), (Calls{later(3)}));
+    EXPECT_TRUE(starterAnswers.empty());
+    EXPECT_EQ(code_remove(kWholeModule, kNoArgument), kDone);
+}
+
 TEST_F(CodeTest, InstallChecksEverySequence) {
     static constexpr auto noLast = Element{}.element(0, kCodeNop, kWholeModule);
     static constexpr auto bothConditions = Element{}.element(0, kCodeNop, kWholeModule, {}, SEQ_LAST | SEQ_IF_TRUE);

@@ -144,14 +144,14 @@ TEST_F(NonvolatileImageTest, DamageFoundWhileRunningKeepsLaterChanges) {
     EXPECT_EQ(get<std::int16_t>(PAR_MGC_LEVEL), std::vector<std::int16_t>{77});
 }
 
-TEST_F(NonvolatileImageTest, TruncatedFileIsReplacedAndRebuiltFromDefaults) {
+TEST_F(NonvolatileImageTest, EmptiedFileIsTakenAsNewAndRebuiltFromDefaults) {
     changeSome();
     powerFail();
     openRam();  // closes the file
     kernel::nvllib_attachMemory(nullptr);
-    std::filesystem::resize_file(ramPath(), board::BatteryRam::size / 2);
+    std::filesystem::resize_file(ramPath(), 0);
     startAgain();
-    EXPECT_EQ(ram().file_state(), board::BatteryRam::FileState::replaced);
+    EXPECT_EQ(ram().file_state(), board::BatteryRam::FileState::created);
     EXPECT_TRUE(reported(kernel::NonvolatileCode::imageNotTrusted));
     expectDefaults();
     ASSERT_EQ(change<std::int16_t>(PAR_MGC_LEVEL, 0, {60}), 0);

@@ -1,12 +1,13 @@
 #include "platform/bootmon/picture_output.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ bootmon::Picture lit_picture_with_dark_pixel(int x, int y) {
 }
 
 TEST(PictureOutput, APbmFileShowsLitPixelsWhiteAndDarkOnesBlack) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("picture_" + std::to_string(::getpid()) + ".pbm");
+    const test_support::TemporaryFolder folder("picture_output");
+    const auto path = folder / "picture.pbm";
     bootmon::write_pbm_file(path, lit_picture_with_dark_pixel(1, 0));
 
     std::ifstream file(path, std::ios::binary);
@@ -30,7 +31,6 @@ TEST(PictureOutput, APbmFileShowsLitPixelsWhiteAndDarkOnesBlack) {
     EXPECT_EQ(contents.substr(0, header.size()), header);
     EXPECT_EQ(static_cast<std::uint8_t>(contents[header.size()]), 0x40);
     EXPECT_EQ(contents.find_first_not_of('\0', header.size() + 1), std::string::npos);
-    std::filesystem::remove(path);
 }
 
 TEST(PictureOutput, TextShowsEachTwoByFourPixelsAsOneBrailleCell) {

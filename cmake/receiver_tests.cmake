@@ -1,0 +1,53 @@
+# receiver_test_program: the one way a tests/<folder>/CMakeLists.txt builds and
+# registers its tests. Every test folder calls it; a new folder does the same.
+#
+#   receiver_test_program(<name>
+#     [SOURCES <file>...]     default: every *.cpp below the calling folder
+#     LIBRARIES <target>...   what the tests link besides GoogleTest
+#     [SHARDS <n>]            default 1; see below
+#     [PROGRAMS <target>...]) programs the tests start as a user would
+#
+# It builds the GoogleTest program <name> (linked with gtest, gmock and
+# gtest_main) and registers it with ctest as <n> processes, `<name>:1/<n>` and
+# so on, each running its share of the tests through GoogleTest's own sharding
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX). No test is left out: the shards
+# together run every test of the program exactly once.
+#
+# Why not one process per test: under the sanitizers a process costs about a
+# second to start, so a suite of one process per test grows with the number of
+# tests rather than with their work. One process per shard keeps the cost
+# with the work, and several shards let ctest spread a long program over the
+# cores. Give SHARDS to a program whose run takes more than about ten seconds.
+#
+# Tests of one program share a process, so a test must not rely on a fresh
+# process: it sets up every global state it reads. A failing shard's output
+# names the failing tests; run one alone with
+#   build/test/tests/<folder>/<name> --gtest_filter=Suite.Test
+#
+# Each program named in PROGRAMS is built before the tests and reaches them as
+# the compile definition <TARGET>_PROGRAM (upper case), the program's path.
+function(receiver_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "SHARDS" "SOURCES;LIBRARIES;PROGRAMS")
+  if(NOT test_SOURCES)
+    file(GLOB_RECURSE test_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT test_SHARDS)
+    set(test_SHARDS 1)
+  endif()
+  add_executable(${name} ${test_SOURCES})
+  target_link_libraries(${name} PRIVATE ${test_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  foreach(program IN LISTS test_PROGRAMS)
+    string(TOUPPER ${program} program_macro)
+    target_compile_definitions(${name} PRIVATE ${program_macro}_PROGRAM="$<TARGET_FILE:${program}>")
+    add_dependencies(${name} ${program})
+  endforeach()
+  math(EXPR last_shard "${test_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    math(EXPR shard_number "${shard} + 1")
+    set(test_name ${name}:${shard_number}/${test_SHARDS})
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${test_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      LABELS ${name})
+  endforeach()
+endfunction()
