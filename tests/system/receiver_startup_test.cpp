@@ -29,6 +29,8 @@
 #include "receiver/request/param_request.h"
 #include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
 namespace {
@@ -79,13 +81,8 @@ std::string storedText(std::int16_t parameter, std::size_t bytes) {
 class ReceiverStartupTest : public ::testing::Test {
 protected:
     ReceiverStartupTest() { bswprocess_setAbortRoutine([] {}); }
-    ~ReceiverStartupTest() override { std::filesystem::remove(nvramPath()); }
 
-    static std::filesystem::path nvramPath() {
-        return std::filesystem::path(::testing::TempDir()) /
-               (std::string("receiver_startup_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                ".nvram");
-    }
+    std::filesystem::path nvramPath() const { return folder / "firmware.nvram"; }
 
     // Boots the firmware on `rack`, runs `during` in a process of its own
     // once the receiver runs (after 3 s), and stops after `stopAt`.
@@ -127,6 +124,8 @@ protected:
         return lines;
     }
 
+    test_support::TemporaryFolder folder{"receiver_startup_test"};
+    const programs::testing::LoopbackScpiPort scpiPort;
     board::SignalPath* signalPath = nullptr;
     ose::host::RunResult result{};
     std::string printed;
