@@ -9,12 +9,6 @@
 
 namespace receiver {
 
-namespace {
-
-constexpr std::size_t kRecordFunctions = 11;  // bits 0 to 10 of a function mask
-
-}  // namespace
-
 // Takes the owner's area empty, keeping the geometry as far as it fits and
 // the watermark unconfigured.
 void CRingBuffer::SetArea(std::uint8_t* data, std::uint32_t size) {
