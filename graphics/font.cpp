@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "data/font_glyphs.h"
+#include "data/screens/font_glyphs.h"
 
 namespace graphics {
 namespace {

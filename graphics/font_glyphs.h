@@ -1,6 +1,6 @@
 #pragma once
 // The record type of the authored font's stored glyphs
-// (data/font_glyphs.h). A glyph is 8 rows of one byte, rows 0 to 6 above
+// (data/screens/font_glyphs.h). A glyph is 8 rows of one byte, rows 0 to 6 above
 // the baseline and row 7 for descenders; in each row the glyph's 5 columns
 // take bits 7 to 3 and bit 2 is the blank spacing column.
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "data/window_definitions.h"
+#include "data/screens/window_definitions.h"
 #include "graphics/bitmap.h"
 #include "graphics/display_driver.h"
 #include "graphics/packed_record.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "data/editor_definitions.h"
+#include "data/screens/editor_definitions.h"
 
 namespace input {
 namespace {

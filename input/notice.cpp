@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "data/notice_tables.h"
+#include "data/sequences/notice_tables.h"
 #include "input/notice_table_checks.h"
 #include "input/notice_state.h"
 #include "kernel/core/dispatcher_loop.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The record types of the notices' stored tables (data/notice_tables.h):
+// The record types of the notices' stored tables (data/sequences/notice_tables.h):
 // the definitions of the six notices, the class of every user error, and
 // the call sequence and notice of every class.
 

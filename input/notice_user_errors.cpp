@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-#include "data/notice_tables.h"
+#include "data/sequences/notice_tables.h"
 #include "input/notice.h"
 #include "input/notice_state.h"
 #include "input/screen_text_copy.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "data/screen_texts.h"
+#include "data/screens/screen_texts.h"
 #include "input/text.h"
 #include "input/text_state.h"
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "data/field_definitions.h"
+#include "data/screens/field_definitions.h"
 #include "kernel/startup/system_module.h"
 #include "screens/field.h"
 #include "screens/field_state.h"

@@ -1,6 +1,6 @@
 #include "screens/field_validation.h"
 
-#include "data/field_definitions.h"
+#include "data/screens/field_definitions.h"
 #include "screens/field.h"
 
 namespace screens::detail {

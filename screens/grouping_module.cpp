@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "data/grouping_definitions.h"
+#include "data/screens/grouping_definitions.h"
 #include "screens/grouping.h"
 #include "screens/grouping_validation.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The record types of the menus' stored records (data/menu_definitions.h):
+// The record types of the menus' stored records (data/screens/menu_definitions.h):
 // the 60 definitions, which form the menu tree through their parents, and
 // the table that names the menu shown for each menu state of screen
 // parameter 0.

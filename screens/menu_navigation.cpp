@@ -1,6 +1,6 @@
 // The navigation methods and parameter actions that make menu orders.
 
-#include "data/menu_definitions.h"
+#include "data/screens/menu_definitions.h"
 #include "kernel/machines/action_list.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/menu_state.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "data/menu_definitions.h"
+#include "data/screens/menu_definitions.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/memory_blocks.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The record types of the softkeys' stored records
-// (data/softkey_definitions.h): 105 definitions and the operations they
+// (data/screens/softkey_definitions.h): 105 definitions and the operations they
 // name.
 
 #include <array>

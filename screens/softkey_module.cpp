@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "data/softkey_definitions.h"
+#include "data/screens/softkey_definitions.h"
 #include "screens/softkey.h"
 
 namespace screens {

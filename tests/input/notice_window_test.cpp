@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "data/notice_tables.h"
+#include "data/sequences/notice_tables.h"
 #include "graphics/graphic_info.h"
 #include "input/notice.h"
 #include "input/notice_table_checks.h"

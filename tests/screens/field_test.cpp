@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/field_definitions.h"
+#include "data/screens/field_definitions.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "screens/field.h"

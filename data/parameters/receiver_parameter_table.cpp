@@ -26,7 +26,7 @@
 //               front; text(...) fills element 0 and leaves the others
 //               empty; kNone means no data (zeros); kSame shares the default
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 
 #include <algorithm>
 #include <bit>

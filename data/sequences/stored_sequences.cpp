@@ -1,4 +1,4 @@
-#include "data/stored_sequences.h"
+#include "data/sequences/stored_sequences.h"
 
 #include "kernel/sequences/sequence_builder.h"
 #include "kernel/sequences/stored_answer_address.h"

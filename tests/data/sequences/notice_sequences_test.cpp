@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/stored_sequences.h"
+#include "data/sequences/stored_sequences.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace romdata {

@@ -5,7 +5,7 @@
 // direction queries answer with) holds the entries of enumeration 16.
 // Enumeration 33's values are the trace-kind bits of the UDP trace tags.
 
-#include "data/scpi_enumerations.h"
+#include "data/scpi/scpi_enumerations.h"
 
 namespace romdata {
 

@@ -1,6 +1,6 @@
 // The notices' stored tables.
 
-#include "data/notice_tables.h"
+#include "data/sequences/notice_tables.h"
 
 namespace romdata {
 namespace {

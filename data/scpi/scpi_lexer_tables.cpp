@@ -1,7 +1,7 @@
 // The lexer's tables: the character class of every 7-bit byte, and the
 // next state and the action for every state (rows) and class (columns).
 
-#include "data/scpi_lexer_tables.h"
+#include "data/scpi/scpi_lexer_tables.h"
 
 namespace romdata {
 

@@ -2,7 +2,7 @@
 // table is built from the rules that fill it, one rule per block below, and
 // every pair that no rule names stays "no conversion".
 
-#include "data/unit_tables.h"
+#include "data/parameters/unit_tables.h"
 
 namespace romdata {
 

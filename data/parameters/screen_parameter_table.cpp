@@ -4,7 +4,7 @@
 // listed here. Rows 193 to 280 are the interface's own variables and
 // constants, listed in full below with their default values.
 
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "kernel/calculation/calculation.h"
 
 namespace romdata {

@@ -1,6 +1,6 @@
 // The editors' stored definitions.
 
-#include "data/editor_definitions.h"
+#include "data/screens/editor_definitions.h"
 
 namespace romdata {
 namespace {

@@ -4,7 +4,7 @@
 // without label whose one operation names no method: pressing it starts
 // nothing.
 
-#include "data/softkey_definitions.h"
+#include "data/screens/softkey_definitions.h"
 
 namespace romdata {
 namespace {

@@ -1,6 +1,6 @@
 // The windows' stored definitions.
 
-#include "data/window_definitions.h"
+#include "data/screens/window_definitions.h"
 
 namespace romdata {
 namespace {

@@ -12,7 +12,7 @@
 // table of FREQuency:[CW], SYSTem:COMMunicate:LAN:ADDRess the table it
 // stands in, and the service set's STATus the main set's STATus table.
 
-#include "data/scpi_header_tables.h"
+#include "data/scpi/scpi_header_tables.h"
 
 namespace romdata {
 

@@ -3,7 +3,7 @@
 // type. Types 1 to 3 serve the service set's memory command (three numbers,
 // then the block of type 35).
 
-#include "data/scpi_parameter_types.h"
+#include "data/scpi/scpi_parameter_types.h"
 
 namespace romdata {
 

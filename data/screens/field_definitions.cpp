@@ -7,7 +7,7 @@
 // inert placeholder of the form of field 0 (no parameters, no text, styles 0
 // to 5), which installs and draws nothing of its own.
 
-#include "data/field_definitions.h"
+#include "data/screens/field_definitions.h"
 
 namespace romdata {
 namespace {

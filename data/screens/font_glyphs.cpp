@@ -1,7 +1,7 @@
 // The glyphs of the authored font, each written as its 8 rows of 5 pixels
 // (the leftmost pixel the highest of the 5 bits).
 
-#include "data/font_glyphs.h"
+#include "data/screens/font_glyphs.h"
 
 namespace romdata {
 namespace {

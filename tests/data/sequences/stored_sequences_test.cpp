@@ -1,5 +1,5 @@
-#include "data/screen_parameter_table.h"
-#include "data/stored_sequences.h"
+#include "data/parameters/screen_parameter_table.h"
+#include "data/sequences/stored_sequences.h"
 #include "tests/kernel/sequence_fixture.h"
 
 namespace kernel::testing {

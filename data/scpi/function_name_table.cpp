@@ -3,7 +3,7 @@
 // measurement functions, 11 and 12 the fields of a scan-step record, and
 // 11 to 15 also the flag names of the UDP traces.
 
-#include "data/function_name_table.h"
+#include "data/scpi/function_name_table.h"
 
 namespace romdata {
 

@@ -2,7 +2,7 @@
 // and times, a unit code for levels). The first entry of a table is the
 // default unit of a number without suffix; table 0 is a place-holder.
 
-#include "data/scpi_units.h"
+#include "data/scpi/scpi_units.h"
 
 namespace romdata {
 

@@ -8,7 +8,7 @@
 // follows from its number and the list of parameters with limit and check
 // processes.
 
-#include "data/parameter_process_table.h"
+#include "data/parameters/parameter_process_table.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // each of a pair for a different failure. User texts 52, 53 and 61 end in a
 // blank because a frequency is appended to them.
 
-#include "data/scpi_error_texts.h"
+#include "data/scpi/scpi_error_texts.h"
 
 namespace romdata {
 

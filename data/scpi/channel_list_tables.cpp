@@ -2,7 +2,7 @@
 // byte, and the next state, the action and the token kind (10: the token
 // continues) for every state (rows) and class (columns).
 
-#include "data/channel_list_tables.h"
+#include "data/scpi/channel_list_tables.h"
 
 namespace romdata {
 
