@@ -6,7 +6,7 @@
 #include "graphics/font.h"
 #include "graphics/graphic_text.h"
 #include "graphics/packed_record.h"
-#include "input/text_reader.h"
+#include "input/text/text_reader.h"
 
 namespace graphics {
 namespace {

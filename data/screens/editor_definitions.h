@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "input/editor_definitions.h"
+#include "input/editing/editor_definitions.h"
 
 namespace romdata {
 

@@ -2,7 +2,7 @@
 // The screen texts the firmware carries: the one language of the front
 // panel, which the Text module reads by number.
 
-#include "input/text_table.h"
+#include "input/text/text_table.h"
 
 namespace romdata {
 

@@ -2,7 +2,7 @@
 // The notices' stored tables: the definitions of the six notices, the class
 // of every user error, and the call sequence and notice of every class.
 
-#include "input/notice_tables.h"
+#include "input/notice/notice_tables.h"
 
 namespace romdata {
 

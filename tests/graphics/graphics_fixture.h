@@ -20,7 +20,7 @@
 #include "graphics/sheet.h"
 #include "graphics/typograph.h"
 #include "graphics/window.h"
-#include "input/text_reader.h"
+#include "input/text/text_reader.h"
 #include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose_host.h"
 #include "tests/input/fake_text.h"
