@@ -2,7 +2,7 @@
 // The glyphs of the authored font, which stands in for all nine font
 // numbers and which text output draws.
 
-#include "graphics/font_glyphs.h"
+#include "graphics/text/font_glyphs.h"
 
 namespace romdata {
 

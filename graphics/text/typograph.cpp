@@ -1,10 +1,10 @@
-#include "graphics/typograph.h"
+#include "graphics/text/typograph.h"
 
 #include <array>
 #include <string_view>
 
-#include "graphics/font.h"
-#include "graphics/graphic_text.h"
+#include "graphics/text/font.h"
+#include "graphics/text/graphic_text.h"
 #include "graphics/packed_record.h"
 #include "input/text/text_reader.h"
 

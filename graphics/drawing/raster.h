@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/bitmap.h"
+#include "graphics/drawing/bitmap.h"
 #include "graphics/screen_rect.h"
 
 namespace graphics {

@@ -1,4 +1,4 @@
-#include "graphics/bitmap.h"
+#include "graphics/drawing/bitmap.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "graphics/graphic_info.h"
-#include "graphics/line_lists.h"
-#include "graphics_fixture.h"
+#include "graphics/drawing/graphic_info.h"
+#include "graphics/drawing/line_lists.h"
+#include "tests/graphics/graphics_fixture.h"
 
 namespace graphics::testing {
 namespace {

@@ -1,7 +1,7 @@
-#include "graphics/graphic_text.h"
+#include "graphics/text/graphic_text.h"
 
-#include "graphics/font.h"
-#include "graphics/graphic_context.h"
+#include "graphics/text/font.h"
+#include "graphics/drawing/graphic_context.h"
 
 namespace graphics {
 namespace {

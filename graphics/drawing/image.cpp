@@ -1,4 +1,4 @@
-#include "graphics/image.h"
+#include "graphics/drawing/image.h"
 
 #include <algorithm>
 #include <array>

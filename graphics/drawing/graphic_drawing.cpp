@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdlib>
 
-#include "graphics/graphic_context.h"
-#include "graphics/image.h"
-#include "graphics/line_lists.h"
+#include "graphics/drawing/graphic_context.h"
+#include "graphics/drawing/image.h"
+#include "graphics/drawing/line_lists.h"
 #include "graphics/packed_record.h"
 
 namespace graphics {

@@ -1,4 +1,4 @@
-#include "graphics/raster.h"
+#include "graphics/drawing/raster.h"
 
 #include <algorithm>
 #include <cstddef>

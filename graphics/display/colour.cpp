@@ -1,4 +1,4 @@
-#include "graphics/colour.h"
+#include "graphics/display/colour.h"
 
 namespace graphics {
 namespace {

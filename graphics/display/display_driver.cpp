@@ -1,4 +1,4 @@
-#include "graphics/display_driver.h"
+#include "graphics/display/display_driver.h"
 
 #include <cstddef>
 

@@ -1,13 +1,13 @@
-#include "graphics/sheet.h"
+#include "graphics/display/sheet.h"
 
 #include <array>
 
-#include "graphics/bitmap.h"
-#include "graphics/colour.h"
-#include "graphics/display_driver.h"
+#include "graphics/drawing/bitmap.h"
+#include "graphics/display/colour.h"
+#include "graphics/display/display_driver.h"
 #include "graphics/packed_record.h"
-#include "graphics/raster.h"
-#include "graphics/window.h"
+#include "graphics/drawing/raster.h"
+#include "graphics/display/window.h"
 
 namespace graphics {
 namespace {

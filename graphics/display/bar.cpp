@@ -1,4 +1,4 @@
-#include "graphics/bar.h"
+#include "graphics/display/bar.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "graphics/graphic_context.h"
+#include "graphics/drawing/graphic_context.h"
 
 #include <array>
 
-#include "graphics/graphic_info.h"
+#include "graphics/drawing/graphic_info.h"
 #include "graphics/packed_record.h"
-#include "graphics/sheet.h"
-#include "graphics/window.h"
+#include "graphics/display/sheet.h"
+#include "graphics/display/window.h"
 
 namespace graphics {
 namespace {

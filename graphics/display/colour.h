@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/display_driver.h"
+#include "graphics/display/display_driver.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 

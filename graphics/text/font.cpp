@@ -1,4 +1,4 @@
-#include "graphics/font.h"
+#include "graphics/text/font.h"
 
 #include <array>
 

@@ -1,13 +1,13 @@
-#include "graphics/window.h"
+#include "graphics/display/window.h"
 
 #include <algorithm>
 #include <array>
 
 #include "data/screens/window_definitions.h"
-#include "graphics/bitmap.h"
-#include "graphics/display_driver.h"
+#include "graphics/drawing/bitmap.h"
+#include "graphics/display/display_driver.h"
 #include "graphics/packed_record.h"
-#include "graphics/sheet.h"
+#include "graphics/display/sheet.h"
 #include "kernel/startup/system_module.h"
 
 namespace graphics {
