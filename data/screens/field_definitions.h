@@ -2,7 +2,7 @@
 // The fields' stored records: the 509 definitions, the 63 display styles and
 // the scroll-limit record, which the Field module installs.
 
-#include "screens/field_definitions.h"
+#include "screens/fields/field_definitions.h"
 
 namespace romdata {
 

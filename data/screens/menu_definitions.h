@@ -2,7 +2,7 @@
 // The menus' stored records: the menu tree of 60 definitions and the table
 // of the menu shown for each menu state.
 
-#include "screens/menu_definitions.h"
+#include "screens/navigation/menu_definitions.h"
 
 namespace romdata {
 

@@ -2,7 +2,7 @@
 // The softkeys' stored records: the 105 definitions and the operations they
 // name, which the Softkey module installs.
 
-#include "screens/softkey_definitions.h"
+#include "screens/navigation/softkey_definitions.h"
 
 namespace romdata {
 

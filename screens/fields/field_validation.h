@@ -2,7 +2,7 @@
 // The checks a field definition must pass before the field is installed.
 
 #include "kernel/core/framework_call.h"
-#include "screens/field_definitions.h"
+#include "screens/fields/field_definitions.h"
 
 namespace screens::detail {
 

@@ -3,9 +3,9 @@
 #include "data/screens/menu_definitions.h"
 #include "kernel/machines/action_list.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "screens/menu_state.h"
-#include "screens/operation_argument.h"
-#include "screens/parameter_value.h"
+#include "screens/navigation/menu_state.h"
+#include "screens/navigation/operation_argument.h"
+#include "screens/fields/parameter_value.h"
 
 namespace screens {
 namespace {

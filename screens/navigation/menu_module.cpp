@@ -6,8 +6,8 @@
 #include "kernel/machines/action_list.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "screens/menu_state.h"
-#include "screens/operation_argument.h"
+#include "screens/navigation/menu_state.h"
+#include "screens/navigation/operation_argument.h"
 
 namespace screens {
 namespace {

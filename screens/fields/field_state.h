@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kernel/core/framework_call.h"
-#include "screens/field.h"
+#include "screens/fields/field.h"
 
 namespace screens::detail {
 

@@ -1,7 +1,7 @@
-#include "screens/field_validation.h"
+#include "screens/fields/field_validation.h"
 
 #include "data/screens/field_definitions.h"
-#include "screens/field.h"
+#include "screens/fields/field.h"
 
 namespace screens::detail {
 namespace {

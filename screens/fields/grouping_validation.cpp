@@ -1,6 +1,6 @@
-#include "screens/grouping_validation.h"
+#include "screens/fields/grouping_validation.h"
 
-#include "screens/grouping.h"
+#include "screens/fields/grouping.h"
 
 namespace screens::detail {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "data/screens/softkey_definitions.h"
-#include "screens/softkey.h"
+#include "screens/navigation/softkey.h"
 
 namespace screens {
 namespace {

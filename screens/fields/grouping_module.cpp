@@ -5,8 +5,8 @@
 #include <span>
 
 #include "data/screens/grouping_definitions.h"
-#include "screens/grouping.h"
-#include "screens/grouping_validation.h"
+#include "screens/fields/grouping.h"
+#include "screens/fields/grouping_validation.h"
 
 namespace screens {
 namespace {

@@ -10,7 +10,7 @@
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/memory_blocks.h"
 #include "kernel/core/queues.h"
-#include "screens/menu_state.h"
+#include "screens/navigation/menu_state.h"
 
 namespace screens {
 namespace detail {

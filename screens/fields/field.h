@@ -16,7 +16,7 @@
 
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
-#include "screens/field_definitions.h"
+#include "screens/fields/field_definitions.h"
 
 namespace screens {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kernel/core/framework_call.h"
-#include "screens/menu.h"
+#include "screens/navigation/menu.h"
 
 namespace screens::detail {
 

@@ -26,7 +26,7 @@
 
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
-#include "screens/menu_definitions.h"
+#include "screens/navigation/menu_definitions.h"
 
 namespace screens {
 

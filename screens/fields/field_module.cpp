@@ -5,10 +5,10 @@
 
 #include "data/screens/field_definitions.h"
 #include "kernel/startup/system_module.h"
-#include "screens/field.h"
-#include "screens/field_state.h"
-#include "screens/field_validation.h"
-#include "screens/parameter_value.h"
+#include "screens/fields/field.h"
+#include "screens/fields/field_state.h"
+#include "screens/fields/field_validation.h"
+#include "screens/fields/parameter_value.h"
 
 namespace screens {
 namespace detail {

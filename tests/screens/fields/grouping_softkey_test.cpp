@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "screens/grouping.h"
-#include "screens/softkey.h"
+#include "screens/fields/grouping.h"
+#include "screens/navigation/softkey.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace screens {

@@ -13,7 +13,7 @@
 
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
-#include "screens/grouping_definitions.h"
+#include "screens/fields/grouping_definitions.h"
 
 namespace screens {
 

@@ -4,8 +4,8 @@
 #include "kernel/core/call_message.h"
 #include "kernel/core/memory_blocks.h"
 #include "kernel/core/queues.h"
-#include "screens/field.h"
-#include "screens/field_state.h"
+#include "screens/fields/field.h"
+#include "screens/fields/field_state.h"
 
 namespace screens {
 namespace {

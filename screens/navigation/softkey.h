@@ -12,7 +12,7 @@
 
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
-#include "screens/softkey_definitions.h"
+#include "screens/navigation/softkey_definitions.h"
 
 namespace screens {
 

@@ -3,7 +3,7 @@
 #include "data/screens/field_definitions.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
-#include "screens/field.h"
+#include "screens/fields/field.h"
 #include "screens/screen_modules.h"
 #include "tests/kernel/framework_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "screens/parameter_value.h"
+#include "screens/fields/parameter_value.h"
 
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/screen_parameters/parameter.h"

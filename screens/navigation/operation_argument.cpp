@@ -1,4 +1,4 @@
-#include "screens/operation_argument.h"
+#include "screens/navigation/operation_argument.h"
 
 #include "kernel/sequences/stored_answer_address.h"
 #include "platform/byteorder/byte_order.h"
