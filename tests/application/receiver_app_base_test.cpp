@@ -9,6 +9,7 @@
 
 #include "application/base/build_date.h"
 #include "application/base/receiver_app_base.h"
+#include "links/network/host_ip_stack.h"
 #include "platform/ose/ose_host.h"
 
 namespace application {
@@ -62,6 +63,27 @@ TEST(ReceiverAppBaseTest, TheImageIsFlushedEveryFiveSecondsOfTicks) {
         EXPECT_NEAR(static_cast<double>(application->flushes[i]), 5'000'000.0 * static_cast<double>(i + 1), 60'000.0)
             << i;
     }
+    delete application;
+}
+
+// Before the start-up there is neither an interface nor a server: the
+// network settings find nothing to act on and ask the IP stack nothing.
+TEST(ReceiverAppBaseTest, NetworkSettingsBeforeTheStartUpDoNothing) {
+    links::TheIpStack().Reset();
+    FlushCountingApplication* application = nullptr;
+    inApplicationProcess(
+        [](FlushCountingApplication& app) {
+            app.SetLanAddress(10, 0, nullptr);
+            app.SetPppAddress(10, 0, nullptr);
+            app.SetLanSubnetMask(255, 0, nullptr);
+            app.SetLanGateway(10, 0, nullptr);
+            app.SetLanPort(6000, nullptr);
+            app.SetPppPort(6000, nullptr);
+        },
+        application);
+    EXPECT_TRUE(links::TheIpStack().Requests().empty());
+    EXPECT_EQ(application->port(), 0u);
+    EXPECT_EQ(application->lanServer(), nullptr);
     delete application;
 }
 
