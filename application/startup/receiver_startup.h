@@ -3,9 +3,10 @@
 // attached the non-volatile memory and before BswProcess is created: the
 // power-fail marker read and kept, the power-fail interrupt process, the
 // board start-up (with the internal timer service and the bandwidth
-// tables), the module registry attached to the application and published,
-// the receiver object made current with the application in slot 0 of its
-// listener table, and both given their references. The event-loop module,
+// tables), the IP stack and the remote interfaces as a power-on finds
+// them, a new receiver application with the module registry attached and
+// published, the receiver object made current with an empty listener table
+// and the application in its slot 0, and both given their references. The event-loop module,
 // installed later by the user interface's start-up, attaches the
 // application and the receiver object to their process.
 

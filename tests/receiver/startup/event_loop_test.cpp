@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "paramdb/store/ui_event.h"
+#include "platform/ose/ose_host.h"
 #include "receiver/startup/application_start.h"
+#include "tests/receiver/startup/announcing_application.h"
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/startup/event_loop.h"
@@ -42,10 +44,7 @@ CheckRequest proposal(std::int16_t parameter, std::vector<std::uint8_t>& value) 
 
 class EventLoopTest : public StoreTest {
 protected:
-    void TearDown() override {
-        CGeneric::Detach(&TheReceiverApplication());
-        StoreTest::TearDown();
-    }
+    testing::AnnouncingApplication application;
 
     // Runs `body` in the framework process once the store and the
     // event-loop module have run their start-up steps in the list's order
@@ -211,6 +210,26 @@ TEST_F(EventLoopTest, AfterARefusedInterfaceRequestTheLoopGoesOn) {
     ::testing::internal::CaptureStdout();
     runReceiver([&] {
         sendUiEvent(loopProcess(), kNoArgument);
+        EXPECT_TRUE(SendAppStart());
+        letLoopServe();
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "firmware: receiver application started\n");
+}
+
+}  // namespace
+}  // namespace receiver
+
+namespace receiver {
+namespace {
+
+// With the signal pool exhausted the start message cannot be made: nothing
+// is posted, and the caller hears so.
+TEST_F(EventLoopTest, WithoutAFreeBufferNoStartMessageIsPosted) {
+    ::testing::internal::CaptureStdout();
+    runReceiver([&] {
+        ose::host::exhaust_signal_pool(1);
+        EXPECT_FALSE(SendAppStart());
+        letLoopServe();
         EXPECT_TRUE(SendAppStart());
         letLoopServe();
     });
