@@ -255,6 +255,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: IF SECTION signal processor runs program 1.03 of 12.03.2000\n"
               "firmware: IF PANORAMA signal processor runs program 1.05 of 20.02.2001\n"
               "firmware: receiver running at 100000000 Hz, level 24.1 dBuV\n"
+              "firmware: power fail\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
