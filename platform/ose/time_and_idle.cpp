@@ -231,6 +231,17 @@ private:
 
 }  // namespace
 
+// The host thread inside run() reaps ended threads and gives the verdicts
+// that end a run (an exit or a fatal error, no process left, a deadlock, the
+// watchdog's): whenever one of them may be due, it decides.
+bool idle_in_place(Lock& lock) {
+    System& s = system();
+    if (shutting_down() || !s.ended.empty() || s.processes.empty()) return false;
+    if (!waits_on_descriptors() && s.timers.empty()) return false;
+    if (watchdog_verdict()) return false;
+    return !idle(lock).has_value();
+}
+
 std::uint64_t clock_now() {
     System& s = system();
     if (s.options.clock == host::ClockMode::real_time) {
