@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -309,6 +310,7 @@ struct System {
     bool fatal = false;
     std::string fatal_report;
     host::ErrorHandler error_handler;
+    std::vector<std::function<void()>> end_actions;
 };
 
 extern System* the_system;
