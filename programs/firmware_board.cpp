@@ -22,7 +22,14 @@ bool handleKernelError(const ose::host::ErrorReport& report) {
     return false;
 }
 
+// The board the firmware runs on, while it exists.
+board::SimulatedBoard* firmwareBoard = nullptr;
+
 }  // namespace
+
+void FailBoardPower() {
+    if (firmwareBoard != nullptr) firmwareBoard->siuInterrupts().failPower();
+}
 
 void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError); }
 
@@ -41,9 +48,13 @@ FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalSc
     modules::AttachBoard(board_->bus(), board_->core());
     modules::RunStartHooks();
     modules::ConstructHardwareObjects();
+    firmwareBoard = board_.get();
 }
 
-FirmwareBoard::~FirmwareBoard() { modules::DestructHardwareObjects(); }
+FirmwareBoard::~FirmwareBoard() {
+    firmwareBoard = nullptr;
+    modules::DestructHardwareObjects();
+}
 
 // One line a transfer: the device, <- for bytes written to it, -> for
 // bytes read from it.

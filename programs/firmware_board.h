@@ -26,6 +26,10 @@ board::SignalScene DefaultScene();
 // the system (and is printed on standard error).
 void InstallKernelErrorHook();
 
+// The power-fail detector of the firmware's board (the one board that
+// exists) fires; nothing happens while there is none.
+void FailBoardPower();
+
 class FirmwareBoard {
 public:
     explicit FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene = DefaultScene());

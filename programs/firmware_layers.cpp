@@ -5,6 +5,7 @@
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
 #include "paramdb/store/userbase.h"
+#include "programs/firmware_board.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/remote_listener.h"
@@ -19,6 +20,15 @@ constexpr ose::OSPRIORITY kOutOfMemoryPriority = 0;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
+// An orderly stop ends the run as a failing supply does: the board's
+// power-fail interrupt runs the power-fail process, and the shutdown waits
+// until the receiver's loop has served the notice it posted to the
+// application (the mark posted after it comes back only then).
+void failPower() {
+    FailBoardPower();
+    receiver::MarkReceiverLoop();
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
     remote::InstallRemoteControlLinks();
@@ -28,7 +38,8 @@ void registerLayers() {
 
 kernel::FirmwareLayers firmwareLayers() {
     return {registerLayers, &romdata::kStoredSequences, &receiver::eventLoopDescriptor,
-            isParameterStoreRunning, application::StartReceiverSide};
+            isParameterStoreRunning, application::StartReceiverSide, failPower,
+            receiver::IsReceiverLoopMarkServed};
 }
 
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {

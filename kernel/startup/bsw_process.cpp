@@ -85,7 +85,9 @@ void failStart() {
 // On the host a loop that was told to exit stands for the board losing
 // power: the power-fail path marks the memory image as left in order and
 // writes out what area 0 still holds in its cache, so the values are
-// trusted at the next start. A failed loop leaves the image unmarked, as a
+// trusted at the next start (where the board's power-fail interrupt has
+// already been served for the stop, the memory is marked and writing it
+// again changes nothing). A failed loop leaves the image unmarked, as a
 // crash does, and the next start checks it.
 void failPower() {
     nonvolatile_powerFail(kWholeModule, kNoArgument);

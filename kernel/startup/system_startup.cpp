@@ -73,6 +73,8 @@ struct StartWatch {
     bool storeTold;
     std::uint32_t elementsRun;  // since the stop request
     int ticksStill;             // without an element run since
+    bool powerFailed;           // for the stop
+    int ticksSincePowerFail;
 };
 StartWatch startWatch{};
 bool (*isParameterStoreRunning)() = nullptr;
@@ -124,13 +126,35 @@ void watchStoppingSequences() {
     }
 }
 
+// The power failure that an orderly stop stands for, from the layers above.
+struct PowerFail {
+    void (*fail)();
+    bool (*isServed)();
+};
+PowerFail powerFail{};
+
+// The power fails once, while the loop still runs, so that what the
+// receiver side does on it (the notice to the application) is served like
+// any other work; a receiver side that does not get to it within the
+// longest wait of a sequence does not hold up the stop.
+bool powerFailServedForTheStop() {
+    if (powerFail.fail == nullptr) return true;
+    if (!startWatch.powerFailed) {
+        startWatch.powerFailed = true;
+        powerFail.fail();
+    }
+    return powerFail.isServed() || ++startWatch.ticksSincePowerFail >= kLongestStillTicks;
+}
+
 // The run watch: every tick from the start of the user interface on, it
-// tells the start's progress and, once a stop is requested, queues the exit
-// as soon as stored sequence 0 has ended and no sequence is in progress.
+// tells the start's progress and, once a stop is requested, makes the
+// power fail as soon as stored sequence 0 has ended and no sequence is in
+// progress, and queues the exit when that has been served.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
     if (stopRequested.load()) watchStoppingSequences();
-    if (stopRequested.load() && startWatch.sequenceTold && sequencesInProgress().empty()) {
+    if (stopRequested.load() && startWatch.sequenceTold && sequencesInProgress().empty() &&
+        powerFailServedForTheStop()) {
         QueueEntry exit = dataAddressOf(exitMessage);
         if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;
     }
@@ -206,6 +230,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     isParameterStoreRunning = layers.isParameterStoreRunning;
     if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
     bswprocess_setStageObserver(tellStage);
+    powerFail = {layers.failPower, layers.isPowerFailServed};
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);

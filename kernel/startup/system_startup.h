@@ -29,6 +29,14 @@ struct FirmwareLayers {
     // it), on the bus with the processor's internal registers, before
     // BswProcess starts; nullptr when there is none.
     void (*startReceiverSide)(board::RegisterSpace& processorBus) = nullptr;
+    // The power failure an orderly stop stands for: makes the board's
+    // power fail, so that what serves its power-fail interrupt runs (the
+    // non-volatile memory's power-fail entry and the notice to the
+    // receiver application), and returns at once. The dispatcher loop is
+    // left once isPowerFailServed answers true. nullptr for both when there
+    // is no such board.
+    void (*failPower)() = nullptr;
+    bool (*isPowerFailServed)() = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
@@ -41,9 +49,11 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
 
 // Asks the firmware to stop in order: to leave its dispatcher loop, so that
 // the non-volatile memory goes through the power-fail path and the shutdown
-// list runs. The loop is left once the user interface's start (stored
-// sequence 0) has ended and no stored sequence is in progress; a request
-// made before the firmware has started waits for that. Sequences that run
+// list runs. Once the user interface's start (stored sequence 0) has ended
+// and no stored sequence is in progress, the board's power is made to fail
+// (see FirmwareLayers::failPower), and the loop is left when that has been
+// served, or after thirty seconds without; a request made before the
+// firmware has started waits for that. Sequences that run
 // no element for thirty seconds after the request (they wait for an answer
 // that does not come) are ended where they stand. Safe from a host signal
 // handler and any thread; requests after the first change nothing.

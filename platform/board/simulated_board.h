@@ -7,7 +7,8 @@
 // LED port and the DC converter's controller, the byte bus with the analog
 // modules' devices, the host registers, the clock chip on the bit-serial port, the trigger timers, and
 // the RISC timer table with the communication processor's interrupt
-// controller, the signal processors behind their host-register windows
+// controller, the external interrupts' pending register with the power-fail
+// detector, the signal processors behind their host-register windows
 // with the signal scene they measure, and the communication processor's
 // signal-processing functions.
 
@@ -33,6 +34,7 @@
 #include "platform/board/processor/internal_register_block.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/siu_interrupts.h"
 #include "platform/board/rack/rack_description.h"
 
 namespace board {
@@ -55,6 +57,8 @@ public:
     ClockChip& clockChip() { return clockChip_; }
     CpmTimers& triggerTimers() { return timers_; }
     CpmDspFunctions& cpmDsp() { return cpmDsp_; }
+    // The interrupt pending register, with the power-fail detector on IRQ0.
+    SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
     LedPort* ledPort() { return ledPort_.get(); }
     DcConverterController* dcConverter() { return dcConverter_.get(); }
     // The devices of an analog module on the byte bus, or none.
@@ -80,6 +84,7 @@ private:
     ClockChip clockChip_{internal_};
     CpmTimers timers_{internal_, logic_};
     CpmInterruptController cpmInterrupts_{internal_};
+    SiuInterrupts siuInterrupts_{internal_};
     RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
     CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
     ProcessorCore core_;

@@ -71,6 +71,20 @@ int failWith(int stackError) {
 
 int failWithHostError() { return failWith(stackErrorOf(errno)); }
 
+// The sockets of a system's processes end with the system, closed or not,
+// so that the next system in the same program starts without them.
+bool closedAtSystemEnd = false;
+
+void closeWithTheSystem() {
+    if (closedAtSystemEnd) return;
+    closedAtSystemEnd = true;
+    ose::host::at_system_end([] {
+        for (const auto& [s, state] : openSockets) ::close(s);
+        openSockets.clear();
+        closedAtSystemEnd = false;
+    });
+}
+
 SocketState* stateOf(Socket s) {
     const auto found = openSockets.find(s);
     return found == openSockets.end() ? nullptr : &found->second;
@@ -181,6 +195,7 @@ Socket socket(int family, int type, int protocol) {
     const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return failWithHostError();
     openSockets[s] = SocketState{};
+    closeWithTheSystem();
     return s;
 }
 

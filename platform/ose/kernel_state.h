@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,10 @@ struct ProcessKilled {};
 // again (killed before it ever ran, or between two interrupt invocations):
 // only kernel frames are left to leave.
 struct ThreadEnded {};
+// Thrown inside an interrupt process's invocation that runs on another
+// thread (see run_inline) when a fatal error halts it: the thread goes back
+// to its own work.
+struct InlineHalted {};
 
 enum class RunState { created, ready, running, blocked, ended };
 
@@ -168,6 +173,9 @@ struct Process {
     bool killed = false;
     bool unwinding = false;  // ProcessKilled is on its way up the thread
     bool has_run = false;
+    // An interrupt process's invocation runs on the thread that handed the
+    // CPU over (run_inline), not on its own.
+    bool runs_inline = false;
     bool interrupts_enabled = true;
     // Made ready by an invocation of a timer interrupt process, as the
     // consumer of a tick is: the deadlock watchdog counts its run as the
@@ -303,6 +311,7 @@ struct System {
     bool fatal = false;
     std::string fatal_report;
     host::ErrorHandler error_handler;
+    std::vector<std::function<void()>> end_actions;
 };
 
 extern System* the_system;
@@ -343,6 +352,10 @@ void free_owned_by(PROCESS pid);
 void free_buffer(Buffer* buffer);
 
 // Time (time_and_idle.cpp).
+// The idle path served by a process's thread that gives up the CPU while
+// nothing is ready: answers false, without waiting, when only the host
+// thread may decide what comes next (the run ends or may end).
+bool idle_in_place(Lock& lock);
 std::uint64_t clock_now();
 std::uint64_t start_timer(std::uint64_t due_us, Timer timer);
 void stop_timer(std::uint64_t& id);

@@ -145,6 +145,12 @@ void unwatch_fd(int fd);
 
 void set_error_handler(ErrorHandler handler);
 
+// Runs `action` when the system ends (its Kernel is destroyed), after every
+// process has been killed: for a layer that holds host resources on behalf
+// of the system's processes, such as their sockets. Without a system it
+// does nothing.
+void at_system_end(std::function<void()> action);
+
 // What extend_pool and add_heap_memory were given, in call order.
 struct MemoryExtension {
     enum class Kind { pool, heap } kind;

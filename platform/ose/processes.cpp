@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
@@ -203,6 +204,69 @@ void kill(Lock& lock, Process* p) {
     }
 }
 
+// Runs one invocation of the interrupt process `p` on the calling thread,
+// which holds the CPU, as serve_interrupts runs it on p's own thread: the
+// body runs as `p` (its kernel calls act for it) to its end. Handing the CPU
+// to p's thread and back would cost two thread switches for every tick and
+// every interrupt. The caller's errno is kept.
+void run_inline(Lock& lock, Process* p) {
+    System& s = system();
+    Process* const caller = self;
+    Process* const caller_running = s.running;
+    const int caller_errno = errno;
+    ProcessQueue::remove(p);
+    s.running = p;
+    p->state = RunState::running;
+    p->wait = WaitKind::none;
+    p->runs_inline = true;
+    p->invoked_by_signal = p->signal_wakeups > 0;
+    if (p->invoked_by_signal) {
+        --p->signal_wakeups;
+    } else if (p->pending_sources > 0) {
+        --p->pending_sources;
+    }
+    self = p;
+    lock.unlock();
+    bool halted = false;
+    try {
+        p->entry();
+    } catch (ProcessKilled&) {
+    } catch (InlineHalted&) {
+        halted = true;
+    }
+    if (!lock.owns_lock()) lock.lock();
+    p->runs_inline = false;
+    if (p->killed && !halted) {
+        ProcessEntry entry = std::move(p->entry);
+        retire(p);
+        p->turn.give();
+        discard_entry(lock, std::move(entry));
+    } else if (!halted) {
+        p->state = RunState::blocked;
+        p->wait = WaitKind::interrupt;
+        make_due(p);
+    }
+    // What falls due now fires as after the invocation on p's own thread.
+    fire_due_timers(lock);
+    self = caller;
+    s.running = caller_running;
+    errno = caller_errno;
+}
+
+// An interrupt process parked between invocations runs on the thread that
+// hands the CPU over, unless that thread's process has ended: its thread is
+// on its way out, and the host thread joins such threads.
+bool may_run_inline(const Process* next) {
+    return next->is_interrupt() && next->wait == WaitKind::interrupt && !next->killed &&
+           (self == nullptr || self->state != RunState::ended);
+}
+
+// A process's thread that gives up the CPU with nothing ready waits for the
+// next event itself, as the host, instead of waking the host thread to do
+// it: the process that the event makes ready is often the same, and then
+// no thread switch is needed at all.
+bool may_idle_in_place() { return self != nullptr && self->state != RunState::ended; }
+
 void* process_thread(void* argument) {
     auto* me = static_cast<Process*>(argument);
     self = me;
@@ -340,10 +404,28 @@ Process* pick_next(const Process* current) {
     return s.ready.first();
 }
 
-// Gives the CPU to `next` (the idle path when null). The next thread is woken
-// after the mutex is released, so that it never wakes only to wait for it.
+// Gives the CPU to `next` (the idle path when null). Interrupt processes run
+// here, on the giving thread, and a process's thread with nothing ready to
+// run waits here for the next event; the CPU then goes to whatever is ready
+// after them. The next thread is woken after the mutex is released, so that
+// it never wakes only to wait for it.
 void pass_token(Lock& lock, Process* next) {
     System& s = system();
+    for (;;) {
+        if (next != nullptr && may_run_inline(next)) {
+            run_inline(lock, next);
+        } else if (next == nullptr && may_idle_in_place()) {
+            Process* const me = self;
+            self = nullptr;
+            const bool idled = idle_in_place(lock);
+            if (idled) fire_due_timers(lock);
+            self = me;
+            if (!idled) break;
+        } else {
+            break;
+        }
+        next = pick_next(nullptr);
+    }
     s.running = next;
     if (next != nullptr) {
         ProcessQueue::remove(next);
@@ -424,6 +506,11 @@ void fatal_error(Lock& lock, const std::string& text) {
     }
     Process* me = self;
     if (me == nullptr || me->state == RunState::ended) return;
+    if (me->runs_inline) {
+        me->state = RunState::blocked;
+        me->wait = WaitKind::halted;
+        throw InlineHalted{};
+    }
     if (me->unwinding) {
         // The thread unwinds a kill already and cannot be unwound again.
         std::fprintf(stderr, "kernel fault while %s unwinds a kill: %s\n", me->name.c_str(), text.c_str());
@@ -489,6 +576,8 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
         fatal_error(lock, std::string("cannot create a thread for ") + name);
         return no_process;
     }
+    // The host's tools (top -H, /proc/PID/task) show the process's name.
+    pthread_setname_np(p->thread, p->name.substr(0, 15).c_str());
     s.processes.emplace(p->id, std::move(process));
     answer_pending_hunts(p);
     reschedule(lock);

@@ -231,6 +231,17 @@ private:
 
 }  // namespace
 
+// The host thread inside run() reaps ended threads and gives the verdicts
+// that end a run (an exit or a fatal error, no process left, a deadlock, the
+// watchdog's): whenever one of them may be due, it decides.
+bool idle_in_place(Lock& lock) {
+    System& s = system();
+    if (shutting_down() || !s.ended.empty() || s.processes.empty()) return false;
+    if (!waits_on_descriptors() && s.timers.empty()) return false;
+    if (watchdog_verdict()) return false;
+    return !idle(lock).has_value();
+}
+
 std::uint64_t clock_now() {
     System& s = system();
     if (s.options.clock == host::ClockMode::real_time) {
@@ -319,6 +330,7 @@ Kernel::Kernel(KernelOptions options) {
 
 Kernel::~Kernel() {
     kill_all_processes();
+    for (const auto& action : the_system->end_actions) action();
     for (Buffer* buffer : std::vector<Buffer*>(the_system->buffers.begin(), the_system->buffers.end())) {
         free_buffer(buffer);
     }
@@ -410,6 +422,12 @@ short wait_fd(int fd, short events, std::int64_t timeout_ms) {
     block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000, &system().descriptor_waiters);
     me.fd = -1;
     return me.fd_ready;
+}
+
+void at_system_end(std::function<void()> action) {
+    if (the_system == nullptr) return;
+    Lock lock(the_system->mutex);
+    the_system->end_actions.push_back(std::move(action));
 }
 
 void watch_fd(int fd, short events, PROCESS interrupt_process) {

@@ -7,6 +7,7 @@
 #include "platform/byteorder/byte_order.h"
 #include "receiver/request/param_request.h"
 #include "receiver/listener/application_listener.h"
+#include "receiver/runtime/generic.h"
 
 namespace receiver {
 namespace {
@@ -17,6 +18,7 @@ using kernel::kWholeModule;
 constexpr std::uint32_t kSipend = 0xF0000010;
 constexpr std::uint32_t kIrq0Pending = 0x80000000;
 constexpr std::size_t kPowerFailStack = 100;
+constexpr ose::SIGSELECT SIG_LOOP_MARK = 0xD00FF;
 
 board::RegisterSpace* powerFailBus = nullptr;
 
@@ -26,6 +28,31 @@ void powerFailBody() {
     powerFailBus->write32(kSipend, kIrq0Pending);
     kernel::nonvolatile_powerFail(kWholeModule, kNoArgument);
     if (ApplicationListener* application = MainApplication(); application != nullptr) application->PostPowerFail();
+}
+
+// The object that the receiver loop's marks are posted to, attached to
+// the loop's process while a mark is on its way.
+class LoopMark final : public CGeneric {
+public:
+    std::int32_t HandleSignal(CGenericMessage* message) override {
+        const bool mark = messageNumberOf(message->signalNumber) == SIG_LOOP_MARK;
+        CGeneric::HandleSignal(message);
+        if (mark) {
+            served = true;
+            Detach(this);
+        }
+        return 1;
+    }
+    void GetUrgentSignals(UrgentSignals& list, std::uint32_t maximum) override {
+        list.count = 0;
+        if (maximum > 0) list.numbers[list.count++] = SIG_LOOP_MARK;
+    }
+    bool served = true;
+};
+
+LoopMark& loopMark() {
+    static LoopMark mark;
+    return mark;
 }
 
 }  // namespace
@@ -49,6 +76,20 @@ ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus) {
     ose::start(process);
     return process;
 }
+
+void MarkReceiverLoop() {
+    ApplicationListener* application = MainApplication();
+    const ose::PROCESS loop = application == nullptr ? ose::no_process : application->OwnerProcess();
+    LoopMark& mark = loopMark();
+    if (loop == ose::no_process) return;
+    CGeneric::Detach(&mark);
+    mark.Attach(loop);
+    if (mark.OwnerProcess() == ose::no_process) return;
+    mark.served = false;
+    mark.Post(NewMessage<CGenericMessage>(SIG_LOOP_MARK));
+}
+
+bool IsReceiverLoopMarkServed() { return loopMark().served; }
 
 void OutOfMemoryProcessBody() {
     ose::set_fsem(0, ose::current_process());

@@ -30,6 +30,14 @@ std::uint8_t IsNonvolatileMarkerValid();
 // slot 0 of the listener table post itself the power-fail notice.
 ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus);
 
+// Posts a mark to the receiver's event-loop process, which serves it in
+// the order of arrival, among the urgent messages (as it serves the
+// power-fail notice that the power-fail process posts to the application);
+// posts nothing while the application has no process.
+void MarkReceiverLoop();
+// True once the loop has served the last mark, or when none was posted.
+bool IsReceiverLoopMarkServed();
+
 // The body of "emergency_process": waits on its fast semaphore, which the
 // kernel's error hook signals when a signal pool runs dry, and each time
 // switches the front panel to its remote screen with the text

@@ -420,6 +420,25 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
     EXPECT_EQ(reportCounts, (std::vector<std::size_t>{0, 0, 0, 1}));
 }
 
+// An orderly stop ends the run as a failing supply does: the board's
+// power-fail interrupt runs the power-fail process, the application serves
+// its notice, and only then does the shutdown list run; the memory marked
+// on the way is trusted at the next start.
+TEST_F(ReceiverStartupTest, AStopRunsThePowerFailProcessBeforeTheShutdownList) {
+    std::filesystem::remove(nvramPath());
+    boot(programs::DefaultRack(), {}, false, 4'000'000);
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+    const std::size_t powerFail = printed.find("firmware: power fail\n");
+    ASSERT_NE(powerFail, std::string::npos) << printed;
+    EXPECT_LT(powerFail, printed.find("firmware: shutdown list done\n")) << printed;
+    EXPECT_EQ(linesStartingWith("firmware: power fail").size(), 1u);
+    std::uint8_t trusted = 9;
+    boot(programs::DefaultRack(), [&] { trusted = modules::Hardware().registry.nonvolatileMemoryValid; }, false,
+         4'000'000);
+    EXPECT_EQ(trusted, 1);
+    EXPECT_EQ(printed.find("firmware: error 12481"), std::string::npos) << printed;
+}
+
 // The board's power-fail input runs the power-fail process: the
 // non-volatile memory is marked as left in order and the application hears
 // of it.

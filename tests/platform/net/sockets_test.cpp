@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -227,6 +228,33 @@ TEST_F(Sockets, AWriteToAClosedPeerFails) {
     run();
     EXPECT_LT(answer, static_cast<int>(block.size()));
     EXPECT_TRUE(error == kErrorBrokenPipe || error == kErrorConnectionReset) << error;
+}
+
+// A run that ends with sockets still open (its processes were killed at
+// the end) leaves none behind: the next run in the same program starts
+// with an empty socket table, and the host descriptors are closed.
+TEST(SocketsOfASystem, AreClosedWhenTheSystemEnds) {
+    std::vector<Socket> opened;
+    for (int run = 0; run < 2; ++run) {
+        ose::host::Kernel kernel;
+        int countAtStart = -1;
+        ose::start(ose::create_process(
+            ose::ProcessType::prioritized, "opener",
+            [&] {
+                countAtStart = open_socket_count();
+                opened.push_back(socket(kFamilyInternet, kTypeStream, 0));
+                ose::host::request_exit(0);
+                ose::delay(1000);
+            },
+            8192, 5));
+        kernel.run();
+        EXPECT_EQ(countAtStart, 0) << "run " << run;
+    }
+    EXPECT_EQ(open_socket_count(), 0);
+    for (const Socket s : opened) {
+        ASSERT_GE(s, 0);
+        EXPECT_EQ(::fcntl(s, F_GETFD), -1) << "descriptor " << s << " is still open";
+    }
 }
 
 TEST(HostBinding, PutsAnyAddressAndMappedPortsWhereTheHostProgramSays) {

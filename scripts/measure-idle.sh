@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Measures what the idle firmware costs the host in real time: it starts
+# the firmware (real-time clock, its own non-volatile file and a loopback
+# SCPI port), waits until the receiver runs, and then, over SECONDS of wall
+# time, reads the CPU time it used, as a share of one core: user + system
+# time from /proc/PID/stat, which the kernel samples on its own tick (a
+# program that wakes on a 10 ms grid tends to be charged whole ticks), and
+# the scheduler's own run time summed over every thread
+# (/proc/PID/task/*/schedstat, to the nanosecond); and the context
+# switches of all its threads (voluntary and not). A
+# shorter window after it counts the idle path's poll calls with strace,
+# where strace is installed and may attach. Busy threads are listed by
+# their switches.
+#
+# usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE]
+#   SECONDS   the measuring window (default 30)
+#   FIRMWARE  the program (default build/release/programs/firmware)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+firmware=${2:-build/release/programs/firmware}
+[[ -x $firmware ]] || { echo "no $firmware: build it first (cmake --build build/release)" >&2; exit 2; }
+
+work=$(mktemp -d)
+pid=
+stop() {
+    if [[ -n $pid ]]; then
+        kill -INT "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop EXIT
+
+port=$((20000 + RANDOM % 20000))
+"$firmware" --clock real --nvram "$work/idle.nvram" --scpi-bind 127.0.0.1 --scpi-port "$port" \
+    >"$work/firmware.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+    grep -q "receiver running" "$work/firmware.log" && break
+    kill -0 "$pid" 2>/dev/null || { cat "$work/firmware.log" >&2; exit 1; }
+    sleep 0.1
+done
+grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+sleep 2
+
+# CPU ticks (user + system) of the whole process.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# One line a thread: switches (voluntary + involuntary), thread id, name,
+# run time in nanoseconds.
+thread_switches() {
+    local task
+    for task in /proc/"$pid"/task/*; do
+        awk -v tid="${task##*/}" -v name="$(cat "$task/comm")" -v ran="$(cut -d' ' -f1 "$task/schedstat")" \
+            '/ctxt_switches/ { s += $2 } END { print s, tid, name, ran }' "$task/status" 2>/dev/null || true
+    done
+}
+
+ticks_per_second=$(getconf CLK_TCK)
+thread_switches >"$work/before"
+cpu_before=$(cpu_ticks)
+start_ns=$(date +%s%N)
+sleep "$seconds"
+end_ns=$(date +%s%N)
+cpu_after=$(cpu_ticks)
+thread_switches >"$work/after"
+
+awk -v cpu=$((cpu_after - cpu_before)) -v hz="$ticks_per_second" -v ns=$((end_ns - start_ns)) '
+    FNR == NR { before[$2] = $1; ranBefore[$2] = $4; next }
+    {
+        delta = $1 - before[$2]; total += delta; name[$2] = $3; switches[$2] = delta
+        ran += $4 - ranBefore[$2]
+    }
+    END {
+        wall = ns / 1e9
+        printf "window               %.1f s\n", wall
+        printf "CPU (utime+stime)    %.2f %% of one core\n", 100 * cpu / hz / wall
+        printf "CPU (run time)       %.2f %% of one core\n", 100 * ran / ns
+        printf "context switches     %.0f per second\n", total / wall
+        for (tid in switches) if (switches[tid] / wall >= 1)
+            printf "  thread %-8s %-15s %6.0f per second\n", tid, name[tid], switches[tid] / wall
+    }' "$work/before" "$work/after"
+
+if command -v strace >/dev/null; then
+    poll_seconds=10
+    timeout -s INT "$poll_seconds" strace -f -qq -c -e trace=ppoll,poll -p "$pid" -o "$work/strace" 2>/dev/null || true
+    calls=$(awk '$NF ~ /^p?poll$/ { s += $4 } END { print s + 0 }' "$work/strace" 2>/dev/null || echo 0)
+    awk -v calls="$calls" -v s="$poll_seconds" 'BEGIN { printf "poll calls           %.0f per second (under strace)\n", calls / s }'
+fi
