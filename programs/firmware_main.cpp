@@ -25,6 +25,7 @@
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
 #include "programs/firmware_board.h"
+#include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 
 namespace {
@@ -43,6 +44,9 @@ constexpr const char* usage =
     "                      fast: time jumps ahead whenever nothing is ready\n"
     "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
     "                      restart (default: firmware.nvram)\n"
+    "  --files PATH        the file that keeps the writable file volume (the\n"
+    "                      files sent with MMEM:DATA) over a restart\n"
+    "                      (default: firmware.files)\n"
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
@@ -69,6 +73,7 @@ constexpr const char* usage =
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
+    std::string files = "firmware.files";
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     std::uint64_t deadlock_watchdog_s = 30;
@@ -118,6 +123,10 @@ constexpr ValueOption kValueOptions[] = {
      }},
     {"--nvram", "a path", [](Options& options, const std::string& value) {
          options.nvram = value;
+         return true;
+     }},
+    {"--files", "a path", [](Options& options, const std::string& value) {
+         options.files = value;
          return true;
      }},
     {"--rack", "a file", [](Options& options, const std::string& value) {
@@ -193,6 +202,15 @@ std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     }
 }
 
+std::optional<programs::FirmwareFiles> openFiles(const std::string& path) {
+    try {
+        return std::optional<programs::FirmwareFiles>(std::in_place, path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -218,6 +236,8 @@ int run(const Options& options) {
     if (!scene) return kCannotRun;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return kCannotRun;
+    std::optional<programs::FirmwareFiles> files = openFiles(options.files);
+    if (!files) return kCannotRun;
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
