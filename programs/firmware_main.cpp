@@ -27,6 +27,7 @@
 #include "programs/firmware_board.h"
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
+#include "remote/executor/strings/service_access_code.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ constexpr const char* usage =
     "  --files PATH        the file that keeps the writable file volume (the\n"
     "                      files sent with MMEM:DATA) over a restart\n"
     "                      (default: firmware.files)\n"
+    "  --service-code FILE the file with the salted hash of the service access\n"
+    "                      code (a line sha256:SALT:HEX); without it the\n"
+    "                      service command set stays shut\n"
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
@@ -74,6 +78,7 @@ struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
     std::string files = "firmware.files";
+    std::string serviceCode;  // empty: no service access code
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     std::uint64_t deadlock_watchdog_s = 30;
@@ -127,6 +132,10 @@ constexpr ValueOption kValueOptions[] = {
      }},
     {"--files", "a path", [](Options& options, const std::string& value) {
          options.files = value;
+         return true;
+     }},
+    {"--service-code", "a file", [](Options& options, const std::string& value) {
+         options.serviceCode = value;
          return true;
      }},
     {"--rack", "a file", [](Options& options, const std::string& value) {
@@ -238,6 +247,10 @@ int run(const Options& options) {
     if (!nvram) return kCannotRun;
     std::optional<programs::FirmwareFiles> files = openFiles(options.files);
     if (!files) return kCannotRun;
+    if (std::string complaint; !options.serviceCode.empty() && !remote::LoadServiceAccessCode(options.serviceCode, complaint)) {
+        std::fprintf(stderr, "firmware: %s\n", complaint.c_str());
+        return kCannotRun;
+    }
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});

@@ -71,7 +71,7 @@ void ParseMemoryChannel(StatusRecord& result, const char* text, std::int16_t& ch
         }
     }
     std::int32_t number = 0;
-    if (CompareNoCase(text, "MEM", 3) != 0 || std::strlen(text) < 3 || TextToInt32(text + 3, number) != 0) {
+    if (CompareNoCase(text, "MEM", 3) != 0 || std::strlen(text) <= 3 || TextToInt32(text + 3, number) != 0) {
         result = failure(ScpiError::invalidCharacterData);
         return;
     }
