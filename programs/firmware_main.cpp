@@ -2,7 +2,6 @@
 // process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT), which it does in order.
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 
@@ -20,6 +19,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/battery_ram.h"
 #include "platform/board/front_panel_port.h"
+#include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
@@ -92,10 +92,7 @@ struct Options {
 constexpr std::uint16_t kReceiverScpiPort = 5555;
 
 bool parseAddress(const std::string& text, std::uint32_t& address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
-    address = ntohl(parsed.s_addr);
-    return true;
+    return net::ParseDottedQuad(text.c_str(), address);
 }
 
 bool parsePort(const std::string& text, std::uint16_t& port) {

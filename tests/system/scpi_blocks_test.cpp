@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "links/file_store/file_store.h"
+#include "links/file_store/file_volume.h"
 #include "platform/byteorder/byte_order.h"
 #include "receiver/device/device.h"
 #include "receiver/startup/receiver_start.h"
@@ -52,11 +51,9 @@ protected:
     // unit's text the queue adds to it: "-151,\"Invalid string data\"". A
     // query that failed leaves an empty response line, which is skipped.
     static std::string errorAfter(TcpClient& client, const std::string& message) {
-        // A refused block makes the parser drop the rest of the input it
-        // has at hand: the query goes in a read of its own.
-        client.send(message + "\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.send("SYST:ERR?\n");
+        // The query goes out in the same write: a refused block ends only
+        // its own message.
+        client.send(message + "\nSYST:ERR?\n");
         std::string line = client.readLine(kAnswerWaitMs);
         while (line == "\r\n") line = client.readLine(kAnswerWaitMs);
         const std::size_t detail = line.find(';');
@@ -224,6 +221,109 @@ TEST_F(ScpiBlocksTest, WithoutAConfiguredCodeTheServiceSetStaysShutAndNoAttemptI
         std::int16_t attempts = -1;
         firmware.inFirmware([&] { attempts = receiver::TheDevice().GetServiceAttempts(); });
         EXPECT_EQ(attempts, 3);
+    });
+}
+
+// The range commands leave their range and command in the receiver
+// object, which carries them out.
+TEST_F(ScpiBlocksTest, MemoryRangeCommandsGiveTheReceiverTheirRangeAndCommand) {
+    const struct {
+        const char* command;
+        std::int16_t from;
+        std::int16_t to;
+        std::int32_t memoryCommand;
+    } cases[] = {
+        {"MEM:CLE MEM5", 5, 5, 3},       {"MEM:CLE MEM5,3", 5, 7, 3}, {"MEM:CLE MEM6,MAX", 6, 999, 3},
+        {"MEM:COPY MEM1,MEM2", 1, 2, 5}, {"MEM:EXCH MEM3,MEM4", 3, 4, 2},
+    };
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        for (const auto& c : cases) {
+            EXPECT_EQ(errorAfter(client, c.command), kNoError) << c.command;
+            std::int16_t from = -9;
+            std::int16_t to = -9;
+            std::int32_t memoryCommand = -9;
+            firmware.inFirmware([&] {
+                from = receiver::TheDevice().GetMemoryRangeFrom();
+                to = receiver::TheDevice().GetMemoryRangeTo();
+                memoryCommand = receiver::TheDevice().GetMemoryCommand();
+            });
+            EXPECT_EQ(from, c.from) << c.command;
+            EXPECT_EQ(to, c.to) << c.command;
+            EXPECT_EQ(memoryCommand, c.memoryCommand) << c.command;
+        }
+    });
+}
+
+TEST_F(ScpiBlocksTest, MemoryCommandsRefuseDesignationsTheyCannotUse) {
+    const struct {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"MEM:CLE NEXT", "-108,\"Parameter not allowed\""},
+        {"MEM:COPY MEM1", "-103,\"Invalid separator\""},
+        {"MEM:COPY MEM1,NEXT", "-108,\"Parameter not allowed\""},
+        {"MEM:EXCH NEXT,MEM1", "-108,\"Parameter not allowed\""},
+        {"MEM:SORT RX,MAX", "-108,\"Parameter not allowed\""},
+        {"MEM:SORT NEXT,MAX", "-108,\"Parameter not allowed\""},
+        {"MEM:SORT MEM1,MAX", "0,\"No error\""},
+        {"MEM:SORT CURR,5", "0,\"No error\""},
+        {"MEM:CONT:MPAR RX,ON", "-141,\"Invalid character data\""},
+    };
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        for (const auto& c : cases) {
+            EXPECT_EQ(errorAfter(client, c.command), std::string(c.error) + "\r\n") << c.command;
+            client.send("*CLS\n");
+        }
+    });
+}
+
+TEST_F(ScpiBlocksTest, AnAntennaPathIsNamedFoundAndDeleted) {
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH 'roof',(@3)"), kNoError);
+        EXPECT_EQ(ask(client, "ROUT:PATH? 'ROOF'"), "#14(@3)\r\n");
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH 'roof',(@4)"), "-293,\"Referenced name already exists\"\r\n");
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH 'mast',(@4,5)"), "-221,\"Settings conflict\"\r\n");
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH '" + std::string(14, 'n') + "',(@4)"),
+                  "-151,\"Invalid string data\"\r\n");
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH:DEL roof"), kNoError);
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH? 'roof'"), "-200,\"Execution error\"\r\n");
+        EXPECT_EQ(errorAfter(client, "ROUT:PATH:DEL roof"), "-200,\"Execution error\"\r\n");
+    });
+}
+
+// The service set's volume load replaces the writable volume by the image
+// sent; the busy byte stays the running volume's, so that an image saved
+// during a transfer leaves no volume busy for good.
+TEST_F(ScpiBlocksTest, TheVolumeLoadReplacesTheWritableVolumeAndKeepsItUsable) {
+    std::vector<std::uint8_t> image(links::CFileVolume::kMinimumImageBytes + 5);
+    {
+        links::CFileVolume volume(image, false);
+        ASSERT_EQ(volume.Create("v.bin", reinterpret_cast<const std::uint8_t*>("hello"), 5),
+                  links::CreateResult::created);
+        volume.SetBusy(true);
+    }
+    const std::string block(image.begin(), image.end());
+    ASSERT_TRUE(remote::SetServiceAccessCodeLine(kServiceCodeLine));
+    runWithClient([&] {
+        TcpClient service;
+        TcpClient client;
+        connect(service);
+        connect(client);
+        EXPECT_EQ(errorAfter(client, "MMEM:DATA 'old.bin',#14abcd"), kNoError);
+        service.send("SYST:SEC:PASS '12345678'\n");
+        EXPECT_EQ(errorAfter(service, "DIAG:VFSL #" + std::to_string(std::to_string(block.size()).size()) +
+                                          std::to_string(block.size()) + block),
+                  kNoError);
+        client.send("MMEM:DATA? 'v.bin'\n");
+        EXPECT_EQ(client.readBytes(3 + 5 + 2, kAnswerWaitMs), "#15hello\r\n");
+        EXPECT_EQ(errorAfter(client, "MMEM:DATA? 'old.bin'"), "-256,\"File name not found\"\r\n");
+        EXPECT_EQ(errorAfter(client, "MMEM:DATA 'new.bin',#14abcd"), kNoError);
     });
 }
 

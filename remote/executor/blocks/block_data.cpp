@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "links/file_store/file_store.h"
 #include "platform/byteorder/byte_order.h"
@@ -181,6 +182,8 @@ std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remain
 
 // The service set's volume load: the block is the writable volume's raw
 // image from its first byte; its directory is then checked and repacked.
+// The busy byte stays the running volume's own: an image saved during a
+// transfer would otherwise leave the volume busy for good.
 std::int32_t CCommandExecutor::takeVolumeImageBlock(char*& input, std::uint16_t& remaining, bool first,
                                                     StatusRecord& result) {
     links::CFileVolume* volume = writableVolume();
@@ -190,7 +193,12 @@ std::int32_t CCommandExecutor::takeVolumeImageBlock(char*& input, std::uint16_t&
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(input);
     const std::uint32_t taken = consumeBlockPiece(input, remaining);
-    volume->WriteAt(data, blockPosition_, taken);
+    {
+        std::lock_guard guard(volume->Lock());
+        const bool busy = volume->IsBusy();
+        volume->WriteAt(data, blockPosition_, taken);
+        volume->SetBusy(busy);
+    }
     blockPosition_ += taken;
     if (blockBytesExpected_ > 0) return 1;
     volume->Repack();
