@@ -164,6 +164,7 @@ private:
     void applyMemoryContents(receiver::StatusRecord& result);
     void answerMemoryContents(std::int16_t channel, receiver::StatusRecord& result);
     bool takePathName(const char* text, receiver::StatusRecord& result);
+    std::int32_t lookUpPath(const char* text, receiver::StatusRecord& result);
     void deletePath(const char* text, receiver::StatusRecord& result);
     void answerPath(const char* text, receiver::StatusRecord& result);
     std::int32_t takeSuppressBlock(char*& input, std::uint16_t& remaining, bool first, receiver::StatusRecord& result);

@@ -454,30 +454,31 @@ bool CCommandExecutor::takePathName(const char* text, StatusRecord& result) {
     return true;
 }
 
-void CCommandExecutor::deletePath(const char* text, StatusRecord& result) {
-    if (!takePathName(text, result)) return;
+// The index of the named path, found by the receiver object when the
+// request is committed; -1 with `result` set when there is none.
+std::int32_t CCommandExecutor::lookUpPath(const char* text, StatusRecord& result) {
+    if (!takePathName(text, result)) return -1;
     request().SetPathName(pathName_.data());
     result = Commit();
-    if (result.errorIndex != 0) return;
+    if (result.errorIndex != 0) return -1;
     const std::int32_t path = request().PathLookup();
     if (path < 0 || path > kHighestPath) {
         result = failure(ScpiError::executionError);
-        return;
+        return -1;
     }
+    return path;
+}
+
+void CCommandExecutor::deletePath(const char* text, StatusRecord& result) {
+    const std::int32_t path = lookUpPath(text, result);
+    if (path < 0) return;
     constexpr char kBlankName[] = "              ";
     request().SetAntennaNames(kBlankName, static_cast<std::int16_t>(path));
 }
 
 void CCommandExecutor::answerPath(const char* text, StatusRecord& result) {
-    if (!takePathName(text, result)) return;
-    request().SetPathName(pathName_.data());
-    result = Commit();
-    if (result.errorIndex != 0) return;
-    const std::int32_t path = request().PathLookup();
-    if (path < 0 || path > kHighestPath) {
-        result = failure(ScpiError::executionError);
-        return;
-    }
+    const std::int32_t path = lookUpPath(text, result);
+    if (path < 0) return;
     std::snprintf(response_.data(), response_.size(), "#1%d(@%d)", path > 9 ? 5 : 4, static_cast<int>(path));
     respond(response_.data());
 }
