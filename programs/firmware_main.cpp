@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "kernel/startup/system_startup.h"
-#include "platform/board/battery_ram.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/memory/battery_ram.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
