@@ -2,7 +2,6 @@
 // process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT), which it does in order.
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 
@@ -20,12 +19,15 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
 #include "programs/firmware_board.h"
+#include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
+#include "remote/executor/strings/service_access_code.h"
 
 namespace {
 
@@ -43,6 +45,12 @@ constexpr const char* usage =
     "                      fast: time jumps ahead whenever nothing is ready\n"
     "  --nvram PATH        the file that keeps the non-volatile memory over a\n"
     "                      restart (default: firmware.nvram)\n"
+    "  --files PATH        the file that keeps the writable file volume (the\n"
+    "                      files sent with MMEM:DATA) over a restart\n"
+    "                      (default: firmware.files)\n"
+    "  --service-code FILE the file with the salted hash of the service access\n"
+    "                      code (a line sha256:SALT:HEX); without it the\n"
+    "                      service command set stays shut\n"
     "  --rack FILE         the rack description: which modules are fitted and\n"
     "                      what their identification memories hold (default:\n"
     "                      the fully equipped receiver)\n"
@@ -69,6 +77,8 @@ constexpr const char* usage =
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
+    std::string files = "firmware.files";
+    std::string serviceCode;  // empty: no service access code
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     std::uint64_t deadlock_watchdog_s = 30;
@@ -82,10 +92,7 @@ struct Options {
 constexpr std::uint16_t kReceiverScpiPort = 5555;
 
 bool parseAddress(const std::string& text, std::uint32_t& address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
-    address = ntohl(parsed.s_addr);
-    return true;
+    return net::ParseDottedQuad(text.c_str(), address);
 }
 
 bool parsePort(const std::string& text, std::uint16_t& port) {
@@ -118,6 +125,14 @@ constexpr ValueOption kValueOptions[] = {
      }},
     {"--nvram", "a path", [](Options& options, const std::string& value) {
          options.nvram = value;
+         return true;
+     }},
+    {"--files", "a path", [](Options& options, const std::string& value) {
+         options.files = value;
+         return true;
+     }},
+    {"--service-code", "a file", [](Options& options, const std::string& value) {
+         options.serviceCode = value;
          return true;
      }},
     {"--rack", "a file", [](Options& options, const std::string& value) {
@@ -193,6 +208,15 @@ std::optional<board::BatteryRam> open_nvram(const std::string& path) {
     }
 }
 
+std::optional<programs::FirmwareFiles> openFiles(const std::string& path) {
+    try {
+        return std::optional<programs::FirmwareFiles>(std::in_place, path);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -218,6 +242,12 @@ int run(const Options& options) {
     if (!scene) return kCannotRun;
     std::optional<board::BatteryRam> nvram = open_nvram(options.nvram);
     if (!nvram) return kCannotRun;
+    std::optional<programs::FirmwareFiles> files = openFiles(options.files);
+    if (!files) return kCannotRun;
+    if (std::string complaint; !options.serviceCode.empty() && !remote::LoadServiceAccessCode(options.serviceCode, complaint)) {
+        std::fprintf(stderr, "firmware: %s\n", complaint.c_str());
+        return kCannotRun;
+    }
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});

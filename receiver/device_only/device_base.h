@@ -119,8 +119,14 @@ public:
     // Service access, which the remote control's service commands need to
     // write the modules' identification memories: opened by the right
     // service access code while attempts are left, closed again by Lock.
+    // Unlock answers whether this right code opened it: never once the
+    // attempts are used up.
     bool IsServiceAccessUnlocked() const { return serviceUnlocked_; }
-    void UnlockServiceAccess() { serviceUnlocked_ = serviceAttempts_ > 0; }
+    bool UnlockServiceAccess() {
+        if (serviceAttempts_ <= 0) return false;
+        serviceUnlocked_ = true;
+        return true;
+    }
     void LockServiceAccess() { serviceUnlocked_ = false; }
     // Counts the remote activity down by one refresh period; answers the
     // count left, or -1 when it had run out already.

@@ -1,10 +1,7 @@
 #include "receiver/device_only/trace_command_record.h"
 
-#include <arpa/inet.h>
-
-#include <cstring>
-
 #include "platform/byteorder/byte_order.h"
+#include "platform/net/dotted_quad.h"
 
 namespace receiver {
 
@@ -16,7 +13,6 @@ constexpr std::size_t kAddress = 5;
 constexpr std::size_t kFlagBits = 11;
 constexpr std::size_t kSelectionBits = 13;
 constexpr std::uint32_t kBroadcast = 0xFFFFFFFF;
-constexpr const char* kBroadcastText = "255.255.255.255";
 
 }  // namespace
 
@@ -29,13 +25,10 @@ std::uint8_t* InitCommandStatus(std::uint8_t* record) {
 }
 
 std::int32_t ParseIpAddress(std::uint8_t* record, const char* text) {
-    if (std::strcmp(text, kBroadcastText) == 0) {
-        byteorder::store_be32(record + kAddress, kBroadcast);
-        return 0;
-    }
-    const in_addr_t parsed = ::inet_addr(text);
-    byteorder::store_be32(record + kAddress, ntohl(parsed));
-    return parsed == INADDR_NONE ? 1 : 0;
+    std::uint32_t address = kBroadcast;
+    const bool parsed = net::ParseDottedQuad(text, address);
+    byteorder::store_be32(record + kAddress, address);
+    return parsed ? 0 : 1;
 }
 
 void OrStatusBits16(std::uint8_t* record, std::uint16_t bits) {

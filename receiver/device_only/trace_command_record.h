@@ -19,9 +19,9 @@ inline constexpr std::size_t kTraceCommandRecordBytes = 40;
 // Writes {1, 0, -1} into the first five bytes; answers the record (null
 // for null).
 std::uint8_t* InitCommandStatus(std::uint8_t* record);
-// Stores the dotted IPv4 address of `text`; answers 0, or 1 for a text
-// that is no address, which stores 0xFFFFFFFF. "255.255.255.255" is an
-// address (the parser's failure value is that same address).
+// Stores the IPv4 address of `text`, exactly four decimal numbers 0..255
+// joined by dots; answers 0, or 1 for a text that is no such address,
+// which stores 0xFFFFFFFF. "255.255.255.255" is an address.
 std::int32_t ParseIpAddress(std::uint8_t* record, const char* text);
 void OrStatusBits16(std::uint8_t* record, std::uint16_t bits);
 void OrStatusBits32(std::uint8_t* record, std::uint32_t bits);

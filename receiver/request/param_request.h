@@ -36,6 +36,9 @@ inline constexpr std::size_t kRequestTextLength = kRequestTextBytes - 1;
 // An entry index (or a memory channel) that stands for the next usable
 // memory channel.
 inline constexpr std::int16_t kNextUsableChannel = -3;
+// Field 211's value for a right service access code.
+inline constexpr std::int16_t kRightServiceCode = 1;
+inline constexpr std::int16_t kWrongServiceCode = 0;
 // The memory-channel group while none is open.
 inline constexpr std::int16_t kNoMemoryGroup = -6;
 // The infinite marks of the dwell times and of the scan counts.
@@ -175,8 +178,13 @@ public:
     const std::int16_t* GetQueryFeed() const;
     std::int32_t SetTriggerTimer(std::uint32_t microseconds);
     const std::uint32_t* GetTriggerTimer() const;
-    // A wrong service access code: applied, it uses up one of the receiver
-    // object's service access attempts (the value never sets the count).
+    // A service access code as the remote control found it: applied in
+    // the receiver object's process, kRightServiceCode opens service access
+    // while attempts are left and leaves 1 in the apply result when it
+    // did (0 when not); any other value is a wrong code and uses up one
+    // attempt. The value never sets the count, and each code is counted
+    // when it is applied, so that codes checked at the same time by two
+    // sessions cannot share one attempt.
     std::int32_t SetSecurityField(std::int16_t value);
     std::int32_t SetAbort();
     // State 0..1 for menu 0..6.

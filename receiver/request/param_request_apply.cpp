@@ -132,7 +132,12 @@ void CParamRequest::applyValue(CReceiverListener& target, std::int16_t number) {
             target.SetTriggerTimer(value, sender_);
             return;
         case RequestField::securityField:
-            if (&target == device_) device_->UseServiceAttempt();
+            if (&target != device_) return;
+            if (value16 == kRightServiceCode) {
+                testResult_ = device_->UnlockServiceAccess() ? 1 : 0;
+            } else {
+                device_->UseServiceAttempt();
+            }
             return;
         case RequestField::abort:
             target.Abort(sender_);

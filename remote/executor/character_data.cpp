@@ -164,7 +164,8 @@ void CCommandExecutor::ExecuteSetting(std::int16_t id, std::uint16_t* suffixes, 
     }
     if (isQuery == 0 && (executeLimit(id, group, result) || executeCount(id, group, result) ||
                          executeMeasureTime(id, value) || executeOnOff(id, suffix, value, result) ||
-                         executeFormat(id, value) || executeTrace(id, position, group, value, separator, result))) {
+                         executeFormat(id, value) || executeTrace(id, position, group, value, separator, result) ||
+                         executeMemorySetting(id, position, group, value, separator, result))) {
         return;
     }
     result = ScpiFailure(ScpiError::headerSeparator);

@@ -79,41 +79,4 @@ void CCommandExecutor::sendStatusSetting(std::int32_t registerNumber, std::uint8
     sendStatusMessage(receiver::NewMessage<StatusSettingMessage>(static_cast<std::uint8_t>(registerNumber), mask, value));
 }
 
-// ---- Parameter kinds whose commands come with their own settings ----
-
-// Block data goes to the memory, suppress-table and file commands; here
-// a block is taken in whole and refused.
-std::int32_t CCommandExecutor::ExecuteBlock(std::int16_t, std::uint16_t*, std::uint16_t, char*& input,
-                                            std::uint16_t& remaining, std::uint32_t blockLength, std::uint8_t,
-                                            std::uint16_t continued, receiver::StatusRecord& result) {
-    result = {};
-    if (continued == 0) {
-        blockBytesExpected_ = blockLength;
-    }
-    const std::uint32_t taken = std::min<std::uint32_t>(remaining, blockBytesExpected_);
-    input += taken;
-    remaining = static_cast<std::uint16_t>(remaining - taken);
-    blockBytesExpected_ -= taken;
-    if (blockBytesExpected_ > 0 && continued != 2) {
-        return 1;
-    }
-    result = ScpiFailure(ScpiError::blockDataNotAllowed);
-    return 2;
-}
-
-void CCommandExecutor::ExecuteString(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
-                                     receiver::StatusRecord& result) {
-    result = ScpiFailure(ScpiError::headerSeparator);
-}
-
-void CCommandExecutor::ExecuteMemory(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
-                                     receiver::StatusRecord& result) {
-    result = ScpiFailure(ScpiError::headerSeparator);
-}
-
-void CCommandExecutor::ExecuteChannelList(std::int16_t, std::uint16_t*, std::uint16_t, char*, std::uint8_t, char,
-                                          receiver::StatusRecord& result) {
-    result = ScpiFailure(ScpiError::headerSeparator);
-}
-
 }  // namespace remote

@@ -17,7 +17,9 @@
 
 #include "receiver/device/device_request.h"
 #include "receiver/status_record.h"
+#include "remote/executor/blocks/memory_contents.h"
 #include "remote/executor/command_handler.h"
+#include "remote/language/channel_list.h"
 
 namespace receiver {
 class CDevice;
@@ -39,6 +41,7 @@ inline constexpr std::uint16_t kAuxiliaryBitCount = 8;  // BITAux<1..8>: the bit
 inline constexpr std::int32_t kSuppressStartTrace = 3;
 inline constexpr std::int32_t kSuppressStopTrace = 4;
 inline constexpr std::int16_t kSuppressEntries = 100;
+inline constexpr std::size_t kPathNameSize = 14;
 
 // The FORMat settings of a session.
 struct FormatSettings {
@@ -127,6 +130,59 @@ private:
     void answerListFrequencies(receiver::StatusRecord& result);
     void queryRegister(std::int32_t registerNumber, std::uint8_t part);
 
+    // ---- String data, channel lists, memory commands and block data
+    // (strings/ and blocks/) ----
+    void executeStringSetting(std::int16_t id, std::uint16_t position, char* text, char separator,
+                              receiver::StatusRecord& result);
+    void executeStringQuery(std::int16_t id, const char* text, receiver::StatusRecord& result);
+    void setLabel(const char* text, std::size_t fieldSize, std::int32_t (receiver::CParamRequest::*setter)(const char*),
+                  receiver::StatusRecord& result);
+    void setIpAddress(const char* text,
+                      std::int32_t (receiver::CParamRequest::*setter)(std::int16_t, std::int16_t),
+                      receiver::StatusRecord& result);
+    void enterServiceCode(const char* code);
+    void setFunctions(std::int16_t id, std::uint16_t position, const char* name, char separator,
+                      receiver::StatusRecord& result);
+    void setScanControl(std::int16_t id, const char* text, receiver::StatusRecord& result);
+    void deleteFile(const char* name, receiver::StatusRecord& result);
+    void answerFile(const char* name, receiver::StatusRecord& result);
+    void answerMeasuredValue(const char* name, receiver::StatusRecord& result);
+    bool parseChannels(const char* text, receiver::StatusRecord& result);
+    void executeChannelSetting(std::int16_t id, std::uint16_t position, char separator,
+                               receiver::StatusRecord& result);
+    void answerClosedAntennas(receiver::StatusRecord& result);
+    bool executeMemorySetting(std::int16_t id, std::uint16_t position, std::uint8_t group, std::uint32_t value,
+                              char separator, receiver::StatusRecord& result);
+    void executeMemoryDesignation(std::int16_t id, std::uint16_t position, const char* text, char separator,
+                                  receiver::StatusRecord& result);
+    void executeMemoryQuery(std::int16_t id, std::uint16_t position, const char* text, char separator,
+                            receiver::StatusRecord& result);
+    void executeMemoryContentsNumber(std::uint16_t position, std::int32_t value, char separator,
+                                     receiver::StatusRecord& result);
+    void setMemoryContentsSwitch(std::uint16_t position, std::uint8_t value, char separator,
+                                 receiver::StatusRecord& result);
+    void applyMemoryContents(receiver::StatusRecord& result);
+    void answerMemoryContents(std::int16_t channel, receiver::StatusRecord& result);
+    bool takePathName(const char* text, receiver::StatusRecord& result);
+    std::int32_t lookUpPath(const char* text, receiver::StatusRecord& result);
+    void deletePath(const char* text, receiver::StatusRecord& result);
+    void answerPath(const char* text, receiver::StatusRecord& result);
+    std::int32_t takeSuppressBlock(char*& input, std::uint16_t& remaining, bool first, receiver::StatusRecord& result);
+    std::int32_t takeMemoryContentsBlock(char*& input, std::uint16_t& remaining, bool first,
+                                         receiver::StatusRecord& result);
+    std::int32_t takeFileBlock(char*& input, std::uint16_t& remaining, std::uint16_t continued,
+                               receiver::StatusRecord& result);
+    std::int32_t takeServiceMemoryBlock(char*& input, std::uint16_t& remaining, bool first,
+                                        receiver::StatusRecord& result);
+    std::int32_t takeVolumeImageBlock(char*& input, std::uint16_t& remaining, bool first,
+                                      receiver::StatusRecord& result);
+    // Consumes what the block has of the piece at hand: answers the bytes
+    // taken, which `input` and `remaining` no longer hold.
+    std::uint32_t consumeBlockPiece(char*& input, std::uint16_t& remaining, std::uint32_t multiple = 1);
+    void executeServiceMemoryNumber(std::uint16_t position, std::int32_t value, char separator, bool isQuery,
+                                    receiver::StatusRecord& result);
+    void answerServiceMemory(receiver::StatusRecord& result);
+
     // The status part: messages are called and deleted afterwards.
     void sendStatusMessage(receiver::CGenericMessage* message);
     void sendStatusSetting(std::int32_t registerNumber, std::uint8_t mask, std::uint16_t value);
@@ -149,6 +205,21 @@ private:
     // 40 bytes a request entry carries.
     std::array<std::uint8_t, 40> memorySortCommand_{};
     FormatSettings formats_{};
+
+    // ---- String data, channel lists, memory commands and block data ----
+    ChannelList channels_{};
+    // ROUTe:PATH's name: 13 characters and a NUL.
+    std::array<char, kPathNameSize> pathName_{};
+    MemoryContents memoryContents_{};
+    // The service memory command's length (its device and address are the
+    // selector and the index).
+    std::int32_t count_ = 0;
+    // Of the block being taken: the suppress-table index, or the bytes
+    // taken so far.
+    std::uint32_t blockPosition_ = 0;
+    // The error that ended the block being taken; its remaining bytes are
+    // skipped before it is reported, so that none reach the parser.
+    receiver::StatusRecord blockError_{};
 };
 
 }  // namespace remote

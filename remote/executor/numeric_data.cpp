@@ -24,6 +24,9 @@ using receiver::StatusRecord;
 
 constexpr std::size_t kScaledTextSize = 96;  // the longest mantissa, 37 zeros, sign and NUL
 constexpr std::int16_t kMemoryContents = 109;
+constexpr std::int16_t kServiceMemory = 217;
+// Converted as the frequency is: MEMory:CONTents's second parameter.
+constexpr std::int16_t kWideMemoryNumber = 132;
 
 // What infinity (9.9E37) means to a command.
 enum class Infinity : std::uint8_t {
@@ -120,8 +123,20 @@ void CCommandExecutor::ExecuteNumeric(std::int16_t id, std::uint16_t* suffixes, 
     if (result.errorIndex != 0) {
         return;
     }
+    // MEMory:CONTents takes numbers only at some positions, the frequency
+    // among them in 64 bits.
+    constexpr std::uint16_t kTakesNumber = 1u << 2 | 1u << 3 | 1u << 5 | 0xF80;
+    if (id == kMemoryContents && (position > 11 || (kTakesNumber >> position & 1) == 0)) {
+        result = ScpiFailure(ScpiError::executionError);
+        return;
+    }
     std::int32_t value = 0;
-    if (!convertNumber(id, number, exponent, unit, value, result)) {
+    if (!convertNumber(id == kMemoryContents && position == 2 ? kWideMemoryNumber : id, number, exponent, unit,
+                       value, result)) {
+        return;
+    }
+    if (id == kServiceMemory) {
+        executeServiceMemoryNumber(position, value, separator, isQuery != 0, result);
         return;
     }
     if (isQuery != 0) {
@@ -419,7 +434,7 @@ void CCommandExecutor::executeNumericSetting(std::int16_t id, std::uint16_t* suf
         }
         return setMeasureTime(value);
     case 233: return setMeasureTime(value);
-    case kMemoryContents:
+    case kMemoryContents: return executeMemoryContentsNumber(position, value, separator, result);
     default:
         result = ScpiFailure(ScpiError::headerSeparator);
         return;

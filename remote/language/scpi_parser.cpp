@@ -32,6 +32,7 @@ constexpr bool takesFrequency(std::uint8_t userText) { return userText == 52 || 
 void CScpiParser::Init() {
     result_ = receiver::StatusRecord{};
     blockState_ = 0;
+    skippingMessage_ = 0;
     queryState_ = 0;
     escapeLength_ = 0;
     executor_ = nullptr;
@@ -69,10 +70,9 @@ void CScpiParser::ExecuteMessage(char* data, std::uint16_t length) {
         unitStart_ = nullptr;
         return;
     case kParseFailed:
-        closeOpenResponse();
-        report(result_, false);
+        // The failure is reported; the piece ended inside the failed
+        // message or at its line feed.
         newToken_ = 1;
-        queryState_ = 0;
         return;
     default:
         if (!errorPending()) {
@@ -90,8 +90,21 @@ std::int32_t CScpiParser::Parse() {
         ResetUnit();
     }
     for (;;) {
+        if (skippingMessage_ != 0) {
+            if (!skipToMessageEnd() || remaining_ == 0) {
+                return kParseFailed;
+            }
+            tableStack_[0] = static_cast<std::uint8_t>(rootTable_);
+            newToken_ = 1;
+            ResetUnit();
+            continue;
+        }
         if (blockState_ != 0) {
             const std::int32_t block = continueBlock();
+            if (block == kParseFailed) {
+                failMessage(input_);
+                continue;
+            }
             if (block != kParseMessageEnd) {
                 return block;
             }
@@ -102,8 +115,8 @@ std::int32_t CScpiParser::Parse() {
             }
             if (token != kTokenComplete) {
                 result_ = receiver::StatusRecord{kCommandError, 0, 0};
-                newToken_ = 1;
-                return kParseFailed;
+                failMessage(scan_);
+                continue;
             }
             matched_ = tokenKind_ & expected_;
             if (matched_ == 0 && (tokenKind_ & kTokenTerminators) != 0) {
@@ -136,7 +149,9 @@ std::int32_t CScpiParser::Parse() {
                 }
             } else if ((matched_ & kTokenBlocks) != 0) {
                 const std::int32_t block = startBlock(matched_);
-                if (block != kParseMessageEnd) {
+                if (block == kParseFailed) {
+                    failMessage(input_);
+                } else if (block != kParseMessageEnd) {
                     return block;
                 }
                 continue;
@@ -220,6 +235,34 @@ void CScpiParser::endOfUnit(bool lineFeed) {
         paramKind_ = 0;
         unitStart_ = tokenStart_;
     }
+}
+
+// A failed block (or a lexer failure) ends its program message at once:
+// the failure is reported without unit text, and the rest of the message
+// from `position` up to its line feed is skipped, in this piece and the
+// next ones, so that neither the block's tail nor the message's other
+// units run as commands. A message that follows is parsed as usual, in
+// the same piece too, however the input was cut into pieces.
+void CScpiParser::failMessage(char* position) {
+    closeOpenResponse();
+    report(result_, false);
+    queryState_ = 0;
+    blockState_ = 0;
+    result_ = receiver::StatusRecord{};
+    tokenStart_ = position;
+    consumed_ = 0;
+    skippingMessage_ = 1;
+}
+
+bool CScpiParser::skipToMessageEnd() {
+    while (remaining_ > 0) {
+        --remaining_;
+        if (*tokenStart_++ == '\n') {
+            skippingMessage_ = 0;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CScpiParser::commitMessage() {

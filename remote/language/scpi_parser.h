@@ -8,7 +8,7 @@
 // and hands every parameter and every unit without parameter to the
 // session's command executor as soon as it is complete. Errors become
 // error messages for the session's status part; a parser error ends only
-// its program message unit.
+// its program message unit, a failed block its program message.
 //
 // The lexer works in the input buffer itself: it reduces every byte to 7
 // bits and converts letters to upper case there, and an error report may
@@ -76,7 +76,9 @@ public:
     // Parses and executes one piece of input.
     void ExecuteMessage(char* data, std::uint16_t length);
     // 0: the input ended exactly at the end of a program message; 1: more
-    // input is needed; 2: a block or lexer failure ended the message.
+    // input is needed; 2: the input ended inside, or at the end of, a
+    // message that a block or lexer failure ended (the failure is
+    // reported, and the rest of that message is skipped).
     std::int32_t Parse();
 
     // Looks the current token (its first `length` characters) up in one
@@ -139,6 +141,10 @@ private:
     std::int32_t continueBlock();
     std::int32_t readLengthDigits();
     void closeOpenResponse();
+    void failMessage(char* position);
+    // Skips input up to and with the line feed that ends the failed
+    // message; false when the piece ended before it.
+    bool skipToMessageEnd();
     void commitMessage();
     void report(const receiver::StatusRecord& record, bool withUnitText);
     std::int16_t commandId() const { return idParam_ != -1 ? idParam_ : id_; }
@@ -148,6 +154,8 @@ private:
     std::uint32_t blockLength_ = 0;
     std::uint16_t lengthDigits_ = 0;
     std::uint16_t blockContinued_ = 0;
+    // 1 while the rest of a failed message is skipped.
+    std::uint8_t skippingMessage_ = 0;
 
     // The current unit.
     std::uint8_t defaultSuffix_[kPathLevels]{};

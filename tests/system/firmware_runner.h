@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "programs/firmware_board.h"
+#include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 #include "tests/platform/net/tcp_client.h"
 #include "tests/system/loopback_scpi_port.h"
@@ -40,15 +41,21 @@ class FirmwareRunner {
 public:
     explicit FirmwareRunner(const std::string& name, board::RackDescription rack = DefaultRack())
         : nvramPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".nvram")),
+          filesPath_(std::filesystem::path(nvramPath_).replace_extension(".files")),
           rack_(std::move(rack)) {
         std::filesystem::remove(nvramPath_);
+        std::filesystem::remove(filesPath_);
     }
-    ~FirmwareRunner() { std::filesystem::remove(nvramPath_); }
+    ~FirmwareRunner() {
+        std::filesystem::remove(nvramPath_);
+        std::filesystem::remove(filesPath_);
+    }
 
     // Boots the firmware, runs `client` on a thread of its own and stops
     // the firmware once it has returned; answers how the run ended.
     ose::host::RunResult run(const std::function<void()>& client) {
         board::BatteryRam nvram(nvramPath_);
+        FirmwareFiles files(filesPath_);
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         FirmwareBoard rack(rack_);
@@ -111,6 +118,7 @@ private:
 
     const LoopbackScpiPort scpiPort_;
     const std::filesystem::path nvramPath_;
+    const std::filesystem::path filesPath_;
     const board::RackDescription rack_;
     std::atomic<bool> clientDone_{false};
     std::mutex mutex_;

@@ -29,9 +29,13 @@ TEST(TraceCommandRecordTest, ParsesDottedAddressesAndTheBroadcastAddress) {
     EXPECT_EQ(addressOf(record), 0xC0A80114u);
     EXPECT_EQ(ParseIpAddress(record.data(), "255.255.255.255"), 0);
     EXPECT_EQ(addressOf(record), 0xFFFFFFFFu);
-    record.fill(0);
-    EXPECT_EQ(ParseIpAddress(record.data(), "receiver"), 1);
-    EXPECT_EQ(addressOf(record), 0xFFFFFFFFu);
+    // Short, octal, hexadecimal and padded forms the socket library would
+    // take are no addresses a user means.
+    for (const char* text : {"receiver", "10.0.0", "10.1", "0x0a.0.0.7", "10.0.0.7 ", "10.0.0.256"}) {
+        record.fill(0);
+        EXPECT_EQ(ParseIpAddress(record.data(), text), 1) << text;
+        EXPECT_EQ(addressOf(record), 0xFFFFFFFFu) << text;
+    }
 }
 
 TEST(TraceCommandRecordTest, AddsFlagAndSelectionBits) {

@@ -107,12 +107,30 @@ TEST(BlockData, ContinuesItsLengthInTheNextPiece) {
     EXPECT_EQ(harness.executor.calls, (Strings{"114 str#1 'f' ,", "114 blk#2 len5 'hello'", "commit"}));
 }
 
-TEST(BlockData, EndsTheMessageAndDropsTheRestOfThePieceWhenItFails) {
-    ParserHarness harness;
-    harness.feed("MMEM:DATA 'f',#2x1;*IDN?\n");
-    harness.feed("*OPT?\n");
-    EXPECT_EQ(harness.executor.calls, (Strings{"114 str#1 'f' ,", "7? query", "commit"}));
-    EXPECT_EQ(harness.errorCodes(), (std::vector<int>{-161}));
+// A failed block ends its program message: the rest of the message is
+// skipped up to its line feed, and the next message runs, whether it came
+// in the same piece or later and wherever the input was cut.
+TEST(BlockData, EndsItsMessageAndTheNextMessageRunsHoweverTheInputIsCut) {
+    const struct {
+        const char* text;
+        bool failBlock;
+    } cases[] = {
+        {"MMEM:DATA 'f',#15ABCDE;*IDN?\n*OPT?\n", true},  // refused by the executor
+        {"MMEM:DATA 'f',#2x1;*IDN?\n*OPT?\n", false},     // a length digit that is none
+        {"MMEM:DATA 'f',#10;*IDN?\n*OPT?\n", false},      // an empty block
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        for (std::size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
+            ParserHarness harness;
+            harness.executor.failBlock = c.failBlock;
+            harness.feed(text, pieceSize);
+            EXPECT_EQ(harness.executor.calls, (Strings{"114 str#1 'f' ,", "7? query", "commit"}))
+                << text << " in pieces of " << pieceSize;
+            EXPECT_EQ(harness.errorCodes(), (std::vector<int>{-161})) << text << " in pieces of " << pieceSize;
+            EXPECT_EQ(harness.session.events, (Strings{"begin", "end"})) << text << " in pieces of " << pieceSize;
+        }
+    }
 }
 
 // A unit whose block ran over a piece boundary has no text of its own in
