@@ -7,7 +7,7 @@
 
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
-#include "receiver/listener/receiver_app_base.h"
+#include "receiver/listener/application_listener.h"
 #include "receiver/request/param_request.h"
 #include "remote/executor/blocks/memory_channel.h"
 #include "remote/executor/command_executor.h"
@@ -333,7 +333,7 @@ void CCommandExecutor::applyMemoryContents(StatusRecord& result) {
     check->SetDemodulation(record.demodulation);
     check->SetAfc(record.afc);
     result = check->Error();
-    auto* application = static_cast<receiver::CReceiverAppBase*>(receiver::GetListenerTable().slots[0]);
+    receiver::ApplicationListener* application = receiver::MainApplication();
     if (result.errorIndex == 0 && application != nullptr) result = application->CheckRequest(*check);
     receiver::DeleteMessage(check);
     if (result.errorIndex != 0) return;
