@@ -18,6 +18,7 @@ inline constexpr std::uint8_t undefinedHeader = 11;         // -113
 inline constexpr std::uint8_t suffixOutOfRange = 13;        // -114
 inline constexpr std::uint8_t numericDataNotAllowed = 17;   // -128
 inline constexpr std::uint8_t invalidCharacterData = 22;    // -141
+inline constexpr std::uint8_t characterDataNotAllowed = 25; // -148
 inline constexpr std::uint8_t blockDataNotAllowed = 29;     // -168
 inline constexpr std::uint8_t settingsConflict = 34;        // -221
 inline constexpr std::uint8_t dataOutOfRange = 35;          // -222

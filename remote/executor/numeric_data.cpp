@@ -117,17 +117,16 @@ void CCommandExecutor::ExecuteNumeric(std::int16_t id, std::uint16_t* suffixes, 
     std::array<std::uint16_t, kSuffixEntries> given{};
     std::copy_n(suffixes, kSuffixEntries, given.begin());
     CheckSuffix(suffixes, id, result);
-    if (result.errorIndex != 0) {
-        return;
-    }
     std::int32_t value = 0;
-    if (!convertNumber(id, number, exponent, unit, value, result)) {
-        return;
+    if (result.errorIndex == 0 && convertNumber(id, number, exponent, unit, value, result)) {
+        if (isQuery != 0) {
+            executeNumericQuery(id, value, result);
+        } else {
+            executeNumericSetting(id, given.data(), position, value, separator, result);
+        }
     }
-    if (isQuery != 0) {
-        executeNumericQuery(id, value, result);
-    } else {
-        executeNumericSetting(id, given.data(), position, value, separator, result);
+    if (isQuery == 0 && result.errorIndex != 0) {
+        refuseMessage(result);
     }
 }
 
@@ -324,6 +323,15 @@ void CCommandExecutor::executeNumericSetting(std::int16_t id, std::uint16_t* suf
             result = ScpiFailure(ScpiError::parameterNotAllowed);
         }
         return;
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 99:
+    case 100:
+    case 101: return setUdpTracePort(id, position, value, separator, result);
     case 104: queued.SetTriggerTimer(static_cast<std::uint32_t>(value)); return;
     case 106:
         queued.SetMemoryRangeFrom(static_cast<std::int16_t>(selector_));
@@ -456,6 +464,7 @@ void CCommandExecutor::executeNumericQuery(std::int16_t id, std::int32_t value, 
     case 123:
     case 124:
     case 91:
+    case 92:
         break;
     default:
         result = ScpiFailure(ScpiError::numericDataNotAllowed);
@@ -463,6 +472,10 @@ void CCommandExecutor::executeNumericQuery(std::int16_t id, std::int32_t value, 
     }
     result = Commit();
     if (result.errorIndex != 0) {
+        return;
+    }
+    if (id == 92) {
+        answerUdpDestination(value, result);
         return;
     }
     if (id == 91) {
