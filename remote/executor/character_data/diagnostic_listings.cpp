@@ -89,7 +89,7 @@ void CCommandExecutor::answerModuleStates(std::uint32_t module) {
         if (continued) {
             text[length++] = ',';
         }
-        EnumName(text + length, static_cast<std::int32_t>(m), kModuleNames, false);
+        EnumName(text + length, static_cast<std::int32_t>(m), kModuleNames, true);
         length += std::strlen(text + length);
         std::sprintf(text + length, ",%d",
                      static_cast<int>(device_->GetModuleStatus(static_cast<std::int16_t>(m), nullptr)));
@@ -111,7 +111,7 @@ void CCommandExecutor::answerMonitorText(std::uint32_t module) {
         for (std::uint16_t i = 0; i < list.count; ++i) {
             const TestPointRecord& point = list.records[i];
             char* text = response_.data();
-            EnumName(text, static_cast<std::int32_t>(m), kModuleNames, false);
+            EnumName(text, static_cast<std::int32_t>(m), kModuleNames, true);
             std::size_t length = std::strlen(text);
             length += static_cast<std::size_t>(std::sprintf(text + length, "\t%-11.11s %c %6d", point.name.data(),
                                                             stateCharacter(point.state), point.value));
@@ -149,7 +149,7 @@ void CCommandExecutor::answerMonitorPacked(std::uint32_t module) {
     for (std::uint32_t m = modulesOf(module).first; m < modulesOf(module).end; ++m) {
         receiver::CollectTestPoints(list, m);
         char name[16];
-        EnumName(name, static_cast<std::int32_t>(m), kModuleNames, false);
+        EnumName(name, static_cast<std::int32_t>(m), kModuleNames, true);
         for (std::uint16_t i = 0; i < list.count; ++i) {
             if (pending + kPackedRecordBytes > response_.size()) {
                 respondBytes(text, pending, continued);
