@@ -12,39 +12,14 @@
 #include "receiver/device/device.h"
 #include "receiver/device_only/test_point_list.h"
 #include "receiver/startup/receiver_start.h"
-#include "tests/system/firmware_runner.h"
+#include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
 namespace {
 
 using net::testing::TcpClient;
 
-constexpr int kAnswerWaitMs = 20000;
-
-class CharacterDataLanTest : public ::testing::Test {
-protected:
-    CharacterDataLanTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
-
-    void runWithClient(const std::function<void()>& client) {
-        ::testing::internal::CaptureStdout();
-        const ose::host::RunResult result = firmware.run(client);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        if (HasFailure()) std::fputs(printed.c_str(), stdout);
-        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    }
-
-    static std::string ask(TcpClient& client, const std::string& message) {
-        client.send(message + "\n");
-        return client.readLine(kAnswerWaitMs);
-    }
-
-    static std::string errorOf(TcpClient& client, const std::string& message) {
-        client.send(message + "\n");
-        return ask(client, "SYST:ERR?");
-    }
-
-    FirmwareRunner firmware;
-};
+class CharacterDataLanTest : public ScpiFirmwareTest {};
 
 receiver::CDevice& device() { return receiver::TheDevice(); }
 
@@ -81,6 +56,9 @@ TEST_F(CharacterDataLanTest, KeywordSettingsReachTheReceiverAndLimitQueriesAnswe
         {"TRAC:FEED? ITRACE", "\"FREQ\"\r\n"},
         {"TRAC:FEED:CONT MTRACE,ALW;:TRAC:FEED:CONT? MTRACE", "ALW\r\n"},
         {"TRAC:LIM MTRACE,MIN;:TRAC:LIM? MTRACE,MAX", "100\r\n"},
+        {"TRAC:LIM? MTRACE", "0\r\n"},
+        {"TRAC:POIN? ITRACE,MAX", "2048\r\n"},
+        {"TRAC:POIN? IFPAN", "0\r\n"},
         {"TRAC:POIN? SSTART", "100\r\n"},
         {"TRAC:UDP? MAX", "3\r\n"},
         {"TRAC:UDP? 0", "datagram not activated\r\n"},

@@ -15,6 +15,7 @@
 #include "remote/listener/default_listener.h"
 #include "remote/status/scpi_status.h"
 #include "tests/receiver/device/device_fixture.h"
+#include "tests/remote/error_queue.h"
 #include "tests/remote/recording_session.h"
 
 namespace remote::testing {
@@ -52,18 +53,7 @@ struct SessionRig {
     }
 
     // The error queue, oldest first, emptied.
-    std::vector<std::string> errors() {
-        std::vector<std::string> texts;
-        for (;;) {
-            char buffer[kErrorResponseSize];
-            bool tooSmall = false;
-            status.PopError(buffer, sizeof buffer, tooSmall);
-            if (std::string(buffer).starts_with("0,")) {
-                return texts;
-            }
-            texts.emplace_back(buffer);
-        }
-    }
+    std::vector<std::string> errors() { return PopErrors(status); }
 
     // The first error's code, 0 when the queue is empty; empties it.
     int firstError() {
