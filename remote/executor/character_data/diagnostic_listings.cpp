@@ -79,7 +79,8 @@ bool CCommandExecutor::answerDiagnostics(std::int16_t id, std::uint16_t testPoin
 void CCommandExecutor::answerModuleStates(std::uint32_t module) {
     TestPointInfo list{};
     bool continued = false;
-    for (std::uint32_t m = modulesOf(module).first; m < modulesOf(module).end; ++m) {
+    const ModuleRange modules = modulesOf(module);
+    for (std::uint32_t m = modules.first; m < modules.end; ++m) {
         receiver::CollectTestPoints(list, m);
         if (list.count == 0) {
             continue;
@@ -106,7 +107,8 @@ void CCommandExecutor::answerModuleStates(std::uint32_t module) {
 void CCommandExecutor::answerMonitorText(std::uint32_t module) {
     TestPointInfo list{};
     bool continued = false;
-    for (std::uint32_t m = modulesOf(module).first; m < modulesOf(module).end; ++m) {
+    const ModuleRange modules = modulesOf(module);
+    for (std::uint32_t m = modules.first; m < modules.end; ++m) {
         receiver::CollectTestPoints(list, m);
         for (std::uint16_t i = 0; i < list.count; ++i) {
             const TestPointRecord& point = list.records[i];
@@ -135,7 +137,8 @@ void CCommandExecutor::answerMonitorText(std::uint32_t module) {
 void CCommandExecutor::answerMonitorPacked(std::uint32_t module) {
     TestPointInfo list{};
     std::uint32_t records = 0;
-    for (std::uint32_t m = modulesOf(module).first; m < modulesOf(module).end; ++m) {
+    const ModuleRange modules = modulesOf(module);
+    for (std::uint32_t m = modules.first; m < modules.end; ++m) {
         receiver::CollectTestPoints(list, m);
         records += list.count;
     }
@@ -146,7 +149,7 @@ void CCommandExecutor::answerMonitorPacked(std::uint32_t module) {
     }
     std::size_t pending = WriteBlockHeader(text, records * static_cast<std::uint32_t>(kPackedRecordBytes));
     bool continued = false;
-    for (std::uint32_t m = modulesOf(module).first; m < modulesOf(module).end; ++m) {
+    for (std::uint32_t m = modules.first; m < modules.end; ++m) {
         receiver::CollectTestPoints(list, m);
         char name[16];
         EnumName(name, static_cast<std::int32_t>(m), kModuleNames, true);

@@ -30,9 +30,11 @@ constexpr std::uint16_t kUdpPortPosition = 2;
 constexpr std::int16_t kFirstUdpChange = kTraceUdpTagOn;
 constexpr std::int16_t kFirstUdpDefaultChange = 98;
 
+// 0 TAG, 1 TAG:OFF, 2 FLAG, 3 FLAG:OFF, for either destination kind.
+int udpChangeKind(std::int16_t id) { return (id - kFirstUdpChange) % 4; }
+
 bool isUdpTagChange(std::int16_t id) {
-    const int kind = (id - kFirstUdpChange) % 4;
-    return id >= kFirstUdpChange && id <= kTraceUdpDefaultFlagOff && kind < 2;
+    return id >= kFirstUdpChange && id <= kTraceUdpDefaultFlagOff && udpChangeKind(id) < 2;
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ void CCommandExecutor::setUdpTracePort(std::int16_t id, std::uint16_t position, 
         queueUdpTraceRequest();
         return;
     }
-    const int kind = (id - kFirstUdpChange) % 4;
+    const int kind = udpChangeKind(id);
     udpRequest_.defaultDestination = id >= kFirstUdpDefaultChange ? 1 : 0;
     udpRequest_.tagRequest = kind < 2 ? 1 : 0;
     udpRequest_.on = kind % 2 == 0 ? 1 : 0;
