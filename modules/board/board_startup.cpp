@@ -4,6 +4,7 @@
 
 #include "modules/base/device_equipment_reports.h"
 #include "modules/board/board_access.h"
+#include "modules/board/module_test_points.h"
 #include "modules/board/time_base_scale.h"
 #include "modules/cpm_dsp/cpm_dsp.h"
 #include "modules/dsp/dsp_host.h"
@@ -116,6 +117,7 @@ void RunStartHooks() {
 void ConstructHardwareObjects() {
     hardware = std::make_unique<HardwareObjects>();
     hardware->registry.SetDevice(&TheDeviceEquipmentReports());
+    receiver::SetTestPointFinder(FindModuleTestPoint);
     reserveGiven = false;
     DspModuleList = {};
     CpmDspState = {};

@@ -33,7 +33,23 @@ void CCommandExecutor::SetLinks(CRemoteSession* session, CScpiStatus* status, CD
     device_ = device;
 }
 
-receiver::StatusRecord CCommandExecutor::Commit() { return listener_->CommitRequest(); }
+receiver::StatusRecord CCommandExecutor::Commit() {
+    const receiver::StatusRecord status = listener_->CommitRequest();
+    const bool reported = refusalReported_ && status == refusal_;
+    refusalReported_ = false;
+    return reported ? receiver::StatusRecord{} : status;
+}
+
+// An error the request recorded earlier in the message stays its error:
+// it has not been reported yet, and the commit reports it.
+void CCommandExecutor::refuseMessage(const receiver::StatusRecord& refusal) {
+    if (request().Error().errorIndex == 0) {
+        request().SetError(refusal);
+        refusal_ = refusal;
+        refusalReported_ = true;
+    }
+    request().Reset();
+}
 
 void CCommandExecutor::BeginMessage() {}
 

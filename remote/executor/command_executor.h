@@ -20,6 +20,7 @@
 #include "remote/executor/blocks/memory_contents.h"
 #include "remote/executor/command_handler.h"
 #include "remote/language/channel_list.h"
+#include "remote/udp_trace/udp_trace_request.h"
 
 namespace receiver {
 class CDevice;
@@ -114,14 +115,59 @@ private:
     void setSuppressTable(std::uint16_t position, std::uint32_t frequency, bool last);
     void queueSuppressEntry(std::uint32_t frequency, std::int16_t index);
 
-    // Character data.
+    // ==== Character data: settings, their queries and the diagnostic
+    // listings (remote/executor/character_data/), and the UDP trace
+    // subscription request they build with the numeric and string data ====
+public:
+    // The string data of a TRACe:UDP command starts a new subscription
+    // request for the destination address: no tag or flag bits yet.
+    void StartUdpTraceRequest(std::uint32_t address);
+    const UdpTraceRequest& PendingUdpTraceRequest() const { return udpRequest_; }
+
+private:
+    void executeCharacterSetting(std::int16_t id, std::uint16_t suffix, std::uint16_t position, std::uint8_t group,
+                                 std::uint32_t value, char separator, receiver::StatusRecord& result);
     bool executeLimit(std::int16_t id, std::uint8_t group, receiver::StatusRecord& result);
     bool executeCount(std::int16_t id, std::uint8_t group, receiver::StatusRecord& result);
     bool executeMeasureTime(std::int16_t id, std::uint32_t value);
     bool executeOnOff(std::int16_t id, std::uint16_t suffix, std::uint32_t value, receiver::StatusRecord& result);
+    bool executeEnumeration(std::int16_t id, std::uint8_t group, std::uint32_t value, receiver::StatusRecord& result);
     bool executeFormat(std::int16_t id, std::uint32_t value);
     bool executeTrace(std::int16_t id, std::uint16_t position, std::uint8_t group, std::uint32_t value,
                       char separator, receiver::StatusRecord& result);
+    bool executeUdpTrace(std::int16_t id, std::uint16_t position, std::uint32_t value, char separator,
+                         receiver::StatusRecord& result);
+    // The numeric port of a TRACe:UDP command (position 2).
+    void setUdpTracePort(std::int16_t id, std::uint16_t position, std::int32_t port, char separator,
+                         receiver::StatusRecord& result);
+    void queueUdpTraceRequest();
+    void answerCharacterQuery(std::int16_t id, std::uint16_t suffix, std::uint16_t position, std::uint8_t group,
+                              std::uint32_t value, char separator, receiver::StatusRecord& result);
+    bool answerLimitQuery(std::int16_t id, std::uint8_t group, std::uint32_t value, receiver::StatusRecord& result);
+    bool answerTraceQuery(std::int16_t id, std::uint16_t position, std::uint8_t group, std::uint32_t value,
+                          char separator, receiver::StatusRecord& result);
+    void answerSuppressTable(std::uint32_t trace);
+    bool answerSelfTest(std::int16_t id, std::uint16_t position, std::uint32_t value, char separator,
+                        receiver::StatusRecord& result);
+    bool answerDiagnostics(std::int16_t id, std::uint16_t testPoint, std::uint32_t module,
+                           receiver::StatusRecord& result);
+    void answerModuleStates(std::uint32_t module);
+    void answerMonitorText(std::uint32_t module);
+    void answerMonitorPacked(std::uint32_t module);
+    // Binary response text: a new unit, or more of the current one.
+    void respondBytes(const char* bytes, std::size_t length, bool continued);
+    void answerTestPoint(std::uint16_t testPoint, std::uint32_t module, receiver::StatusRecord& result);
+    // TRACe:UDP? n: destination n of the receiver object's table.
+    void answerUdpDestination(std::int32_t destination, receiver::StatusRecord& result);
+    UdpTraceRequest udpRequest_{};
+    // A refused setting refuses its whole program message: the request
+    // keeps the refusal as its error, so that none of the message's
+    // settings, before or after it, is applied. The refusal has been
+    // reported with its unit already; the commit does not report it again.
+    void refuseMessage(const receiver::StatusRecord& refusal);
+    bool refusalReported_ = false;
+    receiver::StatusRecord refusal_{};
+    // ==== end of character data ====
 
     // Units without parameter.
     bool executeEvent(std::int16_t id, receiver::StatusRecord& result);

@@ -120,29 +120,25 @@ void CCommandExecutor::ExecuteNumeric(std::int16_t id, std::uint16_t* suffixes, 
     std::array<std::uint16_t, kSuffixEntries> given{};
     std::copy_n(suffixes, kSuffixEntries, given.begin());
     CheckSuffix(suffixes, id, result);
-    if (result.errorIndex != 0) {
-        return;
-    }
+    std::int32_t value = 0;
     // MEMory:CONTents takes numbers only at some positions, the frequency
     // among them in 64 bits.
     constexpr std::uint16_t kTakesNumber = 1u << 2 | 1u << 3 | 1u << 5 | 0xF80;
-    if (id == kMemoryContents && (position > 11 || (kTakesNumber >> position & 1) == 0)) {
+    if (result.errorIndex == 0 && id == kMemoryContents && (position > 11 || (kTakesNumber >> position & 1) == 0)) {
         result = ScpiFailure(ScpiError::executionError);
-        return;
+    } else if (result.errorIndex == 0 &&
+               convertNumber(id == kMemoryContents && position == 2 ? kWideMemoryNumber : id, number, exponent, unit,
+                             value, result)) {
+        if (id == kServiceMemory) {
+            executeServiceMemoryNumber(position, value, separator, isQuery != 0, result);
+        } else if (isQuery != 0) {
+            executeNumericQuery(id, value, result);
+        } else {
+            executeNumericSetting(id, given.data(), position, value, separator, result);
+        }
     }
-    std::int32_t value = 0;
-    if (!convertNumber(id == kMemoryContents && position == 2 ? kWideMemoryNumber : id, number, exponent, unit,
-                       value, result)) {
-        return;
-    }
-    if (id == kServiceMemory) {
-        executeServiceMemoryNumber(position, value, separator, isQuery != 0, result);
-        return;
-    }
-    if (isQuery != 0) {
-        executeNumericQuery(id, value, result);
-    } else {
-        executeNumericSetting(id, given.data(), position, value, separator, result);
+    if (isQuery == 0 && result.errorIndex != 0) {
+        refuseMessage(result);
     }
 }
 
@@ -339,6 +335,15 @@ void CCommandExecutor::executeNumericSetting(std::int16_t id, std::uint16_t* suf
             result = ScpiFailure(ScpiError::parameterNotAllowed);
         }
         return;
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 99:
+    case 100:
+    case 101: return setUdpTracePort(id, position, value, separator, result);
     case 104: queued.SetTriggerTimer(static_cast<std::uint32_t>(value)); return;
     case 106:
         queued.SetMemoryRangeFrom(static_cast<std::int16_t>(selector_));
@@ -471,6 +476,7 @@ void CCommandExecutor::executeNumericQuery(std::int16_t id, std::int32_t value, 
     case 123:
     case 124:
     case 91:
+    case 92:
         break;
     default:
         result = ScpiFailure(ScpiError::numericDataNotAllowed);
@@ -478,6 +484,10 @@ void CCommandExecutor::executeNumericQuery(std::int16_t id, std::int32_t value, 
     }
     result = Commit();
     if (result.errorIndex != 0) {
+        return;
+    }
+    if (id == 92) {
+        answerUdpDestination(value, result);
         return;
     }
     if (id == 91) {

@@ -12,22 +12,24 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
+#include "application/app/receiver_app.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
-#include <utility>
 
 #include "programs/firmware_board.h"
 #include "programs/firmware_files.h"
@@ -82,6 +84,17 @@ public:
         std::unique_lock lock(mutex_);
         work_ = std::move(work);
         done_.wait(lock, [this] { return !work_; });
+    }
+
+    // From the client's thread: waits until the receiver application has
+    // finished its start-up (its tick runs), so every fitted module has
+    // started; the SCPI server listens before that.
+    void awaitReceiverRunning() {
+        bool running = false;
+        for (int attempt = 0; attempt < 400 && !running; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            inFirmware([&] { running = application::TheReceiverApplication().appTimer() != receiver::kNoTimer; });
+        }
     }
 
     // From the client's thread: connects to the SCPI port, giving the

@@ -21,40 +21,14 @@
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/startup/receiver_start.h"
-#include "tests/system/firmware_runner.h"
+#include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
 namespace {
 
 using net::testing::TcpClient;
 
-constexpr int kAnswerWaitMs = 20000;
-
-class ScpiLanTest : public ::testing::Test {
-protected:
-    ScpiLanTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
-
-    // Runs the client against the booted firmware; the firmware must end
-    // as asked, without a fault.
-    void runWithClient(const std::function<void()>& client) { runWithClient(firmware, client); }
-    void runWithClient(FirmwareRunner& runner, const std::function<void()>& client) {
-        ::testing::internal::CaptureStdout();
-        const ose::host::RunResult result = runner.run(client);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        // Failures of the client's thread were printed meanwhile.
-        if (HasFailure()) std::fputs(printed.c_str(), stdout);
-        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    }
-
-    // Sends a program message and reads the one response message it
-    // brings, with its terminator.
-    static std::string ask(TcpClient& client, const std::string& message) {
-        client.send(message + "\n");
-        return client.readLine(kAnswerWaitMs);
-    }
-
-    FirmwareRunner firmware;
-};
+class ScpiLanTest : public ScpiFirmwareTest {};
 
 // What the firmware holds for its sessions, looked at from inside.
 struct SessionState {
@@ -87,12 +61,6 @@ int openHostDescriptors() {
         ::closedir(directory);
     }
     return count;
-}
-
-std::string errorOf(TcpClient& client, const std::string& message) {
-    client.send(message + "\n");
-    client.send("SYST:ERR?\n");
-    return client.readLine(kAnswerWaitMs);
 }
 
 // Each setting is queried back, or refused with the error it deserves,

@@ -10,6 +10,7 @@
 
 #include "remote/language/scpi_parser.h"
 #include "remote/status/scpi_status.h"
+#include "tests/remote/error_queue.h"
 #include "tests/remote/host_kernel.h"
 #include "tests/remote/language/recording_executor.h"
 #include "tests/remote/recording_session.h"
@@ -36,18 +37,7 @@ struct ParserRig : HostKernel {
     }
 
     // Every queued error as the response text, oldest first.
-    std::vector<std::string> errors() {
-        std::vector<std::string> texts;
-        for (;;) {
-            char buffer[kErrorResponseSize];
-            bool tooSmall = false;
-            status.PopError(buffer, sizeof buffer, tooSmall);
-            if (std::string_view(buffer).starts_with("0,")) {
-                return texts;
-            }
-            texts.emplace_back(buffer);
-        }
-    }
+    std::vector<std::string> errors() { return PopErrors(status); }
 
     std::vector<int> errorCodes() {
         std::vector<int> codes;
