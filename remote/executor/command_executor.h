@@ -120,12 +120,23 @@ private:
     bool executeTrace(std::int16_t id, std::uint16_t position, std::uint8_t group, std::uint32_t value,
                       char separator, receiver::StatusRecord& result);
 
-    // Units without parameter.
+    // ---- Units without parameter: events and queries (remote/executor/queries/) ----
+    // Each answers whether it knows the command id.
     bool executeEvent(std::int16_t id, receiver::StatusRecord& result);
-    bool answerStatusQuery(std::int16_t id);
-    bool answerSettingQuery(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
-    void answerListFrequencies(receiver::StatusRecord& result);
+    void eraseWritableVolume(receiver::StatusRecord& result);
+    bool answerStatusQuery(std::int16_t id, receiver::StatusRecord& result);
     void queryRegister(std::int32_t registerNumber, std::uint8_t part);
+    bool answerIdentification(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
+    void answerSoftwareInfo(bool date, std::uint16_t suffix, receiver::StatusRecord& result);
+    bool answerSystemQuery(std::int16_t id, receiver::StatusRecord& result);
+    bool answerReceiverQuery(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
+    bool answerReceiverList(std::int16_t id, receiver::StatusRecord& result);
+    void answerListFrequencies(receiver::StatusRecord& result);
+    void answerFunctionNames(bool switchedOn);
+    void answerPathCatalogue();
+    bool answerCatalogue(std::int16_t id, receiver::StatusRecord& result);
+    void answerTraceDestinations();
+    void answerFileCatalogue(receiver::StatusRecord& result);
 
     // The status part: messages are called and deleted afterwards.
     void sendStatusMessage(receiver::CGenericMessage* message);

@@ -21,11 +21,14 @@ inline constexpr std::uint8_t invalidCharacterData = 22;    // -141
 inline constexpr std::uint8_t blockDataNotAllowed = 29;     // -168
 inline constexpr std::uint8_t settingsConflict = 34;        // -221
 inline constexpr std::uint8_t dataOutOfRange = 35;          // -222
+inline constexpr std::uint8_t hardwareMissing = 38;         // -241
+inline constexpr std::uint8_t massStorageError = 39;        // -250
 }  // namespace ScpiError
 
 namespace UserText {
 inline constexpr std::uint8_t valueTooLow = 2;
 inline constexpr std::uint8_t valueTooHigh = 3;
+inline constexpr std::uint8_t fileSystemBusy = 77;
 }  // namespace UserText
 
 inline receiver::StatusRecord ScpiFailure(std::uint8_t error, std::uint8_t userText = 0) {

@@ -45,6 +45,9 @@ public:
     virtual void ReleaseSession();
     // The session's receive part; none here.
     virtual CSessionReaderBase* GetReader() const;
+    // The command set the session's parser reads headers from; no parser
+    // here.
+    virtual void SetParserRoot(std::uint16_t) {}
 
     // The session's request, begun with this listener as its sender;
     // made when there is none.

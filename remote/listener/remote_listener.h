@@ -34,7 +34,7 @@ public:
     void ReleaseSession() override;
     CSessionReaderBase* GetReader() const override;
     // The command set the parser reads headers from.
-    void SetParserRoot(std::uint16_t root) { parser_.SetRoot(root); }
+    void SetParserRoot(std::uint16_t root) override { parser_.SetRoot(root); }
 
     // Wires the parts, connects them, starts the output process and makes
     // the receive process, which StartReader then starts.
