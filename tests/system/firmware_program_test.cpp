@@ -36,11 +36,12 @@ protected:
         start.errors = errors;
         return start;
     }
-    // A run on the file, its SCPI server on a loopback port of its own, so
-    // that test processes side by side never share a port.
+    // A run on the file, its SCPI server on a loopback port of its own and
+    // its file volume in the test's folder, so that test processes side by
+    // side never share a port or a file volume.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
-        return firmware({"--nvram", file.string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
-                         std::to_string(net::testing::freeHostPort())});
+        return firmware({"--nvram", file.string(), "--files", (folder / "firmware.files").string(), "--scpi-bind",
+                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort())});
     }
 
     // Starts the firmware on the file and stops it with SIGTERM once it
