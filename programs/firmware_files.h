@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "links/file_store/file_store.h"
-#include "platform/board/host_file_memory.h"
+#include "platform/board/memory/host_file_memory.h"
 
 namespace programs {
 
