@@ -39,12 +39,34 @@ public:
 // The table of the UDP trace destinations, as the message that carries a
 // copy of it (SIG_TRACE_DESTINATIONS, 219 bytes): bytes 25 to 217 hold
 // the destinations; byte 217 is 1 in a copy that could not be made
-// because there is no trace sender.
+// because there is no trace sender. Per destination, in four arrays of
+// four: the address (from byte 25), the UDP port, 0 for a free
+// destination (from 41), the sender's four resources (from 49, 8 bytes
+// each), the sequence number (from 177), the tag mask (from 185) and the
+// flag mask (from 201), each big-endian.
 struct CUdpTraceTable : CGenericMessage {
     static constexpr std::size_t kBytes = 219;
+    static constexpr std::size_t kDestinations = 4;
     static constexpr std::size_t kFirstDestinationByte = 25;
     static constexpr std::size_t kEndOfDestinations = 218;
     static constexpr std::size_t kNotAvailableByte = 217;
+    static constexpr std::size_t kAddressByte = 25;
+    static constexpr std::size_t kPortByte = 41;
+    static constexpr std::size_t kTagsByte = 185;
+    static constexpr std::size_t kFlagsByte = 201;
+
+    std::uint32_t Address(std::size_t destination) const { return read32(kAddressByte, destination); }
+    std::uint16_t Port(std::size_t destination) const;
+    std::uint32_t Tags(std::size_t destination) const { return read32(kTagsByte, destination); }
+    std::uint32_t Flags(std::size_t destination) const { return read32(kFlagsByte, destination); }
+    void StoreDestination(std::size_t destination, std::uint32_t address, std::uint16_t port, std::uint32_t tags,
+                        std::uint32_t flags);
+    // One destination as text: its label ("DEF" for destination 0, else
+    // 001 to 003) and, when it is in use and its tags share a bit with
+    // `tagFilter` (-1: any), a blank, its address in double quotes, its
+    // port and a separator: DEF "10.0.0.9", 19000, . A buffer of fewer
+    // than 240 bytes stays empty.
+    void Format(std::size_t destination, char* buffer, std::size_t size, std::int32_t tagFilter) const;
 
     CUdpTraceTable() : CGenericMessage(SIG_TRACE_DESTINATIONS) {}
 
@@ -55,6 +77,9 @@ struct CUdpTraceTable : CGenericMessage {
     static void CopyDestinations(CUdpTraceTable& target, const CUdpTraceTable& source);
 
     std::array<std::uint8_t, kBytes - kGenericMessageHeaderBytes> payload{};
+
+private:
+    std::uint32_t read32(std::size_t firstByte, std::size_t destination) const;
 };
 
 // The UDP trace sender as the receiver object drives it: its destinations,

@@ -169,12 +169,23 @@ private:
     receiver::StatusRecord refusal_{};
     // ==== end of character data ====
 
-    // Units without parameter.
+    // ---- Units without parameter: events and queries (remote/executor/queries/) ----
+    // Each answers whether it knows the command id.
     bool executeEvent(std::int16_t id, receiver::StatusRecord& result);
-    bool answerStatusQuery(std::int16_t id);
-    bool answerSettingQuery(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
-    void answerListFrequencies(receiver::StatusRecord& result);
+    void eraseWritableVolume(receiver::StatusRecord& result);
+    bool answerStatusQuery(std::int16_t id, receiver::StatusRecord& result);
     void queryRegister(std::int32_t registerNumber, std::uint8_t part);
+    bool answerIdentification(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
+    void answerSoftwareInfo(bool date, std::uint16_t suffix, receiver::StatusRecord& result);
+    bool answerSystemQuery(std::int16_t id, receiver::StatusRecord& result);
+    bool answerReceiverQuery(std::int16_t id, std::uint16_t suffix, receiver::StatusRecord& result);
+    bool answerReceiverList(std::int16_t id, receiver::StatusRecord& result);
+    void answerListFrequencies(receiver::StatusRecord& result);
+    void answerFunctionNames(bool switchedOn);
+    void answerPathCatalogue();
+    bool answerCatalogue(std::int16_t id, receiver::StatusRecord& result);
+    void answerTraceDestinations();
+    void answerFileCatalogue(receiver::StatusRecord& result);
 
     // ---- String data, channel lists, memory commands and block data
     // (strings/ and blocks/) ----

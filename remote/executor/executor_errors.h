@@ -28,6 +28,7 @@ inline constexpr std::uint8_t expressionDataNotAllowed = 31; // -178
 inline constexpr std::uint8_t executionError = 32;          // -200
 inline constexpr std::uint8_t settingsConflict = 34;        // -221
 inline constexpr std::uint8_t dataOutOfRange = 35;          // -222
+inline constexpr std::uint8_t hardwareMissing = 38;         // -241
 inline constexpr std::uint8_t massStorageError = 39;        // -250
 inline constexpr std::uint8_t mediaFull = 40;               // -254
 inline constexpr std::uint8_t directoryFull = 41;           // -255

@@ -78,6 +78,20 @@ void CRemoteListener::Start() {
     statusPart_.Attach(output);
     receiver::CGeneric::StartProcess(kReaderStack, kReaderPriority, reader_, nullptr);
     session_->SetTraceElementCounts();
+    primeStatus();
+}
+
+// The status registers start from the receiver's present state: the
+// session's own change notifications are called with it, as if another
+// party had just made those changes.
+void CRemoteListener::primeStatus() {
+    SetOperatingMode(device_->GetOperatingMode(), nullptr);
+    SetScanStatus(device_->GetScanStatus(), nullptr);
+    SetEquipmentValue(device_->GetEquipmentValue(), nullptr);
+    SetEquipmentMask(device_->GetEquipmentMask(), nullptr);
+    SetEquipmentFlag(device_->GetEquipmentFlag(), nullptr);
+    SetSquelchOpen(static_cast<std::int16_t>(device_->GetSquelchOpen()), nullptr);
+    SetAttenuatorActive(static_cast<std::int16_t>(device_->GetAttenuatorActive()), nullptr);
 }
 
 void CRemoteListener::StartReader() { ose::start(reader_->OwnerProcess()); }

@@ -46,6 +46,8 @@ public:
     CCommandExecutor& Executor() { return executor_; }
 
 private:
+    void primeStatus();
+
     CSessionReader* reader_ = nullptr;
     CLanSession* session_ = nullptr;
     CScpiParser parser_;

@@ -15,7 +15,7 @@
 #include "receiver/device_only/test_point_list.h"
 #include "remote/responses/fixed_point_text.h"
 #include "remote/udp_trace/udp_trace_request.h"
-#include "tests/remote/executor/character_data_rig.h"
+#include "tests/remote/executor/session_rig.h"
 
 namespace remote::testing {
 namespace {

@@ -7,6 +7,9 @@
 
 #include <netinet/in.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/net/host_binding.h"
 #include "receiver/listener/listener_table.h"
 #include "remote/session/remote_session.h"
@@ -78,6 +81,51 @@ TEST_F(RemoteListenerTest, AnEndedSessionsLateOutputNeverReachesTheNextConnectio
         net::close(listening);
     });
     EXPECT_EQ(lateOutputSeen, "");
+}
+
+// A session object that notes the change notifications it hears.
+class NotedRemoteListener : public CRemoteListener {
+public:
+    void SetOperatingMode(std::int16_t value, receiver::CReceiverListener*) override { note("mode", value); }
+    void SetScanStatus(std::int16_t value, receiver::CReceiverListener*) override { note("scan", value); }
+    void SetEquipmentValue(std::int16_t value, receiver::CReceiverListener*) override { note("value", value); }
+    void SetEquipmentMask(std::int16_t value, receiver::CReceiverListener*) override { note("mask", value); }
+    void SetEquipmentFlag(std::int16_t value, receiver::CReceiverListener*) override { note("flag", value); }
+    void SetSquelchOpen(std::int16_t value, receiver::CReceiverListener*) override { note("squelch", value); }
+    void SetAttenuatorActive(std::int16_t value, receiver::CReceiverListener*) override { note("attenuator", value); }
+
+    static inline std::vector<std::string> heard;
+
+private:
+    static void note(const char* what, std::int16_t value) { heard.push_back(what + std::string("=") + std::to_string(value)); }
+};
+
+// The status registers of a new session start from the receiver's
+// present state: its own notifications hear that state, in this order.
+TEST_F(RemoteListenerTest, ANewSessionHearsTheReceiversPresentState) {
+    NotedRemoteListener::heard.clear();
+    runDevice([&] {
+        receiver::SetRemoteControlLinks(
+            {[](std::uint32_t) -> receiver::CRemoteSession* { return new NotedRemoteListener; }, nullptr, nullptr});
+        device.SetOperatingMode(2, nullptr);
+        device.SetScanStatus(2, nullptr);
+        device.SetEquipmentValue(1, nullptr);
+        device.SetEquipmentMask(4, nullptr);
+        device.SetEquipmentFlag(3, nullptr);
+        device.SetSquelchOpen(1, nullptr);
+        device.SetAttenuatorActive(1, nullptr);
+        const net::Socket listening = listen();
+        TcpClient client(hostPort);
+        const net::Socket socket = accept(listening);
+        ASSERT_EQ(device.AcceptConnection(receiver::SessionKind::network,
+                                          {static_cast<std::uint32_t>(socket), 0, 0, 0, 0, 0}),
+                  1);
+        client.close();
+        serveUntil([] { return receiver::GetListenerTable().slots[1] == nullptr; });
+        net::close(listening);
+    });
+    EXPECT_EQ(NotedRemoteListener::heard, (std::vector<std::string>{"mode=2", "scan=2", "value=1", "mask=4", "flag=3",
+                                                                     "squelch=1", "attenuator=1"}));
 }
 
 }  // namespace

@@ -1,0 +1,325 @@
+// The receiver's queries over TCP against the whole firmware: every
+// receiver setting is made and queried back in one program message, and
+// the answer, with the error queue's "no error" after it, is compared
+// byte for byte. Settings whose SCPI form takes keywords, strings or
+// channel lists are made in the receiver object through a request record,
+// as another party would make them, and then queried over TCP.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "links/file_store/file_store.h"
+#include "receiver/device/device.h"
+#include "receiver/listener/listener_table.h"
+#include "receiver/request/param_request.h"
+#include "receiver/runtime/generic_message.h"
+#include "receiver/startup/receiver_start.h"
+#include "remote/listener/default_listener.h"
+#include "tests/system/firmware_runner.h"
+
+namespace programs::testing {
+namespace {
+
+using net::testing::TcpClient;
+using receiver::CParamRequest;
+
+constexpr int kAnswerWaitMs = 20000;
+constexpr const char* kNoError = ";0,\"No error\"\r\n";
+
+receiver::CDevice& device() { return receiver::TheDevice(); }
+
+// Applies settings to the receiver object as a party other than the
+// session would: in one request record, in the receiver object's process.
+void applyInReceiver(const std::function<void(CParamRequest&)>& fill) {
+    auto* request = receiver::NewMessage<CParamRequest>();
+    request->Begin(nullptr);
+    fill(*request);
+    device().ApplyRequest(request);
+    receiver::DeleteMessage(request);
+}
+
+template <std::size_t N>
+std::array<char, N> textOf(const char* text) {
+    std::array<char, N> buffer{};
+    std::strncpy(buffer.data(), text, N - 1);
+    return buffer;
+}
+
+// A row of the table: a setting over SCPI (made in the same message as
+// the query) or one made in the receiver object, the query, and the exact
+// answer.
+struct Row {
+    const char* setting;
+    std::function<void()> inReceiver;
+    const char* query;
+    const char* answer;
+};
+
+class ScpiQueriesTest : public ::testing::Test {
+protected:
+    ScpiQueriesTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+    void runWithClient(const std::function<void(TcpClient&)>& client) {
+        ::testing::internal::CaptureStdout();
+        const ose::host::RunResult result = firmware.run([&] {
+            TcpClient connection;
+            ASSERT_TRUE(firmware.connectScpi(connection));
+            firmware.awaitReceiverRunning();
+            client(connection);
+        });
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (HasFailure()) std::fputs(printed.c_str(), stdout);
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    }
+
+    static std::string ask(TcpClient& client, const std::string& message) {
+        client.send(message + "\n");
+        return client.readLine(kAnswerWaitMs);
+    }
+
+    void expectRows(TcpClient& client, const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            std::string message = std::string(row.query) + ";:SYST:ERR?";
+            if (row.setting != nullptr) {
+                message = std::string(row.setting) + ";:" + message;
+            } else if (row.inReceiver) {
+                firmware.inFirmware(row.inReceiver);
+            }
+            EXPECT_EQ(ask(client, message), std::string(row.answer) + kNoError) << message;
+        }
+    }
+
+    FirmwareRunner firmware;
+};
+
+TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
+    const auto request = [](std::function<void(CParamRequest&)> fill) {
+        return [fill] { applyInReceiver(fill); };
+    };
+    const std::vector<Row> rows = {
+        // [SENSe] frequency, bandwidth, demodulation and gain
+        {"BWID 15 kHz", {}, "BWID?", "15000"},
+        {"FREQ 98.5 MHZ", {}, "FREQ?", "98500000"},
+        {"FREQ MAX", {}, "FREQ?", "3000000000"},
+        {"FREQ MIN", {}, "FREQ:DSC:MARK?", "10000"},
+        {"FREQ:STEP 12.5 kHz", {}, "FREQ:STEP?", "12500"},
+        {"FREQ:AFC ON", {}, "FREQ:AFC?", "1"},
+        {"FREQ:STAR 100 MHz", {}, "FREQ:STAR?", "100000000"},
+        {"FREQ:STOP 200 MHz", {}, "FREQ:STOP?", "200000000"},
+        {nullptr, request([](CParamRequest& r) { r.SetOperatingMode(2); }), "FREQ:MODE?", "SWE"},
+        {nullptr, request([](CParamRequest& r) { r.SetOperatingMode(0); }), "FREQ:MODE?", "CW"},
+        {"FREQ:DSC:STAR 88 MHz", {}, "FREQ:DSC:STAR?", "88000000"},
+        {"FREQ:DSC:STOP 108 MHz", {}, "FREQ:DSC:STOP?", "108000000"},
+        {"FREQ:DSC:CENT 98 MHz", {}, "FREQ:DSC:CENT?", "98000000"},
+        {"FREQ:DSC:SPAN 20 MHz", {}, "FREQ:DSC:SPAN?", "20000000"},
+        {"FREQ:DSC:RES:AUTO ON", {}, "FREQ:DSC:RES:AUTO?", "1"},
+        {nullptr, request([](CParamRequest& r) { r.SetDscanSpeed(3); }), "FREQ:DSC:SPE?", "HIGH"},
+        {"FREQ:DSC:FCH ON", {}, "FREQ:DSC:FCH?", "1"},
+        {nullptr, request([](CParamRequest& r) { r.SetDetector(2); }), "DET?", "FAST"},
+        {"GCON 50", {}, "GCON?", "50"},
+        {"GCON:STEP 5", {}, "GCON:STEP?", "5"},
+        {nullptr, request([](CParamRequest& r) { r.SetGainControlMode(1); }), "GCON:MODE?", "FIX"},
+        {nullptr, request([](CParamRequest& r) { r.SetDemodulation(4); }), "DEM?", "USB"},
+        {nullptr, request([](CParamRequest& r) { r.SetReferenceSource(1); }), "ROSC:SOUR?", "INT"},
+        {nullptr, {}, "ROSC:FREQ?;:ROSC:EXT:FREQ?", "10000000;10000000"},
+        {"VOLT:AC:RANG:STEP 5", {}, "VOLT:AC:RANG:STEP?", "5"},
+        {nullptr, request([](CParamRequest& r) { r.SetAntennaCorrection(1); }), "CORR:ANT?", "ACT"},
+        // Scans
+        {"SWE:COUN 5", {}, "SWE:COUN?", "5"},
+        {"SWE:COUN INF", {}, "SWE:COUN?", "9.9E37"},
+        {"MSC:COUN 7", {}, "MSC:COUN?", "7"},
+        {"DSC:COUN INF", {}, "DSC:COUN?", "9.9E37"},
+        {nullptr, [] { device().SetFscanDirection(0); }, "SWE:DIR?", "DOWN"},
+        {nullptr, [] { device().SetMscanDirection(1); }, "MSC:DIR?", "UP"},
+        {"SWE:DWEL 0.25", {}, "SWE:DWEL?", "0.250"},
+        {"MSC:DWEL INF", {}, "MSC:DWEL?", "9.9E37"},
+        {"SWE:STEP 25 kHz", {}, "SWE:STEP?", "25000"},
+        {"SWE:HOLD:TIME 10", {}, "SWE:HOLD:TIME?", "10.000"},
+        {"MSC:HOLD:TIME 0.5", {}, "MSC:HOLD:TIME?", "0.500"},
+        {nullptr, request([](CParamRequest& r) { r.SetFscanControl(1); }), "SWE:CONT?;CONT:OFF?", "\"STOP:SIGN\";\"\""},
+        {nullptr, request([](CParamRequest& r) { r.SetMscanControl(0); }), "MSC:CONT?;CONT:OFF?", "\"\";\"STOP:SIGN\""},
+        {nullptr, request([](CParamRequest& r) { r.SetMemoryChannel(5); }), "MSC:CHAN?", "5"},
+        // Measurement functions
+        {"FUNC:CONC OFF", {}, "FUNC:CONC?", "0"},
+        {"FUNC:CONC ON", {}, "FUNC:CONC?", "1"},
+        {nullptr, {}, "FUNC?;:FUNC:COUN?;:FUNC:OFF:COUN?", "\"VOLT:AC\";1;10"},
+        // INPut and OUTPut
+        {"INP:ATT:AUTO ON", {}, "INP:ATT:AUTO?", "1"},
+        {"INP:ATT:AUTO OFF", {}, "INP:ATT:AUTO?", "0"},
+        {nullptr, request([](CParamRequest& r) { r.SetRfMode(2); }), "INP:ATT:MODE?", "LOWD"},
+        {"OUTP:SQU ON", {}, "OUTP:SQU?", "1"},
+        {"OUTP:SQU:THR -10", {}, "OUTP:SQU:THR?", "-10"},
+        {"OUTP:SQU:THR:STEP 3", {}, "OUTP:SQU:THR:STEP?", "3"},
+        {nullptr, request([](CParamRequest& r) { r.SetSquelchControl(1); }), "OUTP:SQU:CONT?", "MEM"},
+        {"OUTP:TONE ON", {}, "OUTP:TONE?", "1"},
+        {nullptr, request([](CParamRequest& r) { r.SetToneControl(0); }), "OUTP:TONE:CONT?", "ONLY"},
+        {"OUTP:TONE:THR 20", {}, "OUTP:TONE:THR?", "20"},
+        {"OUTP:TONE:THR:STEP 2", {}, "OUTP:TONE:THR:STEP?", "2"},
+        {"OUTP:BYTA 0;:OUTP:BITA3 ON", {}, "OUTP:BITA3?;BITA2?;:OUTP:BYTA?", "1;0;4"},
+        {nullptr, request([](CParamRequest& r) { r.SetAuxMode(1); }), "OUTP:AUXM?", "ANTC"},
+        // ROUTe
+        {nullptr, request([](CParamRequest& r) { r.SetAntennaNumber(12); }), "ROUT:CLOS:STAT?", "#15(@12)"},
+        {"ROUT:OPEN:ALL", {}, "ROUT:CLOS:STAT?", "#14(@0)"},
+        // DISPlay
+        {"DISP:BRIG 0.5", {}, "DISP:BRIG?", "0.50"},
+        {"DISP:BRIG:DWEL 31", {}, "DISP:BRIG:DWEL?", "60"},
+        {"DISP:BRIG:DWEL 9.9E37", {}, "DISP:BRIG:DWEL?", "9.9E37"},
+        {nullptr, request([](CParamRequest& r) { r.SetDisplayDisableLabel(textOf<25>("REMOTE").data()); }),
+         "DISP:ENAB:LAB?", "\"REMOTE\""},
+        {nullptr, request([](CParamRequest& r) { r.SetDisplayMenu(2); }), "DISP:MENU:NAME?", "LEVEL"},
+        {nullptr, request([](CParamRequest& r) { r.SetDisplayInverse(1); }), "DISP:CMAP?", "INV"},
+        {"DISP:CMAP:DEF", {}, "DISP:CMAP?", "NORM"},
+        // CALCulate, MEASure, TRIGger, INITiate
+        {nullptr, request([](CParamRequest& r) { r.SetIfpanAverageType(1); }), "CALC:IFP:AVER:TYPE?", "MAX"},
+        {"CALC:IFP:AVER:TIME 0", {}, "CALC:IFP:AVER:TYPE?;TIME?", "OFF;0"},
+        {nullptr, request([](CParamRequest& r) { r.SetDscanAverageType(1); }), "CALC:DSC:AVER:TYPE?", "OFF"},
+        {nullptr, request([](CParamRequest& r) { r.SetMeasureMode(1); }), "MEAS:MODE?", "PER"},
+        {"MEAS:TIME DEF", {}, "MEAS:TIME?", "DEF"},
+        {nullptr, request([](CParamRequest& r) { r.SetTriggerSlope(1); }), "TRIG:SLOP?", "NEG"},
+        {nullptr, request([](CParamRequest& r) { r.SetTriggerSource(2); }), "TRIG:SOUR?", "TIM"},
+        {"INIT:CONT ON", {}, "INIT:CONT?", "1"},
+        {"INIT:CONT OFF", {}, "INIT:CONT?", "0"},
+    };
+    runWithClient([&](TcpClient& client) { expectRows(client, rows); });
+}
+
+// The answers whose exact text depends on the receiver's limits, read
+// there: the measure time, the trigger period, the range, the lists.
+TEST_F(ScpiQueriesTest, ValuesAtTheirLimitsAndListsAnswerAsTheReceiverHoldsThem) {
+    std::vector<std::string> answers;
+    std::int32_t shortestMeasure = 0;
+    std::uint32_t shortestTrigger = 0;
+    std::int32_t lowestRange = 0;
+    runWithClient([&](TcpClient& client) {
+        firmware.inFirmware([&] {
+            shortestMeasure = device().GetMinMeasureTime();
+            shortestTrigger = receiver::CDevice::GetMinTriggerTimer();
+            lowestRange = device().GetMinDscanRefLevel();
+        });
+        for (const char* message : {"MEAS:TIME MIN;TIME?", "TRIG:TIM MIN;TIM?", "VOLT:AC:RANG MIN;RANG?",
+                                    "SYST:AUD:BAL -0.05;BAL?", "SYST:AUD:VOL 0.2;VOL?"}) {
+            answers.push_back(ask(client, message));
+        }
+        firmware.inFirmware([] { applyInReceiver([](CParamRequest& r) { r.SetListFrequencies(0, -1); }); });
+        firmware.inFirmware([] { device().SetListCount(0); });
+        answers.push_back(ask(client, "LIST:FREQ?;FREQ:POIN?"));
+        firmware.inFirmware([] {
+            applyInReceiver([](CParamRequest& r) {
+                r.SetListFrequencies(100'000'000, 0);
+                r.SetListFrequencies(200'000'000, 1);
+            });
+        });
+        answers.push_back(ask(client, "LIST:FREQ?;FREQ:POIN?"));
+        answers.push_back(ask(client, "ROUT:PATH:DEL:ALL;:ROUT:PATH:CAT?"));
+        firmware.inFirmware([] {
+            applyInReceiver([](CParamRequest& r) {
+                r.SetAntennaNames(textOf<14>("ANT1         ").data(), 1);
+                r.SetAntennaNames(textOf<14>("LOOP         ").data(), 4);
+            });
+        });
+        answers.push_back(ask(client, "ROUT:PATH:CAT?"));
+        answers.push_back(ask(client, "SYST:ERR?"));
+    });
+    const auto seconds = [](std::int64_t microseconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(microseconds / 1000000),
+                      static_cast<long long>(microseconds % 1000000));
+        return std::string(text);
+    };
+    const std::vector<std::string> expected = {
+        seconds(shortestMeasure) + "\r\n",
+        seconds(shortestTrigger) + "\r\n",
+        std::to_string(lowestRange) + "\r\n",
+        "-0.05\r\n",
+        "0.20\r\n",
+        "0\r\n",  // the empty list is an empty unit; no ';' follows a response without text
+        "100000000, 200000000;2\r\n",
+        "\"\"\r\n",
+        "\"ANT1\", \"LOOP\"\r\n",
+        "0,\"No error\"\r\n",
+    };
+    EXPECT_EQ(answers, expected);
+}
+
+// *IDN?, *OPT?, the software dates and versions, the interface settings,
+// the formats, the catalogues and the status system, over TCP.
+TEST_F(ScpiQueriesTest, TheReceiverDescribesItselfItsInterfacesAndItsFiles) {
+    std::vector<std::string> answers;
+    runWithClient([&](TcpClient& client) {
+        firmware.inFirmware([] {
+            device().SetSerialNumber(textOf<20>("100.123/456").data(), nullptr);
+            applyInReceiver([](CParamRequest& r) { r.SetSoftwareVersions(textOf<30>("V02.74 2005-01-26").data(), 0); });
+            device().SetEquipmentFlags(1, 4, nullptr);
+            device().SetBatteryState(2, 0, nullptr);
+            device().SetBatteryState(2, 1, nullptr);
+        });
+        for (const char* message :
+             {"*IDN?", "*OPT?", "DIAG:INFO:SVER1?;SDAT1?", "SYST:VERS?", "SYST:COMM:LAN:PORT?",
+              "SYST:COMM:SER:BAUD 9600;BAUD?", "SYST:KLOC ON;KLOC?;:SYST:KLOC OFF", "SYST:BEEP:VOL 0.5;VOL?",
+              "FORM:SREG HEX;SREG?;:OUTP:BYTA?", "*RST;:FORM:SREG?;:FORM:BORD?;:FORM?", "TRAC:CAT?", "TRAC:UDP?",
+              "*ESE 4;*ESE?;*OPC?", "STAT:QUES:ENAB?", "SYST:COMM:SER:BYT?;:SYST:ERR?", "SYST:ERR?"}) {
+            answers.push_back(ask(client, message));
+        }
+    });
+    const std::vector<std::string> expected = {
+        "KELLMAR,ORVIK,100.123/456,V02.74-1000.0001.02\r\n",
+        "IP,0,DS,LS,ER,LN,F1,0\r\n",
+        "V02.74-1000.0001.02;2005,01,26\r\n",
+        "1996.0\r\n",
+        "5555\r\n",
+        "9600\r\n",
+        "1\r\n",
+        "0.5\r\n",
+        "HEX;#H00\r\n",
+        "ASC;NORM;ASC\r\n",
+        "\"MTRACE\", \"ITRACE\", \"IFPAN\", \"SSTART\", \"SSTOP\", \"UDP\"\r\n",
+        "datagram not activated\r\n",
+        "4;1\r\n",
+        "0\r\n",
+        "-221,\"Settings conflict;SYST:COMM:SER:BYT?\"\r\n",
+        "0,\"No error\"\r\n",
+    };
+    EXPECT_EQ(answers, expected);
+}
+
+// A file stored in the writable volume is listed, MMEM:KILL erases it,
+// and the catalogue is refused while another file command holds the
+// volume, which KILL then leaves as it is.
+TEST_F(ScpiQueriesTest, TheFileCatalogueFollowsTheWritableVolume) {
+    std::vector<std::string> answers;
+    bool keptUnderAnotherCommand = false;
+    runWithClient([&](TcpClient& client) {
+        firmware.inFirmware([] {
+            const std::vector<std::uint8_t> data(872, 0x11);
+            links::TheFileStore()->Writable()->Create("ant11.bin", data.data(), 872);
+        });
+        answers.push_back(ask(client, "MMEM:CAT?"));
+        firmware.inFirmware([] { links::TheFileStore()->Writable()->SetBusy(true); });
+        for (const char* message : {"MMEM:CAT?;:SYST:ERR?", "MMEM:KILL;:SYST:ERR?", "SYST:ERR?"}) {
+            answers.push_back(ask(client, message));
+        }
+        firmware.inFirmware([&] {
+            keptUnderAnotherCommand = links::TheFileStore()->Writable()->Find("ant11.bin").has_value();
+            links::TheFileStore()->Writable()->SetBusy(false);
+        });
+        answers.push_back(ask(client, "MMEM:KILL;:MMEM:CAT?;:SYST:ERR?"));
+    });
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_TRUE(answers[0].starts_with("872,")) << answers[0];
+    EXPECT_TRUE(answers[0].ends_with(",ant11.bin,,872\r\n")) << answers[0];
+    EXPECT_EQ(answers[1], "-250,\"Mass storage error;FILE SYSTEM BUSY, try later\"\r\n");
+    EXPECT_EQ(answers[2], "-250,\"Mass storage error;FILE SYSTEM BUSY, try later\"\r\n");
+    EXPECT_EQ(answers[3], "0,\"No error\"\r\n");
+    EXPECT_TRUE(keptUnderAnotherCommand);
+    EXPECT_TRUE(answers[4].starts_with("0,")) << answers[4];
+    EXPECT_TRUE(answers[4].ends_with(";0,\"No error\"\r\n")) << answers[4];
+    EXPECT_EQ(answers[4].find("ant11.bin"), std::string::npos) << answers[4];
+}
+
+}  // namespace
+}  // namespace programs::testing
