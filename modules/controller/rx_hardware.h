@@ -114,10 +114,6 @@ public:
     void SetGainControlSetting(std::int32_t mode, std::int32_t level);
     void SetSquelchSetting(std::int32_t state, std::int32_t threshold);
     void SetLevelToneSetting(std::int32_t state, std::int32_t pitch, std::int32_t threshold);
-    void SetDetectorSetting(std::int32_t detector) { detector_ = detector; }
-    // Recomputes the level correction; when it changed, sends the
-    // switched-on level-dependent settings again with the new one.
-    void TakeNewCorrection();
 
     std::uint64_t frequency() const { return frequency_; }
     std::int32_t levelCorrection() const { return levelCorrection_; }
@@ -128,11 +124,6 @@ public:
     CDspIfSection* dspIfSection() const { return dspIfSection_; }
     CFrontend1* frontend1() const { return frontend1_; }
     CPreselector* preselector() const { return preselector_; }
-    CProcessorModule* processor() const { return processor_; }
-    CIfPanoramaDdc* panoramaDdc() const { return panoramaDdc_; }
-    CModule* frontPanel() const { return frontPanel_; }
-    CIfSection* ifSection() const { return ifSection_; }
-    std::int32_t detector() const { return detector_; }
 
 private:
     void Announce(ModuleStartObserver* application, CModule* module, std::int32_t type);
@@ -140,6 +131,7 @@ private:
     void AddMemory();
     void RaiseStrobe();
     void DropStrobe();
+    void TakeNewCorrection();
     void ApplyLevelSettings(std::int32_t correction);
     std::int32_t SignalPathCorrection(std::int32_t path, CModule* ifModule);
     std::uint32_t Plan(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter, bool centred,
@@ -168,7 +160,6 @@ private:
     std::int32_t levelToneState_ = 0;
     std::int32_t levelTonePitch_ = 500;
     std::int32_t levelToneThreshold_ = 0;
-    std::int32_t detector_ = 1;
     std::array<SweepSegment, kMaxSweepSegments> sweep_{};
     std::uint32_t segmentCount_ = 0;
     std::uint32_t sweepParameter_ = 0;

@@ -24,9 +24,6 @@ extern TriggerSinkObject* TriggerSink;
 extern void (*TriggerCallback)();
 extern void (*TriggerPost)(TriggerSinkObject* sink);
 
-// No frequency band gives this code.
-inline constexpr std::uint32_t kNoAuxCode = 1'000'000;
-
 class CProcessorModule final : public CModule {
 public:
     static constexpr std::uint32_t kSpareRamStart = 0xD24F0;
@@ -48,10 +45,6 @@ public:
     static void OnCpldInterrupt();
 
     std::uint8_t poolFlag = 0;
-    // The receive frequency in whole MHz whose digits the AUX output latch
-    // shows; kNoAuxCode after any other change of the latch, so that the
-    // next frequency writes its digits again.
-    std::uint32_t auxCode = kNoAuxCode;
 };
 
 CModule* CreateProcessorModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
