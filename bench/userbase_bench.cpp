@@ -14,7 +14,7 @@
 #include <string>
 #include <stdexcept>
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "kernel/core/error_store.h"
 #include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/drivers/nonvolatile_memory_access.h"

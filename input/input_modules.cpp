@@ -1,11 +1,11 @@
 #include "input/input_modules.h"
 
-#include "input/character.h"
-#include "input/editor.h"
-#include "input/notice.h"
-#include "input/numview.h"
-#include "input/text.h"
-#include "input/textview.h"
+#include "input/editing/character.h"
+#include "input/editing/editor.h"
+#include "input/notice/notice.h"
+#include "input/editing/numview.h"
+#include "input/text/text.h"
+#include "input/editing/textview.h"
 
 namespace input {
 

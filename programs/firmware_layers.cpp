@@ -1,7 +1,7 @@
 #include "programs/firmware_layers.h"
 
 #include "application/startup/receiver_startup.h"
-#include "data/stored_sequences.h"
+#include "data/sequences/stored_sequences.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
 #include "paramdb/store/userbase.h"

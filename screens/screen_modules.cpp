@@ -1,9 +1,9 @@
 #include "screens/screen_modules.h"
 
-#include "screens/field.h"
-#include "screens/grouping.h"
-#include "screens/menu.h"
-#include "screens/softkey.h"
+#include "screens/fields/field.h"
+#include "screens/fields/grouping.h"
+#include "screens/navigation/menu.h"
+#include "screens/navigation/softkey.h"
 
 namespace screens {
 

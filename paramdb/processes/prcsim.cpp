@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "data/parameter_process_table.h"
+#include "data/parameters/parameter_process_table.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/translator.h"
 #include "paramdb/processes/prcsim_engine.h"

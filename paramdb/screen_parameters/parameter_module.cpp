@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 #include "kernel/core/memory_blocks.h"
 #include "kernel/core/translator.h"
 #include "paramdb/screen_parameters/parameter_state.h"

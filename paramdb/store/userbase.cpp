@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "paramdb/descriptors/descriptor_check.h"
 #include "paramdb/store/userbase_lock.h"
 #include "paramdb/store/userbase_state.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "data/unit_tables.h"
+#include "data/parameters/unit_tables.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "paramdb/units/unit_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "data/unit_tables.h"
+#include "data/parameters/unit_tables.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_level_routines.h"
 #include "paramdb/units/unit_representation.h"

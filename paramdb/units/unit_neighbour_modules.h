@@ -11,7 +11,7 @@
 #include <span>
 
 #include "kernel/core/framework_call.h"
-#include "input/text_reader.h"
+#include "input/text/text_reader.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/screen_parameters/parameter_module_number.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "data/function_name_table.h"
-#include "data/scpi_enumerations.h"
+#include "data/scpi/function_name_table.h"
+#include "data/scpi/scpi_enumerations.h"
 #include "platform/byteorder/byte_order.h"
 #include "receiver/device/device.h"
 #include "remote/executor/command_executor.h"

@@ -2,7 +2,7 @@
 
 #include "remote/language/channel_list.h"
 
-#include "data/channel_list_tables.h"
+#include "data/scpi/channel_list_tables.h"
 #include "remote/language/scpi_text.h"
 
 namespace remote {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "data/function_name_table.h"
+#include "data/scpi/function_name_table.h"
 #include "remote/language/scpi_text.h"
 
 namespace remote {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "data/scpi_lexer_tables.h"
+#include "data/scpi/scpi_lexer_tables.h"
 #include "remote/language/scpi_parser.h"
 #include "remote/session/remote_session.h"
 

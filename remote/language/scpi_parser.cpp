@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "data/scpi_error_texts.h"
+#include "data/scpi/scpi_error_texts.h"
 #include "remote/executor/command_handler.h"
 #include "remote/language/scpi_text.h"
 #include "remote/session/remote_session.h"

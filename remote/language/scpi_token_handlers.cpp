@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "data/scpi_enumerations.h"
-#include "data/scpi_header_tables.h"
-#include "data/scpi_parameter_types.h"
-#include "data/scpi_units.h"
+#include "data/scpi/scpi_enumerations.h"
+#include "data/scpi/scpi_header_tables.h"
+#include "data/scpi/scpi_parameter_types.h"
+#include "data/scpi/scpi_units.h"
 #include "remote/language/scpi_parser.h"
 #include "remote/language/scpi_text.h"
 #include "remote/session/remote_session.h"

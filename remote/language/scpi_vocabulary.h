@@ -3,7 +3,7 @@
 // command executor share: header tables (one node per keyword), parameter
 // types, enumerations of character data and unit suffixes, with the token
 // kinds that the lexer gives every token and the tables use to say what may
-// come next. The tables themselves are ROM data (data/scpi_*.h).
+// come next. The tables themselves are ROM data (data/scpi/).
 
 #include <cstddef>
 #include <cstdint>

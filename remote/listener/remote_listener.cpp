@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "data/scpi_enumerations.h"
+#include "data/scpi/scpi_enumerations.h"
 #include "receiver/device/device.h"
 #include "remote/session/lan_session.h"
 #include "remote/session/session_reader.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/function_name_table.h"
+#include "data/scpi/function_name_table.h"
 #include "platform/byteorder/byte_order.h"
 #include "remote/language/function_names.h"
 #include "remote/responses/response_formatting.h"

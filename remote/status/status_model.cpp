@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "data/scpi_error_texts.h"
+#include "data/scpi/scpi_error_texts.h"
 
 namespace remote {
 

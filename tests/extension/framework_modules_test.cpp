@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "extension/framework_modules.h"
-#include "graphics/display_driver.h"
+#include "graphics/display/display_driver.h"
 #include "kernel/core/module_registry.h"
 #include "kernel/core/translator.h"
 #include "kernel/drivers/nonvolatile_driver.h"

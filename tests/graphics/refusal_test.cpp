@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "graphics_fixture.h"
+#include "tests/graphics/graphics_fixture.h"
 
 namespace graphics::testing {
 namespace {

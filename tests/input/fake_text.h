@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "input/text.h"
-#include "input/text_reader.h"
+#include "input/text/text.h"
+#include "input/text/text_reader.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 #include "kernel/core/translator.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/screen_texts.h"
-#include "input/text.h"
+#include "data/screens/screen_texts.h"
+#include "input/text/text.h"
 #include "kernel/core/module_registry.h"
 #include "platform/ose/ose_host.h"
 #include "tests/kernel/error_store_reading.h"

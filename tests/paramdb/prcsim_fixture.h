@@ -16,8 +16,8 @@
 #include <map>
 #include <vector>
 
-#include "data/parameter_process_table.h"
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/parameter_process_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"

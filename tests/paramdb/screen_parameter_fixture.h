@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/memory_blocks.h"
 #include "paramdb/screen_parameters/parameter.h"

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/memory_blocks.h"
 #include "kernel/drivers/nonvolatile_driver.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <span>
 
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "paramdb/descriptors/descriptor_check.h"
 #include "paramdb/store/nonvolatile_layout.h"
 #include "paramdb/descriptors/receiver_parameters.h"

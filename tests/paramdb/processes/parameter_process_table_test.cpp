@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "data/parameter_process_table.h"
-#include "data/receiver_parameter_table.h"
+#include "data/parameters/parameter_process_table.h"
+#include "data/parameters/receiver_parameter_table.h"
 #include "kernel/core/call_message.h"
 
 namespace paramdb {

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "kernel/machines/action_list.h"
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 #include "kernel/core/error_store.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 

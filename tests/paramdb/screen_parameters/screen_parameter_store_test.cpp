@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "kernel/core/dispatcher_loop.h"

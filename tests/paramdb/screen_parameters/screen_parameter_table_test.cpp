@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/screen_parameter_table.h"
+#include "data/parameters/screen_parameter_table.h"
 #include "paramdb/screen_parameters/parameter.h"
 
 namespace paramdb {

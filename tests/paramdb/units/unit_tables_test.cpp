@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/unit_tables.h"
+#include "data/parameters/unit_tables.h"
 #include "kernel/core/framework_call.h"
 
 namespace paramdb {

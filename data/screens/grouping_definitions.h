@@ -1,0 +1,11 @@
+#pragma once
+// The groupings' stored records: the 28 definitions with their runs of
+// elements and the styles they share, which the GROUPING module installs.
+
+#include "screens/fields/grouping_definitions.h"
+
+namespace romdata {
+
+extern const screens::GroupingDefinitionTable kGroupingDefinitions;
+
+}  // namespace romdata

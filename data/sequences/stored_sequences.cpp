@@ -1,0 +1,382 @@
+#include "data/sequences/stored_sequences.h"
+
+#include "kernel/sequences/sequence_builder.h"
+#include "kernel/sequences/stored_answer_address.h"
+
+namespace romdata {
+namespace {
+
+using kernel::ArgumentBytes;
+using kernel::CallIdentifier;
+using kernel::kWholeModule;
+using kernel::SEQ_LAST;
+using kernel::SequenceImage;
+
+// The methods the sequences call.
+constexpr CallIdentifier kSheetInstall{16, 1};
+constexpr CallIdentifier kSheetRemove{16, 2};
+constexpr CallIdentifier kSheetUpdateColours{16, 15};
+constexpr CallIdentifier kSheetUpdateBgColour{16, 16};
+constexpr CallIdentifier kWindowInstall{15, 1};
+constexpr CallIdentifier kWindowRemove{15, 2};
+constexpr CallIdentifier kWindowRegisterAgency{15, 22};
+constexpr CallIdentifier kNoticeInstall{37, 1};
+constexpr CallIdentifier kNoticeRegisterWindow{37, 3};
+constexpr CallIdentifier kNoticeRegisterAction{37, 8};
+constexpr CallIdentifier kParameterInstall{1, 3};
+constexpr CallIdentifier kExtensionGetStartupMode{129, 2};
+constexpr CallIdentifier kExtensionNotifyApplication{129, 3};
+constexpr CallIdentifier kExtensionStartActions{129, 34};
+constexpr CallIdentifier kFieldInstall{13, 1};
+constexpr CallIdentifier kFieldRegisterAgency{13, 30};
+constexpr CallIdentifier kGroupingInstall{19, 1};
+constexpr CallIdentifier kMenuInstall{29, 1};
+constexpr CallIdentifier kMenuGoTo{29, 22};
+constexpr CallIdentifier kAutomatGoSub{27, 10};
+constexpr CallIdentifier kDispatcherExitLoop{2, 9};
+constexpr CallIdentifier kWindowMove{15, 7};
+constexpr CallIdentifier kWindowResize{15, 8};
+constexpr CallIdentifier kGraphicInstall{14, 1};
+constexpr CallIdentifier kGraphicMoveto{14, 8};
+constexpr CallIdentifier kGraphicClear{14, 16};
+constexpr CallIdentifier kGraphicLine{14, 18};
+constexpr CallIdentifier kGraphicRectangle{14, 23};
+constexpr CallIdentifier kGraphicSetClippingRect{14, 25};
+constexpr CallIdentifier kTypographTextOutLite{41, 9};
+constexpr CallIdentifier kGraphicRemove{14, 2};
+constexpr CallIdentifier kGraphicSetFgColour{14, 10};
+constexpr CallIdentifier kGraphicSetBgColour{14, 11};
+constexpr CallIdentifier kGraphicSetLineWidth{14, 13};
+constexpr CallIdentifier kMenuControlOrder{29, 20};
+constexpr CallIdentifier kExtensionStartActionsRollkey{129, 35};
+constexpr CallIdentifier kParameterCopy{1, 28};
+constexpr CallIdentifier kNop = kernel::kCodeNop;
+constexpr CallIdentifier kCall{kernel::kCodeModule, kernel::SequenceElementMethod::Call};
+
+// Flags the tables carry without effect.
+constexpr std::uint16_t kFlag0002 = 0x0002;
+constexpr std::uint16_t kFlag0040 = 0x0040;
+
+// Answers go to Code - GetAnswer of instance 0.
+constexpr ArgumentBytes kAnswerToCode{kernel::storedAnswerAddress(kernel::kCodeGetAnswer, 0, 0)};
+
+constexpr ArgumentBytes kMenuOrder = ArgumentBytes{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00} +
+                                     kAnswerToCode + ArgumentBytes{0x03};
+
+// Instance 0: the start-up of the user interface.
+constexpr auto kStartUp =
+    SequenceImage<512>{}
+        .element(0, kSheetInstall, 0, {0x00, 0x00, 0x00, 0x00, 0x01})
+        .element(1, kSheetUpdateColours, 0)
+        .element(2, kSheetUpdateBgColour, 0)
+        .element(3, kWindowInstall, 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x40, 0xF6, 0x30, 0xFF, 0xFA})
+        .element(4, kWindowRegisterAgency, kWholeModule)
+        .element(5, kNoticeRegisterWindow, kWholeModule, kAnswerToCode, kFlag0040)
+        .element(6, kParameterInstall, 3, kAnswerToCode, kFlag0040)
+        .element(7, kParameterInstall, 5, kAnswerToCode, kFlag0040)
+        .element(8, kParameterInstall, 193, kAnswerToCode, kFlag0040)
+        .element(9, kParameterInstall, 194, kAnswerToCode, kFlag0040)
+        .element(10, kParameterInstall, 195, kAnswerToCode, kFlag0040)
+        .element(11, kNoticeInstall, kWholeModule, {}, kFlag0002)
+        .element(12, kNoticeRegisterAction, kWholeModule, {}, kFlag0002)
+        .element(13, kParameterInstall, kWholeModule, kAnswerToCode, kFlag0040)
+        .element(14, kExtensionGetStartupMode, kWholeModule, kAnswerToCode, kFlag0040)
+        .element(15, kFieldInstall, kWholeModule, {}, kFlag0002)
+        .element(16, kGroupingInstall, kWholeModule)
+        .element(17, kFieldRegisterAgency, kWholeModule)
+        .element(18, kMenuInstall, kWholeModule)
+        .element(19, kExtensionStartActions, kWholeModule, kAnswerToCode)
+        .element(20, kAutomatGoSub, 1)
+        .element(21, kMenuGoTo, 0, kMenuOrder, kFlag0040)
+        .element(22, kNop, kWholeModule, {}, kFlag0002)
+        .element(23, kMenuGoTo, 1, kMenuOrder, kFlag0040)
+        .element(24, kExtensionNotifyApplication, kWholeModule)
+        .element(25, kNop, kWholeModule, {}, SEQ_LAST);
+
+// Instance 1: the stop of the user interface.
+constexpr auto kStop = SequenceImage<32>{}
+                           .element(0, kWindowRemove, 0)
+                           .element(1, kSheetRemove, 0)
+                           .element(2, kDispatcherExitLoop, kWholeModule, {}, SEQ_LAST);
+
+// The screen pictures (2 to 62) come with the screens that draw them; until
+// then an instance that has no content of its own holds an empty picture.
+constexpr auto kEmptyPicture = SequenceImage<16>{}.element(0, kNop, kWholeModule, {}, SEQ_LAST);
+
+// An order to a menu that nobody is answered for.
+constexpr ArgumentBytes kUnansweredMenuOrder =
+    ArgumentBytes{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00} +
+    ArgumentBytes{kernel::storedAnswerAddress(kernel::kStoredNobodyAnswered, 0xFF, kernel::kNone, 0)} +
+    ArgumentBytes{0x03};
+
+// Instance 3: the knob session of the tuning mode. The Extension reads none
+// of the 21 argument bytes; they hold an order as the menus give them.
+constexpr auto kKnobSession =
+    SequenceImage<48>{}.element(0, kExtensionStartActionsRollkey, 0, kUnansweredMenuOrder, SEQ_LAST);
+
+// ---- The notice and pop-up windows (63 to 72) ----
+//
+// Window 28 (context 63) is the system-error box, centred on the display.
+// Window 27 (context 64) holds the user errors and pop-ups: its bitmap
+// covers the display's width and most of its height, so that the redraws
+// can shape it into a centred box or a line at the bottom. Window 29
+// (context 65) is the status line at the bottom that shows the functional
+// error. A resize never exceeds the bitmap a window was installed with.
+
+using kernel::be16;
+
+constexpr std::int16_t kNoNeighbour = -2512;
+constexpr std::uint8_t kOnWindow = 1;
+constexpr std::int16_t kThinLines = 0;  // attribute set 0: copy, line width 1
+constexpr std::int16_t kNoPlacement = -6;
+constexpr std::int16_t kAllLinkedWindows = -1;
+constexpr std::uint8_t kAbsolute = 0;
+constexpr std::uint8_t kOutline = 1;
+constexpr std::uint8_t kWholeBitmap = 0;
+constexpr std::uint8_t kGivenRectangle = 1;
+
+constexpr std::int16_t kSystemErrorWindow = 28;
+constexpr std::int16_t kUserErrorWindow = 27;
+constexpr std::int16_t kStatusWindow = 29;
+constexpr std::int16_t kSystemErrorContext = 63;
+constexpr std::int16_t kUserErrorContext = 64;
+constexpr std::int16_t kStatusContext = 65;
+
+constexpr std::int16_t kQuitText = 751;
+
+struct Rectangle {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t width;
+    std::int16_t height;
+};
+
+constexpr ArgumentBytes rectangleBytes(const Rectangle& r) {
+    return be16(r.x) + be16(r.y) + be16(r.width) + be16(r.height);
+}
+
+// window_install: the rectangle, no neighbour, and the word Window fills in.
+constexpr ArgumentBytes windowPlace(const Rectangle& r) { return rectangleBytes(r) + be16(kNoNeighbour) + be16(0); }
+
+// graphic_install: a root context on the window, its attributes, and the
+// word Graphic fills in.
+constexpr ArgumentBytes contextOn(std::int16_t window) {
+    return ArgumentBytes{kOnWindow} + be16(window) + be16(kThinLines) + be16(0);
+}
+
+constexpr ArgumentBytes moveTo(std::int16_t x, std::int16_t y) {
+    return be16(x) + be16(y) + be16(kAllLinkedWindows) + ArgumentBytes{kAbsolute};
+}
+
+constexpr ArgumentBytes sizeTo(std::int16_t width, std::int16_t height) {
+    return be16(width) + be16(height) + ArgumentBytes{kAbsolute};
+}
+
+constexpr ArgumentBytes point(std::int16_t x, std::int16_t y) { return be16(x) + be16(y); }
+
+constexpr ArgumentBytes frame(const Rectangle& r) { return ArgumentBytes{kOutline} + rectangleBytes(r); }
+
+constexpr ArgumentBytes line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    return point(x1, y1) + point(x2, y2);
+}
+
+constexpr ArgumentBytes text(std::int16_t context, std::int16_t number, std::int16_t x, std::int16_t y) {
+    return be16(context) + be16(number) + be16(kNoPlacement) + point(x, y);
+}
+
+constexpr Rectangle kSystemErrorBox{20, 7, 200, 49};
+constexpr Rectangle kUserErrorArea{0, 8, 240, 48};
+constexpr Rectangle kStatusLine{0, 54, 240, 10};
+
+// Instance 63: the system-error box with a double frame and its key text;
+// the clipping rectangle then keeps later clears inside the inner frame.
+// The tables mark the second-last element with SEQ_LAST as well, which
+// does not end the run.
+constexpr auto kSystemErrorBoxPicture =
+    SequenceImage<160>{}
+        .element(0, kWindowInstall, kSystemErrorWindow, windowPlace(kSystemErrorBox))
+        .element(1, kGraphicInstall, kSystemErrorContext, contextOn(kSystemErrorWindow))
+        .element(2, kGraphicSetClippingRect, kSystemErrorContext,
+                 ArgumentBytes{kWholeBitmap} + rectangleBytes({0, 0, 200, 49}))
+        .element(3, kGraphicRectangle, kSystemErrorContext, frame({0, 0, 200, 49}))
+        .element(4, kGraphicRectangle, kSystemErrorContext, frame({2, 2, 196, 35}))
+        .element(5, kTypographTextOutLite, kWholeModule, text(kSystemErrorContext, kQuitText, 88, 39))
+        .element(6, kGraphicSetClippingRect, kSystemErrorContext,
+                 ArgumentBytes{kGivenRectangle} + rectangleBytes({3, 3, 194, 33}), SEQ_LAST)
+        .element(7, kGraphicMoveto, kSystemErrorContext, point(4, 4), SEQ_LAST);
+
+// Instance 64: the user-error window, hidden until a notice shapes it.
+constexpr auto kUserErrorWindowPicture =
+    SequenceImage<48>{}
+        .element(0, kWindowInstall, kUserErrorWindow, windowPlace(kUserErrorArea))
+        .element(1, kGraphicInstall, kUserErrorContext, contextOn(kUserErrorWindow), SEQ_LAST);
+
+// Instance 65: the status line.
+constexpr auto kStatusWindowPicture =
+    SequenceImage<48>{}
+        .element(0, kWindowInstall, kStatusWindow, windowPlace(kStatusLine))
+        .element(1, kGraphicInstall, kStatusContext, contextOn(kStatusWindow), SEQ_LAST);
+
+// Instance 66: a user error in a framed box in the middle of the display.
+constexpr auto kUserErrorBox = SequenceImage<96>{}
+                                   .element(0, kGraphicClear, kUserErrorContext)
+                                   .element(1, kWindowResize, kUserErrorWindow, sizeTo(200, 40))
+                                   .element(2, kWindowMove, kUserErrorWindow, moveTo(20, 12))
+                                   .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 200, 40}))
+                                   .element(4, kGraphicRectangle, kUserErrorContext, frame({2, 2, 196, 36}))
+                                   .element(5, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
+
+// Instance 67: a pop-up line at the bottom of the display.
+constexpr auto kPopUpLine = SequenceImage<80>{}
+                                .element(0, kGraphicClear, kUserErrorContext)
+                                .element(1, kWindowResize, kUserErrorWindow, sizeTo(240, 10))
+                                .element(2, kWindowMove, kUserErrorWindow, moveTo(0, 54))
+                                .element(3, kGraphicLine, kUserErrorContext, line(0, 0, 239, 0))
+                                .element(4, kGraphicMoveto, kUserErrorContext, point(2, 2), SEQ_LAST);
+
+// Instance 68: a small framed pop-up with its key text.
+constexpr auto kPopUpBox = SequenceImage<96>{}
+                               .element(0, kGraphicClear, kUserErrorContext)
+                               .element(1, kWindowResize, kUserErrorWindow, sizeTo(160, 32))
+                               .element(2, kWindowMove, kUserErrorWindow, moveTo(40, 16))
+                               .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 160, 32}))
+                               .element(4, kTypographTextOutLite, kWholeModule,
+                                        text(kUserErrorContext, kQuitText, 68, 22))
+                               .element(5, kGraphicMoveto, kUserErrorContext, point(4, 4), SEQ_LAST);
+
+// Instance 69: the status line with its separator, shown from the left.
+constexpr auto kStatusSeparated = SequenceImage<80>{}
+                                      .element(0, kGraphicClear, kStatusContext)
+                                      .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
+                                      .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
+                                      .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
+                                      .element(4, kGraphicMoveto, kStatusContext, point(4, 2), SEQ_LAST);
+
+// Instance 70: the user-error window as it stands, cleared.
+constexpr auto kUserErrorAsItStands = SequenceImage<32>{}
+                                          .element(0, kGraphicClear, kUserErrorContext)
+                                          .element(1, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
+
+// Instance 71: the functional error on the status line.
+constexpr auto kFunctionalErrorLine = SequenceImage<80>{}
+                                          .element(0, kGraphicClear, kStatusContext)
+                                          .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
+                                          .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
+                                          .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
+                                          .element(4, kGraphicMoveto, kStatusContext, point(2, 2), SEQ_LAST);
+
+// Instance 72: a short framed message in the middle of the status line.
+constexpr auto kStatusBox = SequenceImage<80>{}
+                                .element(0, kGraphicClear, kStatusContext)
+                                .element(1, kWindowResize, kStatusWindow, sizeTo(120, 10))
+                                .element(2, kWindowMove, kStatusWindow, moveTo(60, 54))
+                                .element(3, kGraphicRectangle, kStatusContext, frame({0, 0, 120, 10}))
+                                .element(4, kGraphicMoveto, kStatusContext, point(4, 1), SEQ_LAST);
+
+// ---- The common frame and the screens built on it ----
+
+constexpr std::int16_t kDisplayWindow = 0;  // window 0 covers the whole display
+constexpr std::int16_t kFramePicture = 14;
+constexpr std::uint8_t kBackground = 0;
+constexpr std::uint8_t kForeground = 1;
+
+// Instance 14: the common frame of the full-screen pictures, an outline of
+// the display with a rule under its title line, drawn through context 14.
+constexpr auto kCommonFrame =
+    SequenceImage<128>{}
+        .element(0, kGraphicInstall, kFramePicture, contextOn(kDisplayWindow))
+        .element(1, kGraphicSetBgColour, kFramePicture, {kBackground})
+        .element(2, kGraphicSetFgColour, kFramePicture, {kForeground})
+        .element(3, kGraphicSetLineWidth, kFramePicture, be16(1))
+        .element(4, kGraphicClear, kFramePicture)
+        .element(5, kGraphicRectangle, kFramePicture, frame({0, 0, 240, 64}))
+        .element(6, kGraphicLine, kFramePicture, line(0, 11, 239, 11))
+        .element(7, kGraphicRemove, kFramePicture, {}, SEQ_LAST);
+
+// Instance 4, the picture of the main screen (menu 6): the bars at the top
+// (menu 4) and at the left (menu 5) are ordered up first, then the frame.
+constexpr std::int16_t kTopBarMenu = 4;
+constexpr std::int16_t kLeftBarMenu = 5;
+constexpr auto kMainScreen = SequenceImage<80>{}
+                                 .element(0, kMenuControlOrder, kTopBarMenu, kUnansweredMenuOrder)
+                                 .element(1, kMenuControlOrder, kLeftBarMenu, kUnansweredMenuOrder)
+                                 .element(2, kCall, kFramePicture, {}, SEQ_LAST);
+
+// A remote-interface setting (a screen parameter) and its edit copy. The
+// RS 485 address (152) and the serial mode (155) have none.
+struct SettingCopy {
+    std::int16_t setting;
+    std::int16_t editCopy;
+    std::uint16_t elements;
+};
+constexpr std::array<SettingCopy, 13> kSettingCopies{{
+    {147, 253, 1}, {148, 254, 1}, {149, 255, 1}, {150, 256, 1}, {151, 257, 1}, {153, 258, 4}, {154, 259, 1},
+    {156, 260, 1}, {157, 261, 1}, {158, 262, 4}, {159, 263, 1}, {160, 264, 4}, {161, 265, 4},
+}};
+
+// parameter_copy: u16 source element; i16 destination; u16 destination
+// element; the attribute byte that Copy writes back.
+constexpr ArgumentBytes copyTo(std::int16_t destination, std::uint16_t element) {
+    return be16(element) + be16(destination) + be16(element) + ArgumentBytes{0};
+}
+
+// Instances 50 to 54: a remote-control screen. The interface settings are
+// copied into their edit copies, element by element, before the screen
+// edits them; then the common frame with the interface's name on top,
+// drawn through the context of the screen's own number.
+constexpr SequenceImage<512> remoteControlScreen(std::int16_t screen, std::int16_t title) {
+    SequenceImage<512> image{};
+    std::uint8_t number = 0;
+    for (const SettingCopy& copy : kSettingCopies) {
+        for (std::uint16_t element = 0; element < copy.elements; ++element) {
+            image = image.element(number++, kParameterCopy, copy.setting, copyTo(copy.editCopy, element));
+        }
+    }
+    return image.element(number, kCall, kFramePicture)
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
+        .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule, text(screen, title, 4, 2))
+        .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, screen, {}, SEQ_LAST);
+}
+
+// The remote-control screens with the screen texts of their interfaces.
+constexpr std::int16_t kFirstRemoteScreen = 50;
+constexpr std::array<SequenceImage<512>, 5> kRemoteControlScreens{
+    remoteControlScreen(50, 659),  // RS 232
+    remoteControlScreen(51, 660),  // RS 422, RS 485
+    remoteControlScreen(52, 661),  // RS 232 PPP
+    remoteControlScreen(53, 662),  // IEC 625
+    remoteControlScreen(54, 663),  // LAN
+};
+
+constexpr kernel::SequenceTable makeTable() {
+    kernel::SequenceTable table{};
+    for (std::uint16_t instance = 0; instance < table.size(); ++instance) {
+        table[instance] = kEmptyPicture.definition(instance);
+    }
+    table[0] = kStartUp.definition(0);
+    table[1] = kStop.definition(1);
+    table[3] = kKnobSession.definition(3);
+    table[4] = kMainScreen.definition(4);
+    table[kFramePicture] = kCommonFrame.definition(kFramePicture);
+    for (std::uint16_t i = 0; i < kRemoteControlScreens.size(); ++i) {
+        const auto instance = static_cast<std::uint16_t>(kFirstRemoteScreen + i);
+        table[instance] = kRemoteControlScreens[i].definition(instance);
+    }
+    table[63] = kSystemErrorBoxPicture.definition(63);
+    table[64] = kUserErrorWindowPicture.definition(64);
+    table[65] = kStatusWindowPicture.definition(65);
+    table[66] = kUserErrorBox.definition(66);
+    table[67] = kPopUpLine.definition(67);
+    table[68] = kPopUpBox.definition(68);
+    table[69] = kStatusSeparated.definition(69);
+    table[70] = kUserErrorAsItStands.definition(70);
+    table[71] = kFunctionalErrorLine.definition(71);
+    table[72] = kStatusBox.definition(72);
+    return table;
+}
+
+}  // namespace
+
+const kernel::SequenceTable kStoredSequences = makeTable();
+
+}  // namespace romdata

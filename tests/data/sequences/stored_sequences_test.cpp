@@ -1,0 +1,226 @@
+#include "data/parameters/screen_parameter_table.h"
+#include "data/sequences/stored_sequences.h"
+#include "tests/kernel/sequence_fixture.h"
+
+namespace kernel::testing {
+namespace {
+
+using Calls = std::vector<RecordedCall>;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr CallIdentifier kParameterInstall{1, 3};
+constexpr CallIdentifier kNoticeRegisterWindow{37, 3};
+constexpr CallIdentifier kExtensionGetStartupMode{129, 2};
+constexpr CallIdentifier kExtensionStartActions{129, 34};
+constexpr CallIdentifier kMenuGoTo{29, 22};
+
+const StoredAnswerAddress kToCode = storedAnswerAddress(kCodeGetAnswer, 0, 0);
+const Bytes kAnswer(kToCode.begin(), kToCode.end());
+
+Bytes menuOrder() {
+    Bytes order{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00};
+    order.insert(order.end(), kAnswer.begin(), kAnswer.end());
+    order.push_back(0x03);
+    return order;
+}
+
+RecordedCall call(std::uint8_t module, std::uint8_t method, Instance instance, Bytes arguments = {}) {
+    return {{module, method}, instance, std::move(arguments)};
+}
+
+class StoredSequencesTest : public SequenceTest {
+protected:
+    explicit StoredSequencesTest(bool tickProcess = false) : SequenceTest(tickProcess) {}
+
+    void SetUp() override {
+        SequenceTest::SetUp();
+        calls.answersLater(kNoticeRegisterWindow, kStoredAnswerAddressBytes);
+        calls.answersLater(kParameterInstall, kStoredAnswerAddressBytes);
+        calls.answersLater(kExtensionGetStartupMode, kStoredAnswerAddressBytes);
+        calls.answersLater(kExtensionStartActions, kStoredAnswerAddressBytes);
+        calls.answersLater(kMenuGoTo, 21, 11);
+        calls.argumentBytes[{16, 1}] = 5;
+        calls.argumentBytes[{15, 1}] = 12;
+    }
+};
+
+TEST_F(StoredSequencesTest, EverySequencePassesTheInstallationChecks) {
+    EXPECT_EQ(install(romdata::kStoredSequences), kDone);
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// Sequence 0 interpreted element by element: the calls up to each element
+// that answers later, then the next run when its answer arrives.
+TEST_F(StoredSequencesTest, StartUpSequenceMakesItsCallsInOrderAsItsAnswersArrive) {
+    ASSERT_EQ(install(romdata::kStoredSequences), kDone);
+    const std::vector<Calls> runs{
+        {call(16, 1, 0, {0x00, 0x00, 0x00, 0x00, 0x01}), call(16, 15, 0), call(16, 16, 0),
+         call(15, 1, 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x40, 0xF6, 0x30, 0xFF, 0xFA}),
+         call(15, 22, kWholeModule), call(37, 3, kWholeModule, kAnswer)},
+        {call(1, 3, 3, kAnswer)},
+        {call(1, 3, 5, kAnswer)},
+        {call(1, 3, 193, kAnswer)},
+        {call(1, 3, 194, kAnswer)},
+        {call(1, 3, 195, kAnswer)},
+        {call(37, 1, kWholeModule), call(37, 8, kWholeModule), call(1, 3, kWholeModule, kAnswer)},
+        {call(129, 2, kWholeModule, kAnswer)},
+        {call(13, 1, kWholeModule), call(19, 1, kWholeModule), call(13, 30, kWholeModule), call(29, 1, kWholeModule),
+         call(129, 34, kWholeModule, kAnswer)},
+        {call(29, 22, 0, menuOrder())},
+        {call(29, 22, 1, menuOrder())},
+        {call(129, 3, kWholeModule)},
+    };
+    EXPECT_EQ(start(0), kDone) << "started without an answer routine";
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        EXPECT_EQ(calls.calls, runs[run]) << "run " << run;
+        calls.calls.clear();
+        if (run + 1 < runs.size()) {
+            ASSERT_EQ(calls.pendingAnswers.size(), 1u) << "run " << run;
+            const AnswerAddress& address = calls.pendingAnswers.front();
+            EXPECT_EQ(address.answerRoutine, code_getAnswer);
+            EXPECT_EQ(address.module, kCodeModule);
+            EXPECT_EQ(address.instance, 0);
+            EXPECT_EQ(answerNext(), kDone);
+        }
+    }
+    EXPECT_TRUE(calls.pendingAnswers.empty());
+    AutomatonStackChange pushed{};
+    automat_goSub(2, argumentOf(&pushed));
+    EXPECT_EQ(pushed.previousTop, 1) << "the sequence entered automaton 1";
+    EXPECT_EQ(code_remove(0, kNoArgument), kDone) << "the ended sequence holds no level";
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// ---- Instances 3, 4, 14 and 50 to 54 ----
+
+Bytes be16(int value) { return {static_cast<std::uint8_t>(value >> 8 & 0xFF), static_cast<std::uint8_t>(value & 0xFF)}; }
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A menu order that asks for no answer.
+const Bytes kUnansweredOrder = join({{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00},
+                                     {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFA, 0x00, 0x00},
+                                     {0x03}});
+
+Bytes onWindow0() { return {1, 0, 0, 0, 0, 0, 0}; }
+
+Calls commonFrame() {
+    return {call(14, 1, 14, onWindow0()),
+            call(14, 11, 14, {0}),
+            call(14, 10, 14, {1}),
+            call(14, 13, 14, be16(1)),
+            call(14, 16, 14),
+            call(14, 23, 14, join({{1}, be16(0), be16(0), be16(240), be16(64)})),
+            call(14, 18, 14, join({be16(0), be16(11), be16(239), be16(11)})),
+            call(14, 2, 14)};
+}
+
+// The remote-interface settings (screen parameters 147 to 161) with an edit
+// copy (253 to 265), and their elements.
+struct EditCopy {
+    std::int16_t setting;
+    std::int16_t copy;
+    int elements;
+};
+constexpr EditCopy kEditCopies[] = {
+    {147, 253, 1}, {148, 254, 1}, {149, 255, 1}, {150, 256, 1}, {151, 257, 1}, {153, 258, 4}, {154, 259, 1},
+    {156, 260, 1}, {157, 261, 1}, {158, 262, 4}, {159, 263, 1}, {160, 264, 4}, {161, 265, 4},
+};
+
+Calls remoteControlScreen(std::int16_t screen, std::int16_t title) {
+    Calls calls;
+    for (const EditCopy& c : kEditCopies) {
+        for (int element = 0; element < c.elements; ++element) {
+            calls.push_back(call(1, 28, c.setting, join({be16(element), be16(c.copy), be16(element), {0}})));
+        }
+    }
+    const Calls frame = commonFrame();
+    calls.insert(calls.end(), frame.begin(), frame.end());
+    calls.push_back(call(14, 1, screen, onWindow0()));
+    calls.push_back(call(41, 9, kWholeModule, join({be16(screen), be16(title), be16(-6), be16(4), be16(2)})));
+    calls.push_back(call(14, 2, screen));
+    return calls;
+}
+
+class PictureSequencesTest : public StoredSequencesTest {
+protected:
+    void SetUp() override {
+        StoredSequencesTest::SetUp();
+        calls.argumentBytes[{1, 28}] = 7;
+        calls.argumentBytes[{29, 20}] = 21;
+        calls.argumentBytes[{129, 35}] = 21;
+        calls.argumentBytes[{14, 1}] = 7;
+        calls.argumentBytes[{14, 10}] = 1;
+        calls.argumentBytes[{14, 11}] = 1;
+        calls.argumentBytes[{14, 13}] = 2;
+        calls.argumentBytes[{14, 18}] = 8;
+        calls.argumentBytes[{14, 23}] = 9;
+        calls.argumentBytes[{41, 9}] = 10;
+    }
+};
+
+// Each sequence run to its end with every called method answering at once.
+TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder) {
+    struct Case {
+        Instance instance;
+        Calls expected;
+    };
+    Calls mainScreen{call(29, 20, 4, kUnansweredOrder), call(29, 20, 5, kUnansweredOrder)};
+    for (const RecordedCall& c : commonFrame()) mainScreen.push_back(c);
+    const Case cases[] = {
+        {3, {call(129, 35, 0, kUnansweredOrder)}},
+        {4, mainScreen},
+        {14, commonFrame()},
+        {50, remoteControlScreen(50, 659)},
+        {51, remoteControlScreen(51, 660)},
+        {52, remoteControlScreen(52, 661)},
+        {53, remoteControlScreen(53, 662)},
+        {54, remoteControlScreen(54, 663)},
+    };
+    ASSERT_EQ(install(romdata::kStoredSequences), kDone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        calls.calls.clear();
+        EXPECT_EQ(start(c.instance), kDone);
+        EXPECT_EQ(calls.calls, c.expected);
+    }
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// Every edit copy takes each element of its setting, of the same type.
+TEST(RemoteSettingCopies, EveryEditCopyMirrorsItsSettingElementForElement) {
+    const auto table = romdata::screenParameterTable();
+    int copied = 0;
+    for (const EditCopy& c : kEditCopies) {
+        SCOPED_TRACE(c.copy);
+        const auto& setting = table[static_cast<std::size_t>(c.setting)];
+        const auto& copy = table[static_cast<std::size_t>(c.copy)];
+        EXPECT_EQ(setting.elementCount, c.elements);
+        EXPECT_EQ(copy.elementCount, c.elements);
+        EXPECT_EQ(copy.valueType, setting.valueType);
+        EXPECT_EQ(c.copy, 253 + copied);
+        ++copied;
+    }
+    EXPECT_EQ(copied, 13) << "edit copies 253 to 265";
+}
+
+class StopSequenceTest : public StoredSequencesTest {
+protected:
+    StopSequenceTest() : StoredSequencesTest(true) {}
+};
+
+TEST_F(StopSequenceTest, StopSequenceRemovesWindowAndSheetAndEndsTheLoop) {
+    ASSERT_EQ(install(romdata::kStoredSequences), kDone);
+    MemoryBlock message = staticBlock(0xFF, kWholeModule);
+    writeCall(message, 0, kCodeStart, 1, kNoAnswer);
+    EXPECT_EQ(runLoop([&] { post(3, dataAddressOf(message)); }), kDone);
+    EXPECT_EQ(calls.calls, (Calls{call(15, 2, 0), call(16, 2, 0)}));
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+}  // namespace
+}  // namespace kernel::testing

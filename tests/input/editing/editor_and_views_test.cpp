@@ -1,0 +1,120 @@
+// Editor, Textview and Numview as the start-up list brings them up: Init,
+// Install and Numview - LoadString, with their order and refusals.
+
+#include <string>
+#include <vector>
+
+#include "input/editing/editor.h"
+#include "input/editing/numview.h"
+#include "input/editing/textview.h"
+#include "tests/input/fake_modules.h"
+
+namespace input::testing {
+namespace {
+
+using namespace kernel;
+
+struct Step {
+    const char* what;
+    Method method;
+    Instance instance;
+    Argument argument;
+    Result expected;
+};
+
+class StartupModulesTest : public InputModuleTest {
+protected:
+    void runSteps(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            EXPECT_EQ(step.method(step.instance, step.argument), step.expected) << step.what;
+        }
+    }
+
+    // The texts of the number formats: digits, signs, point, blank, "e", "0".
+    void serveFormatTexts() {
+        const std::vector<std::string> formatTexts{"0123456789", "+", "-", "+", "-", ".", " ", "e", " ", " ", "0"};
+        for (std::size_t text = 0; text < formatTexts.size(); ++text) {
+            FakeText::texts[static_cast<Instance>(text)] = formatTexts[text];
+        }
+    }
+};
+
+TEST_F(StartupModulesTest, TextviewInitAndInstall) {
+    runSteps({
+        {"init of a view", textview_init, 0, kNoArgument, TextviewCode::instanceNotWhole},
+        {"install without init", textview_install, kWholeModule, kNoArgument, TextviewCode::notInitialised},
+        {"init with argument", textview_init, kWholeModule, 0, TextviewCode::argumentNotNone},
+        {"init", textview_init, kWholeModule, kNoArgument, kDone},
+        {"install with argument", textview_install, kWholeModule, 0, TextviewCode::argumentNotNone},
+        {"view 24", textview_install, 24, kNoArgument, TextviewCode::viewRange},
+        {"no current view", textview_install, kCurrentInstance, kNoArgument, TextviewCode::viewRange},
+        {"view 5", textview_install, 5, kNoArgument, kDone},
+        {"view 5 again", textview_install, 5, kNoArgument, TextviewCode::alreadyInstalled},
+        {"all others", textview_install, kWholeModule, kNoArgument, kDone},
+        {"get view", textviewDescriptor.slots[6], 0, kNoArgument, TextviewCode::noOperation},
+    });
+    EXPECT_EQ(textviewDescriptor.highestMethod, 7);
+}
+
+TEST_F(StartupModulesTest, NumviewInitInstallAndLoadString) {
+    serveFormatTexts();
+    runSteps({
+        {"init of a view", numview_init, 0, kNoArgument, NumviewCode::instanceNotWhole},
+        {"install without init", numview_install, kWholeModule, kNoArgument, NumviewCode::notInitialised},
+        {"load without init", numview_loadString, kWholeModule, kNoArgument, NumviewCode::notInitialised},
+        {"init", numview_init, kWholeModule, kNoArgument, kDone},
+        {"install with argument", numview_install, 5, 0, NumviewCode::argumentNotNone},
+        {"view 5", numview_install, 5, kNoArgument, kDone},
+        {"view 5 as the current one", numview_install, kCurrentInstance, kNoArgument, NumviewCode::alreadyInstalled},
+        {"view 90 is passed over", numview_install, 90, kNoArgument, kDone},
+        {"instance -3", numview_install, -3, kNoArgument, NumviewCode::instanceRefused},
+        {"all others", numview_install, kWholeModule, kNoArgument, kDone},
+        {"load for a view", numview_loadString, 0, kNoArgument, NumviewCode::instanceNotWhole},
+        {"load with argument", numview_loadString, kWholeModule, 0, NumviewCode::argumentNotNone},
+        {"load", numview_loadString, kWholeModule, kNoArgument, kDone},
+        {"print number", numviewDescriptor.slots[8], 0, kNoArgument, NumviewCode::noOperation},
+    });
+    EXPECT_EQ(numviewDescriptor.highestMethod, 11);
+    for (std::size_t format = 0; format < kNumberFormats; ++format) {
+        const LoadedCharacters& loaded = numview_loadedCharacters(format);
+        EXPECT_TRUE(loaded.loaded);
+        EXPECT_EQ(std::string(loaded.digits.data(), loaded.digits.size()), "0123456789");
+        EXPECT_EQ(std::string(loaded.special.data(), loaded.special.size()), format == 0 ? "+-+-. e  0" : "+-+-. e 00");
+    }
+}
+
+TEST_F(StartupModulesTest, NumviewLoadStringRefusesBadDigitsAndTakesLongSpecialTextsAsNone) {
+    serveFormatTexts();
+    FakeText::texts[5] = "%[V0].";
+    ASSERT_EQ(numview_init(kWholeModule, kNoArgument), kDone);
+    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), kDone);
+    EXPECT_EQ(numview_loadedCharacters(0).special[4], 0) << "a decimal point of more than one character";
+
+    FakeText::texts[0] = "012345678";
+    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), NumviewCode::badFormat);
+    FakeText::texts[0] = "0123456789A";
+    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), NumviewCode::badFormat);
+    FakeText::texts.erase(0);
+    EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), TextCode::textOutOfRange);
+    EXPECT_EQ(storedLabels().back(), "Numview - LoadString");
+}
+
+TEST_F(StartupModulesTest, EditorInitAndInstall) {
+    runSteps({
+        {"init of an editor", editor_init, 0, kNoArgument, EditorCode::instanceNotWhole},
+        {"install without init", editor_install, kWholeModule, kNoArgument, EditorCode::notReady},
+        {"init", editor_init, kWholeModule, kNoArgument, kDone},
+        {"editor -3", editor_install, -3, kNoArgument, EditorCode::badNumber},
+        {"editor 35", editor_install, 35, kNoArgument, EditorCode::indexRange},
+        {"editor 32", editor_install, 32, kNoArgument, kDone},
+        {"editor 32 again", editor_install, 32, kNoArgument, EditorCode::alreadyInstalled},
+        {"all others", editor_install, kWholeModule, kNoArgument, kDone},
+        {"all again", editor_install, kWholeModule, kNoArgument, kDone},
+        {"control", editorDescriptor.slots[6], 0, kNoArgument, EditorCode::noOperation},
+    });
+    EXPECT_EQ(editorDescriptor.highestMethod, 19);
+    EXPECT_EQ(storedCodes().back(), 3360);
+}
+
+}  // namespace
+}  // namespace input::testing
