@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "application/startup/receiver_hardware.h"
+#include "application/app/receiver_app.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "modules/board/board_startup.h"
@@ -48,7 +48,7 @@ void bootToRunning(const std::filesystem::path& nvramPath) {
     const ose::PROCESS watcher = ose::create_process(
         ose::ProcessType::prioritized, "watcher",
         [] {
-            while (!application::TheReceiverHardware().started()) ose::delay(10);
+            while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
             kernel::requestShutdown();
         },
         8192, 6);

@@ -5,11 +5,9 @@
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
 #include "paramdb/store/userbase.h"
-#include "receiver/startup/application_start.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/remote_listener.h"
-#include "remote/server/remote_control_start.h"
 
 namespace programs {
 namespace {
@@ -21,15 +19,9 @@ constexpr ose::OSPRIORITY kOutOfMemoryPriority = 0;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
-// What the application's start does after the hardware: the SCPI server
-// starts listening.
-void startRemoteControl() { remote::StartRemoteControl(receiver::TheDevice()); }
-
 void registerLayers() {
     extension::registerFrameworkModules();
     remote::InstallRemoteControlLinks();
-    receiver::SetApplicationStartWork(startRemoteControl);
-    receiver::SetLanPortWork(remote::MoveRemoteControlPort);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "application/startup/receiver_hardware.h"
+#include "application/app/receiver_app.h"
+#include "links/network/host_ip_stack.h"
 #include "data/receiver/bandwidth_tables.h"
 #include "modules/board/board_startup.h"
 #include "receiver/device/bandwidth_table.h"
 #include "receiver/runtime/timer_service.h"
-#include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
 
 namespace application {
@@ -38,15 +38,14 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     modules::CModuleRegistry& registry = modules::Hardware().registry;
     registry.nonvolatileMemoryValid = markerValid;
     startBoard(processorBus);
-    ReceiverHardware& hardware = TheReceiverHardware();
-    hardware.AttachModuleRegistry(&registry);
-    hardware.PublishModuleRegistry();
+    links::TheIpStack().Reset();
+    CReceiverApp& receiverApplication = RenewReceiverApplication();
+    receiverApplication.AttachModuleRegistry(&registry);
+    receiverApplication.PublishModuleRegistry();
     receiver::CDevice& device = receiver::TheDevice();
-    receiver::CReceiverApp& receiverApplication = receiver::TheReceiverApplication();
     receiver::SetCurrentDevice(&device);
     device.SetMainListener(&receiverApplication);
-    hardware.AttachDevice(&device);
-    receiver::SetApplicationHardware(&hardware);
+    receiverApplication.SetDevice(&device);
 }
 
 }  // namespace application

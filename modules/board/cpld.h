@@ -12,6 +12,9 @@ namespace modules {
 
 inline constexpr std::uint32_t kCpldControl = 0x10000000;
 inline constexpr std::uint32_t kCpldStrobe = 0x10002000;
+// The 16-bit output latch: antenna number tens and units in the high
+// byte, the AUX byte in the low byte (shadow: applicationRegister).
+inline constexpr std::uint32_t kCpldAuxLatch = 0x10004000;
 inline constexpr std::uint32_t kCpldLatch = 0x1000E000;
 inline constexpr std::uint32_t kCpldProcessorRegisterA = 0x10010321;
 inline constexpr std::uint32_t kCpldProcessorRegisterB = 0x10010331;

@@ -114,6 +114,9 @@ public:
     void SetGainControlSetting(std::int32_t mode, std::int32_t level);
     void SetSquelchSetting(std::int32_t state, std::int32_t threshold);
     void SetLevelToneSetting(std::int32_t state, std::int32_t pitch, std::int32_t threshold);
+    // Recomputes the level correction and, when it changed, sends the
+    // switched-on level-dependent settings again with it.
+    void TakeNewCorrection();
 
     std::uint64_t frequency() const { return frequency_; }
     std::int32_t levelCorrection() const { return levelCorrection_; }
@@ -131,7 +134,6 @@ private:
     void AddMemory();
     void RaiseStrobe();
     void DropStrobe();
-    void TakeNewCorrection();
     void ApplyLevelSettings(std::int32_t correction);
     std::int32_t SignalPathCorrection(std::int32_t path, CModule* ifModule);
     std::uint32_t Plan(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter, bool centred,

@@ -18,6 +18,7 @@ constexpr std::uint16_t kHighestIdentityType = 99;
 std::uint16_t ModuleIdentity::type() const { return byteorder::load_le16(bytes); }
 std::uint32_t ModuleIdentity::totalLength() const { return byteorder::load_le32(bytes + 8); }
 std::uint32_t ModuleIdentity::orderNumber() const { return byteorder::load_le32(bytes + 12); }
+std::uint32_t ModuleIdentity::serialNumber() const { return byteorder::load_le32(bytes + 4); }
 
 ModuleIdentity ModuleIdentity::madeUp(std::uint32_t orderNumber, std::uint32_t variant) {
     ModuleIdentity identity{};

@@ -27,6 +27,8 @@ struct ModuleIdentity {
     std::uint16_t type() const;
     std::uint32_t totalLength() const;
     std::uint32_t orderNumber() const;
+    // The module's serial number; 0 when not recorded.
+    std::uint32_t serialNumber() const;
     std::uint8_t variant() const { return bytes[17]; }
     char* name() { return reinterpret_cast<char*>(bytes + 30); }
     const char* name() const { return reinterpret_cast<const char*>(bytes + 30); }

@@ -33,6 +33,9 @@ public:
     receiver::StatusRecord GetStatus() override;
 
     virtual std::uint32_t ReadBatteryFrame();
+    // Non-zero when the controller does not answer a new battery frame
+    // (which then replaces the kept one).
+    virtual std::int32_t CommunicationFault() { return ReadBatteryFrame() != 0 ? 1 : 0; }
     virtual std::uint32_t ReadStatusFrame();
     virtual std::int32_t GetPowerSource();
     virtual std::int32_t GetBatteryState(std::int32_t battery);

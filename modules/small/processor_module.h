@@ -35,6 +35,8 @@ public:
     receiver::StatusRecord GetStatus() override;
 
     virtual std::uint32_t AddMemoryToPool(ose::PROCESS pool);
+    // The controller board's serial number from its identity; 0 unknown.
+    std::uint32_t GetSerialNumber() const { return identity.serialNumber(); }
     virtual void ResetTriggerTimer();
     virtual void StartTriggerTimer(std::uint32_t frequency, std::uint32_t count);
     virtual void StopTriggerTimer();
@@ -45,6 +47,9 @@ public:
     static void OnCpldInterrupt();
 
     std::uint8_t poolFlag = 0;
+    // The AUX output code of the last frequency band written; 1,000,000
+    // (no band) makes the next frequency change write it again.
+    std::uint32_t auxFrequencyCode = 0;
 };
 
 CModule* CreateProcessorModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,

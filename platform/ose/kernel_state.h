@@ -276,6 +276,7 @@ struct System {
     std::uint64_t progress_runs = 0;
 
     std::unordered_set<Buffer*> buffers;
+    unsigned exhausted_allocations = 0;  // try_alloc calls still to find no buffer
     std::unordered_map<SEMAPHORE*, std::unique_ptr<Semaphore>> semaphores;
     std::vector<PendingHunt> hunts;
 

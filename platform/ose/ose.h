@@ -83,6 +83,9 @@ std::uint32_t wake_up();
 
 // Signals.
 Signal* alloc(OSBUFSIZE size, SIGSELECT signo);
+// The same for callers that can go on without the buffer: none when the
+// signal pool has nothing left.
+Signal* try_alloc(OSBUFSIZE size, SIGSELECT signo);
 void free_buf(Signal** sig);
 void send(Signal** sig, PROCESS to);
 void send_w_s(Signal** sig, PROCESS from, PROCESS to);

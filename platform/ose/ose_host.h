@@ -112,6 +112,10 @@ void raise_interrupt(PROCESS interrupt_process);
 // ahead of the caller, as the processor's interrupts break into a busy wait.
 void spend_us(std::uint64_t us);
 
+// The host's memory never runs out: the next `allocations` calls of
+// try_alloc find the signal pool exhausted, as the board's pools can be.
+void exhaust_signal_pool(unsigned allocations);
+
 // Raises every interrupt process created with this interrupt vector: the
 // board's interrupt input wired to that vector became active.
 void raise_vector(OSVECTOR vector);

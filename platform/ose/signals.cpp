@@ -148,6 +148,22 @@ Signal* alloc(OSBUFSIZE size, SIGSELECT signo) {
     return buffer->signal();
 }
 
+Signal* try_alloc(OSBUFSIZE size, SIGSELECT signo) {
+    {
+        Lock lock(system().mutex);
+        if (system().exhausted_allocations > 0) {
+            --system().exhausted_allocations;
+            return nullptr;
+        }
+    }
+    return alloc(size, signo);
+}
+
+void host::exhaust_signal_pool(unsigned allocations) {
+    Lock lock(system().mutex);
+    system().exhausted_allocations = allocations;
+}
+
 void free_buf(Signal** sig) {
     Lock lock(system().mutex);
     free_buffer(owned_buffer(lock, sig, "free_buf"));

@@ -86,7 +86,7 @@ std::int16_t CDevice::OnStartupComplete(std::int16_t, const paramdb::DrainEvent*
     if (device == nullptr) return 0;
     device->Init();
     if (CReceiverListener* main = GetListenerTable().slots[0]; main != nullptr) {
-        static_cast<CReceiverAppBase*>(main)->OnStartupComplete();
+        static_cast<ApplicationListener*>(main)->OnStartupComplete();
     }
     return 0;
 }

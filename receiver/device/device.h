@@ -25,7 +25,7 @@
 #include "receiver/device/setters/setter_groups.h"
 #include "receiver/device/suppress_table.h"
 #include "receiver/device_only/device_base.h"
-#include "receiver/listener/receiver_app_base.h"
+#include "receiver/listener/application_listener.h"
 #include "receiver/modes/mode_control.h"
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/timer_service.h"
@@ -168,7 +168,7 @@ public:
     // ---- Listeners and remote sessions ----
     // Puts the receiver application into slot 0; answers -1 when the slot
     // is taken.
-    std::int32_t SetMainListener(CReceiverAppBase* application);
+    std::int32_t SetMainListener(ApplicationListener* application);
     // Makes, enters and starts a session for a new remote connection, from
     // any process; answers its slot, or -1 (before the store has completed
     // its start-up, with every session slot taken, or for a kind the

@@ -76,7 +76,7 @@ void CDevice::ApplyRequest(CParamRequest* request, std::uint8_t inOwnerProcess) 
     }
     StatusRecord status{};
     if (CReceiverListener* main = GetListenerTable().slots[0]; main != nullptr) {
-        status = static_cast<CReceiverAppBase*>(main)->CheckRequest(*request);
+        status = static_cast<ApplicationListener*>(main)->CheckRequest(*request);
     }
     if (carriesFileCommand(*request) && IsFileCommandBusy()) status = kFileSystemBusy;
     if (status.errorIndex == 0) {

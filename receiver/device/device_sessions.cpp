@@ -23,7 +23,7 @@ bool onlyTheApplicationListens(const ListenerTable& table) {
 
 }  // namespace
 
-std::int32_t CDevice::SetMainListener(CReceiverAppBase* application) {
+std::int32_t CDevice::SetMainListener(ApplicationListener* application) {
     ListenerTable& table = GetListenerTable();
     if (table.slots[0] != nullptr) return kNoSlot;
     table.slots[0] = application;

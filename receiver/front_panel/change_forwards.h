@@ -50,7 +50,7 @@
     X(SetToneControl, PAR_TONE_CONTROL) \
     X(SetAudioOffset, PAR_AUDIO_OFFSET) \
     X(SetAudioBalance, PAR_AUDIO_BALANCE) \
-    X(SetAntennaTableIndex, PAR_ANTENNA_TABLE_INDEX) \
+    X(SetTestPointIndex, PAR_TEST_POINT_INDEX) \
     X(SetTestPoint, PAR_TEST_POINT) \
     X(SetTestResult, PAR_TEST_RESULT) \
     X(SetMemorySaveMode, PAR_MEMORY_SAVE_MODE) \

@@ -118,7 +118,7 @@ std::int16_t CDevice::checkProposedValue(std::int16_t parameter, const paramdb::
     putProposedValue(parameter, proposed);
     StatusRecord status{};
     if (CReceiverListener* main = GetListenerTable().slots[0]; main != nullptr) {
-        status = static_cast<CReceiverAppBase*>(main)->CheckRequest(checkRequest_);
+        status = static_cast<ApplicationListener*>(main)->CheckRequest(checkRequest_);
     }
 
     std::array<std::uint8_t, 4> answered{};

@@ -120,7 +120,7 @@ class CReceiverListener;
     X(void, SetSerialNumber, (const char*, CReceiverListener*))  /* 84 */ \
     X(void, SetPasswordEntry, (std::int32_t, CReceiverListener*))  /* 85 */ \
     X(void, SetReset, (std::int16_t, CReceiverListener*))  /* 86 */ \
-    X(void, SetAntennaTableIndex, (std::int16_t, CReceiverListener*))  /* 87 */ \
+    X(void, SetTestPointIndex, (std::int16_t, CReceiverListener*))  /* 87 */ \
     X(void, SetTestPoint, (std::int16_t, CReceiverListener*))  /* 88 */ \
     X(void, SetTestLimits, (std::int16_t, std::int16_t, CReceiverListener*))  /* 89 */ \
     X(void, SetTestStart, (std::int16_t, CReceiverListener*, std::int16_t*))  /* 90 */ \
@@ -199,8 +199,8 @@ class CReceiverListener;
     X(void, SetFscanControl, (std::int16_t, CReceiverListener*))  /* 163 */ \
     X(void, SetMscanControl, (std::int16_t, CReceiverListener*))  /* 164 */ \
     X(void, SetUdpTrace, (const std::uint8_t*, CReceiverListener*, std::intptr_t))  /* 165 */ \
-    X(void, SetTestLimitMax, (std::int16_t, CReceiverListener*))  /* 166 */ \
-    X(void, SetBatteryTimeAlt, (std::int16_t, CReceiverListener*))  /* 167 */ \
+    X(void, SetTestLimitsValid, (std::int16_t, CReceiverListener*))  /* 166 */ \
+    X(void, SetBatteryTimeValid, (std::int16_t, CReceiverListener*))  /* 167 */ \
     X(void, ReportStatus, (StatusRecord, CReceiverListener*, CReceiverListener*))  /* 168 */ \
     X(void, ReportLevel, (std::int16_t, std::int16_t, CReceiverListener*))  /* 169 */ \
     X(void, ReportOffset, (std::int32_t, std::int16_t, CReceiverListener*))  /* 170 */ \

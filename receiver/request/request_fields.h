@@ -110,7 +110,7 @@ inline constexpr std::int16_t dscanFirstChannel = 228;
     X(AudioBalance, PAR_AUDIO_BALANCE)                    \
     X(PasswordEntry, PAR_PASSWORD_ENTRY)                  \
     X(Reset, PAR_RESET)                                   \
-    X(AntennaTableIndex, PAR_ANTENNA_TABLE_INDEX)         \
+    X(TestPointIndex, PAR_TEST_POINT_INDEX)               \
     X(TestPoint, PAR_TEST_POINT)                          \
     X(FrequencyStep, PAR_FREQUENCY_STEP)                  \
     X(MemorySaveMode, PAR_MEMORY_SAVE_MODE)               \

@@ -66,6 +66,15 @@ M* NewMessage(Arguments&&... arguments) {
     return new (buffer) M(std::forward<Arguments>(arguments)...);
 }
 
+// The same for a caller that can go on without it: none when no signal
+// buffer can be had.
+template <typename M, typename... Arguments>
+M* TryNewMessage(Arguments&&... arguments) {
+    static_assert(std::is_base_of_v<CGenericMessage, M> && std::is_trivially_destructible_v<M>);
+    void* buffer = ose::try_alloc(sizeof(M), 0);
+    return buffer == nullptr ? nullptr : new (buffer) M(std::forward<Arguments>(arguments)...);
+}
+
 // Deletes a message through its class's destructor.
 inline void DeleteMessage(CGenericMessage* message) { message->messageClass->destroy(message); }
 

@@ -5,7 +5,7 @@
 #include "paramdb/store/ui_event.h"
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
-#include "receiver/startup/application_start.h"
+#include "receiver/listener/application_listener.h"
 
 namespace receiver {
 namespace {
@@ -72,7 +72,7 @@ Result EventLoopInstall(Instance instance, Argument argument) {
     letExtensionRegisterRuleDrains();
     CDevice::RegisterDrains();
     CDevice::RegisterStartupDrain();
-    TheReceiverApplication().Attach(process);
+    if (ApplicationListener* application = MainApplication(); application != nullptr) application->Attach(process);
     if (CDevice* device = CurrentDevice(); device != nullptr) device->Attach(process);
     return kDone;
 }

@@ -6,7 +6,7 @@
 #include "kernel/drivers/nonvolatile_memory_access.h"
 #include "platform/byteorder/byte_order.h"
 #include "receiver/request/param_request.h"
-#include "receiver/startup/application_start.h"
+#include "receiver/listener/application_listener.h"
 
 namespace receiver {
 namespace {
@@ -25,13 +25,12 @@ board::RegisterSpace* powerFailBus = nullptr;
 void powerFailBody() {
     powerFailBus->write32(kSipend, kIrq0Pending);
     kernel::nonvolatile_powerFail(kWholeModule, kNoArgument);
-    TheReceiverApplication().PostPowerFail();
+    if (ApplicationListener* application = MainApplication(); application != nullptr) application->PostPowerFail();
 }
 
 }  // namespace
 
 CDevice& TheDevice() {
-    TheReceiverApplication();
     static CDevice device;
     return device;
 }

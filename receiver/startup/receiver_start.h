@@ -1,6 +1,6 @@
 #pragma once
 // The receiver side's objects and its two emergency processes: the one
-// receiver object (built after the receiver application), the check of the
+// receiver object, the check of the
 // non-volatile memory's power-fail marker, the power-fail interrupt
 // process and the out-of-memory process.
 
@@ -16,7 +16,7 @@ inline constexpr const char* kPowerFailName = "PowerFail";
 inline constexpr ose::OSVECTOR kPowerFailVector = 0;
 inline constexpr const char* kOutOfMemoryText = "OUT OF MEMORY !";
 
-// The one receiver object, built after the receiver application.
+// The one receiver object.
 CDevice& TheDevice();
 
 // 1 when the non-volatile memory's marker word holds 0x12345678 (the last
@@ -26,8 +26,8 @@ std::uint8_t IsNonvolatileMarkerValid();
 // Creates and starts the interrupt process "PowerFail" on the power-fail
 // interrupt (vector 0). It clears the pending interrupt in the processor's
 // registers on `processorBus`, takes the non-volatile memory through its
-// power-fail entry (which marks it) and posts the power-fail notice to the
-// receiver application.
+// power-fail entry (which marks it) and has the receiver application in
+// slot 0 of the listener table post itself the power-fail notice.
 ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus);
 
 // The body of "emergency_process": waits on its fast semaphore, which the

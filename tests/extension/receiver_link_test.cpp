@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "extension/extension.h"
-#include "receiver/startup/application_start.h"
+#include "tests/receiver/startup/announcing_application.h"
 #include "receiver/startup/event_loop.h"
 #include "tests/paramdb/userbase_fixture.h"
 
@@ -29,13 +29,9 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         registerModule(kExtensionModule, &extensionDescriptor);
-        receiver::CGeneric::Detach(&receiver::TheReceiverApplication());
     }
 
-    void TearDown() override {
-        receiver::CGeneric::Detach(&receiver::TheReceiverApplication());
-        StoreTest::TearDown();
-    }
+    receiver::testing::AnnouncingApplication application;
 
     // Runs `body` in the framework process after the start-up steps of the
     // store, the event-loop module and the Extension's Install.

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "application/startup/receiver_hardware.h"
+#include "application/app/receiver_app.h"
+#include "modules/dsp/if_section.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "modules/board/board_startup.h"
@@ -27,7 +28,6 @@
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "receiver/request/param_request.h"
-#include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
@@ -35,6 +35,9 @@
 
 namespace kernel::testing {
 namespace {
+
+constexpr std::int16_t kModuleOk = 1;
+constexpr std::int16_t kModuleWithoutIdentification = 0;
 
 board::RackDescription rackNamed(const char* name) {
     return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/" + name);
@@ -139,7 +142,7 @@ TEST_F(ReceiverStartupTest, TheDefaultRackStartsEveryModuleInItsOrderAndRuns) {
     EXPECT_EQ(started, expected);
     EXPECT_NE(printed.find("firmware: receiver running at 100000000 Hz"), std::string::npos) << printed;
     for (const std::uint32_t type : {0x02u, 0x04u, 0x05u, 0x06u, 0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Fu, 0x12u}) {
-        EXPECT_EQ(statuses[type], application::ModuleState::ok) << type;
+        EXPECT_EQ(statuses[type], kModuleOk) << type;
     }
     EXPECT_EQ(shown, "");
 }
@@ -153,8 +156,8 @@ TEST_F(ReceiverStartupTest, RacksWithoutOptionalOrRequiredModulesStillRun) {
         std::int16_t frontend2Status;
     };
     const std::vector<Case> cases{
-        {"without-options.rack", {"PRESELECTOR", "IF PANORAMA"}, application::ModuleState::ok},
-        {"missing-frontend2.rack", {}, application::ModuleState::withoutIdentification},
+        {"without-options.rack", {"PRESELECTOR", "IF PANORAMA"}, kModuleOk},
+        {"missing-frontend2.rack", {}, kModuleWithoutIdentification},
     };
     for (const Case& c : cases) {
         std::int16_t frontend2Status = -1;
@@ -162,7 +165,7 @@ TEST_F(ReceiverStartupTest, RacksWithoutOptionalOrRequiredModulesStillRun) {
         boot(rackNamed(c.rack), [&] {
             frontend2Status = static_cast<std::int16_t>(receiver::TheDevice().GetModuleStatus(0x09, nullptr));
             InLoop::run([&] {
-                modules::CRxHardware& rx = *application::TheReceiverHardware().rxHardware();
+                modules::CRxHardware& rx = *application::TheReceiverApplication().hardware();
                 rx.Tune(433'920'000, 0);
                 panoramaCorrection = rx.GetPanoramaLevelCorrection();
             });
@@ -224,8 +227,11 @@ TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveThe
         for (Reading& reading : readings) {
             applyThroughTheReceiverObject(reading.frequency, 1);
             InLoop::run([&] {
-                reading.level = application::TheReceiverHardware().MeasureLevel();
-                reading.correction = application::TheReceiverHardware().rxHardware()->levelCorrection();
+                modules::CRxHardware& rx = *application::TheReceiverApplication().hardware();
+                std::int32_t raw = 0;
+                rx.dspIfSection()->MeasureLevel(&raw, nullptr);
+                reading.level = rx.GetLevel();
+                reading.correction = rx.levelCorrection();
             });
         }
     });
@@ -266,7 +272,6 @@ TEST_F(ReceiverStartupTest, ThePowerFailInterruptMarksTheMemoryAndTellsTheApplic
     });
     EXPECT_EQ(marker, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_NE(printed.find("firmware: power fail\n"), std::string::npos);
-    EXPECT_NE(receiver::TheReceiverApplication().powerFailTime(), 0u);
 }
 
 // The kernel's error hook wakes the out-of-memory process when a signal

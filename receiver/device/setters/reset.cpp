@@ -227,7 +227,7 @@ void resetReceiverParameters(CDevice& d) {
     resetTo(d, PAR_KEYCLICK, &CDevice::StoreKeyclick);
     resetTo(d, PAR_MEMORY_SAVE_MODE, &CDevice::SetMemorySaveMode);
 
-    resetTo(d, PAR_ANTENNA_TABLE_INDEX, &CDevice::SetAntennaTableIndex);
+    resetTo(d, PAR_TEST_POINT_INDEX, &CDevice::SetTestPointIndex);
     resetTo(d, PAR_FIELD_STRENGTH_STATUS, &CDevice::SetFieldStrengthStatus);
     resetTo(d, PAR_ANTENNA_CORRECTION, &CDevice::SetAntennaCorrection);
     resetTo(d, PAR_SCAN_DISPLAY_FLAG, &CDevice::SetScanDisplayFlag);

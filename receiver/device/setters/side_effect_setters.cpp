@@ -166,8 +166,8 @@ void CDevice::SetMscanDwell(std::int16_t value, std::uint8_t* mode, CReceiverLis
 DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetAverageTime, PAR_MEASURE_TIME, kMarkerAttribute)
 DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetFscanControl, PAR_FSCAN_HOLD_TIME, kMarkerAttribute)
 DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetMscanControl, PAR_MSCAN_HOLD_TIME, kMarkerAttribute)
-DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetTestLimitMax, PAR_TEST_LIMITS, kNotAvailableAttribute)
-DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetBatteryTimeAlt, PAR_BATTERY_TIME, kNotAvailableAttribute)
+DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetTestLimitsValid, PAR_TEST_LIMITS, kNotAvailableAttribute)
+DEVICE_DEFINE_ATTRIBUTE_SWITCH(SetBatteryTimeValid, PAR_BATTERY_TIME, kNotAvailableAttribute)
 #undef DEVICE_DEFINE_ATTRIBUTE_SWITCH
 
 // ---- Scan runs ----

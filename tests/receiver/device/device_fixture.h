@@ -24,7 +24,7 @@
 
 namespace receiver::testing {
 
-class RecordingApplication : public Recording<CReceiverAppBase> {
+class RecordingApplication : public Recording<ApplicationListener> {
 public:
     std::int32_t OnStartupComplete() override {
         ++startupsCompleted;

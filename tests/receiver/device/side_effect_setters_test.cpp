@@ -126,9 +126,9 @@ TEST_F(SideEffectSettersTest, AnInfiniteDwellAndTheSwitchesSetAttributesAndLeave
             EXPECT_EQ(attributeOf(PAR_FSCAN_HOLD_TIME), attribute);
             EXPECT_EQ(attributeOf(PAR_MEASURE_TIME), attribute);
         }
-        device.SetTestLimitMax(0, nullptr);
+        device.SetTestLimitsValid(0, nullptr);
         EXPECT_EQ(attributeOf(PAR_TEST_LIMITS), 1);
-        EXPECT_EQ(remote.heard.back(), (Heard{"SetTestLimitMax", {0}, nullptr}));
+        EXPECT_EQ(remote.heard.back(), (Heard{"SetTestLimitsValid", {0}, nullptr}));
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "paramdb/store/ui_event.h"
 #include "receiver/startup/application_start.h"
+#include "tests/receiver/startup/announcing_application.h"
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/startup/event_loop.h"
@@ -42,10 +43,7 @@ CheckRequest proposal(std::int16_t parameter, std::vector<std::uint8_t>& value) 
 
 class EventLoopTest : public StoreTest {
 protected:
-    void TearDown() override {
-        CGeneric::Detach(&TheReceiverApplication());
-        StoreTest::TearDown();
-    }
+    testing::AnnouncingApplication application;
 
     // Runs `body` in the framework process once the store and the
     // event-loop module have run their start-up steps in the list's order
