@@ -22,6 +22,7 @@
 // supplies the self-test and the real request checks.
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 
 #include "application/base/interval_record.h"
@@ -61,6 +62,12 @@ inline constexpr std::uint32_t kFlushUs = 5'000'000;
 // the flush: the supply may already be too low.
 inline constexpr std::uint32_t kPowerFailFlushLimitUs = 4000;
 inline constexpr std::size_t kInterfaceNameBytes = 20;
+
+// Bits of the AUX output latch: those of the mask take the bits'.
+struct AuxNibble {
+    std::uint16_t mask;
+    std::uint16_t bits;
+};
 
 class CReceiverAppBase : public receiver::ApplicationListener, public modules::ModuleStartObserver {
 public:
@@ -151,6 +158,10 @@ public:
 protected:
     // What follows a power fail: nothing more may run in this process.
     virtual void Halt();
+
+    // Changes the AUX output latch one nibble at a time, in the order
+    // given, the whole latch written after each.
+    void writeAuxNibbles(std::initializer_list<AuxNibble> nibbles);
 
     receiver::CDevice* device_ = nullptr;
     modules::CModuleRegistry* registry_ = nullptr;

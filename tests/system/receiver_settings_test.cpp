@@ -37,7 +37,8 @@ struct Seen {
     std::vector<board::ByteBusTransfer> byteBus;
     std::vector<std::uint32_t> auxLatch;
     std::uint64_t tuned = 0;
-    std::int32_t stored = 0;  // the parameter's value afterwards
+    std::int32_t stored = 0;  // the changed parameter's value afterwards
+    std::vector<std::int32_t> values;  // the watched parameters' values afterwards
 };
 
 struct Change {
@@ -57,6 +58,7 @@ struct Setting {
     std::vector<Change> panel;  // stored in this order
     Remote remote;
     std::function<void(const Seen& panel, const Seen& remote)> check;
+    std::vector<std::int16_t> watched = {};
 };
 
 Remote scpi(std::string text) { return {std::move(text), {}}; }
@@ -115,7 +117,7 @@ protected:
 
     // Runs `apply` and answers what the hardware saw of it, with the value
     // of `parameter` afterwards.
-    Seen watch(std::int16_t parameter, const std::function<void()>& apply) {
+    Seen watch(std::int16_t parameter, const std::vector<std::int16_t>& watched, const std::function<void()>& apply) {
         Seen seen;
         firmware.inFirmware([&] {
             board::SimulatedBoard& board = firmware.board();
@@ -134,12 +136,13 @@ protected:
             seen.auxLatch.assign(latch.begin() + static_cast<std::ptrdiff_t>(latchWrites), latch.end());
             seen.tuned = board.signalPath().tunedFrequency();
             seen.stored = storedValue(parameter);
+            for (const std::int16_t other : watched) seen.values.push_back(storedValue(other));
         });
         return seen;
     }
 
-    Seen fromPanel(const std::vector<Change>& changes) {
-        return watch(changes.back().parameter, [&] {
+    Seen fromPanel(const std::vector<Change>& changes, const std::vector<std::int16_t>& watched) {
+        return watch(changes.back().parameter, watched, [&] {
             firmware.inFirmware([&] {
                 InReceiverLoop::run([&] {
                     for (const Change& change : changes) storeAsThePanelDoes(change);
@@ -148,9 +151,10 @@ protected:
         });
     }
 
-    Seen fromRemote(TcpClient& client, std::int16_t parameter, const Remote& remote) {
+    Seen fromRemote(TcpClient& client, std::int16_t parameter, const std::vector<std::int16_t>& watched,
+                    const Remote& remote) {
         if (remote.scpi.empty()) {
-            return watch(parameter, [&] {
+            return watch(parameter, watched, [&] {
                 firmware.inFirmware([&] {
                     auto* record = receiver::NewMessage<receiver::CParamRequest>();
                     receiver::CDevice& device = receiver::TheDevice();
@@ -162,7 +166,7 @@ protected:
             });
         }
         const std::string& command = remote.scpi;
-        return watch(parameter, [&] {
+        return watch(parameter, watched, [&] {
             client.send(command + ";*OPC?\n");
             EXPECT_EQ(client.readLine(kAnswerWaitMs), "1\r\n") << command;
             client.send("SYST:ERR?\n");
@@ -177,8 +181,8 @@ protected:
             ASSERT_TRUE(firmware.connectScpi(client));
             for (const Setting& setting : settings) {
                 SCOPED_TRACE(setting.name);
-                const Seen panel = fromPanel(setting.panel);
-                const Seen remote = fromRemote(client, setting.panel.back().parameter, setting.remote);
+                const Seen panel = fromPanel(setting.panel, setting.watched);
+                const Seen remote = fromRemote(client, setting.panel.back().parameter, setting.watched, setting.remote);
                 setting.check(panel, remote);
             }
         });
@@ -236,6 +240,18 @@ TEST_F(ReceiverSettingsTest, SignalProcessorSettingsFromThePanelAndFromSCPI) {
              EXPECT_TRUE(std::any_of(remote.dsp.begin(), remote.dsp.end(), [](const DspCommand& c) { return c.vector == 0; }));
              EXPECT_EQ(remote.stored, 8) << "30 kHz is row 8";
          }},
+        // Under automatic resolution the digital scan's span is 95 IF
+        // bandwidths, centred on the receive frequency as far as the
+        // frequency range allows: at 10 kHz the centre is a quarter of 190
+        // bandwidths up.
+        {"bandwidth with automatic resolution",
+         {{PAR_FREQUENCY, 10'000}, {PAR_DSCAN_RESOLUTION_AUTO, 1}, {PAR_BANDWIDTH_INDEX, 10}},
+         scpi("BAND 15000"),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_EQ(panel.values, (std::vector<std::int32_t>{11'400'000, 10'000 + 5'700'000}));
+             EXPECT_EQ(remote.values, (std::vector<std::int32_t>{1'425'000, 10'000 + 712'500}));
+         },
+         {PAR_DSCAN_SPAN, PAR_DSCAN_CENTER}},
     });
 }
 
@@ -253,6 +269,12 @@ TEST_F(ReceiverSettingsTest, ByteBusAndLatchSettingsFromThePanelAndFromSCPI) {
              EXPECT_EQ(remote.tuned, 1'234'567'800u);
              ASSERT_EQ(remote.auxLatch.size(), 4u) << "one write per digit";
              EXPECT_EQ(remote.auxLatch.back(), 0x3412u);
+         }},
+        {"frequency in the same MHz", {{PAR_FREQUENCY, 145'700'000}}, scpi("FREQ 1234.9E6"),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_EQ(panel.tuned, 145'700'000u);
+             EXPECT_TRUE(panel.auxLatch.empty()) << "the latch shows 145 MHz already";
+             EXPECT_TRUE(remote.auxLatch.empty());
          }},
         {"reference", {{PAR_REFERENCE_SOURCE, 0}}, request([](receiver::CParamRequest& r) { r.SetReferenceSource(1); }),
          [](const Seen& panel, const Seen& remote) {
