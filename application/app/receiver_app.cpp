@@ -1,7 +1,5 @@
 #include "application/app/receiver_app.h"
 
-#include <optional>
-
 namespace application {
 
 // No self-test runs yet: the request is answered as refused.
@@ -15,17 +13,20 @@ void CReceiverApp::SetTestStart(std::int16_t, CReceiverListener*, std::int16_t* 
 
 namespace {
 
-std::optional<CReceiverApp> application;
+// Never destroyed at the program's end: its server's socket belongs to the
+// run, not to the program's static objects.
+CReceiverApp* application = nullptr;
 
 }  // namespace
 
 CReceiverApp& TheReceiverApplication() {
-    if (!application) application.emplace();
+    if (application == nullptr) application = new CReceiverApp;
     return *application;
 }
 
 CReceiverApp& RenewReceiverApplication() {
-    application.emplace();
+    delete application;
+    application = new CReceiverApp;
     return *application;
 }
 

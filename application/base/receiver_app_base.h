@@ -62,6 +62,9 @@ inline constexpr std::uint32_t kFlushUs = 5'000'000;
 // the flush: the supply may already be too low.
 inline constexpr std::uint32_t kPowerFailFlushLimitUs = 4000;
 inline constexpr std::size_t kInterfaceNameBytes = 20;
+// A software version text as PAR_SOFTWARE_VERSIONS keeps it: 30
+// characters, read whole by the receiver object.
+inline constexpr std::size_t kSoftwareVersionBytes = 30;
 
 // Bits of the AUX output latch: those of the mask take the bits'.
 struct AuxNibble {

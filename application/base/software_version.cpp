@@ -36,7 +36,7 @@ BuildDate ParseBuildDate(const char* text) {
 void CReceiverAppBase::PublishSoftwareVersion() {
     for (std::int16_t type = 0; type < kModuleTypes; ++type) device_->SetModuleStatus(0, type, this);
     const BuildDate date = ParseBuildDate(kBuildDate);
-    char text[receiver::kVersionTextBytes] = {};
+    char text[kSoftwareVersionBytes + 1] = {};
     receiver::FormatDateTime(text, betaFlag_ != 0, versionMajor_, versionMinor_, date.year, date.month, date.day);
     device_->SetSoftwareVersions(text, kMainSoftware, this);
 }

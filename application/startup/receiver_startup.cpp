@@ -7,6 +7,7 @@
 #include "data/receiver/bandwidth_tables.h"
 #include "modules/board/board_startup.h"
 #include "receiver/device/bandwidth_table.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/runtime/timer_service.h"
 #include "receiver/startup/receiver_start.h"
 
@@ -44,6 +45,7 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     receiverApplication.PublishModuleRegistry();
     receiver::CDevice& device = receiver::TheDevice();
     receiver::SetCurrentDevice(&device);
+    receiver::InitListenerTables();
     device.SetMainListener(&receiverApplication);
     receiverApplication.SetDevice(&device);
 }

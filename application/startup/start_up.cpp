@@ -14,6 +14,7 @@
 
 #include "application/base/receiver_app_base.h"
 #include "application/startup/network_address.h"
+#include "links/network/host_ip_stack.h"
 #include "links/network/lan_interface.h"
 #include "links/serial/serial_port.h"
 #include "modules/analog/frontend1_module.h"
@@ -133,6 +134,10 @@ void CReceiverAppBase::StartUp() {
     const bool waitForLink = device_->GetRemoteInterface() == RemoteInterface::rs485;
     const bool remoteStarted = hardware_->StartRemoteModule(this) != 0;
     const std::int32_t interfaceKind = chooseLink(panelKind, waitForLink, remoteStarted);
+    if (linkChosen()) {
+        tellOperator(std::string("remote-control link ") + interfaceName_.data() + " at " +
+                     links::DottedAddress(address_) + ", port " + std::to_string(port_));
+    }
     startLanServer();
     hardware_->Start(this);
     if (device_->GetRemoteInterface() == RemoteInterface::pppOnSecondSerial) addPppOnSecondSerial();
@@ -313,7 +318,7 @@ void CReceiverAppBase::publishModuleStatuses() {
 }
 
 void CReceiverAppBase::publishVersions() {
-    char text[receiver::kVersionTextBytes] = {};
+    char text[kSoftwareVersionBytes + 1] = {};
     formatSignalProcessorVersion(hardware_->dspIfSection(), text);
     device_->SetSoftwareVersions(text, Software::ifSignalProcessor, this);
     std::uint32_t major = 0;

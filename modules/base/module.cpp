@@ -46,8 +46,15 @@ CTestPoint* CModule::TestPointOnChannel(std::int32_t channel) const {
 // Records 18000 from the memory's image: channel, name and limit entries.
 // What a record claims is cut to what it holds and what the tables take:
 // a channel outside 0 to 21 has no place, limit entries end with the
-// record and after ten, test points after twenty-two.
+// record and after ten, test points after twenty-two. A start loads them
+// anew: the test points of an earlier start, which the registry of that
+// start linked, go.
 void CModule::LoadTestPoints() {
+    for (std::int32_t i = 0; i < testPointCount; ++i) delete testPoints[i];
+    std::fill(testPoints, testPoints + kMaxTestPoints, nullptr);
+    testPointCount = 0;
+    checkPosition = 0;
+    failed = 0;
     if (reader == nullptr) return;
     const std::uint8_t* record = nullptr;
     for (std::int32_t offset = reader->FindRecord(kTestPointRecord, 0, &record); offset >= 0;

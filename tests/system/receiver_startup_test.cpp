@@ -128,13 +128,13 @@ TEST_F(ReceiverStartupTest, TheDefaultRackStartsEveryModuleInItsOrderAndRuns) {
     EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(linesStartingWith("firmware: module LED BOARD started").size(), 1u);
     const std::vector<std::string> expected{
+        "firmware: module REMOTE LAN started",
         "firmware: module LED BOARD started",    "firmware: module DC CONVERTER started",
         "firmware: module FRONTEND2 started",    "firmware: module FRONTEND 1 started",
         "firmware: module PRESELECTOR started",  "firmware: module IF PANORAMA started",
         "firmware: module IF PANORAMA started",  "firmware: module IF SECTION started",
         "firmware: module IF SECTION started",   "firmware: module EXPANSION RAM started",
-        "firmware: module PROCESSOR started",    "firmware: module REMOTE RS232 started",
-        "firmware: module REMOTE LAN started"};
+        "firmware: module PROCESSOR started",    "firmware: module REMOTE RS232 started"};
     std::vector<std::string> started;
     for (const std::string& line : linesStartingWith("firmware: module ")) {
         if (line.ends_with(" started")) started.push_back(line);
