@@ -2,7 +2,18 @@
 // The receiver application: the one object of the application, built on
 // the base's hardware reactions, start-up and monitoring. Its own start
 // (CreateSubObjects) creates the application's sub-objects when missing
-// and then runs the base's start-up.
+// (scan controllers, measurement view, test sequencer, speech encoder, and
+// with the IF panorama its trace analysis), runs the base's start-up,
+// hands them the stored settings and starts the 200 ms refresh timer.
+//
+// It takes every receiver-interface operation that acts on the hardware:
+// settings that change the receive path suspend a running periodic
+// measurement around them, and those that change what a running digital
+// scan measures stop and restart it; the frequency also moves the digital
+// scan's marker and, in the AUX output's frequency mode, writes its MHz
+// digits to the AUX latch; the IF bandwidth drives the digital scan's
+// automatic resolution and the panorama span; the panorama is attached
+// while it is shown.
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "application/app/receiver_app.h"
+#include "modules/base/module_registry.h"
+#include "modules/board/board_startup.h"
 #include "modules/dsp/if_section.h"
+#include "modules/dsp/panorama_ddc.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
@@ -33,6 +37,9 @@ constexpr std::uint32_t kAuxLatch = 0x10004000;
 // The signal path follows FRONTEND 1's synthesizer, whose steps do not hit
 // every frequency to the hertz.
 constexpr double kSynthesizerStepHz = 2;
+// The attribute that marks a value: on the span index, the span follows
+// the IF bandwidth.
+constexpr std::uint8_t kMarker = 16;
 
 // What the hardware saw of one change.
 struct Seen {
@@ -42,11 +49,14 @@ struct Seen {
     std::uint64_t tuned = 0;
     std::int32_t stored = 0;  // the changed parameter's value afterwards
     std::vector<std::int32_t> values;  // the watched parameters' values afterwards
+    bool panoramaShown = false;  // the trace analysis takes the panorama's stream
+    std::int32_t panoramaSpanIndex = -1;  // the IF PANORAMA DDC's span
 };
 
 struct Change {
     std::int16_t parameter;
     std::int32_t value;
+    std::uint8_t attribute = 0;  // 16: the parameter's marker
 };
 
 // The remote change: a SCPI program message, or, for the settings
@@ -62,6 +72,8 @@ struct Setting {
     Remote remote;
     std::function<void(const Seen& panel, const Seen& remote)> check;
     std::vector<std::int16_t> watched = {};
+    // Run in the receiver's process before the changes.
+    std::function<void(receiver::CDevice&)> setUp = {};
 };
 
 Remote scpi(std::string text) { return {std::move(text), {}}; }
@@ -78,7 +90,8 @@ void storeAsThePanelDoes(const Change& change) {
     } else {
         std::memcpy(bytes, &change.value, sizeof change.value);
     }
-    paramdb::ValueDescriptor write{0, 1, nullptr, bytes, reference.elementSize,
+    std::uint8_t attribute = change.attribute;
+    paramdb::ValueDescriptor write{0, 1, change.attribute != 0 ? &attribute : nullptr, bytes, reference.elementSize,
                                    paramdb::ChangeFlag::store | paramdb::ChangeFlag::notify};
     paramdb::userbase_changeValue(change.parameter, kernel::argumentOf(&write));
 }
@@ -140,6 +153,12 @@ protected:
             seen.tuned = board.signalPath().tunedFrequency();
             seen.stored = storedValue(parameter);
             for (const std::int16_t other : watched) seen.values.push_back(storedValue(other));
+            const application::CTraceAnalysis* analysis = application::TheReceiverApplication().traceAnalysis();
+            seen.panoramaShown = analysis != nullptr && analysis->attached();
+            if (const auto* ddc = dynamic_cast<const modules::CIfPanoramaDdc*>(
+                    modules::Hardware().registry.FindByType(modules::ModuleType::ifPanoramaDdc))) {
+                seen.panoramaSpanIndex = ddc->spanIndex;
+            }
         });
         return seen;
     }
@@ -184,6 +203,9 @@ protected:
             ASSERT_TRUE(firmware.connectScpi(client));
             for (const Setting& setting : settings) {
                 SCOPED_TRACE(setting.name);
+                if (setting.setUp) {
+                    firmware.inFirmware([&] { InReceiverLoop::run([&] { setting.setUp(receiver::TheDevice()); }); });
+                }
                 const Seen panel = fromPanel(setting.panel, setting.watched);
                 const Seen remote = fromRemote(client, setting.panel.back().parameter, setting.watched, setting.remote);
                 setting.check(panel, remote);
@@ -290,6 +312,68 @@ TEST_F(ReceiverSettingsTest, ByteBusAndLatchSettingsFromThePanelAndFromSCPI) {
              EXPECT_EQ(panel.auxLatch.back() >> 8, 0x07u);
              ASSERT_FALSE(remote.auxLatch.empty()) << "the frequency's code again";
              EXPECT_EQ(remote.auxLatch.back(), 0x3412u);
+         }},
+    });
+}
+
+// The IF panorama is shown while the display mode or the menu asks for it;
+// its span follows the IF bandwidth while it is not set on its own, and a
+// marker search without a peak leaves the frequency where it is.
+TEST_F(ReceiverSettingsTest, PanoramaSettingsFromThePanelAndFromAController) {
+    runTable({
+        {"display mode", {{PAR_DISPLAY_MENU, 0}, {PAR_DISPLAY_MODE, 2}},
+         request([](receiver::CParamRequest& r) { r.SetDisplayMode(1); }),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_TRUE(panel.panoramaShown);
+             EXPECT_FALSE(remote.panoramaShown);
+         }},
+        {"menu while the display shows the panorama", {{PAR_DISPLAY_MODE, 2}, {PAR_DISPLAY_MENU, 0}},
+         request([](receiver::CParamRequest& r) {
+             r.SetDisplayMode(1);
+             r.SetDisplayMenu(1);
+         }),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_TRUE(panel.panoramaShown) << "the display mode keeps it";
+             EXPECT_TRUE(remote.panoramaShown) << "the menu keeps it";
+         }},
+        {"span following the bandwidth", {{PAR_SPAN_INDEX, 16, kMarker}, {PAR_BANDWIDTH_INDEX, 5}}, scpi("BAND 120000"),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_EQ(panel.values, (std::vector<std::int32_t>{6'000, 16})) << "the marked index stays";
+             EXPECT_EQ(panel.panoramaSpanIndex, 5);
+             EXPECT_EQ(remote.values, (std::vector<std::int32_t>{120'000, 16}));
+             EXPECT_EQ(remote.panoramaSpanIndex, 12);
+         },
+         {PAR_SPAN, PAR_SPAN_INDEX}},
+        {"marker search without a peak", {{PAR_FREQUENCY, 145'500'000}, {PAR_IFPAN_MARKER_SEARCH, 2}},
+         request([](receiver::CParamRequest& r) { r.SetIfpanMarkerSearch(1); }),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_EQ(panel.values, (std::vector<std::int32_t>{145'500'000}));
+             EXPECT_EQ(remote.values, (std::vector<std::int32_t>{145'500'000}));
+         },
+         {PAR_FREQUENCY}},
+    });
+}
+
+// While a digital scan runs, a new receive frequency only moves the scan's
+// marker (190 columns from 1 to 2 GHz); the receiver stays tuned where the
+// scan has it.
+TEST_F(ReceiverSettingsTest, AFrequencyDuringADigitalScanMovesOnlyItsMarker) {
+    runTable({
+        {"frequency", {{PAR_FREQUENCY, 1'500'000'000}},
+         request([](receiver::CParamRequest& r) { r.SetFrequency(1'250'000'000); }),
+         [](const Seen& panel, const Seen& remote) {
+             EXPECT_EQ(panel.values, (std::vector<std::int32_t>{95}));
+             EXPECT_EQ(remote.values, (std::vector<std::int32_t>{47}));
+             EXPECT_NEAR(static_cast<double>(panel.tuned), 100'000'000, kSynthesizerStepHz) << "where it was";
+             EXPECT_NEAR(static_cast<double>(remote.tuned), 100'000'000, kSynthesizerStepHz);
+             EXPECT_FALSE(wroteTo(panel, 0xC0));
+         },
+         {PAR_DSCAN_MARKER_COLUMN},
+         [](receiver::CDevice& device) {
+             device.SetDscanStart(1'000'000'000, nullptr);
+             device.SetDscanStop(2'000'000'000, nullptr);
+             device.SetOperatingMode(3, nullptr);
+             device.SetScanStatus(2, nullptr);
          }},
     });
 }
