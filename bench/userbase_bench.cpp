@@ -19,7 +19,7 @@
 #include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/drivers/nonvolatile_memory_access.h"
 #include "paramdb/store/userbase.h"
-#include "platform/board/battery_ram.h"
+#include "platform/board/memory/battery_ram.h"
 #include "platform/ose/ose_host.h"
 
 namespace {

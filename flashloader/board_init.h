@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace flashloader {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace flashloader {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 #include "platform/bootmon/service_vector.h"
 
 namespace flashloader {

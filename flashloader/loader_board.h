@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/board/address_map.h"
-#include "platform/board/nor_flash_bank.h"
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/address_map.h"
+#include "platform/board/memory/nor_flash_bank.h"
+#include "platform/board/bus/recording_register_space.h"
 
 namespace flashloader {
 

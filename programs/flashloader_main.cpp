@@ -15,7 +15,7 @@
 
 #include "flashloader/loader.h"
 #include "flashloader/loader_board.h"
-#include "platform/board/host_file_memory.h"
+#include "platform/board/memory/host_file_memory.h"
 #include "platform/bootmon/byte_channel.h"
 #include "platform/bootmon/host_services.h"
 #include "programs/command_line.h"

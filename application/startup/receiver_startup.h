@@ -9,7 +9,7 @@
 // installed later by the user interface's start-up, attaches the
 // application and the receiver object to their process.
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace application {
 

@@ -9,7 +9,7 @@
 #include "kernel/core/memory_blocks.h"
 #include "kernel/core/module_registry.h"
 #include "kernel/core/queues.h"
-#include "platform/board/front_panel_link.h"
+#include "platform/board/front_panel/front_panel_link.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace kernel {

@@ -6,7 +6,7 @@
 
 #include "kernel/drivers/frontpanel_instance.h"
 #include "kernel/core/interrupt_lock.h"
-#include "platform/board/front_panel_link.h"
+#include "platform/board/front_panel/front_panel_link.h"
 
 namespace kernel::frontpanel {
 namespace {

@@ -12,7 +12,7 @@
 #include "kernel/core/interrupt_lock.h"
 #include "kernel/core/memory_blocks.h"
 #include "kernel/core/queues.h"
-#include "platform/board/front_panel_link.h"
+#include "platform/board/front_panel/front_panel_link.h"
 
 namespace kernel::frontpanel {
 namespace {

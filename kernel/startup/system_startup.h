@@ -5,8 +5,8 @@
 
 #include "kernel/core/module_registry.h"
 #include "kernel/sequences/stored_sequence.h"
-#include "platform/board/register_space.h"
-#include "platform/board/smc_uart.h"
+#include "platform/board/bus/register_space.h"
+#include "platform/board/front_panel/smc_uart.h"
 
 namespace kernel {
 

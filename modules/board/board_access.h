@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/board/processor/processor_core.h"
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace modules {
 

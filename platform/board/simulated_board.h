@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/board/address_map.h"
+#include "platform/board/bus/address_map.h"
 #include "platform/board/dsp/signal_path.h"
 #include "platform/board/dsp/signal_processor.h"
 #include "platform/board/analog/analog_module_devices.h"
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 #include "platform/board/i2c/dc_converter_controller.h"
 #include "platform/board/i2c/led_port.h"
 #include "platform/board/i2c/module_i2c_buses.h"

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 #include "platform/ose/ose.h"
 #include "receiver/runtime/generic_message.h"
 

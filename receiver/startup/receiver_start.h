@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 #include "platform/ose/ose.h"
 #include "receiver/device/device.h"
 

@@ -15,7 +15,7 @@
 #include "kernel/drivers/frontpanel_driver.h"
 #include "kernel/sequences/stored_answer_address.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "tests/kernel/frontpanel_driver_start.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 

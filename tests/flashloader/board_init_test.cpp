@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 
 namespace {
 

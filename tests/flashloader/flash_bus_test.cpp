@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "flashloader/flash_manager.h"
-#include "platform/board/nor_flash_bank.h"
-#include "platform/board/recording_register_space.h"
+#include "platform/board/memory/nor_flash_bank.h"
+#include "platform/board/bus/recording_register_space.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "flashloader/loader.h"
 #include "flashloader/loader_board.h"
 #include "flashloader/pictures.h"
-#include "platform/board/host_file_memory.h"
+#include "platform/board/memory/host_file_memory.h"
 #include "platform/bootmon/host_services.h"
 #include "platform/bootmon/picture_output.h"
 #include "tests/support/temporary_folder.h"

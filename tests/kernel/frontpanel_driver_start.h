@@ -10,7 +10,7 @@
 
 #include "kernel/drivers/frontpanel_driver.h"
 #include "kernel/drivers/serial_channel.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "platform/ose/ose.h"
 
 namespace kernel::testing {

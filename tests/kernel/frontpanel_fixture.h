@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/drivers/frontpanel_driver.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "tests/kernel/driver_fixture.h"
 #include "tests/kernel/frontpanel_driver_start.h"
 

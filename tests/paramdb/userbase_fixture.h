@@ -31,7 +31,7 @@
 #include "paramdb/store/drain_event.h"
 #include "paramdb/store/userbase.h"
 #include "paramdb/store/userbase_protocol.h"
-#include "platform/board/battery_ram.h"
+#include "platform/board/memory/battery_ram.h"
 #include "platform/byteorder/byte_order.h"
 #include "tests/kernel/framework_fixture.h"
 

@@ -23,8 +23,8 @@
 
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
-#include "platform/board/battery_ram.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/memory/battery_ram.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include <utility>

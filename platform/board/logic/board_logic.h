@@ -36,7 +36,7 @@
 
 #include "platform/board/logic/byte_bus.h"
 #include "platform/board/logic/host_window_device.h"
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace board {
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace board {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kernel/drivers/serial_channel.h"
-#include "platform/board/front_panel_port.h"
+#include "platform/board/front_panel/front_panel_port.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/board/processor/risc_timer_table.h"
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 #include "receiver/runtime/timer_service.h"
 #include "tests/receiver/runtime/active_object_fixture.h"
 

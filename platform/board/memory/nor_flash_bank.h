@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace board {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The board's SMC UART with the front-panel controller cabled to it.
 
-#include "platform/board/front_panel_controller.h"
-#include "platform/board/smc_uart.h"
+#include "platform/board/front_panel/front_panel_controller.h"
+#include "platform/board/front_panel/smc_uart.h"
 
 namespace board {
 

@@ -1,10 +1,10 @@
-#include "platform/board/address_map.h"
+#include "platform/board/bus/address_map.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/board/host_file_memory.h"
+#include "platform/board/memory/host_file_memory.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

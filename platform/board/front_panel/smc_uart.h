@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/board/serial_line.h"
+#include "platform/board/front_panel/serial_line.h"
 #include "platform/ose/bios_device_protocol.h"
 #include "platform/ose/bios_registry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/board/smc_uart.h"
+#include "platform/board/front_panel/smc_uart.h"
 
 #include <span>
 

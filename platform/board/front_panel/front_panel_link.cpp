@@ -1,4 +1,4 @@
-#include "platform/board/front_panel_link.h"
+#include "platform/board/front_panel/front_panel_link.h"
 
 namespace board::frontpanel_link {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/board/front_panel_controller.h"
-#include "platform/board/front_panel_link.h"
-#include "platform/board/smc_uart.h"
+#include "platform/board/front_panel/front_panel_controller.h"
+#include "platform/board/front_panel/front_panel_link.h"
+#include "platform/board/front_panel/smc_uart.h"
 #include "platform/ose/bios_device_protocol.h"
 #include "tests/platform/ose/kernel_fixture.h"
 

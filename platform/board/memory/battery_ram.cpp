@@ -1,4 +1,4 @@
-#include "platform/board/battery_ram.h"
+#include "platform/board/memory/battery_ram.h"
 
 #include "platform/byteorder/byte_order.h"
 

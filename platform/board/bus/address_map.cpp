@@ -1,4 +1,4 @@
-#include "platform/board/address_map.h"
+#include "platform/board/bus/address_map.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
-#include "platform/board/front_panel_controller.h"
+#include "platform/board/front_panel/front_panel_controller.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
-#include "platform/board/front_panel_link.h"
+#include "platform/board/front_panel/front_panel_link.h"
 #include "platform/ose/ose_host.h"
 
 namespace board {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/board/host_file_memory.h"
-#include "platform/board/register_space.h"
+#include "platform/board/memory/host_file_memory.h"
+#include "platform/board/bus/register_space.h"
 
 namespace board {
 

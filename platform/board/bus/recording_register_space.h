@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "platform/board/serial_line.h"
+#include "platform/board/front_panel/serial_line.h"
 
 #include "platform/ose/ose_host.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/board/serial_line.h"
+#include "platform/board/front_panel/serial_line.h"
 
 namespace board {
 

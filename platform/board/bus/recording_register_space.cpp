@@ -1,4 +1,4 @@
-#include "platform/board/recording_register_space.h"
+#include "platform/board/bus/recording_register_space.h"
 
 #include <iomanip>
 #include <ostream>

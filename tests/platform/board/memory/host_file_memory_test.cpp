@@ -1,4 +1,4 @@
-#include "platform/board/host_file_memory.h"
+#include "platform/board/memory/host_file_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

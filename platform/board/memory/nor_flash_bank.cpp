@@ -1,4 +1,4 @@
-#include "platform/board/nor_flash_bank.h"
+#include "platform/board/memory/nor_flash_bank.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/board/register_space.h"
+#include "platform/board/bus/register_space.h"
 
 #include <cstdio>
 #include <string>
