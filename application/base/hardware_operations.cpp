@@ -103,6 +103,7 @@ void CReceiverAppBase::SetToneThreshold(std::int16_t value, CReceiverListener*) 
 
 void CReceiverAppBase::SetDetector(std::int16_t value, CReceiverListener*) {
     hardware_->dspIfSection()->SetDetector(asUnsigned(value));
+    hardware_->SetDetectorSetting(value);
 }
 
 void CReceiverAppBase::SetFrequency(std::uint32_t value, CReceiverListener*) { hardware_->Tune(value, 1); }

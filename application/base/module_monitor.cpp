@@ -14,7 +14,6 @@ namespace application {
 namespace {
 
 constexpr std::uint32_t kAlwaysCheckedMask = 0x800;
-constexpr std::int16_t kModuleTypes = 20;
 constexpr std::int16_t kFailed = 2;
 constexpr std::int32_t kMaxBatteryMinutes = 999;
 constexpr std::int32_t kBatteryWarningMinutes = 10;

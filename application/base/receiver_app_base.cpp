@@ -1,3 +1,4 @@
+#include "application/base/operator_output.h"
 #include "application/base/receiver_app_base.h"
 
 #include <cstdio>
@@ -18,12 +19,6 @@ namespace {
 constexpr std::int16_t kIfPanoramaFlag = 0;
 constexpr std::int16_t kExpansionRamFlag = 3;
 constexpr ose::OSTIME kAfterModuleStartMs = 50;
-constexpr std::int16_t kModuleTypes = 20;
-
-void tellOperator(const std::string& line) {
-    std::printf("firmware: %s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -48,7 +43,7 @@ std::int32_t CReceiverAppBase::HandleSignal(receiver::CGenericMessage* message) 
             // a second start message finds them up and is ignored.
             if (!started_) {
                 started_ = true;
-                tellOperator("receiver application started");
+                TellOperator("receiver application started");
                 StartUp();
                 device_->RestoreTraceDestination();
             }
@@ -99,7 +94,7 @@ void CReceiverAppBase::OnModuleStarted(modules::CModule* module, std::int32_t ty
     const auto element = static_cast<std::int16_t>(type);
     device_->SetModuleStatus(static_cast<std::int16_t>(module->fittedState), element, this);
     device_->StoreModuleLabels((std::string(module->identity.name()) + ":").c_str(), element);
-    tellOperator(std::string("module ") + module->identity.name() + " started");
+    TellOperator(std::string("module ") + module->identity.name() + " started");
     ose::delay(kAfterModuleStartMs);
 }
 
@@ -122,18 +117,20 @@ void CReceiverAppBase::onAppTimer(receiver::CGenericMessage* message) {
 // the flush there is no data cache to write back over it.
 void CReceiverAppBase::flushNonvolatileWhenDue() {
     if (!flushInterval_.Elapsed()) return;
-    receiver::FlushNonvolatile();
+    FlushNonvolatileImage();
     flushInterval_.Restamp();
 }
 
 void CReceiverAppBase::onPowerFail() {
     const std::uint64_t since = board::readTimeBase() - powerFailStamp_.stamp;
     if ((since >> 32) == 0 && receiver::ElapsedMicroseconds(since) <= kPowerFailFlushLimitUs) {
-        receiver::FlushNonvolatile();
+        FlushNonvolatileImage();
     }
-    tellOperator("power fail");
+    TellOperator("power fail");
     Halt();
 }
+
+void CReceiverAppBase::FlushNonvolatileImage() { receiver::FlushNonvolatile(); }
 
 // The supply is going down: the process stops here for good.
 void CReceiverAppBase::Halt() { ose::stop(ose::current_process()); }

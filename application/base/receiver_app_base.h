@@ -62,6 +62,8 @@ inline constexpr std::uint32_t kFlushUs = 5'000'000;
 // the flush: the supply may already be too low.
 inline constexpr std::uint32_t kPowerFailFlushLimitUs = 4000;
 inline constexpr std::size_t kInterfaceNameBytes = 20;
+// The module types 0 to 19 that PAR_MODULE_STATUS has an element for.
+inline constexpr std::int16_t kModuleTypes = 20;
 // A software version text as PAR_SOFTWARE_VERSIONS keeps it: 30
 // characters, read whole by the receiver object.
 inline constexpr std::size_t kSoftwareVersionBytes = 30;
@@ -161,6 +163,8 @@ public:
 protected:
     // What follows a power fail: nothing more may run in this process.
     virtual void Halt();
+    // Writes the non-volatile parameter image out.
+    virtual void FlushNonvolatileImage();
 
     // Changes the AUX output latch one nibble at a time, in the order
     // given, the whole latch written after each.

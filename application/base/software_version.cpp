@@ -11,7 +11,6 @@
 namespace application {
 namespace {
 
-constexpr std::int16_t kModuleTypes = 20;
 constexpr std::int16_t kMainSoftware = 0;
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

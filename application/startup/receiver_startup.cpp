@@ -6,6 +6,7 @@
 #include "links/network/host_ip_stack.h"
 #include "data/receiver/bandwidth_tables.h"
 #include "modules/board/board_startup.h"
+#include "modules/small/remote_interface_module.h"
 #include "receiver/device/bandwidth_table.h"
 #include "receiver/front_panel/display_refresh.h"
 #include "receiver/runtime/timer_service.h"
@@ -40,6 +41,7 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     registry.nonvolatileMemoryValid = markerValid;
     startBoard(processorBus);
     links::TheIpStack().Reset();
+    modules::ResetRemoteInterfaces();
     CReceiverApp& receiverApplication = RenewReceiverApplication();
     receiverApplication.AttachModuleRegistry(&registry);
     receiverApplication.PublishModuleRegistry();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "application/base/operator_output.h"
 #include "application/base/receiver_app_base.h"
 #include "application/startup/network_address.h"
 #include "links/network/host_ip_stack.h"
@@ -47,7 +48,6 @@ enum : std::int32_t { rs485 = 2, pppOnSecondSerial = 3 };
 constexpr std::array<std::uint32_t, 11> kSerialBaudTable{150,  300,   600,   1200,  2400,  4800,
                                                          9600, 19200, 38400, 57600, 115200};
 constexpr std::int32_t kLinkWaitMs = 15'000;
-constexpr std::int16_t kModuleTypes = 20;
 constexpr std::int16_t kNotFitted = 3;
 constexpr std::int16_t kWithoutIdentification = 0;
 constexpr const char* kPppName = "PPP0";
@@ -58,11 +58,6 @@ constexpr links::SerialSettings kFixedPanelLine{9600, 0, 0, 1, 0, kLineFeed};
 
 namespace Software {
 enum : std::int16_t { ifSignalProcessor = 1, panoramaSignalProcessor = 2, dcConverter = 4 };
-}
-
-void tellOperator(const std::string& line) {
-    std::printf("firmware: %s\n", line.c_str());
-    std::fflush(stdout);
 }
 
 std::string hex(std::uint32_t value, int digits) {
@@ -83,11 +78,11 @@ const char* describeFitted(std::int32_t fittedState) {
 void reportProbe(modules::CModuleRegistry& registry) {
     std::uint32_t type = 0;
     for (modules::CModule* module = registry.First(&type); module != nullptr; module = registry.Next(&type)) {
-        tellOperator(std::string("module ") + module->identity.name() + " (type 0x" + hex(type, 2) + ") at 0x" +
+        TellOperator(std::string("module ") + module->identity.name() + " (type 0x" + hex(type, 2) + ") at 0x" +
                      hex(static_cast<std::uint32_t>(module->busAddress), 3) + ": " +
                      describeFitted(module->fittedState));
     }
-    tellOperator(std::to_string(registry.count()) + " modules found");
+    TellOperator(std::to_string(registry.count()) + " modules found");
 }
 
 std::string levelText(std::int32_t level) {
@@ -135,7 +130,7 @@ void CReceiverAppBase::StartUp() {
     const bool remoteStarted = hardware_->StartRemoteModule(this) != 0;
     const std::int32_t interfaceKind = chooseLink(panelKind, waitForLink, remoteStarted);
     if (linkChosen()) {
-        tellOperator(std::string("remote-control link ") + interfaceName_.data() + " at " +
+        TellOperator(std::string("remote-control link ") + interfaceName_.data() + " at " +
                      links::DottedAddress(address_) + ", port " + std::to_string(port_));
     }
     startLanServer();
@@ -151,7 +146,7 @@ void CReceiverAppBase::StartUp() {
     handOverTemperature();
     std::int32_t level = 0;
     hardware_->dspIfSection()->MeasureLevel(&level, nullptr);
-    tellOperator("receiver running at " + std::to_string(device_->GetFrequency()) + " Hz, level " +
+    TellOperator("receiver running at " + std::to_string(device_->GetFrequency()) + " Hz, level " +
                  levelText(hardware_->GetLevel()));
 }
 
@@ -273,7 +268,7 @@ void CReceiverAppBase::openSerialSession(modules::CRemoteInterface* module, cons
         delete port;
         return;
     }
-    tellOperator("serial remote control on " + port->TerminalName());
+    TellOperator("serial remote control on " + port->TerminalName());
 }
 
 // Through the application's own operations, which the derived application

@@ -114,6 +114,8 @@ public:
     void SetGainControlSetting(std::int32_t mode, std::int32_t level);
     void SetSquelchSetting(std::int32_t state, std::int32_t threshold);
     void SetLevelToneSetting(std::int32_t state, std::int32_t pitch, std::int32_t threshold);
+    void SetDetectorSetting(std::int32_t detector) { detector_ = detector; }
+    std::int32_t detector() const { return detector_; }
     // Recomputes the level correction and, when it changed, sends the
     // switched-on level-dependent settings again with it.
     void TakeNewCorrection();
@@ -162,6 +164,7 @@ private:
     std::int32_t levelToneState_ = 0;
     std::int32_t levelTonePitch_ = 500;
     std::int32_t levelToneThreshold_ = 0;
+    std::int32_t detector_ = 0;
     std::array<SweepSegment, kMaxSweepSegments> sweep_{};
     std::uint32_t segmentCount_ = 0;
     std::uint32_t sweepParameter_ = 0;

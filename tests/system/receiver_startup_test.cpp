@@ -9,12 +9,16 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "application/app/receiver_app.h"
+#include "links/network/host_ip_stack.h"
+#include "modules/base/module_registry.h"
 #include "modules/dsp/if_section.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
@@ -27,7 +31,9 @@
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
+#include "receiver/listener/listener_table.h"
 #include "receiver/request/param_request.h"
+#include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
@@ -257,6 +263,143 @@ TEST_F(ReceiverStartupTest, ThePowerFailMarkerWrittenAtStopIsSeenAtTheNextStart)
         flags.push_back(flag);
     }
     EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// The fully equipped rack with a serial remote interface in place of the
+// LAN one.
+board::RackDescription serialRemoteRack() {
+    std::ifstream file(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/full.rack");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string rack = text.str();
+    const std::size_t from = rack.find("module \"REMOTE LAN\"");
+    const std::size_t to = rack.find("\nend\n", rack.find("\nend\n", from) + 1) + 5;
+    rack.replace(from, to - from,
+                 "module \"REMOTE RS232\" at 0x0E0 memory 1\n"
+                 "  identity order 40410800 variant 0 name \"REMOTE RS232\"\nend\n");
+    return board::readRack(rack);
+}
+
+// What the application chose at its start, read once the receiver runs.
+struct LinkSeen {
+    std::string interfaceName;
+    std::int32_t linkKind;
+    std::vector<std::string> requests;
+    bool serverMade;
+};
+
+// The remote-control link follows PAR_REMOTE_INTERFACE, the serial mode
+// and the fitted remote interface; the IP stack stand-in records what the
+// application asked of it. A link the stack refuses leaves the receiver
+// running without it.
+TEST_F(ReceiverStartupTest, TheLinkFollowsTheRemoteInterfaceTheSerialModeAndTheFittedModule) {
+    using Settings = std::function<void(receiver::CDevice&)>;
+    struct Case {
+        const char* name;
+        bool serialRack;
+        Settings settings;
+        const char* interfaceName;
+        std::int32_t linkKind;
+        std::vector<std::string> requests;
+    };
+    const std::vector<Case> cases{
+        {"LAN module", false, nullptr, "le0", 4,
+         {"add ethernet le0 on SCCETH 1 192.168.0.2 mask 255.255.255.0", "start le0", "route le0 via 192.168.0.1",
+          "update routes", "start le0"}},
+        {"serial module, standard mode", true, nullptr, "", 0, {}},
+        {"serial module, PPP", true, [](receiver::CDevice& d) { d.SetSerialMode(1, nullptr); }, "PPP0", 1,
+         {"add ppp PPP0 on SCCUART 1 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
+          "route PPP0 via 192.168.100.2", "update routes", "start PPP0"}},
+        {"PPP on the second serial module", false, [](receiver::CDevice& d) { d.SetRemoteInterface(3, nullptr); },
+         "PPP0", 1,
+         {"add ppp PPP0 on SCCUART 2 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
+          "route PPP0 via 0.0.0.0", "update routes", "start PPP0"}},
+        {"refused LAN address", false,
+         [](receiver::CDevice& d) {
+             for (std::int16_t element = 0; element < 4; ++element) d.SetLanAddress(0, element, nullptr);
+         },
+         "", 4, {"add ethernet le0 on SCCETH 1 0.0.0.0 mask 255.255.255.0"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(nvramPath());
+        const board::RackDescription rack = c.serialRack ? serialRemoteRack() : programs::DefaultRack();
+        if (c.settings) boot(rack, [&] { InLoop::run([&] { c.settings(receiver::TheDevice()); }); });
+        LinkSeen seen{};
+        boot(rack, [&] {
+            const application::CReceiverApp& app = application::TheReceiverApplication();
+            seen = {app.interfaceName(), static_cast<std::int32_t>(receiver::TheDevice().GetEquipmentFlags(2, nullptr)),
+                    links::TheIpStack().Requests(), app.lanServer() != nullptr};
+        });
+        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << c.name;
+        EXPECT_NE(printed.find("firmware: receiver running at"), std::string::npos) << c.name;
+        EXPECT_EQ(seen.interfaceName, c.interfaceName) << c.name;
+        EXPECT_EQ(seen.linkKind, c.linkKind) << c.name;
+        EXPECT_EQ(seen.requests, c.requests) << c.name;
+        EXPECT_TRUE(seen.serverMade) << c.name << ": the server is made with or without a link";
+    }
+    EXPECT_NE(shown.find("refused interface le0 with address 0.0.0.0"), std::string::npos) << shown;
+}
+
+// The start message comes once from the user interface; another one finds
+// the receiver started and changes nothing.
+TEST_F(ReceiverStartupTest, ASecondStartMessageIsIgnored) {
+    boot(programs::DefaultRack(), [&] {
+        EXPECT_TRUE(receiver::SendAppStart());
+        ose::delay(1000);
+    });
+    EXPECT_EQ(linesStartingWith("firmware: receiver application started").size(), 1u);
+    EXPECT_EQ(linesStartingWith("firmware: 13 modules found").size(), 1u);
+    EXPECT_EQ(linesStartingWith("firmware: receiver running at").size(), 1u);
+}
+
+// A listener in a session slot that counts the status reports.
+class StatusCounter final : public receiver::EmptyListener {
+public:
+    void ReportStatus(receiver::StatusRecord status, receiver::CReceiverListener*,
+                      receiver::CReceiverListener*) override {
+        reports.push_back(status);
+    }
+    std::vector<receiver::StatusRecord> reports;
+};
+
+// The DC CONVERTER's +12 V supply stands below its limits: the tick marks
+// the module failed and reports it once, however often the supply is
+// checked again; widened limits clear the fault without a report, and the
+// old limits raise it once more.
+TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
+    constexpr std::int16_t kDcConverter = 0x0C;
+    StatusCounter counter;
+    std::vector<std::int32_t> statuses;
+    std::vector<std::size_t> reportCounts;
+    boot(rackNamed("failing-supply.rack"), [&] {
+        modules::CTestPoint* supply = nullptr;
+        modules::TestLimit kept{};
+        InLoop::run([&] {
+            receiver::ListenerTable& table = receiver::GetListenerTable();
+            table.slots[2] = &counter;
+            table.used = std::max(table.used, 3);
+            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+            kept = supply->limits[supply->selectedEntry];
+        });
+        auto observe = [&] {
+            InLoop::run([&] {
+                statuses.push_back(receiver::TheDevice().GetModuleStatus(kDcConverter, nullptr));
+                reportCounts.push_back(counter.reports.size());
+            });
+        };
+        observe();
+        ose::delay(4000);
+        observe();
+        InLoop::run([&] { supply->limits[supply->selectedEntry].setLimits(-30000, 30000); });
+        ose::delay(4000);
+        observe();
+        InLoop::run([&] { supply->limits[supply->selectedEntry] = kept; });
+        ose::delay(4000);
+        observe();
+        InLoop::run([&] { receiver::GetListenerTable().slots[2] = nullptr; });
+    }, false, 20'000'000);
+    EXPECT_EQ(statuses, (std::vector<std::int32_t>{2, 2, 1, 2}));
+    EXPECT_EQ(reportCounts, (std::vector<std::size_t>{0, 0, 0, 1}));
 }
 
 // The board's power-fail input runs the power-fail process: the

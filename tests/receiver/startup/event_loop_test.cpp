@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "paramdb/store/ui_event.h"
+#include "platform/ose/ose_host.h"
 #include "receiver/startup/application_start.h"
 #include "tests/receiver/startup/announcing_application.h"
 #include "receiver/device/device.h"
@@ -209,6 +210,26 @@ TEST_F(EventLoopTest, AfterARefusedInterfaceRequestTheLoopGoesOn) {
     ::testing::internal::CaptureStdout();
     runReceiver([&] {
         sendUiEvent(loopProcess(), kNoArgument);
+        EXPECT_TRUE(SendAppStart());
+        letLoopServe();
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "firmware: receiver application started\n");
+}
+
+}  // namespace
+}  // namespace receiver
+
+namespace receiver {
+namespace {
+
+// With the signal pool exhausted the start message cannot be made: nothing
+// is posted, and the caller hears so.
+TEST_F(EventLoopTest, WithoutAFreeBufferNoStartMessageIsPosted) {
+    ::testing::internal::CaptureStdout();
+    runReceiver([&] {
+        ose::host::exhaust_signal_pool(1);
+        EXPECT_FALSE(SendAppStart());
+        letLoopServe();
         EXPECT_TRUE(SendAppStart());
         letLoopServe();
     });
