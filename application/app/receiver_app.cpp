@@ -2,8 +2,6 @@
 
 namespace application {
 
-void CReceiverApp::CreateSubObjects() { CReceiverAppBase::StartUp(); }
-
 // No self-test runs yet: the request is answered as refused.
 void CReceiverApp::SetSelftest(std::int16_t, std::int16_t, CReceiverListener*, std::int16_t* result) {
     if (result != nullptr) *result = 1;

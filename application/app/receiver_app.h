@@ -2,13 +2,41 @@
 // The receiver application: the one object of the application, built on
 // the base's hardware reactions, start-up and monitoring. Its own start
 // (CreateSubObjects) creates the application's sub-objects when missing
-// and then runs the base's start-up.
+// (scan controllers, measurement view, test sequencer, speech encoder, and
+// with the IF panorama its trace analysis), runs the base's start-up,
+// hands them the stored settings and starts the 200 ms refresh timer.
+//
+// It takes every receiver-interface operation that acts on the hardware:
+// settings that change the receive path suspend a running periodic
+// measurement around them, and those that change what a running digital
+// scan measures stop and restart it; the frequency also moves the digital
+// scan's marker and, in the AUX output's frequency mode, writes its MHz
+// digits to the AUX latch; the IF bandwidth drives the digital scan's
+// automatic resolution and the panorama span; the panorama is attached
+// while it is shown.
 
 #include <cstdint>
+#include <memory>
 
+#include "application/antenna/antenna_table.h"
+#include "application/audio/gsm_encoder.h"
 #include "application/base/receiver_app_base.h"
+#include "application/measurement/measurement_view.h"
+#include "application/measurement/trace_analysis.h"
+#include "application/scan/scan_controllers.h"
+#include "application/selftest/test_sequencer.h"
+#include "receiver/device/device.h"
+
+namespace modules {
+class CIfPanoramaDdc;
+}
 
 namespace application {
+
+// The application's own timers (the expiry carries the timer's handle).
+inline constexpr ose::SIGSELECT SIG_APP_REFRESH_TIMER = 0xD0003;
+inline constexpr ose::SIGSELECT SIG_APP_AFC_TIMER = 0xD0004;
+inline constexpr ose::SIGSELECT SIG_APP_SQUELCH_TIMER = 0xD0005;
 
 class CReceiverApp : public CReceiverAppBase {
 public:
@@ -18,6 +46,97 @@ public:
 
     void SetSelftest(std::int16_t value, std::int16_t mode, CReceiverListener* sender, std::int16_t* result) override;
     void SetTestStart(std::int16_t value, CReceiverListener* sender, std::int16_t* result) override;
+
+    // ---- Parameter changes to the hardware: the start, the timers and the
+    // receiver-interface operations that act on the hardware ----
+
+    // The application's own timers: refresh of the measurement, AFC step,
+    // hold time of the squelch output line.
+    std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
+    CReceiverApp();
+
+#define RECEIVER_APP_HARDWARE_OPERATIONS(X)                                                            \
+    X(SetDemodulation, std::int16_t) X(SetGainControlMode, std::int16_t) X(SetMgcLevel, std::int16_t)  \
+    X(SetBandwidthIndex, std::int16_t) X(SetBandwidth, std::int32_t) X(SetSquelchState, std::int16_t)  \
+    X(SetSquelchThreshold, std::int16_t) X(SetAttenuator, std::int16_t) X(SetDetector, std::int16_t)   \
+    X(SetFrequency, std::uint32_t) X(SetDisplayMenu, std::int16_t) X(SetDisplayMode, std::int16_t)     \
+    X(SetSpanIndex, std::int16_t) X(SetSpan, std::int32_t) X(SetIfpanRefLevel, std::int16_t)           \
+    X(SetIfpanRange, std::int16_t) X(SetIfpanAverageType, std::int16_t)                               \
+    X(SetAntennaNumber, std::int16_t) X(SetAuxByte, std::int16_t) X(SetAuxMode, std::int16_t)          \
+    X(SetPanelIndicator, std::int16_t) X(SetTriggerSlope, std::int16_t) X(SetFileCommand, std::int16_t) \
+    X(SetIfpanMarkerSearch, std::int16_t) X(SetAntennaCorrection, std::int16_t)
+#define RECEIVER_APP_DECLARE_OPERATION(Name, Value) void Name(Value, CReceiverListener*) override;
+    RECEIVER_APP_HARDWARE_OPERATIONS(RECEIVER_APP_DECLARE_OPERATION)
+#undef RECEIVER_APP_DECLARE_OPERATION
+
+    // The measurement control's operations the settings call; each does
+    // nothing until the measurement control is built.
+    virtual void RefreshMeasurement() {}
+    virtual std::int32_t SuspendPeriodicMeasurement() { return 0; }
+    virtual void ResumePeriodicMeasurement() {}
+    virtual void UpdateAfc() {}
+    virtual void UpdateSquelchLine() {}
+
+    CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
+    CDigitalScan* digitalScan() const { return digitalScan_.get(); }
+    CAntennaTable* antennaTable() const { return antennaTable_.get(); }
+    CMeasurementView* measurementView() const { return measurementView_.get(); }
+    receiver::TimerHandle refreshTimer() const { return refreshTimer_; }
+    std::uint8_t audioMuted() const { return audioMuted_; }
+
+private:
+    // Scan status 2 (running) in operating mode 3 (DSCAN).
+    bool DigitalScanRuns() const;
+    bool PeriodicMeasurementRuns() const;
+    // An expiry whose handle is not the timer's own is dropped.
+    void HandleOwnTimer(ose::SIGSELECT number, receiver::TimerHandle handle);
+    // A change made by a user or a remote controller, not by the
+    // application itself or one of its scans.
+    bool IsOutsideChange(const CReceiverListener* sender) const;
+    // A change of the receive path suspends a running periodic measurement
+    // and resumes it afterwards.
+    template <typename Change>
+    void WhileSuspended(Change change) {
+        const std::int32_t suspended = SuspendPeriodicMeasurement();
+        change();
+        if (suspended != 0) ResumePeriodicMeasurement();
+    }
+    // A change of what the digital scan measures stops a running digital
+    // scan first and starts it again afterwards.
+    template <typename Change>
+    void WithDigitalScanRestart(CReceiverListener* sender, Change change) {
+        const bool restart = DigitalScanRuns();
+        if (restart) Abort(sender);
+        change();
+        if (restart) device_->Initiate(1, this);
+    }
+    void AttachHere(receiver::CGeneric& object);
+    void CreateAntennaTable();
+    void StartPanorama();
+    void ShowPanorama(bool shown);
+    std::int32_t SearchPanorama(std::int16_t search);
+    modules::CIfPanoramaDdc* PanoramaDdc() const;
+    void DropSquelchLine();
+    void FollowBandwidthWithDigitalScan(std::int32_t bandwidth);
+    void WriteAuxFrequencyCode(std::uint32_t frequency);
+
+    receiver::TimerHandle refreshTimer_ = receiver::kNoTimer;
+    receiver::TimerHandle afcTimer_ = receiver::kNoTimer;
+    receiver::TimerHandle squelchHoldTimer_ = receiver::kNoTimer;
+    IntervalRecord afcInterval_;
+    std::uint8_t audioMuted_ = 0;
+    std::unique_ptr<CListScan> listScan_;
+    std::unique_ptr<CFastLevelScan> fastLevelScan_;
+    std::unique_ptr<CMeasurementView> measurementView_;
+    std::unique_ptr<CFixedFreqScan> fixedFreqScan_;
+    std::unique_ptr<CFreqScan> freqScan_;
+    std::unique_ptr<CMemScan> memScan_;
+    std::unique_ptr<CDigitalScan> digitalScan_;
+    std::unique_ptr<CTestSequencer> testSequencer_;
+    std::unique_ptr<CGsmEncoder> speechEncoder_;
+    std::unique_ptr<CTraceAnalysis> traceAnalysis_;
+    std::unique_ptr<CAntennaTable> antennaTable_;
+    // ---- end of the parameter changes to the hardware ----
 };
 
 // The one receiver application.

@@ -4,8 +4,6 @@
 // controller keeps the settings without the correction, to send them again
 // whenever the correction changes.
 
-#include <utility>
-
 #include "application/base/receiver_app_base.h"
 #include "modules/analog/if_section_module.h"
 #include "modules/base/module_registry.h"
@@ -142,15 +140,19 @@ void CReceiverAppBase::SetAuxByte(std::int16_t value, CReceiverListener*) {
 
 // The shadow is shared with the hardware code: it changes with interrupts
 // disabled, one nibble at a time, and goes out whole after each.
-void CReceiverAppBase::writeAuxLatch(std::uint16_t firstMask, std::uint16_t first, std::uint16_t secondMask,
-                                     std::uint16_t second) {
+void CReceiverAppBase::writeAuxNibbles(std::initializer_list<AuxNibble> nibbles) {
     const bool wereEnabled = ose::disable_interrupts();
     std::uint32_t& shadow = modules::DriverCpldShadow->applicationRegister;
-    for (const auto& [mask, bits] : {std::pair{firstMask, first}, std::pair{secondMask, second}}) {
-        shadow = (shadow & ~std::uint32_t{mask}) | bits;
+    for (const AuxNibble& nibble : nibbles) {
+        shadow = (shadow & ~std::uint32_t{nibble.mask}) | nibble.bits;
         modules::BoardBus().write16(modules::kCpldAuxLatch, static_cast<std::uint16_t>(shadow));
     }
     ose::restore_interrupts(wereEnabled);
+}
+
+void CReceiverAppBase::writeAuxLatch(std::uint16_t firstMask, std::uint16_t first, std::uint16_t secondMask,
+                                     std::uint16_t second) {
+    writeAuxNibbles({{firstMask, first}, {secondMask, second}});
     if (auto* processor =
             static_cast<modules::CProcessorModule*>(registry_->FindByType(modules::ModuleType::processor))) {
         processor->auxFrequencyCode = kAuxCodeNone;

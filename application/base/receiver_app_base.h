@@ -22,6 +22,7 @@
 // supplies the self-test and the real request checks.
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 
 #include "application/base/interval_record.h"
@@ -66,6 +67,12 @@ inline constexpr std::int16_t kModuleTypes = 20;
 // A software version text as PAR_SOFTWARE_VERSIONS keeps it: 30
 // characters, read whole by the receiver object.
 inline constexpr std::size_t kSoftwareVersionBytes = 30;
+
+// Bits of the AUX output latch: those of the mask take the bits'.
+struct AuxNibble {
+    std::uint16_t mask;
+    std::uint16_t bits;
+};
 
 class CReceiverAppBase : public receiver::ApplicationListener, public modules::ModuleStartObserver {
 public:
@@ -158,6 +165,10 @@ protected:
     virtual void Halt();
     // Writes the non-volatile parameter image out.
     virtual void FlushNonvolatileImage();
+
+    // Changes the AUX output latch one nibble at a time, in the order
+    // given, the whole latch written after each.
+    void writeAuxNibbles(std::initializer_list<AuxNibble> nibbles);
 
     receiver::CDevice* device_ = nullptr;
     modules::CModuleRegistry* registry_ = nullptr;

@@ -6,8 +6,9 @@
 // frees what arrives. The block it holds belongs to its process, which
 // frees it when it ends. It reaches the down-converter it is given
 // directly; the application, when it is built, attaches it through the
-// receiver hardware controller. The searches and the publishing of the
-// spectrum come with the application.
+// receiver hardware controller. It keeps the display's lower edge and
+// range for the application. The marker searches answer "no peak" and the
+// spectrum is not yet published: both come with the analysis itself.
 
 #include <cstdint>
 
@@ -19,6 +20,9 @@ class CIfPanoramaDdc;
 }
 
 namespace application {
+
+// A search's answer when it found nothing.
+inline constexpr std::int32_t kNoPeak = static_cast<std::int32_t>(0x80000000u);
 
 class CTraceAnalysis : public receiver::CGeneric {
 public:
@@ -33,6 +37,18 @@ public:
     // The newest spectrum, or none.
     const modules::PanoramaDataMsg* panorama() const { return panorama_; }
     std::uint32_t blocks() const { return blocks_; }
+
+    // Marker searches on the held spectrum: the offset in Hz of the peak
+    // from the receive frequency, or kNoPeak.
+    virtual std::int32_t FindPeakAll() { return kNoPeak; }
+    virtual std::int32_t FindLowerPeakAboveNoise() { return kNoPeak; }
+    virtual std::int32_t FindUpperPeakAboveNoise() { return kNoPeak; }
+    virtual std::int32_t FindLowerPeak(std::int32_t) { return kNoPeak; }
+    virtual std::int32_t FindUpperPeak(std::int32_t) { return kNoPeak; }
+
+    // The display: its lower edge and its range, 0.1 dB.
+    std::int32_t lowerEdge = 0;
+    std::int32_t range = 0;
 
 private:
     modules::CIfPanoramaDdc& source_;

@@ -61,6 +61,7 @@ public:
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         FirmwareBoard rack(rack_);
+        board_ = &rack.board();
         board::FrontPanelPort panel;
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
@@ -75,6 +76,7 @@ public:
         });
         const ose::host::RunResult result = host.run();
         clientThread.join();
+        board_ = nullptr;
         return result;
     }
 
@@ -108,6 +110,10 @@ public:
 
     std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
 
+    // The simulated board, while the firmware runs; look at it only from
+    // work run inside the firmware.
+    board::SimulatedBoard& board() const { return *board_; }
+
 private:
     // The firmware's side of inFirmware; asks for the stop once the client
     // is done.
@@ -137,6 +143,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::function<void()> work_;
+    board::SimulatedBoard* board_ = nullptr;
 };
 
 }  // namespace programs::testing

@@ -36,6 +36,7 @@
 #include "receiver/startup/application_start.h"
 #include "receiver/startup/receiver_start.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/in_receiver_loop.h"
 #include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
@@ -48,26 +49,7 @@ board::RackDescription rackNamed(const char* name) {
     return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/" + name);
 }
 
-// Runs work in the receiver's event-loop process and waits for it.
-class InLoop final : public receiver::CGeneric {
-public:
-    explicit InLoop(std::function<void()> work) : work_(std::move(work)) {}
-    std::int32_t HandleSignal(receiver::CGenericMessage*) override {
-        work_();
-        return 0;
-    }
-    static void run(std::function<void()> work) {
-        InLoop probe(std::move(work));
-        probe.Attach(receiver::TheDevice().OwnerProcess());
-        auto* message = receiver::NewMessage<receiver::CGenericMessage>(1);
-        probe.Call(message);
-        receiver::DeleteMessage(message);
-        Detach(&probe);
-    }
-
-private:
-    std::function<void()> work_;
-};
+using InLoop = programs::testing::InReceiverLoop;
 
 // Sets the receive frequency and demodulation through one request record.
 void applyThroughTheReceiverObject(std::uint32_t frequency, std::int16_t demodulation) {
