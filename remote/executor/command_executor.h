@@ -201,6 +201,8 @@ private:
     void setFunctions(std::int16_t id, std::uint16_t position, const char* name, char separator,
                       receiver::StatusRecord& result);
     void setScanControl(std::int16_t id, const char* text, receiver::StatusRecord& result);
+    void setUdpTraceString(std::int16_t id, std::uint16_t position, const char* text, char separator,
+                           receiver::StatusRecord& result);
     void deleteFile(const char* name, receiver::StatusRecord& result);
     void answerFile(const char* name, receiver::StatusRecord& result);
     void answerMeasuredValue(const char* name, receiver::StatusRecord& result);

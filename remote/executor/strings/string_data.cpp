@@ -73,6 +73,16 @@ void CCommandExecutor::executeStringSetting(std::int16_t id, std::uint16_t posit
     case 193:
     case 195:
         return ExecuteMemory(id, nullptr, position, text, 0, separator, result);
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 99:
+    case 100:
+    case 101:
+        return setUdpTraceString(id, position, text, separator, result);
     default:
         result = ScpiFailure(ScpiError::stringDataNotAllowed);
         return;
@@ -187,6 +197,33 @@ void CCommandExecutor::answerMeasuredValue(const char* name, StatusRecord& resul
         return;
     }
     session_->Respond(response_.data(), length);
+}
+
+// TRACe:UDP: the destination's address comes first and starts a new
+// request; the FLAG commands take flag names after the port, and the last
+// of them queues the request.
+void CCommandExecutor::setUdpTraceString(std::int16_t id, std::uint16_t position, const char* text, char separator,
+                                         StatusRecord& result) {
+    constexpr std::uint32_t kFlagBits = ~kMeasurementFunctionMask;
+    const bool takesFlags = id == 96 || id == 97 || id == 100 || id == 101;
+    if (position == 1) {
+        std::uint32_t address = 0;
+        if (!net::ParseDottedQuad(text, address)) {
+            result = ScpiFailure(ScpiError::invalidStringData);
+            return;
+        }
+        StartUdpTraceRequest(address);
+        return;
+    }
+    const std::uint32_t flag = takesFlags ? TextToFunctionOrFlag(text) : 0;
+    if (position <= 2 || (flag & kFlagBits) == 0) {
+        result = ScpiFailure(ScpiError::invalidStringData);
+        return;
+    }
+    udpRequest_.flags |= flag;
+    if (separator != ',') {
+        queueUdpTraceRequest();
+    }
 }
 
 }  // namespace remote

@@ -264,6 +264,29 @@ TEST_F(UdpSubscriptionTest, APortInTheWrongPlaceIsAnInvalidSeparator) {
     });
 }
 
+// The whole command as a session sends it: the address as string data,
+// the port, and flag names; only flag names follow the port of a FLAG
+// command, and a loose address refuses the command.
+TEST_F(UdpSubscriptionTest, AFlagCommandTakesItsAddressAndFlagNamesAsStrings) {
+    withSession([&](SessionRig& rig) {
+        device.SetEquipmentFlags(1, 3, nullptr);
+        rig.ask("TRAC:UDP:FLAG \"10.0.0.7\",5555,\"CHAN\",\"SQU\"");
+        EXPECT_EQ(rig.firstError(), 0);
+        ASSERT_EQ(sender.requests.size(), 1u);
+        const UdpTraceRequest& flags = sender.requests[0];
+        EXPECT_EQ(flags.address, 0x0A000007u);
+        EXPECT_EQ(flags.port, 5555);
+        EXPECT_EQ(flags.flags, 0x00010000u | 0x40000000u);
+        EXPECT_EQ((std::vector<int>{flags.deleteDestination, flags.tagRequest, flags.on}), (std::vector<int>{0, 0, 1}));
+        for (const char* refused : {"TRAC:UDP:FLAG \"10.0.0\",5555,\"CHAN\"", "TRAC:UDP:FLAG \"10.0.0.7\",5555,\"FREQ:OFFS\"",
+                                    "TRAC:UDP:TAG \"10.0.0.7\",5555,\"CHAN\""}) {
+            rig.ask(refused);
+            EXPECT_EQ(rig.firstError(), -151) << refused;
+        }
+        EXPECT_EQ(sender.requests.size(), 1u);
+    });
+}
+
 // ---- Queries ----
 
 struct AnswerCase {
