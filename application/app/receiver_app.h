@@ -69,13 +69,36 @@ public:
     RECEIVER_APP_HARDWARE_OPERATIONS(RECEIVER_APP_DECLARE_OPERATION)
 #undef RECEIVER_APP_DECLARE_OPERATION
 
-    // The measurement control's operations the settings call; each does
-    // nothing until the measurement control is built.
-    virtual void RefreshMeasurement() {}
-    virtual std::int32_t SuspendPeriodicMeasurement() { return 0; }
-    virtual void ResumePeriodicMeasurement() {}
-    virtual void UpdateAfc() {}
-    virtual void UpdateSquelchLine() {}
+    // ---- Measurement control: results, AFC, automatic attenuator, squelch ----
+    virtual void RefreshMeasurement();
+    virtual void UpdateLevel();
+    virtual void UpdateOffset();
+    virtual void RestartMeasurement();
+    virtual void InvalidateResults();
+    // Stops a running periodic CW measurement; answers whether one ran.
+    virtual std::int32_t SuspendPeriodicMeasurement();
+    virtual void ResumePeriodicMeasurement();
+    virtual void UpdateAfc();
+    virtual void UpdateAttenuator();
+    virtual void UpdateSquelchGate();
+    virtual void UpdateSquelchLine();
+    // ---- end of measurement control ----
+
+    // ---- Scan control: what the scans report ----
+    virtual void OnScanSignal();
+    virtual void OnScanRunning();
+    virtual void OnScanStopped();
+    // ---- end of scan control ----
+
+    // ---- Measurement control: the squelch output line ----
+    virtual void SetSquelchLineEnable(std::int32_t flag);
+    // ---- end of the squelch output line ----
+
+    // ---- Request checks ----
+    // ---- end of request checks ----
+
+    // ---- Remote audio ----
+    // ---- end of remote audio ----
 
     CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
     CDigitalScan* digitalScan() const { return digitalScan_.get(); }
@@ -119,6 +142,23 @@ private:
     void DropSquelchLine();
     void FollowBandwidthWithDigitalScan(std::int32_t bandwidth);
     void WriteAuxFrequencyCode(std::uint32_t frequency);
+    // The per-tick steps: remote audio (scan idle, under test or holding)
+    // and the FASTLEVCW level list (scan running).
+    void RunTickStep();
+    void RemoteAudioStep();
+    void FastLevelListStep();
+
+    // ---- Measurement control: private part ----
+    // ---- end of measurement control: private part ----
+
+    // ---- Scan control: private part ----
+    // ---- end of scan control: private part ----
+
+    // ---- Request checks: private part ----
+    // ---- end of request checks: private part ----
+
+    // ---- Remote audio: private part ----
+    // ---- end of remote audio: private part ----
 
     receiver::TimerHandle refreshTimer_ = receiver::kNoTimer;
     receiver::TimerHandle afcTimer_ = receiver::kNoTimer;

@@ -23,6 +23,7 @@ constexpr std::int16_t kSymbolicDisplay = 1;
 constexpr std::int32_t kPeriodicMeasurement = 1;
 constexpr std::int32_t kContinuousWave = 0;
 constexpr std::uint32_t kSquelchLine = 0x02;
+constexpr std::int16_t kScanRunning = 2;
 
 template <typename Object, typename... Arguments>
 void createOnce(std::unique_ptr<Object>& object, Arguments&&... arguments) {
@@ -38,11 +39,27 @@ CReceiverApp::CReceiverApp() {
 
 std::int32_t CReceiverApp::HandleSignal(receiver::CGenericMessage* message) {
     const ose::SIGSELECT number = receiver::messageNumberOf(message->signalNumber);
+    if (number == receiver::SIG_APP_TIMER) {
+        const std::int32_t handled = CReceiverAppBase::HandleSignal(message);
+        RunTickStep();
+        return handled;
+    }
     if (number < SIG_APP_REFRESH_TIMER || number > SIG_APP_SQUELCH_TIMER) {
         return CReceiverAppBase::HandleSignal(message);
     }
     HandleOwnTimer(number, static_cast<receiver::TimerExpiry*>(message)->handle);
     return CGeneric::HandleSignal(message);
+}
+
+// After the base's tick: the remote audio while no scan runs, the
+// FASTLEVCW level list while one does.
+void CReceiverApp::RunTickStep() {
+    if (device_ == nullptr) return;
+    if (device_->GetScanStatus() == kScanRunning) {
+        FastLevelListStep();
+    } else {
+        RemoteAudioStep();
+    }
 }
 
 void CReceiverApp::AttachHere(receiver::CGeneric& object) {

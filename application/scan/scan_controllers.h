@@ -16,17 +16,30 @@ class CReceiverListener;
 
 namespace application {
 
-class CFixedFreqScan : public receiver::CGeneric {};
-class CFreqScan : public receiver::CGeneric {};
-class CMemScan : public receiver::CGeneric {};
-class CListScan : public receiver::CGeneric {};
+// The run of an operating mode as far as it is built: it is started
+// afresh, continued or stopped, and is either idle or not.
+class CScanRun : public receiver::CGeneric {
+public:
+    virtual void Start() { running_ = true; }
+    virtual void Continue() { running_ = true; }
+    virtual void Stop() { running_ = false; }
+    bool IsIdle() const { return !running_; }
+
+private:
+    bool running_ = false;
+};
+
+class CFixedFreqScan : public CScanRun {};
+class CFreqScan : public CScanRun {};
+class CMemScan : public CScanRun {};
+class CListScan : public CScanRun {};
 class CFastLevelScan {};
 
 // The column of the digital scan's graph that stands for the marker when
 // the frequency lies off the graph.
 inline constexpr std::int32_t kOffGraphColumn = 190;
 
-class CDigitalScan : public receiver::CGeneric {
+class CDigitalScan : public CScanRun {
 public:
     CDigitalScan(receiver::CDevice& device, receiver::CReceiverListener& application)
         : device_(device), application_(application) {}
