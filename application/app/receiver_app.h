@@ -15,6 +15,7 @@
 // automatic resolution and the panorama span; the panorama is attached
 // while it is shown.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "application/base/receiver_app_base.h"
 #include "application/measurement/measurement_view.h"
 #include "application/measurement/trace_analysis.h"
+#include "application/scan/memory_channel.h"
 #include "application/scan/scan_controllers.h"
 #include "application/selftest/test_sequencer.h"
 #include "receiver/device/device.h"
@@ -88,6 +90,36 @@ public:
     virtual void OnScanSignal();
     virtual void OnScanRunning();
     virtual void OnScanStopped();
+    // The run of the operating mode: started afresh (flag 0) or continued,
+    // and every run stopped.
+    void Initiate(std::int16_t flag, CReceiverListener* sender) override;
+    void Abort(CReceiverListener* sender) override;
+    void SetOperatingMode(std::int16_t mode, CReceiverListener* sender) override;
+    // The memory list: entries 0 to 999 over the receiver object's memory
+    // range (-1 the receiver itself where a command allows it).
+    void SetMemoryStore(std::int16_t entry, CReceiverListener* sender) override;
+    void SetMemoryRecall(std::int16_t entry, CReceiverListener* sender) override;
+    void SetMemoryCommand(std::int16_t command, CReceiverListener* sender) override;
+    // The digital scan's settings, kept consistent with each other; those
+    // that change what it measures restart a running digital scan.
+    void SetDscanStart(std::uint32_t start, CReceiverListener* sender) override;
+    void SetDscanStop(std::uint32_t stop, CReceiverListener* sender) override;
+    void SetDscanCenter(std::uint32_t centre, CReceiverListener* sender) override;
+    void SetDscanSpan(std::uint32_t span, CReceiverListener* sender) override;
+    void SetDscanDiffMode(std::int16_t mode, CReceiverListener* sender) override;
+    void SetDscanResolutionAuto(std::int16_t value, CReceiverListener* sender) override;
+    void SetDscanMarkerSearch(std::int16_t value, CReceiverListener* sender) override;
+    void SetDscanRefLevel(std::int16_t level, CReceiverListener* sender) override;
+    void SetDscanAverageType(std::int16_t type, CReceiverListener* sender) override;
+    void SetDscanSpeed(std::int16_t speed, CReceiverListener* sender) override;
+    void SetDscanLevelLimit(std::int16_t limit, CReceiverListener* sender) override;
+    CFixedFreqScan* fixedFreqScan() const { return fixedFreqScan_.get(); }
+    CFreqScan* freqScan() const { return freqScan_.get(); }
+    CMemScan* memScan() const { return memScan_.get(); }
+    CListScan* listScan() const { return listScan_.get(); }
+    CFastLevelScan* fastLevelScan() const { return fastLevelScan_.get(); }
+    receiver::TimerHandle afcTimer() const { return afcTimer_; }
+    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of scan control ----
 
     // ---- Measurement control: the squelch output line ----
@@ -152,6 +184,33 @@ private:
     // ---- end of measurement control: private part ----
 
     // ---- Scan control: private part ----
+    // Starts or continues one of the runs of modes 0 to 3, which report
+    // their results to the measurement view.
+    void StartRun(CScanRun& run, std::int16_t flag);
+    // Writes the digital scan's start and stop from its centre and span.
+    void PlaceDigitalScan(std::uint32_t centre, std::uint32_t span);
+    void SelectSweepSpeed(std::int16_t speed);
+    // Memory commands: entries F to T of the receiver object's range.
+    void ChangeMemoryStates(std::int16_t from, std::int16_t to, bool marked);
+    void ClearMemoryEntries(std::int16_t from, std::int16_t to);
+    void ExchangeMemory(std::int16_t from, std::int16_t to, CReceiverListener* sender);
+    void CopyMemory(std::int16_t from, std::int16_t to, CReceiverListener* sender);
+    // Exchanges the receiver's settings with `entry`'s.
+    void ExchangeWithReceiver(std::int16_t entry, CReceiverListener* sender);
+    // Applies a channel to the receiver; a refusal is reported to the
+    // sender. Answers whether it was applied.
+    bool ApplyReported(CMemoryChannel& channel, CReceiverListener* sender);
+    // The LIST run's pause of the application's timers and its raised
+    // priority, and their end.
+    void PauseForListRun();
+    void ResumeAfterListRun();
+    std::uint8_t dscanAutoSaved_ = 0;
+    std::uint32_t savedDscanSpan_ = 1'000'000'000;
+    std::uint32_t savedDscanCenter_ = 1'500'000'000;
+    std::uint32_t savedBandwidth_ = 120'000;
+    std::uint8_t savedPriority_ = 0;
+    // The FASTLEVCW level block read from the IF signal processor.
+    std::array<std::int16_t, 4096> listLevels_{};
     // ---- end of scan control: private part ----
 
     // ---- Request checks: private part ----

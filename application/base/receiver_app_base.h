@@ -165,6 +165,8 @@ protected:
     virtual void Halt();
     // Writes the non-volatile parameter image out.
     virtual void FlushNonvolatileImage();
+    // Starts the 30 ms application tick.
+    void startAppTimer();
 
     // Changes the AUX output latch one nibble at a time, in the order
     // given, the whole latch written after each.
@@ -213,7 +215,6 @@ private:
     void publishVersions();
     void publishSerialNumber();
     void publishTestPoints();
-    void startAppTimer();
     modules::CRemoteInterface* remoteModule() const;
     // The monitoring steps.
     void checkNextTestPoint();
