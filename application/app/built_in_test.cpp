@@ -12,7 +12,6 @@
 namespace application {
 namespace {
 
-constexpr std::uint8_t kHardwareMissing = 38;
 constexpr std::uint8_t kPreselectorNotInstalled = 26;
 constexpr std::uint8_t kNotDuringScan = 8;
 constexpr std::uint8_t kNotDuringTest = 16;
@@ -21,7 +20,7 @@ constexpr std::uint8_t kWholeTestOk = 21;
 constexpr std::int32_t kModuleFailed = 2;
 constexpr std::int16_t kReport = 1;
 
-constexpr StatusRecord kTestCannotRun{kHardwareMissing, kPreselectorNotInstalled, 0};
+constexpr StatusRecord kTestCannotRun{receiver::kHardwareMissing, kPreselectorNotInstalled, 0};
 
 void setResult(std::int16_t* result, std::int16_t value) {
     if (result != nullptr) *result = value;

@@ -42,7 +42,6 @@ inline constexpr std::uint8_t notDuringTest = 16;
 inline constexpr std::uint8_t noAfcWithSsb = 19;
 }  // namespace Text
 
-constexpr std::uint8_t kHardwareMissing = 38;
 constexpr std::int32_t kWidestNarrowBandwidth = 9000;  // Hz: CW, SSB and the first IQ generation
 constexpr std::int32_t kManualGain = 1;
 constexpr std::int32_t kSwitchedOn = 1;
@@ -54,7 +53,7 @@ constexpr std::int32_t kPanoramaMenu = 1;
 constexpr std::int32_t kPanoramaDisplay = 2;
 
 constexpr StatusRecord conflict(std::uint8_t text) { return {receiver::kSettingsConflict, text, 0}; }
-constexpr StatusRecord kNotInstalled{kHardwareMissing, Text::notInstalled, 0};
+constexpr StatusRecord kNotInstalled{receiver::kHardwareMissing, Text::notInstalled, 0};
 constexpr StatusRecord kOutOfRange{receiver::kDataOutOfRange, 0, 0};
 
 bool refused(const StatusRecord& status) { return status.errorIndex != 0; }
@@ -113,15 +112,7 @@ StatusRecord CReceiverApp::CheckRequest(const CParamRequest& request) {
         default: break;
     }
     if (refused(status)) return status;
-
-    std::int32_t hertz = 0;
-    const std::int32_t* bandwidth = RequestedBandwidth(request, hertz, status);
-    if (refused(status)) return status;
-    status = CheckBandwidthForDemodulation(device_->GetBandwidth(), device_->GetDemodulation(), bandwidth,
-                                           request.GetDemodulation());
-    if (refused(status)) return status;
-    status = CheckAfcForDemodulation(device_->GetAfc(), device_->GetDemodulation(), request.GetAfc(),
-                                     request.GetDemodulation());
+    status = CheckBandwidthRequest(request);
     if (refused(status)) return status;
     status = CheckFscanRange(device_->GetFscanStart(), device_->GetFscanStop(), request.GetFscanStart(),
                              request.GetFscanStop());
@@ -135,8 +126,9 @@ StatusRecord CReceiverApp::CheckRequest(const CParamRequest& request) {
     return CheckIfSectionRequest(request);
 }
 
-// A memory channel's contents carry bandwidth, demodulation and AFC; one
-// the request lacks is taken from the receiver rather than read from
+// Bandwidth, demodulation and AFC together: all that a memory channel's
+// contents are checked for, and a step of every request's check. A value
+// the request lacks is the receiver's present one, never read from
 // nowhere.
 StatusRecord CReceiverApp::CheckBandwidthRequest(const CParamRequest& request) {
     StatusRecord status{};
