@@ -127,6 +127,40 @@ public:
     // ---- end of the squelch output line ----
 
     // ---- Request checks ----
+    // Whether the receiver can take a request now: by the scan status
+    // (idle, built-in test, scan running, scan holding), then the
+    // combinations of bandwidth, demodulation and AFC, the frequency and
+    // digital-scan ranges, and the settings that need hardware that may be
+    // missing (IF panorama, the second-generation IF signal processor).
+    // Each value is the requested one when the request carries it, else
+    // the present one. Empty answer: no objection. A check changes nothing.
+    StatusRecord CheckRequest(const receiver::CParamRequest& request) override;
+    // Bandwidth, demodulation and AFC of a memory channel's contents
+    // alone; a value the request does not carry is the present one.
+    StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request) override;
+    // The checks CheckRequest is made of. A requested value (null: not
+    // requested) takes the place of the present one.
+    virtual StatusRecord CheckBandwidthForDemodulation(std::int32_t bandwidth, std::int32_t demodulation,
+                                                       const std::int32_t* requestedBandwidth,
+                                                       const std::int16_t* requestedDemodulation);
+    virtual StatusRecord CheckAfcForDemodulation(std::int32_t afc, std::int32_t demodulation,
+                                                 const std::int16_t* requestedAfc,
+                                                 const std::int16_t* requestedDemodulation);
+    virtual StatusRecord CheckFscanRange(std::uint32_t start, std::uint32_t stop, const std::uint32_t* requestedStart,
+                                         const std::uint32_t* requestedStop);
+    virtual StatusRecord CheckDscanRange(std::uint32_t start, std::uint32_t stop, std::uint32_t centre,
+                                         std::uint32_t span, const std::uint32_t* requestedStart,
+                                         const std::uint32_t* requestedStop, const std::uint32_t* requestedCentre,
+                                         const std::uint32_t* requestedSpan);
+    // By scan status: idle, built-in test, scan running, scan holding.
+    virtual StatusRecord CheckIdleRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckTestRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckScanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckHoldRequest(const receiver::CParamRequest& request);
+    // The settings a running or holding scan of a kind keeps.
+    virtual StatusRecord CheckFscanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckDscanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckMscanRequest(const receiver::CParamRequest& request);
     // ---- end of request checks ----
 
     // ---- Remote audio ----
@@ -214,6 +248,25 @@ private:
     // ---- end of scan control: private part ----
 
     // ---- Request checks: private part ----
+    // The first generation of the IF signal processor (identity variant 0,
+    // or none fitted): no digital audio, no settable measurement time, no
+    // IQ bandwidths above 9 kHz, no operating modes 4 and 5.
+    bool HasFirstGenerationIfSection() const;
+    // The requested bandwidth in Hz, from the bandwidth or its index; null
+    // when the request carries neither. A bandwidth the IF bandwidth table
+    // cannot place writes the table's status.
+    const std::int32_t* RequestedBandwidth(const receiver::CParamRequest& request, std::int32_t& hertz,
+                                           StatusRecord& status) const;
+    // CheckRequest's checks of settings that need hardware.
+    StatusRecord CheckPanoramaRequest(const receiver::CParamRequest& request) const;
+    StatusRecord CheckIfSectionRequest(const receiver::CParamRequest& request) const;
+    // The built-in test's reports go to the sender alone (the front panel
+    // for the device itself).
+    void ReportTestStatus(const StatusRecord& status, CReceiverListener* sender);
+    // Reports why a test does not run and sets the result flag.
+    void RefuseTest(const StatusRecord& reason, CReceiverListener* sender, std::int16_t* result);
+    void StartSignalPathTest(std::int16_t report, CReceiverListener* sender, std::int16_t* result);
+    void EndSignalPathTest(std::int16_t report, CReceiverListener* sender);
     // ---- end of request checks: private part ----
 
     // ---- Remote audio: private part ----

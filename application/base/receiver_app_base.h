@@ -138,7 +138,7 @@ public:
     // number and test points published, the application tick started.
     virtual void StartUp();
     StatusRecord CheckRequest(const receiver::CParamRequest& request) override;
-    virtual StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request);
+    StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request) override;
     // After each module start: equipment flags, status and label of the
     // module in the receiver object, then a 50 ms pause.
     void OnModuleStarted(modules::CModule* module, std::int32_t type) override;
