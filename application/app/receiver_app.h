@@ -84,6 +84,19 @@ public:
     virtual void UpdateAttenuator();
     virtual void UpdateSquelchGate();
     virtual void UpdateSquelchLine();
+    // AFC on starts the AFC timer, except while the periodic measurement
+    // runs (it steps the AFC after each measurement); off cancels it.
+    void SetAfc(std::int16_t value, CReceiverListener* sender) override;
+    // The measurement time to the hardware, around a suspended periodic
+    // measurement and a restarted digital scan.
+    void SetMeasureTime(std::int32_t microseconds, CReceiverListener* sender) override;
+    // Flag 0 selects the default measurement time.
+    void SetAverageTime(std::int16_t flag, CReceiverListener* sender) override;
+    // PERiodic starts the periodic measurement in CW mode; CONTinuous
+    // aborts it and leaves the AFC to its timer.
+    void SetMeasureMode(std::int16_t mode, CReceiverListener* sender) override;
+    receiver::TimerHandle afcTimer() const { return afcTimer_; }
+    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of measurement control ----
 
     // ---- Scan control: what the scans report ----
@@ -215,6 +228,23 @@ private:
     void FastLevelListStep();
 
     // ---- Measurement control: private part ----
+    // A reading of the IF signal processor, false for its no-result
+    // answer and its "no value" marker.
+    bool ReadLevel(std::int32_t* level) const;
+    bool ReadOffset(std::int32_t* offset) const;
+    // The period of one AFC step: the bandwidth's default measurement time
+    // or the set one, at least 10 ms.
+    std::uint32_t AfcPeriod() const;
+    void StartAfcTimer();
+    void CancelOwnTimer(receiver::TimerHandle& timer);
+    // The measurement time to the hardware, a running digital scan
+    // restarted around it.
+    void HandMeasureTime(std::uint32_t microseconds, std::int32_t useDefault, CReceiverListener* sender);
+    void RaiseSquelchLine();
+    // Scan status 0 or 3: no scan publishes results.
+    bool ScanIdleOrHolding() const;
+    std::int32_t squelchLineEnabled_ = 1;
+    std::int32_t squelchHoldTime_ = 1'000'000;  // us
     // ---- end of measurement control: private part ----
 
     // ---- Scan control: private part ----
