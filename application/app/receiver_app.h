@@ -176,7 +176,8 @@ private:
     // Hands a block of audio to the receiver object for the audio
     // destinations.
     virtual void PassAudio(std::int32_t mode, std::int32_t blockSize, const std::uint8_t* data, std::uint32_t bytes);
-    std::array<std::int16_t, kSampleBufferSamples> sampleBuffer_{};
+    // The 16-bit samples of a read as delivered: big-endian.
+    std::array<std::uint8_t, 2 * kSampleBufferSamples> sampleBuffer_{};
     std::array<std::int16_t, kSpeechFrameSamples> speechFrame_{};
     std::int32_t speechFill_ = 0;
     std::uint8_t secondFrame_ = 0;

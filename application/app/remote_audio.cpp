@@ -20,9 +20,11 @@ constexpr std::int32_t kEndOfAudio = 0;
 // The 16-bit samples as unsigned 8-bit ones (the high byte, silence 128),
 // packed from the start of the buffer; each sample is read before its
 // byte is written.
-void ConvertToEightBits(std::int16_t* samples, std::uint32_t count) {
-    auto* bytes = reinterpret_cast<std::uint8_t*>(samples);
-    for (std::uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((samples[i] >> 8) + 128);
+void ConvertToEightBits(std::uint8_t* samples, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto sample = static_cast<std::int16_t>(byteorder::load_be16(samples + 2 * i));
+        samples[i] = static_cast<std::uint8_t>((sample >> 8) + 128);
+    }
 }
 
 }  // namespace
@@ -42,24 +44,22 @@ void CReceiverApp::RemoteAudioStep() {
     if (mode <= 0 || static_cast<std::size_t>(mode) >= romdata::kAudioModes || audioMuted_ != 0) return;
     modules::CDspIfSection* ifSection = hardware_ != nullptr ? hardware_->dspIfSection() : nullptr;
     if (ifSection == nullptr) return;
-    // The module writes the samples big-endian; they are taken into host
-    // order in place. A count beyond the buffer is not believed.
-    auto* bytes = reinterpret_cast<std::uint8_t*>(sampleBuffer_.data());
+    // The samples stay as the module delivered them, big-endian, which is
+    // how they leave in the audio datagrams. A count beyond the buffer is
+    // not believed.
+    std::uint8_t* samples = sampleBuffer_.data();
     std::uint32_t count = 0;
-    ifSection->ReadAudioBlock(bytes, &count);
+    ifSection->ReadAudioBlock(samples, &count);
     count = std::min<std::uint32_t>(count, kSampleBufferSamples);
     if (count == 0) return;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        sampleBuffer_[i] = static_cast<std::int16_t>(byteorder::load_be16(bytes + 2 * i));
-    }
     if (mode == romdata::kSpeechAudioMode) {
         CollectSpeech(static_cast<std::int32_t>(count));
         return;
     }
     const AudioModeRow& row = romdata::kAudioModeTable[static_cast<std::size_t>(mode)];
-    if (row.bitsPerSample == 8) ConvertToEightBits(sampleBuffer_.data(), count);
+    if (row.bitsPerSample == 8) ConvertToEightBits(samples, count);
     const std::uint32_t byteCount = count / row.channels * row.blockSize;
-    PassAudio(mode, row.blockSize, bytes, byteCount);
+    PassAudio(mode, row.blockSize, samples, byteCount);
 }
 
 void CReceiverApp::CollectSpeech(std::int32_t count) {
@@ -67,9 +67,11 @@ void CReceiverApp::CollectSpeech(std::int32_t count) {
     std::int32_t position = 0;
     while (count > 0) {
         const std::int32_t taken = std::min(count, kFrame - speechFill_);
-        std::copy_n(sampleBuffer_.begin() + position, taken, speechFrame_.begin() + speechFill_);
+        for (std::int32_t i = 0; i < taken; ++i, ++position) {
+            speechFrame_[static_cast<std::size_t>(speechFill_ + i)] =
+                static_cast<std::int16_t>(byteorder::load_be16(sampleBuffer_.data() + 2 * position));
+        }
         speechFill_ += taken;
-        position += taken;
         count -= taken;
         if (speechFill_ < kFrame) return;
         speechFill_ = 0;

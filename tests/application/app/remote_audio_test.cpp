@@ -16,6 +16,7 @@
 #include "modules/base/module_registry.h"
 #include "modules/board/board_startup.h"
 #include "modules/dsp/if_section.h"
+#include "modules/dsp/if_section_variants.h"
 #include "platform/byteorder/byte_order.h"
 #include "receiver/device/device.h"
 
@@ -155,7 +156,7 @@ TEST_F(RemoteAudioTest, ModeZeroWhileStreamingEndsTheStreamOnceAndReadsNoMore) {
 }
 
 // One read in each mode: the bytes sent, their block size and the first
-// bytes as they leave.
+// bytes as they leave (16-bit samples big-endian, as delivered).
 TEST_F(RemoteAudioTest, EachReadIsSentWholeInTheModesSampleFormat) {
     struct Case {
         std::int16_t mode;
@@ -171,8 +172,8 @@ TEST_F(RemoteAudioTest, EachReadIsSentWholeInTheModesSampleFormat) {
         {12, {-32768, -256, -1, 0, 255, 256, 0x7FFF}, 7, 1, {0, 127, 127, 128, 128, 129, 255}},
         {3, filled(1000, 0), 1000, 2, {128, 128}},
         {3, filled(1001, 0), 1000, 2, {128}},
-        {1, filled(1920, 0x1234), 3840, 4, {0x34, 0x12}},
-        {10, {0x0102, -2}, 4, 2, {0x02, 0x01, 0xFE, 0xFF}},
+        {1, filled(1920, 0x1234), 3840, 4, {0x12, 0x34}},
+        {10, {0x0102, -2}, 4, 2, {0x01, 0x02, 0xFF, 0xFE}},
     };
     for (const Case& c : cases) {
         withApplication(c.mode, [&](RecordingApplication& app, receiver::CDevice&, ScriptedIfSection& ifSection) {
@@ -268,6 +269,57 @@ TEST_F(RemoteAudioTest, AReadOfTwoWholeFramesSendsOneBlockAndHoldsNothing) {
         EXPECT_EQ(app.secondFrame(), 0);
         ASSERT_EQ(app.sent.size(), 1u);
         EXPECT_EQ(app.sent[0].bytes, 65u);
+    });
+}
+
+
+// The stream from the simulated IF signal processor: an AM carrier with a
+// 1 kHz tone, demodulated and read 100 ms after the mode was set.
+class RemoteAudioFromProcessorTest : public modules::testing::DspTest {
+protected:
+    RemoteAudioFromProcessorTest()
+        : DspTest("noise -25 dBuV in 1 kHz\n"
+                  "carrier 433.82 MHz level 40 dBuV bandwidth 25 kHz am 30 % tone 1 kHz\n") {}
+    ~RemoteAudioFromProcessorTest() override { modules::ModuleRegistry = nullptr; }
+};
+
+TEST_F(RemoteAudioFromProcessorTest, TheToneArrivesAsBigEndianSamplesAtTheModesRate) {
+    inReceiver([&] {
+        constexpr std::array<std::uint32_t, 43> kLevelTable{};
+        constexpr std::uint32_t kRow50Khz = 9;
+        modules::CIfSectionC ifSection;
+        modules::Hardware().registry.Add(&ifSection, modules::ModuleType::dspIfSection);
+        start(ifSection);
+        ifSection.Initialize(kLevelTable.data(), kLevelTable.size(), 0, 0);
+        ASSERT_EQ(ifSection.SelectFilter(kRow50Khz), 0);
+        ASSERT_EQ(ifSection.SetDemodulation(1), 0);  // AM
+        board_.signalPath().tune(433'820'000);
+        receiver::CDevice device;
+        auto app = std::make_unique<RecordingApplication>();
+        app->AttachModuleRegistry(&modules::Hardware().registry);
+        app->PublishModuleRegistry();
+        modules::Hardware().rxHardware.FindModules();
+        app->SetDevice(&device);
+        app->Attach(ose::current_process());
+        device.SetAudioRemoteModeValue(10);
+        app->SetAudioRemoteMode(10, nullptr);
+        std::uint32_t discarded = 0;
+        std::array<std::uint8_t, 2 * 4095> buffer{};
+        ifSection.ReadAudioBlock(buffer.data(), &discarded);
+        ose::delay(100);
+        app->HandleSignal(receiver::NewMessage<receiver::TimerExpiry>(receiver::SIG_APP_TIMER, kStaleHandle));
+        ASSERT_EQ(app->sent.size(), 1u);
+        const Sent& sent = app->sent[0];
+        EXPECT_EQ(sent.bytes, 1600u) << "100 ms of 8000 16-bit samples per second";
+        std::int32_t peak = 0;
+        for (std::size_t i = 8; 2 * i < sent.bytes; ++i) {
+            const auto sample = static_cast<std::int16_t>(byteorder::load_be16(sent.data.data() + 2 * i));
+            const auto period = static_cast<std::int16_t>(byteorder::load_be16(sent.data.data() + 2 * (i - 8)));
+            peak = std::max<std::int32_t>(peak, std::abs(sample));
+            EXPECT_NEAR(sample, period, 200) << i;
+        }
+        EXPECT_GT(peak, 5000);
+        app.reset();
     });
 }
 
