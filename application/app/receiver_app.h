@@ -177,6 +177,15 @@ public:
     // ---- end of request checks ----
 
     // ---- Remote audio ----
+    // A nonzero mode sets the IF signal processor's audio output to the
+    // mode's rate and channels; mode 0 ends the stream at every audio
+    // destination. The stream itself starts with the next tick.
+    void SetAudioRemoteMode(std::int16_t value, CReceiverListener* sender) override;
+    // Samples of the speech frame being filled, and whether the next coded
+    // frame completes a block.
+    std::int32_t speechFill() const { return speechFill_; }
+    std::uint8_t secondFrame() const { return secondFrame_; }
+    CGsmEncoder* speechEncoder() const { return speechEncoder_.get(); }
     // ---- end of remote audio ----
 
     CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
@@ -300,6 +309,21 @@ private:
     // ---- end of request checks: private part ----
 
     // ---- Remote audio: private part ----
+    static constexpr std::size_t kSampleBufferSamples = 4096;
+    // The encoder, made and bound to its signal-processing channel once.
+    CGsmEncoder& SpeechEncoder();
+    // Takes `count` read samples of mode 13 into frames; sends each
+    // completed pair of coded frames.
+    void CollectSpeech(std::int32_t count);
+    // Hands a block of audio to the receiver object for the audio
+    // destinations.
+    virtual void PassAudio(std::int32_t mode, std::int32_t blockSize, const std::uint8_t* data, std::uint32_t bytes);
+    // The 16-bit samples of a read as delivered: big-endian.
+    std::array<std::uint8_t, 2 * kSampleBufferSamples> sampleBuffer_{};
+    std::array<std::int16_t, kSpeechFrameSamples> speechFrame_{};
+    std::int32_t speechFill_ = 0;
+    std::uint8_t secondFrame_ = 0;
+    std::array<std::uint8_t, kSpeechPairBytes> speechPair_{};
     // ---- end of remote audio: private part ----
 
     receiver::TimerHandle refreshTimer_ = receiver::kNoTimer;
