@@ -39,12 +39,11 @@ Word ReflectionFromLar(Word lar) {
 
 CGsmEncoder::CGsmEncoder() = default;
 
-CGsmEncoder::~CGsmEncoder() {
-    if (jobBlock_ != nullptr) {
-        auto* pool = static_cast<ose::Signal*>(jobBlock_);
-        ose::free_buf(&pool);
-    }
-}
+// The job's descriptor block is a buffer of the run that set it up: the
+// encoder lives as long as the application, and the run's kernel takes
+// the block back when the run ends. Freeing it here would reach into a
+// later run's kernel, which never owned it.
+CGsmEncoder::~CGsmEncoder() = default;
 
 void CGsmEncoder::EncodeFrame(const std::int16_t* samples, GsmFrameParameters& frame) {
     Word so[kSpeechFrameSamples];

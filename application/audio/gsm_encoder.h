@@ -80,7 +80,6 @@ private:
     std::int16_t e[50]{};
     modules::CCpmDsp dsp;
     modules::FunctionDescriptor* job_ = nullptr;
-    void* jobBlock_ = nullptr;
     std::uint32_t coefficientBuffer = 0;
     std::uint32_t resultBuffer = 0;
 };
