@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "application/app/receiver_app.h"
+#include "platform/board/rack/rack_description.h"
+#include "receiver/listener/listener_table.h"
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/generic_message.h"
 #include "receiver/startup/receiver_start.h"
@@ -66,6 +69,33 @@ TEST_F(FirmwareRerunTest, APanoramaLeftStreamingStreamsAgainAfterTheNextBoot) {
     }
     EXPECT_GE(blocks[0], 3u);
     EXPECT_GE(blocks[1], 3u);
+}
+
+// The receiver object starts each boot as at power-on: what the run before
+// found of its rack and left running is not taken for this run's.
+TEST_F(FirmwareRerunTest, TheReceiverObjectStartsEachBootAsAtPowerOn) {
+    FirmwareRunner bare("RerunWithoutExpansionRam",
+                        board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/without-expansion-ram.rack"));
+    std::uint32_t fullCapacity = 0;
+    std::uint32_t bareCapacity = 0;
+    std::int32_t scanStatus = -1;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        firmware.inFirmware([&] {
+            fullCapacity = receiver::GetListenerTable().capacity;
+            InReceiverLoop::run([] { receiver::TheDevice().SetScanStatus(2, nullptr); });
+        });
+    });
+    runWithClient(bare, [&] {
+        bare.awaitReceiverRunning();
+        bare.inFirmware([&] {
+            bareCapacity = receiver::GetListenerTable().capacity;
+            scanStatus = static_cast<std::int32_t>(receiver::TheDevice().GetScanStatus());
+        });
+    });
+    EXPECT_EQ(fullCapacity, receiver::kListenerSlots) << "ten sessions with the expansion RAM";
+    EXPECT_EQ(bareCapacity, receiver::kInitialListenerCapacity) << "two sessions without it";
+    EXPECT_EQ(scanStatus, 0) << "no scan runs after a boot";
 }
 
 }  // namespace
