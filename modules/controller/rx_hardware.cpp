@@ -89,7 +89,7 @@ void CRxHardware::AddMemory() {
     }
 }
 
-void CRxHardware::Start(ModuleStartObserver* application) {
+void CRxHardware::FindModules() {
     CModuleRegistry& registry = *ModuleRegistry;
     dcConverter_ = registry.FindByType(ModuleType::dcConverter);
     frontend1_ = static_cast<CFrontend1*>(registry.FindByType(ModuleType::frontend1));
@@ -101,7 +101,11 @@ void CRxHardware::Start(ModuleStartObserver* application) {
     ifPanorama_ = static_cast<CIfPanorama*>(registry.FindByType(ModuleType::ifPanorama));
     panoramaDdc_ = static_cast<CIfPanoramaDdc*>(registry.FindByType(ModuleType::ifPanoramaDdc));
     frontPanel_ = registry.FindByType(ModuleType::frontPanel);
+}
 
+void CRxHardware::Start(ModuleStartObserver* application) {
+    FindModules();
+    CModuleRegistry& registry = *ModuleRegistry;
     StartAndAnnounce(application, frontPanel_, ModuleType::frontPanel);
     AddMemory();
     StartAndAnnounce(application, dcConverter_, ModuleType::dcConverter);
@@ -132,17 +136,9 @@ std::int32_t CRxHardware::StartRemoteModule(ModuleStartObserver* application) {
 
 // ---- Tuning and level correction ----
 
-void CRxHardware::RaiseStrobe() {
-    CpldShadow& shadow = *DriverCpldShadow;
-    shadow.strobe = (shadow.strobe | kStrobeTuning) & 0xFF;
-    WriteCpldByte(kCpldStrobe, shadow.strobe);
-}
+void CRxHardware::RaiseStrobe() { CpldSetStrobeBits(*DriverCpldShadow, kStrobeTuning, 1); }
 
-void CRxHardware::DropStrobe() {
-    CpldShadow& shadow = *DriverCpldShadow;
-    shadow.strobe = (shadow.strobe & ~kStrobeTuning) & 0xFF;
-    WriteCpldByte(kCpldStrobe, shadow.strobe);
-}
+void CRxHardware::DropStrobe() { CpldSetStrobeBits(*DriverCpldShadow, kStrobeTuning, 0); }
 
 void CRxHardware::ApplyLevelSettings(std::int32_t correction) {
     if (gainControlMode_ == 1) dspIfSection_->SetGainControl(1, (correction + gainControlLevel_) / 10);

@@ -91,8 +91,10 @@ TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
         {"FREQ:MODE CW", "FREQ:MODE?", "CW"},
         {"FREQ:DSC:STAR 88 MHz", "FREQ:DSC:STAR?", "88000000"},
         {"FREQ:DSC:STOP 108 MHz", "FREQ:DSC:STOP?", "108000000"},
-        {"FREQ:DSC:CENT 98 MHz", "FREQ:DSC:CENT?", "98000000"},
+        // The span first: a centre of 98 MHz fits the frequency range with a
+        // span of 20 MHz, not with the wider default span.
         {"FREQ:DSC:SPAN 20 MHz", "FREQ:DSC:SPAN?", "20000000"},
+        {"FREQ:DSC:CENT 98 MHz", "FREQ:DSC:CENT?", "98000000"},
         {"FREQ:DSC:RES:AUTO ON", "FREQ:DSC:RES:AUTO?", "1"},
         {"FREQ:DSC:SPE HIGH", "FREQ:DSC:SPE?", "HIGH"},
         {"FREQ:DSC:FCH ON", "FREQ:DSC:FCH?", "1"},
@@ -100,7 +102,8 @@ TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
         {"GCON 50", "GCON?", "50"},
         {"GCON:STEP 5", "GCON:STEP?", "5"},
         {"GCON:MODE FIX", "GCON:MODE?", "FIX"},
-        {"DEM USB", "DEM?", "USB"},
+        // USB takes neither a bandwidth above 9 kHz nor AFC.
+        {"BWID 2400;:FREQ:AFC OFF;:DEM USB", "DEM?", "USB"},
         {"ROSC:SOUR INT", "ROSC:SOUR?", "INT"},
         {nullptr, "ROSC:FREQ?;:ROSC:EXT:FREQ?", "10000000;10000000"},
         {"VOLT:AC:RANG:STEP 5", "VOLT:AC:RANG:STEP?", "5"},
