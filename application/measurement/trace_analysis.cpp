@@ -4,6 +4,10 @@
 
 namespace application {
 
+CTraceAnalysis::~CTraceAnalysis() {
+    if (source_.panoramaSink == this) source_.panoramaSink = nullptr;
+}
+
 void CTraceAnalysis::Attach(std::int32_t tracesPerSecond) {
     if (attached_) return;
     if (source_.StartFlow(this, tracesPerSecond) == 0) source_.RequestBlock();

@@ -27,6 +27,9 @@ inline constexpr std::int32_t kNoPeak = static_cast<std::int32_t>(0x80000000u);
 class CTraceAnalysis : public receiver::CGeneric {
 public:
     explicit CTraceAnalysis(modules::CIfPanoramaDdc& source) : source_(source) {}
+    // The down-converter outlives the analysis (the application that owns
+    // it is made anew at each start): it stops delivering to it.
+    ~CTraceAnalysis() override;
 
     // `tracesPerSecond` is the stream's rate (the application passes 20).
     void Attach(std::int32_t tracesPerSecond);

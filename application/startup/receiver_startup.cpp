@@ -45,7 +45,7 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     CReceiverApp& receiverApplication = RenewReceiverApplication();
     receiverApplication.AttachModuleRegistry(&registry);
     receiverApplication.PublishModuleRegistry();
-    receiver::CDevice& device = receiver::TheDevice();
+    receiver::CDevice& device = receiver::RenewDevice();
     receiver::SetCurrentDevice(&device);
     receiver::InitListenerTables();
     device.SetMainListener(&receiverApplication);

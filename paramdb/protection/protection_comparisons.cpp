@@ -12,13 +12,6 @@ namespace {
 
 using kernel::Result;
 
-template <typename T>
-T valueIn(const TermValue& slot) {
-    T value;
-    std::memcpy(&value, slot.value.data(), sizeof value);
-    return value;
-}
-
 void writeTruth(TermValue* slot, bool truth) {
     const std::int16_t value = truth ? 1 : 0;
     slot->kind = TermKind::Int16;

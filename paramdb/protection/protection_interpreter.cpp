@@ -236,20 +236,6 @@ private:
 
 // --- Evaluation ---
 
-template <typename T>
-T valueIn(const TermValue& slot) {
-    T value;
-    std::memcpy(&value, slot.value.data(), sizeof value);
-    return value;
-}
-
-template <typename T>
-TermValue slotOf(std::uint8_t kind, T value) {
-    TermValue slot{kind, {}};
-    std::memcpy(slot.value.data(), &value, sizeof value);
-    return slot;
-}
-
 TermValue textSlot(std::uint8_t kind, const char* characters, std::size_t length) {
     TermValue slot{kind, {}};
     slot.value[0] = static_cast<std::uint8_t>(length);

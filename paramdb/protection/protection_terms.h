@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <variant>
 
@@ -80,6 +81,22 @@ struct TermValue {
     std::uint8_t kind;
     std::array<std::uint8_t, kLongTextCharacters + 1> value;
 };
+
+// A slot's value read as a T, and a slot of `kind` holding `value`, its
+// bytes as the processor holds them.
+template <typename T>
+T valueIn(const TermValue& slot) {
+    T value;
+    std::memcpy(&value, slot.value.data(), sizeof value);
+    return value;
+}
+
+template <typename T>
+TermValue slotOf(std::uint8_t kind, T value) {
+    TermValue slot{kind, {}};
+    std::memcpy(slot.value.data(), &value, sizeof value);
+    return slot;
+}
 
 // A routine of a CALL: takes its arguments in the slots from `first` on and
 // leaves its results there.

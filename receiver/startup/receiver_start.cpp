@@ -21,6 +21,7 @@ constexpr std::size_t kPowerFailStack = 100;
 constexpr ose::SIGSELECT SIG_LOOP_MARK = 0xD00FF;
 
 board::RegisterSpace* powerFailBus = nullptr;
+CDevice* device = nullptr;
 
 // The non-volatile area is written straight through on this board: there
 // are no cache lines to write back after the power-fail entry.
@@ -58,8 +59,14 @@ LoopMark& loopMark() {
 }  // namespace
 
 CDevice& TheDevice() {
-    static CDevice device;
-    return device;
+    if (device == nullptr) device = new CDevice;
+    return *device;
+}
+
+CDevice& RenewDevice() {
+    delete device;
+    device = new CDevice;
+    return *device;
 }
 
 std::uint8_t IsNonvolatileMarkerValid() {

@@ -18,6 +18,9 @@ inline constexpr const char* kOutOfMemoryText = "OUT OF MEMORY !";
 
 // The one receiver object.
 CDevice& TheDevice();
+// The receiver object as a power-on finds it: the one before, with what it
+// held, is gone. The start process calls it at every start.
+CDevice& RenewDevice();
 
 // 1 when the non-volatile memory's marker word holds 0x12345678 (the last
 // power-down was orderly), else 0; the memory must be attached.

@@ -10,12 +10,6 @@ namespace remote {
 
 namespace {
 
-constexpr char kLabelSymbols[] = " !+,-.:;?_";
-
-bool keptInLabel(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr(kLabelSymbols, c) != nullptr);
-}
-
 // The sign is written apart from the digits, so that a value whose whole
 // part is 0 keeps it.
 void fixedPointToText(std::int32_t value, std::int32_t scale, int fractionDigits, char* text) {
@@ -67,28 +61,6 @@ void ScaledValueToText(std::int32_t value, std::int32_t divisor, char* text) {
 std::int16_t RoundDivide10(std::int32_t value) {
     const std::int32_t lastDigit = (value % 100) % 10;
     return static_cast<std::int16_t>(value / 10 + (lastDigit >= 5 ? 1 : 0));
-}
-
-std::int32_t SanitizeLabel(char* text, std::size_t fieldSize, bool pad) {
-    std::size_t length = std::strlen(text);
-    if (fieldSize == 0 || length > fieldSize - 1) {
-        return 1;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        char& c = text[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        } else if (!keptInLabel(c)) {
-            c = ' ';
-        }
-    }
-    if (pad) {
-        while (length < fieldSize - 1) {
-            text[length++] = ' ';
-        }
-    }
-    text[length] = '\0';
-    return 0;
 }
 
 }  // namespace remote

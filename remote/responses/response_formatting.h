@@ -37,11 +37,4 @@ void HundredthsToText(std::int32_t hundredths, char* text);
 // zero for positive values only: 15 gives 2, 14 gives 1, -15 gives -1.
 std::int16_t RoundDivide10(std::int32_t value);
 
-// Makes a label fit a text field of `fieldSize` bytes: letters become
-// capitals, characters outside A-Z, 0-9 and blank ! + , - . : ; ? _
-// become blanks, and with `pad` the label is filled with blanks to the
-// field's length. Answers 0, or 1 for a label too long for the field,
-// which stays as it was.
-std::int32_t SanitizeLabel(char* text, std::size_t fieldSize, bool pad);
-
 }  // namespace remote

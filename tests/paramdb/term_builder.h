@@ -48,18 +48,4 @@ inline TokenRecord convert(std::int16_t from, std::int16_t to, std::uint8_t kind
 }
 inline TokenRecord end() { return op(Token::END_OF_TERM); }
 
-template <typename T>
-T valueIn(const TermValue& slot) {
-    T value;
-    std::memcpy(&value, slot.value.data(), sizeof value);
-    return value;
-}
-
-template <typename T>
-TermValue slotOf(std::uint8_t kind, T value) {
-    TermValue slot{kind, {}};
-    std::memcpy(slot.value.data(), &value, sizeof value);
-    return slot;
-}
-
 }  // namespace paramdb::testing

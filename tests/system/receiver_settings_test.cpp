@@ -22,7 +22,7 @@
 #include "receiver/device/device.h"
 #include "receiver/request/param_request.h"
 #include "receiver/startup/receiver_start.h"
-#include "tests/system/firmware_runner.h"
+#include "tests/system/scpi_firmware_test.h"
 #include "tests/system/in_receiver_loop.h"
 
 namespace programs::testing {
@@ -31,7 +31,6 @@ namespace {
 using net::testing::TcpClient;
 using DspCommand = board::SignalProcessor::HostCommandTaken;
 
-constexpr int kAnswerWaitMs = 20000;
 constexpr int kIfDspWindow = modules::CDspIfSection::kHostWindow;
 constexpr std::uint32_t kAuxLatch = 0x10004000;
 // The signal path follows FRONTEND 1's synthesizer, whose steps do not hit
@@ -127,10 +126,8 @@ bool wroteTo(const Seen& seen, std::uint8_t device) {
                        [&](const board::ByteBusTransfer& transfer) { return !transfer.read && transfer.device == device; });
 }
 
-class ReceiverSettingsTest : public ::testing::Test {
+class ReceiverSettingsTest : public ScpiFirmwareTest {
 protected:
-    ReceiverSettingsTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
-
     // Runs `apply` and answers what the hardware saw of it, with the value
     // of `parameter` afterwards.
     Seen watch(std::int16_t parameter, const std::vector<std::int16_t>& watched, const std::function<void()>& apply) {
@@ -197,8 +194,7 @@ protected:
     }
 
     void runTable(const std::vector<Setting>& settings) {
-        ::testing::internal::CaptureStdout();
-        const ose::host::RunResult result = firmware.run([&] {
+        runWithClient([&] {
             TcpClient client(0);
             ASSERT_TRUE(firmware.connectScpi(client));
             for (const Setting& setting : settings) {
@@ -211,12 +207,8 @@ protected:
                 setting.check(panel, remote);
             }
         });
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        if (HasFailure()) std::fputs(printed.c_str(), stdout);
-        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
     }
 
-    FirmwareRunner firmware;
     std::size_t latchWrites = 0;
 };
 

@@ -13,40 +13,31 @@
 #include "receiver/device/device.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/executor/strings/service_access_code.h"
-#include "tests/system/firmware_runner.h"
+#include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
 namespace {
 
 using net::testing::TcpClient;
 
-constexpr int kAnswerWaitMs = 20000;
 // SHA-256 of "s4lt" followed by the code "12345678".
 constexpr const char* kServiceCodeLine =
     "sha256:s4lt:afadc691d0345721077cab2bb5df4ac9fa1e607223531ecec054ad84a435644e";
 constexpr const char* kNoError = "0,\"No error\"\r\n";
 
-class ScpiBlocksTest : public ::testing::Test {
+class ScpiBlocksTest : public ScpiFirmwareTest {
 protected:
-    ScpiBlocksTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
     ~ScpiBlocksTest() override { remote::ClearServiceAccessCode(); }
 
+    // The run as every SCPI firmware test runs it, with what the firmware
+    // wrote to its error output kept as the service log.
     void runWithClient(const std::function<void()>& client) {
-        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        const ose::host::RunResult result = firmware.run(client);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
+        ScpiFirmwareTest::runWithClient(client);
         serviceLog = ::testing::internal::GetCapturedStderr();
-        if (HasFailure()) std::fputs(printed.c_str(), stdout);
-        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
     }
 
     void connect(TcpClient& client) { ASSERT_TRUE(firmware.connectScpi(client)); }
-
-    static std::string ask(TcpClient& client, const std::string& message) {
-        client.send(message + "\n");
-        return client.readLine(kAnswerWaitMs);
-    }
     // The first error of the queue after the message has run, without the
     // unit's text the queue adds to it: "-151,\"Invalid string data\"". A
     // query that failed leaves an empty response line, which is skipped.
@@ -60,7 +51,6 @@ protected:
         return detail == std::string::npos ? line : line.substr(0, detail) + "\"\r\n";
     }
 
-    FirmwareRunner firmware;
     std::string serviceLog;
 };
 

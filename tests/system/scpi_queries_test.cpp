@@ -1,9 +1,7 @@
 // The receiver's queries over TCP against the whole firmware: every
 // receiver setting is made and queried back in one program message, and
 // the answer, with the error queue's "no error" after it, is compared
-// byte for byte. Settings whose SCPI form takes keywords, strings or
-// channel lists are made in the receiver object through a request record,
-// as another party would make them, and then queried over TCP.
+// byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +18,7 @@
 #include "receiver/runtime/generic_message.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/default_listener.h"
-#include "tests/system/firmware_runner.h"
+#include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
 namespace {
@@ -28,7 +26,6 @@ namespace {
 using net::testing::TcpClient;
 using receiver::CParamRequest;
 
-constexpr int kAnswerWaitMs = 20000;
 constexpr const char* kNoError = ";0,\"No error\"\r\n";
 
 receiver::CDevice& device() { return receiver::TheDevice(); }
@@ -51,150 +48,122 @@ std::array<char, N> textOf(const char* text) {
 }
 
 // A row of the table: a setting over SCPI (made in the same message as
-// the query) or one made in the receiver object, the query, and the exact
-// answer.
+// the query) or none, the query, and the exact answer.
 struct Row {
     const char* setting;
-    std::function<void()> inReceiver;
     const char* query;
     const char* answer;
 };
 
-class ScpiQueriesTest : public ::testing::Test {
+class ScpiQueriesTest : public ScpiFirmwareTest {
 protected:
-    ScpiQueriesTest() : firmware(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
-
-    void runWithClient(const std::function<void(TcpClient&)>& client) {
-        ::testing::internal::CaptureStdout();
-        const ose::host::RunResult result = firmware.run([&] {
+    // Runs `client` on a connection made once the receiver runs.
+    void runConnected(const std::function<void(TcpClient&)>& client) {
+        runWithClient([&] {
             TcpClient connection;
             ASSERT_TRUE(firmware.connectScpi(connection));
             firmware.awaitReceiverRunning();
             client(connection);
         });
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        if (HasFailure()) std::fputs(printed.c_str(), stdout);
-        EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
-    }
-
-    static std::string ask(TcpClient& client, const std::string& message) {
-        client.send(message + "\n");
-        return client.readLine(kAnswerWaitMs);
     }
 
     void expectRows(TcpClient& client, const std::vector<Row>& rows) {
         for (const Row& row : rows) {
             std::string message = std::string(row.query) + ";:SYST:ERR?";
-            if (row.setting != nullptr) {
-                message = std::string(row.setting) + ";:" + message;
-            } else if (row.inReceiver) {
-                firmware.inFirmware(row.inReceiver);
-            }
+            if (row.setting != nullptr) message = std::string(row.setting) + ";:" + message;
             EXPECT_EQ(ask(client, message), std::string(row.answer) + kNoError) << message;
         }
     }
-
-    FirmwareRunner firmware;
 };
 
 TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
-    const auto request = [](std::function<void(CParamRequest&)> fill) {
-        return [fill] { applyInReceiver(fill); };
-    };
     const std::vector<Row> rows = {
         // [SENSe] frequency, bandwidth, demodulation and gain
-        {"BWID 15 kHz", {}, "BWID?", "15000"},
-        {"FREQ 98.5 MHZ", {}, "FREQ?", "98500000"},
-        {"FREQ MAX", {}, "FREQ?", "3000000000"},
-        {"FREQ MIN", {}, "FREQ:DSC:MARK?", "10000"},
-        {"FREQ:STEP 12.5 kHz", {}, "FREQ:STEP?", "12500"},
-        {"FREQ:AFC ON", {}, "FREQ:AFC?", "1"},
-        {"FREQ:STAR 100 MHz", {}, "FREQ:STAR?", "100000000"},
-        {"FREQ:STOP 200 MHz", {}, "FREQ:STOP?", "200000000"},
-        {nullptr, request([](CParamRequest& r) { r.SetOperatingMode(2); }), "FREQ:MODE?", "SWE"},
-        {nullptr, request([](CParamRequest& r) { r.SetOperatingMode(0); }), "FREQ:MODE?", "CW"},
-        {"FREQ:DSC:STAR 88 MHz", {}, "FREQ:DSC:STAR?", "88000000"},
-        {"FREQ:DSC:STOP 108 MHz", {}, "FREQ:DSC:STOP?", "108000000"},
+        {"BWID 15 kHz", "BWID?", "15000"},
+        {"FREQ 98.5 MHZ", "FREQ?", "98500000"},
+        {"FREQ MAX", "FREQ?", "3000000000"},
+        {"FREQ MIN", "FREQ:DSC:MARK?", "10000"},
+        {"FREQ:STEP 12.5 kHz", "FREQ:STEP?", "12500"},
+        {"FREQ:AFC ON", "FREQ:AFC?", "1"},
+        {"FREQ:STAR 100 MHz", "FREQ:STAR?", "100000000"},
+        {"FREQ:STOP 200 MHz", "FREQ:STOP?", "200000000"},
+        {"FREQ:MODE SWE", "FREQ:MODE?", "SWE"},
+        {"FREQ:MODE CW", "FREQ:MODE?", "CW"},
+        {"FREQ:DSC:STAR 88 MHz", "FREQ:DSC:STAR?", "88000000"},
+        {"FREQ:DSC:STOP 108 MHz", "FREQ:DSC:STOP?", "108000000"},
         // The span first: a centre of 98 MHz fits the frequency range with a
         // span of 20 MHz, not with the wider default span.
-        {"FREQ:DSC:SPAN 20 MHz", {}, "FREQ:DSC:SPAN?", "20000000"},
-        {"FREQ:DSC:CENT 98 MHz", {}, "FREQ:DSC:CENT?", "98000000"},
-        {"FREQ:DSC:RES:AUTO ON", {}, "FREQ:DSC:RES:AUTO?", "1"},
-        {nullptr, request([](CParamRequest& r) { r.SetDscanSpeed(3); }), "FREQ:DSC:SPE?", "HIGH"},
-        {"FREQ:DSC:FCH ON", {}, "FREQ:DSC:FCH?", "1"},
-        {nullptr, request([](CParamRequest& r) { r.SetDetector(2); }), "DET?", "FAST"},
-        {"GCON 50", {}, "GCON?", "50"},
-        {"GCON:STEP 5", {}, "GCON:STEP?", "5"},
-        {nullptr, request([](CParamRequest& r) { r.SetGainControlMode(1); }), "GCON:MODE?", "FIX"},
+        {"FREQ:DSC:SPAN 20 MHz", "FREQ:DSC:SPAN?", "20000000"},
+        {"FREQ:DSC:CENT 98 MHz", "FREQ:DSC:CENT?", "98000000"},
+        {"FREQ:DSC:RES:AUTO ON", "FREQ:DSC:RES:AUTO?", "1"},
+        {"FREQ:DSC:SPE HIGH", "FREQ:DSC:SPE?", "HIGH"},
+        {"FREQ:DSC:FCH ON", "FREQ:DSC:FCH?", "1"},
+        {"DET FAST", "DET?", "FAST"},
+        {"GCON 50", "GCON?", "50"},
+        {"GCON:STEP 5", "GCON:STEP?", "5"},
+        {"GCON:MODE FIX", "GCON:MODE?", "FIX"},
         // USB takes neither a bandwidth above 9 kHz nor AFC.
-        {nullptr,
-         request([](CParamRequest& r) {
-             r.SetBandwidth(2400);
-             r.SetAfc(0);
-             r.SetDemodulation(4);
-         }),
-         "DEM?", "USB"},
-        {nullptr, request([](CParamRequest& r) { r.SetReferenceSource(1); }), "ROSC:SOUR?", "INT"},
-        {nullptr, {}, "ROSC:FREQ?;:ROSC:EXT:FREQ?", "10000000;10000000"},
-        {"VOLT:AC:RANG:STEP 5", {}, "VOLT:AC:RANG:STEP?", "5"},
-        {nullptr, request([](CParamRequest& r) { r.SetAntennaCorrection(1); }), "CORR:ANT?", "ACT"},
+        {"BWID 2400;:FREQ:AFC OFF;:DEM USB", "DEM?", "USB"},
+        {"ROSC:SOUR INT", "ROSC:SOUR?", "INT"},
+        {nullptr, "ROSC:FREQ?;:ROSC:EXT:FREQ?", "10000000;10000000"},
+        {"VOLT:AC:RANG:STEP 5", "VOLT:AC:RANG:STEP?", "5"},
+        {"CORR:ANT ACT", "CORR:ANT?", "ACT"},
         // Scans
-        {"SWE:COUN 5", {}, "SWE:COUN?", "5"},
-        {"SWE:COUN INF", {}, "SWE:COUN?", "9.9E37"},
-        {"MSC:COUN 7", {}, "MSC:COUN?", "7"},
-        {"DSC:COUN INF", {}, "DSC:COUN?", "9.9E37"},
-        {nullptr, [] { device().SetFscanDirection(0); }, "SWE:DIR?", "DOWN"},
-        {nullptr, [] { device().SetMscanDirection(1); }, "MSC:DIR?", "UP"},
-        {"SWE:DWEL 0.25", {}, "SWE:DWEL?", "0.250"},
-        {"MSC:DWEL INF", {}, "MSC:DWEL?", "9.9E37"},
-        {"SWE:STEP 25 kHz", {}, "SWE:STEP?", "25000"},
-        {"SWE:HOLD:TIME 10", {}, "SWE:HOLD:TIME?", "10.000"},
-        {"MSC:HOLD:TIME 0.5", {}, "MSC:HOLD:TIME?", "0.500"},
-        {nullptr, request([](CParamRequest& r) { r.SetFscanControl(1); }), "SWE:CONT?;CONT:OFF?", "\"STOP:SIGN\";\"\""},
-        {nullptr, request([](CParamRequest& r) { r.SetMscanControl(0); }), "MSC:CONT?;CONT:OFF?", "\"\";\"STOP:SIGN\""},
-        {nullptr, request([](CParamRequest& r) { r.SetMemoryChannel(5); }), "MSC:CHAN?", "5"},
+        {"SWE:COUN 5", "SWE:COUN?", "5"},
+        {"SWE:COUN INF", "SWE:COUN?", "9.9E37"},
+        {"MSC:COUN 7", "MSC:COUN?", "7"},
+        {"DSC:COUN INF", "DSC:COUN?", "9.9E37"},
+        {"SWE:DIR DOWN", "SWE:DIR?", "DOWN"},
+        {"MSC:DIR UP", "MSC:DIR?", "UP"},
+        {"SWE:DWEL 0.25", "SWE:DWEL?", "0.250"},
+        {"MSC:DWEL INF", "MSC:DWEL?", "9.9E37"},
+        {"SWE:STEP 25 kHz", "SWE:STEP?", "25000"},
+        {"SWE:HOLD:TIME 10", "SWE:HOLD:TIME?", "10.000"},
+        {"MSC:HOLD:TIME 0.5", "MSC:HOLD:TIME?", "0.500"},
+        {"SWE:CONT \"STOP:SIGN\"", "SWE:CONT?;CONT:OFF?", "\"STOP:SIGN\";\"\""},
+        {"MSC:CONT:OFF \"STOP:SIGN\"", "MSC:CONT?;CONT:OFF?", "\"\";\"STOP:SIGN\""},
+        {"MSC:CHAN MEM5", "MSC:CHAN?", "5"},
         // Measurement functions
-        {"FUNC:CONC OFF", {}, "FUNC:CONC?", "0"},
-        {"FUNC:CONC ON", {}, "FUNC:CONC?", "1"},
-        {nullptr, {}, "FUNC?;:FUNC:COUN?;:FUNC:OFF:COUN?", "\"VOLT:AC\";1;10"},
+        {"FUNC:CONC OFF", "FUNC:CONC?", "0"},
+        {"FUNC:CONC ON", "FUNC:CONC?", "1"},
+        {nullptr, "FUNC?;:FUNC:COUN?;:FUNC:OFF:COUN?", "\"VOLT:AC\";1;10"},
         // INPut and OUTPut
-        {"INP:ATT:AUTO ON", {}, "INP:ATT:AUTO?", "1"},
-        {"INP:ATT:AUTO OFF", {}, "INP:ATT:AUTO?", "0"},
-        {nullptr, request([](CParamRequest& r) { r.SetRfMode(2); }), "INP:ATT:MODE?", "LOWD"},
-        {"OUTP:SQU ON", {}, "OUTP:SQU?", "1"},
-        {"OUTP:SQU:THR -10", {}, "OUTP:SQU:THR?", "-10"},
-        {"OUTP:SQU:THR:STEP 3", {}, "OUTP:SQU:THR:STEP?", "3"},
-        {nullptr, request([](CParamRequest& r) { r.SetSquelchControl(1); }), "OUTP:SQU:CONT?", "MEM"},
-        {"OUTP:TONE ON", {}, "OUTP:TONE?", "1"},
-        {nullptr, request([](CParamRequest& r) { r.SetToneControl(0); }), "OUTP:TONE:CONT?", "ONLY"},
-        {"OUTP:TONE:THR 20", {}, "OUTP:TONE:THR?", "20"},
-        {"OUTP:TONE:THR:STEP 2", {}, "OUTP:TONE:THR:STEP?", "2"},
-        {"OUTP:BYTA 0;:OUTP:BITA3 ON", {}, "OUTP:BITA3?;BITA2?;:OUTP:BYTA?", "1;0;4"},
-        {nullptr, request([](CParamRequest& r) { r.SetAuxMode(1); }), "OUTP:AUXM?", "ANTC"},
+        {"INP:ATT:AUTO ON", "INP:ATT:AUTO?", "1"},
+        {"INP:ATT:AUTO OFF", "INP:ATT:AUTO?", "0"},
+        {"INP:ATT:MODE LOWD", "INP:ATT:MODE?", "LOWD"},
+        {"OUTP:SQU ON", "OUTP:SQU?", "1"},
+        {"OUTP:SQU:THR -10", "OUTP:SQU:THR?", "-10"},
+        {"OUTP:SQU:THR:STEP 3", "OUTP:SQU:THR:STEP?", "3"},
+        {"OUTP:SQU:CONT MEM", "OUTP:SQU:CONT?", "MEM"},
+        {"OUTP:TONE ON", "OUTP:TONE?", "1"},
+        {"OUTP:TONE:CONT ONLY", "OUTP:TONE:CONT?", "ONLY"},
+        {"OUTP:TONE:THR 20", "OUTP:TONE:THR?", "20"},
+        {"OUTP:TONE:THR:STEP 2", "OUTP:TONE:THR:STEP?", "2"},
+        {"OUTP:BYTA 0;:OUTP:BITA3 ON", "OUTP:BITA3?;BITA2?;:OUTP:BYTA?", "1;0;4"},
+        {"OUTP:AUXM ANTC", "OUTP:AUXM?", "ANTC"},
         // ROUTe
-        {nullptr, request([](CParamRequest& r) { r.SetAntennaNumber(12); }), "ROUT:CLOS:STAT?", "#15(@12)"},
-        {"ROUT:OPEN:ALL", {}, "ROUT:CLOS:STAT?", "#14(@0)"},
+        {"ROUT:CLOS (@12)", "ROUT:CLOS:STAT?", "#15(@12)"},
+        {"ROUT:OPEN:ALL", "ROUT:CLOS:STAT?", "#14(@0)"},
         // DISPlay
-        {"DISP:BRIG 0.5", {}, "DISP:BRIG?", "0.50"},
-        {"DISP:BRIG:DWEL 31", {}, "DISP:BRIG:DWEL?", "60"},
-        {"DISP:BRIG:DWEL 9.9E37", {}, "DISP:BRIG:DWEL?", "9.9E37"},
-        {nullptr, request([](CParamRequest& r) { r.SetDisplayDisableLabel(textOf<25>("REMOTE").data()); }),
-         "DISP:ENAB:LAB?", "\"REMOTE\""},
-        {nullptr, request([](CParamRequest& r) { r.SetDisplayMenu(2); }), "DISP:MENU:NAME?", "LEVEL"},
-        {nullptr, request([](CParamRequest& r) { r.SetDisplayInverse(1); }), "DISP:CMAP?", "INV"},
-        {"DISP:CMAP:DEF", {}, "DISP:CMAP?", "NORM"},
+        {"DISP:BRIG 0.5", "DISP:BRIG?", "0.50"},
+        {"DISP:BRIG:DWEL 31", "DISP:BRIG:DWEL?", "60"},
+        {"DISP:BRIG:DWEL 9.9E37", "DISP:BRIG:DWEL?", "9.9E37"},
+        {"DISP:ENAB:LAB \"REMOTE\"", "DISP:ENAB:LAB?", "\"REMOTE\""},
+        {"DISP:MENU:NAME LEVEL", "DISP:MENU:NAME?", "LEVEL"},
+        {"DISP:CMAP INV", "DISP:CMAP?", "INV"},
+        {"DISP:CMAP:DEF", "DISP:CMAP?", "NORM"},
         // CALCulate, MEASure, TRIGger, INITiate
-        {nullptr, request([](CParamRequest& r) { r.SetIfpanAverageType(1); }), "CALC:IFP:AVER:TYPE?", "MAX"},
-        {"CALC:IFP:AVER:TIME 0", {}, "CALC:IFP:AVER:TYPE?;TIME?", "OFF;0"},
-        {nullptr, request([](CParamRequest& r) { r.SetDscanAverageType(1); }), "CALC:DSC:AVER:TYPE?", "OFF"},
-        {nullptr, request([](CParamRequest& r) { r.SetMeasureMode(1); }), "MEAS:MODE?", "PER"},
-        {"MEAS:TIME DEF", {}, "MEAS:TIME?", "DEF"},
-        {nullptr, request([](CParamRequest& r) { r.SetTriggerSlope(1); }), "TRIG:SLOP?", "NEG"},
-        {nullptr, request([](CParamRequest& r) { r.SetTriggerSource(2); }), "TRIG:SOUR?", "TIM"},
-        {"INIT:CONT ON", {}, "INIT:CONT?", "1"},
-        {"INIT:CONT OFF", {}, "INIT:CONT?", "0"},
+        {"CALC:IFP:AVER:TYPE MAX", "CALC:IFP:AVER:TYPE?", "MAX"},
+        {"CALC:IFP:AVER:TIME 0", "CALC:IFP:AVER:TYPE?;TIME?", "OFF;0"},
+        {"CALC:DSC:AVER:TYPE OFF", "CALC:DSC:AVER:TYPE?", "OFF"},
+        {"MEAS:MODE PER", "MEAS:MODE?", "PER"},
+        {"MEAS:TIME DEF", "MEAS:TIME?", "DEF"},
+        {"TRIG:SLOP NEG", "TRIG:SLOP?", "NEG"},
+        {"TRIG:SOUR TIM", "TRIG:SOUR?", "TIM"},
+        {"INIT:CONT ON", "INIT:CONT?", "1"},
+        {"INIT:CONT OFF", "INIT:CONT?", "0"},
     };
-    runWithClient([&](TcpClient& client) { expectRows(client, rows); });
+    runConnected([&](TcpClient& client) { expectRows(client, rows); });
 }
 
 // The answers whose exact text depends on the receiver's limits, read
@@ -204,7 +173,7 @@ TEST_F(ScpiQueriesTest, ValuesAtTheirLimitsAndListsAnswerAsTheReceiverHoldsThem)
     std::int32_t shortestMeasure = 0;
     std::uint32_t shortestTrigger = 0;
     std::int32_t lowestRange = 0;
-    runWithClient([&](TcpClient& client) {
+    runConnected([&](TcpClient& client) {
         firmware.inFirmware([&] {
             shortestMeasure = device().GetMinMeasureTime();
             shortestTrigger = receiver::CDevice::GetMinTriggerTimer();
@@ -259,7 +228,7 @@ TEST_F(ScpiQueriesTest, ValuesAtTheirLimitsAndListsAnswerAsTheReceiverHoldsThem)
 // the formats, the catalogues and the status system, over TCP.
 TEST_F(ScpiQueriesTest, TheReceiverDescribesItselfItsInterfacesAndItsFiles) {
     std::vector<std::string> answers;
-    runWithClient([&](TcpClient& client) {
+    runConnected([&](TcpClient& client) {
         firmware.inFirmware([] {
             device().SetSerialNumber(textOf<20>("100.123/456").data(), nullptr);
             applyInReceiver([](CParamRequest& r) { r.SetSoftwareVersions(textOf<30>("V02.74 2005-01-26").data(), 0); });
@@ -302,7 +271,7 @@ TEST_F(ScpiQueriesTest, TheReceiverDescribesItselfItsInterfacesAndItsFiles) {
 TEST_F(ScpiQueriesTest, TheFileCatalogueFollowsTheWritableVolume) {
     std::vector<std::string> answers;
     bool keptUnderAnotherCommand = false;
-    runWithClient([&](TcpClient& client) {
+    runConnected([&](TcpClient& client) {
         firmware.inFirmware([] {
             const std::vector<std::uint8_t> data(872, 0x11);
             links::TheFileStore()->Writable()->Create("ant11.bin", data.data(), 872);

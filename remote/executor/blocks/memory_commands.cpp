@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "receiver/device/device.h"
+#include "receiver/device_only/label_text.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/listener/application_listener.h"
 #include "receiver/request/param_request.h"
@@ -450,7 +451,7 @@ bool CCommandExecutor::takePathName(const char* text, StatusRecord& result) {
     }
     std::strncpy(pathName_.data(), text, pathName_.size() - 1);
     pathName_.back() = '\0';
-    SanitizeLabel(pathName_.data(), pathName_.size(), true);
+    receiver::SanitizeLabel(pathName_.data(), pathName_.size(), true);
     return true;
 }
 

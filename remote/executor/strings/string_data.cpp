@@ -7,6 +7,7 @@
 
 #include "platform/net/dotted_quad.h"
 #include "receiver/device/device.h"
+#include "receiver/device_only/label_text.h"
 #include "receiver/request/param_request.h"
 #include "remote/executor/command_executor.h"
 #include "remote/executor/executor_errors.h"
@@ -108,7 +109,7 @@ void CCommandExecutor::setLabel(const char* text, std::size_t fieldSize,
                                 std::int32_t (receiver::CParamRequest::*setter)(const char*), StatusRecord& result) {
     char label[kLongestLabelField + 1] = {};
     std::strncpy(label, text, fieldSize);
-    if (SanitizeLabel(label, fieldSize, false) != 0) {
+    if (receiver::SanitizeLabel(label, fieldSize, false) != 0) {
         result = ScpiFailure(ScpiError::invalidStringData);
         return;
     }

@@ -34,5 +34,19 @@ TEST(LabelText, ALabelLongerThanItsFieldIsRefusedUnchanged) {
     EXPECT_EQ(std::string(label.data()), text);
 }
 
+TEST(LabelText, ALabelIsMeasuredAgainstItsFieldNotItsBuffer) {
+    std::string fits(34, 'a');
+    EXPECT_EQ(SanitizeLabel(fits.data(), 35, false), 0);
+    EXPECT_EQ(fits, std::string(34, 'A'));
+    std::string tooLong(35, 'A');
+    EXPECT_EQ(SanitizeLabel(tooLong.data(), 35, false), 1);
+    char text[16] = "ant #1-b_x?";
+    EXPECT_EQ(SanitizeLabel(text, 14, false), 0);
+    EXPECT_STREQ(text, "ANT  1-B_X?");
+    char padded[16] = "ant1";
+    EXPECT_EQ(SanitizeLabel(padded, 14, true), 0);
+    EXPECT_STREQ(padded, "ANT1         ");
+}
+
 }  // namespace
 }  // namespace receiver
