@@ -39,12 +39,7 @@ Word ReflectionFromLar(Word lar) {
 
 CGsmEncoder::CGsmEncoder() = default;
 
-CGsmEncoder::~CGsmEncoder() {
-    if (jobBlock_ != nullptr) {
-        auto* pool = static_cast<ose::Signal*>(jobBlock_);
-        ose::free_buf(&pool);
-    }
-}
+CGsmEncoder::~CGsmEncoder() = default;
 
 void CGsmEncoder::EncodeFrame(const std::int16_t* samples, GsmFrameParameters& frame) {
     Word so[kSpeechFrameSamples];

@@ -57,6 +57,11 @@ public:
     static void PackSecondFrame(std::uint8_t* block, const GsmFrameParameters& frame);
 
     modules::FunctionDescriptor* job() const { return job_; }
+    // The signal buffer that holds the job's descriptors. Like the job's
+    // buffers in dual-port RAM it is kept for the rest of the run: an
+    // encoder ends only when the next start renews the application, when
+    // the process that owned the buffer is gone.
+    void* jobBlock() const { return jobBlock_; }
 
 private:
     void Preprocess(const std::int16_t* samples, std::int16_t* so);
