@@ -2,11 +2,15 @@
 // The antenna-factor table, as far as it is built: the receiver
 // application creates it when the expansion RAM is fitted, loads it and
 // keeps it told of the receive frequency, the antenna and the correction
-// selector. Reading the antenna files and the factors come with the table.
+// selector. Reading the antenna files and the factors come with the table:
+// until then it has no factor at any frequency.
 
 #include <cstdint>
 
 namespace application {
+
+// The factor that stands for "no factor at this frequency".
+inline constexpr std::int32_t kNoAntennaFactor = static_cast<std::int32_t>(0x80000000u);
 
 class CAntennaTable {
 public:
@@ -14,6 +18,8 @@ public:
     void SetFrequency(std::uint32_t frequency) { frequency_ = frequency; }
     void SetAntenna(std::int32_t antenna) { antenna_ = antenna; }
     void SetCorrection(std::int32_t selector) { correction_ = selector; }
+    // The antenna factor (0.1 dB) at `frequency` in Hz, or kNoAntennaFactor.
+    std::int32_t Lookup(std::uint32_t) const { return kNoAntennaFactor; }
 
     bool loaded() const { return loaded_; }
     std::uint32_t frequency() const { return frequency_; }

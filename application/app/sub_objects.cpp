@@ -5,7 +5,6 @@
 
 #include "application/app/receiver_app.h"
 #include "modules/base/module_registry.h"
-#include "modules/board/board_access.h"
 #include "modules/board/cpld.h"
 #include "modules/dsp/panorama_ddc.h"
 #include "receiver/device/device.h"
@@ -151,18 +150,17 @@ void CReceiverApp::HandleOwnTimer(ose::SIGSELECT number, receiver::TimerHandle h
         if (!PeriodicMeasurementRuns()) RefreshMeasurement();
         receiver::RestartTimer(*receiver::PublishedTimerDriver(), refreshTimer_, 0);
     } else if (number == SIG_APP_AFC_TIMER && handle == afcTimer_) {
+        afcTimer_ = receiver::kNoTimer;  // a one-shot: its record is free
         UpdateAfc();
+        if (!PeriodicMeasurementRuns()) StartAfcTimer();
     } else if (number == SIG_APP_SQUELCH_TIMER && handle == squelchHoldTimer_) {
         DropSquelchLine();
         squelchHoldTimer_ = receiver::kNoTimer;
     }
 }
 
-void CReceiverApp::DropSquelchLine() {
-    modules::ExternalInterruptsOff critical;
-    modules::CpldShadow& shadow = *modules::DriverCpldShadow;
-    shadow.strobe = (shadow.strobe & ~kSquelchLine) & 0xFF;
-    modules::WriteCpldByte(modules::kCpldStrobe, shadow.strobe);
-}
+void CReceiverApp::DropSquelchLine() { modules::CpldSetStrobeBits(*modules::DriverCpldShadow, kSquelchLine, 0); }
+
+void CReceiverApp::RaiseSquelchLine() { modules::CpldSetStrobeBits(*modules::DriverCpldShadow, kSquelchLine, 1); }
 
 }  // namespace application

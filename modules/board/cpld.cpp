@@ -103,4 +103,10 @@ void WriteCpldByte(std::uint32_t address, std::uint32_t shadowValue) {
     BoardBus().write8(address, static_cast<std::uint8_t>(shadowValue));
 }
 
+void CpldSetStrobeBits(CpldShadow& shadow, std::uint32_t bits, std::int32_t on) {
+    ExternalInterruptsOff critical;
+    shadow.strobe = ((shadow.strobe & ~bits) | (on != 0 ? bits : 0)) & 0xFF;
+    WriteCpldByte(kCpldStrobe, shadow.strobe);
+}
+
 }  // namespace modules

@@ -68,5 +68,9 @@ void CpldInterruptProcessBody();
 
 // Writes a byte register from its shadow field (the low 8 bits).
 void WriteCpldByte(std::uint32_t address, std::uint32_t shadowValue);
+// Sets (on non-zero) or clears `bits` of the strobe register, through its
+// shadow with interrupts off: the tuning strobe and the squelch output
+// line share the register.
+void CpldSetStrobeBits(CpldShadow& shadow, std::uint32_t bits, std::int32_t on);
 
 }  // namespace modules

@@ -136,17 +136,9 @@ std::int32_t CRxHardware::StartRemoteModule(ModuleStartObserver* application) {
 
 // ---- Tuning and level correction ----
 
-void CRxHardware::RaiseStrobe() {
-    CpldShadow& shadow = *DriverCpldShadow;
-    shadow.strobe = (shadow.strobe | kStrobeTuning) & 0xFF;
-    WriteCpldByte(kCpldStrobe, shadow.strobe);
-}
+void CRxHardware::RaiseStrobe() { CpldSetStrobeBits(*DriverCpldShadow, kStrobeTuning, 1); }
 
-void CRxHardware::DropStrobe() {
-    CpldShadow& shadow = *DriverCpldShadow;
-    shadow.strobe = (shadow.strobe & ~kStrobeTuning) & 0xFF;
-    WriteCpldByte(kCpldStrobe, shadow.strobe);
-}
+void CRxHardware::DropStrobe() { CpldSetStrobeBits(*DriverCpldShadow, kStrobeTuning, 0); }
 
 void CRxHardware::ApplyLevelSettings(std::int32_t correction) {
     if (gainControlMode_ == 1) dspIfSection_->SetGainControl(1, (correction + gainControlLevel_) / 10);

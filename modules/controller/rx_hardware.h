@@ -123,6 +123,11 @@ public:
     // switched-on level-dependent settings again with it.
     void TakeNewCorrection();
 
+    // The level (0.1 dB) at which the automatic attenuator last switched
+    // in; it stays until the next switch-in.
+    void RecordAttenuatorSwitchLevel(std::int32_t level) { attenuatorSwitchLevel_ = level; }
+    std::int32_t attenuatorSwitchLevel() const { return attenuatorSwitchLevel_; }
+
     std::uint64_t frequency() const { return frequency_; }
     std::int32_t levelCorrection() const { return levelCorrection_; }
     std::uint32_t segmentCount() const { return segmentCount_; }
@@ -130,6 +135,7 @@ public:
     receiver::TimerHandle triggerTimer() const { return triggerTimer_; }
     CModule* remoteModule() const { return remote_; }
     CDspIfSection* dspIfSection() const { return dspIfSection_; }
+    CIfSection* ifSection() const { return ifSection_; }
     CFrontend1* frontend1() const { return frontend1_; }
     CPreselector* preselector() const { return preselector_; }
 
@@ -162,6 +168,7 @@ private:
     std::int32_t gainControlMode_ = 0;
     std::int32_t gainControlLevel_ = 0;
     std::int32_t attenuator_ = 0;
+    std::int32_t attenuatorSwitchLevel_ = 0;
     std::int32_t squelchThreshold_ = 0;
     std::int32_t squelchState_ = 0;
     std::int32_t levelToneState_ = 0;
