@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "application/app/receiver_app_fixture.h"
+#include "tests/application/app/receiver_app_fixture.h"
 #include "modules/dsp/if_section.h"
 #include "platform/board/dsp/signal_processor.h"
 
