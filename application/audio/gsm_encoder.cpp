@@ -39,6 +39,10 @@ Word ReflectionFromLar(Word lar) {
 
 CGsmEncoder::CGsmEncoder() = default;
 
+// The job's descriptor block is a buffer of the run that set it up: the
+// encoder lives as long as the application, and the run's kernel takes
+// the block back when the run ends. Freeing it here would reach into a
+// later run's kernel, which never owned it.
 CGsmEncoder::~CGsmEncoder() = default;
 
 void CGsmEncoder::EncodeFrame(const std::int16_t* samples, GsmFrameParameters& frame) {

@@ -57,11 +57,6 @@ public:
     static void PackSecondFrame(std::uint8_t* block, const GsmFrameParameters& frame);
 
     modules::FunctionDescriptor* job() const { return job_; }
-    // The signal buffer that holds the job's descriptors. Like the job's
-    // buffers in dual-port RAM it is kept for the rest of the run: an
-    // encoder ends only when the next start renews the application, when
-    // the process that owned the buffer is gone.
-    void* jobBlock() const { return jobBlock_; }
 
 private:
     void Preprocess(const std::int16_t* samples, std::int16_t* so);
@@ -85,7 +80,6 @@ private:
     std::int16_t e[50]{};
     modules::CCpmDsp dsp;
     modules::FunctionDescriptor* job_ = nullptr;
-    void* jobBlock_ = nullptr;
     std::uint32_t coefficientBuffer = 0;
     std::uint32_t resultBuffer = 0;
 };

@@ -69,7 +69,8 @@ void CGsmEncoder::SetUpDsp() {
     dsp.AttachInterrupt();
     // Without room for the job the correlations count as 0: no long-term
     // prediction, rather than a run over descriptors never filled in.
-    if (dsp.SetUpCorrelationJob(kLtpWindow, kLtpHistory, &job_, &jobBlock_) != 0) {
+    void* block = nullptr;
+    if (dsp.SetUpCorrelationJob(kLtpWindow, kLtpHistory, &job_, &block) != 0) {
         job_ = nullptr;
         return;
     }

@@ -9,6 +9,7 @@
 #include "modules/base/module_registry.h"
 #include "modules/board/board_startup.h"
 #include "receiver/device/device.h"
+#include "receiver/startup/receiver_start.h"
 #include "remote/server/lan_server.h"
 #include "platform/board/time_base.h"
 #include "receiver/runtime/time_base.h"
@@ -133,6 +134,9 @@ void CReceiverAppBase::onPowerFail() {
 void CReceiverAppBase::FlushNonvolatileImage() { receiver::FlushNonvolatile(); }
 
 // The supply is going down: the process stops here for good.
-void CReceiverAppBase::Halt() { ose::stop(ose::current_process()); }
+void CReceiverAppBase::Halt() {
+    receiver::NoteReceiverLoopHalted();
+    ose::stop(ose::current_process());
+}
 
 }  // namespace application

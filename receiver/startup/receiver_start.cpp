@@ -91,6 +91,8 @@ void MarkReceiverLoop() {
 
 bool IsReceiverLoopMarkServed() { return loopMark().served; }
 
+void NoteReceiverLoopHalted() { loopMark().served = true; }
+
 void OutOfMemoryProcessBody() {
     ose::set_fsem(0, ose::current_process());
     CParamRequest* request = nullptr;

@@ -37,6 +37,10 @@ ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus);
 void MarkReceiverLoop();
 // True once the loop has served the last mark, or when none was posted.
 bool IsReceiverLoopMarkServed();
+// The loop's process stops for good on the power-fail notice, before the
+// mark that follows it could be served: the notice served counts as the
+// mark served.
+void NoteReceiverLoopHalted();
 
 // The body of "emergency_process": waits on its fast semaphore, which the
 // kernel's error hook signals when a signal pool runs dry, and each time

@@ -408,8 +408,11 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
 // on the way is trusted at the next start.
 TEST_F(ReceiverStartupTest, AStopRunsThePowerFailProcessBeforeTheShutdownList) {
     std::filesystem::remove(nvramPath());
-    boot(programs::DefaultRack(), {}, false, 4'000'000);
+    bool stillRunning = false;
+    boot(programs::DefaultRack(), [&] { ose::host::add_timer(9'000'000, [&] { stillRunning = true; }); }, false,
+         4'000'000);
     EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_FALSE(stillRunning) << "the stop waits only until the power-fail notice is served";
     const std::size_t powerFail = printed.find("firmware: power fail\n");
     ASSERT_NE(powerFail, std::string::npos) << printed;
     EXPECT_LT(powerFail, printed.find("firmware: shutdown list done\n")) << printed;

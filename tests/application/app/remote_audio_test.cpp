@@ -94,14 +94,6 @@ private:
     }
 };
 
-// The encoder keeps its correlation job for the whole run; a test that
-// ends its run gives the job's buffer back.
-void releaseEncoderOf(const CReceiverApp& application) {
-    if (application.speechEncoder() == nullptr) return;
-    auto* block = static_cast<ose::Signal*>(application.speechEncoder()->jobBlock());
-    ose::free_buf(&block);
-}
-
 std::vector<std::int16_t> filled(std::size_t count, std::int16_t value) {
     return std::vector<std::int16_t>(count, value);
 }
@@ -126,7 +118,6 @@ protected:
             application->Attach(ose::current_process());
             device.SetAudioRemoteModeValue(mode);
             body(*application, device, ifSection);
-            releaseEncoderOf(*application);
             application.reset();
         });
     }
@@ -328,7 +319,6 @@ TEST_F(RemoteAudioFromProcessorTest, TheToneArrivesAsBigEndianSamplesAtTheModesR
             EXPECT_NEAR(sample, period, 200) << i;
         }
         EXPECT_GT(peak, 5000);
-        releaseEncoderOf(*app);
         app.reset();
     });
 }

@@ -83,8 +83,6 @@ std::vector<GsmFrameParameters> encode(const std::vector<std::int16_t>& samples)
     for (std::size_t start = 0; start + kSpeechFrameSamples <= samples.size(); start += kSpeechFrameSamples) {
         encoder.EncodeFrame(samples.data() + start, frames.emplace_back());
     }
-    auto* block = static_cast<ose::Signal*>(encoder.jobBlock());
-    ose::free_buf(&block);
     return frames;
 }
 
