@@ -22,6 +22,7 @@ inline constexpr std::size_t kStatusRecordBytes = 6;
 inline constexpr std::uint8_t kSettingsConflict = 34;  // '"', -221
 inline constexpr std::uint8_t kDataOutOfRange = 35;    // '#', -222
 inline constexpr std::uint8_t kHardwareError = 37;     // '%', -240
+inline constexpr std::uint8_t kHardwareMissing = 38;   // '&', -241
 inline constexpr std::uint8_t kComponentFailure = 59;  // ';', 10
 
 void StoreStatusRecord(std::uint8_t* bytes, const StatusRecord& record);

@@ -2,15 +2,6 @@
 
 namespace application {
 
-// No self-test runs yet: the request is answered as refused.
-void CReceiverApp::SetSelftest(std::int16_t, std::int16_t, CReceiverListener*, std::int16_t* result) {
-    if (result != nullptr) *result = 1;
-}
-
-void CReceiverApp::SetTestStart(std::int16_t, CReceiverListener*, std::int16_t* result) {
-    if (result != nullptr) *result = 1;
-}
-
 namespace {
 
 // Never destroyed at the program's end: its server's socket belongs to the

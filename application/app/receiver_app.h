@@ -15,6 +15,7 @@
 // automatic resolution and the panorama span; the panorama is attached
 // while it is shown.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "application/base/receiver_app_base.h"
 #include "application/measurement/measurement_view.h"
 #include "application/measurement/trace_analysis.h"
+#include "application/scan/memory_channel.h"
 #include "application/scan/scan_controllers.h"
 #include "application/selftest/test_sequencer.h"
 #include "receiver/device/device.h"
@@ -101,6 +103,36 @@ public:
     virtual void OnScanSignal();
     virtual void OnScanRunning();
     virtual void OnScanStopped();
+    // The run of the operating mode: started afresh (flag 0) or continued,
+    // and every run stopped.
+    void Initiate(std::int16_t flag, CReceiverListener* sender) override;
+    void Abort(CReceiverListener* sender) override;
+    void SetOperatingMode(std::int16_t mode, CReceiverListener* sender) override;
+    // The memory list: entries 0 to 999 over the receiver object's memory
+    // range (-1 the receiver itself where a command allows it).
+    void SetMemoryStore(std::int16_t entry, CReceiverListener* sender) override;
+    void SetMemoryRecall(std::int16_t entry, CReceiverListener* sender) override;
+    void SetMemoryCommand(std::int16_t command, CReceiverListener* sender) override;
+    // The digital scan's settings, kept consistent with each other; those
+    // that change what it measures restart a running digital scan.
+    void SetDscanStart(std::uint32_t start, CReceiverListener* sender) override;
+    void SetDscanStop(std::uint32_t stop, CReceiverListener* sender) override;
+    void SetDscanCenter(std::uint32_t centre, CReceiverListener* sender) override;
+    void SetDscanSpan(std::uint32_t span, CReceiverListener* sender) override;
+    void SetDscanDiffMode(std::int16_t mode, CReceiverListener* sender) override;
+    void SetDscanResolutionAuto(std::int16_t value, CReceiverListener* sender) override;
+    void SetDscanMarkerSearch(std::int16_t value, CReceiverListener* sender) override;
+    void SetDscanRefLevel(std::int16_t level, CReceiverListener* sender) override;
+    void SetDscanAverageType(std::int16_t type, CReceiverListener* sender) override;
+    void SetDscanSpeed(std::int16_t speed, CReceiverListener* sender) override;
+    void SetDscanLevelLimit(std::int16_t limit, CReceiverListener* sender) override;
+    CFixedFreqScan* fixedFreqScan() const { return fixedFreqScan_.get(); }
+    CFreqScan* freqScan() const { return freqScan_.get(); }
+    CMemScan* memScan() const { return memScan_.get(); }
+    CListScan* listScan() const { return listScan_.get(); }
+    CFastLevelScan* fastLevelScan() const { return fastLevelScan_.get(); }
+    receiver::TimerHandle afcTimer() const { return afcTimer_; }
+    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of scan control ----
 
     // ---- Measurement control: the squelch output line ----
@@ -108,9 +140,52 @@ public:
     // ---- end of the squelch output line ----
 
     // ---- Request checks ----
+    // Whether the receiver can take a request now: by the scan status
+    // (idle, built-in test, scan running, scan holding), then the
+    // combinations of bandwidth, demodulation and AFC, the frequency and
+    // digital-scan ranges, and the settings that need hardware that may be
+    // missing (IF panorama, the second-generation IF signal processor).
+    // Each value is the requested one when the request carries it, else
+    // the present one. Empty answer: no objection. A check changes nothing.
+    StatusRecord CheckRequest(const receiver::CParamRequest& request) override;
+    // Bandwidth, demodulation and AFC of a memory channel's contents
+    // alone; a value the request does not carry is the present one.
+    StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request) override;
+    // The checks CheckRequest is made of. A requested value (null: not
+    // requested) takes the place of the present one.
+    virtual StatusRecord CheckBandwidthForDemodulation(std::int32_t bandwidth, std::int32_t demodulation,
+                                                       const std::int32_t* requestedBandwidth,
+                                                       const std::int16_t* requestedDemodulation);
+    virtual StatusRecord CheckAfcForDemodulation(std::int32_t afc, std::int32_t demodulation,
+                                                 const std::int16_t* requestedAfc,
+                                                 const std::int16_t* requestedDemodulation);
+    virtual StatusRecord CheckFscanRange(std::uint32_t start, std::uint32_t stop, const std::uint32_t* requestedStart,
+                                         const std::uint32_t* requestedStop);
+    virtual StatusRecord CheckDscanRange(std::uint32_t start, std::uint32_t stop, std::uint32_t centre,
+                                         std::uint32_t span, const std::uint32_t* requestedStart,
+                                         const std::uint32_t* requestedStop, const std::uint32_t* requestedCentre,
+                                         const std::uint32_t* requestedSpan);
+    // By scan status: idle, built-in test, scan running, scan holding.
+    virtual StatusRecord CheckIdleRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckTestRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckScanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckHoldRequest(const receiver::CParamRequest& request);
+    // The settings a running or holding scan of a kind keeps.
+    virtual StatusRecord CheckFscanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckDscanRequest(const receiver::CParamRequest& request);
+    virtual StatusRecord CheckMscanRequest(const receiver::CParamRequest& request);
     // ---- end of request checks ----
 
     // ---- Remote audio ----
+    // A nonzero mode sets the IF signal processor's audio output to the
+    // mode's rate and channels; mode 0 ends the stream at every audio
+    // destination. The stream itself starts with the next tick.
+    void SetAudioRemoteMode(std::int16_t value, CReceiverListener* sender) override;
+    // Samples of the speech frame being filled, and whether the next coded
+    // frame completes a block.
+    std::int32_t speechFill() const { return speechFill_; }
+    std::uint8_t secondFrame() const { return secondFrame_; }
+    CGsmEncoder* speechEncoder() const { return speechEncoder_.get(); }
     // ---- end of remote audio ----
 
     CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
@@ -182,12 +257,73 @@ private:
     // ---- end of measurement control: private part ----
 
     // ---- Scan control: private part ----
+    // Starts or continues one of the runs of modes 0 to 3, which report
+    // their results to the measurement view.
+    void StartRun(CScanRun& run, std::int16_t flag);
+    // Writes the digital scan's start and stop from its centre and span.
+    void PlaceDigitalScan(std::uint32_t centre, std::uint32_t span);
+    void SelectSweepSpeed(std::int16_t speed);
+    // Memory commands: entries F to T of the receiver object's range.
+    void ChangeMemoryStates(std::int16_t from, std::int16_t to, bool marked);
+    void ClearMemoryEntries(std::int16_t from, std::int16_t to);
+    void ExchangeMemory(std::int16_t from, std::int16_t to, CReceiverListener* sender);
+    void CopyMemory(std::int16_t from, std::int16_t to, CReceiverListener* sender);
+    // Exchanges the receiver's settings with `entry`'s.
+    void ExchangeWithReceiver(std::int16_t entry, CReceiverListener* sender);
+    // Applies a channel to the receiver; a refusal is reported to the
+    // sender. Answers whether it was applied.
+    bool ApplyReported(CMemoryChannel& channel, CReceiverListener* sender);
+    // The LIST run's pause of the application's timers and its raised
+    // priority, and their end.
+    void PauseForListRun();
+    void ResumeAfterListRun();
+    std::uint8_t dscanAutoSaved_ = 0;
+    std::uint32_t savedDscanSpan_ = 1'000'000'000;
+    std::uint32_t savedDscanCenter_ = 1'500'000'000;
+    std::uint32_t savedBandwidth_ = 120'000;
+    std::uint8_t savedPriority_ = 0;
+    // The FASTLEVCW level block read from the IF signal processor.
+    std::array<std::int16_t, 4096> listLevels_{};
     // ---- end of scan control: private part ----
 
     // ---- Request checks: private part ----
+    // The first generation of the IF signal processor (identity variant 0,
+    // or none fitted): no digital audio, no settable measurement time, no
+    // IQ bandwidths above 9 kHz, no operating modes 4 and 5.
+    bool HasFirstGenerationIfSection() const;
+    // The requested bandwidth in Hz, from the bandwidth or its index; null
+    // when the request carries neither. A bandwidth the IF bandwidth table
+    // cannot place writes the table's status.
+    const std::int32_t* RequestedBandwidth(const receiver::CParamRequest& request, std::int32_t& hertz,
+                                           StatusRecord& status) const;
+    // CheckRequest's checks of settings that need hardware.
+    StatusRecord CheckPanoramaRequest(const receiver::CParamRequest& request) const;
+    StatusRecord CheckIfSectionRequest(const receiver::CParamRequest& request) const;
+    // The built-in test's reports go to the sender alone (the front panel
+    // for the device itself).
+    void ReportTestStatus(const StatusRecord& status, CReceiverListener* sender);
+    // Reports why a test does not run and sets the result flag.
+    void RefuseTest(const StatusRecord& reason, CReceiverListener* sender, std::int16_t* result);
+    void StartSignalPathTest(std::int16_t report, CReceiverListener* sender, std::int16_t* result);
+    void EndSignalPathTest(std::int16_t report, CReceiverListener* sender);
     // ---- end of request checks: private part ----
 
     // ---- Remote audio: private part ----
+    static constexpr std::size_t kSampleBufferSamples = 4096;
+    // The encoder, made and bound to its signal-processing channel once.
+    CGsmEncoder& SpeechEncoder();
+    // Takes `count` read samples of mode 13 into frames; sends each
+    // completed pair of coded frames.
+    void CollectSpeech(std::int32_t count);
+    // Hands a block of audio to the receiver object for the audio
+    // destinations.
+    virtual void PassAudio(std::int32_t mode, std::int32_t blockSize, const std::uint8_t* data, std::uint32_t bytes);
+    // The 16-bit samples of a read as delivered: big-endian.
+    std::array<std::uint8_t, 2 * kSampleBufferSamples> sampleBuffer_{};
+    std::array<std::int16_t, kSpeechFrameSamples> speechFrame_{};
+    std::int32_t speechFill_ = 0;
+    std::uint8_t secondFrame_ = 0;
+    std::array<std::uint8_t, kSpeechPairBytes> speechPair_{};
     // ---- end of remote audio: private part ----
 
     receiver::TimerHandle refreshTimer_ = receiver::kNoTimer;

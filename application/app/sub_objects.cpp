@@ -82,10 +82,7 @@ void CReceiverApp::CreateSubObjects() {
     createOnce(digitalScan_, device, *this);
     AttachHere(*digitalScan_);
     createOnce(testSequencer_);
-    if (speechEncoder_ == nullptr) {
-        speechEncoder_ = std::make_unique<CGsmEncoder>();
-        speechEncoder_->SetUpDsp();
-    }
+    SpeechEncoder();
     CReceiverAppBase::StartUp();
     device.SetFieldStrengthStatus(0, this);
     if (antennaTable_ == nullptr) {

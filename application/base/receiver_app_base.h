@@ -138,7 +138,7 @@ public:
     // number and test points published, the application tick started.
     virtual void StartUp();
     StatusRecord CheckRequest(const receiver::CParamRequest& request) override;
-    virtual StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request);
+    StatusRecord CheckBandwidthRequest(const receiver::CParamRequest& request) override;
     // After each module start: equipment flags, status and label of the
     // module in the receiver object, then a 50 ms pause.
     void OnModuleStarted(modules::CModule* module, std::int32_t type) override;
@@ -165,6 +165,8 @@ protected:
     virtual void Halt();
     // Writes the non-volatile parameter image out.
     virtual void FlushNonvolatileImage();
+    // Starts the 30 ms application tick.
+    void startAppTimer();
 
     // Changes the AUX output latch one nibble at a time, in the order
     // given, the whole latch written after each.
@@ -213,7 +215,6 @@ private:
     void publishVersions();
     void publishSerialNumber();
     void publishTestPoints();
-    void startAppTimer();
     modules::CRemoteInterface* remoteModule() const;
     // The monitoring steps.
     void checkNextTestPoint();

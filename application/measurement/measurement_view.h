@@ -12,6 +12,8 @@
 
 namespace application {
 
+class CScanRun;
+
 class CMeasurementView : public receiver::CGeneric {
 public:
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
@@ -20,6 +22,9 @@ public:
     modules::ExtendedLevelResultMsg last{};
     bool hasModulation = false;
     std::uint32_t results = 0;
+    // The scan that receives the level results; the application sets it
+    // before it starts or continues the runs of operating modes 0 to 3.
+    CScanRun* currentScan = nullptr;
 };
 
 }  // namespace application

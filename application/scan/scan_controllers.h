@@ -16,6 +16,24 @@ class CReceiverListener;
 
 namespace application {
 
+// The scan status the receiver object keeps (GetScanStatus).
+namespace scan_status {
+inline constexpr std::int16_t idle = 0;
+inline constexpr std::int16_t underTest = 1;
+inline constexpr std::int16_t running = 2;
+inline constexpr std::int16_t holding = 3;
+}  // namespace scan_status
+
+// The operating modes (GetOperatingMode) and the run of each.
+namespace operating_mode {
+inline constexpr std::int16_t cw = 0;
+inline constexpr std::int16_t memoryScan = 1;
+inline constexpr std::int16_t sweep = 2;
+inline constexpr std::int16_t digitalScan = 3;
+inline constexpr std::int16_t fastLevelCw = 4;
+inline constexpr std::int16_t list = 5;
+}  // namespace operating_mode
+
 // The run of an operating mode as far as it is built: it is started
 // afresh, continued or stopped, and is either idle or not.
 class CScanRun : public receiver::CGeneric {
@@ -33,7 +51,19 @@ class CFixedFreqScan : public CScanRun {};
 class CFreqScan : public CScanRun {};
 class CMemScan : public CScanRun {};
 class CListScan : public CScanRun {};
-class CFastLevelScan {};
+
+// The FASTLEVCW run, a plain object: it only switches the IF signal
+// processor's fast level measurement on and off, as far as it is built.
+class CFastLevelScan {
+public:
+    virtual ~CFastLevelScan() = default;
+    virtual void Start() { running_ = true; }
+    virtual void Stop() { running_ = false; }
+    bool IsRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+};
 
 // The column of the digital scan's graph that stands for the marker when
 // the frequency lies off the graph.
@@ -51,9 +81,21 @@ public:
     // range and answers its column.
     std::int32_t SetMarkerFrequency(std::uint32_t frequency);
 
+    // The trace's settings and searches as far as they are built: the
+    // modes are kept, and no trace is held yet, so a search finds nothing
+    // (answers 0).
+    virtual void SetDiffMode(std::int16_t mode) { diffMode_ = mode; }
+    virtual void ClearTrace(std::int16_t averageType) { averageType_ = averageType; }
+    virtual std::uint32_t FindMaximum() { return 0; }
+    virtual std::uint32_t FindNextPeak(std::uint32_t, std::int32_t) { return 0; }
+    std::int16_t diffMode() const { return diffMode_; }
+    std::int16_t averageType() const { return averageType_; }
+
 private:
     receiver::CDevice& device_;
     receiver::CReceiverListener& application_;
+    std::int16_t diffMode_ = 0;
+    std::int16_t averageType_ = 0;
 };
 
 }  // namespace application

@@ -89,7 +89,7 @@ void CRxHardware::AddMemory() {
     }
 }
 
-void CRxHardware::Start(ModuleStartObserver* application) {
+void CRxHardware::FindModules() {
     CModuleRegistry& registry = *ModuleRegistry;
     dcConverter_ = registry.FindByType(ModuleType::dcConverter);
     frontend1_ = static_cast<CFrontend1*>(registry.FindByType(ModuleType::frontend1));
@@ -101,7 +101,11 @@ void CRxHardware::Start(ModuleStartObserver* application) {
     ifPanorama_ = static_cast<CIfPanorama*>(registry.FindByType(ModuleType::ifPanorama));
     panoramaDdc_ = static_cast<CIfPanoramaDdc*>(registry.FindByType(ModuleType::ifPanoramaDdc));
     frontPanel_ = registry.FindByType(ModuleType::frontPanel);
+}
 
+void CRxHardware::Start(ModuleStartObserver* application) {
+    FindModules();
+    CModuleRegistry& registry = *ModuleRegistry;
     StartAndAnnounce(application, frontPanel_, ModuleType::frontPanel);
     AddMemory();
     StartAndAnnounce(application, dcConverter_, ModuleType::dcConverter);

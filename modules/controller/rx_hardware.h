@@ -71,6 +71,9 @@ public:
     virtual void SetMeasureTime(std::uint32_t microseconds, std::int32_t useDefault);
     virtual std::uint64_t NextSwitchFrequency(std::uint64_t frequency);
     virtual std::uint64_t GetSweepRateFactor();
+    // Takes the fitted modules from the published registry by type.
+    void FindModules();
+    // Finds the modules, then starts each in the fixed order.
     virtual void Start(ModuleStartObserver* application);
     virtual void Tune(std::uint64_t frequency, std::int32_t restartMode);
     virtual void PrepareTuneList(std::int32_t count, const std::uint32_t* frequencies);

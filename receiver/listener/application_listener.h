@@ -28,6 +28,9 @@ public:
     // receiver's present state (scans, fitted modules, operating mode);
     // error-table index 0 accepts. The base accepts everything.
     virtual StatusRecord CheckRequest(const CParamRequest&) { return {}; }
+    // The narrower check of a memory channel's bandwidth, demodulation and
+    // AFC taken together; the base accepts everything.
+    virtual StatusRecord CheckBandwidthRequest(const CParamRequest&) { return {}; }
     // Called by the power-fail interrupt process: notes the time and posts
     // SIG_POWER_FAIL to the application's own process.
     virtual void PostPowerFail() {}

@@ -24,9 +24,6 @@ constexpr std::uint8_t kCommandError = 1;
 constexpr std::uint8_t kInvalidCharacter = 2;
 constexpr std::uint8_t kInvalidBlockData = 28;
 
-// User texts with a frequency in MHz appended.
-constexpr bool takesFrequency(std::uint8_t userText) { return userText == 52 || userText == 53 || userText == 61; }
-
 }  // namespace
 
 void CScpiParser::Init() {
@@ -406,22 +403,11 @@ void CScpiParser::report(const receiver::StatusRecord& record, bool withUnitText
     if (record.errorIndex == 0) {
         return;
     }
-    char text[kErrorMessageTextSize + 16]{};
-    const char* detail = nullptr;
-    if (record.userText == 0) {
-        if (withUnitText && unitStart_ != nullptr && input_ < tokenStart_) {
-            tokenStart_[-1] = '\0';
-            detail = unitStart_;
-        }
-    } else if (record.userText < romdata::kUserTextCount) {
-        std::strncpy(text, romdata::kUserTextTable[record.userText], kErrorMessageTextSize - 2);
-        if (takesFrequency(record.userText) && std::strlen(text) < 37) {
-            char megahertz[12];
-            UnsignedToText(record.value / 1000000, megahertz);
-            std::strcat(text, megahertz);
-            std::strcat(text, " MHz");
-        }
-        detail = text;
+    char text[kStatusDetailBytes]{};
+    const char* detail = StatusRecordDetail(record, text);
+    if (record.userText == 0 && withUnitText && unitStart_ != nullptr && input_ < tokenStart_) {
+        tokenStart_[-1] = '\0';
+        detail = unitStart_;
     }
     if (statusSink_ != nullptr) {
         auto* message = receiver::NewMessage<CErrorMessage>(record.errorIndex, detail);

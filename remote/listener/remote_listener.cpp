@@ -9,6 +9,7 @@
 #include "receiver/device/device.h"
 #include "remote/session/lan_session.h"
 #include "remote/session/session_reader.h"
+#include "remote/status/status_signals.h"
 
 namespace remote {
 
@@ -92,6 +93,15 @@ void CRemoteListener::primeStatus() {
     SetEquipmentFlag(device_->GetEquipmentFlag(), nullptr);
     SetSquelchOpen(static_cast<std::int16_t>(device_->GetSquelchOpen()), nullptr);
     SetAttenuatorActive(static_cast<std::int16_t>(device_->GetAttenuatorActive()), nullptr);
+}
+
+// Posted: the caller runs in the receiver object's process, the status
+// part in the session's output process. Nothing before the session runs.
+void CRemoteListener::ReportStatus(receiver::StatusRecord status, receiver::CReceiverListener*,
+                                   receiver::CReceiverListener*) {
+    if (statusPart_.OwnerProcess() == ose::no_process) return;
+    char text[kStatusDetailBytes]{};
+    statusPart_.Post(receiver::NewMessage<CErrorMessage>(status.errorIndex, StatusRecordDetail(status, text)));
 }
 
 void CRemoteListener::StartReader() { ose::start(reader_->OwnerProcess()); }

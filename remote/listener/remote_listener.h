@@ -41,6 +41,12 @@ public:
     void Start();
     void StartReader();
 
+    // A status message of the receiver (a refused or failed built-in test,
+    // a module's failure) for this session: an entry of its error queue,
+    // with the record's user text as the detail.
+    void ReportStatus(receiver::StatusRecord status, receiver::CReceiverListener* sender,
+                      receiver::CReceiverListener* target) override;
+
     remote::CRemoteSession* Session() const;
     CScpiStatus& StatusPart() { return statusPart_; }
     CCommandExecutor& Executor() { return executor_; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "receiver/runtime/generic_message.h"
+#include "receiver/status_record.h"
 
 namespace remote {
 
@@ -30,6 +31,13 @@ struct CErrorMessage : receiver::CGenericMessage {
     // Copies at most 45 characters of `detail`; none gives no text.
     CErrorMessage(std::uint8_t index, const char* detail);
 };
+
+// The detail text of a status record for the error queue: its user text,
+// with the frequency in MHz appended for the three texts that carry one
+// when it fits; null for a record without a user text (0, or none of the
+// table's). `text` takes the detail.
+inline constexpr std::size_t kStatusDetailBytes = kErrorMessageTextSize + 16;
+const char* StatusRecordDetail(const receiver::StatusRecord& record, char (&text)[kStatusDetailBytes]);
 
 // A message without payload (error query, ist query, clear, preset, init).
 struct StatusMessage : receiver::CGenericMessage {

@@ -30,6 +30,8 @@ TEST_F(CharacterDataLanTest, KeywordSettingsReachTheReceiverAndLimitQueriesAnswe
         std::int32_t expected;
     };
     const std::vector<Setting> settings = {
+        // USB takes no bandwidth above 9 kHz.
+        {"BAND 2400", [] { return device().GetBandwidth(); }, 2400},
         {"DEM USB", [] { return device().GetDemodulation(); }, 4},
         {"DET FAST", [] { return device().GetDetector(); }, 2},
         {"OUTP:SQU:CONT MEM", [] { return device().GetSquelchControl(); }, 1},

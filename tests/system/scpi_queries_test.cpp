@@ -115,8 +115,10 @@ TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
         {nullptr, request([](CParamRequest& r) { r.SetOperatingMode(0); }), "FREQ:MODE?", "CW"},
         {"FREQ:DSC:STAR 88 MHz", {}, "FREQ:DSC:STAR?", "88000000"},
         {"FREQ:DSC:STOP 108 MHz", {}, "FREQ:DSC:STOP?", "108000000"},
-        {"FREQ:DSC:CENT 98 MHz", {}, "FREQ:DSC:CENT?", "98000000"},
+        // The span first: a centre of 98 MHz fits the frequency range with a
+        // span of 20 MHz, not with the wider default span.
         {"FREQ:DSC:SPAN 20 MHz", {}, "FREQ:DSC:SPAN?", "20000000"},
+        {"FREQ:DSC:CENT 98 MHz", {}, "FREQ:DSC:CENT?", "98000000"},
         {"FREQ:DSC:RES:AUTO ON", {}, "FREQ:DSC:RES:AUTO?", "1"},
         {nullptr, request([](CParamRequest& r) { r.SetDscanSpeed(3); }), "FREQ:DSC:SPE?", "HIGH"},
         {"FREQ:DSC:FCH ON", {}, "FREQ:DSC:FCH?", "1"},
@@ -124,7 +126,14 @@ TEST_F(ScpiQueriesTest, EveryReceiverSettingIsQueriedBackExactly) {
         {"GCON 50", {}, "GCON?", "50"},
         {"GCON:STEP 5", {}, "GCON:STEP?", "5"},
         {nullptr, request([](CParamRequest& r) { r.SetGainControlMode(1); }), "GCON:MODE?", "FIX"},
-        {nullptr, request([](CParamRequest& r) { r.SetDemodulation(4); }), "DEM?", "USB"},
+        // USB takes neither a bandwidth above 9 kHz nor AFC.
+        {nullptr,
+         request([](CParamRequest& r) {
+             r.SetBandwidth(2400);
+             r.SetAfc(0);
+             r.SetDemodulation(4);
+         }),
+         "DEM?", "USB"},
         {nullptr, request([](CParamRequest& r) { r.SetReferenceSource(1); }), "ROSC:SOUR?", "INT"},
         {nullptr, {}, "ROSC:FREQ?;:ROSC:EXT:FREQ?", "10000000;10000000"},
         {"VOLT:AC:RANG:STEP 5", {}, "VOLT:AC:RANG:STEP?", "5"},

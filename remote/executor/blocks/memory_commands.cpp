@@ -334,7 +334,7 @@ void CCommandExecutor::applyMemoryContents(StatusRecord& result) {
     check->SetAfc(record.afc);
     result = check->Error();
     receiver::ApplicationListener* application = receiver::MainApplication();
-    if (result.errorIndex == 0 && application != nullptr) result = application->CheckRequest(*check);
+    if (result.errorIndex == 0 && application != nullptr) result = application->CheckBandwidthRequest(*check);
     receiver::DeleteMessage(check);
     if (result.errorIndex != 0) return;
 

@@ -1,0 +1,129 @@
+// One frame through the encoder: preprocessing, the linear-prediction
+// analysis, the short-term analysis filter with the coefficients
+// interpolated between the previous frame's and this one's, and the four
+// sub-segments' long-term prediction and excitation coding.
+
+#include "application/audio/gsm_encoder.h"
+
+#include <algorithm>
+
+#include "application/audio/gsm_arithmetic.h"
+#include "application/audio/gsm_lpc_analysis.h"
+
+namespace application {
+
+using gsm::add;
+using gsm::multRound;
+using gsm::Word;
+
+namespace {
+
+constexpr int kOrder = 8;
+constexpr int kSubSegmentSamples = 40;
+
+// The reflection coefficient from an interpolated log-area ratio.
+Word ReflectionFromLar(Word lar) {
+    const Word magnitude = gsm::absolute(lar);
+    Word temp = 0;
+    if (magnitude < 11059) {
+        temp = static_cast<Word>(magnitude * 2);
+    } else if (magnitude < 20070) {
+        temp = static_cast<Word>(magnitude + 11059);
+    } else {
+        temp = add(static_cast<Word>(magnitude >> 2), 26112);
+    }
+    return lar < 0 ? static_cast<Word>(-temp) : temp;
+}
+
+}  // namespace
+
+CGsmEncoder::CGsmEncoder() = default;
+
+CGsmEncoder::~CGsmEncoder() {
+    if (jobBlock_ != nullptr) {
+        auto* pool = static_cast<ose::Signal*>(jobBlock_);
+        ose::free_buf(&pool);
+    }
+}
+
+void CGsmEncoder::EncodeFrame(const std::int16_t* samples, GsmFrameParameters& frame) {
+    Word so[kSpeechFrameSamples];
+    Preprocess(samples, so);
+    gsm::LpcAnalysis(so, frame.LARc.data());
+    ShortTermAnalysisFilter(frame.LARc.data(), so);
+    Word* dp = dp0 + kLtpHistory;
+    for (std::size_t k = 0; k < kSubSegments; ++k, dp += kSubSegmentSamples) {
+        LongTermPredictor(so + k * kSubSegmentSamples, dp, &frame.Nc[k], &frame.bc[k]);
+        RpeEncoding(&frame.xmaxc[k], &frame.Mc[k], frame.xMc.data() + k * kPulsesPerSubSegment);
+        // dp held the prediction; with the coded excitation it becomes the
+        // reconstructed residual that later sub-segments predict from.
+        for (int i = 0; i < kSubSegmentSamples; ++i) dp[i] = add(e[5 + i], dp[i]);
+    }
+    std::copy(dp0 + kSpeechFrameSamples, dp0 + kSpeechFrameSamples + kLtpHistory, dp0);
+}
+
+// Downscaling to 13 bits, offset compensation by a first-order high-pass
+// filter and pre-emphasis.
+void CGsmEncoder::Preprocess(const std::int16_t* samples, Word* so) {
+    for (std::size_t k = 0; k < kSpeechFrameSamples; ++k) {
+        const auto SO = static_cast<Word>((samples[k] >> 3) * 4);
+        const auto s1 = static_cast<Word>(SO - z1);
+        z1 = SO;
+        gsm::Long L_s2 = gsm::Long{s1} * 32768;
+        auto msp = static_cast<Word>(L_z2 >> 15);
+        const auto lsp = static_cast<Word>(L_z2 - gsm::Long{msp} * 32768);
+        L_s2 += multRound(lsp, 32735);
+        L_z2 = gsm::addLong(gsm::Long{msp} * 32735, L_s2);
+        const gsm::Long L_temp = gsm::addLong(L_z2, 16384);
+        msp = multRound(mp, -28180);
+        mp = static_cast<Word>(L_temp >> 15);
+        so[k] = add(mp, msp);
+    }
+}
+
+void CGsmEncoder::ShortTermAnalysisFilter(const std::int16_t* LARc, Word* s) {
+    Word* present = LARpp[j];
+    j = static_cast<Word>(j ^ 1);
+    const Word* previous = LARpp[j];
+    gsm::DecodeLars(LARc, present);
+    // Segments of the frame with how much of the previous frame's ratios
+    // they keep: 3/4, 1/2, 1/4 and none.
+    struct Segment {
+        int start, count;
+    };
+    constexpr Segment kSegments[] = {{0, 13}, {13, 14}, {27, 13}, {40, 120}};
+    for (int segment = 0; segment < 4; ++segment) {
+        Word rp[kOrder];
+        for (int i = 0; i < kOrder; ++i) {
+            const Word old = previous[i];
+            const Word now = present[i];
+            Word lar = now;
+            if (segment == 0) {
+                lar = add(add(static_cast<Word>(old >> 2), static_cast<Word>(now >> 2)), static_cast<Word>(old >> 1));
+            } else if (segment == 1) {
+                lar = add(static_cast<Word>(old >> 1), static_cast<Word>(now >> 1));
+            } else if (segment == 2) {
+                lar = add(add(static_cast<Word>(old >> 2), static_cast<Word>(now >> 2)), static_cast<Word>(now >> 1));
+            }
+            rp[i] = ReflectionFromLar(lar);
+        }
+        ShortTermFilterSegment(rp, kSegments[segment].count, s + kSegments[segment].start);
+    }
+}
+
+// The lattice filter of order 8 on `count` samples, in place.
+void CGsmEncoder::ShortTermFilterSegment(const Word* rp, std::int32_t count, Word* s) {
+    for (std::int32_t k = 0; k < count; ++k) {
+        Word di = s[k];
+        Word sav = di;
+        for (int i = 0; i < kOrder; ++i) {
+            const Word ui = u[i];
+            u[i] = sav;
+            sav = add(ui, multRound(rp[i], di));
+            di = add(di, multRound(rp[i], ui));
+        }
+        s[k] = di;
+    }
+}
+
+}  // namespace application

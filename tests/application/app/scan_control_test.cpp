@@ -1,0 +1,147 @@
+// The operating modes and the scans' reports: which run a start or an
+// abort reaches, what a mode change does to the periodic CW measurement,
+// and what the application does while a scan runs, holds or stops.
+
+#include <array>
+
+#include "modules/board/cpld.h"
+#include "modules/controller/rx_hardware.h"
+#include "modules/dsp/if_section.h"
+#include "platform/ose/ose.h"
+#include "tests/application/app/receiver_app_fixture.h"
+
+namespace application::testing {
+namespace {
+
+constexpr std::int16_t kPeriodic = 1;
+constexpr std::int16_t kContinuous = 0;
+constexpr std::uint32_t kSquelchLine = 0x02;
+constexpr std::uint32_t kAudioMuted = 0x100;
+
+// Which runs are going: fixed-frequency, memory, frequency, digital,
+// fast-level, list.
+using Running = std::array<bool, 6>;
+
+Running runningOf(const CReceiverApp& app) {
+    return {!app.fixedFreqScan()->IsIdle(), !app.memScan()->IsIdle(), !app.freqScan()->IsIdle(),
+            !app.digitalScan()->IsIdle(), app.fastLevelScan()->IsRunning(), !app.listScan()->IsIdle()};
+}
+
+void startEveryRun(CReceiverApp& app) {
+    for (CScanRun* run : std::initializer_list<CScanRun*>{app.fixedFreqScan(), app.memScan(), app.freqScan(),
+                                                          app.digitalScan(), app.listScan()}) {
+        run->Start();
+    }
+    app.fastLevelScan()->Start();
+}
+
+using ScanControlTest = ReceiverAppTest;
+
+TEST_F(ScanControlTest, InitiateStartsOrContinuesTheRunOfTheOperatingModeAlone) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        const std::array<CScanRun*, 4> viewed{app.fixedFreqScan(), app.memScan(), app.freqScan(), app.digitalScan()};
+        for (std::int16_t mode = 0; mode <= 5; ++mode) {
+            for (const std::int16_t flag : {std::int16_t{0}, std::int16_t{1}}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " flag " << flag);
+                device.SetOperatingMode(mode, &app);
+                app.Abort(nullptr);
+                app.measurementView()->currentScan = nullptr;
+                app.Initiate(flag, nullptr);
+                Running expected{};
+                expected[static_cast<std::size_t>(mode)] = true;
+                EXPECT_EQ(runningOf(app), expected);
+                EXPECT_EQ(app.measurementView()->currentScan,
+                          mode < 4 ? viewed[static_cast<std::size_t>(mode)] : nullptr);
+            }
+        }
+    });
+}
+
+TEST_F(ScanControlTest, AbortStopsEveryRunButAPeriodicCwMeasurement) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        device.SetOperatingMode(0, &app);
+        device.SetMeasureMode(kPeriodic, &app);
+        startEveryRun(app);
+        app.Abort(nullptr);
+        EXPECT_EQ(runningOf(app), (Running{true, false, false, false, false, false}));
+
+        device.SetMeasureMode(kContinuous, &app);
+        app.Abort(nullptr);
+        EXPECT_EQ(runningOf(app), Running{});
+
+        device.SetOperatingMode(2, &app);
+        device.SetMeasureMode(kPeriodic, &app);
+        startEveryRun(app);
+        app.Abort(nullptr);
+        EXPECT_EQ(runningOf(app), Running{}) << "periodic measurement outside CW";
+    });
+}
+
+// The mode switch of the receiver object tells the application after
+// the new mode is in force.
+TEST_F(ScanControlTest, WithPeriodicMeasurementCwStartsItAndAnotherModeEndsIt) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        device.SetOperatingMode(2, &device);
+        device.SetMeasureMode(kPeriodic, &app);
+        device.SetOperatingMode(0, &device);
+        EXPECT_FALSE(app.fixedFreqScan()->IsIdle()) << "the periodic CW measurement starts";
+        device.SetOperatingMode(2, &device);
+        EXPECT_TRUE(app.fixedFreqScan()->IsIdle()) << "SWEEP ends it";
+    });
+}
+
+TEST_F(ScanControlTest, ARunningScanMutesTheAudioDropsTheLineAndHidesTheLevelAndAHeldOneTunes) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        modules::CRxHardware& hardware = *app.hardware();
+        device.SetOperatingMode(2, &app);
+        modules::DriverCpldShadow->strobe |= kSquelchLine;
+        device.SetLevel(450, &app);
+        app.OnScanRunning();
+        EXPECT_EQ(device.GetScanStatus(), scan_status::running);
+        EXPECT_EQ(app.audioMuted(), 1);
+        EXPECT_EQ(hardware.dspIfSection()->audio, kAudioMuted);
+        EXPECT_EQ(modules::DriverCpldShadow->strobe & kSquelchLine, 0u);
+        EXPECT_EQ(device.GetLevel(), device.GetMinLevel());
+
+        device.SetFrequency(123'400'000, &app);
+        EXPECT_NE(hardware.frequency(), 123'400'000u) << "the application was not told";
+        app.OnScanSignal();
+        EXPECT_EQ(device.GetScanStatus(), scan_status::holding);
+        EXPECT_EQ(hardware.frequency(), 123'400'000u) << "tuned to the held frequency";
+
+        device.SetFrequency(234'500'000, &app);
+        app.OnScanStopped();
+        EXPECT_EQ(device.GetScanStatus(), scan_status::idle);
+        EXPECT_EQ(hardware.frequency(), 234'500'000u) << "the stored frequency back";
+        EXPECT_NE(app.refreshTimer(), receiver::kNoTimer) << "outside LIST the timers run on";
+    });
+}
+
+// While a LIST run lasts the application's timers pause (and with its
+// tick the module monitoring) and its process runs at priority 2.
+TEST_F(ScanControlTest, AListRunPausesTheTimersAndRaisesThePriorityUntilItEnds) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        const ose::PROCESS process = app.OwnerProcess();
+        const ose::OSPRIORITY before = ose::get_pri(process);
+        ASSERT_NE(before, 2);
+        ASSERT_NE(app.refreshTimer(), receiver::kNoTimer);
+        ASSERT_NE(app.appTimer(), receiver::kNoTimer);
+        device.SetOperatingMode(5, &app);
+
+        app.OnScanRunning();
+        EXPECT_EQ(app.refreshTimer(), receiver::kNoTimer);
+        EXPECT_EQ(app.appTimer(), receiver::kNoTimer);
+        EXPECT_EQ(app.afcTimer(), receiver::kNoTimer);
+        EXPECT_EQ(app.squelchHoldTimer(), receiver::kNoTimer);
+        EXPECT_EQ(ose::get_pri(process), 2);
+
+        app.OnScanStopped();
+        EXPECT_NE(app.refreshTimer(), receiver::kNoTimer);
+        EXPECT_NE(app.appTimer(), receiver::kNoTimer);
+        EXPECT_EQ(ose::get_pri(process), before);
+        EXPECT_EQ(device.GetScanStatus(), scan_status::idle);
+    });
+}
+
+}  // namespace
+}  // namespace application::testing
