@@ -147,6 +147,27 @@ TEST_F(MeasurementControlTest, TheSquelchOutputLineCanBeDisabledAndEnabledAgain)
     });
 }
 
+// The squelch gate mutes the IF signal processor's audio while the level
+// is below the threshold and opens it again above; PAR_SQUELCH_OPEN
+// follows.
+TEST_F(MeasurementControlTest, TheSquelchGateMutesTheAudioBelowTheThreshold) {
+    run([&] {
+        inReceiver([](CDevice& device, CReceiverApp& app) {
+            device.SetSquelchThreshold(-30, nullptr);
+            device.SetSquelchState(1, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 1);
+            EXPECT_EQ(app.audioMuted(), 0);
+            device.SetSquelchThreshold(110, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 0);
+            EXPECT_EQ(app.audioMuted(), 1);
+            EXPECT_EQ(app.hardware()->dspIfSection()->audio, 0x100u) << "the processor mutes";
+            device.SetSquelchThreshold(-30, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 1);
+            EXPECT_EQ(app.audioMuted(), 0);
+        });
+    });
+}
+
 // A level the IF signal processor marks as no value (2000: here a
 // carrier at the top of its range) leaves the published level and its status as
 // they were: one being measured does not turn valid. A measured one is

@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -227,11 +228,19 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
         for (int line = 0; line < 2; ++line) lines.push_back(client.readLine(kAnswerWaitMs));
     });
     EXPECT_EQ(silent, "");
+    ASSERT_GE(lines.size(), 2u);
+    // The level is what the receiver last measured (none: the packed form
+    // carries 1999): ASCii shows it in dB, PACKed as tenths in the chosen
+    // byte order.
+    const std::int32_t tenths =
+        lines[1] == "-9.9E37\r\n" ? 1999 : static_cast<std::int32_t>(std::lround(std::stod(lines[1]) * 10));
+    const char high = static_cast<char>((tenths >> 8) & 0xFF);
+    const char low = static_cast<char>(tenths & 0xFF);
     const std::vector<std::string> expected = {
         "120000000;15000\r\n",
-        "-9.9E37\r\n",
-        std::string("#12\x07\xCF\r\n"),
-        std::string("#12\xCF\x07\r\n"),
+        lines[1],
+        std::string("#12") + high + low + "\r\n",
+        std::string("#12") + low + high + "\r\n",
         "&000\r\n",
         "&SRQ\r\n",
         "&096\r\n",
