@@ -55,19 +55,21 @@ void CReceiverApp::RefreshMeasurement() {
     }
 }
 
+// A reading without a result leaves the published result and its status
+// as they are: a level never measured, or one being measured again after
+// a change of the receive path, must not read as valid.
 void CReceiverApp::UpdateLevel() {
     std::int32_t reading = 0;
-    if (ReadLevel(&reading)) {
-        const auto level = static_cast<std::int16_t>(reading - hardware_->UpdateLevelCorrection());
-        device_->SetLevel(level, this);
-        if (antennaTable_ != nullptr) {
-            const std::int32_t factor = antennaTable_->Lookup(antennaTable_->frequency());
-            if (factor != kNoAntennaFactor) {
-                device_->SetFieldStrength(static_cast<std::int16_t>(level + factor), this);
-                device_->SetFieldStrengthStatus(kResultValid, this);
-            } else {
-                device_->SetFieldStrengthStatus(kNoResult, this);
-            }
+    if (!ReadLevel(&reading)) return;
+    const auto level = static_cast<std::int16_t>(reading - hardware_->UpdateLevelCorrection());
+    device_->SetLevel(level, this);
+    if (antennaTable_ != nullptr) {
+        const std::int32_t factor = antennaTable_->Lookup(antennaTable_->frequency());
+        if (factor != kNoAntennaFactor) {
+            device_->SetFieldStrength(static_cast<std::int16_t>(level + factor), this);
+            device_->SetFieldStrengthStatus(kResultValid, this);
+        } else {
+            device_->SetFieldStrengthStatus(kNoResult, this);
         }
     }
     device_->SetLevelStatus(kResultValid, this);
@@ -75,7 +77,8 @@ void CReceiverApp::UpdateLevel() {
 
 void CReceiverApp::UpdateOffset() {
     std::int32_t offset = 0;
-    if (ReadOffset(&offset)) device_->SetFrequencyOffset(offset, this);
+    if (!ReadOffset(&offset)) return;
+    device_->SetFrequencyOffset(offset, this);
     device_->SetOffsetStatus(kResultValid, this);
 }
 

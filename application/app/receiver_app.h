@@ -95,8 +95,6 @@ public:
     // PERiodic starts the periodic measurement in CW mode; CONTinuous
     // aborts it and leaves the AFC to its timer.
     void SetMeasureMode(std::int16_t mode, CReceiverListener* sender) override;
-    receiver::TimerHandle afcTimer() const { return afcTimer_; }
-    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of measurement control ----
 
     // ---- Scan control: what the scans report ----

@@ -147,12 +147,34 @@ TEST_F(MeasurementControlTest, TheSquelchOutputLineCanBeDisabledAndEnabledAgain)
     });
 }
 
+// The squelch gate mutes the IF signal processor's audio while the level
+// is below the threshold and opens it again above; PAR_SQUELCH_OPEN
+// follows.
+TEST_F(MeasurementControlTest, TheSquelchGateMutesTheAudioBelowTheThreshold) {
+    run([&] {
+        inReceiver([](CDevice& device, CReceiverApp& app) {
+            device.SetSquelchThreshold(-30, nullptr);
+            device.SetSquelchState(1, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 1);
+            EXPECT_EQ(app.audioMuted(), 0);
+            device.SetSquelchThreshold(110, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 0);
+            EXPECT_EQ(app.audioMuted(), 1);
+            EXPECT_EQ(app.hardware()->dspIfSection()->audio, 0x100u) << "the processor mutes";
+            device.SetSquelchThreshold(-30, nullptr);
+            EXPECT_EQ(device.GetSquelchOpen(), 1);
+            EXPECT_EQ(app.audioMuted(), 0);
+        });
+    });
+}
+
 // A level the IF signal processor marks as no value (2000: here a
-// carrier beyond its range) leaves the published level as it was and
-// only marks it valid; a measured one is published.
+// carrier at the top of its range) leaves the published level and its status as
+// they were: one being measured does not turn valid. A measured one is
+// published as valid.
 TEST_F(MeasurementControlTest, ALevelWithoutAValueIsNotPublished) {
     run([&] {
-        setScene("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level 200.05 dBuV\n");
+        setScene("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level 200 dBuV\n");
         inReceiver([](CDevice& device, CReceiverApp& app) {
             device.SetFrequency(100'000'000, nullptr);
             measure(app);
@@ -160,7 +182,7 @@ TEST_F(MeasurementControlTest, ALevelWithoutAValueIsNotPublished) {
             device.SetLevelStatus(1, nullptr);
             app.RefreshMeasurement();
             EXPECT_EQ(device.GetLevel(), -123);
-            EXPECT_EQ(device.GetLevelStatus(), 2);
+            EXPECT_EQ(device.GetLevelStatus(), 1);
         });
         setScene("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level 60 dBuV\n");
         inReceiver([](CDevice& device, CReceiverApp& app) {
@@ -200,6 +222,34 @@ TEST_F(MeasurementControlTest, TheAfcStepsTowardTheSignalOnlyASecondAfterTheFreq
             app.UpdateAfc();
             EXPECT_EQ(device.GetFrequency(), 100'003'800u);
             EXPECT_NEAR(static_cast<double>(app.hardware()->frequency()), 100'003'800, 2) << "tuned there";
+        });
+    });
+}
+
+// AFC on runs the AFC timer, which re-arms itself after each step; AFC
+// off stops it. The periodic measurement steps the AFC after each of its
+// measurements instead, and the continuous one hands it back to the timer.
+TEST_F(MeasurementControlTest, TheAfcTimerRunsWhileTheAfcIsOnOutsideThePeriodicMeasurement) {
+    run([&] {
+        firmware.inFirmware([&] {
+            CDevice& device = receiver::TheDevice();
+            CReceiverApp& app = application::TheReceiverApplication();
+            InReceiverLoop::run([&] {
+                device.SetMeasureMode(0, nullptr);
+                device.SetAfc(1, nullptr);
+                EXPECT_NE(app.afcTimer(), receiver::kNoTimer);
+            });
+            ose::delay(1000);
+            InReceiverLoop::run([&] {
+                EXPECT_NE(app.afcTimer(), receiver::kNoTimer) << "re-armed after each step";
+                device.SetAfc(0, nullptr);
+                EXPECT_EQ(app.afcTimer(), receiver::kNoTimer);
+                device.SetMeasureMode(1, nullptr);
+                device.SetAfc(1, nullptr);
+                EXPECT_EQ(app.afcTimer(), receiver::kNoTimer) << "the periodic measurement steps it";
+                device.SetMeasureMode(0, nullptr);
+                EXPECT_NE(app.afcTimer(), receiver::kNoTimer) << "back to the timer";
+            });
         });
     });
 }
