@@ -189,6 +189,8 @@ public:
     CAntennaTable* antennaTable() const { return antennaTable_.get(); }
     CMeasurementView* measurementView() const { return measurementView_.get(); }
     receiver::TimerHandle refreshTimer() const { return refreshTimer_; }
+    receiver::TimerHandle afcTimer() const { return afcTimer_; }
+    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     std::uint8_t audioMuted() const { return audioMuted_; }
 
 private:

@@ -361,11 +361,13 @@ TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
             passing.connect(firmware.scpiHostPort());
         }
         steady.push_back(ask(steadyClient, "FREQ?"));
-        for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
+        // Closed connections are let go by the server in its own time.
+        for (int attempt = 0; attempt < 200 && !(after == before && descriptorsAfter == descriptorsBefore);
+             ++attempt) {
             ::usleep(20000);
             firmware.inFirmware([&] { after = sessionStateNow(); });
+            descriptorsAfter = openHostDescriptors();
         }
-        descriptorsAfter = openHostDescriptors();
     });
 
     EXPECT_EQ(steady, std::vector<std::string>(5, "110000000\r\n"));
