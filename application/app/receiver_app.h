@@ -131,8 +131,6 @@ public:
     CMemScan* memScan() const { return memScan_.get(); }
     CListScan* listScan() const { return listScan_.get(); }
     CFastLevelScan* fastLevelScan() const { return fastLevelScan_.get(); }
-    receiver::TimerHandle afcTimer() const { return afcTimer_; }
-    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of scan control ----
 
     // ---- Measurement control: the squelch output line ----
@@ -277,6 +275,8 @@ private:
     // priority, and their end.
     void PauseForListRun();
     void ResumeAfterListRun();
+    // The 200 ms refresh of the measurement.
+    void StartRefreshTimer();
     std::uint8_t dscanAutoSaved_ = 0;
     std::uint32_t savedDscanSpan_ = 1'000'000'000;
     std::uint32_t savedDscanCenter_ = 1'500'000'000;

@@ -1,7 +1,7 @@
 // The MEMory commands over SCPI change the receiver: a copy or an exchange
 // with RX moves settings between the receiver and a memory entry, an
-// exchange with an empty entry changes nothing, and a cleared entry holds
-// no channel any more.
+// exchange with an empty entry changes nothing and answers "Memory empty",
+// and a cleared entry holds no channel any more.
 
 #include <string>
 
@@ -14,6 +14,7 @@ namespace {
 using net::testing::TcpClient;
 
 const std::string kNoError = "0,\"No error\"\r\n";
+const std::string kMemoryEmpty = "-221,\"Settings conflict;Memory empty\"\r\n";
 
 using MemoryCommandsScpiTest = ScpiFirmwareTest;
 
@@ -31,13 +32,13 @@ TEST_F(MemoryCommandsScpiTest, CopyExchangeAndClearMoveSettingsBetweenTheReceive
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n");
         EXPECT_EQ(ask(client, "MEM:CONT? MEM5").substr(0, 10), "300000000,");
 
-        EXPECT_EQ(errorOf(client, "MEM:EXCH RX,MEM7"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:EXCH RX,MEM7"), kMemoryEmpty);
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n") << "an empty entry changes nothing";
         EXPECT_EQ(ask(client, "MEM:CONT? MEM7;:SYST:ERR?").substr(0, 2), "1,") << "and stays empty";
 
         EXPECT_EQ(errorOf(client, "MEM:CLE MEM5"), kNoError);
         EXPECT_EQ(ask(client, "MEM:CONT? MEM5;:SYST:ERR?").substr(0, 2), "1,");
-        EXPECT_EQ(errorOf(client, "MEM:COPY MEM5,RX"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:COPY MEM5,RX"), kMemoryEmpty);
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n");
     });
 }
