@@ -77,7 +77,7 @@ void CReceiverApp::SetOperatingMode(std::int16_t mode, CReceiverListener* sender
         return;
     }
     Abort(sender);
-    if (device_->GetAfc() == 1) SetAfc(1, nullptr);
+    if (device_->GetAfc() == 1 && afcTimer_ == receiver::kNoTimer) StartAfcTimer();
 }
 
 }  // namespace application

@@ -275,6 +275,8 @@ private:
     // priority, and their end.
     void PauseForListRun();
     void ResumeAfterListRun();
+    // The 200 ms refresh of the measurement.
+    void StartRefreshTimer();
     std::uint8_t dscanAutoSaved_ = 0;
     std::uint32_t savedDscanSpan_ = 1'000'000'000;
     std::uint32_t savedDscanCenter_ = 1'500'000'000;

@@ -9,15 +9,8 @@
 namespace application {
 namespace {
 
-constexpr std::uint32_t kRefreshPeriodUs = 200'000;
 constexpr ose::OSPRIORITY kListRunPriority = 2;
 constexpr std::int32_t kContinuousMeasurement = 0;
-
-void cancel(receiver::TimerHandle& timer) {
-    if (timer == receiver::kNoTimer) return;
-    receiver::CancelTimer(*receiver::PublishedTimerDriver(), timer);
-    timer = receiver::kNoTimer;
-}
 
 }  // namespace
 
@@ -71,22 +64,21 @@ void CReceiverApp::OnScanStopped() {
 // timers (and with the tick the module monitoring and the power-supply
 // checks) pause, and its process runs at a raised priority.
 void CReceiverApp::PauseForListRun() {
-    cancel(refreshTimer_);
-    cancel(afcTimer_);
-    cancel(squelchHoldTimer_);
-    cancel(appTimer_);
+    CancelOwnTimer(refreshTimer_);
+    CancelOwnTimer(afcTimer_);
+    CancelOwnTimer(squelchHoldTimer_);
+    CancelOwnTimer(appTimer_);
     savedPriority_ = ose::get_pri(OwnerProcess());
     ose::set_pri_for(OwnerProcess(), kListRunPriority);
 }
 
 void CReceiverApp::ResumeAfterListRun() {
-    receiver::TimerDriver& timers = *receiver::PublishedTimerDriver();
-    if (refreshTimer_ == receiver::kNoTimer) {
-        receiver::StartObjectTimer(timers, &refreshTimer_, kRefreshPeriodUs, receiver::TimerMode::keepRecord, *this,
-                                   SIG_APP_REFRESH_TIMER);
-    }
+    if (refreshTimer_ == receiver::kNoTimer) StartRefreshTimer();
     if (appTimer_ == receiver::kNoTimer) startAppTimer();
-    if (device_->GetAfc() == 1 && device_->GetMeasureMode() == kContinuousMeasurement) SetAfc(1, nullptr);
+    if (device_->GetAfc() == 1 && device_->GetMeasureMode() == kContinuousMeasurement &&
+        afcTimer_ == receiver::kNoTimer) {
+        StartAfcTimer();
+    }
     ose::set_pri_for(OwnerProcess(), savedPriority_);
 }
 

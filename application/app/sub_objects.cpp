@@ -98,6 +98,10 @@ void CReceiverApp::CreateSubObjects() {
     SetMeasureTime(device.GetMeasureTime(), &device);
     SetAverageTime(static_cast<std::int16_t>(device.GetMeasureTimeFlag()), &device);
     SetMeasureMode(static_cast<std::int16_t>(device.GetMeasureMode()), &device);
+    StartRefreshTimer();
+}
+
+void CReceiverApp::StartRefreshTimer() {
     receiver::StartObjectTimer(*receiver::PublishedTimerDriver(), &refreshTimer_, kRefreshPeriodUs,
                                receiver::TimerMode::keepRecord, *this, SIG_APP_REFRESH_TIMER);
 }

@@ -85,8 +85,11 @@ TEST_F(ScanControlTest, WithPeriodicMeasurementCwStartsItAndAnotherModeEndsIt) {
         device.SetMeasureMode(kPeriodic, &app);
         device.SetOperatingMode(0, &device);
         EXPECT_FALSE(app.fixedFreqScan()->IsIdle()) << "the periodic CW measurement starts";
+        device.SetAfc(1, &app);
+        ASSERT_EQ(app.afcTimer(), receiver::kNoTimer) << "the periodic measurement runs the AFC";
         device.SetOperatingMode(2, &device);
         EXPECT_TRUE(app.fixedFreqScan()->IsIdle()) << "SWEEP ends it";
+        EXPECT_NE(app.afcTimer(), receiver::kNoTimer) << "and the AFC goes back to its timer";
     });
 }
 
@@ -127,6 +130,7 @@ TEST_F(ScanControlTest, AListRunPausesTheTimersAndRaisesThePriorityUntilItEnds) 
         ASSERT_NE(app.refreshTimer(), receiver::kNoTimer);
         ASSERT_NE(app.appTimer(), receiver::kNoTimer);
         device.SetOperatingMode(5, &app);
+        device.SetAfc(1, &app);
 
         app.OnScanRunning();
         EXPECT_EQ(app.refreshTimer(), receiver::kNoTimer);
@@ -138,6 +142,7 @@ TEST_F(ScanControlTest, AListRunPausesTheTimersAndRaisesThePriorityUntilItEnds) 
         app.OnScanStopped();
         EXPECT_NE(app.refreshTimer(), receiver::kNoTimer);
         EXPECT_NE(app.appTimer(), receiver::kNoTimer);
+        EXPECT_NE(app.afcTimer(), receiver::kNoTimer) << "AFC on in continuous measurement";
         EXPECT_EQ(ose::get_pri(process), before);
         EXPECT_EQ(device.GetScanStatus(), scan_status::idle);
     });
