@@ -131,8 +131,6 @@ public:
     CMemScan* memScan() const { return memScan_.get(); }
     CListScan* listScan() const { return listScan_.get(); }
     CFastLevelScan* fastLevelScan() const { return fastLevelScan_.get(); }
-    receiver::TimerHandle afcTimer() const { return afcTimer_; }
-    receiver::TimerHandle squelchHoldTimer() const { return squelchHoldTimer_; }
     // ---- end of scan control ----
 
     // ---- Measurement control: the squelch output line ----

@@ -17,6 +17,8 @@ const std::string kNoError = "0,\"No error\"\r\n";
 
 using MemoryCommandsScpiTest = ScpiFirmwareTest;
 
+const std::string kMemoryEmpty = "-221,\"Settings conflict;Memory empty\"\r\n";
+
 TEST_F(MemoryCommandsScpiTest, CopyExchangeAndClearMoveSettingsBetweenTheReceiverAndTheMemory) {
     runWithClient([&] {
         TcpClient client;
@@ -31,13 +33,15 @@ TEST_F(MemoryCommandsScpiTest, CopyExchangeAndClearMoveSettingsBetweenTheReceive
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n");
         EXPECT_EQ(ask(client, "MEM:CONT? MEM5").substr(0, 10), "300000000,");
 
-        EXPECT_EQ(errorOf(client, "MEM:EXCH RX,MEM7"), kNoError);
+        // The receiver's report of the empty entry reaches the session's
+        // error queue.
+        EXPECT_EQ(errorOf(client, "MEM:EXCH RX,MEM7"), kMemoryEmpty);
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n") << "an empty entry changes nothing";
         EXPECT_EQ(ask(client, "MEM:CONT? MEM7;:SYST:ERR?").substr(0, 2), "1,") << "and stays empty";
 
         EXPECT_EQ(errorOf(client, "MEM:CLE MEM5"), kNoError);
         EXPECT_EQ(ask(client, "MEM:CONT? MEM5;:SYST:ERR?").substr(0, 2), "1,");
-        EXPECT_EQ(errorOf(client, "MEM:COPY MEM5,RX"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:COPY MEM5,RX"), kMemoryEmpty);
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n");
     });
 }
