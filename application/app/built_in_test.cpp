@@ -5,7 +5,7 @@
 // reason; the result flag tells the caller (1: refused or an error found).
 
 #include "application/app/receiver_app.h"
-#include "application/app/scan_states.h"
+#include "application/scan/scan_states.h"
 #include "modules/base/module_registry.h"
 #include "receiver/device/device.h"
 

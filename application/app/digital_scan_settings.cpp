@@ -130,7 +130,7 @@ void CReceiverApp::SetDscanLevelLimit(std::int16_t limit, CReceiverListener* sen
 void CReceiverApp::SetDscanSpeed(std::int16_t speed, CReceiverListener* sender) {
     if (DigitalScanRuns()) {
         WithDigitalScanRestart(sender, [&] { SelectSweepSpeed(speed); });
-    } else if (device_->GetScanStatus() != scan_status::running) {
+    } else if (device_->GetScanStatus() != ScanStatus::running) {
         SelectSweepSpeed(speed);
     }
 }

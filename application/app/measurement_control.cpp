@@ -4,6 +4,7 @@
 // automatic attenuator with the overload indication.
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
 #include "modules/analog/if_section_module.h"
 #include "modules/dsp/if_section.h"
 #include "receiver/device/device.h"
@@ -11,9 +12,6 @@
 namespace application {
 namespace {
 
-constexpr std::int16_t kScanIdle = 0;
-constexpr std::int16_t kTestRunning = 1;
-constexpr std::int16_t kScanHolding = 3;
 constexpr std::int16_t kResultBeingMeasured = 1;
 constexpr std::int16_t kResultValid = 2;
 constexpr std::int16_t kNoResult = 0;
@@ -21,14 +19,12 @@ constexpr std::int32_t kNoOffset = 10'000'000;
 constexpr std::int16_t kAttenuatorAuto = 2;
 // The automatic attenuator switches out 5 dB below where it switched in.
 constexpr std::int32_t kAttenuatorHysteresis = 50;
-constexpr std::int16_t kPeriodicMode = 1;
-constexpr std::int16_t kContinuousMode = 0;
 
 }  // namespace
 
 bool CReceiverApp::ScanIdleOrHolding() const {
     const std::int16_t status = device_->GetScanStatus();
-    return status == kScanIdle || status == kScanHolding;
+    return status == ScanStatus::idle || status == ScanStatus::holding;
 }
 
 // Any failed reading counts as no result: its output was not written.
@@ -42,13 +38,13 @@ bool CReceiverApp::ReadOffset(std::int32_t* offset) const {
 
 void CReceiverApp::RefreshMeasurement() {
     const std::int16_t status = device_->GetScanStatus();
-    if (status == kScanIdle || status == kScanHolding) {
+    if (status == ScanStatus::idle || status == ScanStatus::holding) {
         UpdateLevel();
         UpdateOffset();
         UpdateAttenuator();
         UpdateSquelchGate();
         UpdateSquelchLine();
-    } else if (status == kTestRunning) {
+    } else if (status == ScanStatus::builtInTest) {
         const std::int32_t level = hardware_->GetLevel();
         if (level != modules::kNoLevel) device_->SetLevel(static_cast<std::int16_t>(level), this);
         UpdateOffset();
@@ -119,12 +115,12 @@ void CReceiverApp::SetAverageTime(std::int16_t flag, CReceiverListener* sender) 
 
 void CReceiverApp::SetMeasureMode(std::int16_t mode, CReceiverListener* sender) {
     const bool continuousWave = device_->GetOperatingMode() == 0;
-    if (mode == kPeriodicMode) {
+    if (mode == MeasureMode::periodic) {
         if (!continuousWave) return;
         if (device_->GetAfc() == 1) CancelOwnTimer(afcTimer_);
         InvalidateResults();
         device_->Initiate(0, this);
-    } else if (mode == kContinuousMode) {
+    } else if (mode == MeasureMode::continuous) {
         if (continuousWave) Abort(sender);
         if (device_->GetAfc() == 1 && afcTimer_ == receiver::kNoTimer) StartAfcTimer();
     }

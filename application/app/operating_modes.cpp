@@ -3,13 +3,13 @@
 // measurement runs periodically.
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
 #include "receiver/device/device.h"
 
 namespace application {
 namespace {
 
 constexpr std::int16_t kStartAfresh = 0;
-constexpr std::int32_t kPeriodicMeasurement = 1;
 
 void stopWhenMade(CScanRun* run) {
     if (run != nullptr) run->Stop();
@@ -28,24 +28,24 @@ void CReceiverApp::StartRun(CScanRun& run, std::int16_t flag) {
 
 void CReceiverApp::Initiate(std::int16_t flag, CReceiverListener*) {
     switch (device_->GetOperatingMode()) {
-        case operating_mode::cw:
+        case OperatingMode::cw:
             if (fixedFreqScan_ != nullptr) StartRun(*fixedFreqScan_, flag);
             return;
-        case operating_mode::memoryScan:
+        case OperatingMode::mscan:
             if (memScan_ != nullptr) StartRun(*memScan_, flag);
             return;
-        case operating_mode::sweep:
+        case OperatingMode::sweep:
             if (freqScan_ != nullptr) StartRun(*freqScan_, flag);
             return;
-        case operating_mode::digitalScan:
+        case OperatingMode::dscan:
             if (digitalScan_ == nullptr) return;
             StartRun(*digitalScan_, flag);
             digitalScan_->SetMarkerFrequency(device_->GetFrequency());
             return;
-        case operating_mode::fastLevelCw:
+        case OperatingMode::fastLevelCw:
             if (fastLevelScan_ != nullptr) fastLevelScan_->Start();
             return;
-        case operating_mode::list:
+        case OperatingMode::list:
             // The list is always measured from its beginning.
             if (listScan_ != nullptr) listScan_->Start();
             return;
@@ -57,8 +57,8 @@ void CReceiverApp::Initiate(std::int16_t flag, CReceiverListener*) {
 // A periodic CW measurement keeps going: only a mode change or the switch
 // to continuous measurement ends it.
 void CReceiverApp::Abort(CReceiverListener*) {
-    const bool periodicCw = device_->GetOperatingMode() == operating_mode::cw &&
-                            device_->GetMeasureMode() == kPeriodicMeasurement;
+    const bool periodicCw = device_->GetOperatingMode() == OperatingMode::cw &&
+                            device_->GetMeasureMode() == MeasureMode::periodic;
     if (!periodicCw) stopWhenMade(fixedFreqScan_.get());
     stopWhenMade(freqScan_.get());
     stopWhenMade(memScan_.get());
@@ -71,8 +71,8 @@ void CReceiverApp::Abort(CReceiverListener*) {
 // other mode ends it and hands the AFC back to its own timer. The
 // receiver object's mode switch does the rest.
 void CReceiverApp::SetOperatingMode(std::int16_t mode, CReceiverListener* sender) {
-    if (device_->GetMeasureMode() != kPeriodicMeasurement) return;
-    if (mode == operating_mode::cw) {
+    if (device_->GetMeasureMode() != MeasureMode::periodic) return;
+    if (mode == OperatingMode::cw) {
         device_->Initiate(kStartAfresh, this);
         return;
     }

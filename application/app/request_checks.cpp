@@ -5,7 +5,7 @@
 // carry is the receiver's present one.
 
 #include "application/app/receiver_app.h"
-#include "application/app/scan_states.h"
+#include "application/scan/scan_states.h"
 #include "modules/dsp/if_section.h"
 #include "receiver/device/bandwidth_table.h"
 #include "receiver/device/device.h"

@@ -2,18 +2,13 @@
 // made the change.
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
 #include "receiver/device/device.h"
 
 namespace application {
-namespace {
-
-constexpr std::int16_t kScanRunning = 2;
-constexpr std::int16_t kDigitalScanMode = 3;
-
-}  // namespace
 
 bool CReceiverApp::DigitalScanRuns() const {
-    return device_->GetScanStatus() == kScanRunning && device_->GetOperatingMode() == kDigitalScanMode;
+    return device_->GetScanStatus() == ScanStatus::running && device_->GetOperatingMode() == OperatingMode::dscan;
 }
 
 // The receiver object passes on changes from the front panel, and a

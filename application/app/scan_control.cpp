@@ -18,7 +18,7 @@ constexpr std::int32_t kContinuousMeasurement = 0;
 // audio follow it.
 void CReceiverApp::OnScanSignal() {
     receiver::CDevice& device = *device_;
-    device.SetScanStatus(scan_status::holding, this);
+    device.SetScanStatus(ScanStatus::holding, this);
     SetFrequency(device.GetFrequency(), nullptr);
     SetSquelchState(static_cast<std::int16_t>(device.GetSquelchState()), nullptr);
     if (traceAnalysis_ != nullptr) {
@@ -32,20 +32,20 @@ void CReceiverApp::OnScanSignal() {
 // stale level is shown.
 void CReceiverApp::OnScanRunning() {
     receiver::CDevice& device = *device_;
-    device.SetScanStatus(scan_status::running, this);
+    device.SetScanStatus(ScanStatus::running, this);
     audioMuted_ = 1;
     hardware_->dspIfSection()->SetAudioMute(1);
     if (device.GetAudioRemoteMode() > 0) device.SendAudio(0, 0, nullptr, 0);
     DropSquelchLine();
     device.SetLevel(static_cast<std::int16_t>(device.GetMinLevel()), this);
     if (traceAnalysis_ != nullptr) traceAnalysis_->Detach();
-    if (device.GetOperatingMode() == operating_mode::list) PauseForListRun();
+    if (device.GetOperatingMode() == OperatingMode::list) PauseForListRun();
 }
 
 // The receive path returns to the stored settings.
 void CReceiverApp::OnScanStopped() {
     receiver::CDevice& device = *device_;
-    device.SetScanStatus(scan_status::idle, this);
+    device.SetScanStatus(ScanStatus::idle, this);
     device.Abort(this);
     SetFrequency(device.GetFrequency(), nullptr);
     SetAttenuator(static_cast<std::int16_t>(device.GetAttenuator()), nullptr);
@@ -56,7 +56,7 @@ void CReceiverApp::OnScanStopped() {
         SetDisplayMenu(static_cast<std::int16_t>(device.GetDisplayMenu()), nullptr);
         SetDisplayMode(static_cast<std::int16_t>(device.GetDisplayMode()), nullptr);
     }
-    if (device.GetOperatingMode() == operating_mode::list) ResumeAfterListRun();
+    if (device.GetOperatingMode() == OperatingMode::list) ResumeAfterListRun();
     RefreshMeasurement();
 }
 
@@ -85,7 +85,7 @@ void CReceiverApp::ResumeAfterListRun() {
 // The fast level results the IF signal processor collected since the
 // last tick, corrected for the receiver's gain, go out as a level list.
 void CReceiverApp::FastLevelListStep() {
-    if (device_->GetOperatingMode() != operating_mode::fastLevelCw) return;
+    if (device_->GetOperatingMode() != OperatingMode::fastLevelCw) return;
     std::uint32_t count = 0;
     hardware_->dspIfSection()->ReadLevelBlock(listLevels_.data(), &count);
     if (count == 0) return;

@@ -4,6 +4,7 @@
 // the squelch and attenuator hand over to the measurement control.
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
 #include "modules/dsp/if_section.h"
 #include "receiver/device/device.h"
 
@@ -11,7 +12,6 @@ namespace application {
 namespace {
 
 constexpr std::int16_t kAttenuatorAuto = 2;
-constexpr std::int16_t kScanRunning = 2;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void CReceiverApp::SetMgcLevel(std::int16_t level, CReceiverListener* sender) {
 void CReceiverApp::SetSquelchState(std::int16_t state, CReceiverListener* sender) {
     CReceiverAppBase::SetSquelchState(state, sender);
     if (state == 0) {
-        if (device_->GetScanStatus() != kScanRunning) {
+        if (device_->GetScanStatus() != ScanStatus::running) {
             audioMuted_ = 0;
             hardware_->dspIfSection()->SetAudioMute(0);
         }

@@ -4,6 +4,7 @@
 // timer started. And the signals of the application's own timers.
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
 #include "modules/base/module_registry.h"
 #include "modules/board/cpld.h"
 #include "modules/dsp/panorama_ddc.h"
@@ -19,10 +20,7 @@ constexpr receiver::StatusRecord kExpansionRamMissing{38, 27, 0};
 constexpr std::int16_t kPanoramaMenu = 1;
 constexpr std::int16_t kPanoramaDisplay = 2;
 constexpr std::int16_t kSymbolicDisplay = 1;
-constexpr std::int32_t kPeriodicMeasurement = 1;
-constexpr std::int32_t kContinuousWave = 0;
 constexpr std::uint32_t kSquelchLine = 0x02;
-constexpr std::int16_t kScanRunning = 2;
 
 template <typename Object, typename... Arguments>
 void createOnce(std::unique_ptr<Object>& object, Arguments&&... arguments) {
@@ -54,7 +52,7 @@ std::int32_t CReceiverApp::HandleSignal(receiver::CGenericMessage* message) {
 // FASTLEVCW level list while one does.
 void CReceiverApp::RunTickStep() {
     if (device_ == nullptr) return;
-    if (device_->GetScanStatus() == kScanRunning) {
+    if (device_->GetScanStatus() == ScanStatus::running) {
         FastLevelListStep();
     } else {
         RemoteAudioStep();
@@ -146,7 +144,7 @@ modules::CIfPanoramaDdc* CReceiverApp::PanoramaDdc() const {
 }
 
 bool CReceiverApp::PeriodicMeasurementRuns() const {
-    return device_->GetMeasureMode() == kPeriodicMeasurement && device_->GetOperatingMode() == kContinuousWave;
+    return device_->GetMeasureMode() == MeasureMode::periodic && device_->GetOperatingMode() == OperatingMode::cw;
 }
 
 void CReceiverApp::HandleOwnTimer(ose::SIGSELECT number, receiver::TimerHandle handle) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "application/scan/scan_states.h"
 #include "receiver/runtime/generic.h"
 
 namespace receiver {
@@ -16,23 +17,6 @@ class CReceiverListener;
 
 namespace application {
 
-// The scan status the receiver object keeps (GetScanStatus).
-namespace scan_status {
-inline constexpr std::int16_t idle = 0;
-inline constexpr std::int16_t underTest = 1;
-inline constexpr std::int16_t running = 2;
-inline constexpr std::int16_t holding = 3;
-}  // namespace scan_status
-
-// The operating modes (GetOperatingMode) and the run of each.
-namespace operating_mode {
-inline constexpr std::int16_t cw = 0;
-inline constexpr std::int16_t memoryScan = 1;
-inline constexpr std::int16_t sweep = 2;
-inline constexpr std::int16_t digitalScan = 3;
-inline constexpr std::int16_t fastLevelCw = 4;
-inline constexpr std::int16_t list = 5;
-}  // namespace operating_mode
 
 // The run of an operating mode as far as it is built: it is started
 // afresh, continued or stopped, and is either idle or not.

@@ -98,12 +98,12 @@ TEST_F(DigitalScanSettingsTest, TheSweepSpeedPicksTheFilterTableAndRestartsARunn
         EXPECT_EQ(high - low, 2);
 
         device.SetOperatingMode(2, &app);
-        device.SetScanStatus(scan_status::running, &app);
+        device.SetScanStatus(ScanStatus::running, &app);
         app.SetDscanSpeed(1, nullptr);
         EXPECT_EQ(dsp.filterTable, high) << "another scan runs";
 
         device.SetOperatingMode(3, &app);
-        device.SetScanStatus(scan_status::running, &app);
+        device.SetScanStatus(ScanStatus::running, &app);
         ASSERT_TRUE(app.digitalScan()->IsIdle());
         app.SetDscanSpeed(0, nullptr);
         EXPECT_EQ(dsp.filterTable, high);

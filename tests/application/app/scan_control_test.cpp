@@ -100,7 +100,7 @@ TEST_F(ScanControlTest, ARunningScanMutesTheAudioDropsTheLineAndHidesTheLevelAnd
         modules::DriverCpldShadow->strobe |= kSquelchLine;
         device.SetLevel(450, &app);
         app.OnScanRunning();
-        EXPECT_EQ(device.GetScanStatus(), scan_status::running);
+        EXPECT_EQ(device.GetScanStatus(), ScanStatus::running);
         EXPECT_EQ(app.audioMuted(), 1);
         EXPECT_EQ(hardware.dspIfSection()->audio, kAudioMuted);
         EXPECT_EQ(modules::DriverCpldShadow->strobe & kSquelchLine, 0u);
@@ -109,12 +109,12 @@ TEST_F(ScanControlTest, ARunningScanMutesTheAudioDropsTheLineAndHidesTheLevelAnd
         device.SetFrequency(123'400'000, &app);
         EXPECT_NE(hardware.frequency(), 123'400'000u) << "the application was not told";
         app.OnScanSignal();
-        EXPECT_EQ(device.GetScanStatus(), scan_status::holding);
+        EXPECT_EQ(device.GetScanStatus(), ScanStatus::holding);
         EXPECT_EQ(hardware.frequency(), 123'400'000u) << "tuned to the held frequency";
 
         device.SetFrequency(234'500'000, &app);
         app.OnScanStopped();
-        EXPECT_EQ(device.GetScanStatus(), scan_status::idle);
+        EXPECT_EQ(device.GetScanStatus(), ScanStatus::idle);
         EXPECT_EQ(hardware.frequency(), 234'500'000u) << "the stored frequency back";
         EXPECT_NE(app.refreshTimer(), receiver::kNoTimer) << "outside LIST the timers run on";
     });
@@ -144,7 +144,7 @@ TEST_F(ScanControlTest, AListRunPausesTheTimersAndRaisesThePriorityUntilItEnds) 
         EXPECT_NE(app.appTimer(), receiver::kNoTimer);
         EXPECT_NE(app.afcTimer(), receiver::kNoTimer) << "AFC on in continuous measurement";
         EXPECT_EQ(ose::get_pri(process), before);
-        EXPECT_EQ(device.GetScanStatus(), scan_status::idle);
+        EXPECT_EQ(device.GetScanStatus(), ScanStatus::idle);
     });
 }
 
