@@ -48,10 +48,11 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
     }
 }
 
-void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan) {
+void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves) {
     AnalogModuleDevices* frontend1 = analogModule(AnalogModuleKind::frontend1);
     if (frontend1 == nullptr) return;
-    frontend1->followSynthesizer(std::move(plan), [this](std::uint64_t frequency) { signalPath_.tune(frequency); });
+    frontend1->followSynthesizer(std::move(plan), std::move(curves),
+                                 [this](std::uint64_t frequency) { signalPath_.tune(frequency); });
 }
 
 AnalogModuleDevices* SimulatedBoard::analogModule(AnalogModuleKind kind) {
