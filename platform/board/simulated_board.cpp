@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint32_t kBatteryGood = 0x0400;
 constexpr std::uint32_t kBatteryWeak = 0x0200;
 constexpr int kPanelBus = 3;
+constexpr std::uint8_t kPreselectorFilter = 0xD1;
 
 std::uint32_t statusWordOf(std::uint32_t millivolts) {
     if (millivolts >= 3000) return kBatteryGood;
@@ -45,6 +46,12 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
     for (const AnalogModuleReport& module : rack.analogModules) {
         analogModules_.push_back(std::make_unique<AnalogModuleDevices>(module.kind, module.adc));
         analogModules_.back()->plugInto(byteBus_);
+    }
+    signalPath_.gains() = PathGains(rack);
+    if (AnalogModuleDevices* preselector = analogModule(AnalogModuleKind::preselector)) {
+        preselector->device(kPreselectorFilter)->onWrite = [this](const std::vector<std::uint8_t>& write) {
+            if (!write.empty()) signalPath_.gains().preselectorFilterWritten(write.back());
+        };
     }
 }
 

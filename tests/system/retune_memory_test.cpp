@@ -15,7 +15,9 @@
 #include "tests/system/in_receiver_loop.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's count of the bytes its allocator has handed out
+// and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace programs::testing {
