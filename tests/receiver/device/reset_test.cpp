@@ -94,7 +94,7 @@ TEST_F(ResetTest, AntennaNamesReturnToTheirResetNamesExceptPathZero) {
     runDevice([&] {
         device.SetAntennaNames("PATH ZERO", 0, nullptr, nullptr);
         device.SetAntennaNames("LOOP", 3, nullptr, nullptr);
-        ASSERT_EQ(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP");
+        ASSERT_EQ(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP         ") << "stored padded to 13 characters";
         application.heard.clear();
         device.ResetAntennaNames();
         EXPECT_NE(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP");
