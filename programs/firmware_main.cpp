@@ -24,6 +24,7 @@
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
+#include "programs/firmware_display.h"
 #include "programs/firmware_board.h"
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
@@ -69,6 +70,10 @@ constexpr const char* usage =
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
+    "  --display FILE.png|FILE.pbm|terminal\n"
+    "                      show the front panel's display after each change:\n"
+    "                      in a PNG or PBM picture (the file is replaced at\n"
+    "                      each change), or as braille text on standard error\n"
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
@@ -81,6 +86,7 @@ struct Options {
     std::string serviceCode;  // empty: no service access code
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
+    std::string display;  // empty: the display is not shown
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
@@ -142,6 +148,11 @@ constexpr ValueOption kValueOptions[] = {
     {"--scene", "a file", [](Options& options, const std::string& value) {
          options.scene = value;
          return true;
+     }},
+    {"--display", "a file name ending in .png or .pbm, or terminal",
+     [](Options& options, const std::string& value) {
+         options.display = value;
+         return programs::isDisplayTarget(value);
      }},
     {"--deadlock-watchdog", "a whole number of seconds",
      [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
@@ -253,6 +264,8 @@ int run(const Options& options) {
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
+    std::optional<programs::DisplayView> display;
+    if (!options.display.empty()) display.emplace(options.display, board.board().lcdController());
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
     const kernel::FirmwareLayers layers = programs::firmwareLayers();

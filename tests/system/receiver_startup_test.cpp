@@ -375,10 +375,21 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
         modules::CTestPoint* supply = nullptr;
         modules::TestLimit kept{};
         InLoop::run([&] {
+            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+        });
+        // The supervision selects the test point's limits at its first
+        // check, which a run after others in the process may not have
+        // reached yet.
+        bool selected = false;
+        for (int tick = 0; tick < 100 && !selected; ++tick) {
+            InLoop::run([&] { selected = supply->selectedEntry >= 0; });
+            if (!selected) ose::delay(30);
+        }
+        ASSERT_TRUE(selected);
+        InLoop::run([&] {
             receiver::ListenerTable& table = receiver::GetListenerTable();
             table.slots[2] = &counter;
             table.used = std::max(table.used, 3);
-            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
             kept = supply->limits[supply->selectedEntry];
         });
         auto observe = [&] {

@@ -1,10 +1,10 @@
-#include "graphics/display/window.h"
+#include "graphics/windows/window.h"
 
 #include <algorithm>
 #include <array>
 
 #include "data/screens/window_definitions.h"
-#include "graphics/drawing/bitmap.h"
+#include "graphics/raster/bitmap.h"
 #include "graphics/display/display_driver.h"
 #include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
@@ -211,12 +211,12 @@ Result install(Instance instance, Argument argument) {
     }
     std::int16_t bitmap = kNoBitmap;
     const WindowDefinition& definition = definitionOf(instance);
-    if (const Result failed = installBitmap(placement.rect.width, static_cast<std::uint16_t>(placement.rect.height),
-                                            definition.colourDepth, bitmap);
-        failed != kDone) {
-        return failed;
-    }
-    clearBitmap(*bitmapRecord(bitmap), definition.backgroundColour);
+    BitmapInstallRecord size{placement.rect.width, static_cast<std::uint16_t>(placement.rect.height), 0,
+                             definition.colourDepth, kNoBitmap};
+    if (const Result failed = bitmap_install(kNewBitmap, argumentOf(&size)); isFailure(failed)) return failed;
+    bitmap = size.number;
+    BitmapClearRecord background{definition.backgroundColour};
+    if (const Result failed = bitmap_clear(bitmap, argumentOf(&background)); isFailure(failed)) return failed;
     WindowState& state = stateOf(instance);
     state = WindowState{-1,
                         Letter::hidden,
@@ -293,7 +293,7 @@ std::int16_t countOf(Argument argument) { return argument == kNoArgument ? -1 : 
 bool takeDown(std::int16_t window) {
     WindowState& state = stateOf(window);
     const bool wasShown = state.isShown();
-    removeBitmap(state.bitmap);
+    bitmap_remove(state.bitmap, kNoArgument);
     state.bitmap = kNoBitmap;
     state.installed = 0;
     state.letter = Letter::notInstalled;
@@ -413,7 +413,10 @@ Result resize(Instance instance, Argument argument) {
     if (argument == kNoArgument) return Code::badCount;
     const PackedRecord record(argument);
     WindowState& state = stateOf(instance);
-    const BitmapRecord& bitmap = *bitmapRecord(state.bitmap);
+    BitmapLogicalInfo bitmap{};
+    if (const Result failed = bitmap_getLogicalInfo(state.bitmap, argumentOf(&bitmap)); isFailure(failed)) {
+        return failed;
+    }
     const int maxWidth = bitmap.width;
     const int maxHeight = bitmap.height;
     const bool relative = record.u8(4) != 0;

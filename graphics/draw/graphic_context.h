@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "graphics/drawing/bitmap.h"
-#include "graphics/drawing/raster.h"
+#include "graphics/raster/bitmap.h"
+#include "graphics/raster/raster.h"
 #include "graphics/screen_rect.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
@@ -96,7 +96,7 @@ Result graphic_init(Instance instance, Argument argument);
 Result graphic_install(Instance instance, Argument argument);
 Result graphic_remove(Instance instance, Argument argument);
 Result graphic_error(Instance instance, Argument argument);
-// Argument: a GraphicInfo (graphics/drawing/graphic_info.h) to fill.
+// Argument: a GraphicInfo (graphics/draw/graphic_info.h) to fill.
 Result graphic_getInfo(Instance instance, Argument argument);
 Result graphic_moveto(Instance instance, Argument argument);          // {i16 x; i16 y}
 Result graphic_setFgColour(Instance instance, Argument argument);     // {u8 colour}

@@ -1,11 +1,11 @@
-#include "graphics/drawing/graphic_context.h"
+#include "graphics/draw/graphic_context.h"
 
 #include <array>
 
-#include "graphics/drawing/graphic_info.h"
+#include "graphics/draw/graphic_info.h"
 #include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
-#include "graphics/display/window.h"
+#include "graphics/windows/window.h"
 
 namespace graphics {
 namespace {
@@ -133,7 +133,9 @@ Result openOnWindow(GraphicContext& context, Instance window, const AttributeSet
     if (const Result failed = window_getMapNo(window, map); isFailure(failed)) return failed;
     SheetSize sheet{};
     if (const Result failed = sheet_getSize(sheet); failed != kDone) return failed;
-    context.bitmap = bitmapRecord(map.bitmap);
+    BitmapHandleRecord handle{};
+    if (const Result failed = bitmap_getHandle(map.bitmap, argumentOf(&handle)); isFailure(failed)) return failed;
+    context.bitmap = handle.record;
     context.window = window;
     context.unitsPerPixelX = sheet.pixelWidth;
     context.unitsPerPixelY = sheet.pixelHeight;

@@ -1,4 +1,4 @@
-#include "graphics/display/bar.h"
+#include "graphics/bars/bar.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "graphics/drawing/image.h"
+#include "graphics/text/image.h"
 
 #include <algorithm>
 #include <array>

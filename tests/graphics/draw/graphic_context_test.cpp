@@ -1,5 +1,5 @@
-#include "graphics/drawing/graphic_info.h"
-#include "graphics/drawing/line_lists.h"
+#include "graphics/draw/graphic_info.h"
+#include "graphics/draw/line_lists.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace graphics::testing {

@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdlib>
 
-#include "graphics/drawing/graphic_context.h"
-#include "graphics/drawing/image.h"
-#include "graphics/drawing/line_lists.h"
+#include "graphics/draw/graphic_context.h"
+#include "graphics/text/image.h"
+#include "graphics/draw/line_lists.h"
 #include "graphics/packed_record.h"
 
 namespace graphics {
@@ -52,13 +52,20 @@ Result clipArea(const GraphicContext& context, ScreenRect& area) {
     return liesInside(area, context.clip) ? kDone : Result{Code::outsideClip};
 }
 
+void fillIn(GraphicContext& context, const ScreenRect& area, std::uint8_t mode, std::uint8_t colour) {
+    FillRectangleRecord record{context.bitmap, area.x, area.y, area.width, area.height, mode, colour};
+    rasterCall(record);
+}
+
 void fill(GraphicContext& context, const ScreenRect& area) {
-    raster_fillRectangle(*context.bitmap, area, context.mode(), context.attributes.fgColour);
+    fillIn(context, area, context.mode(), context.attributes.fgColour);
 }
 
 Result drawPixel(GraphicContext& context, Point point) {
     if (!context.clip.contains(point.x, point.y)) return context.clipActive ? kDone : Result{Code::outsideClip};
-    raster_putPixel(*context.bitmap, point.x, point.y, context.mode(), context.attributes.fgColour);
+    PutPixelRecord record{context.bitmap, context.mode(), static_cast<std::int16_t>(point.x),
+                          static_cast<std::int16_t>(point.y), context.attributes.fgColour};
+    rasterCall(record);
     return kDone;
 }
 
@@ -122,9 +129,15 @@ Result drawThinLine(GraphicContext& context, Point a, Point b) {
     if (visible != kHandedBack) return visible;
     const Point left = a.x <= b.x ? a : b;
     const Point right = a.x <= b.x ? b : a;
-    const int direction = right.y > left.y ? 1 : -1;
-    raster_line(*context.bitmap, left.x, left.y, context.mode(), context.attributes.fgColour, right.x - left.x,
-                std::abs(right.y - left.y), direction);
+    LineRecord record{context.bitmap,
+                      static_cast<std::int16_t>(left.x),
+                      static_cast<std::int16_t>(left.y),
+                      context.mode(),
+                      context.attributes.fgColour,
+                      static_cast<std::int16_t>(right.x - left.x),
+                      static_cast<std::int16_t>(std::abs(right.y - left.y)),
+                      static_cast<std::int8_t>(right.y > left.y ? 1 : -1)};
+    rasterCall(record);
     return kDone;
 }
 
@@ -195,7 +208,7 @@ Result clear(Instance instance, Argument argument) {
     GraphicContext* context = nullptr;
     if (const Result refused = graphic_enter(instance, argument, false, context); refused != kDone) return refused;
     if (!context->clip.isEmpty()) {
-        raster_fillRectangle(*context->bitmap, context->clip, WriteMode::copy, context->attributes.bgColour);
+        fillIn(*context, context->clip, WriteMode::copy, context->attributes.bgColour);
     }
     return kDone;
 }
@@ -255,8 +268,12 @@ Result drawFilled(GraphicContext& context, ScreenRect area) {
     if (const Result refused = clipArea(context, area); refused != kDone) return refused;
     if (!area.isEmpty()) {
         const DrawingAttributes& attributes = context.attributes;
-        raster_patternFillRectangle(*context.bitmap, area, context.mode(), attributes.fgColour, attributes.bgColour,
-                                    attributes.fillPattern);
+        PatternFillRecord record{context.bitmap,       area.x,
+                                 area.y,               area.width,
+                                 area.height,          context.mode(),
+                                 attributes.fgColour,  attributes.bgColour,
+                                 attributes.fillPattern.data()};
+        rasterCall(record);
     }
     return kDone;
 }
@@ -287,10 +304,19 @@ Result putImage(Instance instance, Argument argument) {
     ScreenRect area = rectOf(at.x, at.y, image.width, image.height);
     if (const Result refused = clipArea(*context, area); refused != kDone) return refused;
     if (area.isEmpty()) return kDone;
-    const MonoSource source{image.bits, static_cast<std::uint16_t>((image.width + 7) / 8),
-                            static_cast<std::int16_t>(area.x - at.x), static_cast<std::int16_t>(area.y - at.y)};
-    raster_putMonoImage(*context->bitmap, area, source, context->mode(), context->attributes.fgColour,
-                        context->attributes.bgColour);
+    MonoImageRecord drawing{context->bitmap,
+                           area.x,
+                           area.y,
+                           context->mode(),
+                           context->attributes.fgColour,
+                           context->attributes.bgColour,
+                           image.bits,
+                           static_cast<std::int16_t>(area.x - at.x),
+                           static_cast<std::int16_t>(area.y - at.y),
+                           area.width,
+                           area.height,
+                           static_cast<std::int16_t>((image.width + 7) / 8)};
+    rasterCall(drawing);
     return kDone;
 }
 

@@ -1,7 +1,7 @@
-#include "graphics/text/graphic_text.h"
+#include "graphics/draw/graphic_text.h"
 
 #include "graphics/text/font.h"
-#include "graphics/drawing/graphic_context.h"
+#include "graphics/draw/graphic_context.h"
 
 namespace graphics {
 namespace {
@@ -19,10 +19,19 @@ void drawGlyph(GraphicContext& context, const Glyph& glyph, int x, const TextSeg
     const ScreenRect area = intersection(cell, visible);
     if (area.isEmpty()) return;
     const bool inverse = (segment.writeOperation & kInverse) != 0;
-    const MonoSource source{glyph.rows, 1, static_cast<std::int16_t>(area.x - cell.x),
-                            static_cast<std::int16_t>(area.y - cell.y)};
-    raster_putMonoImage(*context.bitmap, area, source, segment.writeOperation & 0x0F,
-                        inverse ? segment.bgColour : segment.fgColour, inverse ? segment.fgColour : segment.bgColour);
+    MonoImageRecord record{context.bitmap,
+                           area.x,
+                           area.y,
+                           static_cast<std::uint8_t>(segment.writeOperation & 0x0F),
+                           inverse ? segment.bgColour : segment.fgColour,
+                           inverse ? segment.fgColour : segment.bgColour,
+                           glyph.rows,
+                           static_cast<std::int16_t>(area.x - cell.x),
+                           static_cast<std::int16_t>(area.y - cell.y),
+                           area.width,
+                           area.height,
+                           1};
+    rasterCall(record);
 }
 
 Result textOut(Instance instance, std::span<const TextSegment> segments) {

@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "graphics/screen_rect.h"
-#include "graphics/display/window_definitions.h"
+#include "graphics/windows/window_definitions.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 
