@@ -30,6 +30,7 @@
 #include "modules/small/remote_interface_module.h"
 #include "receiver/device/device.h"
 #include "receiver/device_only/version_text.h"
+#include "remote/listener/remote_listener.h"
 #include "remote/server/lan_server.h"
 
 namespace application {
@@ -262,9 +263,7 @@ void CReceiverAppBase::openSerialSession(modules::CRemoteInterface* module, cons
         delete port;
         return;
     }
-    const std::array<std::uint32_t, 6> connection{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(port)),
-                                                  0, 0, 0, 0, 0};
-    if (device_->AcceptConnection(kSerialSession, connection) < 0) {
+    if (device_->AcceptConnection(kSerialSession, remote::SerialConnection(port)) < 0) {
         delete port;
         return;
     }
