@@ -189,6 +189,7 @@ public:
     CDigitalScan* digitalScan() const { return digitalScan_.get(); }
     CAntennaTable* antennaTable() const { return antennaTable_.get(); }
     CTestSequencer* testSequencer() const { return testSequencer_.get(); }
+    TestHardware* testHardware() const { return testHardware_.get(); }
     CMeasurementView* measurementView() const { return measurementView_.get(); }
     receiver::TimerHandle refreshTimer() const { return refreshTimer_; }
     receiver::TimerHandle afcTimer() const { return afcTimer_; }

@@ -46,6 +46,14 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
         analogModules_.push_back(std::make_unique<AnalogModuleDevices>(module.kind, module.adc));
         analogModules_.back()->plugInto(byteBus_);
     }
+    fitTestGenerator(rack.testGenerator);
+}
+
+void SimulatedBoard::fitTestGenerator(const TestGeneratorDescription& generator) {
+    signalPath_.testGenerator() = TestGenerator(generator);
+    if (AnalogModuleDevices* preselector = analogModule(AnalogModuleKind::preselector)) {
+        preselector->followTestGenerator([this](bool on) { signalPath_.testGenerator().switchOn(on); });
+    }
 }
 
 void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan) {

@@ -55,6 +55,9 @@ public:
     // FRONTEND 1: the synthesizer's divider plan, and who is told the
     // receive frequency each time the word's last register is written.
     void followSynthesizer(std::vector<DividerPlanRow> plan, std::function<void(std::uint64_t)> tuned);
+    // PRESELECTOR: who is told each time test switch A, which couples the
+    // test generator in, is switched.
+    void followTestGenerator(std::function<void(bool)> switched) { generatorSwitched_ = std::move(switched); }
 
 private:
     struct Placed {
@@ -77,6 +80,7 @@ private:
     std::uint64_t word_ = 0;
     std::vector<DividerPlanRow> plan_;
     std::function<void(std::uint64_t)> tuned_;
+    std::function<void(bool)> generatorSwitched_;
 };
 
 }  // namespace board
