@@ -66,9 +66,11 @@ private:
         return ends;
     }
     test_support::ChildProgram start(const std::string& terminal) {
-        return test_support::ChildProgram({.arguments = {"/usr/bin/socat", "-", terminal + ",raw,echo=0"},
-                                           .errors = std::filesystem::temp_directory_path() / "socat_serial.err",
-                                           .input = input_[0]});
+        test_support::ChildProgram::Start start;
+        start.arguments = {"/usr/bin/socat", "-", terminal + ",raw,echo=0"};
+        start.errors = std::filesystem::temp_directory_path() / "socat_serial.err";
+        start.input = input_[0];
+        return test_support::ChildProgram(start);
     }
 
     std::array<int, 2> input_;
