@@ -164,6 +164,27 @@ TEST_F(DebugChannelsTest, AConsoleLineIsCutAt511Characters) {
     EXPECT_EQ(line, std::string(510, 'x') + "\n");
 }
 
+// A connection the host resets fails the next read: the console ends
+// instead of reading again for ever.
+TEST_F(DebugChannelsTest, AFailedReadEndsTheConsole) {
+    const int listening = boundSocket(SOCK_STREAM, host.consolePort);
+    char typed = 'x';
+    bool connectedAfter = true;
+    inKernel([&] {
+        CTestIO console;
+        console.OpenSocket(nullptr);
+        const int peer = ::accept(listening, nullptr, nullptr);
+        const linger reset{1, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(peer);
+        typed = console.ReadChar();
+        connectedAfter = console.connected();
+    });
+    ::close(listening);
+    EXPECT_EQ(typed, 0);
+    EXPECT_FALSE(connectedAfter);
+}
+
 // A dump larger than a datagram goes in pieces an IPv4 datagram carries.
 TEST_F(DebugChannelsTest, TextAndDumpsGoAsDatagrams) {
     const int text = boundSocket(SOCK_DGRAM, host.textPort);
