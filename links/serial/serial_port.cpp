@@ -131,7 +131,7 @@ std::int32_t CSerialPort::Read(std::uint8_t* buffer, std::size_t n) {
             continue;
         }
         if (errno != EAGAIN && errno != EINTR) return -1;
-        if ((ose::host::wait_fd(line_, POLLIN, -1) & (POLLERR | POLLNVAL)) != 0) return -1;
+        if ((ose::host::wait_input(line_, POLLIN) & (POLLERR | POLLNVAL)) != 0) return -1;
     }
 }
 
