@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "application/debug/debug_channels.h"
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
@@ -24,8 +25,9 @@
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
-#include "programs/firmware_display.h"
+#include "programs/debug_console.h"
 #include "programs/firmware_board.h"
+#include "programs/firmware_display.h"
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 #include "remote/executor/strings/service_access_code.h"
@@ -74,6 +76,13 @@ constexpr const char* usage =
     "                      show the front panel's display after each change:\n"
     "                      in a PNG or PBM picture (the file is replaced at\n"
     "                      each change), or as braille text on standard error\n"
+    "  --debug-host ADDRESS|ppp-peer\n"
+    "                      open the debug channels to this IPv4 address (or\n"
+    "                      to the PPP link's peer, while one is up): the\n"
+    "                      console on TCP, the operator's lines and memory\n"
+    "                      dumps on UDP (default: no debug channels)\n"
+    "  --debug-ports CONSOLE,TEXT,DUMP\n"
+    "                      the debug host's ports (default 700,701,702)\n"
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
@@ -91,6 +100,7 @@ struct Options {
     bool traceByteBus = false;
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
+    application::DebugHost debugHost;
 };
 
 // The receiver's remote-control port as it stands with fresh
@@ -107,6 +117,15 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
     if (end == text.c_str() || *end != '\0' || value == 0 || value > 65535) return false;
     port = static_cast<std::uint16_t>(value);
     return true;
+}
+
+bool parsePorts(const std::string& text, application::DebugHost& host) {
+    const std::size_t first = text.find(',');
+    const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos) return false;
+    return parsePort(text.substr(0, first), host.consolePort) &&
+           parsePort(text.substr(first + 1, second - first - 1), host.textPort) &&
+           parsePort(text.substr(second + 1), host.dumpPort);
 }
 
 // A whole number of seconds that the kernel's microsecond clock can hold.
@@ -160,6 +179,14 @@ constexpr ValueOption kValueOptions[] = {
      [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
     {"--scpi-port", "a port number from 1 to 65535",
      [](Options& options, const std::string& value) { return parsePort(value, options.scpiPort); }},
+    {"--debug-host", "an IPv4 address or ppp-peer",
+     [](Options& options, const std::string& value) {
+         options.debugHost.pppPeer = value == "ppp-peer";
+         return options.debugHost.pppPeer || (parseAddress(value, options.debugHost.address) &&
+                                              options.debugHost.address != 0);
+     }},
+    {"--debug-ports", "three port numbers from 1 to 65535, as CONSOLE,TEXT,DUMP",
+     [](Options& options, const std::string& value) { return parsePorts(value, options.debugHost); }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -271,6 +298,8 @@ int run(const Options& options) {
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);
+    application::SetDebugHost(options.debugHost);
+    if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {
         case ose::host::RunOutcome::exit_requested:

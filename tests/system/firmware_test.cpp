@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,7 +221,8 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
         EXPECT_LT(call.tick, 95u);
     }
 
-    EXPECT_EQ(printed,
+    // The serial session's terminal is whichever the host hands out.
+    EXPECT_EQ(std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N"),
               "firmware: start-up list done\n"
               "firmware: user interface running\n"
               "firmware: receiver application started\n"
@@ -253,6 +255,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module EXPANSION RAM started\n"
               "firmware: module PROCESSOR started\n"
               "firmware: module REMOTE RS232 started\n"
+              "firmware: serial remote control on /dev/pts/N\n"
               "firmware: receiver running at 100000000 Hz, level 61.2 dBuV\n"
               "firmware: power fail\n"
               "firmware: shutdown list done\n"
