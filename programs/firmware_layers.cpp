@@ -1,7 +1,12 @@
 #include "programs/firmware_layers.h"
 
+#include <algorithm>
+
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
+#include "graphics/display/display_driver.h"
+#include "links/web/picture_server.h"
+#include "links/web/web_file_server.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
 #include "paramdb/store/userbase.h"
@@ -42,7 +47,21 @@ kernel::FirmwareLayers firmwareLayers() {
             receiver::IsReceiverLoopMarkServed};
 }
 
+namespace {
+
+// The picture server's view of the display: the display driver's frame,
+// copied in one piece.
+void copyDisplayFrame(std::uint8_t* frame) {
+    const graphics::LcdFrameBuffer& shown = graphics::lcdFrameBuffer();
+    std::copy(shown.begin(), shown.end(), frame);
+}
+
+}  // namespace
+
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {
+    links::web::SetDisplayFrameSource(copyDisplayFrame);
+    links::web::StartWebFileServer();
+    links::web::StartPictureServer();
     const ose::PROCESS outOfMemory =
         ose::create_process(ose::ProcessType::prioritized, modules::kEmergencyProcessName,
                             receiver::OutOfMemoryProcessBody, kOutOfMemoryStack, kOutOfMemoryPriority);

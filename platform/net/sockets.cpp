@@ -29,6 +29,8 @@ constexpr ose::OSPRIORITY kWatcherPriority = 3;
 constexpr std::size_t kWatcherStack = 1024;
 
 struct SocketState {
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
     ose::PROCESS eventProcess = ose::no_process;
     ose::PROCESS watcher = ose::no_process;
     bool listening = false;
@@ -70,6 +72,13 @@ int failWith(int stackError) {
 }
 
 int failWithHostError() { return failWith(stackErrorOf(errno)); }
+
+// Waits for the descriptor in the kernel; false at the time-out (0: none),
+// and also when the process was killed meanwhile, as the kernel then
+// answers at once.
+bool awaitReady(Socket s, short events, int timeoutMs) {
+    return ose::host::wait_fd(s, events, timeoutMs > 0 ? timeoutMs : -1) != 0;
+}
 
 // The sockets of a system's processes end with the system, closed or not,
 // so that the next system in the same program starts without them.
@@ -148,6 +157,11 @@ int setSocketLevelOption(Socket s, SocketState& state, int option, int value) {
         case kOptionReuseAddress: return setHostOption(s, SOL_SOCKET, SO_REUSEADDR, value);
         case kOptionKeepAlive: return setHostOption(s, SOL_SOCKET, SO_KEEPALIVE, value);
         case kOptionSendBuffer: return setHostOption(s, SOL_SOCKET, SO_SNDBUF, value);
+        case kOptionSendTimeout:
+        case kOptionReceiveTimeout:
+            if (value < 0) return failWith(kErrorInvalid);
+            (option == kOptionSendTimeout ? state.sendTimeoutMs : state.receiveTimeoutMs) = value;
+            return 0;
         case kOptionEventProcess:
             state.eventProcess = static_cast<ose::PROCESS>(value);
             return 0;
@@ -244,7 +258,7 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         }
         if (hostError == EINTR || hostError == ECONNABORTED) continue;
         if (hostError == EAGAIN && !state->connectionEvents) {
-            ose::host::wait_fd(s, POLLIN, -1);
+            if (!awaitReady(s, POLLIN, 0)) return failWith(kErrorWouldBlock);
             state = stateOf(s);
             if (state == nullptr) return failWith(kErrorBadSocket);
             continue;
@@ -255,20 +269,24 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
 }
 
 int recv(Socket s, void* buffer, int length, int flags) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->receiveTimeoutMs;
     for (;;) {
         const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
         if (got >= 0) return static_cast<int>(got);
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return failWithHostError();
-        ose::host::wait_fd(s, POLLIN, -1);
+        if (!awaitReady(s, POLLIN, timeoutMs)) return failWith(kErrorWouldBlock);
     }
 }
 
 int write(Socket s, const void* data, int length) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->sendTimeoutMs;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     int written = 0;
     while (written < length) {
@@ -279,11 +297,10 @@ int write(Socket s, const void* data, int length) {
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) {
-            const int failed = failWithHostError();
-            return written > 0 ? written : failed;
-        }
-        ose::host::wait_fd(s, POLLOUT, -1);
+        const int failed = errno != EAGAIN ? failWithHostError() : 0;
+        if (failed == 0 && awaitReady(s, POLLOUT, timeoutMs)) continue;
+        if (failed == 0) failWith(kErrorWouldBlock);
+        return written > 0 ? written : -1;
     }
     return written;
 }

@@ -9,6 +9,9 @@
 // stack's error numbers are its own (the BSD numbering) and kept per
 // process; a call that fails sets it and answers -1.
 //
+// A call that waits gives up when its process is killed (as at a time-out),
+// so that a killed process unwinds at once.
+//
 // A socket can have the stack send its events to a process instead of
 // being waited for: with option kOptionEventProcess naming the process and
 // kOptionConnectionEvents on, a listening socket sends that process a
@@ -53,6 +56,10 @@ inline constexpr int kOptionReuseAddress = 0x4;
 inline constexpr int kOptionKeepAlive = 0x8;
 inline constexpr int kOptionConnectionEvents = 0x400;
 inline constexpr int kOptionSendBuffer = 0x1001;
+// How long, in milliseconds, a send or a receive waits without progress
+// before it fails with kErrorWouldBlock; 0 waits for ever.
+inline constexpr int kOptionSendTimeout = 0x1005;
+inline constexpr int kOptionReceiveTimeout = 0x1006;
 inline constexpr int kOptionEventProcess = 0x1009;
 inline constexpr int kOptionNoDelay = 1;
 inline constexpr int kOptionKeepAliveIdle = 4;
@@ -97,7 +104,8 @@ int listen(Socket s, int backlog);
 Socket accept(Socket s, SocketAddress* peer, int* length);
 // Flags 0: waits for data; answers 0 once the peer has closed.
 int recv(Socket s, void* buffer, int length, int flags);
-// Waits until every byte is handed to the host, or the connection fails.
+// Waits until every byte is handed to the host, or the connection fails
+// (the bytes written so far, or -1 when none were).
 int write(Socket s, const void* data, int length);
 int setsockopt(Socket s, int level, int option, const void* value, int length);
 int shutdown(Socket s, int how);

@@ -36,12 +36,14 @@ protected:
         start.errors = errors;
         return start;
     }
-    // A run on the file, its SCPI server on a loopback port of its own and
-    // its file volume in the test's folder, so that test processes side by
-    // side never share a port or a locked file.
+    // A run on the file, its servers on loopback ports of their own and its
+    // file volume in the test's folder, so that test processes side by side
+    // never share a port or a locked file.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
         return firmware({"--nvram", file.string(), "--files", (folder / "firmware.files").string(), "--scpi-bind",
-                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort())});
+                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()), "--web-port",
+                         std::to_string(net::testing::freeHostPort()), "--picture-port",
+                         std::to_string(net::testing::freeHostPort())});
     }
 
     // Starts the firmware on the file and stops it with SIGTERM once it
