@@ -5,6 +5,7 @@
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
 #include "graphics/display/display_driver.h"
+#include "links/network/inet_stack.h"
 #include "links/web/picture_server.h"
 #include "links/web/web_file_server.h"
 #include "extension/framework_modules.h"
@@ -59,6 +60,7 @@ void copyDisplayFrame(std::uint8_t* frame) {
 }  // namespace
 
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {
+    links::StartInetStack();
     links::web::SetDisplayFrameSource(copyDisplayFrame);
     links::web::StartWebFileServer();
     links::web::StartPictureServer();

@@ -39,6 +39,7 @@ struct SocketState {
 };
 
 std::map<Socket, SocketState> openSockets;
+InterfaceControl interfaceControl = nullptr;
 thread_local int processErrorNumber = 0;
 
 int stackErrorOf(int hostError) {
@@ -205,8 +206,11 @@ int errno_of_process() { return processErrorNumber; }
 void set_errno(int number) { processErrorNumber = number; }
 
 Socket socket(int family, int type, int protocol) {
-    if (family != kFamilyInternet || type != kTypeStream || protocol != 0) return failWith(kErrorInvalid);
-    const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (family != kFamilyInternet || (type != kTypeStream && type != kTypeDatagram) || protocol != 0) {
+        return failWith(kErrorInvalid);
+    }
+    const int hostType = type == kTypeStream ? SOCK_STREAM : SOCK_DGRAM;
+    const Socket s = ::socket(AF_INET, hostType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return failWithHostError();
     openSockets[s] = SocketState{};
     closeWithTheSystem();
@@ -329,6 +333,15 @@ int close(Socket s) {
     stopWatcher(*state);
     openSockets.erase(s);
     return ::close(s) == 0 ? 0 : failWithHostError();
+}
+
+void SetInterfaceControl(InterfaceControl control) { interfaceControl = control; }
+
+int ioctl(Socket s, std::uint32_t request, void* argument) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr || interfaceControl == nullptr) return failWith(kErrorInvalid);
+    const int answer = interfaceControl(request, argument);
+    return answer == 0 ? 0 : failWith(answer);
 }
 
 int open_socket_count() { return static_cast<int>(openSockets.size()); }

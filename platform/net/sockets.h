@@ -48,6 +48,7 @@ inline constexpr int kErrorOther = 5;  // a host error without a number of the s
 
 inline constexpr int kFamilyInternet = 2;
 inline constexpr int kTypeStream = 1;
+inline constexpr int kTypeDatagram = 2;
 
 // Option levels and options of setsockopt; every value is a 4-byte int.
 inline constexpr int kLevelSocket = 0xFFFF;
@@ -110,6 +111,42 @@ int write(Socket s, const void* data, int length);
 int setsockopt(Socket s, int level, int option, const void* value, int length);
 int shutdown(Socket s, int how);
 int close(Socket s);
+
+// Interface control requests (ioctl): the stack's table of network
+// interfaces, never the host's. Every request names the interface in a
+// 32-byte record, its name first, then its flags (u16, bit 0 up) or one of
+// its addresses (u16 family 2, u16 port, u32 address), big-endian; the
+// interface list is asked for with its room and buffer and answers 36-byte
+// entries, each a 16-byte name and a link-level address whose byte 4 is
+// the link type.
+inline constexpr std::uint32_t kGetInterfaceList = 0xC0086914;
+inline constexpr std::uint32_t kGetInterfaceAddress = 0xC020690D;
+inline constexpr std::uint32_t kGetInterfaceDestination = 0xC020690F;
+inline constexpr std::uint32_t kGetInterfaceFlags = 0xC0206911;
+inline constexpr std::uint32_t kSetInterfaceFlags = 0x80206910;
+inline constexpr std::uint32_t kSetInterfaceAddress = 0x8020690C;
+inline constexpr std::uint32_t kSetInterfaceNetmask = 0x8020691A;
+inline constexpr std::uint16_t kInterfaceUp = 0x0001;
+inline constexpr std::size_t kInterfaceListEntryBytes = 36;
+
+struct InterfaceRequest {
+    char name[16];
+    std::uint8_t value[16];
+};
+static_assert(sizeof(InterfaceRequest) == 32);
+
+struct InterfaceList {
+    std::int32_t length;  // the buffer's room; answers the bytes filled
+    std::uint8_t* buffer;
+};
+
+// 0 done, -1 with the stack's error number.
+int ioctl(Socket s, std::uint32_t request, void* argument);
+
+// The interface table lies above the sockets: the stack's layer answers
+// the requests; without it every request fails.
+using InterfaceControl = int (*)(std::uint32_t request, void* argument);
+void SetInterfaceControl(InterfaceControl control);
 
 // Sockets that are open now; for leak checks.
 int open_socket_count();
