@@ -159,6 +159,8 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--clock", "slow"}, "--clock slow: the value must be real or fast"},
         {{"--scpi-port", "70000"}, "--scpi-port 70000: the value must be a port number from 1 to 65535"},
         {{"--scpi-bind", "localhost"}, "--scpi-bind localhost: the value must be an IPv4 address"},
+        {{"--web-port", "0"}, "--web-port 0: the value must be a port number from 1 to 65535"},
+        {{"--web-bind", "any"}, "--web-bind any: the value must be an IPv4 address"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
