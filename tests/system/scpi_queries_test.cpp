@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,7 +44,7 @@ void applyInReceiver(const std::function<void(CParamRequest&)>& fill) {
 template <std::size_t N>
 std::array<char, N> textOf(const char* text) {
     std::array<char, N> buffer{};
-    std::strncpy(buffer.data(), text, N - 1);
+    std::copy_n(text, std::min(std::strlen(text), N - 1), buffer.begin());
     return buffer;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -439,7 +440,7 @@ bool findFakePoint(std::uint32_t module, std::int32_t channel, receiver::TestPoi
         const FakePoint& point = kFakePoints[i];
         if (point.module != module || seen++ != channel) continue;
         found.name = {};
-        std::strncpy(found.name.data(), point.name, found.name.size());
+        std::copy_n(point.name, std::min(std::strlen(point.name), found.name.size()), found.name.begin());
         found.value = point.value;
         found.state = point.state;
         byteorder::store_le32(fakeLimits[i], 1);
