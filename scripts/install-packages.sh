@@ -3,7 +3,7 @@
 # everything is already there.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev socat clang libclang-rt-dev python3-pyvisa-py
-  curl python3-pil chromium "$@")
+  libgsm1-dev curl python3-pil chromium "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

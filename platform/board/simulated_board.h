@@ -68,9 +68,9 @@ public:
     // Fits one more memory (tests build racks piece by piece this way).
     SerialMemory& fitMemory(int address, int type, std::vector<std::uint8_t> content = {});
     SignalPath& signalPath() { return signalPath_; }
-    // FRONTEND 1's synthesizer follows `plan`: each word it is given tunes
-    // the signal path to the receive frequency it stands for.
-    void followSynthesizer(std::vector<DividerPlanRow> plan);
+    // FRONTEND 1's synthesizer follows `plan` with oscillators of those
+    // tuning curves: each frequency it locks at tunes the signal path.
+    void followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves);
     // The signal processor whose host registers start at `window`, or none.
     SignalProcessor* processorAt(int window);
     SignalProcessor& fitProcessor(int window);

@@ -253,7 +253,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module EXPANSION RAM started\n"
               "firmware: module PROCESSOR started\n"
               "firmware: module REMOTE RS232 started\n"
-              "firmware: receiver running at 100000000 Hz, level 23.5 dBuV\n"
+              "firmware: receiver running at 100000000 Hz, level 61.2 dBuV\n"
               "firmware: power fail\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"

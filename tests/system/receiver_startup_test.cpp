@@ -220,8 +220,8 @@ TEST_F(ReceiverStartupTest, TuningAcrossBandEdgesReachesTheBusAndTheScene) {
 }
 
 // The simulated signal path carries the scene's levels to the IF signal
-// processor without the modules' gains, so a measured level plus the
-// path's level correction gives the scene's level at the tuned frequency.
+// processor through the modules' gains, which the level's correction takes
+// off again: a measured level is the scene's at the tuned frequency.
 TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveTheNoiseBesideIt) {
     struct Reading {
         std::uint32_t frequency;
@@ -245,8 +245,8 @@ TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveThe
         ASSERT_NE(reading.level, modules::kNoLevel) << reading.frequency;
         EXPECT_GT(reading.correction, 0) << "the path's gains";
     }
-    EXPECT_NEAR(readings[0].level + readings[0].correction, 320, 40) << "the 32 dBuV carrier";
-    EXPECT_NEAR(readings[2].level + readings[2].correction, 650, 40) << "the 65 dBuV carrier";
+    EXPECT_NEAR(readings[0].level, 320, 40) << "the 32 dBuV carrier";
+    EXPECT_NEAR(readings[2].level, 650, 40) << "the 65 dBuV carrier";
     EXPECT_GT(readings[0].level, readings[1].level + 200) << "1 MHz beside the carrier only the noise is left";
 }
 

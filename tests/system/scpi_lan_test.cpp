@@ -383,15 +383,19 @@ TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
         GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
     }
     const std::string script = ::testing::TempDir() + "scpi_pyvisa_" + std::to_string(::getpid()) + ".py";
+    // Answers end with CR LF: with that read termination neither a CR
+    // stays on an answer nor the line end of a binary block in the stream.
     std::ofstream(script) << "import sys, pyvisa\n"
                              "rm = pyvisa.ResourceManager('@py')\n"
                              "inst = rm.open_resource('TCPIP::127.0.0.1::' + sys.argv[1] + '::SOCKET',\n"
-                             "                        read_termination='\\n', write_termination='\\n', timeout=20000)\n"
+                             "                        read_termination='\\r\\n', write_termination='\\n', timeout=20000)\n"
                              "inst.write('FREQ 145.5 MHz')\n"
-                             "print(inst.query('FREQ?').strip())\n"
+                             "print(repr(inst.query('FREQ?')))\n"
+                             "print(list(inst.query_binary_values('ROUT:CLOS:STAT?', datatype='B')))\n"
+                             "print(repr(inst.query('FREQ?')))\n"
                              "inst.write('FREQ 4 GHz')\n"
-                             "print(inst.query('SYST:ERR?').strip())\n"
-                             "print(inst.query('SYST:ERR?').strip())\n"
+                             "print(inst.query('SYST:ERR?'))\n"
+                             "print(inst.query('SYST:ERR?'))\n"
                              "inst.close()\n";
     std::string printed;
     runWithClient([&] {
@@ -407,7 +411,8 @@ TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
         ::pclose(pipe);
     });
     std::remove(script.c_str());
-    EXPECT_EQ(printed, "145500000\n-222,\"Data out of range;Value too high\"\n0,\"No error\"\n");
+    EXPECT_EQ(printed, "'145500000'\n[40, 64, 48, 41]\n'145500000'\n-222,\"Data out of range;Value too high\"\n0,\"No error\"\n")
+        << "a block and then a query, each answer whole and in turn";
 }
 
 }  // namespace

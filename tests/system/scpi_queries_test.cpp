@@ -219,7 +219,7 @@ TEST_F(ScpiQueriesTest, ValuesAtTheirLimitsAndListsAnswerAsTheReceiverHoldsThem)
         "0\r\n",  // the empty list is an empty unit; no ';' follows a response without text
         "100000000, 200000000;2\r\n",
         "\"\"\r\n",
-        "\"ANT1\", \"LOOP\"\r\n",
+        "\"ANT1         \", \"LOOP         \"\r\n",  // kept padded to 13 characters
         "0,\"No error\"\r\n",
     };
     EXPECT_EQ(answers, expected);

@@ -52,9 +52,12 @@ public:
     MonitorAdc& adc() { return adc_; }
     // The write-only device at `number`, or none.
     RecordingDevice* device(std::uint8_t number);
-    // FRONTEND 1: the synthesizer's divider plan, and who is told the
-    // receive frequency each time the word's last register is written.
-    void followSynthesizer(std::vector<DividerPlanRow> plan, std::function<void(std::uint64_t)> tuned);
+    // FRONTEND 1: the synthesizer's divider plan and its oscillators'
+    // tuning curves, and who is told the receive frequency each time the
+    // oscillator locks.
+    void followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves,
+                           std::function<void(std::uint64_t)> tuned);
+    const SynthesizerModel& synthesizer() const { return synthesizer_; }
 
 private:
     struct Placed {
@@ -64,6 +67,7 @@ private:
 
     void followTuningVoltage();
     void followSynthesizerWrite(const std::vector<std::uint8_t>& write);
+    void locked(std::optional<std::uint64_t> receiveHz);
     void followTestSwitches(const std::vector<std::uint8_t>& write);
 
     AnalogModuleKind kind_;
@@ -75,7 +79,7 @@ private:
     int dividerR_ = 4;
     int band_ = 0;
     std::uint64_t word_ = 0;
-    std::vector<DividerPlanRow> plan_;
+    SynthesizerModel synthesizer_;
     std::function<void(std::uint64_t)> tuned_;
 };
 

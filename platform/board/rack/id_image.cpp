@@ -228,6 +228,20 @@ CheckReport checkImage(std::span<const std::uint8_t> image) {
     return report;
 }
 
+std::vector<std::span<const std::uint8_t>> recordsOfType(std::span<const std::uint8_t> image, std::uint16_t type) {
+    std::vector<std::span<const std::uint8_t>> records;
+    if (!checkImage(image).sound) return records;
+    const std::size_t limit = std::min<std::size_t>({byteorder::load_le32(&image[8]), image.size(), kImageBytes});
+    for (std::size_t offset = kIdentityBytes; offset + kRecordHeaderBytes <= limit;) {
+        const std::uint16_t recordType = byteorder::load_le16(&image[offset]);
+        const std::uint16_t length = byteorder::load_le16(&image[offset + 2]);
+        if (recordType == kEndType) break;
+        if (recordType == type) records.push_back(image.subspan(offset, length));
+        offset += length;
+    }
+    return records;
+}
+
 std::string describeImage(std::span<const std::uint8_t> image) {
     std::string text;
     if (image.size() < kIdentityBytes) return text;

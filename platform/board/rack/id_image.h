@@ -86,4 +86,9 @@ struct CheckReport {
 // place in the image and its end mark.
 CheckReport checkImage(std::span<const std::uint8_t> image);
 
+// The records of `type` in chain order, each from its type field on (the
+// offsets a driver reads are from there), in an image that checks; none
+// in one that does not, as a driver finds no calibration there.
+std::vector<std::span<const std::uint8_t>> recordsOfType(std::span<const std::uint8_t> image, std::uint16_t type);
+
 }  // namespace board::idimage

@@ -159,7 +159,7 @@ TEST_F(QueriesTest, ListsAnswerTheirItemsOrTheirEmptyForm) {
         std::int16_t taken = 0;
         device.SetAntennaNames(paddedText<14>("ANT1").data(), 2, nullptr, &taken);
         device.SetAntennaNames(paddedText<14>("LOOP 7").data(), 5, nullptr, &taken);
-        EXPECT_EQ(rig.ask("ROUT:PATH:CAT?"), "\"ANT1\", \"LOOP 7\"");
+        EXPECT_EQ(rig.ask("ROUT:PATH:CAT?"), "\"ANT1         \", \"LOOP 7       \"") << "names keep their padding";
         EXPECT_EQ(rig.session.responses.size(), 1u) << "one response unit";
         EXPECT_EQ(rig.error(), "0,\"No error\"");
     });
