@@ -69,6 +69,14 @@ constexpr const char* usage =
     "  --scpi-port PORT    the host port that stands for the receiver's SCPI\n"
     "                      port 5555 (default 5555 itself; a port set with\n"
     "                      SYST:COMM:LAN:PORT is used as it stands)\n"
+    "  --web-port PORT     the host port of the web file server, the receiver's\n"
+    "                      port 80 (default 8080)\n"
+    "  --picture-port PORT the host port of the display-picture server, the\n"
+    "                      receiver's port 81 (default 8081)\n"
+    "  --web-bind ADDRESS  the host address both web servers listen on\n"
+    "                      (default 127.0.0.1: nobody logs in on them, and the\n"
+    "                      file server deletes files; 0.0.0.0 opens them to\n"
+    "                      every address of the host)\n"
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
@@ -101,11 +109,16 @@ struct Options {
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
     application::DebugHost debugHost;
+    std::uint16_t webPort = 8080;
+    std::uint16_t picturePort = 8081;
+    std::uint32_t webAddress = INADDR_LOOPBACK;  // host byte order
 };
 
 // The receiver's remote-control port as it stands with fresh
 // non-volatile memory.
 constexpr std::uint16_t kReceiverScpiPort = 5555;
+constexpr std::uint16_t kReceiverWebPort = 80;
+constexpr std::uint16_t kReceiverPicturePort = 81;
 
 bool parseAddress(const std::string& text, std::uint32_t& address) {
     return net::ParseDottedQuad(text.c_str(), address);
@@ -187,6 +200,12 @@ constexpr ValueOption kValueOptions[] = {
      }},
     {"--debug-ports", "three port numbers from 1 to 65535, as CONSOLE,TEXT,DUMP",
      [](Options& options, const std::string& value) { return parsePorts(value, options.debugHost); }},
+    {"--web-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.webPort); }},
+    {"--picture-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.picturePort); }},
+    {"--web-bind", "an IPv4 address",
+     [](Options& options, const std::string& value) { return parseAddress(value, options.webAddress); }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -282,12 +301,15 @@ int run(const Options& options) {
     if (!nvram) return kCannotRun;
     std::optional<programs::FirmwareFiles> files = openFiles(options.files);
     if (!files) return kCannotRun;
+    if (!files->Note().empty()) std::printf("firmware: %s\n", files->Note().c_str());
     if (std::string complaint; !options.serviceCode.empty() && !remote::LoadServiceAccessCode(options.serviceCode, complaint)) {
         std::fprintf(stderr, "firmware: %s\n", complaint.c_str());
         return kCannotRun;
     }
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
+    net::host::BindPort(kReceiverWebPort, options.webPort, options.webAddress);
+    net::host::BindPort(kReceiverPicturePort, options.picturePort, options.webAddress);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();

@@ -29,6 +29,8 @@ constexpr ose::OSPRIORITY kWatcherPriority = 3;
 constexpr std::size_t kWatcherStack = 1024;
 
 struct SocketState {
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
     ose::PROCESS eventProcess = ose::no_process;
     ose::PROCESS watcher = ose::no_process;
     bool listening = false;
@@ -38,6 +40,7 @@ struct SocketState {
 };
 
 std::map<Socket, SocketState> openSockets;
+InterfaceControl interfaceControl = nullptr;
 thread_local int processErrorNumber = 0;
 
 int stackErrorOf(int hostError) {
@@ -71,6 +74,13 @@ int failWith(int stackError) {
 }
 
 int failWithHostError() { return failWith(stackErrorOf(errno)); }
+
+// Waits for the descriptor in the kernel; false at the time-out (0: none),
+// and also when the process was killed meanwhile, as the kernel then
+// answers at once.
+bool awaitReady(Socket s, short events, int timeoutMs) {
+    return ose::host::wait_fd(s, events, timeoutMs > 0 ? timeoutMs : -1) != 0;
+}
 
 // The sockets of a system's processes end with the system, closed or not,
 // so that the next system in the same program starts without them.
@@ -149,6 +159,11 @@ int setSocketLevelOption(Socket s, SocketState& state, int option, int value) {
         case kOptionReuseAddress: return setHostOption(s, SOL_SOCKET, SO_REUSEADDR, value);
         case kOptionKeepAlive: return setHostOption(s, SOL_SOCKET, SO_KEEPALIVE, value);
         case kOptionSendBuffer: return setHostOption(s, SOL_SOCKET, SO_SNDBUF, value);
+        case kOptionSendTimeout:
+        case kOptionReceiveTimeout:
+            if (value < 0) return failWith(kErrorInvalid);
+            (option == kOptionSendTimeout ? state.sendTimeoutMs : state.receiveTimeoutMs) = value;
+            return 0;
         case kOptionEventProcess:
             state.eventProcess = static_cast<ose::PROCESS>(value);
             return 0;
@@ -248,7 +263,7 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         }
         if (hostError == EINTR || hostError == ECONNABORTED) continue;
         if (hostError == EAGAIN && !state->connectionEvents) {
-            ose::host::wait_fd(s, POLLIN, -1);
+            if (!awaitReady(s, POLLIN, 0)) return failWith(kErrorWouldBlock);
             state = stateOf(s);
             if (state == nullptr) return failWith(kErrorBadSocket);
             continue;
@@ -303,20 +318,24 @@ int ioctl(Socket s, unsigned long request, void* argument) {
 }
 
 int recv(Socket s, void* buffer, int length, int flags) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->receiveTimeoutMs;
     for (;;) {
         const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
         if (got >= 0) return static_cast<int>(got);
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return failWithHostError();
-        ose::host::wait_fd(s, POLLIN, -1);
+        if (!awaitReady(s, POLLIN, timeoutMs)) return failWith(kErrorWouldBlock);
     }
 }
 
 int write(Socket s, const void* data, int length) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->sendTimeoutMs;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     int written = 0;
     while (written < length) {
@@ -327,11 +346,10 @@ int write(Socket s, const void* data, int length) {
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) {
-            const int failed = failWithHostError();
-            return written > 0 ? written : failed;
-        }
-        ose::host::wait_fd(s, POLLOUT, -1);
+        const int failed = errno != EAGAIN ? failWithHostError() : 0;
+        if (failed == 0 && awaitReady(s, POLLOUT, timeoutMs)) continue;
+        if (failed == 0) failWith(kErrorWouldBlock);
+        return written > 0 ? written : -1;
     }
     return written;
 }
@@ -360,6 +378,15 @@ int close(Socket s) {
     stopWatcher(*state);
     openSockets.erase(s);
     return ::close(s) == 0 ? 0 : failWithHostError();
+}
+
+void SetInterfaceControl(InterfaceControl control) { interfaceControl = control; }
+
+int ioctl(Socket s, std::uint32_t request, void* argument) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr || interfaceControl == nullptr) return failWith(kErrorInvalid);
+    const int answer = interfaceControl(request, argument);
+    return answer == 0 ? 0 : failWith(answer);
 }
 
 int open_socket_count() { return static_cast<int>(openSockets.size()); }

@@ -114,8 +114,10 @@ void CRemoteListener::ReportStatus(receiver::StatusRecord status, receiver::CRec
 void CRemoteListener::StartReader() { ose::start(reader_->OwnerProcess()); }
 
 // The socket stays open until the session is destroyed; shutting it down
-// ends whatever output still waits for the peer.
+// ends whatever output still waits for the peer. A file transfer cut off
+// by the end of the connection lets go of the file volume first.
 void CRemoteListener::ReleaseSession() {
+    executor_.EndSession();
     net::shutdown(connection_, net::kShutdownBoth);
     CDefaultListener::ReleaseSession();
 }
