@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "input/editing/character.h"
+#include "input/keys/character.h"
 #include "kernel/core/agency.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/error_store.h"
