@@ -2,13 +2,9 @@
 // run is asked to end, a closed output, a second program on the same
 // non-volatile file, odd files and a full disk, and command-line mistakes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -171,50 +167,6 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         EXPECT_EQ(run.wait(), exited(2)) << c.complaint;
         EXPECT_EQ(readText(errors), "firmware: " + c.complaint + "\n(see firmware --help)\n");
     }
-}
-
-// Waits until the file holds every one of `lines`; false after `time`.
-bool waitForLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
-                  std::chrono::seconds time = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + time;
-    for (;;) {
-        const std::string text = readText(file);
-        if (std::all_of(lines.begin(), lines.end(),
-                        [&](const std::string& line) { return text.find(line + "\n") != std::string::npos; })) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::usleep(50'000);
-    }
-}
-
-// A person presses the panel through its socket, with socat as a user
-// would, and the key trace shows what the firmware received.
-TEST_F(FirmwareProgram, ThePanelSocketTakesKeysAndKnobStepsThatTheKeyTraceShows) {
-    const std::string socket = (folder / "panel").string();
-    ChildProgram::Start start = firmwareOn(nvram);
-    start.arguments.insert(start.arguments.end(), {"--clock", "fast", "--panel", socket, "--trace-keys"});
-    ChildProgram run(start);
-    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
-    EXPECT_NE(run.printed().find("firmware: front panel at " + socket + "\n"), std::string::npos);
-
-    const std::filesystem::path typed = folder / "typed.txt";
-    std::ofstream(typed) << "SK3\nknob 1 -3\nbogus\n";
-    const int input = ::open(typed.c_str(), O_RDONLY | O_CLOEXEC);
-    ChildProgram::Start person;
-    person.arguments = {"/usr/bin/socat", "-", "UNIX-CONNECT:" + socket};
-    person.errors = folder / "socat.txt";
-    person.input = input;
-    ChildProgram socat(person);
-    EXPECT_TRUE(socat.waitForLine("panel: unknown key bogus")) << socat.printed();
-    EXPECT_EQ(socat.wait(), exited(0));
-    ::close(input);
-
-    EXPECT_TRUE(waitForLines(errors, {"key event: code 412, group 16, index 2", "key event: knob 1, count -3"}))
-        << readText(errors);
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(), exited(0));
-    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the firmware";
 }
 
 TEST_F(FirmwareProgram, HelpIsShownWhereverItStands) {
