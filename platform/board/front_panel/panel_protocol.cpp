@@ -102,8 +102,12 @@ std::string reply(std::string_view text) { return std::string(kReplyPrefix) + st
 
 std::string legendList() {
     std::string list = "keys:";
-    for (const KeyLegend& legend : kLegends) list += " " + std::string(legend.name);
-    return reply(list + " (or 0xRC, the row and column); hold KEY, release, knob 1|2 +N|-N, raw");
+    for (const KeyLegend& legend : kLegends) {
+        list += ' ';
+        list += legend.name;
+    }
+    list += " (or 0xRC, the row and column); hold KEY, release, knob 1|2 +N|-N, raw";
+    return reply(list);
 }
 
 PanelAction click(std::string_view legend) { return {PanelAction::Kind::click, *legendKey(legend)}; }
