@@ -11,15 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "application/debug/debug_channels.h"
+#include "extension/extension.h"
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/front_panel/panel_server.h"
 #include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
@@ -94,6 +97,12 @@ constexpr const char* usage =
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
+    "  --panel PATH|pty    a front panel to press from a terminal: a UNIX socket\n"
+    "                      at PATH (only this user may connect), or a new\n"
+    "                      pseudo-terminal whose name is printed; type help\n"
+    "                      there for the keys\n"
+    "  --trace-keys        print every key event of the front panel on standard\n"
+    "                      error\n"
     "  --help              show this text\n";
 
 struct Options {
@@ -106,6 +115,8 @@ struct Options {
     std::string display;  // empty: the display is not shown
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
+    bool traceKeys = false;
+    std::string panel;  // empty: no panel to press
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
     application::DebugHost debugHost;
@@ -190,6 +201,10 @@ constexpr ValueOption kValueOptions[] = {
      [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
     {"--scpi-bind", "an IPv4 address",
      [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
+    {"--panel", "a socket path or pty", [](Options& options, const std::string& value) {
+         options.panel = value;
+         return true;
+     }},
     {"--scpi-port", "a port number from 1 to 65535",
      [](Options& options, const std::string& value) { return parsePort(value, options.scpiPort); }},
     {"--debug-host", "an IPv4 address or ppp-peer",
@@ -214,8 +229,8 @@ using Complaint = std::optional<std::string>;
 Complaint parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--trace-byte-bus") {
-            options.traceByteBus = true;
+        if (option == "--trace-byte-bus" || option == "--trace-keys") {
+            (option == "--trace-keys" ? options.traceKeys : options.traceByteBus) = true;
             continue;
         }
         const auto known = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
@@ -274,6 +289,28 @@ std::optional<programs::FirmwareFiles> openFiles(const std::string& path) {
     }
 }
 
+// One line a key event, as the Extension's key input receives it.
+void printKeyEvent(const input::KeyEvent& event) {
+    if (event.keyGroup == input::KeyGroup::roll) {
+        std::fprintf(stderr, "key event: knob %d, count %+d\n", event.index + 1, event.keyCode);
+    } else {
+        std::fprintf(stderr, "key event: code %d, group %d, index %d\n", static_cast<std::uint16_t>(event.keyCode),
+                     event.keyGroup, event.index);
+    }
+}
+
+std::unique_ptr<board::PanelServer> openPanel(const std::string& where, board::FrontPanelController& controller) {
+    try {
+        auto panel = std::make_unique<board::PanelServer>(where, controller);
+        std::printf("firmware: front panel %s %s\n", where == board::PanelServer::kTerminal ? "on" : "at",
+                    panel->name().c_str());
+        return panel;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return nullptr;
+    }
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -317,6 +354,13 @@ int run(const Options& options) {
     if (!options.display.empty()) display.emplace(options.display, board.board().lcdController());
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
+    std::unique_ptr<board::PanelServer> panel;
+    if (!options.panel.empty()) {
+        panel = openPanel(options.panel, front_panel.controller);
+        if (!panel) return kCannotRun;
+        panel->start();
+    }
+    if (options.traceKeys) extension::extension_observeKeyEvents(printKeyEvent);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);

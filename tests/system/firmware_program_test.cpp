@@ -184,6 +184,7 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
         {{"--display", "panel.gif"},
          "--display panel.gif: the value must be a file name ending in .png or .pbm, or terminal"},
+        {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));
