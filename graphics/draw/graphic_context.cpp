@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/draw/graphic_info.h"
+#include "graphics/draw/graphic_text.h"
 #include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
 #include "graphics/windows/window.h"
@@ -343,6 +344,8 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {23, graphic_rectangle},
     {24, graphic_putImage},
     {25, graphic_setClippingRect},
+    {33, graphic_textOut},
+    {34, graphic_putCharacter},
     {35, answerDone},
     {36, answerDone},
 });
