@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/draw/graphic_info.h"
+#include "graphics/draw/graphic_pixels.h"
 #include "graphics/draw/graphic_text.h"
 #include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
@@ -334,6 +335,7 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {1, graphic_install},
     {2, graphic_remove},
     {6, graphic_getInfo},
+    {7, graphic_getPixel},
     {8, graphic_moveto},
     {10, graphic_setFgColour},
     {11, graphic_setBgColour},

@@ -55,6 +55,7 @@ public:
         return *this;
     }
     kernel::Argument argument() { return kernel::argumentOf(bytes_.data()); }
+    std::uint8_t u8At(std::size_t offset) const { return bytes_[offset]; }
     std::int16_t i16At(std::size_t offset) const {
         return static_cast<std::int16_t>(byteorder::load_be16(&bytes_[offset]));
     }
