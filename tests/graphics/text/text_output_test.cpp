@@ -14,6 +14,31 @@ namespace {
 using kernel::kDone;
 using kernel::kHandedBack;
 
+// A Numview whose number codes print the code's own text: "%[N42]" prints
+// "42", "%[N%[N1]]" prints a number code.
+struct EchoNumview {
+    static kernel::Result parseView(kernel::Instance, kernel::Argument argument) {
+        input::ParseViewRequest& request = kernel::recordAt<input::ParseViewRequest>(argument);
+        auto* out = static_cast<char*>(request.output);
+        std::uint8_t length = 0;
+        int depth = 0;
+        while (request.reader->lookAhead[0] != 0 && (request.reader->lookAhead[0] != ']' || depth > 0)) {
+            if (request.reader->lookAhead[0] == '[') ++depth;
+            if (request.reader->lookAhead[0] == ']') --depth;
+            out[length++] = request.reader->lookAhead[0];
+            input::stepTextReader(*request.reader);
+        }
+        input::stepTextReader(*request.reader);
+        out[length] = 0;
+        request.outputLength = length;
+        return kernel::kHandedBack;
+    }
+    static inline const std::array<kernel::Method, 12> slots =
+        kernel::methodSlots<12>(kernel::translator_error, {{9, parseView}});
+    static inline const kernel::ModuleDescriptor descriptor =
+        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
+};
+
 class TextOutputTest : public GraphicsTest {
 protected:
     void SetUp() override {
@@ -24,6 +49,11 @@ protected:
         ASSERT_EQ(showWindow(0), kDone);
         FakeText::texts[4] = "AB";
         FakeText::texts[5] = "%{T4}";
+        kernel::registerModule(33, &EchoNumview::descriptor);
+    }
+    void TearDown() override {
+        kernel::registerModule(33, nullptr);
+        GraphicsTest::TearDown();
     }
 
     static kernel::Result textOutLite(int text, int view, int x, int baseline) {
@@ -104,6 +134,12 @@ TEST_F(TextOutputTest, CodesArePlacedOrRefused) {
     EXPECT_EQ(textOutLite(6, 0, 10, 20), input::TextCode::includeTooDeep);
     EXPECT_EQ(textOutLite(5, 0, 10, 20), kDone);
     EXPECT_EQ(characters(0), "AB");
+}
+
+TEST_F(TextOutputTest, ANumberCodeIsLaidOutAsTextButNotWithinANumber) {
+    ASSERT_EQ(lay("x%[N42]y", 0), kDone);
+    EXPECT_EQ(characters(0), "x42y");
+    EXPECT_EQ(lay("x%[N%[N1]]y", 0), TypographCode::numberInNumber);
 }
 
 TEST_F(TextOutputTest, ABoxWrapsOrTruncatesAtItsEdge) {
