@@ -11,7 +11,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
 
-namespace {
+namespace screen_art_test {
 
 struct ArtRun {
     test_support::Ending ending;
@@ -97,4 +97,4 @@ TEST(SpecimenTest, EveryFontPageAndBothImagePagesAreWritten) {
     EXPECT_EQ(pages, 35);
 }
 
-}  // namespace
+}  // namespace screen_art_test

@@ -10,7 +10,7 @@
 #include "tests/graphics/graphics_fixture.h"
 
 namespace graphics::testing {
-namespace {
+namespace graphic_text_test {
 
 using kernel::kDone;
 using kernel::kHandedBack;
@@ -132,5 +132,5 @@ TEST_F(GraphicTextTest, PutImageDrawsEachKindOfPlaneContent) {
     image_useDefinitions(image_builtInDefinitions());
 }
 
-}  // namespace
+}  // namespace graphic_text_test
 }  // namespace graphics::testing

@@ -9,7 +9,7 @@
 #include "tests/kernel/error_store_reading.h"
 
 namespace graphics::testing {
-namespace {
+namespace font_test {
 
 using kernel::argumentOf;
 using kernel::kDone;
@@ -164,5 +164,5 @@ TEST_F(FontTest, InstallAndTheQueriesRefuseWhatTheyMust) {
     EXPECT_EQ(storedLabels().back(), "Font - Info");
 }
 
-}  // namespace
+}  // namespace font_test
 }  // namespace graphics::testing

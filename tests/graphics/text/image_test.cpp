@@ -10,7 +10,7 @@
 #include "tests/kernel/error_store_reading.h"
 
 namespace graphics::testing {
-namespace {
+namespace image_test {
 
 using kernel::argumentOf;
 using kernel::kDone;
@@ -123,5 +123,5 @@ TEST_F(ImageTest, APackedPlaneThatEndsBeforeThePixelIsRefused) {
     EXPECT_EQ(pixel(0, 21, 0), ImageCode::pixelOutside);
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace graphics::testing

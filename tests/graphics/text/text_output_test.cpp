@@ -9,7 +9,7 @@
 #include "tests/graphics/graphics_fixture.h"
 
 namespace graphics::testing {
-namespace {
+namespace text_output_test {
 
 using kernel::kDone;
 using kernel::kHandedBack;
@@ -232,5 +232,5 @@ TEST_F(TextOutputTest, TheExtentQueryMeasuresWithoutDrawing) {
     EXPECT_EQ(frameRow(19, 0, 240), std::string(240, '.'));
 }
 
-}  // namespace
+}  // namespace text_output_test
 }  // namespace graphics::testing
