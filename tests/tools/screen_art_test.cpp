@@ -80,7 +80,7 @@ TEST_F(ScreenArtTest, AGlyphOfAnotherHeightAndAnImageOfAnotherSizeAreRefused) {
     std::ofstream(folder.path() / "images" / "images.txt") << images;
     run = runScreenArt(folder.path());
     EXPECT_EQ(run.ending, test_support::exited(1));
-    EXPECT_NE(run.errors.find("image 14 has another width than it claims"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("image 14: has another width than it claims"), std::string::npos) << run.errors;
 }
 
 TEST(SpecimenTest, EveryFontPageAndBothImagePagesAreWritten) {
