@@ -29,6 +29,10 @@ std::uint32_t circularBase(std::uint32_t pointer, std::uint32_t sizeBytes) {
 std::uint32_t advance(std::uint32_t pointer, std::int32_t bytes, std::uint32_t base, std::uint32_t sizeBytes) {
     const auto within = static_cast<std::int64_t>(pointer - base) + bytes;
     const auto size = static_cast<std::int64_t>(sizeBytes);
+    // Most steps stay within the buffer or wrap once: no division for them.
+    if (within >= 0 && within < size) return base + static_cast<std::uint32_t>(within);
+    if (within >= size && within < 2 * size) return base + static_cast<std::uint32_t>(within - size);
+    if (within < 0 && within >= -size) return base + static_cast<std::uint32_t>(within + size);
     return base + static_cast<std::uint32_t>(((within % size) + size) % size);
 }
 
@@ -112,14 +116,14 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     const std::uint32_t outBase = circularBase(out, outputBytes);
     // Coefficient i meets the sample i steps before the newest: kept from
     // the last to the first, they meet the window's samples oldest first.
-    std::vector<std::int32_t>& taps = taps_;
+    std::vector<std::int16_t>& taps = taps_;
     taps.resize(coefficients);
     for (std::uint32_t i = 0; i < coefficients; ++i) {
         taps[coefficients - 1 - i] = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
     }
     // Sample k is the one k steps after the oldest the first output reads.
     const std::uint32_t span = coefficients - 1 + outputs;
-    std::vector<std::int32_t>& samples = samples_;
+    std::vector<std::int16_t>& samples = samples_;
     samples.resize(span);
     std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
     for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
@@ -127,9 +131,11 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     }
     run.writes.reserve(run.writes.size() + outputs);
     for (std::uint32_t n = 0; n < outputs; ++n) {
-        const std::int32_t* window = samples.data() + n;
+        const std::int16_t* window = samples.data() + n;
+        // Each product is exact in 32 bits; summed in 64 bits, the loop
+        // runs several products at once.
         std::int64_t sum = 0;
-        for (std::uint32_t i = 0; i < coefficients; ++i) sum += std::int64_t{window[i]} * taps[i];
+        for (std::uint32_t i = 0; i < coefficients; ++i) sum += std::int32_t{window[i]} * taps[i];
         const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
         run.writes.push_back({out, static_cast<std::uint16_t>(result)});
         out = advance(out, 2, outBase, outputBytes);

@@ -10,12 +10,16 @@ void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peri
 }
 
 std::uint32_t InternalRegisterBlock::peek(std::uint32_t offset, unsigned width) const {
+    if (width == 16 && offset + 2 <= kSize) return byteorder::load_be16(memory_.data() + offset);
     std::uint32_t value = 0;
     for (unsigned i = 0; i < width / 8; ++i) value = (value << 8) | memory_[(offset + i) % kSize];
     return value;
 }
 
 void InternalRegisterBlock::poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
+    if (width == 16 && offset + 2 <= kSize) {
+        return byteorder::store_be16(memory_.data() + offset, static_cast<std::uint16_t>(value));
+    }
     for (unsigned i = width / 8; i-- > 0;) {
         memory_[(offset + i) % kSize] = static_cast<std::uint8_t>(value);
         value >>= 8;
