@@ -78,6 +78,10 @@ public:
     SignalProcessor& fitProcessor(int window);
 
 private:
+    // The preselector's test generator in the signal path, switched by
+    // the preselector's test switch A.
+    void fitTestGenerator(const TestGeneratorDescription& generator);
+
     InternalRegisterBlock internal_;
     ByteBus byteBus_;
     BoardLogic logic_{byteBus_};

@@ -29,14 +29,18 @@ constexpr ose::OSPRIORITY kWatcherPriority = 3;
 constexpr std::size_t kWatcherStack = 1024;
 
 struct SocketState {
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
     ose::PROCESS eventProcess = ose::no_process;
     ose::PROCESS watcher = ose::no_process;
     bool listening = false;
     bool connectionEvents = false;
     bool eventPending = false;
+    bool nonBlocking = false;
 };
 
 std::map<Socket, SocketState> openSockets;
+InterfaceControl interfaceControl = nullptr;
 thread_local int processErrorNumber = 0;
 
 int stackErrorOf(int hostError) {
@@ -70,6 +74,13 @@ int failWith(int stackError) {
 }
 
 int failWithHostError() { return failWith(stackErrorOf(errno)); }
+
+// Waits for the descriptor in the kernel; false at the time-out (0: none),
+// and also when the process was killed meanwhile, as the kernel then
+// answers at once.
+bool awaitReady(Socket s, short events, int timeoutMs) {
+    return ose::host::wait_fd(s, events, timeoutMs > 0 ? timeoutMs : -1) != 0;
+}
 
 // The sockets of a system's processes end with the system, closed or not,
 // so that the next system in the same program starts without them.
@@ -148,6 +159,11 @@ int setSocketLevelOption(Socket s, SocketState& state, int option, int value) {
         case kOptionReuseAddress: return setHostOption(s, SOL_SOCKET, SO_REUSEADDR, value);
         case kOptionKeepAlive: return setHostOption(s, SOL_SOCKET, SO_KEEPALIVE, value);
         case kOptionSendBuffer: return setHostOption(s, SOL_SOCKET, SO_SNDBUF, value);
+        case kOptionSendTimeout:
+        case kOptionReceiveTimeout:
+            if (value < 0) return failWith(kErrorInvalid);
+            (option == kOptionSendTimeout ? state.sendTimeoutMs : state.receiveTimeoutMs) = value;
+            return 0;
         case kOptionEventProcess:
             state.eventProcess = static_cast<ose::PROCESS>(value);
             return 0;
@@ -191,8 +207,11 @@ int errno_of_process() { return processErrorNumber; }
 void set_errno(int number) { processErrorNumber = number; }
 
 Socket socket(int family, int type, int protocol) {
-    if (family != kFamilyInternet || type != kTypeStream || protocol != 0) return failWith(kErrorInvalid);
-    const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (family != kFamilyInternet || (type != kTypeStream && type != kTypeDatagram) || protocol != 0) {
+        return failWith(kErrorInvalid);
+    }
+    const int hostType = type == kTypeStream ? SOCK_STREAM : SOCK_DGRAM;
+    const Socket s = ::socket(AF_INET, hostType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return failWithHostError();
     openSockets[s] = SocketState{};
     closeWithTheSystem();
@@ -244,7 +263,7 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         }
         if (hostError == EINTR || hostError == ECONNABORTED) continue;
         if (hostError == EAGAIN && !state->connectionEvents) {
-            ose::host::wait_fd(s, POLLIN, -1);
+            if (!awaitReady(s, POLLIN, 0)) return failWith(kErrorWouldBlock);
             state = stateOf(s);
             if (state == nullptr) return failWith(kErrorBadSocket);
             continue;
@@ -254,21 +273,69 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
     }
 }
 
-int recv(Socket s, void* buffer, int length, int flags) {
+int connect(Socket s, const SocketAddress* address, int length) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length < static_cast<int>(sizeof(SocketAddress)) || address->family != kFamilyInternet) {
+        return failWith(kErrorInvalid);
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(PortOf(*address));
+    peer.sin_addr.s_addr = htonl(AddressOf(*address));
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+    if (errno != EINPROGRESS) return failWithHostError();
+    ose::host::wait_fd(s, POLLOUT, -1);
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0) return failWithHostError();
+    return error == 0 ? 0 : failWith(stackErrorOf(error));
+}
+
+int send(Socket s, const void* data, int length, int flags) {
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    for (;;) {
+        const ssize_t sent = ::send(s, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return static_cast<int>(sent);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || state->nonBlocking) return failWithHostError();
+        ose::host::wait_fd(s, POLLOUT, -1);
+        state = stateOf(s);
+        if (state == nullptr) return failWith(kErrorBadSocket);
+    }
+}
+
+int ioctl(Socket s, unsigned long request, void* argument) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    int value = 0;
+    if (request != kIoctlNonBlocking || readOptionValue(argument, sizeof value, value) != 0) {
+        return failWith(kErrorInvalid);
+    }
+    state->nonBlocking = value != 0;
+    return 0;
+}
+
+int recv(Socket s, void* buffer, int length, int flags) {
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->receiveTimeoutMs;
     for (;;) {
         const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
         if (got >= 0) return static_cast<int>(got);
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return failWithHostError();
-        ose::host::wait_fd(s, POLLIN, -1);
+        if (!awaitReady(s, POLLIN, timeoutMs)) return failWith(kErrorWouldBlock);
     }
 }
 
 int write(Socket s, const void* data, int length) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->sendTimeoutMs;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     int written = 0;
     while (written < length) {
@@ -279,11 +346,10 @@ int write(Socket s, const void* data, int length) {
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) {
-            const int failed = failWithHostError();
-            return written > 0 ? written : failed;
-        }
-        ose::host::wait_fd(s, POLLOUT, -1);
+        const int failed = errno != EAGAIN ? failWithHostError() : 0;
+        if (failed == 0 && awaitReady(s, POLLOUT, timeoutMs)) continue;
+        if (failed == 0) failWith(kErrorWouldBlock);
+        return written > 0 ? written : -1;
     }
     return written;
 }
@@ -312,6 +378,15 @@ int close(Socket s) {
     stopWatcher(*state);
     openSockets.erase(s);
     return ::close(s) == 0 ? 0 : failWithHostError();
+}
+
+void SetInterfaceControl(InterfaceControl control) { interfaceControl = control; }
+
+int ioctl(Socket s, std::uint32_t request, void* argument) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr || interfaceControl == nullptr) return failWith(kErrorInvalid);
+    const int answer = interfaceControl(request, argument);
+    return answer == 0 ? 0 : failWith(answer);
 }
 
 int open_socket_count() { return static_cast<int>(openSockets.size()); }

@@ -36,12 +36,14 @@ protected:
         start.errors = errors;
         return start;
     }
-    // A run on the file, its SCPI server on a loopback port of its own and
-    // its file volume in the test's folder, so that test processes side by
-    // side never share a port or a locked file.
+    // A run on the file, its servers on loopback ports of their own and its
+    // file volume in the test's folder, so that test processes side by side
+    // never share a port or a locked file.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
         return firmware({"--nvram", file.string(), "--files", (folder / "firmware.files").string(), "--scpi-bind",
-                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort())});
+                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()), "--web-port",
+                         std::to_string(net::testing::freeHostPort()), "--picture-port",
+                         std::to_string(net::testing::freeHostPort())});
     }
 
     // Starts the firmware on the file and stops it with SIGTERM once it
@@ -175,11 +177,14 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--clock", "slow"}, "--clock slow: the value must be real or fast"},
         {{"--scpi-port", "70000"}, "--scpi-port 70000: the value must be a port number from 1 to 65535"},
         {{"--scpi-bind", "localhost"}, "--scpi-bind localhost: the value must be an IPv4 address"},
+        {{"--web-port", "0"}, "--web-port 0: the value must be a port number from 1 to 65535"},
+        {{"--web-bind", "any"}, "--web-bind any: the value must be an IPv4 address"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
         {{"--display", "panel.gif"},
          "--display panel.gif: the value must be a file name ending in .png or .pbm, or terminal"},
+        {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));

@@ -374,6 +374,14 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
     boot(rackNamed("failing-supply.rack"), [&] {
         modules::CTestPoint* supply = nullptr;
         modules::TestLimit kept{};
+        // The supervision checks one test point a tick: the supply's may
+        // not have had its turn yet after the start-up's built-in test.
+        for (bool checked = false; !checked; ose::delay(100)) {
+            InLoop::run([&] {
+                supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+                checked = supply->selectedEntry >= 0;
+            });
+        }
         InLoop::run([&] {
             supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
         });
