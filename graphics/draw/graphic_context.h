@@ -15,6 +15,10 @@
 // records the rectangle it changed in the bitmap's list, from which a
 // window update brings it to the display.
 //
+// Install refuses kinds other than 0 and 1 (2402), instance -1 with no
+// context current is refused (2402), and a coordinate type that would
+// divide by a pixel or bitmap size of 0 is refused (2467).
+//
 // Not built here: GetPixel, CopyRectangle and PutCharacter belong with the
 // images and fonts; PutImage and TextOut are drawn in their least form.
 
@@ -147,7 +151,9 @@ Result graphic_setFillStyle(Instance instance, Argument argument);    // {u8 sty
 Result graphic_clear(Instance instance, Argument argument);           // no argument
 Result graphic_putPixel(Instance instance, Argument argument);        // {i16 x; i16 y}
 Result graphic_line(Instance instance, Argument argument);            // {i16 x1, y1, x2, y2}
-// {i16 count; u32 the number of a stored segment list (line_lists.h)}.
+// {i16 count; u32 the number of a stored segment list (line_lists.h)}; a
+// negative count is refused with 2419, a list shorter than the count with
+// 2409.
 Result graphic_lineList(Instance instance, Argument argument);
 Result graphic_lineto(Instance instance, Argument argument);          // {i16 x; i16 y}
 Result graphic_linerel(Instance instance, Argument argument);         // {i16 dx; i16 dy}
@@ -167,7 +173,9 @@ Result graphic_setCoordinateType(Instance instance, Argument argument);  // {i8 
 Result graphic_setContext(Instance instance, Argument argument);
 Result graphic_getx(Instance instance, Argument argument);  // {i16 out}; answers 1
 Result graphic_gety(Instance instance, Argument argument);  // {i16 out}; answers 1
-// {u16 count; u32 the number of a stored point list (line_lists.h)}.
+// {u16 count; u32 the number of a stored point list (line_lists.h)}; at
+// most 101 points (more are refused with 2419), drawn only with a solid
+// line of width 1.
 Result graphic_polyLine(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor graphicDescriptor;
