@@ -4,6 +4,7 @@
 // down the context's tree), SetContext and GetInfo.
 
 #include <array>
+#include <utility>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/draw/graphic_info.h"

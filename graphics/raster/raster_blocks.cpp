@@ -203,7 +203,7 @@ void raster_fillPolygon(PolygonFillRecord& record) {
 
 void raster_copyRectangle(CopyRectangleRecord& record) {
     if (record.width <= 0 || record.height == 0) return;
-    const BitmapRecord& target = *record.bitmap;
+    [[maybe_unused]] const BitmapRecord& target = *record.bitmap;
     assert(inside(target, record.x, record.y) && inside(target, record.sourceX, record.sourceY) &&
            inside(target, record.x + record.width - 1, record.y + record.height - 1) &&
            inside(target, record.sourceX + record.width - 1, record.sourceY + record.height - 1));
