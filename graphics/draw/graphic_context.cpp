@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "graphics/draw/graphic_pixels.h"
+#include "graphics/draw/graphic_text.h"
 #include "graphics/display/sheet.h"
 #include "graphics/packed_record.h"
 #include "graphics/windows/window.h"
@@ -275,6 +277,7 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {1, graphic_install},
     {2, graphic_remove},
     {6, graphic_getInfo},
+    {7, graphic_getPixel},
     {8, graphic_moveto},
     {9, graphic_moverel},
     {10, graphic_setFgColour},
@@ -299,6 +302,8 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {30, graphic_getx},
     {31, graphic_gety},
     {32, graphic_polyLine},
+    {33, graphic_textOut},
+    {34, graphic_putCharacter},
     {35, answerDone},
     {36, answerDone},
 });
