@@ -1,6 +1,7 @@
 // Raster operations per second against the per-pixel reference model of
 // the tests, side by side in each iteration: full-bitmap fills, spans,
-// lines, and whole-frame copies of the display driver. The counters give
+// lines, whole-frame copies of the display driver, and the line engine's
+// thin, wide and dashed lines and polygon fills. The counters give
 // both rates and how many times faster the byte-wise operation is.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "graphics/display/display_driver.h"
+#include "graphics/draw/line_engine.h"
 #include "graphics/raster/raster.h"
 #include "modules/board/board_access.h"
 #include "platform/board/simulated_board.h"
@@ -65,12 +67,12 @@ void BM_Span(benchmark::State& state) {
 }
 BENCHMARK(BM_Span)->UseManualTime();
 
-// A line's pixels in the model: the same pixels, combined one by one.
-std::vector<std::pair<int, int>> pixelsOf(graphics::LineRecord line) {
+// The pixels a drawing sets on an empty bitmap, which the model then
+// combines one by one.
+template <typename Draw>
+std::vector<std::pair<int, int>> pixelsDrawnBy(Draw draw) {
     TestBitmap empty(240, 64, 1);
-    line.bitmap = empty.record();
-    line.mode = graphics::WriteMode::copy;
-    graphics::rasterCall(line);
+    draw(empty.record());
     const PixelModel drawn(*empty.record());
     std::vector<std::pair<int, int>> pixels;
     for (int y = 0; y < 64; ++y) {
@@ -79,6 +81,14 @@ std::vector<std::pair<int, int>> pixelsOf(graphics::LineRecord line) {
         }
     }
     return pixels;
+}
+
+std::vector<std::pair<int, int>> pixelsOf(graphics::LineRecord line) {
+    return pixelsDrawnBy([&](graphics::BitmapRecord* bitmap) {
+        line.bitmap = bitmap;
+        line.mode = graphics::WriteMode::copy;
+        graphics::rasterCall(line);
+    });
 }
 
 void BM_Line(benchmark::State& state) {
@@ -117,6 +127,70 @@ void BM_WholeFrameCopy(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_WholeFrameCopy)->UseManualTime();
+
+// A context over a bitmap of its own, clipping to the whole bitmap, as the
+// line engine meets it.
+graphics::GraphicContext contextOver(graphics::BitmapRecord* bitmap, std::uint8_t mode, int lineWidth,
+                                     std::uint32_t lineStyle) {
+    graphics::GraphicContext context{};
+    context.bitmap = bitmap;
+    context.clipActive = true;
+    context.clip = context.bounds = context.wholeBitmap();
+    context.attributes.writeMode = mode;
+    context.attributes.fgColour = 1;
+    context.attributes.lineWidth = static_cast<std::int16_t>(lineWidth);
+    context.attributes.lineStyle = lineStyle;
+    return context;
+}
+
+// Lines through the line engine, clipped at both ends: thin, wide, dashed
+// wide, and a dashed horizontal band.
+void BM_EngineLine(benchmark::State& state) {
+    struct Kind {
+        int width;
+        std::uint32_t style;
+        graphics::Point a;
+        graphics::Point b;
+    };
+    const Kind kinds[] = {{1, 0xFFFFFFFF, {-20, 3}, {250, 60}},
+                          {5, 0xFFFFFFFF, {-20, 3}, {250, 60}},
+                          {3, 0xFFF0FFF0, {-20, 3}, {250, 60}},
+                          {4, 0xF0F0F0F0, {-20, 30}, {250, 30}}};
+    const Kind& kind = kinds[state.range(0)];
+    const auto mode = graphics::WriteMode::exclusiveOr;
+    const auto pixels = pixelsDrawnBy([&](graphics::BitmapRecord* bitmap) {
+        graphics::GraphicContext once = contextOver(bitmap, graphics::WriteMode::copy, kind.width, kind.style);
+        graphics::graphic_drawLine(once, kind.a, kind.b);
+    });
+    TestBitmap bitmap(240, 64, 1);
+    PixelModel model(*bitmap.record());
+    graphics::GraphicContext context = contextOver(bitmap.record(), mode, kind.width, kind.style);
+    sideBySide(
+        state, [&] { graphics::graphic_drawLine(context, kind.a, kind.b); benchmark::ClobberMemory(); },
+        [&] {
+            for (const auto& [x, y] : pixels) model.draw(mode, x, y, 1);
+        });
+}
+BENCHMARK(BM_EngineLine)->ArgName("thin,wide,dashed,band")->DenseRange(0, 3)->UseManualTime();
+
+// A convex octagon filled between its two edge chains.
+void BM_PolygonFill(benchmark::State& state) {
+    const graphics::Point octagon[] = {{60, 2}, {180, 2}, {230, 20}, {230, 44}, {180, 62}, {60, 62}, {10, 44}, {10, 20}};
+    const auto mode = graphics::WriteMode::exclusiveOr;
+    const auto pixels = pixelsDrawnBy([&](graphics::BitmapRecord* bitmap) {
+        graphics::GraphicContext once = contextOver(bitmap, graphics::WriteMode::copy, 1, 0xFFFFFFFF);
+        graphics::graphic_fillPolygon(once, octagon, 8);
+    });
+    TestBitmap bitmap(240, 64, 1);
+    PixelModel model(*bitmap.record());
+    graphics::GraphicContext context = contextOver(bitmap.record(), mode, 1, 0xFFFFFFFF);
+    sideBySide(
+        state, [&] { graphics::graphic_fillPolygon(context, octagon, 8); benchmark::ClobberMemory(); },
+        [&] {
+            for (const auto& [x, y] : pixels) model.draw(mode, x, y, 1);
+        });
+}
+BENCHMARK(BM_PolygonFill)->UseManualTime();
 
 }  // namespace
 

@@ -1,12 +1,15 @@
+// Graphic's pool of contexts: Init, Install, Remove, selection by id or
+// handle, the steps every method begins with, the conversions between the
+// callers' coordinate types and pixels, and the method table.
+
 #include "graphics/draw/graphic_context.h"
 
 #include <array>
 
-#include "graphics/draw/graphic_info.h"
 #include "graphics/draw/graphic_pixels.h"
 #include "graphics/draw/graphic_text.h"
-#include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
+#include "graphics/packed_record.h"
 #include "graphics/windows/window.h"
 
 namespace graphics {
@@ -19,12 +22,6 @@ constexpr const char* kSource = "GRAPHIC";
 constexpr OperationName kInitName{kSource, "Graphic - Init"};
 constexpr OperationName kInstallName{kSource, "Graphic - Install"};
 constexpr OperationName kRemoveName{kSource, "Graphic - Remove"};
-constexpr OperationName kGetInfoName{kSource, "Graphic - GetInfo"};
-constexpr OperationName kMovetoName{kSource, "Graphic - Moveto"};
-constexpr OperationName kSetFgColourName{kSource, "Graphic - SetFgColour"};
-constexpr OperationName kSetBgColourName{kSource, "Graphic - SetBgColour"};
-constexpr OperationName kSetLineWidthName{kSource, "Graphic - SetLineWidth"};
-constexpr OperationName kSetClippingRectName{kSource, "Graphic - SetClippingRect"};
 
 constexpr std::uint8_t kOnContext = 0;
 constexpr std::uint8_t kOnWindow = 1;
@@ -80,19 +77,9 @@ Result indexOf(Instance id, std::int16_t& index) {
         return isIndex(index) ? kDone : Result{Code::badIndex};
     }
     for (index = 0; index < kGraphicContexts; ++index) {
-        if (contextAt(index).state == -1 && contextAt(index).id == id) return kDone;
+        if (contextAt(index).id == id) return kDone;
     }
     return Code::badContext;
-}
-
-// Makes the context that `id` names current; reports nothing.
-Result selectContext(Instance id) {
-    module.current = kNone;
-    std::int16_t index = kNone;
-    if (const Result refused = indexOf(id, index); refused != kDone) return refused;
-    if (contextAt(index).state != -1) return Code::freeContext;
-    module.current = index;
-    return kDone;
 }
 
 bool idInUse(Instance id) {
@@ -102,41 +89,42 @@ bool idInUse(Instance id) {
     return false;
 }
 
-ScreenRect wholeBitmap(const GraphicContext& context) {
-    return {0, 0, context.bitmap->width, static_cast<std::int16_t>(context.bitmap->height)};
-}
+bool isAttributeSet(std::int16_t set) { return set >= 0 && set < static_cast<std::int16_t>(kAttributeSets.size()); }
 
-Result openOnContext(GraphicContext& context, std::int16_t index, Instance parentId) {
+// A context opened on another takes over its window, bitmap, flags, clip
+// and origin, and without an attribute set its attributes as well.
+Result openOnContext(GraphicContext& context, Instance parentId) {
     const GraphicContext* current = currentContext();
     if (parentId != kCurrentInstance && (current == nullptr || parentId != current->id)) {
-        if (const Result refused = selectContext(parentId); refused != kDone) return refused;
+        if (const Result refused = graphic_selectContext(parentId); refused != kDone) return refused;
     }
-    if (currentContext() == nullptr) return Code::badContext;
-    GraphicContext& parent = *currentContext();
-    context.window = parent.window;
-    context.unitsPerPixelX = parent.unitsPerPixelX;
-    context.unitsPerPixelY = parent.unitsPerPixelY;
-    context.bitmap = parent.bitmap;
-    context.clipActive = parent.clipActive;
-    context.clipMode = parent.clipMode;
-    context.clip = parent.clip;
-    context.bounds = parent.bounds;
-    context.originX = context.posX = parent.originX;
-    context.originY = context.posY = parent.originY;
+    const GraphicContext* parent = currentContext();
+    if (parent == nullptr) return Code::badContext;
+    context.window = parent->window;
+    context.unitsPerPixelX = parent->unitsPerPixelX;
+    context.unitsPerPixelY = parent->unitsPerPixelY;
+    context.bitmap = parent->bitmap;
+    context.clipActive = parent->clipActive;
+    context.clipMode = parent->clipMode;
+    context.coordinateType = parent->coordinateType;
+    context.clip = parent->clip;
+    context.bounds = parent->bounds;
+    context.originX = context.posX = parent->originX;
+    context.originY = context.posY = parent->originY;
     context.parent = module.current;
-    context.nextSibling = parent.firstChild;
-    context.attributes = parent.attributes;
-    parent.firstChild = index;
+    context.nextSibling = parent->firstChild;
+    context.attributes = parent->attributes;
     return kDone;
 }
 
+// A context opened on a window is a root over the window's whole bitmap.
 Result openOnWindow(GraphicContext& context, Instance window, const AttributeSet& set) {
     WindowMapInfo map{};
     if (const Result failed = window_getMapNo(window, map); isFailure(failed)) return failed;
-    SheetSize sheet{};
-    if (const Result failed = sheet_getSize(sheet); failed != kDone) return failed;
     BitmapHandleRecord handle{};
     if (const Result failed = bitmap_getHandle(map.bitmap, argumentOf(&handle)); isFailure(failed)) return failed;
+    SheetSize sheet{};
+    if (const Result failed = sheet_getSize(sheet); failed != kDone) return failed;
     context.bitmap = handle.record;
     context.window = window;
     context.unitsPerPixelX = sheet.pixelWidth;
@@ -144,30 +132,35 @@ Result openOnWindow(GraphicContext& context, Instance window, const AttributeSet
     context.parent = kNone;
     context.nextSibling = kNone;
     context.originX = context.originY = context.posX = context.posY = 0;
-    context.clip = context.bounds = wholeBitmap(context);
+    context.clip = context.bounds = context.wholeBitmap();
     context.clipMode = context.clipActive = (set.clipMode & 1) != 0;
+    if (!graphic_canUseCoordinateType(context, set.coordinateType)) return Code::badCoordinateType;
+    context.coordinateType = set.coordinateType;
     return kDone;
 }
 
-bool isAttributeSet(std::int16_t set) { return set >= 0 && set < static_cast<std::int16_t>(kAttributeSets.size()); }
+Result takeAttributeSet(GraphicContext& context, const AttributeSet& set) {
+    if (!isImplementedWriteMode(set.attributes.writeMode & 0x0F)) return Code::badWriteMode;
+    if (set.attributes.lineWidth < 0) return Code::badLineWidth;
+    context.attributes = set.attributes;
+    return kDone;
+}
 
-Result open(GraphicContext& context, std::int16_t index, Argument argument) {
+// Fills in a context from the Install record; the pool is left alone.
+Result open(GraphicContext& context, Argument argument) {
     const PackedRecord record(argument);
     const std::uint8_t kind = record.u8(0);
     const std::int16_t target = record.i16(1);
-    std::int16_t set = record.i16(3);
+    const std::int16_t set = record.i16(3);
     if (set != kNone && !isAttributeSet(set)) return Code::badContext;
     if (kind == kOnWindow) {
-        if (set == kNone) set = kDefaultAttributeSet;
-        const AttributeSet& attributes = kAttributeSets[static_cast<std::size_t>(set)];
+        const AttributeSet& attributes = kAttributeSets[static_cast<std::size_t>(set == kNone ? kDefaultAttributeSet : set)];
         if (const Result failed = openOnWindow(context, target, attributes); failed != kDone) return failed;
-    } else if (kind == kOnContext) {
-        if (const Result failed = openOnContext(context, index, target); failed != kDone) return failed;
-    } else {
-        return Code::badContext;
+        return takeAttributeSet(context, attributes);
     }
-    if (set != kNone) context.attributes = kAttributeSets[static_cast<std::size_t>(set)].attributes;
-    return kDone;
+    if (kind != kOnContext) return Code::badContext;
+    if (const Result failed = openOnContext(context, target); failed != kDone) return failed;
+    return set == kNone ? kDone : takeAttributeSet(context, kAttributeSets[static_cast<std::size_t>(set)]);
 }
 
 Result install(Instance instance, Argument argument) {
@@ -177,18 +170,20 @@ Result install(Instance instance, Argument argument) {
     if (!isIndex(module.freeHead)) return Code::noFreeContext;
     if (instance >= 0 && idInUse(instance)) return Code::idInUse;
     const std::int16_t index = module.freeHead;
-    GraphicContext& context = contextAt(index);
+    GraphicContext opened = contextAt(index);
+    opened.firstChild = kNone;
     const std::int16_t savedCurrent = module.current;
-    context.firstChild = kNone;
-    if (const Result failed = open(context, index, argument); failed != kDone) {
+    if (const Result failed = open(opened, argument); failed != kDone) {
         module.current = savedCurrent;
         return failed;
     }
-    module.freeHead = context.nextFree;
+    if (opened.parent != kNone) contextAt(opened.parent).firstChild = index;
+    module.freeHead = opened.nextFree;
     const bool newHandle = instance == kNewHandle;
-    context.id = newHandle ? static_cast<std::int16_t>(index ^ 0x8000) : instance;
-    if (newHandle) PackedRecord(argument).setI16(5, context.id);
-    context.state = -1;
+    opened.id = newHandle ? static_cast<std::int16_t>(index ^ 0x8000) : instance;
+    if (newHandle) PackedRecord(argument).setI16(5, opened.id);
+    opened.state = -1;
+    contextAt(index) = opened;
     module.current = index;
     return newHandle ? kHandedBack : kDone;
 }
@@ -240,95 +235,42 @@ Result remove(Instance instance, Argument argument) {
     return kDone;
 }
 
-Result getInfo(Instance instance, Argument argument) {
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    const std::int16_t parentId = context->parent == kNone ? kNone : contextAt(context->parent).id;
-    recordAt<GraphicInfo>(argument) = GraphicInfo{
-        context->originX,
-        context->originY,
-        static_cast<std::int16_t>(context->posX - context->originX),
-        static_cast<std::int16_t>(context->posY - context->originY),
-        context->attributes.writeMode,
-        context->attributes.fgColour,
-        context->attributes.bgColour,
-        context->attributes.lineWidth,
-        context->attributes.lineStyle,
-        context->attributes.fillStyle,
-        static_cast<std::uint8_t>(context->clipMode ? 1 : 0),
-        static_cast<std::int16_t>(context->bounds.x - context->originX),
-        static_cast<std::int16_t>(context->bounds.y - context->originY),
-        context->bounds.width,
-        context->bounds.height,
-        0,
-        context->window,
-        parentId,
-    };
-    return kHandedBack;
-}
-
-Result moveto(Instance instance, Argument argument) {
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    const PackedRecord record(argument);
-    context->posX = static_cast<std::int16_t>(record.i16(0) + context->originX);
-    context->posY = static_cast<std::int16_t>(record.i16(2) + context->originY);
-    return kDone;
-}
-
-template <std::uint8_t DrawingAttributes::*Colour>
-Result setColour(Instance instance, Argument argument) {
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    context->attributes.*Colour = PackedRecord(argument).u8(0);
-    return kDone;
-}
-
-Result setLineWidth(Instance instance, Argument argument) {
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    const std::int16_t width = PackedRecord(argument).i16(0);
-    if (width < 0) return Code::badLineWidth;
-    context->attributes.lineWidth = width;
-    return kDone;
-}
-
-// Hands a parent's new clip down its tree: a child with a clip of its own
-// keeps its bounds cut to the parent's clip, the others take the parent's.
-void propagateClipping(std::int16_t first, const ScreenRect& clip, bool clipActive) {
-    for (std::int16_t index = first; isIndex(index); index = contextAt(index).nextSibling) {
-        GraphicContext& context = contextAt(index);
-        context.clipActive = context.clipMode || clipActive;
-        context.clip = context.clipMode ? intersection(context.bounds, clip) : clip;
-        propagateClipping(context.firstChild, context.clip, context.clipActive);
-    }
-}
-
-Result setClippingRect(Instance instance, Argument argument) {
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(instance, argument, true, context); refused != kDone) return refused;
-    const PackedRecord record(argument);
-    const std::uint8_t mode = record.u8(0);
-    const ScreenRect given{static_cast<std::int16_t>(record.i16(1) + context->originX),
-                           static_cast<std::int16_t>(record.i16(3) + context->originY), record.i16(5), record.i16(7)};
-    if (given.width <= 0 || given.height <= 0) return Code::badSize;
-    const ScreenRect oldClip = context->clip;
-    const bool oldActive = context->clipActive;
-    const GraphicContext* parent = context->parent == kNone ? nullptr : &contextAt(context->parent);
-    context->clipMode = (mode & 1) != 0;
-    context->clipActive = context->clipMode || (parent != nullptr && parent->clipActive);
-    context->bounds = mode == 0 ? wholeBitmap(*context) : given;
-    context->clip = intersection(context->bounds, wholeBitmap(*context));
-    if (parent != nullptr && parent->clipActive) context->clip = intersection(context->clip, parent->clip);
-    const bool clipChanged = context->clip.x != oldClip.x || context->clip.y != oldClip.y ||
-                             context->clip.width != oldClip.width || context->clip.height != oldClip.height;
-    if (isIndex(context->firstChild) && (clipChanged || context->clipActive != oldActive)) {
-        propagateClipping(context->firstChild, context->clip, context->clipActive);
-    }
-    return kDone;
-}
-
 Result answerDone(Instance, Argument) { return kDone; }
+
+// The divisor of a conversion along x or y: the pixel size in sheet units
+// for type 1, the bitmap's width or height for the thousandths.
+int scaleOf(const GraphicContext& context, bool vertical) {
+    switch (context.coordinateType) {
+        case CoordinateType::sheetUnits: return vertical ? context.unitsPerPixelY : context.unitsPerPixelX;
+        case CoordinateType::thousandths: return vertical ? context.bitmap->height : context.bitmap->width;
+        case CoordinateType::widthThousandths: return context.bitmap->width;
+        default: return context.bitmap->height;
+    }
+}
+
+// numerator / denominator rounded half away from zero (denominator > 0).
+std::int64_t roundedRatio(std::int64_t numerator, std::int64_t denominator) {
+    return numerator > 0 ? (2 * numerator + denominator) / (2 * denominator)
+                         : (2 * numerator - denominator) / (2 * denominator);
+}
+
+std::int16_t toPixel(const GraphicContext& context, std::int16_t value, bool vertical) {
+    if (context.coordinateType == CoordinateType::pixels) return value;
+    const std::int64_t scale = scaleOf(context, vertical);
+    const std::int64_t pixels = context.coordinateType == CoordinateType::sheetUnits
+                                    ? roundedRatio(value, scale)
+                                    : roundedRatio(std::int64_t{value} * scale, 1000);
+    return static_cast<std::int16_t>(pixels);
+}
+
+std::int16_t toUnit(const GraphicContext& context, std::int16_t pixels, bool vertical) {
+    if (context.coordinateType == CoordinateType::pixels) return pixels;
+    const std::int64_t scale = scaleOf(context, vertical);
+    const std::int64_t value = context.coordinateType == CoordinateType::sheetUnits
+                                   ? std::int64_t{pixels} * scale
+                                   : roundedRatio(std::int64_t{pixels} * 1000, scale);
+    return static_cast<std::int16_t>(value);
+}
 
 constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {0, graphic_init},
@@ -337,15 +279,29 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {6, graphic_getInfo},
     {7, graphic_getPixel},
     {8, graphic_moveto},
+    {9, graphic_moverel},
     {10, graphic_setFgColour},
     {11, graphic_setBgColour},
+    {12, graphic_setWriteMode},
     {13, graphic_setLineWidth},
+    {14, graphic_setLineStyle},
+    {15, graphic_setFillStyle},
     {16, graphic_clear},
+    {17, graphic_putPixel},
     {18, graphic_line},
     {19, graphic_lineList},
+    {20, graphic_lineto},
+    {21, graphic_linerel},
+    {22, graphic_circle},
     {23, graphic_rectangle},
     {24, graphic_putImage},
     {25, graphic_setClippingRect},
+    {27, graphic_moveOrigin},
+    {28, graphic_setCoordinateType},
+    {29, graphic_setContext},
+    {30, graphic_getx},
+    {31, graphic_gety},
+    {32, graphic_polyLine},
     {33, graphic_textOut},
     {34, graphic_putCharacter},
     {35, answerDone},
@@ -356,16 +312,82 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
 
 const ModuleDescriptor graphicDescriptor = describeModule(kModuleKind, kAllMethodsLocked, graphicSlots);
 
+Result graphic_selectContext(Instance id) {
+    module.current = kNone;
+    std::int16_t index = kNone;
+    if (const Result refused = indexOf(id, index); refused != kDone) return refused;
+    if (contextAt(index).state != -1) return Code::freeContext;
+    module.current = index;
+    return kDone;
+}
+
 Result graphic_enter(Instance instance, Argument argument, bool takesRecord, GraphicContext*& context) {
     if (module.installed != -1) return Code::notInitialised;
     if (takesRecord && argument == kNoArgument) return Code::noArgument;
     if (!takesRecord && argument != kNoArgument) return Code::argumentGiven;
     const GraphicContext* current = currentContext();
     if (instance != kCurrentInstance && (current == nullptr || instance != current->id)) {
-        if (const Result refused = selectContext(instance); refused != kDone) return refused;
+        if (const Result refused = graphic_selectContext(instance); refused != kDone) return refused;
     }
+    // Instance -1 with no context current (after Init, a Remove or a failed
+    // selection) is refused.
     context = currentContext();
     return context == nullptr ? Result{Code::badContext} : kDone;
+}
+
+GraphicContext* graphic_contextAt(std::int16_t index) { return isIndex(index) ? &contextAt(index) : nullptr; }
+
+bool graphic_canUseCoordinateType(const GraphicContext& context, std::uint8_t type) {
+    switch (type) {
+        case CoordinateType::pixels: return true;
+        case CoordinateType::sheetUnits: return context.unitsPerPixelX > 0 && context.unitsPerPixelY > 0;
+        case CoordinateType::thousandths:
+        case CoordinateType::widthThousandths:
+        case CoordinateType::heightThousandths: return context.bitmap->width > 0 && context.bitmap->height > 0;
+        default: return false;
+    }
+}
+
+std::int16_t graphic_toPixelX(const GraphicContext& context, std::int16_t value) { return toPixel(context, value, false); }
+std::int16_t graphic_toPixelY(const GraphicContext& context, std::int16_t value) { return toPixel(context, value, true); }
+std::int16_t graphic_toUnitX(const GraphicContext& context, std::int16_t pixels) { return toUnit(context, pixels, false); }
+std::int16_t graphic_toUnitY(const GraphicContext& context, std::int16_t pixels) { return toUnit(context, pixels, true); }
+
+Point graphic_toBitmap(const GraphicContext& context, std::int16_t x, std::int16_t y) {
+    return {graphic_toPixelX(context, x) + context.originX, graphic_toPixelY(context, y) + context.originY};
+}
+
+bool graphic_intersectRectangle(ScreenRect& a, ScreenRect b) {
+    const auto cut = [](std::int16_t& aStart, std::int16_t& aSize, std::int16_t bStart, std::int16_t& bSize) {
+        const int d = bStart - aStart;
+        int aLength = aSize;
+        int bLength = bSize;
+        if (d > 0) {
+            aStart = bStart;
+            aLength -= d;
+            if (aLength <= 0) return false;
+        } else if (d < 0) {
+            bLength += d;
+            if (bLength <= 0) return false;
+        }
+        aSize = static_cast<std::int16_t>(std::min(aLength, bLength));
+        bSize = static_cast<std::int16_t>(bLength);
+        return true;
+    };
+    if (!cut(a.x, a.width, b.x, b.width) || !cut(a.y, a.height, b.y, b.height)) {
+        a.width = 0;
+        return false;
+    }
+    return true;
+}
+
+Result graphic_testRectangleInside(const ScreenRect& a, const ScreenRect& b) {
+    return liesInside(a, b) ? kHandedBack : Result{Code::outsideClip};
+}
+
+void graphic_recordChange(const GraphicContext& context, const ScreenRect& changed) {
+    ModifiedRectangleRecord record{context.bitmap, changed};
+    rasterCall(record);
 }
 
 Result graphic_init(Instance instance, Argument argument) {
@@ -382,29 +404,5 @@ Result graphic_remove(Instance instance, Argument argument) {
 
 // The Error slots answer without a report.
 Result graphic_error(Instance, Argument) { return Code::noOperation; }
-
-Result graphic_getInfo(Instance instance, Argument argument) {
-    return report(getInfo(instance, argument), kGetInfoName, instance, argument);
-}
-
-Result graphic_moveto(Instance instance, Argument argument) {
-    return report(moveto(instance, argument), kMovetoName, instance, argument);
-}
-
-Result graphic_setFgColour(Instance instance, Argument argument) {
-    return report(setColour<&DrawingAttributes::fgColour>(instance, argument), kSetFgColourName, instance, argument);
-}
-
-Result graphic_setBgColour(Instance instance, Argument argument) {
-    return report(setColour<&DrawingAttributes::bgColour>(instance, argument), kSetBgColourName, instance, argument);
-}
-
-Result graphic_setLineWidth(Instance instance, Argument argument) {
-    return report(setLineWidth(instance, argument), kSetLineWidthName, instance, argument);
-}
-
-Result graphic_setClippingRect(Instance instance, Argument argument) {
-    return report(setClippingRect(instance, argument), kSetClippingRectName, instance, argument);
-}
 
 }  // namespace graphics

@@ -1,11 +1,13 @@
 #pragma once
-// The segment lists that stored call sequences draw with Graphic -
-// LineList. A stored table cannot hold an address, so the sequences name a
-// list by its number in the table handed over at start-up (none until the
-// screen pictures bring theirs).
+// The segment and point lists that stored call sequences draw with Graphic
+// - LineList and Graphic - PolyLine. A stored table cannot hold an address,
+// so the sequences name a list by its number in the tables handed over at
+// start-up (none until the screen pictures bring theirs).
 
 #include <cstdint>
 #include <span>
+
+#include "graphics/raster/raster.h"
 
 namespace graphics {
 
@@ -17,7 +19,9 @@ struct LineSegment {
 };
 
 using LineList = std::span<const LineSegment>;
+using PointList = std::span<const RasterPoint>;
 
 void graphic_useLineLists(std::span<const LineList> lists);
+void graphic_usePointLists(std::span<const PointList> lists);
 
 }  // namespace graphics

@@ -33,6 +33,7 @@ enum : std::size_t {
     verticalLine = 7,
     line = 8,
     polyLine = 9,
+    circle = 10,
     fillRectangle = 11,
     patternFillRectangle = 12,
     fillPolygon = 13,
@@ -165,6 +166,66 @@ struct PatternFillRecord {
     const std::uint8_t* pattern;
 };
 
+// The arc of a circle, which this format does not draw: entry 10 returns
+// at once.
+struct CircleRecord {
+    static constexpr std::size_t kEntry = RasterEntry::circle;
+    BitmapRecord* bitmap;
+    std::uint8_t mode;
+    std::uint8_t colour;
+    std::int16_t centreX;
+    std::int16_t centreY;
+    std::int16_t radiusX;
+    std::int16_t radiusY;
+    std::int16_t startX;
+    std::int16_t startY;
+    std::int16_t endX;
+    std::int16_t endY;
+    std::uint8_t fullCircle;
+};
+
+// An edge of a polygon chain: kind 0, a straight edge to (x, y), is the
+// only kind; the four further values belong to other kinds.
+struct PolygonEdge {
+    std::uint32_t kind;
+    std::int16_t x;
+    std::int16_t y;
+    std::array<std::int16_t, 4> values;
+};
+
+// A polygon filled row by row between two chains of edges that run
+// downwards from their starts on one row to the polygon's bottom row:
+// on each row from the leftmost pixel of the left chain to the rightmost of
+// the right chain, an edge covering the pixels of a polyline segment. The
+// edges follow the record in its layout (the left ones first); here the
+// record holds their address.
+struct PolygonFillRecord {
+    static constexpr std::size_t kEntry = RasterEntry::fillPolygon;
+    BitmapRecord* bitmap;
+    std::uint8_t mode;
+    std::uint8_t colour;
+    std::uint16_t leftEdges;
+    std::uint16_t rightEdges;
+    RasterPoint leftStart;
+    RasterPoint rightStart;
+    const PolygonEdge* edges;
+};
+
+// A rectangle of the bitmap combined into another place of the same
+// bitmap, in every plane, as if the whole source were read first: the
+// rectangles may overlap.
+struct CopyRectangleRecord {
+    static constexpr std::size_t kEntry = RasterEntry::copyRectangle;
+    BitmapRecord* bitmap;
+    std::int16_t x;  // destination
+    std::int16_t y;
+    std::uint8_t mode;
+    std::int16_t sourceX;
+    std::int16_t sourceY;
+    std::int16_t width;
+    std::uint16_t height;
+};
+
 // A one-bit source (rows of `stride` bytes, the most significant bit
 // leftmost) drawn into every plane: foreground where it is 1, background
 // where it is 0.
@@ -182,6 +243,24 @@ struct MonoImageRecord {
     std::int16_t width;
     std::int16_t height;
     std::int16_t stride;
+};
+
+// A one-bit source combined into one plane. Besides the eight write modes
+// the four codes that ignore the source are drawn: 0 clears, 5 inverts, 10
+// leaves and 15 sets the rectangle; for them the source may be nullptr.
+struct ImagePlaneRecord {
+    static constexpr std::size_t kEntry = RasterEntry::putImagePlane;
+    BitmapRecord* bitmap;
+    std::int16_t x;
+    std::int16_t y;
+    std::uint8_t plane;
+    std::uint8_t mode;
+    const std::uint8_t* source;
+    std::int16_t sourceX;
+    std::int16_t sourceY;
+    std::int16_t width;
+    std::uint16_t height;
+    std::uint16_t stride;
 };
 
 // Calls the record's entry in its bitmap's own table.
@@ -204,6 +283,9 @@ void raster_line(LineRecord& record);
 void raster_polyLine(PolyLineRecord& record);
 void raster_fillRectangle(FillRectangleRecord& record);
 void raster_patternFillRectangle(PatternFillRecord& record);
+void raster_fillPolygon(PolygonFillRecord& record);
+void raster_copyRectangle(CopyRectangleRecord& record);
 void raster_putMonoImage(MonoImageRecord& record);
+void raster_putImagePlane(ImagePlaneRecord& record);
 
 }  // namespace graphics

@@ -52,6 +52,20 @@ constexpr std::uint8_t combineByte(std::uint8_t d, std::uint8_t m, std::uint8_t 
     return static_cast<std::uint8_t>(result);
 }
 
+// The four codes that ignore the source, which the one-plane image entry
+// draws besides the eight: 0 clears, 5 inverts, 10 leaves and 15 sets the
+// pixels under the mask m.
+constexpr bool isSourceFreeCode(std::uint8_t mode) { return mode == 0 || mode == 5 || mode == 10 || mode == 15; }
+
+constexpr std::uint8_t combineSourceFree(std::uint8_t mode, std::uint8_t d, std::uint8_t m) {
+    switch (mode) {
+        case 0: return static_cast<std::uint8_t>(d & ~m);
+        case 5: return static_cast<std::uint8_t>(d ^ m);
+        case 15: return static_cast<std::uint8_t>(d | m);
+        default: return d;
+    }
+}
+
 template <std::uint8_t Mode>
 using WriteModeConstant = std::integral_constant<std::uint8_t, Mode>;
 
