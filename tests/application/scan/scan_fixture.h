@@ -65,9 +65,9 @@ private:
     CallLog& log_;
 };
 
-// The application as the scans' sender: it takes the settings the scans
-// tune (the hardware is not there).
-class SilentApplication final : public receiver::EmptyListener {};
+// The application as the scans' sender: it writes down the settings the
+// scans tune into it (the hardware is not there).
+using TunedApplication = receiver::testing::Recording<receiver::EmptyListener>;
 
 class ScanTest : public receiver::testing::DeviceTest {
 protected:
@@ -109,7 +109,7 @@ protected:
     CallLog log;
     LoggingView view{log};
     LoggingControl control{log};
-    SilentApplication sender;
+    TunedApplication sender;
 };
 
 }  // namespace application::scantesting
