@@ -4,12 +4,12 @@
 
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
-#include "graphics/display/display_driver.h"
 #include "links/network/inet_stack.h"
 #include "links/web/picture_server.h"
 #include "links/web/web_file_server.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
+#include "modules/board/lcd_frame.h"
 #include "paramdb/store/userbase.h"
 #include "programs/firmware_board.h"
 #include "receiver/startup/event_loop.h"
@@ -51,9 +51,10 @@ kernel::FirmwareLayers firmwareLayers() {
 namespace {
 
 // The picture server's view of the display: the display driver's frame,
-// copied in one piece.
+// copied in one piece between two of the driver's writes.
+static_assert(std::tuple_size_v<modules::LcdFramePicture> == links::web::kFrameBytes);
 void copyDisplayFrame(std::uint8_t* frame) {
-    const graphics::LcdFrameBuffer& shown = graphics::lcdFrameBuffer();
+    const modules::LcdFramePicture shown = modules::SnapshotLcdFrame().picture;
     std::copy(shown.begin(), shown.end(), frame);
 }
 

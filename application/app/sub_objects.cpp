@@ -81,6 +81,8 @@ void CReceiverApp::CreateSubObjects() {
         AttachHere(*scan);
     }
     createOnce(testSequencer_);
+    if (testHardware_ == nullptr) testHardware_ = std::make_unique<CRxTestHardware>(*hardware_, *registry_);
+    testSequencer_->SetParts(*this, device, *testHardware_);
     SpeechEncoder();
     CReceiverAppBase::StartUp();
     device.SetFieldStrengthStatus(0, this);

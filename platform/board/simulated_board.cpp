@@ -53,6 +53,14 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
             if (!write.empty()) signalPath_.gains().preselectorFilterWritten(write.back());
         };
     }
+    fitTestGenerator(rack.testGenerator);
+}
+
+void SimulatedBoard::fitTestGenerator(const TestGeneratorDescription& generator) {
+    signalPath_.testGenerator() = TestGenerator(generator);
+    if (AnalogModuleDevices* preselector = analogModule(AnalogModuleKind::preselector)) {
+        preselector->followTestGenerator([this](bool on) { signalPath_.testGenerator().switchOn(on); });
+    }
 }
 
 void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves) {

@@ -8,7 +8,7 @@
 // modules' devices, the host registers, the clock chip on the bit-serial port, the trigger timers, and
 // the RISC timer table with the communication processor's interrupt
 // controller, the external interrupts' pending register with the power-fail
-// detector, the signal processors behind their host-register windows
+// detector, the LCD controller with its panel, the signal processors behind their host-register windows
 // with the signal scene they measure, and the communication processor's
 // signal-processing functions.
 
@@ -32,6 +32,7 @@
 #include "platform/board/processor/cpm_interrupt_controller.h"
 #include "platform/board/processor/cpm_timers.h"
 #include "platform/board/processor/internal_register_block.h"
+#include "platform/board/processor/lcd_controller.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/processor/siu_interrupts.h"
@@ -57,6 +58,7 @@ public:
     ClockChip& clockChip() { return clockChip_; }
     CpmTimers& triggerTimers() { return timers_; }
     CpmDspFunctions& cpmDsp() { return cpmDsp_; }
+    const LcdController& lcdController() const { return lcd_; }
     // The interrupt pending register, with the power-fail detector on IRQ0.
     SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
     LedPort* ledPort() { return ledPort_.get(); }
@@ -76,6 +78,10 @@ public:
     SignalProcessor& fitProcessor(int window);
 
 private:
+    // The preselector's test generator in the signal path, switched by
+    // the preselector's test switch A.
+    void fitTestGenerator(const TestGeneratorDescription& generator);
+
     InternalRegisterBlock internal_;
     ByteBus byteBus_;
     BoardLogic logic_{byteBus_};
@@ -87,6 +93,7 @@ private:
     SiuInterrupts siuInterrupts_{internal_};
     RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
     CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
+    LcdController lcd_{internal_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;
     AddressMap bus_;

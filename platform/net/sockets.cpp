@@ -36,6 +36,7 @@ struct SocketState {
     bool listening = false;
     bool connectionEvents = false;
     bool eventPending = false;
+    bool nonBlocking = false;
 };
 
 std::map<Socket, SocketState> openSockets;
@@ -270,6 +271,50 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         rearmWatcher(*state);
         return failWith(stackErrorOf(hostError));
     }
+}
+
+int connect(Socket s, const SocketAddress* address, int length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length < static_cast<int>(sizeof(SocketAddress)) || address->family != kFamilyInternet) {
+        return failWith(kErrorInvalid);
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(PortOf(*address));
+    peer.sin_addr.s_addr = htonl(AddressOf(*address));
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+    if (errno != EINPROGRESS) return failWithHostError();
+    ose::host::wait_fd(s, POLLOUT, -1);
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0) return failWithHostError();
+    return error == 0 ? 0 : failWith(stackErrorOf(error));
+}
+
+int send(Socket s, const void* data, int length, int flags) {
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    for (;;) {
+        const ssize_t sent = ::send(s, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return static_cast<int>(sent);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || state->nonBlocking) return failWithHostError();
+        ose::host::wait_fd(s, POLLOUT, -1);
+        state = stateOf(s);
+        if (state == nullptr) return failWith(kErrorBadSocket);
+    }
+}
+
+int ioctl(Socket s, unsigned long request, void* argument) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    int value = 0;
+    if (request != kIoctlNonBlocking || readOptionValue(argument, sizeof value, value) != 0) {
+        return failWith(kErrorInvalid);
+    }
+    state->nonBlocking = value != 0;
+    return 0;
 }
 
 int recv(Socket s, void* buffer, int length, int flags) {

@@ -50,6 +50,10 @@ inline constexpr int kFamilyInternet = 2;
 inline constexpr int kTypeStream = 1;
 inline constexpr int kTypeDatagram = 2;
 
+// ioctl's request that switches a socket's blocking (argument: an int,
+// non-zero for non-blocking).
+inline constexpr unsigned long kIoctlNonBlocking = 0x8004667E;
+
 // Option levels and options of setsockopt; every value is a 4-byte int.
 inline constexpr int kLevelSocket = 0xFFFF;
 inline constexpr int kLevelTcp = 6;
@@ -103,8 +107,17 @@ int bind(Socket s, const SocketAddress* address, int length);
 int listen(Socket s, int backlog);
 // `length` holds the room for the peer address and receives its length.
 Socket accept(Socket s, SocketAddress* peer, int* length);
+// Connects to the address (a stream socket waits until the connection
+// stands or fails; a datagram socket only fixes its peer).
+int connect(Socket s, const SocketAddress* address, int length);
 // Flags 0: waits for data; answers 0 once the peer has closed.
 int recv(Socket s, void* buffer, int length, int flags);
+// Sends on a connected socket with flags 0: a datagram whole, or on a
+// stream what the connection takes in one go (waiting until it takes
+// something unless the socket is non-blocking, which answers would
+// block). A datagram larger than the stack carries is refused.
+int send(Socket s, const void* data, int length, int flags);
+int ioctl(Socket s, unsigned long request, void* argument);
 // Waits until every byte is handed to the host, or the connection fails
 // (the bytes written so far, or -1 when none were).
 int write(Socket s, const void* data, int length);

@@ -412,17 +412,27 @@ void cancel_timer(std::uint64_t handle) {
     stop_timer(handle);
 }
 
-short wait_fd(int fd, short events, std::int64_t timeout_ms) {
+namespace {
+
+short wait_descriptor(int fd, short events, std::int64_t timeout_ms, bool connection, const char* call) {
     Lock lock(system().mutex);
-    Process& me = require_process(lock, "wait_fd");
+    Process& me = require_process(lock, call);
     me.fd = fd;
     me.fd_events = events;
     me.fd_ready = 0;
-    me.fd_is_connection = is_connection(fd);
+    me.fd_is_connection = connection;
     block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000, &system().descriptor_waiters);
     me.fd = -1;
     return me.fd_ready;
 }
+
+}  // namespace
+
+short wait_fd(int fd, short events, std::int64_t timeout_ms) {
+    return wait_descriptor(fd, events, timeout_ms, is_connection(fd), "wait_fd");
+}
+
+short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, false, "wait_input"); }
 
 void at_system_end(std::function<void()> action) {
     if (the_system == nullptr) return;

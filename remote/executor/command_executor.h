@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "links/serial/serial_port.h"
 #include "receiver/device/device_request.h"
 #include "receiver/status_record.h"
 #include "remote/executor/blocks/memory_contents.h"
@@ -105,6 +106,12 @@ public:
     const char* ResponseBuffer() const { return response_.data(); }
 
 private:
+    // The serial port of a serial session's receive part; none on a LAN
+    // session.
+    links::CSerialPort* serialChannel() const;
+    // SYSTem:COMMunicate:SERial:BYTeesc: the port's switch at once; a
+    // session without a port refuses it.
+    void setByteEscaping(std::uint32_t on, receiver::StatusRecord& result);
     // Numeric data.
     bool convertNumber(std::int16_t id, const char* number, std::int16_t exponent, std::int16_t unit,
                        std::int32_t& value, receiver::StatusRecord& result) const;

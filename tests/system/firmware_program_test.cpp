@@ -148,6 +148,24 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
         << readText(errors);
 }
 
+// The panel as a person sees it: after the start-up the sheet shows its
+// background, Colour 1, black against Colour 0's white, from which the
+// colour RAM takes its polarity; the picture is there once the run ended.
+TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
+    const std::filesystem::path picture = folder / "panel.pbm";
+    ChildProgram::Start start = firmwareOn(nvram);
+    start.arguments.insert(start.arguments.end(), {"--display", picture.string()});
+    {
+        ChildProgram run(start);
+        ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(), exited(0));
+    }
+    const std::string allBlack = "P4\n240 64\n" + std::string(1920, '\xFF');
+    EXPECT_TRUE(readText(picture) == allBlack) << readText(picture).size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
+}
+
 TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
     struct Case {
         std::vector<std::string> options;
@@ -164,6 +182,9 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
+        {{"--display", "panel.gif"},
+         "--display panel.gif: the value must be a file name ending in .png or .pbm, or terminal"},
+        {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));

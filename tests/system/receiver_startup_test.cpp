@@ -374,11 +374,30 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
     boot(rackNamed("failing-supply.rack"), [&] {
         modules::CTestPoint* supply = nullptr;
         modules::TestLimit kept{};
+        // The supervision checks one test point a tick: the supply's may
+        // not have had its turn yet after the start-up's built-in test.
+        for (bool checked = false; !checked; ose::delay(100)) {
+            InLoop::run([&] {
+                supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+                checked = supply->selectedEntry >= 0;
+            });
+        }
+        InLoop::run([&] {
+            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+        });
+        // The supervision selects the test point's limits at its first
+        // check, which a run after others in the process may not have
+        // reached yet.
+        bool selected = false;
+        for (int tick = 0; tick < 100 && !selected; ++tick) {
+            InLoop::run([&] { selected = supply->selectedEntry >= 0; });
+            if (!selected) ose::delay(30);
+        }
+        ASSERT_TRUE(selected);
         InLoop::run([&] {
             receiver::ListenerTable& table = receiver::GetListenerTable();
             table.slots[2] = &counter;
             table.used = std::max(table.used, 3);
-            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
             kept = supply->limits[supply->selectedEntry];
         });
         auto observe = [&] {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <algorithm>
 #include <cstring>
@@ -44,7 +45,7 @@ void applyInReceiver(const std::function<void(CParamRequest&)>& fill) {
 template <std::size_t N>
 std::array<char, N> textOf(const char* text) {
     std::array<char, N> buffer{};
-    std::copy_n(text, std::min(std::strlen(text), N - 1), buffer.begin());
+    std::memcpy(buffer.data(), text, std::min(std::strlen(text), N - 1));
     return buffer;
 }
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "data/files/built_in_volume.h"
-#include "graphics/display/display_driver.h"
 #include "links/file_store/file_store.h"
 #include "links/web/cgi_registry.h"
+#include "modules/board/lcd_frame.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -84,11 +84,7 @@ protected:
         return client.closedByPeer(kWaitMs) ? answer : answer + "<still open>";
     }
     // The display frame as the driver holds it.
-    graphics::LcdFrameBuffer frame() {
-        graphics::LcdFrameBuffer copy{};
-        firmware.inFirmware([&] { copy = graphics::lcdFrameBuffer(); });
-        return copy;
-    }
+    static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
 
     test_support::TemporaryFolder folder{"web_servers_test"};
 };
@@ -250,7 +246,7 @@ TEST_F(WebServersTest, ThePictureServerShowsTheLiveDisplay) {
         const std::string decoded = commandOutput(
             "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + bmp.string() +
             "'); print(i.size); print(''.join('1' if i.getpixel((x, y)) == 0 else '0' for y in range(64) for x in range(240)))\"");
-        const graphics::LcdFrameBuffer shown = frame();
+        const modules::LcdFramePicture shown = frame();
         std::string expected = "(240, 64)\n";
         for (std::size_t y = 0; y < 64; ++y) {
             for (std::size_t x = 0; x < 240; ++x) expected += (shown[y * 30 + x / 8] >> (7 - x % 8)) & 1 ? '1' : '0';
@@ -279,7 +275,7 @@ TEST_F(WebServersTest, ChromiumShowsThePagesAndThePicture) {
         const std::string black = commandOutput(
             "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + shot.string() +
             "').convert('L'); print(sum(1 for p in i.getdata() if p < 40))\"");
-        const graphics::LcdFrameBuffer shown = frame();
+        const modules::LcdFramePicture shown = frame();
         long set = 0;
         for (const std::uint8_t byte : shown) set += std::popcount(byte);
         ASSERT_FALSE(black.empty()) << "no screenshot";

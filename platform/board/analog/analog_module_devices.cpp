@@ -135,6 +135,7 @@ void AnalogModuleDevices::followTestSwitches(const std::vector<std::uint8_t>& wr
     for (int channel = kFirstTestChannel; channel <= kLastTestChannel; ++channel) {
         adc_.setChannel(channel, switchA ? readings_[static_cast<std::size_t>(channel)] : 0);
     }
+    if (generatorSwitched_) generatorSwitched_(switchA);
 }
 
 }  // namespace board

@@ -58,6 +58,9 @@ public:
     void followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves,
                            std::function<void(std::uint64_t)> tuned);
     const SynthesizerModel& synthesizer() const { return synthesizer_; }
+    // PRESELECTOR: who is told each time test switch A, which couples the
+    // test generator in, is switched.
+    void followTestGenerator(std::function<void(bool)> switched) { generatorSwitched_ = std::move(switched); }
 
 private:
     struct Placed {
@@ -81,6 +84,7 @@ private:
     std::uint64_t word_ = 0;
     SynthesizerModel synthesizer_;
     std::function<void(std::uint64_t)> tuned_;
+    std::function<void(bool)> generatorSwitched_;
 };
 
 }  // namespace board

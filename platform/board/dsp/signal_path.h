@@ -16,6 +16,7 @@
 
 #include "platform/board/dsp/path_gains.h"
 #include "platform/board/dsp/signal_scene.h"
+#include "platform/board/dsp/test_generator.h"
 
 namespace board {
 
@@ -41,6 +42,9 @@ public:
     std::uint64_t tunedFrequency() const { return tunedHz_; }
     const SignalScene& scene() const { return scene_; }
     void setScene(SignalScene scene);
+    // The preselector's test generator, whose lines join the scene's
+    // carriers while it is on.
+    TestGenerator& testGenerator() { return testGenerator_; }
     PathGains& gains() { return gains_; }
     const PathGains& gains() const { return gains_; }
 
@@ -65,8 +69,14 @@ private:
     double carrierPower(const Carrier& carrier, double lowHz, double highHz, std::uint64_t timeUs) const;
     double noisePower(double bandwidthHz) const;
     const Carrier* strongest(double bandwidthHz, double* power, std::uint64_t timeUs) const;
+    // The scene's carriers, with the test generator's lines near the tuned
+    // frequency while it is on.
+    const std::vector<Carrier>& allCarriers() const;
 
     SignalScene scene_;
+    TestGenerator testGenerator_;
+    mutable std::vector<Carrier> withGenerator_;
+    mutable std::uint64_t generatorTunedHz_ = 0;
     PathGains gains_;
     std::uint64_t tunedHz_ = kPowerOnFrequencyHz;
     std::uint64_t noiseState_;

@@ -14,7 +14,7 @@
 #include "tests/remote/executor/session_rig.h"
 
 namespace remote::testing {
-namespace {
+namespace queries_test {
 
 using receiver::CDevice;
 using QueriesTest = ExecutorTest;
@@ -303,5 +303,5 @@ TEST_F(TraceDestinationsTest, EachDestinationIsALineWithItsTagsAndFlags) {
     });
 }
 
-}  // namespace
+}  // namespace queries_test
 }  // namespace remote::testing

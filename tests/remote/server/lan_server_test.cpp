@@ -19,7 +19,7 @@
 #include "tests/receiver/device/device_fixture.h"
 
 namespace remote::testing {
-namespace {
+namespace lan_server_test {
 
 using net::testing::TcpClient;
 
@@ -145,5 +145,5 @@ TEST_F(LanServerTest, StaysDeafOnAPortItCannotBindAndSaysSo) {
     EXPECT_NE(shown.find("SCPI server cannot listen on port 5555 (error 48)"), std::string::npos) << shown;
 }
 
-}  // namespace
+}  // namespace lan_server_test
 }  // namespace remote::testing
