@@ -119,7 +119,7 @@ TEST_F(FrequencyScanTest, AStartAboveTheStopIsARangeWithNothingToScan) {
         settle(100 * kMHz, 200 * kMHz, 10 * kKHz, kUp, 1);
         device.SetFscanStart(150 * kMHz, &sender);
         device.SetFscanStop(120 * kMHz, &sender);
-        if (device.GetFscanStart() <= device.GetFscanStop()) GTEST_SKIP() << "the receiver refuses the range";
+        ASSERT_GT(device.GetFscanStart(), device.GetFscanStop()) << "the receiver object keeps such a range";
         CFreqScan scan;
         attach(scan);
         scan.Start();
