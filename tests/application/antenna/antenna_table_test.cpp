@@ -13,7 +13,7 @@
 #include "tools/antenna_file.h"
 
 namespace application {
-namespace {
+namespace antenna_table_test {
 
 constexpr std::uint32_t kMHz = 1'000'000;
 constexpr std::int32_t kAntenna = 7;
@@ -141,5 +141,5 @@ TEST_F(AntennaTableTest, AnIdentityThatIsNotFirstOrDoesNotCheckDropsTheFile) {
     EXPECT_FALSE(table.LoadImage(tooShort, sizeof tooShort, kAntenna)) << "an identity shorter than its name";
 }
 
-}  // namespace
+}  // namespace antenna_table_test
 }  // namespace application

@@ -12,7 +12,7 @@
 #include "tests/application/app/receiver_app_fixture.h"
 
 namespace application::testing {
-namespace {
+namespace measurement_view_test {
 
 // A scan that writes down the levels and trace blocks the view hands it.
 class ListeningScan final : public CScanBase {
@@ -118,5 +118,5 @@ TEST_F(MeasurementViewTest, ALevelTakenWhileTheAttenuatorSwitchesIsMeasuredOnceM
     });
 }
 
-}  // namespace
+}  // namespace measurement_view_test
 }  // namespace application::testing

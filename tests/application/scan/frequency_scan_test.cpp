@@ -9,7 +9,7 @@
 #include "tests/application/scan/scan_fixture.h"
 
 namespace application::scantesting {
-namespace {
+namespace frequency_scan_test {
 
 constexpr std::uint32_t kMHz = 1'000'000;
 constexpr std::uint32_t kKHz = 1'000;
@@ -194,5 +194,5 @@ TEST_F(FrequencyScanTest, ContinueGoesOnFromTheGridPointNearestTheTunedFrequency
     });
 }
 
-}  // namespace
+}  // namespace frequency_scan_test
 }  // namespace application::scantesting

@@ -8,7 +8,7 @@
 #include "tests/application/scan/scan_fixture.h"
 
 namespace application::scantesting {
-namespace {
+namespace memory_scan_test {
 
 constexpr std::int16_t kMarkedFilled = 3;
 constexpr std::int16_t kFilled = 2;
@@ -156,5 +156,5 @@ TEST_F(MemoryScanTest, NoMarkedChannelIsNothingToScan) {
     });
 }
 
-}  // namespace
+}  // namespace memory_scan_test
 }  // namespace application::scantesting

@@ -10,7 +10,7 @@
 #include "tests/application/scan/scan_fixture.h"
 
 namespace application::scantesting {
-namespace {
+namespace scan_base_test {
 
 constexpr std::int32_t kInfinite = -1;
 
@@ -264,5 +264,5 @@ TEST_F(ScanBaseTest, WithoutAFreeTimerAPresentStepDoesNotHoldTheScanForEver) {
     });
 }
 
-}  // namespace
+}  // namespace scan_base_test
 }  // namespace application::scantesting
