@@ -30,11 +30,11 @@ using net::testing::TcpClient;
 
 class ScansScpiTest : public ScpiFirmwareTest {
 protected:
-    // Asks `query` until it answers `wanted` (a few wall-clock seconds at
+    // Asks `query` until it answers `wanted` (ten wall-clock seconds at
     // most); answers the last answer.
     static std::string awaitAnswer(TcpClient& client, const std::string& query, const std::string& wanted) {
         std::string answer;
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
             answer = ask(client, query);
             if (answer == wanted) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -55,7 +55,7 @@ protected:
     }
 
     bool awaitScanEnd(bool memoryScan) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
             if (scanIdle(memoryScan)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -151,36 +151,42 @@ TEST_F(ScansScpiTest, SettingsBringFreshLevelsAndAnAntennaFileGivesTheFieldStren
                                       "20.0 end"));
     writeFile(stem + ".bad", tools::WriteAntennaFile("name \"TEST ROD\" table curve passive start 50 MHz step 100 "
                                                      "MHz factors 10.0 20.0 checksum 0x1234 end"));
+    // Wall time says nothing of the firmware's virtual time: each answer is
+    // asked again until it shows what the setting brings, for 10 s at most.
     std::ofstream(stem + ".py")
         << "import sys, time, pyvisa\n"
            "rm = pyvisa.ResourceManager('@py')\n"
            "rx = rm.open_resource('TCPIP::127.0.0.1::' + sys.argv[1] + '::SOCKET',\n"
            "                      read_termination='\\r\\n', write_termination='\\n', timeout=20000)\n"
-           "def level(setting):\n"
+           "def settled(setting, read, done):\n"
            "    rx.write(setting)\n"
-           "    time.sleep(0.3)\n"
-           "    return float(rx.query('SENS:DATA?').split(',')[0])\n"
-           "print(round(level('FREQ 145.5 MHz')), round(level('FREQ 146.5 MHz')) < 10,\n"
-           "      round(level('FREQ 100 MHz')), level('BAND 15 kHz') < 60, round(level('BAND 120 kHz')))\n"
+           "    for _ in range(100):\n"
+           "        value = read(rx.query('SENS:DATA?'))\n"
+           "        if done(value): break\n"
+           "        time.sleep(0.1)\n"
+           "    return value\n"
+           "def level(setting, done):\n"
+           "    return settled(setting, lambda a: float(a.split(',')[0]), done)\n"
+           "print(round(level('FREQ 145.5 MHz', lambda v: abs(v - 32) < 2)), level('FREQ 146.5 MHz', lambda v: v < 10) < 10,\n"
+           "      round(level('FREQ 100 MHz', lambda v: abs(v - 63) < 2)), level('BAND 15 kHz', lambda v: v < 60) < 60,\n"
+           "      round(level('BAND 120 kHz', lambda v: abs(v - 63) < 2)))\n"
            "def send(name, replacing):\n"
            "    if replacing:\n"
            "        rx.write('MMEM:DEL \\'ant01.bin\\'')\n"
            "    rx.write_binary_values('MMEM:DATA \\'ant01.bin\\',', open(name, 'rb').read(), datatype='B')\n"
            "    print(rx.query('SYST:ERR?'))\n"
            "    print(rx.query('ROUT:PATH:CAT?').split(',')[0])\n"
+           "def factor(answer):\n"
+           "    values = answer.split(', ')\n"
+           "    return values[1] if values[1] == '-9.9E37' else str(round(float(values[1]) - float(values[0]), 1))\n"
            "send(sys.argv[2] + '.good', False)\n"
            "rx.write('ROUT:OPEN:ALL')\n"
            "rx.write('ROUT:CLOS (@1)')\n"
            "rx.write('FUNC \"VOLT:AC\",\"FSTR\"')\n"
-           "for f in ('100 MHz', '150 MHz', '150.05 MHz'):\n"
-           "    rx.write('FREQ ' + f)\n"
-           "    time.sleep(0.3)\n"
-           "    values = rx.query('SENS:DATA?').split(', ')\n"
-           "    print(values[1] if values[1] == '-9.9E37' else round(float(values[1]) - float(values[0]), 1))\n"
+           "for f, wanted in (('100 MHz', '15.0'), ('150 MHz', '20.0'), ('150.05 MHz', '-9.9E37')):\n"
+           "    print(settled('FREQ ' + f, factor, lambda v: v == wanted))\n"
            "send(sys.argv[2] + '.bad', True)\n"
-           "rx.write('FREQ 100 MHz')\n"
-           "time.sleep(0.3)\n"
-           "print(rx.query('SENS:DATA?').split(', ')[1])\n"
+           "print(settled('FREQ 100 MHz', factor, lambda v: v == '-9.9E37'))\n"
            "rx.close()\n";
     std::string printed;
     runWithClient([&] {

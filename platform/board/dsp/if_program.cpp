@@ -207,12 +207,14 @@ void IfProgram::startMeasurement(std::uint32_t sequence) {
         measureTimer_.cancel();
         return;
     }
+    stalled_ = false;
     measureTimer_.start(measureTimeUs(), [this] { measure(); });
 }
 
 void IfProgram::stall() {
     measureTimer_.cancel();
     swallowNext_ = true;
+    stalled_ = true;
 }
 
 // The path's level at the antenna, through the modules' gains.
@@ -229,7 +231,7 @@ void IfProgram::restartDetector() { detectorFromUs_ = ose::host::now_us(); }
 // answers what it measured over the last measurement time, once it has
 // run that long since its last restart (before, the earlier results).
 void IfProgram::refreshResults() {
-    if (measureTimer_.pending() || tracing()) return;
+    if (stalled_ || measureTimer_.pending() || tracing()) return;
     if (ose::host::now_us() - detectorFromUs_ < measureTimeUs()) return;
     takeResults();
 }

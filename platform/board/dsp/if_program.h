@@ -97,6 +97,8 @@ private:
     // The measurement in progress and the results of the last one.
     std::uint32_t sequence_ = 0;
     bool swallowNext_ = false;
+    // A stalled program's detector stands until a measurement starts.
+    bool stalled_ = false;
     ModelTimer measureTimer_;
     std::uint64_t detectorFromUs_ = 0;
     std::uint32_t levelWord_ = 0;
