@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::int16_t kStartAfresh = 0;
 
-void stopWhenMade(CScanRun* run) {
+void stopWhenMade(CScanBase* run) {
     if (run != nullptr) run->Stop();
 }
 
 }  // namespace
 
-void CReceiverApp::StartRun(CScanRun& run, std::int16_t flag) {
-    if (measurementView_ != nullptr) measurementView_->currentScan = &run;
+void CReceiverApp::StartRun(CScanBase& run, std::int16_t flag) {
+    if (measurementView_ != nullptr) measurementView_->SetScan(&run);
     if (flag == kStartAfresh) {
         run.Start();
     } else {
@@ -63,7 +63,7 @@ void CReceiverApp::Abort(CReceiverListener*) {
     stopWhenMade(freqScan_.get());
     stopWhenMade(memScan_.get());
     stopWhenMade(digitalScan_.get());
-    stopWhenMade(listScan_.get());
+    if (listScan_ != nullptr) listScan_->Stop();
     if (fastLevelScan_ != nullptr) fastLevelScan_->Stop();
 }
 

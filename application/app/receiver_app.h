@@ -24,6 +24,7 @@
 #include "application/base/receiver_app_base.h"
 #include "application/measurement/measurement_view.h"
 #include "application/measurement/trace_analysis.h"
+#include "application/scan/application_control.h"
 #include "application/scan/memory_channel.h"
 #include "application/scan/scan_controllers.h"
 #include "application/selftest/test_sequencer.h"
@@ -40,7 +41,7 @@ inline constexpr ose::SIGSELECT SIG_APP_REFRESH_TIMER = 0xD0003;
 inline constexpr ose::SIGSELECT SIG_APP_AFC_TIMER = 0xD0004;
 inline constexpr ose::SIGSELECT SIG_APP_SQUELCH_TIMER = 0xD0005;
 
-class CReceiverApp : public CReceiverAppBase {
+class CReceiverApp : public CReceiverAppBase, public ApplicationControl, public AntennaTableSource {
 public:
     // Takes the place of the base's StartUp.
     void StartUp() override { CreateSubObjects(); }
@@ -72,18 +73,18 @@ public:
 #undef RECEIVER_APP_DECLARE_OPERATION
 
     // ---- Measurement control: results, AFC, automatic attenuator, squelch ----
-    virtual void RefreshMeasurement();
+    void RefreshMeasurement() override;
     virtual void UpdateLevel();
     virtual void UpdateOffset();
-    virtual void RestartMeasurement();
+    void RestartMeasurement() override;
     virtual void InvalidateResults();
     // Stops a running periodic CW measurement; answers whether one ran.
     virtual std::int32_t SuspendPeriodicMeasurement();
     virtual void ResumePeriodicMeasurement();
-    virtual void UpdateAfc();
-    virtual void UpdateAttenuator();
-    virtual void UpdateSquelchGate();
-    virtual void UpdateSquelchLine();
+    void UpdateAfc() override;
+    void UpdateAttenuator() override;
+    void UpdateSquelchGate() override;
+    void UpdateSquelchLine() override;
     // AFC on starts the AFC timer, except while the periodic measurement
     // runs (it steps the AFC after each measurement); off cancels it.
     void SetAfc(std::int16_t value, CReceiverListener* sender) override;
@@ -98,9 +99,9 @@ public:
     // ---- end of measurement control ----
 
     // ---- Scan control: what the scans report ----
-    virtual void OnScanSignal();
-    virtual void OnScanRunning();
-    virtual void OnScanStopped();
+    void OnScanSignal() override;
+    void OnScanRunning() override;
+    void OnScanStopped() override;
     // The run of the operating mode: started afresh (flag 0) or continued,
     // and every run stopped.
     void Initiate(std::int16_t flag, CReceiverListener* sender) override;
@@ -187,7 +188,7 @@ public:
 
     CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
     CDigitalScan* digitalScan() const { return digitalScan_.get(); }
-    CAntennaTable* antennaTable() const { return antennaTable_.get(); }
+    CAntennaTable* antennaTable() const override { return antennaTable_.get(); }
     CTestSequencer* testSequencer() const { return testSequencer_.get(); }
     TestHardware* testHardware() const { return testHardware_.get(); }
     CMeasurementView* measurementView() const { return measurementView_.get(); }
@@ -260,7 +261,7 @@ private:
     // ---- Scan control: private part ----
     // Starts or continues one of the runs of modes 0 to 3, which report
     // their results to the measurement view.
-    void StartRun(CScanRun& run, std::int16_t flag);
+    void StartRun(CScanBase& run, std::int16_t flag);
     // Writes the digital scan's start and stop from its centre and span.
     void PlaceDigitalScan(std::uint32_t centre, std::uint32_t span);
     void SelectSweepSpeed(std::int16_t speed);

@@ -69,16 +69,17 @@ void CReceiverApp::CreateSubObjects() {
     AttachHere(*listScan_);
     createOnce(fastLevelScan_);
     createOnce(measurementView_);
+    measurementView_->SetReferences(device, *this, *this, *this, *hardware_);
     AttachHere(*measurementView_);
     createOnce(fixedFreqScan_);
     createOnce(freqScan_);
     createOnce(memScan_);
-    for (receiver::CGeneric* scan : std::initializer_list<receiver::CGeneric*>{
-             fixedFreqScan_.get(), freqScan_.get(), memScan_.get()}) {
+    createOnce(digitalScan_);
+    for (CScanBase* scan : std::initializer_list<CScanBase*>{fixedFreqScan_.get(), freqScan_.get(), memScan_.get(),
+                                                             digitalScan_.get()}) {
+        scan->SetReferences(device, *this, *this, *measurementView_);
         AttachHere(*scan);
     }
-    createOnce(digitalScan_, device, *this);
-    AttachHere(*digitalScan_);
     createOnce(testSequencer_);
     if (testHardware_ == nullptr) testHardware_ = std::make_unique<CRxTestHardware>(*hardware_, *registry_);
     testSequencer_->SetParts(*this, device, *testHardware_);
@@ -109,6 +110,7 @@ void CReceiverApp::StartRefreshTimer() {
 void CReceiverApp::CreateAntennaTable() {
     receiver::CDevice& device = *device_;
     antennaTable_ = std::make_unique<CAntennaTable>();
+    antennaTable_->SetDevice(&device);
     antennaTable_->Load();
     antennaTable_->SetFrequency(device.GetFrequency());
     antennaTable_->SetCorrection(device.GetAntennaCorrection());

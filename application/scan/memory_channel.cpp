@@ -7,20 +7,29 @@ namespace application {
 namespace {
 
 constexpr std::int16_t kHoldsChannel = 2;
-constexpr std::int16_t kSquelchFromChannel = 1;
 
 std::int16_t narrow(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
-// Tunes one setting as the scans tune: the application drives the
-// hardware, then the receiver object keeps the value and tells the rest.
+}  // namespace
+
 template <typename Value>
-void tuneSetting(receiver::CDevice& device, receiver::CReceiverListener& application,
-                 void (receiver::CReceiverListener::*set)(Value, receiver::CReceiverListener*), Value value) {
-    (application.*set)(value, nullptr);
-    (static_cast<receiver::CReceiverListener&>(device).*set)(value, &application);
+void CMemoryChannel::TuneSetting(void (receiver::CReceiverListener::*set)(Value, receiver::CReceiverListener*),
+                                 Value value) {
+    (application_.*set)(value, nullptr);
+    (static_cast<receiver::CReceiverListener&>(device_).*set)(value, &application_);
 }
 
-}  // namespace
+template void CMemoryChannel::TuneSetting(void (receiver::CReceiverListener::*)(std::int16_t,
+                                                                                  receiver::CReceiverListener*),
+                                          std::int16_t);
+template void CMemoryChannel::TuneSetting(void (receiver::CReceiverListener::*)(std::uint32_t,
+                                                                                  receiver::CReceiverListener*),
+                                          std::uint32_t);
+
+std::int16_t CMemoryChannel::BandwidthIndex() const {
+    receiver::StatusRecord ignored{};
+    return narrow(receiver::IfBandwidthTable->FindNearest(&ignored, bandwidth_));
+}
 
 void CMemoryChannel::Capture() {
     empty_ = 0;
@@ -76,19 +85,17 @@ void CMemoryChannel::SetState(std::int16_t state) {
 
 receiver::StatusRecord CMemoryChannel::Apply() {
     if (empty_ != 0) return kMemoryEmpty;
-    const auto tune = [this](auto set, auto value) { tuneSetting(device_, application_, set, value); };
-    tune(&receiver::CReceiverListener::SetFrequency, static_cast<std::uint32_t>(frequency_));
-    tune(&receiver::CReceiverListener::SetDemodulation, demodulation_);
-    receiver::StatusRecord ignored{};
-    tune(&receiver::CReceiverListener::SetBandwidthIndex,
-         narrow(receiver::IfBandwidthTable->FindNearest(&ignored, bandwidth_)));
-    tune(&receiver::CReceiverListener::SetAttenuator, attenuator_);
-    tune(&receiver::CReceiverListener::SetAfc, afc_);
+    using L = receiver::CReceiverListener;
+    TuneSetting(&L::SetFrequency, static_cast<std::uint32_t>(frequency_));
+    TuneSetting(&L::SetDemodulation, demodulation_);
+    TuneSetting(&L::SetBandwidthIndex, BandwidthIndex());
+    TuneSetting(&L::SetAttenuator, attenuator_);
+    TuneSetting(&L::SetAfc, afc_);
     if (device_.GetSquelchControl() == kSquelchFromChannel) {
-        tune(&receiver::CReceiverListener::SetSquelchThreshold, squelchThreshold_);
-        tune(&receiver::CReceiverListener::SetSquelchState, squelchState_);
+        TuneSetting(&L::SetSquelchThreshold, squelchThreshold_);
+        TuneSetting(&L::SetSquelchState, squelchState_);
     }
-    tune(&receiver::CReceiverListener::SetAntennaNumber, antenna_);
+    TuneSetting(&L::SetAntennaNumber, antenna_);
     return {};
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::int16_t kLastMemoryEntry = 999;
 // What recalling an empty entry answers: -221 "Settings conflict" with
 // "Memory empty".
 inline constexpr receiver::StatusRecord kMemoryEmpty{34, 17, 0};
+// PAR_SQUELCH_CONTROL: the squelch follows the memory channels.
+inline constexpr std::int32_t kSquelchFromChannel = 1;
 
 class CMemoryChannel {
 public:
@@ -53,8 +55,18 @@ public:
     bool empty() const { return empty_ != 0; }
     std::uint64_t frequency() const { return frequency_; }
     std::int16_t state() const { return state_; }
+    std::int16_t squelchThreshold() const { return squelchThreshold_; }
+    std::int16_t squelchState() const { return squelchState_; }
 
-private:
+protected:
+    // Tunes one setting as the scans tune: the application drives the
+    // hardware, then the receiver object keeps the value and tells the
+    // other listeners.
+    template <typename Value>
+    void TuneSetting(void (receiver::CReceiverListener::*set)(Value, receiver::CReceiverListener*), Value value);
+    // The IF bandwidth table's row nearest to the channel's bandwidth.
+    std::int16_t BandwidthIndex() const;
+
     receiver::CDevice& device_;
     receiver::CReceiverListener& application_;
     std::uint8_t empty_ = 1;

@@ -1,40 +1,31 @@
 #pragma once
-// The scan controllers the receiver application creates and owns, as far
-// as they are built: active objects attached to the application's process
-// (the fixed-frequency, frequency, memory, digital and list scans) and the
+// The scan controllers the receiver application creates and owns: the
+// fixed-frequency, frequency and memory scans on the common controller,
+// and, as far as they are built, the digital scan, the list scan and the
 // plain fast-level scan. The digital scan places the receive frequency's
-// marker on its 190-column graph; scanning itself comes with the scans.
+// marker on its 190-column graph and otherwise only notes whether it runs;
+// the list scan likewise.
 
 #include <cstdint>
 
+#include "application/scan/fixed_frequency_scan.h"
+#include "application/scan/frequency_scan.h"
+#include "application/scan/memory_scan.h"
 #include "application/scan/scan_states.h"
 #include "receiver/runtime/generic.h"
 
-namespace receiver {
-class CDevice;
-class CReceiverListener;
-}  // namespace receiver
-
 namespace application {
 
-
-// The run of an operating mode as far as it is built: it is started
-// afresh, continued or stopped, and is either idle or not.
-class CScanRun : public receiver::CGeneric {
+// The LIST run as far as it is built: started and stopped, idle or not.
+class CListScan : public receiver::CGeneric {
 public:
     virtual void Start() { running_ = true; }
-    virtual void Continue() { running_ = true; }
     virtual void Stop() { running_ = false; }
     bool IsIdle() const { return !running_; }
 
 private:
     bool running_ = false;
 };
-
-class CFixedFreqScan : public CScanRun {};
-class CFreqScan : public CScanRun {};
-class CMemScan : public CScanRun {};
-class CListScan : public CScanRun {};
 
 // The FASTLEVCW run, a plain object: it only switches the IF signal
 // processor's fast level measurement on and off, as far as it is built.
@@ -53,17 +44,18 @@ private:
 // the frequency lies off the graph.
 inline constexpr std::int32_t kOffGraphColumn = 190;
 
-class CDigitalScan : public CScanRun {
+class CDigitalScan : public CFreqScan {
 public:
-    CDigitalScan(receiver::CDevice& device, receiver::CReceiverListener& application)
-        : device_(device), application_(application) {}
-
     // The column of `frequency` between start and stop (0 to 189), or the
     // off-graph column outside them.
     static std::int32_t FrequencyToColumn(std::uint32_t start, std::uint32_t stop, std::uint32_t frequency);
     // Moves the marker to the receive frequency over the device's scan
     // range and answers its column.
     std::int32_t SetMarkerFrequency(std::uint32_t frequency);
+
+    // As far as the digital scan is built it sweeps nothing: a start or a
+    // continue marks it running, a stop idle, and results are ignored.
+    void HandleEvent(std::int32_t event) override;
 
     // The trace's settings and searches as far as they are built: the
     // modes are kept, and no trace is held yet, so a search finds nothing
@@ -76,8 +68,6 @@ public:
     std::int16_t averageType() const { return averageType_; }
 
 private:
-    receiver::CDevice& device_;
-    receiver::CReceiverListener& application_;
     std::int16_t diffMode_ = 0;
     std::int16_t averageType_ = 0;
 };

@@ -93,9 +93,8 @@ std::uint32_t CIdMemory::Open(std::int32_t address) {
 
 std::int32_t CIdMemory::ScanRecords(std::uint16_t type, const std::uint8_t* image, std::int32_t totalLength,
                                     std::int32_t start, const std::uint8_t** record) {
-    const std::int32_t end = std::min(totalLength, kIdImageBytes);
     std::int32_t offset = start;
-    while (offset >= 0 && offset + kRecordHeaderBytes <= end) {
+    while (offset >= 0 && offset + kRecordHeaderBytes <= totalLength) {
         const std::uint16_t recordType = RecordType(image + offset);
         const std::uint16_t length = RecordLength(image + offset);
         if (recordType == type) {
@@ -110,7 +109,9 @@ std::int32_t CIdMemory::ScanRecords(std::uint16_t type, const std::uint8_t* imag
 
 std::int32_t CIdMemory::FindRecord(std::uint16_t type, std::int32_t start, const std::uint8_t** record) {
     const std::uint8_t* found = nullptr;
-    const std::int32_t offset = ScanRecords(type, image_, totalLength_, start, &found);
+    // The memory's own total length is not trusted beyond its image; a file
+    // image is walked to its own end.
+    const std::int32_t offset = ScanRecords(type, image_, std::min(totalLength_, kIdImageBytes), start, &found);
     if (offset < 0 || VerifyRecord(offset) != 0) return -1;
     *record = found;
     return offset;

@@ -1,14 +1,11 @@
-// The measurement objects that the signal processors' results reach: the
-// measurement view keeps the newest level result, the trace analysis the
-// newest spectrum of the stream it attaches to.
+// The trace analysis holds the newest spectrum of the stream it attaches
+// to.
 
 #include <array>
 
-#include "application/measurement/measurement_view.h"
 #include "application/measurement/trace_analysis.h"
 #include "dsp/dsp_fixture.h"
 #include "modules/analog/if_panorama_module.h"
-#include "modules/dsp/if_section_variants.h"
 #include "modules/dsp/panorama_ddc.h"
 
 namespace modules::testing {
@@ -18,23 +15,6 @@ class MeasurementReceiversTest : public DspTest {
 protected:
     MeasurementReceiversTest() : DspTest("noise -20 dBuV in 1 kHz\ncarrier 100 MHz level 45 dBuV am 50 %\n") {}
 };
-
-TEST_F(MeasurementReceiversTest, TheViewKeepsTheNewestResultWithItsModulation) {
-    inReceiver([&] {
-        CIfSectionC module;
-        start(module);
-        constexpr std::array<std::uint32_t, 43> table{};
-        module.Initialize(table.data(), table.size(), 0, 0);
-        application::CMeasurementView view;
-        view.receiver::CGeneric::Attach(ose::current_process());
-        ASSERT_EQ(module.MeasureLevel(nullptr, &view), 0);
-        serveMessages(100);
-        ASSERT_EQ(view.results, 1u);
-        EXPECT_TRUE(view.hasModulation);
-        EXPECT_NEAR(view.last.level, 450, 3);
-        EXPECT_EQ(view.last.amTotal, 500);
-    });
-}
 
 TEST_F(MeasurementReceiversTest, TheAnalysisHoldsTheNewestSpectrumUntilDetached) {
     inReceiver([&] {

@@ -80,13 +80,20 @@ void IfProgram::onHostCommand(std::uint32_t vector) {
         case 2: command(word); break;
         case 3:
             if (word == 1 || word == 2) gainMode_ = word;
+            if (word == 0x800) restartDetector();
             if (word == 0x800 && measureTimer_.pending()) startMeasurement(sequence_);
             break;
         case 4: resolution_ = word; break;
         case 5: tagged(word); break;
         case 6: if (second) audioControl(word); break;
-        case 7: port_.send(levelWord_); break;
-        case 8: port_.send(offsetWord_); break;
+        case 7:
+            refreshResults();
+            port_.send(levelWord_);
+            break;
+        case 8:
+            refreshResults();
+            port_.send(offsetWord_);
+            break;
         case 9:
             if (second) {
                 port_.send(upperWord_);
@@ -97,6 +104,7 @@ void IfProgram::onHostCommand(std::uint32_t vector) {
         case 11: if (second) port_.send(phaseWord_); break;
         case 12:
             if (second) {
+                refreshResults();
                 for (std::uint32_t result : {levelWord_, offsetWord_, upperWord_, lowerWord_, amWord_, phaseWord_}) {
                     port_.send(result);
                 }
@@ -118,6 +126,7 @@ void IfProgram::filter(std::uint32_t code) {
         const std::uint32_t at = dsp::kTableAddress + 1 + row * dsp::kIfRowWords;
         if (port_.dataWord(dsp::kSpaceY, at) == code) {
             bandwidthHz_ = port_.dataWord(dsp::kSpaceY, at + 1);
+            restartDetector();
             return;
         }
     }
@@ -138,6 +147,7 @@ void IfProgram::control(std::uint32_t word) {
             if (std::find(std::begin(kDemodulationWords), std::end(kDemodulationWords), word) !=
                 std::end(kDemodulationWords)) {
                 demodulation_ = word;
+                restartDetector();
             }
             break;
     }
@@ -155,12 +165,14 @@ void IfProgram::command(std::uint32_t word) {
             port_.send(kAcknowledge | sequence_);
             break;
         case 0x400:
+            restartDetector();
             if (measureTimer_.pending()) startMeasurement(sequence_);
             break;
         case 1:
         case 2:
         case 4:
             detector_ = word;
+            restartDetector();
             break;
         case 0x10:
         case 0x20:
@@ -189,17 +201,20 @@ std::uint32_t IfProgram::measureTimeUs() const {
 
 void IfProgram::startMeasurement(std::uint32_t sequence) {
     sequence_ = sequence;
+    restartDetector();
     if (swallowNext_) {
         swallowNext_ = false;
         measureTimer_.cancel();
         return;
     }
+    stalled_ = false;
     measureTimer_.start(measureTimeUs(), [this] { measure(); });
 }
 
 void IfProgram::stall() {
     measureTimer_.cancel();
     swallowNext_ = true;
+    stalled_ = true;
 }
 
 // The path's level at the antenna, through the modules' gains.
@@ -210,7 +225,23 @@ IfProgram::Measured IfProgram::measuredLevel(Detector detector, double offsetHz)
     return {antenna + gain.total(), antenna + gain.toIfSection};
 }
 
+void IfProgram::restartDetector() { detectorFromUs_ = ose::host::now_us(); }
+
+// Between commanded measurements the detector runs on by itself: a query
+// answers what it measured over the last measurement time, once it has
+// run that long since its last restart (before, the earlier results).
+void IfProgram::refreshResults() {
+    if (stalled_ || measureTimer_.pending() || tracing()) return;
+    if (ose::host::now_us() - detectorFromUs_ < measureTimeUs()) return;
+    takeResults();
+}
+
 void IfProgram::measure() {
+    takeResults();
+    port_.send(kAcknowledge | sequence_);
+}
+
+void IfProgram::takeResults() {
     SignalPath& path = port_.path();
     const Measured level = measuredLevel(detectorOf(detector_));
     // The auxiliary value carries the IF level for the overload estimate.
@@ -227,7 +258,6 @@ void IfProgram::measure() {
     // Phase: the positive and negative peaks, 1024 to pi radians.
     const std::int32_t peak = clamp(reading.phaseDeviation * 512 / std::numbers::pi, 0, 2047);
     phaseWord_ = field12(peak) << 12 | field12(-peak);
-    port_.send(kAcknowledge | sequence_);
 }
 
 // First generation: one or two signed 12-bit values in steps of 100, 10 or

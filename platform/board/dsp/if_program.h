@@ -2,7 +2,8 @@
 // The digital IF section's program (both generations), as a behavioural
 // model: it takes the settings the host sends as (vector, word) pairs,
 // measures level, frequency offset and modulation on the signal path when
-// commanded, acknowledges each command with its sequence number, answers
+// commanded (and, between commands, continuously: a query reads the last
+// measurement time's results), acknowledges each command with its sequence number, answers
 // the query host commands, streams the levels of a digital-scan trace and,
 // in the second generation, audio and level samples.
 //
@@ -63,6 +64,9 @@ private:
     void audioControl(std::uint32_t word);
     void startMeasurement(std::uint32_t sequence);
     void measure();
+    void takeResults();
+    void restartDetector();
+    void refreshResults();
     std::uint32_t offsetWord(double offsetHz) const;
     void sendTraceBlock();
     std::uint64_t blockTimeUs() const;
@@ -93,7 +97,10 @@ private:
     // The measurement in progress and the results of the last one.
     std::uint32_t sequence_ = 0;
     bool swallowNext_ = false;
+    // A stalled program's detector stands until a measurement starts.
+    bool stalled_ = false;
     ModelTimer measureTimer_;
+    std::uint64_t detectorFromUs_ = 0;
     std::uint32_t levelWord_ = 0;
     std::uint32_t offsetWord_ = 0;
     std::uint32_t upperWord_ = 0;

@@ -28,32 +28,45 @@ Running runningOf(const CReceiverApp& app) {
 }
 
 void startEveryRun(CReceiverApp& app) {
-    for (CScanRun* run : std::initializer_list<CScanRun*>{app.fixedFreqScan(), app.memScan(), app.freqScan(),
-                                                          app.digitalScan(), app.listScan()}) {
+    for (CScanBase* run : std::initializer_list<CScanBase*>{app.fixedFreqScan(), app.memScan(), app.freqScan(),
+                                                           app.digitalScan()}) {
         run->Start();
     }
+    app.listScan()->Start();
     app.fastLevelScan()->Start();
+}
+
+// Every run can run: the CW measurement repeats (periodic), a memory
+// channel is marked for the memory scan.
+void makeEveryRunRunnable(CReceiverApp& app, receiver::CDevice& device) {
+    device.SetMeasureMode(kPeriodic, &app);
+    CMemoryChannel channel(device, app);
+    channel.Capture();
+    channel.SetState(3);
+    channel.Store(7);
 }
 
 using ScanControlTest = ReceiverAppTest;
 
 TEST_F(ScanControlTest, InitiateStartsOrContinuesTheRunOfTheOperatingModeAlone) {
     inApplication([](CReceiverApp& app, receiver::CDevice& device) {
-        const std::array<CScanRun*, 4> viewed{app.fixedFreqScan(), app.memScan(), app.freqScan(), app.digitalScan()};
+        makeEveryRunRunnable(app, device);
+        const std::array<CScanBase*, 4> viewed{app.fixedFreqScan(), app.memScan(), app.freqScan(), app.digitalScan()};
         for (std::int16_t mode = 0; mode <= 5; ++mode) {
             for (const std::int16_t flag : {std::int16_t{0}, std::int16_t{1}}) {
                 SCOPED_TRACE(::testing::Message() << "mode " << mode << " flag " << flag);
                 device.SetOperatingMode(mode, &app);
                 app.Abort(nullptr);
-                app.measurementView()->currentScan = nullptr;
+                if (mode != 0) app.fixedFreqScan()->Stop();
+                app.measurementView()->SetScan(nullptr);
                 app.Initiate(flag, nullptr);
                 Running expected{};
                 expected[static_cast<std::size_t>(mode)] = true;
                 EXPECT_EQ(runningOf(app), expected);
-                EXPECT_EQ(app.measurementView()->currentScan,
-                          mode < 4 ? viewed[static_cast<std::size_t>(mode)] : nullptr);
+                EXPECT_EQ(app.measurementView()->scan(), mode < 4 ? viewed[static_cast<std::size_t>(mode)] : nullptr);
             }
         }
+        app.Abort(nullptr);
     });
 }
 

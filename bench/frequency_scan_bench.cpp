@@ -1,0 +1,158 @@
+// Frequency-scan steps per second against the bare tune-and-read loop, in
+// one run of the whole firmware in fast virtual time with the signal
+// processors' models: the scan steps 10 kHz at a time over a range without
+// a signal above its squelch (so it never holds), each step tuned through
+// the application and the receiver object and measured by the IF signal
+// processor; the reference tunes FRONTEND 1 and reads the processor's
+// level as fast as it can. The ratio is scan steps over bare steps.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "application/app/receiver_app.h"
+#include "kernel/startup/bsw_process.h"
+#include "kernel/startup/system_startup.h"
+#include "modules/analog/frontend1_module.h"
+#include "modules/controller/rx_hardware.h"
+#include "modules/dsp/if_section.h"
+#include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/memory/battery_ram.h"
+#include "platform/ose/ose_host.h"
+#include "programs/firmware_board.h"
+#include "programs/firmware_layers.h"
+#include "receiver/device/device.h"
+#include "receiver/runtime/generic.h"
+#include "receiver/startup/receiver_start.h"
+
+namespace {
+
+constexpr std::uint32_t kStart = 300'000'000;
+constexpr std::uint32_t kStep = 10'000;
+constexpr std::uint32_t kSteps = 200;
+
+using Clock = std::chrono::steady_clock;
+
+// Runs work in the receiver's process and waits for it.
+class InReceiver final : public receiver::CGeneric {
+public:
+    static void run(std::function<void()> work) {
+        InReceiver probe(std::move(work));
+        probe.Attach(receiver::TheDevice().OwnerProcess());
+        auto* message = receiver::NewMessage<receiver::CGenericMessage>(1);
+        probe.Call(message);
+        receiver::DeleteMessage(message);
+        Detach(&probe);
+    }
+    std::int32_t HandleSignal(receiver::CGenericMessage*) override {
+        work_();
+        return 0;
+    }
+
+private:
+    explicit InReceiver(std::function<void()> work) : work_(std::move(work)) {}
+    std::function<void()> work_;
+};
+
+class QuietOutput {
+public:
+    QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int saved_;
+};
+
+// One cycle of kSteps steps, from INITiate to the scan's stop.
+double scanSeconds() {
+    InReceiver::run([] {
+        receiver::CDevice& device = receiver::TheDevice();
+        device.SetFscanStart(kStart, nullptr);
+        device.SetFscanStop(kStart + (kSteps - 1) * kStep, nullptr);
+        device.SetFscanStep(kStep, nullptr);
+        device.SetFscanCount(1, nullptr, nullptr);
+        device.SetSquelchThreshold(80, nullptr);
+        device.SetSquelchState(1, nullptr);
+        device.SetOperatingMode(2, nullptr);
+    });
+    const Clock::time_point begun = Clock::now();
+    InReceiver::run([] { receiver::TheDevice().Initiate(0, nullptr); });
+    bool running = true;
+    while (running) {
+        ose::delay(1);
+        InReceiver::run([&] { running = !application::TheReceiverApplication().freqScan()->IsIdle(); });
+    }
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+// kSteps tunes of FRONTEND 1 with a level read after each.
+double bareSeconds() {
+    const Clock::time_point begun = Clock::now();
+    InReceiver::run([] {
+        modules::CRxHardware& hardware = *application::TheReceiverApplication().hardware();
+        std::int32_t level = 0;
+        for (std::uint32_t k = 0; k < kSteps; ++k) {
+            hardware.frontend1()->Tune(kStart + k * kStep);
+            benchmark::DoNotOptimize(hardware.dspIfSection()->ReadLevel(&level));
+        }
+    });
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+void FrequencyScanSteps(benchmark::State& state) {
+    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "frequency_scan_bench.nvram";
+    double scan = 0;
+    double bare = 0;
+    std::int64_t cycles = 0;
+    {
+        QuietOutput quiet;
+        ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
+        programs::FirmwareBoard board(programs::DefaultRack());
+        board::BatteryRam nvram(nvramPath);
+        board::FrontPanelPort port;
+        const kernel::FirmwareLayers layers = programs::firmwareLayers();
+        kernel::bswprocess_setAbortRoutine([] {});
+        programs::StartStaticProcesses([&] { kernel::startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+        const ose::PROCESS driver = ose::create_process(
+            ose::ProcessType::prioritized, "bench",
+            [&] {
+                while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
+                for (auto _ : state) {
+                    scan += scanSeconds();
+                    bare += bareSeconds();
+                    ++cycles;
+                }
+                kernel::requestShutdown();
+            },
+            65536, 6);
+        ose::start(driver);
+        kernel.run();
+    }
+    std::filesystem::remove(nvramPath);
+    const double steps = static_cast<double>(cycles) * kSteps;
+    state.counters["scan_steps_per_s"] = steps / scan;
+    state.counters["bare_steps_per_s"] = steps / bare;
+    state.counters["ratio"] = bare / scan;
+}
+BENCHMARK(FrequencyScanSteps)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

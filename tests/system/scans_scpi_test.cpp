@@ -1,0 +1,212 @@
+// The scans and the measurement results in the whole firmware, driven over
+// SCPI as a user would: a frequency scan that holds on the default scene's
+// carrier at 100 MHz and goes on from a frequency the user tuned, a memory
+// scan that judges each channel with its own squelch, fresh levels after
+// each setting, and the field strength from an antenna file sent with
+// MMEM:DATA (PyVISA).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "application/app/receiver_app.h"
+#include "receiver/device/device.h"
+#include "tests/system/in_receiver_loop.h"
+#include "tests/system/scpi_firmware_test.h"
+#include "tools/antenna_file.h"
+
+namespace programs::testing {
+namespace scans_scpi_test {
+
+using net::testing::TcpClient;
+
+class ScansScpiTest : public ScpiFirmwareTest {
+protected:
+    // Asks `query` until it answers `wanted` (ten wall-clock seconds at
+    // most); answers the last answer.
+    static std::string awaitAnswer(TcpClient& client, const std::string& query, const std::string& wanted) {
+        std::string answer;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            answer = ask(client, query);
+            if (answer == wanted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return answer;
+    }
+
+    // Whether the run of the present operating mode has stopped.
+    bool scanIdle(bool memoryScan) {
+        bool idle = false;
+        firmware.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                application::CReceiverApp& app = application::TheReceiverApplication();
+                idle = memoryScan ? app.memScan()->IsIdle() : app.freqScan()->IsIdle();
+            });
+        });
+        return idle;
+    }
+
+    bool awaitScanEnd(bool memoryScan) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (scanIdle(memoryScan)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+double levelOf(const std::string& answer) { return std::strtod(answer.c_str(), nullptr); }
+
+constexpr char kNoError[] = "0,\"No error\"\r\n";
+
+// 99.6 to 100.4 MHz in 200 kHz steps: only the point at 100 MHz lies on
+// the carrier (65 dBuV); its neighbours read the noise. The scan holds
+// there, goes on from a frequency the user tuned, and passes the carrier
+// by once its range is suppressed.
+TEST_F(ScansScpiTest, AFrequencyScanHoldsOnTheCarrierAndGoesOnFromTheUsersGridPoint) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        EXPECT_EQ(errorOf(client, "FREQ:MODE SWE;:FREQ:STAR 99.6 MHz;STOP 100.4 MHz;:SWE:STEP 200 kHz;DIR UP;"
+                                  "COUN 1;DWEL INF;:OUTP:SQU ON;SQU:THR 40"),
+                  kNoError);
+        client.send("INIT\n");
+        EXPECT_EQ(awaitAnswer(client, "FREQ?", "100000000\r\n"), "100000000\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n") << "an endless dwell holds on the signal";
+        EXPECT_NEAR(levelOf(ask(client, "SENS:DATA?")), 65, 3);
+        EXPECT_FALSE(scanIdle(false));
+        client.send("ABOR\n");
+        EXPECT_TRUE(awaitScanEnd(false));
+
+        // 100.29 MHz lies nearest the grid point 100.2 MHz: the scan goes
+        // on at 100.4 MHz, the range's end, and its one cycle is over
+        // without passing the carrier again.
+        EXPECT_EQ(errorOf(client, "FREQ 100.29 MHz"), kNoError);
+        client.send("INIT:CONM\n");
+        EXPECT_TRUE(awaitScanEnd(false));
+        EXPECT_EQ(ask(client, "FREQ?"), "100400000\r\n");
+
+        // Outside the range the scan begins again at its start and holds
+        // on the carrier.
+        EXPECT_EQ(errorOf(client, "FREQ 120 MHz"), kNoError);
+        client.send("INIT:CONM\n");
+        EXPECT_EQ(awaitAnswer(client, "FREQ?", "100000000\r\n"), "100000000\r\n");
+        client.send("ABOR\n");
+        EXPECT_TRUE(awaitScanEnd(false));
+
+        // With the carrier's range suppressed the scan passes it by.
+        EXPECT_EQ(errorOf(client, "TRAC SSTART,99.9 MHz;:TRAC SSTOP,100.1 MHz"), kNoError);
+        client.send("INIT\n");
+        EXPECT_TRUE(awaitScanEnd(false));
+        EXPECT_EQ(ask(client, "FREQ?"), "100400000\r\n");
+    });
+}
+
+// Channel 1 lies on the 100 MHz carrier but asks for 70 dBuV; channel 2,
+// on the 145.5 MHz carrier (32 dBuV), for 20.
+TEST_F(ScansScpiTest, AMemoryScanJudgesEachChannelWithItsOwnSquelch) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        EXPECT_EQ(errorOf(client, "MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:CONT MEM2,145500000,20,FM,15000,(@2),0,0,1,0,1"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:CONT MEM3,146500000,20,FM,15000,(@2),0,0,1,0,1"), kNoError);
+        EXPECT_EQ(errorOf(client, "OUTP:SQU:CONT MEM;:MSC:DIR UP;DWEL INF;:FREQ:MODE MSC"), kNoError);
+        client.send("INIT\n");
+        EXPECT_EQ(awaitAnswer(client, "MSC:CHAN?", "2\r\n"), "2\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(ask(client, "MSC:CHAN?;:FREQ?;:BAND?"), "2;145500000;15000\r\n");
+        EXPECT_NEAR(levelOf(ask(client, "SENS:DATA?")), 32, 2);
+        client.send("ABOR\n");
+        EXPECT_TRUE(awaitScanEnd(true));
+    });
+}
+
+// PyVISA as a user would drive it: every setting brings its own level, and
+// an antenna file sent with MMEM:DATA gives the field strength of its
+// antenna; a broken one is dropped whole.
+TEST_F(ScansScpiTest, SettingsBringFreshLevelsAndAnAntennaFileGivesTheFieldStrength) {
+    const char* python = "/usr/bin/python3";
+    if (std::system((std::string(python) + " -c 'import pyvisa, pyvisa_py' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    }
+    const std::string stem = ::testing::TempDir() + "scans_pyvisa_" + std::to_string(::getpid());
+    const auto writeFile = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    };
+    writeFile(stem + ".good",
+              tools::WriteAntennaFile("name \"TEST ROD\" table curve passive start 50 MHz step 100 MHz factors 10.0 "
+                                      "20.0 end"));
+    writeFile(stem + ".bad", tools::WriteAntennaFile("name \"TEST ROD\" table curve passive start 50 MHz step 100 "
+                                                     "MHz factors 10.0 20.0 checksum 0x1234 end"));
+    // Wall time says nothing of the firmware's virtual time: each answer is
+    // asked again until it shows what the setting brings, for 10 s at most.
+    std::ofstream(stem + ".py")
+        << "import sys, time, pyvisa\n"
+           "rm = pyvisa.ResourceManager('@py')\n"
+           "rx = rm.open_resource('TCPIP::127.0.0.1::' + sys.argv[1] + '::SOCKET',\n"
+           "                      read_termination='\\r\\n', write_termination='\\n', timeout=20000)\n"
+           "def settled(setting, read, done):\n"
+           "    rx.write(setting)\n"
+           "    for _ in range(100):\n"
+           "        value = read(rx.query('SENS:DATA?'))\n"
+           "        if done(value): break\n"
+           "        time.sleep(0.1)\n"
+           "    return value\n"
+           "def level(setting, done):\n"
+           "    return settled(setting, lambda a: float(a.split(',')[0]), done)\n"
+           "print(round(level('FREQ 145.5 MHz', lambda v: abs(v - 32) < 2)), level('FREQ 146.5 MHz', lambda v: v < 10) < 10,\n"
+           "      round(level('FREQ 100 MHz', lambda v: abs(v - 63) < 2)), level('BAND 15 kHz', lambda v: v < 60) < 60,\n"
+           "      round(level('BAND 120 kHz', lambda v: abs(v - 63) < 2)))\n"
+           "def send(name, replacing):\n"
+           "    if replacing:\n"
+           "        rx.write('MMEM:DEL \\'ant01.bin\\'')\n"
+           "    rx.write_binary_values('MMEM:DATA \\'ant01.bin\\',', open(name, 'rb').read(), datatype='B')\n"
+           "    print(rx.query('SYST:ERR?'))\n"
+           "    print(rx.query('ROUT:PATH:CAT?').split(',')[0])\n"
+           "def factor(answer):\n"
+           "    values = answer.split(', ')\n"
+           "    return values[1] if values[1] == '-9.9E37' else str(round(float(values[1]) - float(values[0]), 1))\n"
+           "send(sys.argv[2] + '.good', False)\n"
+           "rx.write('ROUT:OPEN:ALL')\n"
+           "rx.write('ROUT:CLOS (@1)')\n"
+           "rx.write('FUNC \"VOLT:AC\",\"FSTR\"')\n"
+           "for f, wanted in (('100 MHz', '15.0'), ('150 MHz', '20.0'), ('150.05 MHz', '-9.9E37')):\n"
+           "    print(settled('FREQ ' + f, factor, lambda v: v == wanted))\n"
+           "send(sys.argv[2] + '.bad', True)\n"
+           "print(settled('FREQ 100 MHz', factor, lambda v: v == '-9.9E37'))\n"
+           "rx.close()\n";
+    std::string printed;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const std::string command = std::string(python) + " " + stem + ".py " +
+                                    std::to_string(firmware.scpiHostPort()) + " " + stem;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) printed += line;
+        ::pclose(pipe);
+    });
+    for (const char* suffix : {".py", ".good", ".bad"}) std::remove((stem + suffix).c_str());
+    EXPECT_EQ(printed,
+              "32 True 63 True 63\n"
+              "0,\"No error\"\n\"TEST ROD     \"\n"
+              "15.0\n20.0\n-9.9E37\n"
+              "0,\"No error\"\n\"RUSKA VHF    \"\n"
+              "-9.9E37\n");
+}
+
+}  // namespace scans_scpi_test
+}  // namespace programs::testing
