@@ -1,5 +1,6 @@
 #include "programs/firmware_layers.h"
 
+#include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
 #include "extension/framework_modules.h"
@@ -20,6 +21,13 @@ constexpr ose::OSPRIORITY kOutOfMemoryPriority = 0;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
+// The receiver runs once its application has started the modules and its
+// tick.
+bool isReceiverRunning() {
+    const auto* application = dynamic_cast<const application::CReceiverAppBase*>(receiver::MainApplication());
+    return application != nullptr && application->appTimer() != receiver::kNoTimer;
+}
+
 // An orderly stop ends the run as a failing supply does: the board's
 // power-fail interrupt runs the power-fail process, and the shutdown waits
 // until the receiver's loop has served the notice it posted to the
@@ -37,9 +45,14 @@ void registerLayers() {
 }  // namespace
 
 kernel::FirmwareLayers firmwareLayers() {
-    return {registerLayers, &romdata::kStoredSequences, &receiver::eventLoopDescriptor,
-            isParameterStoreRunning, application::StartReceiverSide, failPower,
-            receiver::IsReceiverLoopMarkServed};
+    return {registerLayers,
+            &romdata::kStoredSequences,
+            &receiver::eventLoopDescriptor,
+            isParameterStoreRunning,
+            application::StartReceiverSide,
+            failPower,
+            receiver::IsReceiverLoopMarkServed,
+            isReceiverRunning};
 }
 
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {

@@ -178,6 +178,88 @@ TEST_F(KernelTest, InterruptProcessesWatchingOneDescriptorAreEachRaisedForTheirO
     ::close(sockets[1]);
 }
 
+// A host peer writes to a process that waits on a socket while another
+// process keeps the CPU busy with kernel calls and never blocks: the waiter,
+// more urgent, runs as soon as the kernel has looked at the host, not when
+// the busy process would first leave the CPU idle.
+class BusyHostLookTest : public ClockModeTest {};
+
+TEST_P(BusyHostLookTest, AProcessKeepingTheCpuBusyDoesNotHideHostInput) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    std::atomic<bool> answered{false};
+    spawn("waiter", 5, [&] {
+        EXPECT_NE(host::wait_fd(sockets[0], POLLIN, -1) & POLLIN, 0);
+        answered = true;
+    });
+    spawn("busy", 10, [&] {
+        SEMAPHORE* semaphore = create_sem(0);
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (!answered && std::chrono::steady_clock::now() < give_up) signal_sem(semaphore);
+    });
+    const HostThread peer([&](HostThread& thread) {
+        if (thread.wait_for(20ms)) {
+            EXPECT_EQ(::write(sockets[1], "x", 1), 1);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothClocks, BusyHostLookTest,
+                         ::testing::Values(host::ClockMode::fast, host::ClockMode::real_time), clock_mode_name);
+
+// In fast mode a process waits on a connection with a time-out that is the
+// only timer; the peer answers before it. The clock follows the wall clock
+// meanwhile and goes on from there, never back.
+TEST_F(KernelTest, AnAnswerBeforeTheOnlyTimeOutKeepsTheClockGoingForward) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    spawn("asker", 5, [&] {
+        delay(100);
+        const std::uint64_t before = host::now_us();
+        EXPECT_NE(host::wait_fd(sockets[0], POLLIN, 5000) & POLLIN, 0);
+        const std::uint64_t after = host::now_us();
+        EXPECT_GE(after, before);
+        EXPECT_LT(after, before + 5'000'000);
+    });
+    const HostThread peer([&](HostThread& thread) {
+        if (thread.wait_for(20ms)) {
+            EXPECT_EQ(::write(sockets[1], "x", 1), 1);
+        }
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+// A device model closes a descriptor that its interrupt process watches: the
+// process is raised once to find it gone, and the watch ends, so the run goes
+// on with the virtual clock moving.
+TEST_F(KernelTest, AClosedDescriptorEndsItsWatchWithOneReport) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    int invocations = 0;
+    const PROCESS watcher = create_process(ProcessType::interrupt, "watcher", [&invocations] { ++invocations; }, 1024, 0);
+    start(watcher);
+    spawn("device", 5, [&] {
+        host::watch_fd(sockets[0], POLLIN, watcher);
+        ::close(sockets[0]);
+        delay(50);
+        note("delay ended at " + std::to_string(host::now_us()));
+        host::request_exit(0);
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with a closed watched descriptor");
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    EXPECT_EQ(events, (Strings{"delay ended at 50000"}));
+    EXPECT_EQ(invocations, 1);
+    ::close(sockets[1]);
+}
+
 // A process asks a peer thread over a host channel and waits up to 2 s for
 // the answer, while a 10 ms tick runs as in the firmware. Over a connection
 // (a socket or a terminal) virtual time does not outrun the peer, which
