@@ -144,6 +144,18 @@ bool powerFailServedForTheStop() {
     return powerFail.isServed() || ++startWatch.ticksSincePowerFail >= kLongestStillTicks;
 }
 
+void tellStoredError(const ErrorStoreEntry& entry) {
+    tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
+}
+
+// The entries from the oldest on, and the overflow entry of a frozen store.
+void tellErrorStore() {
+    const ErrorStore& store = errorStore();
+    std::size_t i = store.readIndex;
+    for (; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) tellStoredError(store.entries[i]);
+    if (store.frozen != 0) tellStoredError(store.entries[i]);
+}
+
 // --- A stop during the start ---
 
 // Until the receiver runs, the start process, not the run watch, answers a
@@ -154,10 +166,12 @@ constexpr ose::OSTIME kStartWatchPeriodMs = 1;
 // The start cannot be left in order, so the stop is the board's power
 // failing there and then: once this run has taken the memory over, it is
 // marked as left in order with its cache written out; before, the memory
-// still holds what the last run left, and is left so. The run then ends.
+// still holds what the last run left, and is left so. The run then ends,
+// telling what the start has stored in the error store so far.
 void stopDuringTheStart() {
     if (nonvolatile_isTakenOver()) nonvolatile_leaveInOrder();
     tellOperator("power fail during the start");
+    tellErrorStore();
     stopRequested.store(false);
     ose::host::request_exit(0);
 }
@@ -198,18 +212,6 @@ void startRunWatch() {
     startWatch = StartWatch{};
     AgencyTimerRequest watch{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
     agency_setTime(kTimerList, argumentOf(&watch));
-}
-
-void tellStoredError(const ErrorStoreEntry& entry) {
-    tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
-}
-
-// The entries from the oldest on, and the overflow entry of a frozen store.
-void tellErrorStore() {
-    const ErrorStore& store = errorStore();
-    std::size_t i = store.readIndex;
-    for (; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) tellStoredError(store.entries[i]);
-    if (store.frozen != 0) tellStoredError(store.entries[i]);
 }
 
 void tellListResult(const std::string& list, Result result) {

@@ -328,6 +328,11 @@ struct System {
 };
 
 extern System* the_system;
+// The process whose kernel call runs on this thread; none on any other host
+// thread. The kernel is linked into programs only, so the variable sits at a
+// fixed place in the thread's block (the initial-exec model's access through
+// the GOT, which the linker rewrites, defeats the sanitizer's check of the
+// address when the kernel is optimised).
 extern thread_local Process* self __attribute__((tls_model("local-exec")));
 
 System& system();

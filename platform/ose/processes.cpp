@@ -12,7 +12,7 @@
 namespace ose::detail {
 
 System* the_system = nullptr;
-thread_local Process* self = nullptr;
+thread_local Process* self __attribute__((tls_model("local-exec"))) = nullptr;
 
 System& system() {
     if (the_system == nullptr) {
@@ -75,7 +75,7 @@ bool outranks(const Process* next, const Process* me) {
     return next->killed || next->rank() < me->rank();
 }
 
-// Starts to unwind the calling process's thread, once, when it was killed.
+// Starts to unwind the calling process's stack, once, when it was killed.
 void unwind_if_killed(Process* me) {
     if (!me->killed || me->unwinding) return;
     me->unwinding = true;

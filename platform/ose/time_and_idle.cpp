@@ -1,5 +1,5 @@
 // The virtual clock, timers, host descriptors, the deadlock watchdog and the
-// idle path that the host thread inside Kernel::run() serves whenever no
+// idle path that the host's context inside Kernel::run() serves whenever no
 // process is ready.
 
 #include <fcntl.h>

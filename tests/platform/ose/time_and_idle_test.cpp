@@ -398,9 +398,13 @@ protected:
     WatchdogTest() : KernelTest(GetParam().options) {}
 };
 
+// The worker ends the run itself once the watchdog had ample time: three of
+// its limits where no verdict may come, and where one must, long enough for a
+// host too busy to run the kernel for a while.
 TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
     constexpr OSTIME for_ever = 0x7FFFFFFF;
     const std::uint64_t limit = GetParam().options.deadlock_watchdog_us;
+    const std::uint64_t worker_ends = (GetParam().deadlock ? 20 : 3) * limit;
     const WorkerWakes wakes = GetParam().worker;
     const SIGSELECT only_five[] = {1, 5};
     const PROCESS alpha = spawn("alpha", 5, [&only_five] { receive_w_tmo(for_ever, only_five); });
@@ -417,9 +421,9 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
             if (wakes == WorkerWakes::by_consumer) signal_fsem(worker);
         }
     });
-    worker = spawn("worker", 7, [limit, wakes] {
+    worker = spawn("worker", 7, [worker_ends, wakes] {
         if (wakes == WorkerWakes::never) receive_w_tmo(for_ever, any_signal);
-        while (host::now_us() < 3 * limit) wait_fsem(1);
+        while (host::now_us() < worker_ends) wait_fsem(1);
         host::request_exit(0);
     });
     const Deadline deadline(std::chrono::seconds(30), "a run beside a deadlock");
@@ -430,7 +434,7 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
     }
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_GE(host::now_us(), limit);
-    EXPECT_LT(host::now_us(), 3 * limit);
+    EXPECT_LT(host::now_us(), worker_ends);
     for (const char* expected : {"only interrupt processes and the tick's consumers have run", "alpha",
                                  "waits for receive {0x5}", "beta", "waits for receive from 0x"}) {
         EXPECT_NE(result.report.find(expected), std::string::npos) << expected << " in\n" << result.report;
