@@ -26,6 +26,30 @@
 #
 # Each program named in PROGRAMS is built before the tests and reaches them as
 # the compile definition <TARGET>_PROGRAM (upper case), the program's path.
+#
+# The test files of a program are compiled in batches (a unity build): each
+# batch is one compiler run over several .cpp files one after the other, which
+# parses the shared headers once instead of once a file and halves the build.
+# That asks of every test file:
+#   - distinct file-local names: what a file declares at namespace scope
+#     (helpers, constants, fixtures, case structs, `using X = ...` and
+#     `namespace X = ...` aliases), even inside `namespace {`, is seen by the
+#     files after it in its batch. Give such names a distinct name, or keep
+#     them in a namespace named after the file (`namespace frontend2_module_test
+#     {` in place of `namespace {`); a name wanted by several files goes into
+#     the fixture header they share.
+#   - headers included at the top, never inside a namespace; no macros. A `using
+#     namespace` at namespace scope reaches the files after it too: keep it in
+#     a function or in the file's own namespace where it could make a name
+#     ambiguous.
+#   - headers that compile on their own and in any order.
+#   - no reliance on test order: batches change as files are added, and with
+#     them the order in which the tests run.
+# Batches follow the order of the file names, so a new file can meet any other
+# file of its program; configure with -DRECEIVER_TEST_BATCH_SIZE=0 to compile
+# each program as a single batch and see every collision at once.
+set(RECEIVER_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one batch (0: a whole program)")
+
 function(receiver_test_program name)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "SHARDS" "SOURCES;LIBRARIES;PROGRAMS")
   if(NOT test_SOURCES)
@@ -35,6 +59,7 @@ function(receiver_test_program name)
     set(test_SHARDS 1)
   endif()
   add_executable(${name} ${test_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECEIVER_TEST_BATCH_SIZE})
   target_link_libraries(${name} PRIVATE ${test_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   foreach(program IN LISTS test_PROGRAMS)
     string(TOUPPER ${program} program_macro)

@@ -13,11 +13,14 @@
 //    controller's answers to the start-up requests only the reply itself is
 //    used; the start-up letter and the version text it carries are not;
 //  - the registration of the rule drains, which registers nothing yet: the
-//    receiver's drains replace every rule drain as soon as it returns.
+//    receiver's drains replace every rule drain as soon as it returns;
+//  - the key input (method 40), which hands every key event of both key
+//    inputs to the key automata.
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
 
+#include "input/keys/key_event.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 #include "platform/ose/ose.h"
@@ -58,6 +61,14 @@ Result extension_receiveFplEvent(Instance instance, Argument argument);
 // kernel::FrontpanelAnswerCall.
 Result extension_receiveFplAnswer(Instance instance, Argument argument);
 Result extension_registerRuleDrains(Instance instance, Argument argument);
+// Instance -4 and an input::KeyEvent: the event goes to the key automata
+// (automat_input); any other instance does nothing.
+Result extension_inputKey(Instance instance, Argument argument);
+
+// Shown every key event that reaches extension_inputKey, before the key
+// automata take it; nullptr: none.
+using KeyEventObserver = void (*)(const input::KeyEvent& event);
+void extension_observeKeyEvents(KeyEventObserver observer);
 
 // Records the receiver's event-loop process, to which the events go.
 // Install records the one that the receiver's event-loop module names;

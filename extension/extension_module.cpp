@@ -24,6 +24,7 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {2, extension_getStartupMode},
     {3, extension_notifyApplication},
     {34, extension_startActions},
+    {40, extension_inputKey},
     {44, extension_sendEventSignal},
     {45, extension_receiveFplEvent},
     {46, extension_receiveFplAnswer},

@@ -1,15 +1,15 @@
 #include "graphics/graphics_modules.h"
 
-#include "graphics/display/bar.h"
-#include "graphics/drawing/bitmap.h"
+#include "graphics/bars/bar.h"
+#include "graphics/raster/bitmap.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"
 #include "graphics/text/font.h"
-#include "graphics/drawing/graphic_context.h"
-#include "graphics/drawing/image.h"
+#include "graphics/draw/graphic_context.h"
+#include "graphics/text/image.h"
 #include "graphics/display/sheet.h"
 #include "graphics/text/typograph.h"
-#include "graphics/display/window.h"
+#include "graphics/windows/window.h"
 #include "kernel/startup/system_module.h"
 
 namespace graphics {

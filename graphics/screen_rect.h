@@ -13,8 +13,8 @@ struct ScreenRect {
     std::int16_t width;
     std::int16_t height;
 
-    int right() const { return x + width; }    // one past the last column
-    int bottom() const { return y + height; }  // one past the last row
+    constexpr int right() const { return x + width; }    // one past the last column
+    constexpr int bottom() const { return y + height; }  // one past the last row
     bool isEmpty() const { return width <= 0 || height <= 0; }
     bool contains(int px, int py) const { return px >= x && px < right() && py >= y && py < bottom(); }
 };

@@ -1,11 +1,11 @@
 #include "input/input_modules.h"
 
-#include "input/editing/character.h"
+#include "input/keys/character.h"
 #include "input/editing/editor.h"
 #include "input/notice/notice.h"
-#include "input/editing/numview.h"
+#include "input/views/numview.h"
 #include "input/text/text.h"
-#include "input/editing/textview.h"
+#include "input/views/textview.h"
 
 namespace input {
 

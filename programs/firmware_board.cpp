@@ -5,6 +5,7 @@
 
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
+#include "data/modules/analog_calibration_defaults.h"
 #include "data/modules/synthesizer_tables.h"
 #include "platform/ose/ose_host.h"
 
@@ -27,6 +28,31 @@ board::SimulatedBoard* firmwareBoard = nullptr;
 
 }  // namespace
 
+std::vector<board::DividerPlanRow> DividerPlan() {
+    std::vector<board::DividerPlanRow> plan;
+    for (std::size_t i = 0; i < romdata::kNormalSynthesizerRows; ++i) {
+        const romdata::SynthesizerTableRow& row = romdata::kNormalSynthesizerTable[i];
+        plan.push_back({row.start, row.n, row.r});
+    }
+    return plan;
+}
+
+// The module's pre-tune points are its oscillators' nominal tuning curves;
+// a band's points end at the first unused (zero) one.
+std::array<board::OscillatorCurve, 3> OscillatorCurves() {
+    std::array<board::OscillatorCurve, 3> curves;
+    for (std::size_t b = 0; b < curves.size(); ++b) {
+        const romdata::PretuneBand& band = romdata::kFrontend1Pretune[b];
+        curves[b].firstMhz = band.firstPoint;
+        curves[b].stepMhz = band.step;
+        for (const std::uint8_t value : band.values) {
+            if (value == 0) break;
+            curves[b].values.push_back(value);
+        }
+    }
+    return curves;
+}
+
 void FailBoardPower() {
     if (firmwareBoard != nullptr) firmwareBoard->siuInterrupts().failPower();
 }
@@ -39,12 +65,7 @@ board::SignalScene DefaultScene() { return board::readScene(kDefaultSceneText); 
 
 FirmwareBoard::FirmwareBoard(const board::RackDescription& rack, board::SignalScene scene)
     : board_(std::make_unique<board::SimulatedBoard>(rack, std::move(scene))) {
-    std::vector<board::DividerPlanRow> plan;
-    for (std::size_t i = 0; i < romdata::kNormalSynthesizerRows; ++i) {
-        const romdata::SynthesizerTableRow& row = romdata::kNormalSynthesizerTable[i];
-        plan.push_back({row.start, row.n, row.r});
-    }
-    board_->followSynthesizer(std::move(plan));
+    board_->followSynthesizer(DividerPlan(), OscillatorCurves());
     modules::AttachBoard(board_->bus(), board_->core());
     modules::RunStartHooks();
     modules::ConstructHardwareObjects();

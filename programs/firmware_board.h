@@ -5,8 +5,10 @@
 // built, as at image start. Build it once the kernel exists and before the
 // start process runs.
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/board/dsp/signal_scene.h"
 #include "platform/board/rack/rack_description.h"
@@ -20,6 +22,11 @@ board::RackDescription DefaultRack();
 // The scene the firmware starts with (data/scenes/default.scene).
 extern const char* const kDefaultSceneText;
 board::SignalScene DefaultScene();
+
+// FRONTEND 1's synthesizer as the board follows it: the normal table's
+// rows, and the oscillators' tuning curves.
+std::vector<board::DividerPlanRow> DividerPlan();
+std::array<board::OscillatorCurve, 3> OscillatorCurves();
 
 // Makes the board's kernel error hook the kernel's error handler: the first
 // memory exhaustion the kernel finds is survived, every other error stops

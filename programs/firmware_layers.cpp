@@ -1,10 +1,16 @@
 #include "programs/firmware_layers.h"
 
+#include <algorithm>
+
 #include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
+#include "links/network/inet_stack.h"
+#include "links/web/picture_server.h"
+#include "links/web/web_file_server.h"
 #include "extension/framework_modules.h"
 #include "modules/board/board_startup.h"
+#include "modules/board/lcd_frame.h"
 #include "paramdb/store/userbase.h"
 #include "programs/firmware_board.h"
 #include "receiver/startup/event_loop.h"
@@ -55,7 +61,23 @@ kernel::FirmwareLayers firmwareLayers() {
             isReceiverRunning};
 }
 
+namespace {
+
+// The picture server's view of the display: the display driver's frame,
+// copied in one piece between two of the driver's writes.
+static_assert(std::tuple_size_v<modules::LcdFramePicture> == links::web::kFrameBytes);
+void copyDisplayFrame(std::uint8_t* frame) {
+    const modules::LcdFramePicture shown = modules::SnapshotLcdFrame().picture;
+    std::copy(shown.begin(), shown.end(), frame);
+}
+
+}  // namespace
+
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {
+    links::StartInetStack();
+    links::web::SetDisplayFrameSource(copyDisplayFrame);
+    links::web::StartWebFileServer();
+    links::web::StartPictureServer();
     const ose::PROCESS outOfMemory =
         ose::create_process(ose::ProcessType::prioritized, modules::kEmergencyProcessName,
                             receiver::OutOfMemoryProcessBody, kOutOfMemoryStack, kOutOfMemoryPriority);

@@ -11,20 +11,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "application/debug/debug_channels.h"
+#include "extension/extension.h"
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/front_panel/panel_server.h"
 #include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
+#include "programs/debug_console.h"
 #include "programs/firmware_board.h"
+#include "programs/firmware_display.h"
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 #include "remote/executor/strings/service_access_code.h"
@@ -66,12 +72,37 @@ constexpr const char* usage =
     "  --scpi-port PORT    the host port that stands for the receiver's SCPI\n"
     "                      port 5555 (default 5555 itself; a port set with\n"
     "                      SYST:COMM:LAN:PORT is used as it stands)\n"
+    "  --web-port PORT     the host port of the web file server, the receiver's\n"
+    "                      port 80 (default 8080)\n"
+    "  --picture-port PORT the host port of the display-picture server, the\n"
+    "                      receiver's port 81 (default 8081)\n"
+    "  --web-bind ADDRESS  the host address both web servers listen on\n"
+    "                      (default 127.0.0.1: nobody logs in on them, and the\n"
+    "                      file server deletes files; 0.0.0.0 opens them to\n"
+    "                      every address of the host)\n"
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
+    "  --display FILE.png|FILE.pbm|terminal\n"
+    "                      show the front panel's display after each change:\n"
+    "                      in a PNG or PBM picture (the file is replaced at\n"
+    "                      each change), or as braille text on standard error\n"
+    "  --debug-host ADDRESS|ppp-peer\n"
+    "                      open the debug channels to this IPv4 address (or\n"
+    "                      to the PPP link's peer, while one is up): the\n"
+    "                      console on TCP, the operator's lines and memory\n"
+    "                      dumps on UDP (default: no debug channels)\n"
+    "  --debug-ports CONSOLE,TEXT,DUMP\n"
+    "                      the debug host's ports (default 700,701,702)\n"
     "  --trace-byte-bus    print every transfer on the byte bus to the analog\n"
     "                      modules (device, bytes written <- or read ->) on\n"
     "                      standard error\n"
+    "  --panel PATH|pty    a front panel to press from a terminal: a UNIX socket\n"
+    "                      at PATH (only this user may connect), or a new\n"
+    "                      pseudo-terminal whose name is printed; type help\n"
+    "                      there for the keys\n"
+    "  --trace-keys        print every key event of the front panel on standard\n"
+    "                      error\n"
     "  --help              show this text\n";
 
 struct Options {
@@ -81,15 +112,24 @@ struct Options {
     std::string serviceCode;  // empty: no service access code
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
+    std::string display;  // empty: the display is not shown
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
+    bool traceKeys = false;
+    std::string panel;  // empty: no panel to press
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
+    application::DebugHost debugHost;
+    std::uint16_t webPort = 8080;
+    std::uint16_t picturePort = 8081;
+    std::uint32_t webAddress = INADDR_LOOPBACK;  // host byte order
 };
 
 // The receiver's remote-control port as it stands with fresh
 // non-volatile memory.
 constexpr std::uint16_t kReceiverScpiPort = 5555;
+constexpr std::uint16_t kReceiverWebPort = 80;
+constexpr std::uint16_t kReceiverPicturePort = 81;
 
 bool parseAddress(const std::string& text, std::uint32_t& address) {
     return net::ParseDottedQuad(text.c_str(), address);
@@ -101,6 +141,15 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
     if (end == text.c_str() || *end != '\0' || value == 0 || value > 65535) return false;
     port = static_cast<std::uint16_t>(value);
     return true;
+}
+
+bool parsePorts(const std::string& text, application::DebugHost& host) {
+    const std::size_t first = text.find(',');
+    const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos) return false;
+    return parsePort(text.substr(0, first), host.consolePort) &&
+           parsePort(text.substr(first + 1, second - first - 1), host.textPort) &&
+           parsePort(text.substr(second + 1), host.dumpPort);
 }
 
 // A whole number of seconds that the kernel's microsecond clock can hold.
@@ -143,12 +192,35 @@ constexpr ValueOption kValueOptions[] = {
          options.scene = value;
          return true;
      }},
+    {"--display", "a file name ending in .png or .pbm, or terminal",
+     [](Options& options, const std::string& value) {
+         options.display = value;
+         return programs::isDisplayTarget(value);
+     }},
     {"--deadlock-watchdog", "a whole number of seconds",
      [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
     {"--scpi-bind", "an IPv4 address",
      [](Options& options, const std::string& value) { return parseAddress(value, options.scpiAddress); }},
+    {"--panel", "a socket path or pty", [](Options& options, const std::string& value) {
+         options.panel = value;
+         return true;
+     }},
     {"--scpi-port", "a port number from 1 to 65535",
      [](Options& options, const std::string& value) { return parsePort(value, options.scpiPort); }},
+    {"--debug-host", "an IPv4 address or ppp-peer",
+     [](Options& options, const std::string& value) {
+         options.debugHost.pppPeer = value == "ppp-peer";
+         return options.debugHost.pppPeer || (parseAddress(value, options.debugHost.address) &&
+                                              options.debugHost.address != 0);
+     }},
+    {"--debug-ports", "three port numbers from 1 to 65535, as CONSOLE,TEXT,DUMP",
+     [](Options& options, const std::string& value) { return parsePorts(value, options.debugHost); }},
+    {"--web-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.webPort); }},
+    {"--picture-port", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.picturePort); }},
+    {"--web-bind", "an IPv4 address",
+     [](Options& options, const std::string& value) { return parseAddress(value, options.webAddress); }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -157,8 +229,8 @@ using Complaint = std::optional<std::string>;
 Complaint parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--trace-byte-bus") {
-            options.traceByteBus = true;
+        if (option == "--trace-byte-bus" || option == "--trace-keys") {
+            (option == "--trace-keys" ? options.traceKeys : options.traceByteBus) = true;
             continue;
         }
         const auto known = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
@@ -217,6 +289,28 @@ std::optional<programs::FirmwareFiles> openFiles(const std::string& path) {
     }
 }
 
+// One line a key event, as the Extension's key input receives it.
+void printKeyEvent(const input::KeyEvent& event) {
+    if (event.keyGroup == input::KeyGroup::roll) {
+        std::fprintf(stderr, "key event: knob %d, count %+d\n", event.index + 1, event.keyCode);
+    } else {
+        std::fprintf(stderr, "key event: code %d, group %d, index %d\n", static_cast<std::uint16_t>(event.keyCode),
+                     event.keyGroup, event.index);
+    }
+}
+
+std::unique_ptr<board::PanelServer> openPanel(const std::string& where, board::FrontPanelController& controller) {
+    try {
+        auto panel = std::make_unique<board::PanelServer>(where, controller);
+        std::printf("firmware: front panel %s %s\n", where == board::PanelServer::kTerminal ? "on" : "at",
+                    panel->name().c_str());
+        return panel;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s\n", failure.what());
+        return nullptr;
+    }
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -244,6 +338,7 @@ int run(const Options& options) {
     if (!nvram) return kCannotRun;
     std::optional<programs::FirmwareFiles> files = openFiles(options.files);
     if (!files) return kCannotRun;
+    if (!files->Note().empty()) std::printf("firmware: %s\n", files->Note().c_str());
     if (std::string complaint; !options.serviceCode.empty() && !remote::LoadServiceAccessCode(options.serviceCode, complaint)) {
         std::fprintf(stderr, "firmware: %s\n", complaint.c_str());
         return kCannotRun;
@@ -255,14 +350,27 @@ int run(const Options& options) {
     }
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
+    net::host::BindPort(kReceiverWebPort, options.webPort, options.webAddress);
+    net::host::BindPort(kReceiverPicturePort, options.picturePort, options.webAddress);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
+    std::optional<programs::DisplayView> display;
+    if (!options.display.empty()) display.emplace(options.display, board.board().lcdController());
     programs::InstallKernelErrorHook();
     board::FrontPanelPort front_panel;
+    std::unique_ptr<board::PanelServer> panel;
+    if (!options.panel.empty()) {
+        panel = openPanel(options.panel, front_panel.controller);
+        if (!panel) return kCannotRun;
+        panel->start();
+    }
+    if (options.traceKeys) extension::extension_observeKeyEvents(printKeyEvent);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
     const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);
+    application::SetDebugHost(options.debugHost);
+    if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {
         case ose::host::RunOutcome::exit_requested:

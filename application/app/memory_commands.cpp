@@ -27,6 +27,12 @@ bool isEntry(std::int16_t entry) { return entry >= kFirstMemoryEntry && entry <=
 // An end of an exchange or a copy: an entry, or the receiver itself.
 bool isEntryOrReceiver(std::int16_t end) { return end == kReceiver || isEntry(end); }
 
+// Both ends valid and not both the receiver: the receiver exchanged with
+// or copied to itself has nothing to do, and no entry to read.
+bool movesSettings(std::int16_t from, std::int16_t to) {
+    return isEntryOrReceiver(from) && isEntryOrReceiver(to) && !(from == kReceiver && to == kReceiver);
+}
+
 }  // namespace
 
 void CReceiverApp::SetMemoryStore(std::int16_t entry, CReceiverListener* sender) {
@@ -61,17 +67,17 @@ bool CReceiverApp::ApplyReported(CMemoryChannel& channel, CReceiverListener* sen
 void CReceiverApp::SetMemoryCommand(std::int16_t command, CReceiverListener* sender) {
     const std::int16_t from = device_->GetMemoryRangeFrom();
     const std::int16_t to = device_->GetMemoryRangeTo();
-    const bool endsValid = isEntryOrReceiver(from) && isEntryOrReceiver(to);
+    const bool moves = movesSettings(from, to);
     switch (command) {
         case unmark: ChangeMemoryStates(from, to, false); return;
         case mark: ChangeMemoryStates(from, to, true); return;
         case exchange:
-            if (endsValid) ExchangeMemory(from, to, sender);
+            if (moves) ExchangeMemory(from, to, sender);
             return;
         case clear: ClearMemoryEntries(from, to); return;
         case clearAll: ClearMemoryEntries(kFirstMemoryEntry, kLastMemoryEntry); return;
         case copy:
-            if (endsValid) CopyMemory(from, to, sender);
+            if (moves) CopyMemory(from, to, sender);
             return;
         default: return;
     }

@@ -133,6 +133,7 @@ public:
 
     // ---- Measurement control: the squelch output line ----
     virtual void SetSquelchLineEnable(std::int32_t flag);
+    std::int32_t squelchLineEnabled() const { return squelchLineEnabled_; }
     // ---- end of the squelch output line ----
 
     // ---- Request checks ----
@@ -187,6 +188,8 @@ public:
     CTraceAnalysis* traceAnalysis() const { return traceAnalysis_.get(); }
     CDigitalScan* digitalScan() const { return digitalScan_.get(); }
     CAntennaTable* antennaTable() const { return antennaTable_.get(); }
+    CTestSequencer* testSequencer() const { return testSequencer_.get(); }
+    TestHardware* testHardware() const { return testHardware_.get(); }
     CMeasurementView* measurementView() const { return measurementView_.get(); }
     receiver::TimerHandle refreshTimer() const { return refreshTimer_; }
     receiver::TimerHandle afcTimer() const { return afcTimer_; }
@@ -339,6 +342,7 @@ private:
     std::unique_ptr<CMemScan> memScan_;
     std::unique_ptr<CDigitalScan> digitalScan_;
     std::unique_ptr<CTestSequencer> testSequencer_;
+    std::unique_ptr<TestHardware> testHardware_;
     std::unique_ptr<CGsmEncoder> speechEncoder_;
     std::unique_ptr<CTraceAnalysis> traceAnalysis_;
     std::unique_ptr<CAntennaTable> antennaTable_;

@@ -80,6 +80,8 @@ void CReceiverApp::CreateSubObjects() {
     createOnce(digitalScan_, device, *this);
     AttachHere(*digitalScan_);
     createOnce(testSequencer_);
+    if (testHardware_ == nullptr) testHardware_ = std::make_unique<CRxTestHardware>(*hardware_, *registry_);
+    testSequencer_->SetParts(*this, device, *testHardware_);
     SpeechEncoder();
     CReceiverAppBase::StartUp();
     device.SetFieldStrengthStatus(0, this);

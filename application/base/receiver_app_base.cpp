@@ -128,6 +128,7 @@ void CReceiverAppBase::onPowerFail() {
         FlushNonvolatileImage();
     }
     TellOperator("power fail");
+    closeSerialLines();
     Halt();
 }
 

@@ -24,6 +24,7 @@
 #include <array>
 #include <initializer_list>
 #include <cstdint>
+#include <vector>
 
 #include "application/base/interval_record.h"
 #include "modules/controller/rx_hardware.h"
@@ -31,6 +32,7 @@
 #include "receiver/runtime/timer_service.h"
 
 namespace links {
+class CSerialPort;
 struct SerialSettings;
 }
 
@@ -193,6 +195,14 @@ protected:
     std::uint8_t betaFlag_ = 0;
     // Set when the start-up has run: a second start message is ignored.
     bool started_ = false;
+    // The serial lines opened for sessions: the port, the session object
+    // and its slot in the receiver object's listener table.
+    struct SerialLine {
+        links::CSerialPort* port;
+        receiver::CReceiverListener* session;
+        std::int32_t slot;
+    };
+    std::vector<SerialLine> serialLines_;
 
 private:
     void onAppTimer(receiver::CGenericMessage* message);
@@ -210,6 +220,9 @@ private:
     void addPppOnSecondSerial();
     void openSerialSessions(std::int32_t interfaceKind, std::uint32_t panelKind);
     void openSerialSession(modules::CRemoteInterface* module, const links::SerialSettings& settings);
+    // At the power fail: ends the serial sessions still running and closes
+    // their ports, whose processes would otherwise outlive the receiver.
+    void closeSerialLines();
     void sendStoredSettings();
     void publishModuleStatuses();
     void publishVersions();

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "application/app/receiver_app.h"
+#include "links/file_store/file_store.h"
 #include "links/network/host_ip_stack.h"
 #include "data/receiver/bandwidth_tables.h"
 #include "modules/board/board_startup.h"
+#include "modules/controller/rx_hardware.h"
 #include "modules/small/remote_interface_module.h"
 #include "receiver/device/bandwidth_table.h"
 #include "receiver/front_panel/display_refresh.h"
@@ -40,6 +42,8 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     modules::CModuleRegistry& registry = modules::Hardware().registry;
     registry.nonvolatileMemoryValid = markerValid;
     startBoard(processorBus);
+    modules::SetFileStoreMounts({[](std::uint8_t keep) { links::TheFileStore().Mount(keep); },
+                                 [](std::uint8_t keep) { links::TheFileStore().MountSmall(keep); }});
     links::TheIpStack().Reset();
     modules::ResetRemoteInterfaces();
     CReceiverApp& receiverApplication = RenewReceiverApplication();

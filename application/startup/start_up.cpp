@@ -29,7 +29,9 @@
 #include "modules/small/processor_module.h"
 #include "modules/small/remote_interface_module.h"
 #include "receiver/device/device.h"
+#include "receiver/listener/listener_table.h"
 #include "receiver/device_only/version_text.h"
+#include "remote/listener/remote_listener.h"
 #include "remote/server/lan_server.h"
 
 namespace application {
@@ -262,13 +264,25 @@ void CReceiverAppBase::openSerialSession(modules::CRemoteInterface* module, cons
         delete port;
         return;
     }
-    const std::array<std::uint32_t, 6> connection{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(port)),
-                                                  0, 0, 0, 0, 0};
-    if (device_->AcceptConnection(kSerialSession, connection) < 0) {
+    const std::int32_t slot = device_->AcceptConnection(kSerialSession, remote::SerialConnection(port));
+    if (slot < 0) {
         delete port;
         return;
     }
+    serialLines_.push_back({port, receiver::GetListenerTable().slots[static_cast<std::size_t>(slot)], slot});
     TellOperator("serial remote control on " + port->TerminalName());
+}
+
+// A session that ended by itself has left its slot, which another may
+// hold by now.
+void CReceiverAppBase::closeSerialLines() {
+    for (const SerialLine& line : serialLines_) {
+        if (receiver::GetListenerTable().slots[static_cast<std::size_t>(line.slot)] == line.session) {
+            device_->RemoveSession(line.slot);
+        }
+        delete line.port;
+    }
+    serialLines_.clear();
 }
 
 // Through the application's own operations, which the derived application

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "graphics/display/window_definitions.h"
+#include "graphics/windows/window_definitions.h"
 
 namespace romdata {
 

@@ -12,6 +12,7 @@ constexpr OperationName kInstallName{kSource, "Colour - Install"};
 constexpr OperationName kRemoveName{kSource, "Colour - Remove"};
 constexpr OperationName kErrorName{kSource, "Colour - Error"};
 constexpr OperationName kGetColourName{kSource, "Colour - GetColour"};
+constexpr OperationName kSetColourName{kSource, "Colour - SetColour"};
 constexpr OperationName kChangeSetName{kSource, "Colour - ChangeSet"};
 
 using ColourSets = std::array<ColourValue, kColourSets>;
@@ -65,7 +66,9 @@ Result setInstalled(Instance instance, Argument argument, bool installed) {
     return kDone;
 }
 
-Result getColour(Instance instance, Argument argument) {
+// The checks of GetColour and SetColour; on success the colour is the
+// current instance and `record` its record.
+Result selectColour(Instance instance, Argument argument, ColourRecord*& record) {
     if (!isInitialised()) return Code::notInitialised;
     if (instance == kWholeModule) return Code::wholeModuleRefused;
     if (instance == kCurrentInstance) {
@@ -76,10 +79,23 @@ Result getColour(Instance instance, Argument argument) {
     }
     module.current = instance;
     if (argument == kNoArgument) return Code::noArgument;
-    const ColourRecord& record = module.colours[static_cast<std::size_t>(instance)];
-    if (record.state != -1) return Code::notInstalled;
-    recordAt<ColourValue>(argument) = record.values[module.currentSet];
+    record = &module.colours[static_cast<std::size_t>(instance)];
+    return kDone;
+}
+
+Result getColour(Instance instance, Argument argument) {
+    ColourRecord* record = nullptr;
+    if (const Result refused = selectColour(instance, argument, record); refused != kDone) return refused;
+    if (record->state != -1) return Code::notInstalled;
+    recordAt<ColourValue>(argument) = record->values[module.currentSet];
     return kHandedBack;
+}
+
+Result setColour(Instance instance, Argument argument) {
+    ColourRecord* record = nullptr;
+    if (const Result refused = selectColour(instance, argument, record); refused != kDone) return refused;
+    record->values[module.currentSet] = recordAt<const ColourValue>(argument);
+    return kDone;
 }
 
 Result changeSet(Instance instance, Argument argument) {
@@ -97,6 +113,7 @@ constexpr auto colourSlots = methodSlots<9>(colour_error, {
     {1, colour_install},
     {2, colour_remove},
     {6, colour_getColour},
+    {7, colour_setColour},
     {8, colour_changeSet},
 });
 
@@ -122,6 +139,10 @@ Result colour_error(Instance instance, Argument argument) {
 
 Result colour_getColour(Instance instance, Argument argument) {
     return report(getColour(instance, argument), kGetColourName, instance, argument);
+}
+
+Result colour_setColour(Instance instance, Argument argument) {
+    return report(setColour(instance, argument), kSetColourName, instance, argument);
 }
 
 Result colour_changeSet(Instance instance, Argument argument) {

@@ -4,9 +4,8 @@
 // the current value of a colour when it loads the display's colours;
 // switching the set (set 2 is the inverted one) and then updating the
 // sheet's colours changes every colour on the display at once.
-//
-// Built: Init, Install, Remove, the Error slots, GetColour (slot 6) and
-// ChangeSet (8). Not built: SetColour (7).
+// Nothing reaches the display from here: callers follow a change with the
+// sheet's colour updates.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +29,7 @@ enum : Result {
     notInstalled = 7005,
     noArgument = 7006,
     argumentGiven = 7007,
-    badSet = 7008,
+    badSet = 7008,  // a set number above 3
     noOperation = 7099,
 };
 }
@@ -41,6 +40,9 @@ Result colour_remove(Instance instance, Argument argument);
 Result colour_error(Instance instance, Argument argument);
 // Instance: colour 0 or 1, -1 the current one; argument: a ColourValue (out).
 Result colour_getColour(Instance instance, Argument argument);
+// Instance: colour 0 or 1, -1 the current one; argument: a ColourValue that
+// becomes the colour's value in the current set. Needs no install.
+Result colour_setColour(Instance instance, Argument argument);
 // Instance -2; argument: address of a byte holding the set, 0 to 3.
 Result colour_changeSet(Instance instance, Argument argument);
 

@@ -1,8 +1,14 @@
 #include "graphics/display/display_driver.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 
+#include "graphics/raster/write_mode.h"
 #include "kernel/core/module_registry.h"
+#include "modules/board/board_access.h"
+#include "modules/board/board_startup.h"
+#include "modules/board/lcd_frame.h"
 
 namespace graphics {
 namespace {
@@ -17,9 +23,8 @@ constexpr OperationName kOutputName{kSource, "Dispvga4 - OutputDriver"};
 constexpr OperationName kOutctlName{kSource, "Displcd - OutctlDriver"};
 constexpr OperationName kErrorName{kSource, "Dispvga4 - Error"};
 
-// The frame as the driver's clients see it through the uncached window.
-constexpr std::uint32_t kFrameWindow = 0x20000000;
 constexpr std::uint16_t kBrightBackground = 153;
+constexpr std::size_t kLayerColours = 16;
 
 constexpr DisplayParameters kBuiltInPanel{kPanelWidth, kPanelHeight, {3, 0, 0, 0}, 1, 0x00100000, 127, 127, 127};
 
@@ -41,16 +46,16 @@ struct DisplayDriverState {
     std::uint32_t passThrough;
     std::int8_t mode;
     std::int16_t installed;  // 0 or -1
+    std::uint32_t frameAddress;
+    std::uint16_t frameBytesPerRow;
     std::array<Layer, 4> layers;
-    std::array<SixBitColour, 16> layerColours;  // colour c of layer L at 4 L + c
+    std::array<SixBitColour, kLayerColours> layerColours;  // colour c of layer L at 4 L + c
 };
 
 struct DisplayDriver {
     bool initialised;
     Instance current;
     DisplayDriverState state;
-    ColourRam colourRam;
-    LcdFrameBuffer frame;
 };
 
 DisplayDriver display{};
@@ -58,6 +63,13 @@ DisplayDriver display{};
 SixBitColour sixBits(const ColourValue& colour) {
     return {static_cast<std::uint8_t>(colour.red >> 2), static_cast<std::uint8_t>(colour.green >> 2),
             static_cast<std::uint8_t>(colour.blue >> 2)};
+}
+
+// The address of an LCD controller register on the board's bus.
+std::uint32_t lcdRegister(std::uint32_t offset) { return (modules::ReadImmr() & 0xFFFF0000) + offset; }
+
+void writeColourRam(std::size_t entry, std::uint16_t value) {
+    modules::BoardBus().write16(lcdRegister(LcdRegister::colourRam + 2 * static_cast<std::uint32_t>(entry)), value);
 }
 
 // Instance -1 stands for the current instance; any other becomes it.
@@ -73,9 +85,26 @@ bool isInstalled() { return display.state.installed == -1; }
 void updateColourRam() {
     const SixBitColour& background = display.state.background;
     const bool bright = 2 * background.red + background.green > kBrightBackground;
-    for (std::uint16_t entry = 0; entry < display.colourRam.size(); ++entry) {
-        display.colourRam[entry] = bright ? static_cast<std::uint16_t>(0xFFF - entry) : entry;
+    for (std::size_t entry = 0; entry < kColourRamEntries; ++entry) {
+        writeColourRam(entry, static_cast<std::uint16_t>(bright ? 0xFFF - entry : entry));
     }
+}
+
+// Points the controller at the frame page and starts it for the panel.
+void startLcdController(const DisplayDriverState& state) {
+    board::RegisterSpace& bus = modules::BoardBus();
+    const std::uint32_t sdcr = lcdRegister(LcdRegister::sdcr);
+    bus.write32(sdcr, (bus.read32(sdcr) & 0xF) | 0xC);
+    bus.write32(lcdRegister(LcdRegister::lcfaa), modules::LcdFramePage());
+    bus.write32(lcdRegister(LcdRegister::lccr), std::uint32_t{state.width} * state.height / 128 << 17);
+    for (std::size_t entry = 0; entry < kColourRamEntries; ++entry) {
+        writeColourRam(entry, static_cast<std::uint16_t>(0xFFF ^ entry));
+    }
+    bus.write32(lcdRegister(LcdRegister::lchcr), ((std::uint32_t{state.width} >> 2) & 0x3FFF) << 10 | 0x01E00072);
+    bus.write32(lcdRegister(LcdRegister::lcvcr), (std::uint32_t{state.height} << 11) & 0x07FFF800);
+    bus.write16(lcdRegister(LcdRegister::pdpar), 0x1FFF);
+    const std::uint32_t lccr = lcdRegister(LcdRegister::lccr);
+    bus.write32(lccr, (bus.read32(lccr) & ~0x40u) | 0x01);
 }
 
 Result install(Instance instance, Argument argument) {
@@ -92,16 +121,16 @@ Result install(Instance instance, Argument argument) {
     if (panel.mode != 0 && panel.mode != 1) return Code::builtInRefused;
     if (instance == kWholeModule && isInstalled()) return kDone;
     DisplayDriverState& state = display.state;
+    state.frameAddress = modules::kLcdFrameWindow;
     state.width = panel.width;
     state.height = panel.height;
     state.mode = panel.mode;
     state.passThrough = panel.passThrough;
     state.installed = -1;
     state.background = sixBits({kBuiltInPanel.red, kBuiltInPanel.green, kBuiltInPanel.blue, 0});
+    state.frameBytesPerRow = static_cast<std::uint16_t>((state.width + 7) / 8);
     state.layers = {};
-    for (std::uint16_t entry = 0; entry < display.colourRam.size(); ++entry) {
-        display.colourRam[entry] = static_cast<std::uint16_t>(0xFFF ^ entry);
-    }
+    startLcdController(state);
     return kDone;
 }
 
@@ -148,31 +177,35 @@ Result checkOutput(const DisplayOutputRequest& request) {
     return kDone;
 }
 
-void setFramePixel(int x, int y, bool value) {
-    std::uint8_t& byte = display.frame[static_cast<std::size_t>(y * kFrameBytesPerRow + x / 8)];
-    const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
-    byte = static_cast<std::uint8_t>(value ? byte | mask : byte & ~mask);
-}
-
-bool sourcePixel(const DisplayPlaneRecord& record, std::size_t stride, int column, int row) {
-    const std::size_t bit = static_cast<std::size_t>(record.bitOffset + column);
-    const std::uint8_t byte = record.source[static_cast<std::size_t>(row) * stride + bit / 8];
-    return (byte & (0x80 >> (bit % 8))) != 0;
-}
-
-// The frame is one bit deep: plane record 0 alone is carried out.
+// The frame is one bit deep: plane record 0 alone is carried out, row by
+// row from the top, a whole byte at a time under the run's edge masks.
 void carryOut(const DisplayOutputRequest& request) {
     const DisplayPlaneRecord& record = request.planes[0];
     if (record.operation == PlaneOperation::none) return;
-    const std::size_t stride = (record.rowSkip + request.width + 7u) / 8u;
+    const RunMasks masks = runMasks(request.x, request.width);
+    const int destinationBit = request.x & 7;
+    const int sourceBit = record.bitOffset & 7;
+    const std::size_t sourceStride = (record.rowSkip + request.width + 7u) / 8u;
+    const int lastSourceByte = (sourceBit + request.width - 1) / 8;
+    const std::uint8_t fill = record.operation == PlaneOperation::fillOnes ? 0xFF : 0x00;
+    const std::uint8_t inversion = record.operation == PlaneOperation::copyInverted ? 0xFF : 0x00;
+    assert(!isCopy(record.operation) || (record.source != nullptr && record.bitOffset >= 0));
+    const modules::LcdFrameAccess frame;
     for (int row = 0; row < request.height; ++row) {
-        for (int column = 0; column < request.width; ++column) {
-            bool value = record.operation == PlaneOperation::fillOnes;
-            if (isCopy(record.operation)) {
-                value = sourcePixel(record, stride, column, row) != (record.operation == PlaneOperation::copyInverted);
-            }
-            setFramePixel(request.x + column, request.y + row, value);
-        }
+        std::uint8_t* destination =
+            frame.page() + static_cast<std::size_t>(request.y + row) * display.state.frameBytesPerRow;
+        const std::uint8_t* source = isCopy(record.operation)
+                                         ? record.source + record.bitOffset / 8 + static_cast<std::size_t>(row) * sourceStride
+                                         : nullptr;
+        forEachRunByte(destination, masks, [&](std::uint8_t& byte, std::uint8_t mask, std::size_t index) {
+            const std::uint8_t bits =
+                source == nullptr
+                    ? fill
+                    : static_cast<std::uint8_t>(
+                          sourceBitsAt(source, sourceBit - destinationBit + 8 * static_cast<int>(index), lastSourceByte) ^
+                          inversion);
+            byte = static_cast<std::uint8_t>((byte & ~mask) | (bits & mask));
+        });
     }
 }
 
@@ -184,16 +217,25 @@ Result output(Instance instance, Argument argument) {
     return kDone;
 }
 
-// A layer switched on must not reach into the planes of a layer below it,
-// nor past the four planes.
+// A layer switched on must not reach past the four planes, nor may a layer
+// below it reach into its planes.
 Result checkLayerSwitch(const DisplayControlRequest& request) {
-    if (request.layer > 3) return Code::badRequest;
     if (request.layerOperation != LayerOperation::on || request.bits == kBackgroundBits) return kDone;
-    if (request.bits == LayerOperation::keep || request.layer + request.bits > 4) return Code::badRequest;
+    if (request.layer + request.bits > 4) return Code::badRequest;
     for (std::uint16_t below = 0; below < request.layer; ++below) {
         if (below + display.state.layers[below].bits > request.layer) return Code::badRequest;
     }
     return kDone;
+}
+
+// Requests that switch a layer off or leave it be are not checked against
+// the planes, so their layer and colours are checked here: colour c of
+// layer L goes to 4 L + c, which must lie in the sixteen-entry store.
+bool fitsColourStore(const DisplayControlRequest& request) {
+    if (request.bits == kBackgroundBits) return true;
+    if (request.layer > 3) return false;
+    if (request.bits == LayerOperation::keep) return true;
+    return request.bits <= 4 && 4u * request.layer + (1u << request.bits) - 1 < kLayerColours;
 }
 
 void applyLayer(const DisplayControlRequest& request) {
@@ -206,14 +248,6 @@ void applyLayer(const DisplayControlRequest& request) {
     for (std::size_t colour = 1; colour < (std::size_t{1} << request.bits); ++colour) {
         display.state.layerColours[4u * request.layer + colour] = sixBits(request.colours[colour]);
     }
-}
-
-// Layers switched off or kept are not checked against the planes by the
-// driver's callers, so their bit count is checked here: the colours they
-// carry must fit the sixteen-entry colour store.
-bool fitsColourStore(const DisplayControlRequest& request) {
-    return request.bits == kBackgroundBits || request.bits == LayerOperation::keep ||
-           (request.bits <= 4 && request.layer + request.bits <= 4);
 }
 
 Result outctl(Instance instance, Argument argument) {
@@ -244,6 +278,7 @@ Result unofferedQuietly(Instance, Argument) { return Code::noOperation; }
 const kernel::DriverTable displayDriverTable = kernel::methodSlots<kernel::kDriverSlots>(dispvga4_error, {
     {0, dispvga4_initDriver},
     {1, dispvga4_test},
+    {4, dispvga4_input},
     {5, answerOne},
     {8, dispvga4_outputDriver},
     {10, dispvga4_getInfo},
@@ -261,6 +296,11 @@ Result dispvga4_initDriver(Instance, Argument) {
 }
 
 Result dispvga4_test(Instance, Argument) { return kDone; }
+
+Result dispvga4_input(Instance, Argument argument) {
+    if (argument != kNoArgument) std::fill_n(&recordAt<std::uint8_t>(argument) + 4, 5, std::uint8_t{0});
+    return kHandedBack;
+}
 
 Result dispvga4_installDriver(Instance instance, Argument argument) {
     return report(install(instance, argument), kInstallName, instance, argument);
@@ -280,21 +320,15 @@ Result displcd_outctlDriver(Instance instance, Argument argument) {
 
 Result dispvga4_getInfo(Instance, Argument argument) {
     const DisplayDriverState& state = display.state;
-    recordAt<DisplayInfo>(argument) = DisplayInfo{
-        state.installed, state.width, state.height, kFrameWindow, 4, state.passThrough, 4, 9998, 9998, 1, 1, 1};
+    recordAt<DisplayInfo>(argument) = DisplayInfo{state.installed,       state.width, state.height,
+                                                  modules::kLcdFrameWindow, 4,         state.passThrough,
+                                                  4,                     9998,        9998,
+                                                  1,                     1,           1};
     return kHandedBack;
 }
 
 Result dispvga4_error(Instance instance, Argument argument) {
     return report(Code::noOperation, kErrorName, instance, argument);
 }
-
-const LcdFrameBuffer& lcdFrameBuffer() { return display.frame; }
-
-bool framePixel(int x, int y) {
-    return (display.frame[static_cast<std::size_t>(y * kFrameBytesPerRow + x / 8)] & (0x80 >> (x % 8))) != 0;
-}
-
-const ColourRam& displayColourRam() { return display.colourRam; }
 
 }  // namespace graphics

@@ -1,20 +1,19 @@
 #pragma once
 // Dispvga4, framework driver 105: the display driver of the front panel's
-// 240 by 64 pixel, one-bit display. It owns the display frame
-// (LcdFrameBuffer: 64 rows of 30 bytes, row 0 the top row, the most
-// significant bit of a byte the leftmost pixel), reports the panel's size,
-// writes rectangles into the frame (copied from a bitmap plane or filled)
-// and keeps the layer and background colours from which it sets the
-// sixteen-entry colour RAM: a set frame bit always shows the opposite of
-// the background.
+// 240 by 64 pixel, one-bit display. It owns the processor's LCD controller
+// and the display frame (LcdFrameBuffer, modules/board/lcd_frame.h), which
+// it reaches through the uncached window 0x20000000. It reports the
+// panel's size, writes rectangles into the frame (copied from a bitmap
+// plane, whole bytes shifted into place under edge masks, or filled) and
+// takes colour control requests (layers on and off, layer colours, the
+// background colour), from which it sets the controller's sixteen-entry
+// colour RAM: a set frame bit always shows the opposite of the background.
 //
-// Built: InitDriver (slot 0), Test (1), slot 5, Output (8), GetInfo (10),
-// Outctl (12), InstallDriver (13), RemoveDriver (14) and slot 22; the other
-// slots hold the Error routine. Not built: Input (4). The host has no LCD
-// controller: the frame is plain memory that later users (the display-picture
-// server) read through lcdFrameBuffer(), and the colour RAM is kept as state.
+// The driver runs in the user-interface process only. Other threads read
+// the frame through modules::SnapshotLcdFrame(), never through the driver.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "kernel/drivers/driver_table.h"
@@ -30,8 +29,21 @@ inline constexpr std::uint16_t kPanelWidth = 240;
 inline constexpr std::uint16_t kPanelHeight = 64;
 inline constexpr std::uint16_t kFrameBytesPerRow = (kPanelWidth + 7) / 8;
 
-using LcdFrameBuffer = std::array<std::uint8_t, kFrameBytesPerRow * kPanelHeight>;
-using ColourRam = std::array<std::uint16_t, 16>;
+
+// The LCD controller's registers, by their offsets in the processor's
+// internal register block.
+namespace LcdRegister {
+enum : std::uint32_t {
+    sdcr = 0x030,
+    lccr = 0x840,
+    lchcr = 0x844,
+    lcvcr = 0x848,
+    lcfaa = 0x850,
+    pdpar = 0x972,
+    colourRam = 0xE00,  // sixteen 16-bit entries
+};
+}
+inline constexpr std::size_t kColourRamEntries = 16;
 
 namespace DisplayCode {
 enum : Result {
@@ -123,6 +135,8 @@ struct DisplayInfo {
 
 Result dispvga4_initDriver(Instance instance, Argument argument);
 Result dispvga4_test(Instance instance, Argument argument);
+// Clears the five bytes of the caller's record after its first four.
+Result dispvga4_input(Instance instance, Argument argument);
 Result dispvga4_outputDriver(Instance instance, Argument argument);
 Result dispvga4_getInfo(Instance instance, Argument argument);
 Result displcd_outctlDriver(Instance instance, Argument argument);
@@ -131,10 +145,5 @@ Result dispvga4_removeDriver(Instance instance, Argument argument);
 Result dispvga4_error(Instance instance, Argument argument);
 
 extern const kernel::DriverTable displayDriverTable;
-
-// Read access to the display frame for its other users.
-const LcdFrameBuffer& lcdFrameBuffer();
-bool framePixel(int x, int y);
-const ColourRam& displayColourRam();
 
 }  // namespace graphics

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "graphics/drawing/bitmap.h"
+#include "graphics/raster/bitmap.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"
 #include "graphics/packed_record.h"
-#include "graphics/drawing/raster.h"
-#include "graphics/display/window.h"
+#include "graphics/raster/raster.h"
+#include "graphics/windows/window.h"
 
 namespace graphics {
 namespace {
@@ -106,14 +106,17 @@ void compose() {
     module.composition.fill((sheet.backgroundIndex & 1) != 0 ? 0xFF : 0x00);
     const ScreenRect whole{0, 0, sheet.width, sheet.height};
     forEachWindowBottomUp([&](const WindowPlacement& window) {
-        const BitmapRecord* bitmap = bitmapRecord(window.bitmap);
-        if (!window.shown || bitmap == nullptr) return;
+        if (!window.shown) return;
+        BitmapHandleRecord handle{};
+        if (bitmap_getHandle(window.bitmap, argumentOf(&handle)) != kHandedBack) return;
         const ScreenRect visible = intersection(window.rect, whole);
+        GetPixelRecord pixel{handle.record, 0, 0, 0};
         for (int y = visible.y; y < visible.bottom(); ++y) {
             for (int x = visible.x; x < visible.right(); ++x) {
-                const int bitmapX = x - window.rect.x + window.panX;
-                const int bitmapY = y - window.rect.y + window.panY;
-                setCompositionPixel(x, y, (raster_getPixel(*bitmap, bitmapX, bitmapY) & 1) != 0);
+                pixel.x = static_cast<std::int16_t>(x - window.rect.x + window.panX);
+                pixel.y = static_cast<std::int16_t>(y - window.rect.y + window.panY);
+                rasterCall(pixel);
+                setCompositionPixel(x, y, (pixel.colour & 1) != 0);
             }
         }
     });

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "graphics/text/font.h"
-#include "graphics/text/graphic_text.h"
+#include "graphics/draw/graphic_text.h"
 #include "graphics/packed_record.h"
 #include "input/text/text_reader.h"
 

@@ -3,7 +3,7 @@
 // one after the other, each answering back here when it answers later; then
 // the size of context 63 is kept for the system-error drawings.
 
-#include "graphics/drawing/graphic_info.h"
+#include "graphics/draw/graphic_info.h"
 #include "input/notice/notice.h"
 #include "input/notice/notice_state.h"
 #include "kernel/core/module_registry.h"

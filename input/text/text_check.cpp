@@ -8,7 +8,7 @@
 #include "input/text/text.h"
 #include "input/text/text_markup.h"
 #include "input/text/text_state.h"
-#include "input/editing/view_parse_requests.h"
+#include "input/views/view_parse_requests.h"
 
 namespace input {
 namespace text {

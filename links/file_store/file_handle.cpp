@@ -2,27 +2,42 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+
+#include "links/file_store/file_volume.h"
 
 namespace links {
 
-CFileHandle::CFileHandle(CFileVolume& volume, const FileDirectoryEntry& entry)
-    : volume_(&volume), generation_(volume.Generation()), offset_(entry.offset), size_(entry.size) {}
+CFileHandle::CFileHandle(CFileVolume& volume, std::int32_t index)
+    : volume_(&volume), index_(index), generation_(volume.Generation()) {}
 
-const std::uint8_t* CFileHandle::GetData() const {
-    return isCurrent() ? volume_->Image().data() + offset_ : nullptr;
+bool CFileHandle::isCurrent() const {
+    return volume_ != nullptr && index_ >= 0 && volume_->HasImage() && volume_->Generation() == generation_;
 }
 
-std::int64_t CFileHandle::GetSize() const { return isCurrent() ? std::int64_t{size_} : -1; }
-
-std::int32_t CFileHandle::Read(std::uint8_t* buffer, std::uint32_t count) {
-    if (volume_ == nullptr) return -1;
-    std::lock_guard guard(volume_->Lock());
+std::int32_t CFileHandle::Read(std::uint8_t* destination, std::uint32_t count) {
     if (!isCurrent()) return -1;
-    const std::uint32_t taken = std::min(count, size_ - position_);
-    if (taken > 0) std::memcpy(buffer, volume_->Image().data() + offset_ + position_, taken);
+    const std::uint32_t size = volume_->sizeOf(static_cast<std::size_t>(index_));
+    const std::uint32_t taken = std::min(count, size - std::min(position_, size));
+    if (taken > 0) volume_->ReadAt(index_, position_, destination, taken);
     position_ += taken;
     return static_cast<std::int32_t>(taken);
+}
+
+std::int32_t CFileHandle::GetSize() const {
+    return isCurrent() ? static_cast<std::int32_t>(volume_->sizeOf(static_cast<std::size_t>(index_))) : -1;
+}
+
+const std::uint8_t* CFileHandle::GetData() const {
+    if (!isCurrent()) return nullptr;
+    return volume_->image_ + kDataOffset + volume_->offsetOf(static_cast<std::size_t>(index_));
+}
+
+void CFileHandle::Close() {
+    if (volume_ == nullptr) return;
+    CFileVolume* volume = volume_;
+    volume_ = nullptr;
+    index_ = -1;
+    volume->releaseLock();
 }
 
 }  // namespace links

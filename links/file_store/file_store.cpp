@@ -1,59 +1,89 @@
 #include "links/file_store/file_store.h"
 
-#include <atomic>
-#include <mutex>
+#include "data/files/built_in_volume.h"
 
 namespace links {
 
-namespace {
+void CFileStore::SetMemory(std::span<const std::uint8_t> builtInImage, std::span<std::uint8_t> ramBelowTop) {
+    builtInImage_ = builtInImage;
+    ram_ = ramBelowTop;
+    memorySet_ = true;
+}
 
-std::atomic<CFileStore*> installed{nullptr};
+void CFileStore::Mount(std::uint8_t keep) { mount(kLargeRamVolumeBytes, keep); }
 
-}  // namespace
+void CFileStore::MountSmall(std::uint8_t keep) { mount(kSmallRamVolumeBytes, keep); }
+
+// The built-in image lies in constant data: the volume is read-only and
+// never writes it.
+void CFileStore::mount(std::uint32_t ramVolumeBytes, std::uint8_t keep) {
+    if (!memorySet_) builtInImage_ = romdata::BuiltInVolumeImage();
+    auto* builtIn = const_cast<std::uint8_t*>(builtInImage_.data());
+    volumes_[kBuiltInVolume].Mount(builtIn, static_cast<std::uint32_t>(builtInImage_.size()), true, true);
+    addresses_[kBuiltInVolume] = &volumes_[kBuiltInVolume];
+    std::uint8_t* ramImage = ram_.size() >= ramVolumeBytes ? ram_.data() + (ram_.size() - ramVolumeBytes) : nullptr;
+    volumes_[kWritableVolume].Mount(ramImage, ramVolumeBytes, false, keep != 0);
+    addresses_[kWritableVolume] = &volumes_[kWritableVolume];
+}
+
+void CFileStore::Unmount() {
+    for (CFileVolume& volume : volumes_) volume.Unmount();
+    addresses_[kBuiltInVolume] = nullptr;
+    addresses_[kWritableVolume] = nullptr;
+    builtInImage_ = {};
+    ram_ = {};
+    memorySet_ = false;
+}
 
 CFileVolume* CFileStore::Volume(std::int32_t volume) const {
     if (volume != kBuiltInVolume && volume != kWritableVolume) return nullptr;
-    return volumes_[volume];
+    CFileVolume* mounted = addresses_[volume];
+    return mounted != nullptr && mounted->HasImage() ? mounted : nullptr;
 }
 
-// The entry is read and the handle made under the volume's lock, so that
-// the handle's generation is that of the entry it was made from.
-std::unique_ptr<CFileHandle> CFileStore::Open(std::string_view name) const {
+std::unique_ptr<CFileHandle> CFileStore::Open(std::string_view name) {
     for (const std::int32_t volume : {kWritableVolume, kBuiltInVolume}) {
-        CFileVolume* found = Volume(volume);
-        if (found == nullptr) continue;
-        std::lock_guard guard(found->Lock());
-        if (const std::optional<std::size_t> index = found->Find(name)) {
-            return std::make_unique<CFileHandle>(*found, *found->GetEntry(*index));
+        if (CFileVolume* found = Volume(volume)) {
+            if (std::unique_ptr<CFileHandle> handle = found->Open(name)) return handle;
         }
     }
     return nullptr;
 }
 
-std::optional<FileDirectoryEntry> CFileStore::GetEntry(std::int32_t volume, std::size_t index) const {
+std::optional<FileDirectoryEntry> CFileStore::GetEntry(std::int32_t volume, std::int32_t index) const {
     const CFileVolume* found = Volume(volume);
     return found != nullptr ? found->GetEntry(index) : std::nullopt;
 }
 
-std::int32_t CFileStore::Delete(std::int32_t volume, std::string_view name) const {
+std::int32_t CFileStore::DeleteByIndex(std::int32_t volume, std::int32_t index) {
+    CFileVolume* found = Volume(volume);
+    return found != nullptr && found->DeleteByIndex(index) == 0 ? 0 : 1;
+}
+
+std::int32_t CFileStore::Delete(std::int32_t volume, std::string_view name) {
     CFileVolume* found = Volume(volume);
     return found != nullptr ? found->Delete(name) : 1;
 }
 
-std::uint32_t CFileStore::GetUsedBytes() const {
+std::int32_t CFileStore::GetUsedBytes() const {
     std::uint32_t used = 0;
-    for (const CFileVolume* volume : volumes_) used += volume != nullptr ? volume->GetUsedBytes() : 0;
-    return used;
+    for (const std::int32_t volume : {kBuiltInVolume, kWritableVolume}) {
+        if (const CFileVolume* found = Volume(volume)) used += found->GetUsedBytes();
+    }
+    return static_cast<std::int32_t>(used);
 }
 
-std::uint32_t CFileStore::GetFreeBytes() const {
+std::int32_t CFileStore::GetFreeBytes() const {
     std::uint32_t free = 0;
-    for (const CFileVolume* volume : volumes_) free += volume != nullptr ? volume->GetFreeBytes() : 0;
-    return free;
+    for (const std::int32_t volume : {kBuiltInVolume, kWritableVolume}) {
+        if (const CFileVolume* found = Volume(volume)) free += found->GetFreeBytes();
+    }
+    return static_cast<std::int32_t>(free);
 }
 
-CFileStore* TheFileStore() { return installed.load(); }
-
-void InstallFileStore(CFileStore* store) { installed.store(store); }
+CFileStore& TheFileStore() {
+    static CFileStore store;
+    return store;
+}
 
 }  // namespace links

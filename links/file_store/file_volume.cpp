@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "links/file_store/file_handle.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace links {
@@ -13,14 +14,16 @@ constexpr std::size_t kSizeField = 0;
 constexpr std::size_t kOffsetField = 4;
 constexpr std::size_t kNameField = 8;
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The name bytes of an entry up to its zero; all 56 when it has none.
+std::string_view storedName(const std::uint8_t* entry) {
+    const auto* name = reinterpret_cast<const char*>(entry + kNameField);
+    return {name, strnlen(name, kFileNameBytes)};
+}
 
-std::uint16_t directoryChecksum(const std::uint8_t* directory) {
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < kDirectoryBytes; i += 2) {
-        sum = static_cast<std::uint16_t>(sum + byteorder::load_be16(directory + i));
-    }
-    return sum;
+void writeFreeEntry(std::uint8_t* entry) {
+    byteorder::store_be32(entry + kSizeField, 0);
+    byteorder::store_be32(entry + kOffsetField, kFreeEntryOffset);
+    std::memset(entry + kNameField, 0, kFileNameBytes);
 }
 
 }  // namespace
@@ -43,197 +46,287 @@ FileDirectoryEntry FileDirectoryEntry::Read(const std::uint8_t* bytes) {
     return entry;
 }
 
-void FileDirectoryEntry::Write(std::uint8_t* bytes) const {
-    byteorder::store_be32(bytes + kSizeField, size);
-    byteorder::store_be32(bytes + kOffsetField, offset);
-    std::memset(bytes + kNameField, 0, kFileNameBytes);
-    std::memcpy(bytes + kNameField, name, strnlen(name, kLongestFileName));
+CFileVolume::~CFileVolume() = default;
+
+// ---- Mounting ----
+
+void CFileVolume::Mount(std::uint8_t* image, std::uint32_t imageSize, bool readOnly, bool keep) {
+    readOnly_ = readOnly;
+    CountChange();
+    if (image == nullptr || imageSize <= kDataOffset) {
+        Unmount();
+        return;
+    }
+    if (!readOnly && (!keep || !IsSoundImage(image, imageSize))) FormatImage(image);
+    image_ = image;
+    imageSize_ = imageSize;
+    capacity_ = imageSize - static_cast<std::uint32_t>(kDataOffset);
+    lock_ = nullptr;
+    if (!readOnly) {
+        CountChange();
+        image_[kBusyOffset] = 0;
+    }
 }
 
-CFileVolume::CFileVolume(std::span<std::uint8_t> image, bool readOnly) : image_(image), readOnly_(readOnly) {
-    if (!readOnly_ && !IsConsistent()) FormatVolumeImage(image_);
+void CFileVolume::Unmount() {
+    image_ = nullptr;
+    imageSize_ = 0;
+    capacity_ = 0;
+    lock_ = nullptr;
+    CountChange();
 }
 
-std::uint16_t CFileVolume::ComputeChecksum() const { return directoryChecksum(image_.data()); }
+void CFileVolume::FormatImage(std::uint8_t* image) {
+    for (std::size_t i = 0; i < kDirectoryEntries; ++i) writeFreeEntry(image + i * kDirectoryEntryBytes);
+    byteorder::store_be16(image + kChecksumOffset, ComputeChecksum(image));
+    image[kBusyOffset] = 0;
+}
 
-// The checksum must match and the files must lie where the layout puts
-// them: one after the other from the data start, inside the image, with
-// names a file may have.
-bool CFileVolume::IsConsistent() const {
-    Guard guard(lock_);
-    if (image_.size() < kMinimumImageBytes) return false;
-    if (byteorder::load_be16(image_.data() + kChecksumOffset) != ComputeChecksum()) return false;
-    std::uint64_t expected = kDataOffset;
+std::uint16_t CFileVolume::ComputeChecksum(const std::uint8_t* image) {
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < kDirectoryBytes; i += 2) {
+        sum = static_cast<std::uint16_t>(sum + byteorder::load_be16(image + i));
+    }
+    return sum;
+}
+
+bool CFileVolume::ChecksumInvalid(const std::uint8_t* image) {
+    return byteorder::load_be16(image + kChecksumOffset) != ComputeChecksum(image);
+}
+
+// A checksum that holds is not enough for an image that may come from
+// anywhere (an edited host file): the directory must also be one that
+// every operation can trust.
+bool CFileVolume::IsSoundImage(const std::uint8_t* image, std::uint32_t imageSize) {
+    if (imageSize <= kDataOffset || ChecksumInvalid(image)) return false;
+    std::uint64_t end = 0;
     bool ended = false;
     for (std::size_t i = 0; i < kDirectoryEntries; ++i) {
-        const FileDirectoryEntry entry = FileDirectoryEntry::Read(entryBytes(i));
-        if (!entry.IsUsed()) {
+        const std::uint8_t* entry = image + i * kDirectoryEntryBytes;
+        const std::string_view name = storedName(entry);
+        if (name.empty()) {
+            const std::uint8_t* nameBytes = entry + kNameField;
+            const bool allZero = std::all_of(nameBytes, nameBytes + kFileNameBytes, [](std::uint8_t b) { return b == 0; });
+            if (byteorder::load_be32(entry + kSizeField) != 0 ||
+                byteorder::load_be32(entry + kOffsetField) != kFreeEntryOffset || !allZero) {
+                return false;
+            }
             ended = true;
             continue;
         }
-        if (ended || i >= kUsableEntries || entry.offset != expected || !IsValidFileName(entry.name)) return false;
-        expected += entry.size;
-        if (expected > image_.size()) return false;
+        if (ended || name.size() == kFileNameBytes || byteorder::load_be32(entry + kOffsetField) != end) return false;
+        end += byteorder::load_be32(entry + kSizeField);
+        if (end > imageSize - kDataOffset) return false;
     }
     return true;
 }
 
-void FormatVolumeImage(std::span<std::uint8_t> image) {
-    if (image.size() < CFileVolume::kMinimumImageBytes) return;
-    const FileDirectoryEntry free;
-    for (std::size_t i = 0; i < kDirectoryEntries; ++i) free.Write(image.data() + i * kDirectoryEntryBytes);
-    image[kBusyOffset] = 0;
-    byteorder::store_be16(image.data() + kChecksumOffset, directoryChecksum(image.data()));
+// ---- Entries ----
+
+std::uint32_t CFileVolume::sizeOf(std::size_t index) const {
+    return byteorder::load_be32(entryBytes(index) + kSizeField);
 }
 
-void CFileVolume::writeChecksum() { byteorder::store_be16(image_.data() + kChecksumOffset, ComputeChecksum()); }
-
-std::optional<FileDirectoryEntry> CFileVolume::GetEntry(std::size_t index) const {
-    Guard guard(lock_);
-    if (index >= kUsableEntries || image_.size() < kMinimumImageBytes) return std::nullopt;
-    const FileDirectoryEntry entry = FileDirectoryEntry::Read(entryBytes(index));
-    if (!entry.IsUsed()) return std::nullopt;
-    return entry;
+std::uint32_t CFileVolume::offsetOf(std::size_t index) const {
+    return byteorder::load_be32(entryBytes(index) + kOffsetField);
 }
 
-std::optional<std::size_t> CFileVolume::Find(std::string_view name) const {
-    Guard guard(lock_);
-    if (!IsValidFileName(name)) return std::nullopt;
-    for (std::size_t i = 0; i < kUsableEntries; ++i) {
-        const std::optional<FileDirectoryEntry> entry = GetEntry(i);
-        if (entry && name == entry->name) return i;
-    }
-    return std::nullopt;
+bool CFileVolume::nameIs(std::size_t index, std::string_view name) const {
+    return storedName(entryBytes(index)) == name;
 }
 
-std::size_t CFileVolume::fileCount() const {
+std::size_t CFileVolume::usedEntries() const {
     std::size_t count = 0;
-    while (count < kUsableEntries && GetEntry(count)) ++count;
+    while (count < kDirectoryEntries && isUsed(count)) ++count;
     return count;
 }
 
-std::uint32_t CFileVolume::dataEnd() const {
-    const std::size_t count = fileCount();
-    if (count == 0) return kDataOffset;
-    const FileDirectoryEntry last = *GetEntry(count - 1);
-    return last.offset + last.size;
+std::uint64_t CFileVolume::usedBytes() const {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0, used = usedEntries(); i < used; ++i) sum += sizeOf(i);
+    return sum;
+}
+
+void CFileVolume::freeEntry(std::size_t index) { writeFreeEntry(entryBytes(index)); }
+
+void CFileVolume::writeChecksum() { byteorder::store_be16(image_ + kChecksumOffset, ComputeChecksum(image_)); }
+
+std::int32_t CFileVolume::FindIndex(std::string_view name) const {
+    if (image_ == nullptr || name.empty()) return -1;
+    for (std::size_t i = 0, used = usedEntries(); i < used; ++i) {
+        if (nameIs(i, name)) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+std::optional<FileDirectoryEntry> CFileVolume::GetEntry(std::int32_t index) const {
+    if (image_ == nullptr || index < 0 || index >= static_cast<std::int32_t>(kDirectoryEntries) - 1) return std::nullopt;
+    if (!isUsed(static_cast<std::size_t>(index))) return std::nullopt;
+    return FileDirectoryEntry::Read(entryBytes(static_cast<std::size_t>(index)));
+}
+
+// ---- Files ----
+
+// The lock is made at the first open of a mount: a volume is made and
+// filled without a kernel (the host tool that builds the built-in image).
+std::unique_ptr<CFileHandle> CFileVolume::Open(std::string_view name) {
+    if (image_ == nullptr) return nullptr;
+    if (!readOnly_) {
+        if (lock_ == nullptr) lock_ = ose::create_sem(1);
+        ose::wait_sem(lock_);
+    }
+    const std::int32_t index = FindIndex(name);
+    if (index < 0) {
+        releaseLock();
+        return nullptr;
+    }
+    return std::make_unique<CFileHandle>(*this, index);
+}
+
+void CFileVolume::releaseLock() {
+    if (lock_ != nullptr) ose::signal_sem(lock_);
 }
 
 std::int32_t CFileVolume::Create(std::string_view name, const std::uint8_t* data, std::uint32_t length) {
-    Guard guard(lock_);
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return CreateResult::noVolume;
-    if (!IsValidFileName(name) || Find(name)) return CreateResult::nameExists;
-    const std::size_t index = fileCount();
-    if (index >= kUsableEntries) return CreateResult::directoryFull;
-    const std::uint32_t start = dataEnd();
-    if (length > image_.size() - start) return CreateResult::noSpace;
-    FileDirectoryEntry entry;
-    entry.size = length;
-    entry.offset = start;
-    name.copy(entry.name, name.size());
-    if (length > 0) std::memcpy(image_.data() + start, data, length);
-    entry.Write(entryBytes(index));
-    writeChecksum();
     CountChange();
+    if (image_ == nullptr || readOnly_) return CreateResult::noImage;
+    if (!IsValidFileName(name) || FindIndex(name) >= 0) return CreateResult::nameExists;
+    const std::size_t index = usedEntries();
+    if (index == kDirectoryEntries) return CreateResult::directoryFull;
+    const std::uint64_t used = usedBytes();
+    if (used + length > capacity_) return CreateResult::noSpace;
+    std::uint8_t* entry = entryBytes(index);
+    byteorder::store_be32(entry + kSizeField, length);
+    std::memset(entry + kNameField, 0, kFileNameBytes);
+    std::memcpy(entry + kNameField, name.data(), name.size());
+    if (length > 0) std::memcpy(image_ + kDataOffset + used, data, length);
+    Repack();
     return CreateResult::created;
 }
 
 std::int32_t CFileVolume::Append(std::string_view name, const std::uint8_t* data, std::uint32_t length) {
-    Guard guard(lock_);
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return AppendResult::noVolume;
-    const std::optional<std::size_t> index = Find(name);
-    if (!index) return AppendResult::notFound;
-    if (*index + 1 != fileCount()) return AppendResult::notLast;
-    FileDirectoryEntry entry = *GetEntry(*index);
-    const std::uint32_t end = entry.offset + entry.size;
-    if (length > image_.size() - end) return AppendResult::noSpace;
-    if (length > 0) std::memcpy(image_.data() + end, data, length);
-    entry.size += length;
-    entry.Write(entryBytes(*index));
-    writeChecksum();
+    if (image_ == nullptr || readOnly_) return AppendResult::noImage;
+    const std::size_t used = usedEntries();
+    std::size_t found = used;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (nameIs(i, name)) found = i;
+    }
+    if (found == used || name.empty()) return AppendResult::notFound;
+    if (found + 1 != used) return AppendResult::notLast;
     CountChange();
+    const std::uint64_t end = usedBytes();
+    if (end + length > capacity_) {
+        RemoveEntry(static_cast<std::int32_t>(found));
+        return AppendResult::noSpace;
+    }
+    byteorder::store_be32(entryBytes(found) + kSizeField, sizeOf(found) + length);
+    if (length > 0) std::memcpy(image_ + kDataOffset + end, data, length);
+    Repack();
     return AppendResult::appended;
 }
 
 // The files behind the deleted one move down over its bytes, and their
 // entries with them, so that files stay packed in directory order.
-std::int32_t CFileVolume::Delete(std::string_view name) {
-    Guard guard(lock_);
-    const std::optional<std::size_t> index = Find(name);
-    if (!index) return 1;
-    if (readOnly_) return 2;
-    const std::size_t count = fileCount();
-    const FileDirectoryEntry gone = *GetEntry(*index);
-    const std::uint32_t end = dataEnd();
-    std::memmove(image_.data() + gone.offset, image_.data() + gone.offset + gone.size,
-                 end - gone.offset - gone.size);
-    for (std::size_t i = *index; i + 1 < count; ++i) {
-        FileDirectoryEntry moved = *GetEntry(i + 1);
-        moved.offset -= gone.size;
-        moved.Write(entryBytes(i));
+std::int32_t CFileVolume::DeleteByIndex(std::int32_t index) {
+    if (image_ == nullptr || readOnly_) return 1;
+    if (index == kClearWholeVolume) {
+        FormatImage(image_);
+        CountChange();
+        return 0;
     }
-    FileDirectoryEntry().Write(entryBytes(count - 1));
-    writeChecksum();
+    if (index < 0 || index >= static_cast<std::int32_t>(kDirectoryEntries) || !isUsed(static_cast<std::size_t>(index))) {
+        return 1;
+    }
     CountChange();
+    const auto gone = static_cast<std::size_t>(index);
+    const std::size_t used = usedEntries();
+    const std::uint32_t start = offsetOf(gone);
+    const std::uint32_t size = sizeOf(gone);
+    const auto end = static_cast<std::uint32_t>(usedBytes());
+    std::memmove(image_ + kDataOffset + start, image_ + kDataOffset + start + size, end - start - size);
+    std::memmove(entryBytes(gone), entryBytes(gone + 1), (used - gone - 1) * kDirectoryEntryBytes);
+    freeEntry(used - 1);
+    Repack();
     return 0;
 }
 
-bool CFileVolume::WriteAt(const std::uint8_t* data, std::size_t offset, std::size_t length) {
-    Guard guard(lock_);
-    if (readOnly_ || offset > image_.size() || length > image_.size() - offset) return false;
-    if (length > 0) std::memcpy(image_.data() + offset, data, length);
-    CountChange();
-    return true;
+std::int32_t CFileVolume::Delete(std::string_view name) {
+    const std::int32_t index = FindIndex(name);
+    if (index < 0) return 1;
+    if (readOnly_) return 2;
+    return DeleteByIndex(index) == 0 ? 0 : 1;
 }
 
-// An image loaded from outside may hold anything: an entry whose name is
-// not one a file may have, or whose bytes would end outside the image,
-// ends the directory there.
+void CFileVolume::RemoveEntry(std::int32_t index) {
+    if (image_ == nullptr || readOnly_ || index < 0 || index >= static_cast<std::int32_t>(kDirectoryEntries)) return;
+    freeEntry(static_cast<std::size_t>(index));
+    Repack();
+}
+
+// ---- Images ----
+
+std::int32_t CFileVolume::WriteFile(const std::uint8_t* data, std::uint32_t length) {
+    CountChange();
+    if (image_ == nullptr || readOnly_ || length > imageSize_) return 1;
+    if (length > 0) std::memcpy(image_, data, length);
+    Repack();
+    return 0;
+}
+
+std::int32_t CFileVolume::WriteAt(const std::uint8_t* data, std::uint32_t offset, std::uint32_t length) {
+    CountChange();
+    if (image_ == nullptr || readOnly_ || std::uint64_t{offset} + length > imageSize_) return 1;
+    if (length > 0) std::memcpy(image_ + offset, data, length);
+    return 0;
+}
+
+// Data is never moved here: it must already lie packed in directory
+// order. An image loaded from outside may hold anything, so the directory
+// also ends at a name without its zero or at a file that would reach past
+// the capacity.
 void CFileVolume::Repack() {
-    Guard guard(lock_);
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return;
-    std::uint64_t offset = kDataOffset;
+    if (image_ == nullptr || readOnly_) return;
+    std::uint64_t offset = 0;
     bool ended = false;
     for (std::size_t i = 0; i < kDirectoryEntries; ++i) {
-        FileDirectoryEntry entry = FileDirectoryEntry::Read(entryBytes(i));
-        ended = ended || i >= kUsableEntries || entry.name[0] == '\0' || entry.offset == kFreeEntryOffset ||
-                !IsValidFileName(entry.name) || offset + entry.size > image_.size();
+        std::uint8_t* entry = entryBytes(i);
+        const std::string_view name = storedName(entry);
+        ended = ended || name.empty() || name.size() == kFileNameBytes || offset + sizeOf(i) > capacity_;
         if (ended) {
-            entry = FileDirectoryEntry();
-        } else {
-            entry.offset = static_cast<std::uint32_t>(offset);
-            offset += entry.size;
+            writeFreeEntry(entry);
+            continue;
         }
-        entry.Write(entryBytes(i));
+        byteorder::store_be32(entry + kOffsetField, static_cast<std::uint32_t>(offset));
+        offset += sizeOf(i);
     }
     writeChecksum();
     CountChange();
 }
 
-void CFileVolume::Erase() {
-    Guard guard(lock_);
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return;
-    const bool busy = IsBusy();
-    FormatVolumeImage(image_);
-    SetBusy(busy);
+bool CFileVolume::ReadAt(std::int32_t index, std::uint32_t offset, std::uint8_t* destination,
+                         std::uint32_t length) const {
+    if (image_ == nullptr || index < 0 || index >= static_cast<std::int32_t>(kDirectoryEntries)) return false;
+    const auto at = static_cast<std::size_t>(index);
+    if (!isUsed(at) || std::uint64_t{offset} + length > sizeOf(at)) return false;
+    const std::uint64_t start = std::uint64_t{offsetOf(at)} + offset;
+    if (start + length > capacity_) return false;
+    if (length > 0) std::memcpy(destination, image_ + kDataOffset + start, length);
+    return true;
 }
 
-std::uint32_t CFileVolume::GetUsedBytes() const {
-    Guard guard(lock_);
-    if (image_.size() < kMinimumImageBytes) return 0;
-    return dataEnd() - static_cast<std::uint32_t>(kDataOffset);
+std::uint32_t CFileVolume::GetUsedLength() const {
+    return image_ == nullptr ? 0 : static_cast<std::uint32_t>(kDataOffset + usedBytes());
 }
+
+std::uint32_t CFileVolume::GetUsedBytes() const { return image_ == nullptr ? 0 : static_cast<std::uint32_t>(usedBytes()); }
 
 std::uint32_t CFileVolume::GetFreeBytes() const {
-    Guard guard(lock_);
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return 0;
-    return static_cast<std::uint32_t>(image_.size()) - dataEnd();
+    if (image_ == nullptr || readOnly_) return 0;
+    return capacity_ - static_cast<std::uint32_t>(std::min<std::uint64_t>(usedBytes(), capacity_));
 }
 
-bool CFileVolume::IsBusy() const { return image_.size() >= kMinimumImageBytes && image_[kBusyOffset] != 0; }
-
 void CFileVolume::SetBusy(bool busy) {
-    if (readOnly_ || image_.size() < kMinimumImageBytes) return;
+    if (image_ == nullptr || readOnly_) return;
     image_[kBusyOffset] = busy ? 1 : 0;
     CountChange();
 }

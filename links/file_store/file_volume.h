@@ -9,44 +9,50 @@
 // Image layout:
 //   0     directory: 128 entries {u32 size, u32 data offset, char name[56]}
 //   8192  u16 directory checksum (16-bit sum of the directory's words)
-//   8194  busy byte, set while a transfer or an erase holds the volume
-//   8196  file data
+//   8194  busy byte, set while a remote file command holds the volume
+//   8195  file data; a data offset counts from here
 //
-// A volume is shared by the remote sessions and the web server: every
-// operation takes the volume's lock. The generation counter grows with
-// every change, so that an open file can tell that its bytes moved.
+// A free entry is size 0, data offset 0x55555555 and 56 zero bytes of
+// name. The used entries form one run from entry 0.
+//
+// Changes take no lock: they advance the volume's generation, and an open
+// file whose generation is no longer the volume's reads nothing more.
+// Opening a file of a writable volume takes the volume's lock, a kernel
+// semaphore, until the file is closed, so that at most one such file is
+// open at a time.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "platform/ose/ose.h"
+
 namespace links {
 
+class CFileHandle;
+
 inline constexpr std::size_t kDirectoryEntries = 128;
-// The last directory entry is never used, so that entries 0..126 hold files.
-inline constexpr std::size_t kUsableEntries = kDirectoryEntries - 1;
 inline constexpr std::size_t kDirectoryEntryBytes = 64;
 inline constexpr std::size_t kFileNameBytes = 56;
-// A name keeps a terminating zero in its 56 bytes.
+// A name keeps its terminating zero in its 56 bytes.
 inline constexpr std::size_t kLongestFileName = kFileNameBytes - 1;
 inline constexpr std::size_t kDirectoryBytes = kDirectoryEntries * kDirectoryEntryBytes;
 inline constexpr std::size_t kChecksumOffset = kDirectoryBytes;
 inline constexpr std::size_t kBusyOffset = kChecksumOffset + 2;
-inline constexpr std::size_t kDataOffset = kBusyOffset + 2;
+inline constexpr std::size_t kDataOffset = kBusyOffset + 1;
 inline constexpr std::uint32_t kFreeEntryOffset = 0x55555555;
+// The checksum of a directory of free entries only.
+inline constexpr std::uint16_t kEmptyDirectoryChecksum = 0x5500;
+// DeleteByIndex's index that clears the whole volume.
+inline constexpr std::int32_t kClearWholeVolume = 18457;
 
-// A name a file may have: 1 to 55 printable characters, no '/' or '\',
-// no "..", no control character. Names come from the network and from
-// the web server's forms.
+// A name a file may be created with: 1 to 55 printable characters, no '/'
+// or '\', no "..", no control character. Names come from the network.
 bool IsValidFileName(std::string_view name);
-
-// Writes an empty directory, its checksum and a clear busy byte into an
-// image of at least the directory's size.
-void FormatVolumeImage(std::span<std::uint8_t> image);
 
 // A directory entry as read from an image.
 struct FileDirectoryEntry {
@@ -55,89 +61,115 @@ struct FileDirectoryEntry {
     char name[kFileNameBytes + 1] = {};
 
     static FileDirectoryEntry Read(const std::uint8_t* bytes);
-    void Write(std::uint8_t* bytes) const;
-    bool IsUsed() const { return name[0] != '\0' && offset != kFreeEntryOffset; }
 };
 
 namespace CreateResult {
 inline constexpr std::int32_t created = 0;
-inline constexpr std::int32_t nameExists = 1;  // also a name that is not valid
+inline constexpr std::int32_t nameExists = 1;  // also a name a file may not have
 inline constexpr std::int32_t directoryFull = 2;
 inline constexpr std::int32_t noSpace = 3;
-inline constexpr std::int32_t noVolume = 4;
+inline constexpr std::int32_t noImage = 4;     // also a read-only volume
 }  // namespace CreateResult
 
 namespace AppendResult {
 inline constexpr std::int32_t appended = 0;
 inline constexpr std::int32_t notFound = 2;
-inline constexpr std::int32_t noSpace = 3;
-inline constexpr std::int32_t noVolume = 4;
+inline constexpr std::int32_t noSpace = 3;     // the file is deleted
+inline constexpr std::int32_t noImage = 4;     // also a read-only volume
 inline constexpr std::int32_t notLast = 5;
 }  // namespace AppendResult
 
 class CFileVolume {
 public:
-    // The smallest image: the directory, its checksum, the busy byte and
-    // no room for data.
-    static constexpr std::size_t kMinimumImageBytes = kDataOffset;
+    CFileVolume() = default;
+    ~CFileVolume();
+    CFileVolume(const CFileVolume&) = delete;
+    CFileVolume& operator=(const CFileVolume&) = delete;
 
-    // A volume over `image`, which lives as long as the volume. A writable
-    // volume whose directory does not check (a new or damaged image) is
-    // formatted empty; a read-only one is taken as it is.
-    CFileVolume(std::span<std::uint8_t> image, bool readOnly);
+    // Takes `image` as the volume. A read-only image is used as it stands;
+    // nothing of a read-only volume is ever written;
+    // a writable one is formatted unless `keep` is set and its directory
+    // holds (its checksum and its layout), and its busy byte is cleared.
+    // An image of the head's size or less is not mounted.
+    void Mount(std::uint8_t* image, std::uint32_t imageSize, bool readOnly, bool keep);
+    // Forgets the image; the host's, when a run ends.
+    void Unmount();
 
+    bool HasImage() const { return image_ != nullptr; }
     bool IsReadOnly() const { return readOnly_; }
-    std::span<std::uint8_t> Image() const { return image_; }
-    // True when the image's directory checks.
-    bool IsConsistent() const;
+    std::uint32_t ImageSize() const { return imageSize_; }
+    std::uint32_t Capacity() const { return capacity_; }
+    std::span<std::uint8_t> Image() const { return {image_, image_ != nullptr ? imageSize_ : 0u}; }
 
+    // The named file, or null (absent, no image). On a writable volume
+    // the handle holds the volume's lock until it is closed.
+    std::unique_ptr<CFileHandle> Open(std::string_view name);
+    std::int32_t Create(std::string_view name, const std::uint8_t* data, std::uint32_t length);
+    std::int32_t Append(std::string_view name, const std::uint8_t* data, std::uint32_t length);
+    // 0 deleted, 1 an index outside 0..127, a free entry, no image or a
+    // read-only volume. kClearWholeVolume empties the volume.
+    std::int32_t DeleteByIndex(std::int32_t index);
+    // 0 deleted, 1 not found, 2 a read-only volume.
+    std::int32_t Delete(std::string_view name);
+    std::int32_t FindIndex(std::string_view name) const;
     // The entry at `index`, or none for an index outside 0..126 or a free
     // entry.
-    std::optional<FileDirectoryEntry> GetEntry(std::size_t index) const;
-    // The index of the named file, or none.
-    std::optional<std::size_t> Find(std::string_view name) const;
-
-    std::int32_t Create(std::string_view name, const std::uint8_t* data, std::uint32_t length);
-    // Adds bytes to the named file, which must be the last one.
-    std::int32_t Append(std::string_view name, const std::uint8_t* data, std::uint32_t length);
-    // 0 deleted, 1 not found, 2 read-only volume.
-    std::int32_t Delete(std::string_view name);
-    // Writes raw bytes into the image without a directory change; false,
-    // writing nothing, for bytes outside the image or a read-only volume.
-    bool WriteAt(const std::uint8_t* data, std::size_t offset, std::size_t length);
-    // Recomputes the data offsets of the files in directory order, marks
-    // the entries behind a free one free, and rewrites the checksum.
+    std::optional<FileDirectoryEntry> GetEntry(std::int32_t index) const;
+    // Replaces the image from its first byte and repacks; 1, writing
+    // nothing, when the data does not fit or there is no image.
+    std::int32_t WriteFile(const std::uint8_t* data, std::uint32_t length);
+    // Writes into the image without a directory change; the caller
+    // repacks. 1, writing nothing, for bytes outside the image.
+    std::int32_t WriteAt(const std::uint8_t* data, std::uint32_t offset, std::uint32_t length);
+    // Gives the files their data offsets in directory order and rewrites
+    // the checksum. The directory ends at the first entry that is free,
+    // has a name without its zero or would reach past the capacity.
     void Repack();
-    // Removes every file (the busy byte stays as it is).
-    void Erase();
-
+    void RemoveEntry(std::int32_t index);
+    // Copies bytes of a file's data; false, copying nothing, when they are
+    // not all the file's.
+    bool ReadAt(std::int32_t index, std::uint32_t offset, std::uint8_t* destination, std::uint32_t length) const;
+    // The head and the used files' bytes; 0 without image.
+    std::uint32_t GetUsedLength() const;
     std::uint32_t GetUsedBytes() const;
     std::uint32_t GetFreeBytes() const;
 
-    // The busy byte.
-    bool IsBusy() const;
+    static std::uint16_t ComputeChecksum(const std::uint8_t* image);
+    static bool ChecksumInvalid(const std::uint8_t* image);
+    // True when an image of `imageSize` bytes holds a sound volume: its
+    // checksum, used entries in one run from entry 0, names with their
+    // zero, data packed from the data area's start within the image.
+    static bool IsSoundImage(const std::uint8_t* image, std::uint32_t imageSize);
+    // Writes 128 free entries, the checksum 0x5500 and a clear busy byte.
+    static void FormatImage(std::uint8_t* image);
+
+    // The busy byte, which the remote control's file commands set.
+    bool IsBusy() const { return image_ != nullptr && image_[kBusyOffset] != 0; }
     void SetBusy(bool busy);
 
     std::uint32_t Generation() const { return generation_.load(); }
-    void CountChange() { ++generation_; }
-    // The 16-bit sum of the directory's 4096 big-endian words.
-    std::uint16_t ComputeChecksum() const;
-
-    // The lock every operation takes; callers that must keep the volume
-    // still over several operations (reading a file) hold it themselves.
-    std::recursive_mutex& Lock() const { return lock_; }
+    void CountChange() { generation_.fetch_add(1); }
 
 private:
-    std::uint8_t* entryBytes(std::size_t index) const { return image_.data() + index * kDirectoryEntryBytes; }
-    // The number of used entries, which always lie at the start.
-    std::size_t fileCount() const;
-    std::uint32_t dataEnd() const;
-    void writeChecksum();
+    friend class CFileHandle;
 
-    std::span<std::uint8_t> image_;
-    bool readOnly_;
+    std::uint8_t* entryBytes(std::size_t index) const { return image_ + index * kDirectoryEntryBytes; }
+    bool isUsed(std::size_t index) const { return entryBytes(index)[8] != '\0'; }
+    std::uint32_t sizeOf(std::size_t index) const;
+    std::uint32_t offsetOf(std::size_t index) const;
+    bool nameIs(std::size_t index, std::string_view name) const;
+    std::size_t usedEntries() const;
+    std::uint64_t usedBytes() const;
+    void freeEntry(std::size_t index);
+    void writeChecksum();
+    void releaseLock();
+
+    std::uint32_t imageSize_ = 0;
+    std::uint32_t capacity_ = 0;
+    std::uint8_t* image_ = nullptr;
+    bool readOnly_ = false;
+    ose::SEMAPHORE* lock_ = nullptr;
     std::atomic<std::uint32_t> generation_{0};
-    mutable std::recursive_mutex lock_;
 };
 
 }  // namespace links

@@ -65,7 +65,7 @@ void HostIpStack::StartInterface(const std::string& name, ose::PROCESS requester
 
 std::int32_t HostIpStack::AddRoute(const std::string& name, std::uint32_t gateway) {
     Note("route " + name + " via " + DottedAddress(gateway));
-    if (Find(name) == nullptr) return LanStatus::noInterface;
+    if (!name.empty() && Find(name) == nullptr) return LanStatus::noInterface;
     if (std::find(routes_.begin(), routes_.end(), gateway) != routes_.end()) return LanStatus::routeExists;
     routes_.push_back(gateway);
     return LanStatus::done;
@@ -105,6 +105,22 @@ IpInterface* HostIpStack::FindByType(std::uint32_t linkType) {
     return it == interfaces_.end() ? nullptr : &*it;
 }
 
+std::int32_t HostIpStack::RemoveInterface(const std::string& name) {
+    Note("remove " + name);
+    const auto removed = std::erase_if(interfaces_, [&](const IpInterface& i) { return i.name == name; });
+    SetUp(name, true);
+    return removed == 0 ? LanStatus::noInterface : LanStatus::done;
+}
+
+bool HostIpStack::IsUp(const std::string& name) const {
+    return std::find(down_.begin(), down_.end(), name) == down_.end();
+}
+
+void HostIpStack::SetUp(const std::string& name, bool up) {
+    std::erase(down_, name);
+    if (!up) down_.push_back(name);
+}
+
 void HostIpStack::Note(const std::string& request) { requests_.push_back(request); }
 
 void HostIpStack::HandOutAddress(const std::string& name, std::uint32_t address) {
@@ -113,6 +129,7 @@ void HostIpStack::HandOutAddress(const std::string& name, std::uint32_t address)
 
 void HostIpStack::Reset() {
     interfaces_.clear();
+    down_.clear();
     requests_.clear();
     routes_.clear();
 }

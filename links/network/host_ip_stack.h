@@ -42,6 +42,8 @@ public:
     // The stack's answer goes to `requester` unless the interface is
     // unknown or already started.
     void StartInterface(const std::string& name, ose::PROCESS requester);
+    // A route through the gateway; with an interface name, that
+    // interface must exist.
     std::int32_t AddRoute(const std::string& name, std::uint32_t gateway);
     void UpdateRoutes(ose::PROCESS requester);
     // Answers LanStatus::noInterface for an unknown interface.
@@ -49,6 +51,11 @@ public:
     std::int32_t SetNetmask(const std::string& name, std::uint32_t subnetMask);
     IpInterface* Find(const std::string& name);
     IpInterface* FindByType(std::uint32_t linkType);
+    // Answers LanStatus::noInterface for an unknown interface.
+    std::int32_t RemoveInterface(const std::string& name);
+    // An interface is up from its addition until it is taken down.
+    bool IsUp(const std::string& name) const;
+    void SetUp(const std::string& name, bool up);
     // Appends one line to the record.
     void Note(const std::string& request);
 
@@ -65,6 +72,7 @@ private:
     std::vector<IpInterface> interfaces_;
     std::vector<std::string> requests_;
     std::vector<std::uint32_t> routes_;
+    std::vector<std::string> down_;
 };
 
 HostIpStack& TheIpStack();

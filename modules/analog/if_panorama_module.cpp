@@ -29,6 +29,7 @@ void CIfPanorama::Start() {
     CModuleAdc::Start();
     temperature = 0;
     levelCorrection_ = kUncalibratedCorrection;
+    storedCalibration_ = 0;  // the memory tells afresh whether it holds one
     SetWindowBase(kWindow);
     LoadCalibration();
     if (partner_ != nullptr) partner_->Initialize(this);

@@ -6,6 +6,7 @@ namespace modules {
 namespace {
 
 constexpr std::uint32_t kExternalInterruptEnable = 0x8000;  // MSR EE
+constexpr std::uint32_t kImmr = 638;
 
 board::RegisterSpace* attachedBus = nullptr;
 board::ProcessorCore* attachedCore = nullptr;
@@ -19,6 +20,8 @@ void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core) {
 
 board::RegisterSpace& BoardBus() { return *attachedBus; }
 board::ProcessorCore& BoardCore() { return *attachedCore; }
+
+std::uint32_t ReadImmr() { return BoardCore().readSpr(kImmr); }
 
 ExternalInterruptsOff::ExternalInterruptsOff()
     : savedMsr_(BoardCore().readMsr()), kernelInterruptsWereOn_(ose::disable_interrupts()) {

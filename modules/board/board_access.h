@@ -18,6 +18,10 @@ board::ProcessorCore& BoardCore();
 
 inline constexpr std::uint32_t kInternalRegisters = 0xF0000000;
 
+// The processor's IMMR (SPR 638): its upper 16 bits are the base of the
+// internal register block.
+std::uint32_t ReadImmr();
+
 // A critical section against every process and interrupt process: external
 // interrupts are disabled (MSR EE cleared) for the object's lifetime and the
 // previous machine state is restored at its end.

@@ -29,9 +29,9 @@ struct TlbEntry {
 inline constexpr std::size_t kTlbEntries = 20;
 extern std::array<TlbEntry, kTlbEntries> MmuTable;
 
-// Where the display driver's static frame area lies in RAM (the least of
-// the display's services the board needs): the frame is the first 4 KB
-// page above it, seen at 0x20000000 through MMU entry 2.
+// Where the display driver's static frame area lies in RAM: the frame is
+// the first 4 KB page above it, seen at 0x20000000 through MMU entry 2
+// (the page itself: modules/board/lcd_frame.h).
 inline constexpr std::uint32_t kLcdFrameArea = 0x003FF5A0;
 std::uint32_t LcdFramePage();
 

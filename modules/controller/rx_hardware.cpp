@@ -62,6 +62,8 @@ std::int32_t pathGain(CFrontend2* frontend2, std::int32_t path) {
     return gain;
 }
 
+FileStoreMounts fileStoreMounts{};
+
 }  // namespace
 
 CRxHardware::CRxHardware() { ModuleRegistry = nullptr; }
@@ -78,14 +80,20 @@ void CRxHardware::StartAndAnnounce(ModuleStartObserver* application, CModule* mo
     Announce(application, module, type);
 }
 
+void SetFileStoreMounts(const FileStoreMounts& mounts) { fileStoreMounts = mounts; }
+
 // The board's spare memory (or the EXPANSION RAM's) goes to the signal pool
-// of the calling process's block.
+// of the calling process's block, and the file store's RAM volume lies in
+// the large region with the EXPANSION RAM, else in the small one.
 void CRxHardware::AddMemory() {
     const ose::PROCESS pool = ose::get_bid(ose::current_process());
+    const std::uint8_t keep = ModuleRegistry->nonvolatileMemoryValid;
     if (auto* expansion = static_cast<CExpansionRam*>(ModuleRegistry->FindByType(ModuleType::expansionRam))) {
         expansion->AddMemoryToPool(pool);
+        if (fileStoreMounts.mount != nullptr) fileStoreMounts.mount(keep);
     } else {
         processor_->AddMemoryToPool(pool);
+        if (fileStoreMounts.mountSmall != nullptr) fileStoreMounts.mountSmall(keep);
     }
 }
 

@@ -185,4 +185,13 @@ private:
 // trigger interrupt's callback.
 void TriggerIfDsp();
 
+// The file store lies above the modules: its mounts reach the start-up
+// through these, set by the layer that has the store. `keep` is the
+// registry's non-volatile-memory-valid flag (a warm start).
+struct FileStoreMounts {
+    void (*mount)(std::uint8_t keep);       // with the EXPANSION RAM's large region
+    void (*mountSmall)(std::uint8_t keep);  // with the processor board's small one
+};
+void SetFileStoreMounts(const FileStoreMounts& mounts);
+
 }  // namespace modules

@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint32_t kBatteryGood = 0x0400;
 constexpr std::uint32_t kBatteryWeak = 0x0200;
 constexpr int kPanelBus = 3;
+constexpr std::uint8_t kPreselectorFilter = 0xD1;
 
 std::uint32_t statusWordOf(std::uint32_t millivolts) {
     if (millivolts >= 3000) return kBatteryGood;
@@ -46,12 +47,27 @@ SimulatedBoard::SimulatedBoard(const RackDescription& rack, SignalScene scene) :
         analogModules_.push_back(std::make_unique<AnalogModuleDevices>(module.kind, module.adc));
         analogModules_.back()->plugInto(byteBus_);
     }
+    signalPath_.gains() = PathGains(rack);
+    if (AnalogModuleDevices* preselector = analogModule(AnalogModuleKind::preselector)) {
+        preselector->device(kPreselectorFilter)->onWrite = [this](const std::vector<std::uint8_t>& write) {
+            if (!write.empty()) signalPath_.gains().preselectorFilterWritten(write.back());
+        };
+    }
+    fitTestGenerator(rack.testGenerator);
 }
 
-void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan) {
+void SimulatedBoard::fitTestGenerator(const TestGeneratorDescription& generator) {
+    signalPath_.testGenerator() = TestGenerator(generator);
+    if (AnalogModuleDevices* preselector = analogModule(AnalogModuleKind::preselector)) {
+        preselector->followTestGenerator([this](bool on) { signalPath_.testGenerator().switchOn(on); });
+    }
+}
+
+void SimulatedBoard::followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves) {
     AnalogModuleDevices* frontend1 = analogModule(AnalogModuleKind::frontend1);
     if (frontend1 == nullptr) return;
-    frontend1->followSynthesizer(std::move(plan), [this](std::uint64_t frequency) { signalPath_.tune(frequency); });
+    frontend1->followSynthesizer(std::move(plan), std::move(curves),
+                                 [this](std::uint64_t frequency) { signalPath_.tune(frequency); });
 }
 
 AnalogModuleDevices* SimulatedBoard::analogModule(AnalogModuleKind kind) {

@@ -8,7 +8,7 @@
 // modules' devices, the host registers, the clock chip on the bit-serial port, the trigger timers, and
 // the RISC timer table with the communication processor's interrupt
 // controller, the external interrupts' pending register with the power-fail
-// detector, the signal processors behind their host-register windows
+// detector, the LCD controller with its panel, the signal processors behind their host-register windows
 // with the signal scene they measure, and the communication processor's
 // signal-processing functions.
 
@@ -32,6 +32,7 @@
 #include "platform/board/processor/cpm_interrupt_controller.h"
 #include "platform/board/processor/cpm_timers.h"
 #include "platform/board/processor/internal_register_block.h"
+#include "platform/board/processor/lcd_controller.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/processor/siu_interrupts.h"
@@ -57,6 +58,7 @@ public:
     ClockChip& clockChip() { return clockChip_; }
     CpmTimers& triggerTimers() { return timers_; }
     CpmDspFunctions& cpmDsp() { return cpmDsp_; }
+    const LcdController& lcdController() const { return lcd_; }
     // The interrupt pending register, with the power-fail detector on IRQ0.
     SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
     LedPort* ledPort() { return ledPort_.get(); }
@@ -68,14 +70,18 @@ public:
     // Fits one more memory (tests build racks piece by piece this way).
     SerialMemory& fitMemory(int address, int type, std::vector<std::uint8_t> content = {});
     SignalPath& signalPath() { return signalPath_; }
-    // FRONTEND 1's synthesizer follows `plan`: each word it is given tunes
-    // the signal path to the receive frequency it stands for.
-    void followSynthesizer(std::vector<DividerPlanRow> plan);
+    // FRONTEND 1's synthesizer follows `plan` with oscillators of those
+    // tuning curves: each frequency it locks at tunes the signal path.
+    void followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves);
     // The signal processor whose host registers start at `window`, or none.
     SignalProcessor* processorAt(int window);
     SignalProcessor& fitProcessor(int window);
 
 private:
+    // The preselector's test generator in the signal path, switched by
+    // the preselector's test switch A.
+    void fitTestGenerator(const TestGeneratorDescription& generator);
+
     InternalRegisterBlock internal_;
     ByteBus byteBus_;
     BoardLogic logic_{byteBus_};
@@ -87,6 +93,7 @@ private:
     SiuInterrupts siuInterrupts_{internal_};
     RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
     CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
+    LcdController lcd_{internal_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;
     AddressMap bus_;

@@ -1,5 +1,8 @@
 #include "platform/bootmon/picture_output.h"
 
+#include <png.h>
+
+#include <array>
 #include <fstream>
 #include <stdexcept>
 
@@ -33,6 +36,24 @@ void write_pbm_file(const std::filesystem::path& path, const Picture& picture) {
     if (!file.flush()) {
         throw std::runtime_error(path.string() + ": cannot write the picture");
     }
+}
+
+void write_png_file(const std::filesystem::path& path, const Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture_width;
+    image.height = picture_height;
+    image.format = PNG_FORMAT_GRAY;
+    // The simplified interface takes a byte per pixel.
+    std::array<std::uint8_t, picture_width * picture_height> grey{};
+    for (int y = 0; y < picture_height; ++y) {
+        for (int x = 0; x < picture_width; ++x) {
+            grey[static_cast<std::size_t>(y * picture_width + x)] = lit(picture, x, y) ? 0xFF : 0x00;
+        }
+    }
+    const bool written = png_image_write_to_file(&image, path.c_str(), 0, grey.data(), picture_width, nullptr) != 0;
+    png_image_free(&image);
+    if (!written) throw std::runtime_error(path.string() + ": cannot write the picture");
 }
 
 std::string picture_as_text(const Picture& picture) {

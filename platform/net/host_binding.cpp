@@ -1,14 +1,20 @@
 #include "platform/net/host_binding.h"
 
 #include <map>
+#include <optional>
 
 namespace net::host {
 namespace {
 
 constexpr std::uint32_t kAnyAddress = 0;
 
+struct PortBinding {
+    std::uint16_t hostPort;
+    std::optional<std::uint32_t> address;
+};
+
 std::uint32_t listenAddress = kAnyAddress;
-std::map<std::uint16_t, std::uint16_t> portMap;
+std::map<std::uint16_t, PortBinding> portMap;
 
 }  // namespace
 
@@ -18,8 +24,12 @@ void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort) {
     if (hostPort == 0) {
         portMap.erase(firmwarePort);
     } else {
-        portMap[firmwarePort] = hostPort;
+        portMap[firmwarePort] = {hostPort, std::nullopt};
     }
+}
+
+void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t address) {
+    portMap[firmwarePort] = {hostPort, address};
 }
 
 void ResetBindings() {
@@ -29,7 +39,9 @@ void ResetBindings() {
 
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port) {
     const auto mapped = portMap.find(port);
-    return {address == kAnyAddress ? listenAddress : address, mapped == portMap.end() ? port : mapped->second};
+    if (mapped == portMap.end()) return {address == kAnyAddress ? listenAddress : address, port};
+    const PortBinding& binding = mapped->second;
+    return {address == kAnyAddress ? binding.address.value_or(listenAddress) : address, binding.hostPort};
 }
 
 }  // namespace net::host

@@ -15,6 +15,9 @@ void SetListenAddress(std::uint32_t address);
 // Binds firmware port `firmwarePort` as host port `hostPort`; a host port
 // of 0 takes the mapping away again.
 void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort);
+// Binds firmware port `firmwarePort` as host port `hostPort` on the host
+// address `address` (host byte order), whatever the listen address.
+void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t address);
 // Takes back every mapping and the listen address.
 void ResetBindings();
 

@@ -30,15 +30,19 @@ constexpr ose::OSPRIORITY kWatcherPriority = 3;
 constexpr std::size_t kWatcherStack = 1024;
 
 struct SocketState {
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
     ose::PROCESS eventProcess = ose::no_process;
     ose::PROCESS watcher = ose::no_process;
     bool listening = false;
     bool connectionEvents = false;
     bool eventPending = false;
+    bool nonBlocking = false;
     bool peerAhead = false;  // the last recv filled the caller's buffer
 };
 
 std::map<Socket, SocketState> openSockets;
+InterfaceControl interfaceControl = nullptr;
 
 // The host's error numbers and the stack's number for each; where several
 // host numbers share one of the stack's, the first stands for it.
@@ -81,6 +85,20 @@ int failWith(int stackError) {
 }
 
 int failWithHostError() { return failWith(stackErrorOf(errno)); }
+
+// Waits for the descriptor in the kernel; false at the time-out (0: none),
+// and also when the process was killed meanwhile, as the kernel then
+// answers at once.
+bool awaitReady(Socket s, short events, int timeoutMs) {
+    return ose::host::wait_fd(s, events, timeoutMs > 0 ? timeoutMs : -1) != 0;
+}
+
+// The same for recv's input, with the socket's receive time-out; see recv.
+bool awaitInput(Socket s, const SocketState& state) {
+    const std::int64_t timeoutMs = state.receiveTimeoutMs > 0 ? state.receiveTimeoutMs : -1;
+    return (state.peerAhead ? ose::host::wait_fd_when_idle(s, POLLIN, timeoutMs)
+                            : ose::host::wait_fd(s, POLLIN, timeoutMs)) != 0;
+}
 
 // The sockets of a system's processes end with the system, closed or not,
 // so that the next system in the same program starts without them.
@@ -159,6 +177,11 @@ int setSocketLevelOption(Socket s, SocketState& state, int option, int value) {
         case kOptionReuseAddress: return setHostOption(s, SOL_SOCKET, SO_REUSEADDR, value);
         case kOptionKeepAlive: return setHostOption(s, SOL_SOCKET, SO_KEEPALIVE, value);
         case kOptionSendBuffer: return setHostOption(s, SOL_SOCKET, SO_SNDBUF, value);
+        case kOptionSendTimeout:
+        case kOptionReceiveTimeout:
+            if (value < 0) return failWith(kErrorInvalid);
+            (option == kOptionSendTimeout ? state.sendTimeoutMs : state.receiveTimeoutMs) = value;
+            return 0;
         case kOptionEventProcess:
             state.eventProcess = static_cast<ose::PROCESS>(value);
             return 0;
@@ -209,8 +232,11 @@ int errno_of_process() { return ose::host::stack_error_number(); }
 void set_errno(int number) { ose::host::stack_error_number() = number; }
 
 Socket socket(int family, int type, int protocol) {
-    if (family != kFamilyInternet || type != kTypeStream || protocol != 0) return failWith(kErrorInvalid);
-    const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (family != kFamilyInternet || (type != kTypeStream && type != kTypeDatagram) || protocol != 0) {
+        return failWith(kErrorInvalid);
+    }
+    const int hostType = type == kTypeStream ? SOCK_STREAM : SOCK_DGRAM;
+    const Socket s = ::socket(AF_INET, hostType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return failWithHostError();
     openSockets[s] = SocketState{};
     closeWithTheSystem();
@@ -262,7 +288,7 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         }
         if (hostError == EINTR || hostError == ECONNABORTED) continue;
         if (hostError == EAGAIN && !state->connectionEvents) {
-            ose::host::wait_fd(s, POLLIN, -1);
+            if (!awaitReady(s, POLLIN, 0)) return failWith(kErrorWouldBlock);
             state = stateOf(s);
             if (state == nullptr) return failWith(kErrorBadSocket);
             continue;
@@ -270,6 +296,50 @@ Socket accept(Socket s, SocketAddress* peer, int* length) {
         rearmWatcher(*state);
         return failWith(stackErrorOf(hostError));
     }
+}
+
+int connect(Socket s, const SocketAddress* address, int length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length < static_cast<int>(sizeof(SocketAddress)) || address->family != kFamilyInternet) {
+        return failWith(kErrorInvalid);
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(PortOf(*address));
+    peer.sin_addr.s_addr = htonl(AddressOf(*address));
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+    if (errno != EINPROGRESS) return failWithHostError();
+    ose::host::wait_fd(s, POLLOUT, -1);
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0) return failWithHostError();
+    return error == 0 ? 0 : failWith(stackErrorOf(error));
+}
+
+int send(Socket s, const void* data, int length, int flags) {
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    for (;;) {
+        const ssize_t sent = ::send(s, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return static_cast<int>(sent);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || state->nonBlocking) return failWithHostError();
+        ose::host::wait_fd(s, POLLOUT, -1);
+        state = stateOf(s);
+        if (state == nullptr) return failWith(kErrorBadSocket);
+    }
+}
+
+int ioctl(Socket s, unsigned long request, void* argument) {
+    SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
+    int value = 0;
+    if (request != kIoctlNonBlocking || readOptionValue(argument, sizeof value, value) != 0) {
+        return failWith(kErrorInvalid);
+    }
+    state->nonBlocking = value != 0;
+    return 0;
 }
 
 // Data reaches a socket when the kernel looks at the host, as segments reach
@@ -282,10 +352,7 @@ int recv(Socket s, void* buffer, int length, int flags) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
     if (flags != 0 || length < 0) return failWith(kErrorInvalid);
     for (;;) {
-        const short ready =
-            stateOf(s)->peerAhead ? ose::host::wait_fd_when_idle(s, POLLIN) : ose::host::wait_fd(s, POLLIN, -1);
-        // Nothing answered: the caller unwinds a kill and cannot wait.
-        if (ready == 0) return failWith(kErrorTimedOut);
+        if (!awaitInput(s, *stateOf(s))) return failWith(kErrorWouldBlock);
         SocketState* state = stateOf(s);
         if (state == nullptr) return failWith(kErrorBadSocket);
         const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
@@ -298,8 +365,10 @@ int recv(Socket s, void* buffer, int length, int flags) {
 }
 
 int write(Socket s, const void* data, int length) {
-    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    const SocketState* state = stateOf(s);
+    if (state == nullptr) return failWith(kErrorBadSocket);
     if (length < 0) return failWith(kErrorInvalid);
+    const int timeoutMs = state->sendTimeoutMs;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     int written = 0;
     while (written < length) {
@@ -309,12 +378,11 @@ int write(Socket s, const void* data, int length) {
             written += static_cast<int>(sent);
             continue;
         }
-        const int hostError = errno;
-        if (hostError == EINTR) continue;
-        if (hostError == EAGAIN && ose::host::wait_fd(s, POLLOUT, -1) != 0) continue;
-        // A wait that answers nothing: the caller unwinds a kill and cannot wait.
-        const int failed = failWith(hostError == EAGAIN ? kErrorTimedOut : stackErrorOf(hostError));
-        return written > 0 ? written : failed;
+        if (errno == EINTR) continue;
+        const int failed = errno != EAGAIN ? failWithHostError() : 0;
+        if (failed == 0 && awaitReady(s, POLLOUT, timeoutMs)) continue;
+        if (failed == 0) failWith(kErrorWouldBlock);
+        return written > 0 ? written : -1;
     }
     return written;
 }
@@ -343,6 +411,15 @@ int close(Socket s) {
     stopWatcher(*state);
     openSockets.erase(s);
     return ::close(s) == 0 ? 0 : failWithHostError();
+}
+
+void SetInterfaceControl(InterfaceControl control) { interfaceControl = control; }
+
+int ioctl(Socket s, std::uint32_t request, void* argument) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr || interfaceControl == nullptr) return failWith(kErrorInvalid);
+    const int answer = interfaceControl(request, argument);
+    return answer == 0 ? 0 : failWith(answer);
 }
 
 int open_socket_count() { return static_cast<int>(openSockets.size()); }

@@ -9,6 +9,9 @@
 // stack's error numbers are its own (the BSD numbering) and kept per
 // process; a call that fails sets it and answers -1.
 //
+// A call that waits gives up when its process is killed (as at a time-out),
+// so that a killed process unwinds at once.
+//
 // A socket can have the stack send its events to a process instead of
 // being waited for: with option kOptionEventProcess naming the process and
 // kOptionConnectionEvents on, a listening socket sends that process a
@@ -46,6 +49,11 @@ inline constexpr int kErrorOther = 5;  // a host error without a number of the s
 
 inline constexpr int kFamilyInternet = 2;
 inline constexpr int kTypeStream = 1;
+inline constexpr int kTypeDatagram = 2;
+
+// ioctl's request that switches a socket's blocking (argument: an int,
+// non-zero for non-blocking).
+inline constexpr unsigned long kIoctlNonBlocking = 0x8004667E;
 
 // Option levels and options of setsockopt; every value is a 4-byte int.
 inline constexpr int kLevelSocket = 0xFFFF;
@@ -54,6 +62,10 @@ inline constexpr int kOptionReuseAddress = 0x4;
 inline constexpr int kOptionKeepAlive = 0x8;
 inline constexpr int kOptionConnectionEvents = 0x400;
 inline constexpr int kOptionSendBuffer = 0x1001;
+// How long, in milliseconds, a send or a receive waits without progress
+// before it fails with kErrorWouldBlock; 0 waits for ever.
+inline constexpr int kOptionSendTimeout = 0x1005;
+inline constexpr int kOptionReceiveTimeout = 0x1006;
 inline constexpr int kOptionEventProcess = 0x1009;
 inline constexpr int kOptionNoDelay = 1;
 inline constexpr int kOptionKeepAliveIdle = 4;
@@ -99,13 +111,59 @@ int bind(Socket s, const SocketAddress* address, int length);
 int listen(Socket s, int backlog);
 // `length` holds the room for the peer address and receives its length.
 Socket accept(Socket s, SocketAddress* peer, int* length);
+// Connects to the address (a stream socket waits until the connection
+// stands or fails; a datagram socket only fixes its peer).
+int connect(Socket s, const SocketAddress* address, int length);
 // Flags 0: waits for data; answers 0 once the peer has closed.
 int recv(Socket s, void* buffer, int length, int flags);
-// Waits until every byte is handed to the host, or the connection fails.
+// Sends on a connected socket with flags 0: a datagram whole, or on a
+// stream what the connection takes in one go (waiting until it takes
+// something unless the socket is non-blocking, which answers would
+// block). A datagram larger than the stack carries is refused.
+int send(Socket s, const void* data, int length, int flags);
+int ioctl(Socket s, unsigned long request, void* argument);
+// Waits until every byte is handed to the host, or the connection fails
+// (the bytes written so far, or -1 when none were).
 int write(Socket s, const void* data, int length);
 int setsockopt(Socket s, int level, int option, const void* value, int length);
 int shutdown(Socket s, int how);
 int close(Socket s);
+
+// Interface control requests (ioctl): the stack's table of network
+// interfaces, never the host's. Every request names the interface in a
+// 32-byte record, its name first, then its flags (u16, bit 0 up) or one of
+// its addresses (u16 family 2, u16 port, u32 address), big-endian; the
+// interface list is asked for with its room and buffer and answers 36-byte
+// entries, each a 16-byte name and a link-level address whose byte 4 is
+// the link type.
+inline constexpr std::uint32_t kGetInterfaceList = 0xC0086914;
+inline constexpr std::uint32_t kGetInterfaceAddress = 0xC020690D;
+inline constexpr std::uint32_t kGetInterfaceDestination = 0xC020690F;
+inline constexpr std::uint32_t kGetInterfaceFlags = 0xC0206911;
+inline constexpr std::uint32_t kSetInterfaceFlags = 0x80206910;
+inline constexpr std::uint32_t kSetInterfaceAddress = 0x8020690C;
+inline constexpr std::uint32_t kSetInterfaceNetmask = 0x8020691A;
+inline constexpr std::uint16_t kInterfaceUp = 0x0001;
+inline constexpr std::size_t kInterfaceListEntryBytes = 36;
+
+struct InterfaceRequest {
+    char name[16];
+    std::uint8_t value[16];
+};
+static_assert(sizeof(InterfaceRequest) == 32);
+
+struct InterfaceList {
+    std::int32_t length;  // the buffer's room; answers the bytes filled
+    std::uint8_t* buffer;
+};
+
+// 0 done, -1 with the stack's error number.
+int ioctl(Socket s, std::uint32_t request, void* argument);
+
+// The interface table lies above the sockets: the stack's layer answers
+// the requests; without it every request fails.
+using InterfaceControl = int (*)(std::uint32_t request, void* argument);
+void SetInterfaceControl(InterfaceControl control);
 
 // Sockets that are open now; for leak checks.
 int open_socket_count();

@@ -126,11 +126,15 @@ void cancel_timer(std::uint64_t handle);
 // and POLLERR, POLLHUP or POLLNVAL), 0 at the time-out. A negative time-out
 // waits for ever.
 short wait_fd(int fd, short events, std::int64_t timeout_ms);
-// As wait_fd without a time-out, for a reader whose peer may keep it busy for
-// ever (a client that never stops sending): the wait ends once `fd` is ready
-// and no process can run, so that the reader takes only the time the others
-// leave, however urgent it is.
-short wait_fd_when_idle(int fd, short events);
+// As wait_fd, for a reader whose peer may keep it busy for ever (a client
+// that never stops sending): the wait ends once `fd` is ready and no process
+// can run, so that the reader takes only the time the others leave, however
+// urgent it is.
+short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms);
+// As wait_fd without a time-out, for input that may never come and that
+// nothing waits on with a time-out (a terminal the program serves): the wait
+// does not hold the fast clock to the wall clock.
+short wait_input(int fd, short events);
 
 // Raises `interrupt_process` whenever `fd` is ready for `events`, until
 // unwatch_fd. Used by device models fed from host descriptors. Several

@@ -72,6 +72,10 @@ bool is_connection(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
+// Only fast mode asks whether a connection is open: it spares the real-time
+// mode's waits the host calls.
+bool is_watched_connection(int fd) { return system().options.clock == host::ClockMode::fast && is_connection(fd); }
+
 bool waits_on_descriptors() { return !system().descriptor_waiters.empty() || !system().watched.empty(); }
 
 bool connection_open() {
@@ -431,15 +435,20 @@ void cancel_timer(std::uint64_t handle) {
 
 namespace {
 
-// Only fast mode asks whether a connection is open.
-short wait_for_descriptor(int fd, short events, std::int64_t timeout_ms, bool when_idle) {
+struct DescriptorWait {
+    bool connection;  // a socket whose peer's end the idle path looks for
+    bool when_idle;   // see wait_fd_when_idle
+    const char* call;
+};
+
+short wait_descriptor(int fd, short events, std::int64_t timeout_ms, DescriptorWait how) {
     Lock lock(system().mutex);
-    Process& me = require_process(lock, "wait_fd");
+    Process& me = require_process(lock, how.call);
     me.fd = fd;
     me.fd_events = events;
     me.fd_ready = 0;
-    me.fd_when_idle = when_idle;
-    me.fd_is_connection = system().options.clock == ClockMode::fast && is_connection(fd);
+    me.fd_when_idle = how.when_idle;
+    me.fd_is_connection = how.connection;
     block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000, &system().descriptor_waiters);
     me.fd = -1;
     return me.fd_ready;
@@ -448,10 +457,14 @@ short wait_for_descriptor(int fd, short events, std::int64_t timeout_ms, bool wh
 }  // namespace
 
 short wait_fd(int fd, short events, std::int64_t timeout_ms) {
-    return wait_for_descriptor(fd, events, timeout_ms, false);
+    return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), false, "wait_fd"});
 }
 
-short wait_fd_when_idle(int fd, short events) { return wait_for_descriptor(fd, events, -1, true); }
+short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms) {
+    return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), true, "wait_fd_when_idle"});
+}
+
+short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, {false, false, "wait_input"}); }
 
 void at_system_end(std::function<void()> action) {
     if (the_system == nullptr) return;

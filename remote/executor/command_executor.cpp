@@ -33,8 +33,10 @@ void CCommandExecutor::SetLinks(CRemoteSession* session, CScpiStatus* status, CD
     device_ = device;
 }
 
-receiver::StatusRecord CCommandExecutor::Commit() {
-    const receiver::StatusRecord status = listener_->CommitRequest();
+receiver::StatusRecord CCommandExecutor::Commit() { return unreported(listener_->CommitRequest()); }
+
+// A refusal that the message already reported is not reported again.
+receiver::StatusRecord CCommandExecutor::unreported(const receiver::StatusRecord& status) {
     const bool reported = refusalReported_ && status == refusal_;
     refusalReported_ = false;
     return reported ? receiver::StatusRecord{} : status;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "links/serial/serial_port.h"
 #include "receiver/device/device_request.h"
 #include "receiver/status_record.h"
 #include "remote/executor/blocks/memory_contents.h"
@@ -79,6 +80,9 @@ public:
                         receiver::StatusRecord& result) override;
     receiver::StatusRecord Commit() override;
     void BeginMessage() override;
+    // The session has ended: a file command under way lets go of the
+    // writable volume.
+    void EndSession();
     std::uint16_t CheckSuffix(std::uint16_t* suffixes, std::int16_t id, receiver::StatusRecord& result) override;
 
     // ---- Answers ----
@@ -102,6 +106,12 @@ public:
     const char* ResponseBuffer() const { return response_.data(); }
 
 private:
+    // The serial port of a serial session's receive part; none on a LAN
+    // session.
+    links::CSerialPort* serialChannel() const;
+    // SYSTem:COMMunicate:SERial:BYTeesc: the port's switch at once; a
+    // session without a port refuses it.
+    void setByteEscaping(std::uint32_t on, receiver::StatusRecord& result);
     // Numeric data.
     bool convertNumber(std::int16_t id, const char* number, std::int16_t exponent, std::int16_t unit,
                        std::int32_t& value, receiver::StatusRecord& result) const;
@@ -165,6 +175,7 @@ private:
     // settings, before or after it, is applied. The refusal has been
     // reported with its unit already; the commit does not report it again.
     void refuseMessage(const receiver::StatusRecord& refusal);
+    receiver::StatusRecord unreported(const receiver::StatusRecord& status);
     bool refusalReported_ = false;
     receiver::StatusRecord refusal_{};
     // ==== end of character data ====
@@ -205,6 +216,13 @@ private:
                            receiver::StatusRecord& result);
     void deleteFile(const char* name, receiver::StatusRecord& result);
     void answerFile(const char* name, receiver::StatusRecord& result);
+    // File command 1, committed at once: the writable volume is marked
+    // busy for this session until releaseFileMark. Answers the commit's
+    // record.
+    receiver::StatusRecord takeFileMark();
+    // File command 0, applied at once in a request of its own; answers
+    // its record (none when this session holds no mark).
+    receiver::StatusRecord releaseFileMark();
     void answerMeasuredValue(const char* name, receiver::StatusRecord& result);
     bool parseChannels(const char* text, receiver::StatusRecord& result);
     void executeChannelSetting(std::int16_t id, std::uint16_t position, char separator,
@@ -279,6 +297,8 @@ private:
     // The error that ended the block being taken; its remaining bytes are
     // skipped before it is reported, so that none reach the parser.
     receiver::StatusRecord blockError_{};
+    // This session's file command holds the writable volume's busy mark.
+    bool holdsFileMark_ = false;
 };
 
 }  // namespace remote

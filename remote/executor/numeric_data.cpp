@@ -231,6 +231,19 @@ bool CCommandExecutor::setStatusMask(std::int16_t id, std::int32_t value, Status
 // MEASure:TIME is rounded to the nearest multiple of the shortest measure
 // time; a device that has no shortest time yet (its limits are not set
 // up) takes the value as it is rather than divide by 0.
+links::CSerialPort* CCommandExecutor::serialChannel() const {
+    const CSessionReaderBase* reader = listener_->GetReader();
+    return reader != nullptr ? reader->GetSerialChannel() : nullptr;
+}
+
+void CCommandExecutor::setByteEscaping(std::uint32_t on, StatusRecord& result) {
+    if (links::CSerialPort* port = serialChannel(); port != nullptr) {
+        port->SetEscaping(on != 0 ? 1 : 0);
+    } else {
+        result = ScpiFailure(ScpiError::settingsConflict);
+    }
+}
+
 void CCommandExecutor::setMeasureTime(std::int32_t value) {
     const auto shortest = static_cast<std::uint32_t>(device_->GetMinMeasureTime());
     auto time = static_cast<std::uint32_t>(value);
@@ -304,11 +317,7 @@ void CCommandExecutor::executeNumericSetting(std::int16_t id, std::uint16_t* suf
             queued.SetSerialBits(static_cast<std::int16_t>(value - 7));
         }
         return;
-    case 35:
-        if (listener_->GetReader() == nullptr || listener_->GetReader()->GetSerialChannel() == nullptr) {
-            result = ScpiFailure(ScpiError::settingsConflict);
-        }
-        return;
+    case 35: return setByteEscaping(static_cast<std::uint32_t>(value), result);
     case 39: return as16(&receiver::CParamRequest::SetPppPort);
     case 40:
         if (value < 1 || value > 2) {

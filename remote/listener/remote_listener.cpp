@@ -8,6 +8,7 @@
 #include "data/scpi/scpi_enumerations.h"
 #include "receiver/device/device.h"
 #include "remote/session/lan_session.h"
+#include "remote/session/serial_session.h"
 #include "remote/session/session_reader.h"
 #include "remote/status/status_signals.h"
 
@@ -21,8 +22,9 @@ constexpr std::size_t kReaderStack = 4000;
 constexpr ose::OSPRIORITY kReaderPriority = 6;
 constexpr std::size_t kDemodulationEnumeration = 5;
 
-const std::array<SessionFactoryEntry, 1> kSessionFactory{{
+const std::array<SessionFactoryEntry, 2> kSessionFactory{{
     {receiver::SessionKind::network, CreateLanRemoteListener},
+    {receiver::SessionKind::serial, CreateSerialRemoteListener},
 }};
 
 // Ends an active object's process and the object with it.
@@ -60,10 +62,15 @@ void CRemoteListener::Init(receiver::CDevice& device, std::int32_t slot,
                            const std::array<std::uint32_t, 6>& arguments) {
     SetSession(device, slot);
     connection_ = static_cast<net::Socket>(arguments[0]);
-    reader_ = new CSessionReader;
-    session_ = new CLanSession;
+    UseParts(new CSessionReader, new CLanSession, connection_);
     Start();
     StartReader();
+}
+
+void CRemoteListener::UseParts(CSessionReader* reader, CLanSession* session, std::intptr_t handle) {
+    reader_ = reader;
+    session_ = session;
+    handle_ = handle;
 }
 
 void CRemoteListener::Start() {
@@ -72,8 +79,8 @@ void CRemoteListener::Start() {
     parser_.SetLinks(&executor_, session_, &statusPart_);
     executor_.SetLinks(session_, &statusPart_, this, device_);
     statusPart_.SetSession(session_);
-    reader_->Connect(connection_);
-    session_->Connect(connection_);
+    reader_->Connect(handle_);
+    session_->Connect(handle_);
     const ose::PROCESS output = receiver::CGeneric::StartProcess(kOutputStack, kOutputPriority, session_, nullptr);
     ose::start(output);
     statusPart_.Attach(output);
@@ -107,8 +114,10 @@ void CRemoteListener::ReportStatus(receiver::StatusRecord status, receiver::CRec
 void CRemoteListener::StartReader() { ose::start(reader_->OwnerProcess()); }
 
 // The socket stays open until the session is destroyed; shutting it down
-// ends whatever output still waits for the peer.
+// ends whatever output still waits for the peer. A file transfer cut off
+// by the end of the connection lets go of the file volume first.
 void CRemoteListener::ReleaseSession() {
+    executor_.EndSession();
     net::shutdown(connection_, net::kShutdownBoth);
     CDefaultListener::ReleaseSession();
 }
@@ -127,6 +136,25 @@ receiver::CRemoteSession* CreateRemoteSession(std::uint32_t kind) {
 }
 
 receiver::CRemoteSession* CreateLanRemoteListener() { return new CRemoteListener; }
+
+receiver::CRemoteSession* CreateSerialRemoteListener() { return new CSerialRemoteListener; }
+
+std::array<std::uint32_t, 6> SerialConnection(links::CSerialPort* port) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(port));
+    return {static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(address >> 32), 0, 0, 0, 0};
+}
+
+void CSerialRemoteListener::Init(receiver::CDevice& device, std::int32_t slot,
+                                 const std::array<std::uint32_t, 6>& arguments) {
+    SetSession(device, slot);
+    const std::uint64_t address = std::uint64_t{arguments[1]} << 32 | arguments[0];
+    UseParts(new CSerialSessionReader, new CSerialSession,
+             static_cast<std::intptr_t>(static_cast<std::uintptr_t>(address)));
+    Start();
+    StartReader();
+}
+
+void CSerialRemoteListener::ReleaseSession() { CDefaultListener::ReleaseSession(); }
 
 void InstallRemoteControlLinks() {
     receiver::SetRemoteControlLinks(

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "links/serial/serial_port.h"
 #include "platform/net/sockets.h"
 #include "remote/executor/command_executor.h"
 #include "remote/language/scpi_parser.h"
@@ -23,6 +24,8 @@ namespace remote {
 
 class CLanSession;
 class CSessionReader;
+class CSerialSession;
+class CSerialSessionReader;
 
 class CRemoteListener : public CDefaultListener {
 public:
@@ -51,6 +54,11 @@ public:
     CScpiStatus& StatusPart() { return statusPart_; }
     CCommandExecutor& Executor() { return executor_; }
 
+protected:
+    // The two connection parts and the handle both are given: the socket,
+    // or the serial port.
+    void UseParts(CSessionReader* reader, CLanSession* session, std::intptr_t handle);
+
 private:
     void primeStatus();
 
@@ -59,17 +67,33 @@ private:
     CScpiParser parser_;
     CScpiStatus statusPart_;
     CCommandExecutor executor_;
+    std::intptr_t handle_ = net::kNoSocket;
     net::Socket connection_ = net::kNoSocket;
 };
 
+// The session object of the serial line: a TCP session object with the
+// serial connection parts. The line is the port's; ending the session
+// leaves it open.
+class CSerialRemoteListener : public CRemoteListener {
+public:
+    // Arguments: the CSerialPort, its address in two words (low, high).
+    void Init(receiver::CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) override;
+    void ReleaseSession() override;
+};
+
 // The session factory of the receiver object: a new session object of a
-// kind (4 a TCP connection), or none for a kind it does not know.
+// kind (4 a TCP connection, 1 the serial line), or none for a kind it does
+// not know.
 struct SessionFactoryEntry {
     std::uint32_t key;
     receiver::CRemoteSession* (*factory)();
 };
 receiver::CRemoteSession* CreateRemoteSession(std::uint32_t kind);
 receiver::CRemoteSession* CreateLanRemoteListener();
+receiver::CRemoteSession* CreateSerialRemoteListener();
+// The serial port as AcceptConnection carries it: its address in the
+// first two words, low word first.
+std::array<std::uint32_t, 6> SerialConnection(links::CSerialPort* port);
 
 // Hands the session factory and the demodulation names to the receiver
 // object.

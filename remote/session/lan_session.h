@@ -52,11 +52,13 @@ protected:
     // Bytes in the current send buffer.
     std::uint32_t BufferedBytes() const { return sendBuffer_ != nullptr ? sendBuffer_->length : 0; }
 
+    // A service request that waits for the end of the response message.
+    bool srqPending_ = false;
+
 private:
     net::Socket socket_ = net::kNoSocket;
     std::uint16_t statusByte_ = 0;
     net::TcpSendBuffer* sendBuffer_ = nullptr;
-    bool srqPending_ = false;
 };
 
 }  // namespace remote

@@ -29,6 +29,7 @@ std::int32_t CSessionReader::HandleSignal(receiver::CGenericMessage* message) {
     }
     Dispose(message);
     Run();
+    return 1;  // Run does not return; a virtual call does not tell the compiler so
 }
 
 void CSessionReader::OnAttach(ose::PROCESS) { Post(receiver::NewMessage<ReaderStartMessage>(this)); }

@@ -50,7 +50,7 @@ public:
     void Connect(std::intptr_t socket) override;
     // Reads until the peer closes the connection or it fails, releases
     // the session and stops the process; does not return.
-    [[noreturn]] void Run();
+    [[noreturn]] virtual void Run();
 
 private:
     net::Socket socket_ = net::kNoSocket;

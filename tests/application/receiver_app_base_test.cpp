@@ -13,7 +13,7 @@
 #include "platform/ose/ose_host.h"
 
 namespace application {
-namespace {
+namespace receiver_app_base_test {
 
 constexpr receiver::TimerHandle kStaleHandle = 0x12345;
 
@@ -101,5 +101,5 @@ TEST(ReceiverAppBaseTest, TheBuildDateIsTakenApartAsTheCompilerWritesIt) {
     }
 }
 
-}  // namespace
+}  // namespace receiver_app_base_test
 }  // namespace application

@@ -9,7 +9,7 @@
 #include "platform/board/memory/nor_flash_bank.h"
 #include "platform/board/bus/recording_register_space.h"
 
-namespace {
+namespace flash_driver_test {
 
 using board::Access;
 using board::AccessKind;
@@ -264,4 +264,4 @@ TEST(FlashDriver, AChipEraseClearsTheWholeFlash) {
     EXPECT_TRUE(std::all_of(flash.memory.begin(), flash.memory.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
-}  // namespace
+}  // namespace flash_driver_test

@@ -1,6 +1,7 @@
 #pragma once
-// The graphics modules brought up as the start-up list brings them up, with
-// a fake Text module that serves a few screen texts, and helpers that build
+// The graphics modules brought up as the start-up list brings them up, on a
+// simulated board for the display driver's LCD controller, with a fake Text
+// module that serves a few screen texts, and helpers that build
 // the packed big-endian argument records the stored sequences pass.
 
 #include <gtest/gtest.h>
@@ -9,18 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "graphics/display/bar.h"
-#include "graphics/drawing/bitmap.h"
+#include "graphics/bars/bar.h"
+#include "graphics/raster/bitmap.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"
 #include "graphics/text/font.h"
-#include "graphics/drawing/graphic_context.h"
+#include "graphics/draw/graphic_context.h"
 #include "graphics/graphics_modules.h"
-#include "graphics/drawing/image.h"
+#include "graphics/text/image.h"
 #include "graphics/display/sheet.h"
 #include "graphics/text/typograph.h"
-#include "graphics/display/window.h"
+#include "graphics/windows/window.h"
 #include "input/text/text_reader.h"
+#include "modules/board/board_access.h"
+#include "modules/board/lcd_frame.h"
+#include "platform/board/simulated_board.h"
 #include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose_host.h"
 #include "tests/input/fake_text.h"
@@ -61,6 +65,7 @@ private:
 class GraphicsTest : public ::testing::Test, protected kernel::testing::ErrorStoreReading {
 protected:
     void SetUp() override {
+        modules::AttachBoard(board_.bus(), board_.core());
         registerGraphicsModules();
         kernel::registerModule(input::kTextModule, &FakeText::descriptor);
         FakeText::texts = {{0, "AB"}, {1, "AB%nCD"}, {2, "1%[N0]2%%"}, {3, "%x"}};
@@ -98,14 +103,21 @@ protected:
 
     // The pixels of one frame row from x to x + count - 1, as '#' and '.'.
     static std::string frameRow(int y, int x, int count) {
+        const modules::LcdFramePicture picture = modules::SnapshotLcdFrame().picture;
         std::string row;
-        for (int i = 0; i < count; ++i) row += framePixel(x + i, y) ? '#' : '.';
+        for (int i = x; i < x + count; ++i) {
+            const std::uint8_t byte = picture[static_cast<std::size_t>(y) * modules::kLcdFrameBytesPerRow + i / 8];
+            row += (byte >> (7 - i % 8) & 1) != 0 ? '#' : '.';
+        }
         return row;
     }
+
+    board::SimulatedBoard& simulatedBoard() { return board_; }
 
 private:
     // The error store takes the interrupt lock, which needs the kernel.
     ose::host::Kernel kernel_{{.clock = ose::host::ClockMode::fast}};
+    board::SimulatedBoard board_;
 };
 
 }  // namespace graphics::testing

@@ -9,7 +9,7 @@
 #include "receiver/runtime/timer_service.h"
 
 namespace modules::testing {
-namespace {
+namespace rack_variants_test {
 
 board::RackDescription rack(const char* name) {
     return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/" + name);
@@ -134,5 +134,5 @@ TEST_P(FailingSupply, TheDcConverterReportsItsFailingChannel) {
 }
 INSTANTIATE_TEST_SUITE_P(Racks, FailingSupply, ::testing::Values("failing-supply.rack"));
 
-}  // namespace
+}  // namespace rack_variants_test
 }  // namespace modules::testing

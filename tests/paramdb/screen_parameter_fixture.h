@@ -31,6 +31,13 @@ using kernel::Argument;
 using kernel::Instance;
 using kernel::Result;
 
+// Value type codes as the screen parameters' descriptors carry them.
+inline constexpr std::uint8_t kInt32 = 0;
+inline constexpr std::uint8_t kDouble = 1;
+inline constexpr std::uint8_t kFixed = 2;
+inline constexpr std::uint8_t kInt16 = 3;
+inline constexpr std::uint8_t kText = 4;
+
 // A request as the port received it.
 struct Request {
     std::uint8_t code;

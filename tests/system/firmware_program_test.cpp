@@ -53,12 +53,14 @@ protected:
         start.errors = errors;
         return start;
     }
-    // A run on the file, its SCPI server on a loopback port of its own and
-    // its file volume in the test's folder, so that test processes side by
-    // side never share a port or a locked file.
+    // A run on the file, its servers on loopback ports of their own and its
+    // file volume in the test's folder, so that test processes side by side
+    // never share a port or a locked file.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
         return firmware({"--nvram", file.string(), "--files", (folder / "firmware.files").string(), "--scpi-bind",
-                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort())});
+                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()), "--web-port",
+                         std::to_string(net::testing::freeHostPort()), "--picture-port",
+                         std::to_string(net::testing::freeHostPort())});
     }
 
     // Starts the firmware on the file and stops it with SIGTERM once it
@@ -189,6 +191,55 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
         << readText(errors);
 }
 
+// The panel as a person sees it: after the start-up the sheet shows its
+// background, Colour 1, black against Colour 0's white, from which the
+// colour RAM takes its polarity; the picture is there once the run ended.
+TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
+    const std::filesystem::path picture = folder / "panel.pbm";
+    ChildProgram::Start start = firmwareOn(nvram);
+    start.arguments.insert(start.arguments.end(), {"--display", picture.string()});
+    {
+        ChildProgram run(start);
+        ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(), exited(0));
+    }
+    const std::string allBlack = "P4\n240 64\n" + std::string(1920, '\xFF');
+    EXPECT_TRUE(readText(picture) == allBlack) << readText(picture).size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
+}
+
+// The idle measurement keeps what the firmware writes in a folder of its
+// own. Run from a copy of the scripts folder, with a stand-in that writes its
+// files where the firmware does (where it is told, else in the working
+// folder, which the script makes the tree's root), it leaves none in the tree.
+TEST_F(FirmwareProgram, TheIdleMeasurementLeavesNoFilesInTheTree) {
+    const std::filesystem::path tree = folder / "tree";
+    std::filesystem::create_directories(tree / "scripts");
+    std::filesystem::copy_file(std::string(RECEIVER_SOURCE_DIR) + "/scripts/measure-idle.sh",
+                               tree / "scripts" / "measure-idle.sh");
+    const std::filesystem::path standIn = folder / "firmware";
+    std::ofstream(standIn) << R"(#!/bin/sh
+files=firmware.files
+nvram=firmware.nvram
+while [ $# -gt 0 ]; do
+    case $1 in --files) files=$2; shift ;; --nvram) nvram=$2; shift ;; esac
+    shift
+done
+: >"$files"
+: >"$nvram"
+echo "firmware: receiver running"
+exec sleep 3
+)";
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    ChildProgram::Start start;
+    start.arguments = {"/bin/bash", (tree / "scripts" / "measure-idle.sh").string(), "0", standIn.string()};
+    start.errors = errors;
+    ChildProgram(start).wait();
+    EXPECT_FALSE(std::filesystem::exists(tree / "firmware.files"));
+    EXPECT_FALSE(std::filesystem::exists(tree / "firmware.nvram"));
+}
+
 TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
     struct Case {
         std::vector<std::string> options;
@@ -200,9 +251,14 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--clock", "slow"}, "--clock slow: the value must be real or fast"},
         {{"--scpi-port", "70000"}, "--scpi-port 70000: the value must be a port number from 1 to 65535"},
         {{"--scpi-bind", "localhost"}, "--scpi-bind localhost: the value must be an IPv4 address"},
+        {{"--web-port", "0"}, "--web-port 0: the value must be a port number from 1 to 65535"},
+        {{"--web-bind", "any"}, "--web-bind any: the value must be an IPv4 address"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},
+        {{"--display", "panel.gif"},
+         "--display panel.gif: the value must be a file name ending in .png or .pbm, or terminal"},
+        {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));

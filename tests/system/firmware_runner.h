@@ -112,6 +112,8 @@ public:
     }
 
     std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
+    std::uint16_t webHostPort() const { return scpiPort_.webPort; }
+    std::uint16_t pictureHostPort() const { return scpiPort_.picturePort; }
 
     // The simulated board, while the firmware runs; look at it only from
     // work run inside the firmware.

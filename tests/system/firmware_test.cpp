@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "input/editing/character.h"
+#include "input/keys/character.h"
+#include "kernel/machines/automaton.h"
 #include "kernel/core/agency.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/error_store.h"
@@ -111,6 +113,20 @@ void registerFirmwareLayers() {
     registerModule(input::kCharacterModule, &recordingCharacter);
 }
 
+// The screens' key automata stand in as automaton 0 taking every key, so
+// that a key the firmware receives ends there.
+constexpr std::array<AutomatonTransition, 1> kTakeEveryKey{{{{kAutomatModule, 12}, 0, 0}}};
+constexpr AutomatonDefinition kTakingAutomaton = [] {
+    AutomatonDefinition definition{};
+    definition.fill({DispatchKind::oneTransition, kTakeEveryKey.data()});
+    return definition;
+}();
+constexpr AutomatonDefinitionTable kTakingAutomata = [] {
+    AutomatonDefinitionTable table{};
+    table.fill(&kTakingAutomaton);
+    return table;
+}();
+
 bool aborted = false;
 constexpr int kNeverStopped = 99;
 
@@ -120,6 +136,7 @@ protected:
         startupRuns.clear();
         shutdownRuns.clear();
         keyCalls.clear();
+        automat_useDefinitions(kTakingAutomata);
         aborted = false;
         bswprocess_setAbortRoutine([] { aborted = true; });
         system_useLists(recordedStartupList, recordedShutdownList);
@@ -212,17 +229,19 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
     ASSERT_EQ(keyCalls.size(), 2u);
     EXPECT_EQ(keyCalls[0].value, 0x50);
     EXPECT_EQ(keyCalls[0].kind, input::kRawPanelCodeEntry);
+    EXPECT_EQ(keyCalls[0].result, kDone) << "no key stands at row 5";
     EXPECT_EQ(keyCalls[1].kind, input::kFirstRollEntry);
+    EXPECT_EQ(keyCalls[1].result, kDone) << "the knob step reached the automaton that takes every key";
     // The keys come at 1 s; the tick starts with BswProcess, after the
     // board's start-up has kept the start process busy for about 120 ms
     // (bus recovery, the signal processors' and the byte bus's resets).
     for (const KeyCall& call : keyCalls) {
-        EXPECT_EQ(call.result, kDone);
         EXPECT_GE(call.tick, 85u) << "the 10 ms tick does not reach the Agency";
         EXPECT_LT(call.tick, 95u);
     }
 
-    EXPECT_EQ(printed,
+    // The serial session's terminal is whichever the host hands out.
+    EXPECT_EQ(std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N"),
               "firmware: start-up list done\n"
               "firmware: user interface running\n"
               "firmware: receiver application started\n"
@@ -255,7 +274,8 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module EXPANSION RAM started\n"
               "firmware: module PROCESSOR started\n"
               "firmware: module REMOTE RS232 started\n"
-              "firmware: receiver running at 100000000 Hz, level 23.5 dBuV\n"
+              "firmware: serial remote control on /dev/pts/N\n"
+              "firmware: receiver running at 100000000 Hz, level 61.2 dBuV\n"
               "firmware: power fail\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"

@@ -1,7 +1,8 @@
 #pragma once
-// Keeps a firmware booted by a test off the host's SCPI port 5555 and off
-// the outside network: its SCPI server listens on the loopback address, on
-// a host port that nothing else holds, so tests can run side by side.
+// Keeps a firmware booted by a test off the host's SCPI port 5555, its web
+// ports 80 and 81 and the outside network: its servers listen on the
+// loopback address, on host ports that nothing else holds, so tests can
+// run side by side.
 
 #include <netinet/in.h>
 
@@ -13,18 +14,26 @@
 namespace programs::testing {
 
 inline constexpr std::uint16_t kReceiverScpiPort = 5555;
+inline constexpr std::uint16_t kReceiverWebPort = 80;
+inline constexpr std::uint16_t kReceiverPicturePort = 81;
 
 class LoopbackScpiPort {
 public:
-    LoopbackScpiPort() : hostPort(net::testing::freeHostPort()) {
+    LoopbackScpiPort()
+        : hostPort(net::testing::freeHostPort()), webPort(net::testing::freeHostPort()),
+          picturePort(net::testing::freeHostPort()) {
         net::host::SetListenAddress(INADDR_LOOPBACK);
         net::host::MapPort(kReceiverScpiPort, hostPort);
+        net::host::MapPort(kReceiverWebPort, webPort);
+        net::host::MapPort(kReceiverPicturePort, picturePort);
     }
     ~LoopbackScpiPort() { net::host::ResetBindings(); }
     LoopbackScpiPort(const LoopbackScpiPort&) = delete;
     LoopbackScpiPort& operator=(const LoopbackScpiPort&) = delete;
 
     const std::uint16_t hostPort;
+    const std::uint16_t webPort;
+    const std::uint16_t picturePort;
 };
 
 }  // namespace programs::testing

@@ -169,12 +169,18 @@ TEST_F(MeasurementControlTest, TheSquelchGateMutesTheAudioBelowTheThreshold) {
 }
 
 // A level the IF signal processor marks as no value (2000: here a
-// carrier at the top of its range) leaves the published level and its status as
+// carrier that reaches the processor at the top of its range, 200 dBuV
+// through the path's gains) leaves the published level and its status as
 // they were: one being measured does not turn valid. A measured one is
 // published as valid.
 TEST_F(MeasurementControlTest, ALevelWithoutAValueIsNotPublished) {
     run([&] {
-        setScene("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level 200 dBuV\n");
+        double gain = 0;
+        inReceiver([&](CDevice& device, CReceiverApp&) {
+            const auto bandwidth = static_cast<double>(device.GetBandwidth());
+            gain = firmware.board().signalPath().gains().toIfProcessor(100e6, bandwidth).total();
+        });
+        setScene(("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level " + std::to_string(200 - gain) + " dBuV\n").c_str());
         inReceiver([](CDevice& device, CReceiverApp& app) {
             device.SetFrequency(100'000'000, nullptr);
             measure(app);
@@ -271,11 +277,13 @@ TEST_F(MeasurementControlTest, AMeasurementTimeRestartsARunningDigitalScan) {
 }
 
 // The automatic attenuator switches in when the IF SECTION's wideband
-// level passes its threshold (70 dB on this rack) and out only 5 dB below
-// the level it switched in at, both corrected for the signal path: with
-// it in, a carrier 30 dB lower (corrected, just below the switch-in
-// level) keeps it in, one 40 dB lower switches it out, and the carrier
-// 30 dB lower does not bring it back.
+// level passes its threshold (70 dB on this rack, which a carrier of about
+// 78 dBuV at the antenna brings there through the path's gains) and out
+// only 5 dB below the level it switched in at, both corrected for the
+// signal path (about 72 dBuV at the antenna, as this rack's IF SECTION
+// scales the wideband level): with it in, a carrier of 75 dBuV keeps it
+// in, one of 70 dBuV switches it out, and the carrier of 75 dBuV does not
+// bring it back.
 TEST_F(MeasurementControlTest, TheAutomaticAttenuatorSwitchesOutFiveDecibelsBelowItsSwitchInLevel) {
     run([&] {
         inReceiver([](CDevice& device, CReceiverApp&) {
@@ -286,7 +294,7 @@ TEST_F(MeasurementControlTest, TheAutomaticAttenuatorSwitchesOutFiveDecibelsBelo
             const char* carrier;
             std::int32_t active;
         };
-        for (const Case& c : {Case{"120", 1}, Case{"90", 1}, Case{"80", 0}, Case{"90", 0}, Case{"120", 1}}) {
+        for (const Case& c : {Case{"120", 1}, Case{"75", 1}, Case{"70", 0}, Case{"75", 0}, Case{"120", 1}}) {
             SCOPED_TRACE(c.carrier);
             setScene((std::string("noise -40 dBuV in 1 kHz\ncarrier 100 MHz level ") + c.carrier + " dBuV\n").c_str());
             inReceiver([&](CDevice& device, CReceiverApp& app) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "kernel/core/error_store.h"
+#include "tests/kernel/error_store_reading.h"
 #include "tests/platform/net/tcp_client.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -42,6 +44,22 @@ TEST_F(MemoryCommandsScpiTest, CopyExchangeAndClearMoveSettingsBetweenTheReceive
         EXPECT_EQ(ask(client, "MEM:CONT? MEM5;:SYST:ERR?").substr(0, 2), "1,");
         EXPECT_EQ(errorOf(client, "MEM:COPY MEM5,RX"), kMemoryEmpty);
         EXPECT_EQ(ask(client, "FREQ?"), "100000000\r\n");
+    });
+}
+
+// With the receiver at both ends nothing is to be done: no entry is read,
+// so nothing is reported, neither to the session nor to the error store.
+TEST_F(MemoryCommandsScpiTest, TheReceiverExchangedWithOrCopiedToItselfStaysAsItIs) {
+    runWithClient([&] {
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        firmware.awaitReceiverRunning();
+        std::size_t stored = 0;
+        firmware.inFirmware([&] { stored = kernel::testing::ErrorStoreReading::storedEntries().size(); });
+        EXPECT_EQ(errorOf(client, "FREQ 145.5 MHZ;:MEM:EXCH RX,RX"), kNoError);
+        EXPECT_EQ(errorOf(client, "MEM:COPY RX,RX"), kNoError);
+        EXPECT_EQ(ask(client, "FREQ?"), "145500000\r\n");
+        firmware.inFirmware([&] { EXPECT_EQ(kernel::testing::ErrorStoreReading::storedEntries().size(), stored); });
     });
 }
 

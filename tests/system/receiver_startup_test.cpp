@@ -220,8 +220,8 @@ TEST_F(ReceiverStartupTest, TuningAcrossBandEdgesReachesTheBusAndTheScene) {
 }
 
 // The simulated signal path carries the scene's levels to the IF signal
-// processor without the modules' gains, so a measured level plus the
-// path's level correction gives the scene's level at the tuned frequency.
+// processor through the modules' gains, which the level's correction takes
+// off again: a measured level is the scene's at the tuned frequency.
 TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveTheNoiseBesideIt) {
     struct Reading {
         std::uint32_t frequency;
@@ -245,8 +245,8 @@ TEST_F(ReceiverStartupTest, ALevelMeasuredOnACarrierIsTheScenesAndStandsAboveThe
         ASSERT_NE(reading.level, modules::kNoLevel) << reading.frequency;
         EXPECT_GT(reading.correction, 0) << "the path's gains";
     }
-    EXPECT_NEAR(readings[0].level + readings[0].correction, 320, 40) << "the 32 dBuV carrier";
-    EXPECT_NEAR(readings[2].level + readings[2].correction, 650, 40) << "the 65 dBuV carrier";
+    EXPECT_NEAR(readings[0].level, 320, 40) << "the 32 dBuV carrier";
+    EXPECT_NEAR(readings[2].level, 650, 40) << "the 65 dBuV carrier";
     EXPECT_GT(readings[0].level, readings[1].level + 200) << "1 MHz beside the carrier only the noise is left";
 }
 
@@ -374,11 +374,30 @@ TEST_F(ReceiverStartupTest, TheTickRaisesAndClearsAModuleFaultOnce) {
     boot(rackNamed("failing-supply.rack"), [&] {
         modules::CTestPoint* supply = nullptr;
         modules::TestLimit kept{};
+        // The supervision checks one test point a tick: the supply's may
+        // not have had its turn yet after the start-up's built-in test.
+        for (bool checked = false; !checked; ose::delay(100)) {
+            InLoop::run([&] {
+                supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+                checked = supply->selectedEntry >= 0;
+            });
+        }
+        InLoop::run([&] {
+            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
+        });
+        // The supervision selects the test point's limits at its first
+        // check, which a run after others in the process may not have
+        // reached yet.
+        bool selected = false;
+        for (int tick = 0; tick < 100 && !selected; ++tick) {
+            InLoop::run([&] { selected = supply->selectedEntry >= 0; });
+            if (!selected) ose::delay(30);
+        }
+        ASSERT_TRUE(selected);
         InLoop::run([&] {
             receiver::ListenerTable& table = receiver::GetListenerTable();
             table.slots[2] = &counter;
             table.used = std::max(table.used, 3);
-            supply = modules::Hardware().registry.FindByType(kDcConverter)->TestPointOnChannel(1);
             kept = supply->limits[supply->selectedEntry];
         });
         auto observe = [&] {

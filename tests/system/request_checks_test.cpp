@@ -33,7 +33,6 @@ constexpr StatusRecord conflict(std::uint8_t text) { return {34, text, 0}; }
 constexpr StatusRecord kNotInstalled{38, 1, 0};
 constexpr StatusRecord kOutOfRange{35, 0, 0};
 constexpr StatusRecord kBandwidthNotInstalled{35, 7, 0};
-constexpr StatusRecord kTestCannotRun{38, 26, 0};
 
 constexpr std::int16_t kCw = 3;
 constexpr std::int16_t kUsb = 4;
@@ -414,9 +413,11 @@ TEST_F(RequestChecksTest, TheBandwidthCheckTakesAMissingValueFromTheReceiver) {
     expectAnswers(cases, answers);
 }
 
-// The built-in test cannot run yet: asked for, it says so and leaves the
-// receiver idle; asked for during a scan, it is refused; switched off
-// while none runs, it does nothing.
+// The built-in test by scan status: idle, the signal-path test runs and
+// leaves the receiver in the test state until it is switched off, the
+// full test runs within the call; during a scan both are refused;
+// switched off while none runs, the test does nothing. The default rack's
+// hardware passes, and a remote requester hears of no success.
 TEST_F(RequestChecksTest, TheBuiltInTestAnswersByScanStatus) {
     struct Case {
         const char* name;
@@ -424,21 +425,20 @@ TEST_F(RequestChecksTest, TheBuiltInTestAnswersByScanStatus) {
         std::function<void(application::CReceiverApp&, receiver::CReceiverListener*, std::int16_t*)> call;
         std::vector<StatusRecord> reports;
         std::int16_t result;
+        std::int16_t scanStatusAfter;
     };
     const std::vector<Case> cases = {
-        {"self-test on, idle", 0, [](auto& app, auto* s, auto* r) { app.SetSelftest(1, 1, s, r); }, {kTestCannotRun},
-         1},
-        {"self-test on, quiet", 0, [](auto& app, auto* s, auto* r) { app.SetSelftest(1, 0, s, r); }, {kTestCannotRun},
-         1},
+        {"self-test on, idle", 0, [](auto& app, auto* s, auto* r) { app.SetSelftest(1, 1, s, r); }, {}, 0, 1},
+        {"self-test off, under test", 1, [](auto& app, auto* s, auto* r) { app.SetSelftest(0, 1, s, r); }, {}, 0, 0},
         {"self-test on, scan running", 2, [](auto& app, auto* s, auto* r) { app.SetSelftest(1, 1, s, r); },
-         {conflict(8)}, 1},
+         {conflict(8)}, 1, 2},
         {"self-test on, scan holding", 3, [](auto& app, auto* s, auto* r) { app.SetSelftest(1, 1, s, r); },
-         {conflict(8)}, 1},
-        {"self-test off, idle", 0, [](auto& app, auto* s, auto* r) { app.SetSelftest(0, 1, s, r); }, {}, 0},
-        {"self-test off, scan running", 2, [](auto& app, auto* s, auto* r) { app.SetSelftest(0, 1, s, r); }, {}, 0},
-        {"test start, idle", 0, [](auto& app, auto* s, auto* r) { app.SetTestStart(1, s, r); }, {kTestCannotRun}, 1},
+         {conflict(8)}, 1, 3},
+        {"self-test off, idle", 0, [](auto& app, auto* s, auto* r) { app.SetSelftest(0, 1, s, r); }, {}, 0, 0},
+        {"self-test off, scan running", 2, [](auto& app, auto* s, auto* r) { app.SetSelftest(0, 1, s, r); }, {}, 0, 2},
+        {"test start, idle", 0, [](auto& app, auto* s, auto* r) { app.SetTestStart(1, s, r); }, {}, 0, 0},
         {"test start, scan running", 2, [](auto& app, auto* s, auto* r) { app.SetTestStart(1, s, r); },
-         {conflict(16)}, 1},
+         {conflict(16)}, 1, 2},
     };
     struct Seen {
         std::vector<StatusRecord> reports;
@@ -466,13 +466,13 @@ TEST_F(RequestChecksTest, TheBuiltInTestAnswersByScanStatus) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(seen[i].reports, cases[i].reports) << cases[i].name;
         EXPECT_EQ(seen[i].result, cases[i].result) << cases[i].name;
-        EXPECT_EQ(seen[i].scanStatusAfter, cases[i].scanStatus) << cases[i].name << ": the scan status stays";
+        EXPECT_EQ(seen[i].scanStatusAfter, cases[i].scanStatusAfter) << cases[i].name;
     }
 }
 
 // Over SCPI: a refused setting leaves the receiver as it was and puts the
-// reason into the error queue; the self-test query answers 1 with its
-// reason; a memory channel's contents are refused for their own
+// reason into the error queue; the self-test queries of the sound default
+// rack answer 0 with nothing queued; a memory channel's contents are refused for their own
 // combination only, so a running memory scan, which keeps the receiver's
 // bandwidth, takes a new channel of any bandwidth.
 TEST_F(RequestChecksTest, RefusalsOverScpiLeaveTheReceiverAndTellWhy) {
@@ -527,10 +527,10 @@ TEST_F(RequestChecksTest, RefusalsOverScpiLeaveTheReceiverAndTellWhy) {
                           kNoError,
                           kNoError,
                           "-221,\"Settings conflict;Not during memory scan\"\r\n",
-                          "-241,\"Hardware missing;Preselector not installed\"\r\n",
-                          "-241,\"Hardware missing;Preselector not installed\"\r\n",
+                          kNoError,
+                          kNoError,
                       }));
-    EXPECT_EQ(answers, (std::vector<std::string>{"1\r\n", "1\r\n"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"0\r\n", "0\r\n"}));
     EXPECT_EQ(bandwidthBefore, 9000);
     EXPECT_EQ(bandwidthAfter, bandwidthBefore) << "the refused bandwidth must not be applied";
     EXPECT_EQ(indexAfter, indexBefore);

@@ -65,7 +65,7 @@ TEST_F(ScpiBlocksTest, AFileSentAsABlockComesBackByteForByteAndCanBeDeleted) {
         client.send("MMEM:DATA? 'a.bin'\n");
         EXPECT_EQ(client.readBytes(6 + 1000 + 2, kAnswerWaitMs), "#41000" + content + "\r\n");
         bool stored = false;
-        firmware.inFirmware([&] { stored = links::TheFileStore()->Open("a.bin") != nullptr; });
+        firmware.inFirmware([&] { stored = links::TheFileStore().Open("a.bin") != nullptr; });
         EXPECT_TRUE(stored);
         EXPECT_EQ(errorAfter(client, "MMEM:DATA 'a.bin',#14abcd"), "-257,\"File name error\"\r\n");
         EXPECT_EQ(errorAfter(client, "MMEM:DEL 'a.bin'"), kNoError);
@@ -291,9 +291,10 @@ TEST_F(ScpiBlocksTest, AnAntennaPathIsNamedFoundAndDeleted) {
 // sent; the busy byte stays the running volume's, so that an image saved
 // during a transfer leaves no volume busy for good.
 TEST_F(ScpiBlocksTest, TheVolumeLoadReplacesTheWritableVolumeAndKeepsItUsable) {
-    std::vector<std::uint8_t> image(links::CFileVolume::kMinimumImageBytes + 5);
+    std::vector<std::uint8_t> image(links::kDataOffset + 5);
     {
-        links::CFileVolume volume(image, false);
+        links::CFileVolume volume;
+        volume.Mount(image.data(), static_cast<std::uint32_t>(image.size()), false, false);
         ASSERT_EQ(volume.Create("v.bin", reinterpret_cast<const std::uint8_t*>("hello"), 5),
                   links::CreateResult::created);
         volume.SetBusy(true);

@@ -256,52 +256,47 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
     EXPECT_EQ(lines, expected);
 }
 
-// Two sessions at once see each other's settings; on the processor board
-// without an EXPANSION RAM a third connection is closed at once (with one,
-// the receiver object has room for ten); a session that ends in the middle
-// of a message applies nothing of it and frees its slot for the next
-// client.
-TEST_F(ScpiLanTest, TwoSessionsAtOnceTheThirdClosedAndALeaverLeavesNothing) {
+// On the processor board without an EXPANSION RAM the receiver object has
+// room for two sessions (with one, for ten), and the LED BOARD's serial
+// line holds one of them: a second TCP connection is closed at once. A
+// session that ends in the middle of a message applies nothing of it and
+// frees its slot for the next client.
+TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
     FirmwareRunner bare("TwoSessionsWithoutExpansionRam",
                         board::readRackFile(std::string(RECEIVER_SOURCE_DIR) +
                                             "/data/racks/without-expansion-ram.rack"));
-    std::string seenByOther;
-    bool thirdClosed = false;
-    std::string afterLeaver;
+    bool secondClosed = false;
     std::string newcomer;
     SessionState before{};
     SessionState after{};
     runWithClient(bare, [&] {
+        bare.awaitReceiverRunning();
         bare.inFirmware([&] { before = sessionStateNow(); });
         TcpClient first;
-        TcpClient second;
         ASSERT_TRUE(bare.connectScpi(first));
-        ASSERT_TRUE(bare.connectScpi(second));
         first.send("FREQ 200 MHz\n");
         EXPECT_EQ(ask(first, "*OPC?").empty(), false);
-        seenByOther = ask(second, "FREQ?");
-        TcpClient third;
-        ASSERT_TRUE(bare.connectScpi(third));
-        thirdClosed = third.closedByPeer(kAnswerWaitMs);
+        TcpClient second;
+        ASSERT_TRUE(bare.connectScpi(second));
+        secondClosed = second.closedByPeer(kAnswerWaitMs);
         first.send("FREQ 300 MHz;BWID 30 kH");
         ::usleep(200000);
         first.close();
-        afterLeaver = ask(second, "FREQ?");
         TcpClient next;
-        ASSERT_TRUE(bare.connectScpi(next));
-        newcomer = ask(next, "FREQ?");
+        for (int attempt = 0; attempt < 50 && newcomer.empty(); ++attempt) {
+            ASSERT_TRUE(bare.connectScpi(next));
+            newcomer = ask(next, "FREQ?");
+            if (newcomer.empty()) next.close();
+        }
         next.close();
-        second.close();
         for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
             ::usleep(20000);
             bare.inFirmware([&] { after = sessionStateNow(); });
         }
     });
-    EXPECT_EQ(seenByOther, "200000000\r\n");
-    EXPECT_TRUE(thirdClosed);
-    EXPECT_EQ(afterLeaver, "200000000\r\n");
+    EXPECT_TRUE(secondClosed);
     EXPECT_EQ(newcomer, "200000000\r\n");
-    EXPECT_EQ(after.sessions, 0);
+    EXPECT_EQ(before.sessions, 1) << "the serial line's session";
     EXPECT_EQ(after, before);
 }
 
@@ -372,7 +367,7 @@ TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
 
     EXPECT_EQ(steady, std::vector<std::string>(5, "110000000\r\n"));
     EXPECT_EQ(after, before);
-    EXPECT_EQ(before.sessions, 1);
+    EXPECT_EQ(before.sessions, 2) << "the steady one and the serial line's";
     EXPECT_EQ(descriptorsAfter, descriptorsBefore);
 }
 
@@ -383,15 +378,19 @@ TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
         GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
     }
     const std::string script = ::testing::TempDir() + "scpi_pyvisa_" + std::to_string(::getpid()) + ".py";
+    // Answers end with CR LF: with that read termination neither a CR
+    // stays on an answer nor the line end of a binary block in the stream.
     std::ofstream(script) << "import sys, pyvisa\n"
                              "rm = pyvisa.ResourceManager('@py')\n"
                              "inst = rm.open_resource('TCPIP::127.0.0.1::' + sys.argv[1] + '::SOCKET',\n"
-                             "                        read_termination='\\n', write_termination='\\n', timeout=20000)\n"
+                             "                        read_termination='\\r\\n', write_termination='\\n', timeout=20000)\n"
                              "inst.write('FREQ 145.5 MHz')\n"
-                             "print(inst.query('FREQ?').strip())\n"
+                             "print(repr(inst.query('FREQ?')))\n"
+                             "print(list(inst.query_binary_values('ROUT:CLOS:STAT?', datatype='B')))\n"
+                             "print(repr(inst.query('FREQ?')))\n"
                              "inst.write('FREQ 4 GHz')\n"
-                             "print(inst.query('SYST:ERR?').strip())\n"
-                             "print(inst.query('SYST:ERR?').strip())\n"
+                             "print(inst.query('SYST:ERR?'))\n"
+                             "print(inst.query('SYST:ERR?'))\n"
                              "inst.close()\n";
     std::string printed;
     runWithClient([&] {
@@ -407,7 +406,8 @@ TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
         ::pclose(pipe);
     });
     std::remove(script.c_str());
-    EXPECT_EQ(printed, "145500000\n-222,\"Data out of range;Value too high\"\n0,\"No error\"\n");
+    EXPECT_EQ(printed, "'145500000'\n[40, 64, 48, 41]\n'145500000'\n-222,\"Data out of range;Value too high\"\n0,\"No error\"\n")
+        << "a block and then a query, each answer whole and in turn";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,7 +45,7 @@ void applyInReceiver(const std::function<void(CParamRequest&)>& fill) {
 template <std::size_t N>
 std::array<char, N> textOf(const char* text) {
     std::array<char, N> buffer{};
-    std::strncpy(buffer.data(), text, N - 1);
+    std::memcpy(buffer.data(), text, std::min(std::strlen(text), N - 1));
     return buffer;
 }
 
@@ -218,7 +220,7 @@ TEST_F(ScpiQueriesTest, ValuesAtTheirLimitsAndListsAnswerAsTheReceiverHoldsThem)
         "0\r\n",  // the empty list is an empty unit; no ';' follows a response without text
         "100000000, 200000000;2\r\n",
         "\"\"\r\n",
-        "\"ANT1\", \"LOOP\"\r\n",
+        "\"ANT1         \", \"LOOP         \"\r\n",  // kept padded to 13 characters
         "0,\"No error\"\r\n",
     };
     EXPECT_EQ(answers, expected);
@@ -274,27 +276,27 @@ TEST_F(ScpiQueriesTest, TheFileCatalogueFollowsTheWritableVolume) {
     runConnected([&](TcpClient& client) {
         firmware.inFirmware([] {
             const std::vector<std::uint8_t> data(872, 0x11);
-            links::TheFileStore()->Writable()->Create("ant11.bin", data.data(), 872);
+            links::TheFileStore().Writable()->Create("ant11.bin", data.data(), 872);
         });
         answers.push_back(ask(client, "MMEM:CAT?"));
-        firmware.inFirmware([] { links::TheFileStore()->Writable()->SetBusy(true); });
+        firmware.inFirmware([] { links::TheFileStore().Writable()->SetBusy(true); });
         for (const char* message : {"MMEM:CAT?;:SYST:ERR?", "MMEM:KILL;:SYST:ERR?", "SYST:ERR?"}) {
             answers.push_back(ask(client, message));
         }
         firmware.inFirmware([&] {
-            keptUnderAnotherCommand = links::TheFileStore()->Writable()->Find("ant11.bin").has_value();
-            links::TheFileStore()->Writable()->SetBusy(false);
+            keptUnderAnotherCommand = links::TheFileStore().Writable()->FindIndex("ant11.bin") >= 0;
+            links::TheFileStore().Writable()->SetBusy(false);
         });
         answers.push_back(ask(client, "MMEM:KILL;:MMEM:CAT?;:SYST:ERR?"));
     });
     ASSERT_EQ(answers.size(), 5u);
-    EXPECT_TRUE(answers[0].starts_with("872,")) << answers[0];
+    EXPECT_TRUE(answers[0].starts_with("361169,")) << answers[0];
     EXPECT_TRUE(answers[0].ends_with(",ant11.bin,,872\r\n")) << answers[0];
     EXPECT_EQ(answers[1], "-250,\"Mass storage error;FILE SYSTEM BUSY, try later\"\r\n");
     EXPECT_EQ(answers[2], "-250,\"Mass storage error;FILE SYSTEM BUSY, try later\"\r\n");
     EXPECT_EQ(answers[3], "0,\"No error\"\r\n");
     EXPECT_TRUE(keptUnderAnotherCommand);
-    EXPECT_TRUE(answers[4].starts_with("0,")) << answers[4];
+    EXPECT_TRUE(answers[4].starts_with("360297,")) << answers[4];
     EXPECT_TRUE(answers[4].ends_with(";0,\"No error\"\r\n")) << answers[4];
     EXPECT_EQ(answers[4].find("ant11.bin"), std::string::npos) << answers[4];
 }

@@ -76,41 +76,49 @@ RecordingDevice* AnalogModuleDevices::device(std::uint8_t number) {
     return nullptr;
 }
 
-void AnalogModuleDevices::followSynthesizer(std::vector<DividerPlanRow> plan,
+void AnalogModuleDevices::followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves,
                                             std::function<void(std::uint64_t)> tuned) {
-    plan_ = std::move(plan);
+    synthesizer_.follow(std::move(plan), std::move(curves));
     tuned_ = std::move(tuned);
 }
 
-// Each write ends with its register number. Register 3's byte before its
-// last two carries R - 4 in bits 7 to 5, the next one the band code; register 5 holds bits 47 to 24 of
-// the word, register 4 (written last) bits 23 to 0.
+// Each write ends with its register number. Register 0's first byte
+// carries the sweep bit (bit 7); register 3's byte before its last two
+// carries R - 4 in bits 7 to 5 and the fast-lock bit (bit 1), the next one
+// the band code; register 5 holds bits 47 to 24 of the word, register 4
+// (written last) bits 23 to 0.
 void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>& write) {
     if (write.size() < 3) return;
     const auto bits = [&write](std::size_t first) {
         return std::uint64_t{write[first]} << 16 | std::uint64_t{write[first + 1]} << 8 | write[first + 2];
     };
     switch (write.back()) {
-        case 3:
-            dividerR_ = (write[write.size() - 3] >> 5) + 4;
+        case 0:
+            if (write.size() == 3) synthesizer_.sweepMode((write[0] & 0x80) != 0);
+            break;
+        case 3: {
+            const std::uint8_t c1 = write[write.size() - 3];
+            dividerR_ = (c1 >> 5) + 4;
             if (const std::optional<int> band = oscillatorBandOf(write[write.size() - 2])) band_ = *band;
             followTuningVoltage();
+            if ((c1 & 0x02) != 0) locked(synthesizer_.fastLock(pretune_, band_));
             break;
+        }
         case 5:
             if (write.size() == 4) word_ = (word_ & 0xFFFFFF) | bits(0) << 24;
             break;
         case 4:
             if (write.size() != 5) break;
             word_ = (word_ & ~std::uint64_t{0xFFFFFF}) | bits(0);
-            if (tuned_) {
-                if (const std::optional<std::uint64_t> frequency = receiveFrequencyOf(word_, dividerR_, band_, plan_)) {
-                    tuned_(*frequency);
-                }
-            }
+            locked(synthesizer_.wordWritten(word_, dividerR_, band_));
             break;
         default:
             break;
     }
+}
+
+void AnalogModuleDevices::locked(std::optional<std::uint64_t> receiveHz) {
+    if (receiveHz && tuned_ && synthesizer_.following()) tuned_(*receiveHz);
 }
 
 // The reading is in the ADC's upper bits: the driver takes bits 15 to 7 as
@@ -127,6 +135,7 @@ void AnalogModuleDevices::followTestSwitches(const std::vector<std::uint8_t>& wr
     for (int channel = kFirstTestChannel; channel <= kLastTestChannel; ++channel) {
         adc_.setChannel(channel, switchA ? readings_[static_cast<std::size_t>(channel)] : 0);
     }
+    if (generatorSwitched_) generatorSwitched_(switchA);
 }
 
 }  // namespace board

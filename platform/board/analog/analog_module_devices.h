@@ -52,9 +52,15 @@ public:
     MonitorAdc& adc() { return adc_; }
     // The write-only device at `number`, or none.
     RecordingDevice* device(std::uint8_t number);
-    // FRONTEND 1: the synthesizer's divider plan, and who is told the
-    // receive frequency each time the word's last register is written.
-    void followSynthesizer(std::vector<DividerPlanRow> plan, std::function<void(std::uint64_t)> tuned);
+    // FRONTEND 1: the synthesizer's divider plan and its oscillators'
+    // tuning curves, and who is told the receive frequency each time the
+    // oscillator locks.
+    void followSynthesizer(std::vector<DividerPlanRow> plan, std::array<OscillatorCurve, 3> curves,
+                           std::function<void(std::uint64_t)> tuned);
+    const SynthesizerModel& synthesizer() const { return synthesizer_; }
+    // PRESELECTOR: who is told each time test switch A, which couples the
+    // test generator in, is switched.
+    void followTestGenerator(std::function<void(bool)> switched) { generatorSwitched_ = std::move(switched); }
 
 private:
     struct Placed {
@@ -64,6 +70,7 @@ private:
 
     void followTuningVoltage();
     void followSynthesizerWrite(const std::vector<std::uint8_t>& write);
+    void locked(std::optional<std::uint64_t> receiveHz);
     void followTestSwitches(const std::vector<std::uint8_t>& write);
 
     AnalogModuleKind kind_;
@@ -75,8 +82,9 @@ private:
     int dividerR_ = 4;
     int band_ = 0;
     std::uint64_t word_ = 0;
-    std::vector<DividerPlanRow> plan_;
+    SynthesizerModel synthesizer_;
     std::function<void(std::uint64_t)> tuned_;
+    std::function<void(bool)> generatorSwitched_;
 };
 
 }  // namespace board

@@ -202,11 +202,19 @@ void IfProgram::stall() {
     swallowNext_ = true;
 }
 
+// The path's level at the antenna, through the modules' gains.
+IfProgram::Measured IfProgram::measuredLevel(Detector detector, double offsetHz) {
+    SignalPath& path = port_.path();
+    const double antenna = path.level(bandwidthHz_, detector, offsetHz);
+    const PathGain gain = path.gains().toIfProcessor(static_cast<double>(path.tunedFrequency()) + offsetHz, bandwidthHz_);
+    return {antenna + gain.total(), antenna + gain.toIfSection};
+}
+
 void IfProgram::measure() {
     SignalPath& path = port_.path();
-    const double level = path.level(bandwidthHz_, detectorOf(detector_));
+    const Measured level = measuredLevel(detectorOf(detector_));
     // The auxiliary value carries the IF level for the overload estimate.
-    levelWord_ = field12(clamp((level * 10 - 245) * 100 / 409, 0, 0xFFF)) << 12 | rawLevel(level);
+    levelWord_ = field12(clamp((level.ifLevel * 10 - 245) * 100 / 409, 0, 0xFFF)) << 12 | rawLevel(level.level);
     const ModulationReading reading = path.modulation(bandwidthHz_);
     offsetWord_ = offsetWord(reading.offsetHz);
     upperWord_ = offsetWord(reading.offsetHz + reading.fmDeviationHz);
@@ -231,7 +239,7 @@ std::uint32_t IfProgram::offsetWord(double offsetHz) const {
     return offsetFormat_ == 0x20 ? value << 12 | value : value;
 }
 
-double IfProgram::currentLevel() { return port_.path().level(bandwidthHz_, detectorOf(detector_)); }
+double IfProgram::currentLevel() { return measuredLevel(detectorOf(detector_)).level; }
 
 // A block of level bytes, three to a word with the low byte first, ended
 // by the block mark (or the trace mark after the last point). Each point
@@ -241,7 +249,7 @@ void IfProgram::sendTraceBlock() {
     SignalPath& path = port_.path();
     while (bytes.size() + 1 < kBlockBytes && tracePoint_ < tracePoints_) {
         const double offset = traceStartHz_ + tracePoint_ * bandwidthHz_ / 2 - static_cast<double>(path.tunedFrequency());
-        const double level = path.level(bandwidthHz_, Detector::average, offset);
+        const double level = measuredLevel(Detector::average, offset).level;
         bytes.push_back(static_cast<std::uint32_t>(clamp((level * 10 + 400) / 5, 0, kHighestLevelByte)));
         ++tracePoint_;
     }

@@ -70,6 +70,13 @@ private:
     void sendSampleBlock();
     std::vector<std::uint16_t> takeAudio();
     std::vector<std::uint16_t> takeLevels();
+    // The level at the processor, `offsetHz` from the tuned frequency, and
+    // the IF SECTION's input level with it.
+    struct Measured {
+        double level;
+        double ifLevel;
+    };
+    Measured measuredLevel(Detector detector, double offsetHz = 0);
     double currentLevel();
 
     Generation generation_;

@@ -18,6 +18,9 @@ constexpr double kFastJitterDb = 1.5;
 // The spread of one spectrum value of pure noise, as a share of its power.
 constexpr double kSpectrumSpread = 0.5;
 constexpr double kBeatToneHz = 1000;
+// How far from the tuned frequency the test generator's lines are looked
+// at: wider than any filter or panorama span that measures them.
+constexpr double kGeneratorWindowHz = 20e6;
 
 std::uint64_t seedState(std::uint32_t seed) { return (std::uint64_t{seed} + 1) * 0x9E3779B97F4A7C15ull; }
 
@@ -35,6 +38,18 @@ SignalPath::SignalPath(SignalScene scene) : scene_(std::move(scene)), noiseState
 void SignalPath::setScene(SignalScene scene) {
     scene_ = std::move(scene);
     noiseState_ = seedState(scene_.seed);
+    withGenerator_.clear();
+}
+
+const std::vector<Carrier>& SignalPath::allCarriers() const {
+    if (!testGenerator_.isOn()) return scene_.carriers;
+    if (generatorTunedHz_ != tunedHz_ || withGenerator_.empty()) {
+        withGenerator_ = scene_.carriers;
+        const std::vector<Carrier> lines = testGenerator_.linesNear(static_cast<double>(tunedHz_), kGeneratorWindowHz);
+        withGenerator_.insert(withGenerator_.end(), lines.begin(), lines.end());
+        generatorTunedHz_ = tunedHz_;
+    }
+    return withGenerator_;
 }
 
 double SignalPath::jitter() {
@@ -66,7 +81,7 @@ const Carrier* SignalPath::strongest(double bandwidthHz, double* power, std::uin
     const double centre = static_cast<double>(tunedHz_);
     const Carrier* found = nullptr;
     *power = 0;
-    for (const Carrier& carrier : scene_.carriers) {
+    for (const Carrier& carrier : allCarriers()) {
         const double inside = carrierPower(carrier, centre - bandwidthHz / 2, centre + bandwidthHz / 2, timeUs);
         if (inside > *power) {
             *power = inside;
@@ -80,7 +95,7 @@ double SignalPath::level(double bandwidthHz, Detector detector, double offsetHz)
     const std::uint64_t timeUs = ose::host::now_us();
     const double centre = static_cast<double>(tunedHz_) + offsetHz;
     double carriers = 0;
-    for (const Carrier& carrier : scene_.carriers) {
+    for (const Carrier& carrier : allCarriers()) {
         double power = carrierPower(carrier, centre - bandwidthHz / 2, centre + bandwidthHz / 2, timeUs);
         if (detector == Detector::peak && carrier.modulation == Modulation::am) power *= std::pow(1 + carrier.depth, 2);
         carriers += power;
@@ -130,7 +145,7 @@ std::vector<double> SignalPath::spectrum(double spanHz, int count, int averaged,
     for (int k = 0; k < count; ++k) {
         const double f = static_cast<double>(tunedHz_) + (k - centreIndex) * bin;
         double power = noise * std::max(0.05, 1 + spread * (jitter() + bias));
-        for (const Carrier& carrier : scene_.carriers) power += carrierPower(carrier, f - bin / 2, f + bin / 2, timeUs);
+        for (const Carrier& carrier : allCarriers()) power += carrierPower(carrier, f - bin / 2, f + bin / 2, timeUs);
         values[static_cast<std::size_t>(k)] = toDbuv(power);
     }
     return values;

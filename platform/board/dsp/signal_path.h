@@ -2,8 +2,9 @@
 // The signal at the receiver's tuned frequency, as the signal processors
 // see it: the scene's carriers and noise, seen through a filter of a given
 // bandwidth around the tuned frequency (or around a frequency near it).
-// Levels are dBuV at the antenna input; the processors' programs scale
-// them into their own words.
+// Levels are dBuV at the antenna input; the analog modules' gains between
+// the antenna and a processor are the path's `gains()`, which the
+// processors' programs add before they scale levels into their words.
 //
 // The front-end models tell the path where the receiver is tuned
 // (`tune`); until one does, it is tuned to the receiver's power-on
@@ -13,7 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/board/dsp/path_gains.h"
 #include "platform/board/dsp/signal_scene.h"
+#include "platform/board/dsp/test_generator.h"
 
 namespace board {
 
@@ -39,6 +42,11 @@ public:
     std::uint64_t tunedFrequency() const { return tunedHz_; }
     const SignalScene& scene() const { return scene_; }
     void setScene(SignalScene scene);
+    // The preselector's test generator, whose lines join the scene's
+    // carriers while it is on.
+    TestGenerator& testGenerator() { return testGenerator_; }
+    PathGains& gains() { return gains_; }
+    const PathGains& gains() const { return gains_; }
 
     // The level in a filter of `bandwidthHz` centred `offsetHz` from the
     // tuned frequency, as the detector shows it, with the noise's jitter.
@@ -61,8 +69,15 @@ private:
     double carrierPower(const Carrier& carrier, double lowHz, double highHz, std::uint64_t timeUs) const;
     double noisePower(double bandwidthHz) const;
     const Carrier* strongest(double bandwidthHz, double* power, std::uint64_t timeUs) const;
+    // The scene's carriers, with the test generator's lines near the tuned
+    // frequency while it is on.
+    const std::vector<Carrier>& allCarriers() const;
 
     SignalScene scene_;
+    TestGenerator testGenerator_;
+    mutable std::vector<Carrier> withGenerator_;
+    mutable std::uint64_t generatorTunedHz_ = 0;
+    PathGains gains_;
     std::uint64_t tunedHz_ = kPowerOnFrequencyHz;
     std::uint64_t noiseState_;
 };

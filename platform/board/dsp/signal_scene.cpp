@@ -19,6 +19,8 @@ constexpr Unit kLevelUnits[] = {{"dBuV", 1}};
 constexpr Unit kPercent[] = {{"%", 0.01}};
 constexpr Unit kRadians[] = {{"rad", 1}};
 
+}  // namespace
+
 double takeValue(TokenReader& reader) {
     const Token token = reader.take();
     double value = 0;
@@ -29,6 +31,8 @@ double takeValue(TokenReader& reader) {
     return value;
 }
 
+namespace {
+
 template <std::size_t N>
 double takeQuantity(TokenReader& reader, const Unit (&units)[N]) {
     const double value = takeValue(reader);
@@ -38,6 +42,13 @@ double takeQuantity(TokenReader& reader, const Unit (&units)[N]) {
     }
     reader.fail("unknown unit " + unit.text);
 }
+
+}  // namespace
+
+double takeFrequency(TokenReader& reader) { return takeQuantity(reader, kFrequencyUnits); }
+double takeLevel(TokenReader& reader) { return takeQuantity(reader, kLevelUnits); }
+
+namespace {
 
 double takePositive(double value, TokenReader& reader, const char* what) {
     if (value <= 0) reader.fail(std::string(what) + " must be above 0");

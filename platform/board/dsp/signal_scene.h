@@ -47,6 +47,14 @@ struct SignalScene {
     std::vector<Carrier> carriers;
 };
 
+class TokenReader;
+
+// The quantities of a description: a number with decimals; a frequency
+// with its unit (Hz, kHz, MHz, GHz), answered in Hz; a level in dBuV.
+double takeValue(TokenReader& reader);
+double takeFrequency(TokenReader& reader);
+double takeLevel(TokenReader& reader);
+
 // Throws DescriptionError (with the line) for a scene it cannot read.
 SignalScene readScene(std::string_view text);
 // Reads the file; throws std::runtime_error when it cannot be read.

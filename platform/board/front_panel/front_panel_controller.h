@@ -38,6 +38,8 @@ public:
     void stopHost();
     void resumeHost();
     void sendBytes(std::span<const std::uint8_t> bytes);
+    // Bytes the controller has yet to put on the line.
+    std::size_t bytesWaiting() const { return transmitter_.waiting(); }
 
     // Conduct on the link.
     void refuseFrames(int count);

@@ -48,6 +48,8 @@ public:
     // end when its last stop bit has gone out. `sent` runs after the last one.
     void send(std::span<const std::uint8_t> bytes, Sent sent = {});
     bool busy() const { return timer_ != 0; }
+    // Bytes queued behind the one on the line.
+    std::size_t waiting() const { return waiting_.size(); }
     // Drops the bytes not yet on the line; the byte on the line completes.
     void dropWaiting();
 

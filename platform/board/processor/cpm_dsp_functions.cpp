@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <vector>
 
 #include "platform/board/processor/dma_memory.h"
 #include "platform/byteorder/byte_order.h"
@@ -91,6 +93,9 @@ void CpmDspFunctions::finish(Run& run) {
     updateInterrupt();
 }
 
+// The input samples are taken once, in the order the filter walks them
+// (from the input pointer backwards, circularly), and each output sums
+// the coefficients against them.
 std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint64_t* multiplications) {
     const std::uint8_t* d = BytesAtBusAddress(address, kDescriptorBytes);
     const std::uint8_t control = d[0];
@@ -105,18 +110,29 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     std::uint32_t out = dualPort16(pointers + 2);
     const std::uint32_t inBase = circularBase(in, inputBytes);
     const std::uint32_t outBase = circularBase(out, outputBytes);
+    // Coefficient i meets the sample i steps before the newest: kept from
+    // the last to the first, they meet the window's samples oldest first.
+    std::vector<std::int32_t> taps(coefficients);
+    for (std::uint32_t i = 0; i < coefficients; ++i) {
+        taps[coefficients - 1 - i] = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
+    }
+    // Sample k is the one k steps after the oldest the first output reads.
+    const std::uint32_t span = coefficients - 1 + outputs;
+    std::vector<std::int32_t> samples(span);
+    std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
+    for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
+        samples[k] = static_cast<std::int16_t>(dualPort16(at));
+    }
+    run.writes.reserve(run.writes.size() + outputs);
     for (std::uint32_t n = 0; n < outputs; ++n) {
+        const std::int32_t* window = samples.data() + n;
         std::int64_t sum = 0;
-        for (std::uint32_t i = 0; i < coefficients; ++i) {
-            const std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(i), inBase, inputBytes);
-            sum += std::int64_t{static_cast<std::int16_t>(dualPort16(at))} *
-                   static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
-        }
+        for (std::uint32_t i = 0; i < coefficients; ++i) sum += std::int64_t{window[i]} * taps[i];
         const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
         run.writes.push_back({out, static_cast<std::uint16_t>(result)});
-        in = advance(in, 2, inBase, inputBytes);
         out = advance(out, 2, outBase, outputBytes);
     }
+    in = advance(in, 2 * static_cast<std::int32_t>(outputs), inBase, inputBytes);
     // The pointers move on at once: the next descriptor of the chain reads on from there.
     setDualPort16(pointers, static_cast<std::uint16_t>(in));
     setDualPort16(pointers + 2, static_cast<std::uint16_t>(out));

@@ -53,15 +53,8 @@ void appendField(TokenReader& reader, const std::string& kind, std::vector<std::
     }
 }
 
-struct Record {
-    std::uint16_t type = 0;
-    std::vector<std::uint8_t> data;
-    std::optional<std::uint16_t> length;
-    std::optional<std::uint16_t> checksum;
-};
-
-Record readRecord(TokenReader& reader) {
-    Record record;
+RecordContent readRecord(TokenReader& reader) {
+    RecordContent record;
     record.type = static_cast<std::uint16_t>(reader.takeNumber());
     while (!reader.accept("end")) {
         const Token word = reader.take();
@@ -76,17 +69,7 @@ Record readRecord(TokenReader& reader) {
     return record;
 }
 
-struct Identity {
-    std::uint16_t type = 2;
-    std::uint32_t order = 0;
-    std::uint8_t variant = 0;
-    std::string name;
-    std::optional<std::uint32_t> total;
-    std::optional<std::uint16_t> length;
-    std::optional<std::uint16_t> checksum;
-};
-
-void readIdentity(TokenReader& reader, Identity& identity) {
+void readIdentity(TokenReader& reader, IdentityContent& identity) {
     for (;;) {
         if (reader.accept("type")) {
             identity.type = static_cast<std::uint16_t>(reader.takeNumber());
@@ -111,54 +94,68 @@ void readIdentity(TokenReader& reader, Identity& identity) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readImage(TokenReader& reader, std::size_t memorySize) {
-    Identity identity;
-    std::vector<Record> records;
-    bool endMark = true;
-    while (!reader.atEnd() && reader.peek() != "end") {
-        if (reader.accept("identity")) {
-            readIdentity(reader, identity);
-        } else if (reader.accept("record")) {
-            records.push_back(readRecord(reader));
-        } else if (reader.accept("no-end-mark")) {
-            endMark = false;
-        } else {
-            reader.fail("unknown statement " + reader.take().text);
-        }
-    }
+std::vector<std::uint8_t> writeImage(const ImageContent& content, std::size_t memorySize) {
+    const IdentityContent& identity = content.identity;
+    if (identity.name.size() >= kNameBytes) throw std::runtime_error("name longer than 13 characters");
     std::vector<std::uint8_t> bytes(kIdentityBytes, 0);
     std::vector<std::size_t> starts;
-    for (const Record& record : records) {
+    for (const RecordContent& record : content.records) {
         const std::size_t start = bytes.size();
         starts.push_back(start);
         bytes.resize(start + kRecordHeaderBytes);
         bytes.insert(bytes.end(), record.data.begin(), record.data.end());
         byteorder::store_le16(&bytes[start], record.type);
     }
-    if (endMark) bytes.insert(bytes.end(), {0xFF, 0xFF, 0x00, 0x00});
-    // One byte more than the chain: an odd-length record at its end sums it.
-    if (bytes.size() >= memorySize) reader.fail("the content does not fit the memory");
+    if (content.endMark) bytes.insert(bytes.end(), {0xFF, 0xFF, 0x00, 0x00});
     const auto chainEnd = static_cast<std::uint32_t>(bytes.size());
-    bytes.resize(memorySize, 0xFF);
+    // One byte more than the chain: an odd-length record at its end sums it.
+    if (memorySize == 0) {
+        bytes.push_back(0);
+    } else {
+        if (bytes.size() >= memorySize) throw std::runtime_error("the content does not fit the memory");
+        bytes.resize(memorySize, 0xFF);
+    }
     // Checksums last: an odd-length record sums the byte that follows it.
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < content.records.size(); ++i) {
+        const RecordContent& record = content.records[i];
         const std::size_t start = starts[i];
-        const std::size_t length = kRecordHeaderBytes + records[i].data.size();
-        byteorder::store_le16(&bytes[start + 2], records[i].length.value_or(static_cast<std::uint16_t>(length)));
+        const std::size_t length = kRecordHeaderBytes + record.data.size();
+        byteorder::store_le16(&bytes[start + 2], record.length.value_or(static_cast<std::uint16_t>(length)));
         sealRecord(bytes, start, length);
-        if (records[i].checksum) byteorder::store_le16(&bytes[start + 4], *records[i].checksum);
+        if (record.checksum) byteorder::store_le16(&bytes[start + 4], *record.checksum);
     }
     byteorder::store_le16(&bytes[0], identity.type);
     byteorder::store_le16(&bytes[2], identity.length.value_or(kIdentityBytes));
-    const std::uint32_t defaultTotal =
-        std::max(chainEnd, std::min<std::uint32_t>(kDefaultTotal, static_cast<std::uint32_t>(memorySize)));
-    byteorder::store_le32(&bytes[8], identity.total.value_or(defaultTotal));
+    const std::uint32_t memoryTotal =
+        memorySize == 0 ? chainEnd : std::min<std::uint32_t>(kDefaultTotal, static_cast<std::uint32_t>(memorySize));
+    byteorder::store_le32(&bytes[8], identity.total.value_or(std::max(chainEnd, memoryTotal)));
     byteorder::store_le32(&bytes[12], identity.order);
     bytes[17] = identity.variant;
     std::copy(identity.name.begin(), identity.name.end(), bytes.begin() + kNameOffset);
     sealRecord(bytes, 0, kIdentityBytes);
     if (identity.checksum) byteorder::store_le16(&bytes[4], *identity.checksum);
+    if (memorySize == 0) bytes.pop_back();
     return bytes;
+}
+
+std::vector<std::uint8_t> readImage(TokenReader& reader, std::size_t memorySize) {
+    ImageContent content;
+    while (!reader.atEnd() && reader.peek() != "end") {
+        if (reader.accept("identity")) {
+            readIdentity(reader, content.identity);
+        } else if (reader.accept("record")) {
+            content.records.push_back(readRecord(reader));
+        } else if (reader.accept("no-end-mark")) {
+            content.endMark = false;
+        } else {
+            reader.fail("unknown statement " + reader.take().text);
+        }
+    }
+    try {
+        return writeImage(content, memorySize);
+    } catch (const std::runtime_error& failure) {
+        reader.fail(failure.what());
+    }
 }
 
 std::vector<std::uint8_t> readImage(const std::string& text, std::size_t memorySize) {
@@ -229,6 +226,20 @@ CheckReport checkImage(std::span<const std::uint8_t> image) {
     }
     fault("no end mark before the total length");
     return report;
+}
+
+std::vector<std::span<const std::uint8_t>> recordsOfType(std::span<const std::uint8_t> image, std::uint16_t type) {
+    std::vector<std::span<const std::uint8_t>> records;
+    if (!checkImage(image).sound) return records;
+    const std::size_t limit = std::min<std::size_t>({byteorder::load_le32(&image[8]), image.size(), kImageBytes});
+    for (std::size_t offset = kIdentityBytes; offset + kRecordHeaderBytes <= limit;) {
+        const std::uint16_t recordType = byteorder::load_le16(&image[offset]);
+        const std::uint16_t length = byteorder::load_le16(&image[offset + 2]);
+        if (recordType == kEndType) break;
+        if (recordType == type) records.push_back(image.subspan(offset, length));
+        offset += length;
+    }
+    return records;
 }
 
 std::string describeImage(std::span<const std::uint8_t> image) {

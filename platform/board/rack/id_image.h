@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,38 @@ namespace board::idimage {
 inline constexpr std::size_t kIdentityBytes = 44;
 inline constexpr std::size_t kImageBytes = 8192;
 inline constexpr std::uint16_t kEndType = 0xFFFF;
+
+// What an image holds, as the statements describe it. The optional fields
+// override what the writer would compute, to make broken images on purpose.
+struct RecordContent {
+    std::uint16_t type = 0;
+    std::vector<std::uint8_t> data;
+    std::optional<std::uint16_t> length;
+    std::optional<std::uint16_t> checksum;
+};
+
+struct IdentityContent {
+    std::uint16_t type = 2;
+    std::uint32_t order = 0;
+    std::uint8_t variant = 0;
+    std::string name;  // 13 characters at most
+    std::optional<std::uint32_t> total;
+    std::optional<std::uint16_t> length;
+    std::optional<std::uint16_t> checksum;
+};
+
+struct ImageContent {
+    IdentityContent identity;
+    std::vector<RecordContent> records;
+    bool endMark = true;
+};
+
+// The image of the content: a memory of `memorySize` bytes (blank bytes
+// 0xFF behind the chain), or, with a size of 0, the chain's bytes alone
+// (as files hold it; an odd-length last record is then summed with a zero
+// byte behind it). Throws std::runtime_error when the content does not fit
+// the memory.
+std::vector<std::uint8_t> writeImage(const ImageContent& content, std::size_t memorySize);
 
 // Reads statements up to a word `end` that closes no record (left for the
 // caller) or the end of the text, and answers the memory of `memorySize`
@@ -52,5 +85,10 @@ struct CheckReport {
 // Checks the identity, every record's checksum and length, the chain's
 // place in the image and its end mark.
 CheckReport checkImage(std::span<const std::uint8_t> image);
+
+// The records of `type` in chain order, each from its type field on (the
+// offsets a driver reads are from there), in an image that checks; none
+// in one that does not, as a driver finds no calibration there.
+std::vector<std::span<const std::uint8_t>> recordsOfType(std::span<const std::uint8_t> image, std::uint16_t type);
 
 }  // namespace board::idimage

@@ -83,6 +83,8 @@ RackDescription readRack(std::string_view text) {
             rack.dcConverter = readDcConverter(reader);
         } else if (reader.accept("byte-bus")) {
             rack.analogModules.push_back(readAnalogModule(reader));
+        } else if (reader.accept("test-generator")) {
+            rack.testGenerator = readTestGenerator(reader);
         } else {
             reader.fail("unknown statement " + reader.take().text);
         }

@@ -19,6 +19,9 @@
 //     channels 1500 1200 ...                  # the ten status channels
 //     battery 0x21 0x30 ...                   # the 14 battery frame bytes
 //   end
+//   test-generator ... end                    # the PRESELECTOR's test generator
+//                                             # when it is not a sound one (see
+//                                             # test_generator.h)
 //   byte-bus frontend-1                       # an analog module's devices on
 //     adc 24000 24000 ...                     # the byte bus, and the raw words
 //   end                                       # its monitor ADC reads on
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "platform/board/analog/analog_module_devices.h"
+#include "platform/board/dsp/test_generator.h"
 
 namespace board {
 
@@ -65,6 +69,7 @@ struct RackDescription {
     std::uint32_t backupBatteryMillivolts = 3000;
     std::optional<DcConverterReport> dcConverter;
     std::vector<AnalogModuleReport> analogModules;
+    TestGeneratorDescription testGenerator;
 };
 
 // Throws DescriptionError (with the line) for a description it cannot read.

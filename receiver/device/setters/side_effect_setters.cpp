@@ -129,7 +129,10 @@ void CDevice::SetAntennaNames(const char* text, std::int16_t element, CReceiverL
     std::array<char, kAntennaNameLength + 1> name{};
     std::strncpy(name.data(), text, kAntennaNameLength);
     SanitizeLabel(name.data(), name.size(), true);
-    const bool taken = FindAntennaByName(*this, name.data()) >= 0;
+    // The search cuts the blanks of the text it is given; the name is
+    // stored with them.
+    std::array<char, kAntennaNameLength + 1> sought = name;
+    const bool taken = FindAntennaByName(*this, sought.data()) >= 0;
     if (result != nullptr) *result = taken ? -1 : 0;
     if (taken || !storeText(PAR_ANTENNA_NAMES, name.data(), element, name.size(), kStoreOnly)) return;
     std::int16_t scratch = 0;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "links/file_store/file_store.h"
 #include "platform/byteorder/byte_order.h"
@@ -32,10 +31,7 @@ constexpr std::uint16_t kGivenUp = 2;
 constexpr std::uint16_t kSkipped = 0xFFFF;
 constexpr std::uint32_t kFrequencyBytes = 4;
 
-links::CFileVolume* writableVolume() {
-    links::CFileStore* store = links::TheFileStore();
-    return store != nullptr ? store->Writable() : nullptr;
-}
+links::CFileVolume* writableVolume() { return links::TheFileStore().Writable(); }
 
 StatusRecord createFailure(std::int32_t answer) {
     switch (answer) {
@@ -59,7 +55,7 @@ std::int32_t CCommandExecutor::ExecuteBlock(std::int16_t id, std::uint16_t*, std
         blockError_ = {};
     }
     if (continued == kGivenUp) {
-        if (id == kFileData && writableVolume() != nullptr) request().SetFileCommand(0);
+        releaseFileMark();
         result = ScpiFailure(ScpiError::invalidBlockData);
         return 2;
     }
@@ -140,7 +136,8 @@ std::int32_t CCommandExecutor::takeMemoryContentsBlock(char*& input, std::uint16
 }
 
 // MMEMory:DATA name,#...: the first piece creates the file, the others
-// are appended to it, all while the writable volume is marked busy.
+// are appended to it, all while the writable volume is marked busy for
+// this session. The mark goes when the block ends or a piece fails.
 std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remaining, std::uint16_t continued,
                                              StatusRecord& result) {
     links::CFileVolume* volume = writableVolume();
@@ -150,8 +147,8 @@ std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remain
     }
     const char* name = response_.data();
     if (continued == kFirstPiece) {
-        request().SetFileCommand(1);
-        if (Commit().errorIndex != 0) {
+        takeFileMark();
+        if (!holdsFileMark_) {
             result = ScpiFailure(ScpiError::massStorageError, UserText::fileSystemBusy);
             return 2;
         }
@@ -159,13 +156,12 @@ std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remain
         const std::uint32_t taken = consumeBlockPiece(input, remaining);
         const std::int32_t created = volume->Create(name, data, taken);
         if (created == links::CreateResult::created && blockBytesExpected_ > 0) return 1;
-        request().SetFileCommand(0);
-        result = Commit();
+        result = releaseFileMark();
         if (created != links::CreateResult::created) result = createFailure(created);
         return result.errorIndex == 0 ? 0 : 2;
     }
     if (!volume->IsBusy()) {
-        request().SetFileCommand(0);
+        releaseFileMark();
         result = ScpiFailure(ScpiError::massStorageError, UserText::fileSystemBusy);
         return 2;
     }
@@ -175,7 +171,7 @@ std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remain
     if (appended != links::AppendResult::appended) {
         result = ScpiFailure(appended == links::AppendResult::noSpace ? ScpiError::mediaFull : ScpiError::executionError);
     }
-    if (appended != links::AppendResult::appended || blockBytesExpected_ == 0) request().SetFileCommand(0);
+    if (appended != links::AppendResult::appended || blockBytesExpected_ == 0) releaseFileMark();
     if (result.errorIndex != 0) return 2;
     return blockBytesExpected_ > 0 ? 1 : 0;
 }
@@ -187,18 +183,15 @@ std::int32_t CCommandExecutor::takeFileBlock(char*& input, std::uint16_t& remain
 std::int32_t CCommandExecutor::takeVolumeImageBlock(char*& input, std::uint16_t& remaining, bool first,
                                                     StatusRecord& result) {
     links::CFileVolume* volume = writableVolume();
-    if (volume == nullptr || (first && blockBytesExpected_ > volume->Image().size())) {
+    if (volume == nullptr || (first && blockBytesExpected_ > volume->ImageSize())) {
         result = ScpiFailure(ScpiError::executionError);
         return 2;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(input);
     const std::uint32_t taken = consumeBlockPiece(input, remaining);
-    {
-        std::lock_guard guard(volume->Lock());
-        const bool busy = volume->IsBusy();
-        volume->WriteAt(data, blockPosition_, taken);
-        volume->SetBusy(busy);
-    }
+    const bool busy = volume->IsBusy();
+    volume->WriteAt(data, blockPosition_, taken);
+    volume->SetBusy(busy);
     blockPosition_ += taken;
     if (blockBytesExpected_ > 0) return 1;
     volume->Repack();

@@ -95,9 +95,7 @@ bool CCommandExecutor::executeOnOff(std::int16_t id, std::uint16_t suffix, std::
     case 22: queued.SetKeyboardLock(on); return true;
     case 24: queued.SetSpeaker(on); return true;
     case kSerialByteEscape:
-        if (listener_->GetReader() == nullptr || listener_->GetReader()->GetSerialChannel() == nullptr) {
-            result = ScpiFailure(ScpiError::settingsConflict);
-        }
+        setByteEscaping(value, result);
         return true;
     case 80: queued.SetContinuous(on); return true;
     case 121: queued.SetDisplayEnable(on != 0 ? 0 : 1); return true;

@@ -2,7 +2,6 @@
 // volumes and the erasing of the writable one.
 
 #include <cstdio>
-#include <mutex>
 
 #include "links/file_store/file_store.h"
 #include "receiver/request/param_request.h"
@@ -19,50 +18,37 @@ receiver::StatusRecord fileSystemBusy() { return ScpiFailure(ScpiError::massStor
 
 // MMEMory:INITialize and MMEMory:KILL. The writable volume is erased only
 // while this session holds the volume's busy mark, which the commit of
-// file command 1 sets, and under the volume's lock; a refused mark means
-// another file command holds the volume, which is then neither erased
-// nor released.
+// file command 1 sets; a refused mark means another file command holds
+// the volume, which is then neither erased nor released. Files that are
+// open meanwhile read nothing more.
 void CCommandExecutor::eraseWritableVolume(receiver::StatusRecord& result) {
-    request().SetFileCommand(1);
-    result = Commit();
-    if (result.errorIndex != 0) {
+    const receiver::StatusRecord marked = takeFileMark();
+    if (!holdsFileMark_) {
+        result = unreported(marked);
         return;
     }
-    const links::CFileStore* store = links::TheFileStore();
-    if (links::CFileVolume* volume = store != nullptr ? store->Writable() : nullptr) {
-        std::unique_lock lock(volume->Lock(), std::try_to_lock);
-        if (lock.owns_lock()) {
-            volume->Erase();
-            volume->SetBusy(false);
-        } else {
-            result = fileSystemBusy();
-        }
-    }
-    request().SetFileCommand(0);
+    links::TheFileStore().DeleteByIndex(links::kWritableVolume, links::kClearWholeVolume);
+    releaseFileMark();
 }
 
 // MMEMory:CATalog?: the bytes used and free, then every file of the
 // built-in volume and of the writable one with its name, type and size.
 void CCommandExecutor::answerFileCatalogue(receiver::StatusRecord& result) {
     char* const text = response_.data();
-    const links::CFileStore* store = links::TheFileStore();
-    if (store == nullptr) {
-        respond("0,0");
-        return;
-    }
+    const links::CFileStore& store = links::TheFileStore();
     for (std::int32_t number : {links::kBuiltInVolume, links::kWritableVolume}) {
-        const links::CFileVolume* volume = store->Volume(number);
+        const links::CFileVolume* volume = store.Volume(number);
         if (volume != nullptr && volume->IsBusy()) {
             result = fileSystemBusy();
             return;
         }
     }
-    std::snprintf(text, response_.size(), "%d,%d", static_cast<int>(store->GetUsedBytes()),
-                  static_cast<int>(store->GetFreeBytes()));
+    std::snprintf(text, response_.size(), "%d,%d", static_cast<int>(store.GetUsedBytes()),
+                  static_cast<int>(store.GetFreeBytes()));
     respond(text);
     for (std::int32_t number : {links::kBuiltInVolume, links::kWritableVolume}) {
-        for (std::size_t index = 0;; ++index) {
-            const std::optional<links::FileDirectoryEntry> entry = store->GetEntry(number, index);
+        for (std::int32_t index = 0;; ++index) {
+            const std::optional<links::FileDirectoryEntry> entry = store.GetEntry(number, index);
             if (!entry) {
                 break;
             }

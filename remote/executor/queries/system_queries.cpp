@@ -86,15 +86,14 @@ bool CCommandExecutor::answerSystemQuery(std::int16_t id, receiver::StatusRecord
     case 32: writeAddress(*device_, &CDevice::GetPppAddress, text); break;
     case 33: respond(textOf(kBaudTexts, device_->GetSerialBaud())); return true;
     case 34: respond(device_->GetSerialBits() != 0 ? "8" : "7"); return true;
-    case 35: {
+    case 35:
         // The byte-escape switch belongs to a serial session's port.
-        const CSessionReaderBase* reader = listener_->GetReader();
-        if (reader == nullptr || reader->GetSerialChannel() == nullptr) {
+        if (const links::CSerialPort* port = serialChannel(); port != nullptr) {
+            respond(port->escaping != 0 ? "1" : "0");
+        } else {
             result = ScpiFailure(ScpiError::settingsConflict);
-            return true;
         }
-        return false;
-    }
+        return true;
     case 40: respond(device_->GetSerialStopBits() != 0 ? "2" : "1"); return true;
     case 41:
         if (device_->GetSerialHandshake() == kRtsHandshake) {

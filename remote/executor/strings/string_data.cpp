@@ -201,11 +201,11 @@ void CCommandExecutor::answerMeasuredValue(const char* name, StatusRecord& resul
 }
 
 // TRACe:UDP: the destination's address comes first and starts a new
-// request; the FLAG commands take flag names after the port, and the last
-// of them queues the request.
+// request; the FLAG commands take flag names after the port (the
+// measurement functions a datagram carries and the five option flags),
+// and the last of them queues the request.
 void CCommandExecutor::setUdpTraceString(std::int16_t id, std::uint16_t position, const char* text, char separator,
                                          StatusRecord& result) {
-    constexpr std::uint32_t kFlagBits = ~kMeasurementFunctionMask;
     const bool takesFlags = id == 96 || id == 97 || id == 100 || id == 101;
     if (position == 1) {
         std::uint32_t address = 0;
@@ -217,7 +217,7 @@ void CCommandExecutor::setUdpTraceString(std::int16_t id, std::uint16_t position
         return;
     }
     const std::uint32_t flag = takesFlags ? TextToFunctionOrFlag(text) : 0;
-    if (position <= 2 || (flag & kFlagBits) == 0) {
+    if (position <= 2 || flag == 0) {
         result = ScpiFailure(ScpiError::invalidStringData);
         return;
     }

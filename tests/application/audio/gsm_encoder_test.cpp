@@ -179,5 +179,29 @@ TEST_F(GsmEncoderTest, TheLongTermPredictorFindsThePitchPeriod) {
     });
 }
 
+// The coded blocks of a fixed input: voiced-like speech under a little
+// seeded noise, twenty frames into ten blocks, pinned by their bytes'
+// 64-bit FNV-1a hash, so that a faster encoder is known to code the same.
+TEST_F(GsmEncoderTest, TheBlocksOfAFixedInputStayAsTheyWere) {
+    std::vector<std::int16_t> samples = voiced(20, 57, 9000);
+    std::uint32_t state = 12345;
+    for (std::int16_t& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<std::int16_t>(sample + static_cast<std::int16_t>((state >> 16) % 401) - 200);
+    }
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    inReceiver([&] {
+        const std::vector<GsmFrameParameters> frames = encode(samples);
+        ASSERT_EQ(frames.size(), 20u);
+        for (std::size_t f = 0; f < frames.size(); f += 2) {
+            std::vector<std::uint8_t> block(kSpeechPairBytes, 0);
+            CGsmEncoder::PackFirstFrame(block.data(), frames[f]);
+            CGsmEncoder::PackSecondFrame(block.data(), frames[f + 1]);
+            for (const std::uint8_t byte : block) hash = (hash ^ byte) * 0x100000001B3ull;
+        }
+    });
+    EXPECT_EQ(hash, 0xD43CD56201E978B2ull);
+}
+
 }  // namespace
 }  // namespace application

@@ -17,8 +17,12 @@ constexpr CallIdentifier kMenuGoTo{29, 22};
 const StoredAnswerAddress kToCode = storedAnswerAddress(kCodeGetAnswer, 0, 0);
 const Bytes kAnswer(kToCode.begin(), kToCode.end());
 
+// Reserved first: GCC 12's optimiser otherwise reports the insert as a copy
+// out of bounds (a false -Warray-bounds).
 Bytes menuOrder() {
-    Bytes order{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00};
+    Bytes order;
+    order.reserve(12 + kAnswer.size());
+    order.assign({0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00});
     order.insert(order.end(), kAnswer.begin(), kAnswer.end());
     order.push_back(0x03);
     return order;

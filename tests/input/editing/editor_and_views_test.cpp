@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "input/editing/editor.h"
-#include "input/editing/numview.h"
-#include "input/editing/textview.h"
+#include "input/views/numview.h"
+#include "input/views/textview.h"
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {
@@ -51,7 +51,9 @@ TEST_F(StartupModulesTest, TextviewInitAndInstall) {
         {"view 5", textview_install, 5, kNoArgument, kDone},
         {"view 5 again", textview_install, 5, kNoArgument, TextviewCode::alreadyInstalled},
         {"all others", textview_install, kWholeModule, kNoArgument, kDone},
-        {"get view", textviewDescriptor.slots[6], 0, kNoArgument, TextviewCode::noOperation},
+        {"remove view 5", textview_remove, 5, kNoArgument, kDone},
+        {"remove view 5 again", textview_remove, 5, kNoArgument, TextviewCode::notInstalledToRemove},
+        {"undefined slot", textviewDescriptor.slots[3], 0, kNoArgument, TextviewCode::noOperation},
     });
     EXPECT_EQ(textviewDescriptor.highestMethod, 7);
 }
@@ -72,14 +74,18 @@ TEST_F(StartupModulesTest, NumviewInitInstallAndLoadString) {
         {"load for a view", numview_loadString, 0, kNoArgument, NumviewCode::instanceNotWhole},
         {"load with argument", numview_loadString, kWholeModule, 0, NumviewCode::argumentNotNone},
         {"load", numview_loadString, kWholeModule, kNoArgument, kDone},
-        {"print number", numviewDescriptor.slots[8], 0, kNoArgument, NumviewCode::noOperation},
+        {"undefined slot", numviewDescriptor.slots[4], 0, kNoArgument, NumviewCode::noOperation},
     });
     EXPECT_EQ(numviewDescriptor.highestMethod, 11);
-    for (std::size_t format = 0; format < kNumberFormats; ++format) {
-        const LoadedCharacters& loaded = numview_loadedCharacters(format);
-        EXPECT_TRUE(loaded.loaded);
-        EXPECT_EQ(std::string(loaded.digits.data(), loaded.digits.size()), "0123456789");
-        EXPECT_EQ(std::string(loaded.special.data(), loaded.special.size()), format == 0 ? "+-+-. e  0" : "+-+-. e 00");
+    // Views 61 and 62 print in format 0 and 1.
+    for (const Instance view : {Instance{61}, Instance{62}}) {
+        std::array<char, 10> digits{};
+        std::array<char, 10> special{};
+        GetViewRequest request{nullptr, digits.data(), 0, 10, special.data(), nullptr};
+        ASSERT_EQ(numview_getView(view, argumentOf(&request)), kHandedBack);
+        EXPECT_EQ(request.digitCount, 10);
+        EXPECT_EQ(std::string(digits.data(), digits.size()), "0123456789");
+        EXPECT_EQ(std::string(special.data(), special.size()), view == 61 ? "+-+-. e  0" : "+-+-. e 00");
     }
 }
 
@@ -88,7 +94,11 @@ TEST_F(StartupModulesTest, NumviewLoadStringRefusesBadDigitsAndTakesLongSpecialT
     FakeText::texts[5] = "%[V0].";
     ASSERT_EQ(numview_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), kDone);
-    EXPECT_EQ(numview_loadedCharacters(0).special[4], 0) << "a decimal point of more than one character";
+    std::array<char, 10> special{};
+    GetViewRequest request{nullptr, nullptr, 0, 0, special.data(), nullptr};
+    ASSERT_EQ(numview_install(61, kNoArgument), kDone);
+    ASSERT_EQ(numview_getView(61, argumentOf(&request)), kHandedBack);
+    EXPECT_EQ(special[4], 0) << "a decimal point of more than one character";
 
     FakeText::texts[0] = "012345678";
     EXPECT_EQ(numview_loadString(kWholeModule, kNoArgument), NumviewCode::badFormat);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/sequences/notice_tables.h"
-#include "graphics/drawing/graphic_info.h"
+#include "graphics/draw/graphic_info.h"
 #include "input/notice/notice.h"
 #include "input/notice/notice_table_checks.h"
 #include "kernel/sequences/stored_answer_address.h"

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "input/editing/view_parse_requests.h"
+#include "input/views/view_parse_requests.h"
 #include "kernel/core/translator.h"
 #include "tests/input/text_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
-namespace {
+namespace serial_channel_test {
 
 namespace Code = SerialChannelCode;
 namespace Operation = SerialOperation;
@@ -160,5 +160,5 @@ TEST_F(SerialChannelTest, OpenWithoutTheDeviceInTheRegistryFails) {
     runClient(false, [&] { EXPECT_EQ(open(), Code::noDevice); });
 }
 
-}  // namespace
+}  // namespace serial_channel_test
 }  // namespace kernel::testing

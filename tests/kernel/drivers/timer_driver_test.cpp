@@ -8,7 +8,7 @@
 #include "tests/kernel/driver_fixture.h"
 
 namespace kernel::testing {
-namespace {
+namespace timer_driver_test {
 
 namespace Code = TimerCode;
 
@@ -159,5 +159,5 @@ TEST_F(TimerDriverTest, AFailedPostIsMadeAgainAtTheNextTick) {
     });
 }
 
-}  // namespace
+}  // namespace timer_driver_test
 }  // namespace kernel::testing

@@ -4,7 +4,7 @@
 #include "tests/kernel/sequence_fixture.h"
 
 namespace kernel::testing {
-namespace {
+namespace sequence_timing_test {
 
 using Element = SequenceImage<128>;
 
@@ -101,5 +101,5 @@ INSTANTIATE_TEST_SUITE_P(Slices, SequenceYieldTest,
                              return std::string(param.param.name);
                          });
 
-}  // namespace
+}  // namespace sequence_timing_test
 }  // namespace kernel::testing

@@ -1,7 +1,7 @@
 #include "tests/kernel/sequence_fixture.h"
 
 namespace kernel::testing {
-namespace {
+namespace stored_sequence_test {
 
 using Calls = std::vector<RecordedCall>;
 using Element = SequenceImage<256>;
@@ -331,5 +331,5 @@ TEST_F(CodeTest, StartVariantsTakeTheirAnswerAddressFromTheirRecords) {
     EXPECT_EQ(starterAnswers[1].tag, 22);
 }
 
-}  // namespace
+}  // namespace stored_sequence_test
 }  // namespace kernel::testing

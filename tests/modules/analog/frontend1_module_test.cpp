@@ -13,7 +13,7 @@
 #include "platform/ose/ose_host.h"
 
 namespace modules::testing {
-namespace {
+namespace frontend1_module_test {
 
 struct ReferenceTuning {
     std::uint32_t frequency;
@@ -445,5 +445,5 @@ TEST_F(Frontend1Test, TheTuningVoltageCheckComparesTheAdcWithThePretune) {
     });
 }
 
-}  // namespace
+}  // namespace frontend1_module_test
 }  // namespace modules::testing

@@ -8,7 +8,7 @@
 #include "modules/analog/frontend2_module.h"
 
 namespace modules::testing {
-namespace {
+namespace frontend2_module_test {
 
 const char* const kIdentity = "identity order 40410050 variant %d name \"FRONTEND2\" ";
 const char* const kTestPoints =
@@ -124,5 +124,5 @@ TEST_F(Frontend2Test, TheTestPointsPassWithTheModulesReadings) {
     EXPECT_EQ(frontend.GetStatus(), (receiver::StatusRecord{59, 44, 0}));
 }
 
-}  // namespace
+}  // namespace frontend2_module_test
 }  // namespace modules::testing

@@ -9,7 +9,7 @@
 #include "modules/dsp/if_section_variants.h"
 
 namespace modules::testing {
-namespace {
+namespace scene_measurement_test {
 
 constexpr std::array<std::uint32_t, 43> kLevelTable{};
 constexpr std::uint32_t kRow50Khz = 9;
@@ -144,5 +144,5 @@ TEST_F(SceneMeasurementTest, ProcessorTimedLevelsArriveOnePerMeasurementTime) {
     });
 }
 
-}  // namespace
+}  // namespace scene_measurement_test
 }  // namespace modules::testing

@@ -311,6 +311,7 @@ protected:
         SetRemoteDriverServices(&services_);
     }
     ~RemoteTest() override {
+        SetRemoteDriverServices(nullptr);
         ose::host::bios_uninstall("SCCUART");
         ose::host::bios_uninstall("SCCETH");
     }

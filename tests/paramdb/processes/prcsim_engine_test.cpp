@@ -9,7 +9,7 @@
 #include "tests/paramdb/prcsim_fixture.h"
 
 namespace paramdb::testing {
-namespace {
+namespace prcsim_engine_test {
 
 // Processes of the ROM table used below, by the body slot they run.
 constexpr std::int16_t kAnswerAtOnce = 1;         // PAR_REMOTE_INTERFACE
@@ -403,5 +403,5 @@ TEST_F(PrcsimEngineTest, QueueEventsNameTheirProcessInTheEntrysLowHalf) {
     EXPECT_TRUE(FakeStore::results.empty());
 }
 
-}  // namespace
+}  // namespace prcsim_engine_test
 }  // namespace paramdb::testing

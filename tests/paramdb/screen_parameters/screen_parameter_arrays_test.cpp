@@ -11,10 +11,6 @@ namespace {
 
 using detail::ElementRange;
 
-constexpr std::uint8_t kInt32 = 0;
-constexpr std::uint8_t kFixed = 2;
-constexpr std::uint8_t kInt16 = 3;
-
 class ScreenParameterArrays : public ScreenParameterTest {
 protected:
     template <typename T>

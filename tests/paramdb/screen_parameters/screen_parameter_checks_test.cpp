@@ -12,12 +12,10 @@
 #include "tests/paramdb/screen_parameter_fixture.h"
 
 namespace paramdb::testing {
-namespace {
+namespace screen_parameter_checks_test {
 
 constexpr std::int16_t kDbuV = 37;
 constexpr std::int16_t kDbmV = 38;
-constexpr std::uint8_t kInt16 = 3;
-constexpr std::uint8_t kDouble = 1;
 
 class ScreenParameterChecks : public ScreenParameterTest {
 protected:
@@ -282,5 +280,5 @@ TEST_F(ScreenParameterChecks, ConvertParameterConvertsTheStoredValuesIntoTheNewU
     });
 }
 
-}  // namespace
+}  // namespace screen_parameter_checks_test
 }  // namespace paramdb::testing

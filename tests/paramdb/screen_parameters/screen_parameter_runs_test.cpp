@@ -10,8 +10,6 @@
 namespace paramdb::testing {
 namespace {
 
-constexpr std::uint8_t kInt16 = 3;
-
 template <typename T, std::size_t N>
 std::array<T, N> valuesOf(std::int16_t p) {
     std::array<T, N> values{};

@@ -8,8 +8,6 @@
 namespace paramdb::testing {
 namespace {
 
-constexpr std::uint8_t kInt16 = 3;
-
 // Values as the store's messages carry them: big-endian.
 template <typename T>
 std::vector<std::uint8_t> bigEndian(std::initializer_list<T> values) {

@@ -14,11 +14,8 @@
 #include "tests/paramdb/userbase_fixture.h"
 
 namespace paramdb::testing {
-namespace {
+namespace merged_checks_test {
 
-constexpr std::uint8_t kInt16 = 3;
-constexpr std::uint8_t kDouble = 1;
-constexpr std::uint8_t kText = 4;
 constexpr std::int16_t kPlainArray = 2;  // ten i16 elements, no unit
 
 struct Refusal {
@@ -163,5 +160,5 @@ TEST_F(UserbaseMergedChecks, StartUpStepsTakenOutOfOrderLeaveTheSystemStateAlone
     });
 }
 
-}  // namespace
+}  // namespace merged_checks_test
 }  // namespace paramdb::testing

@@ -11,7 +11,7 @@
 #include "tests/paramdb/userbase_fixture.h"
 
 namespace paramdb::testing {
-namespace {
+namespace nonvolatile_image_test {
 
 using kernel::argumentOf;
 
@@ -301,5 +301,5 @@ TEST_F(NonvolatileDeferredSaveTest, ChangesWithinTheDelayAreWrittenOnceMerged) {
               (std::vector<std::uint32_t>{2, 0, 0, 0, 3, 0, 0, 0, 0, 1}));
 }
 
-}  // namespace
+}  // namespace nonvolatile_image_test
 }  // namespace paramdb::testing

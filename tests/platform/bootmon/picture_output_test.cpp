@@ -1,11 +1,14 @@
 #include "platform/bootmon/picture_output.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/temporary_folder.h"
 
@@ -31,6 +34,28 @@ TEST(PictureOutput, APbmFileShowsLitPixelsWhiteAndDarkOnesBlack) {
     EXPECT_EQ(contents.substr(0, header.size()), header);
     EXPECT_EQ(static_cast<std::uint8_t>(contents[header.size()]), 0x40);
     EXPECT_EQ(contents.find_first_not_of('\0', header.size() + 1), std::string::npos);
+}
+
+TEST(PictureOutput, APngFileShowsLitPixelsWhiteAndDarkOnesBlack) {
+    const test_support::TemporaryFolder folder("picture_output");
+    const auto path = folder / "picture.png";
+    bootmon::write_png_file(path, lit_picture_with_dark_pixel(9, 2));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    ASSERT_EQ(image.width, 240u);
+    ASSERT_EQ(image.height, 64u);
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> grey(240 * 64);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, grey.data(), 240, nullptr), 0) << image.message;
+    std::vector<std::uint8_t> expected(240 * 64, 0xFF);
+    expected[2 * 240 + 9] = 0x00;
+    EXPECT_EQ(grey, expected);
+}
+
+TEST(PictureOutput, AFileThatCannotBeWrittenIsReported) {
+    EXPECT_THROW(bootmon::write_png_file("/nonexistent-folder/picture.png", bootmon::Picture{}), std::runtime_error);
 }
 
 TEST(PictureOutput, TextShowsEachTwoByFourPixelsAsOneBrailleCell) {

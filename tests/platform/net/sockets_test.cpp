@@ -178,6 +178,64 @@ TEST_F(Sockets, AWaitingReceiveHoldsUpNoOtherProcess) {
     EXPECT_EQ(order, (std::vector<std::string>{"worker done", "late\n"}));
 }
 
+// A process killed while it waits in a socket call unwinds at once: what
+// holds its socket closes it, and nothing waits for the peer.
+TEST_F(Sockets, AProcessKilledInASocketCallUnwindsAndClosesItsSocket) {
+    struct Closer {
+        Socket s;
+        ~Closer() { close(s); }
+    };
+    std::vector<std::string> order;
+    int openWhileWaiting = 0;
+    const ose::PROCESS reader = spawn("reader", 5, [&] {
+        const Closer listening{listenOnFirmwarePort(false)};
+        client = std::thread([&] { TcpClient peer(hostPort); peer.readFor(2000); });
+        const Closer connection{accept(listening.s, nullptr, nullptr)};
+        char byte = 0;
+        order.emplace_back("waits");
+        recv(connection.s, &byte, 1, 0);
+        order.emplace_back("received");
+    });
+    spawn("killer", 10, [&] {
+        openWhileWaiting = open_socket_count();
+        ose::kill_proc(reader);
+        order.emplace_back("killed");
+    });
+    run();
+    EXPECT_EQ(order, (std::vector<std::string>{"waits", "killed"}));
+    EXPECT_EQ(openWhileWaiting, 2);
+    EXPECT_EQ(open_socket_count(), 0);
+}
+
+// With time-outs set, a peer that says nothing, or takes nothing, cannot
+// hold a process for longer.
+TEST_F(Sockets, ReceivesAndSendsGiveUpAfterTheirTimeOuts) {
+    std::vector<int> answers;
+    std::atomic<bool> done{false};
+    spawn("server", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        client = std::thread([&] {
+            TcpClient peer(hostPort);
+            while (!done) ::usleep(1000);
+        });
+        const Socket connection = accept(listening, nullptr, nullptr);
+        const int waitMs = 50;
+        setsockopt(connection, kLevelSocket, kOptionReceiveTimeout, &waitMs, sizeof waitMs);
+        setsockopt(connection, kLevelSocket, kOptionSendTimeout, &waitMs, sizeof waitMs);
+        char byte = 0;
+        answers.push_back(recv(connection, &byte, 1, 0));
+        answers.push_back(errno_of_process());
+        const std::string block(16 << 20, 'x');
+        answers.push_back(write(connection, block.data(), static_cast<int>(block.size())) < static_cast<int>(block.size()));
+        answers.push_back(errno_of_process());
+        done = true;
+        close(connection);
+        close(listening);
+    });
+    run();
+    EXPECT_EQ(answers, (std::vector<int>{-1, kErrorWouldBlock, 1, kErrorWouldBlock}));
+}
+
 TEST_F(Sockets, ReportsTheStacksErrorNumbers) {
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in held{};

@@ -9,7 +9,7 @@
 #include "tests/receiver/device/device_fixture.h"
 
 namespace receiver::testing {
-namespace {
+namespace device_state_operations_test {
 
 // A trace sender that writes down what the receiver object hands it.
 class NotingTraceSender : public QuietTraceSender {
@@ -184,5 +184,5 @@ TEST_F(DeviceStateOperationsTest, MarkersCountsAndDwellsReadTheSameInEveryProces
     });
 }
 
-}  // namespace
+}  // namespace device_state_operations_test
 }  // namespace receiver::testing

@@ -36,7 +36,7 @@ TEST_F(LimitTableTest, EveryParameterHasItsKindSizeCountAndLimits) {
     });
 }
 
-struct Case {
+struct RangeCheckCase {
     ReceiverParameter parameter;
     std::int64_t value;  // in the parameter's kind
     std::int16_t element;
@@ -44,7 +44,7 @@ struct Case {
 };
 
 TEST_F(LimitTableTest, TheRangeCheckReadsTheValueInItsKindAndChecksTheIndexAfterIt) {
-    const std::vector<Case> cases{
+    const std::vector<RangeCheckCase> cases{
         {PAR_FREQUENCY, 10'000, 0, 0},
         {PAR_FREQUENCY, 3'000'000'000, 0, 0},
         {PAR_FREQUENCY, 9'999, 0, -1},
@@ -77,7 +77,7 @@ TEST_F(LimitTableTest, TheRangeCheckReadsTheValueInItsKindAndChecksTheIndexAfter
         {PAR_UDP_TRACE_TAGS, 0x80000000, 0, 0},
     };
     runDevice([&] {
-        for (const Case& c : cases) {
+        for (const RangeCheckCase& c : cases) {
             const auto bits = static_cast<std::uint64_t>(c.value);
             const std::uint32_t word = static_cast<std::uint32_t>(bits);
             const std::uint16_t half = static_cast<std::uint16_t>(bits);

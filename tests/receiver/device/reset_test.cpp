@@ -94,11 +94,11 @@ TEST_F(ResetTest, AntennaNamesReturnToTheirResetNamesExceptPathZero) {
     runDevice([&] {
         device.SetAntennaNames("PATH ZERO", 0, nullptr, nullptr);
         device.SetAntennaNames("LOOP", 3, nullptr, nullptr);
-        ASSERT_EQ(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP");
+        ASSERT_EQ(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP         ") << "stored padded to 13 characters";
         application.heard.clear();
         device.ResetAntennaNames();
-        EXPECT_NE(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP");
-        EXPECT_EQ(storedText(PAR_ANTENNA_NAMES, 0, 14), "PATH ZERO");
+        EXPECT_NE(storedText(PAR_ANTENNA_NAMES, 3, 14), "LOOP         ");
+        EXPECT_EQ(storedText(PAR_ANTENNA_NAMES, 0, 14), "PATH ZERO    ");
         EXPECT_NE(std::find_if(application.heard.begin(), application.heard.end(),
                                [](const Heard& h) { return h.operation.rfind("SetAntennaNames", 0) == 0; }),
                   application.heard.end());

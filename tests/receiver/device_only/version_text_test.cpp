@@ -10,14 +10,14 @@
 namespace receiver {
 namespace {
 
-struct Case {
+struct VersionCase {
     bool beta;
     std::int32_t high, low, year, month, day;
     std::string text;
 };
 
 TEST(VersionTextTest, FormatsVersionAndDateWithBlanksForZeros) {
-    for (const Case& c : std::vector<Case>{{false, 1, 23, 1999, 5, 17, "V01.23 1999-05-17"},
+    for (const VersionCase& c : std::vector<VersionCase>{{false, 1, 23, 1999, 5, 17, "V01.23 1999-05-17"},
                                            {true, 2, 0, 2001, 12, 1, "B02.00 2001-12-01"},
                                            {false, 0, 0, 1999, 5, 17, "       1999-05-17"},
                                            {false, 1, 23, 0, 0, 0, "V01.23           "},

@@ -15,7 +15,7 @@
 #include "tests/receiver/runtime/active_object_fixture.h"
 
 namespace receiver::testing {
-namespace {
+namespace timer_service_test {
 
 constexpr board::Address kTimerCommand = board::InternalRegisterBlock::kBase + board::RiscTimerTable::kTimerCommand;
 
@@ -256,5 +256,5 @@ TEST_F(TimerServiceTest, ACallbackTimerCallsItsFunctionInTheTimeServer) {
     EXPECT_EQ(calledIn, TimeServerProcess());
 }
 
-}  // namespace
+}  // namespace timer_service_test
 }  // namespace receiver::testing

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -265,8 +266,9 @@ TEST_F(UdpSubscriptionTest, APortInTheWrongPlaceIsAnInvalidSeparator) {
 }
 
 // The whole command as a session sends it: the address as string data,
-// the port, and flag names; only flag names follow the port of a FLAG
-// command, and a loose address refuses the command.
+// the port, and flag names (measurement functions and option flags alike);
+// only flag names follow the port of a FLAG command, and a loose address
+// or a name that is no flag refuses the command.
 TEST_F(UdpSubscriptionTest, AFlagCommandTakesItsAddressAndFlagNamesAsStrings) {
     withSession([&](SessionRig& rig) {
         device.SetEquipmentFlags(1, 3, nullptr);
@@ -278,12 +280,38 @@ TEST_F(UdpSubscriptionTest, AFlagCommandTakesItsAddressAndFlagNamesAsStrings) {
         EXPECT_EQ(flags.port, 5555);
         EXPECT_EQ(flags.flags, 0x00010000u | 0x40000000u);
         EXPECT_EQ((std::vector<int>{flags.deleteDestination, flags.tagRequest, flags.on}), (std::vector<int>{0, 0, 1}));
-        for (const char* refused : {"TRAC:UDP:FLAG \"10.0.0\",5555,\"CHAN\"", "TRAC:UDP:FLAG \"10.0.0.7\",5555,\"FREQ:OFFS\"",
+        for (const char* refused : {"TRAC:UDP:FLAG \"10.0.0\",5555,\"CHAN\"", "TRAC:UDP:FLAG \"10.0.0.7\",5555,\"FREQ\"",
                                     "TRAC:UDP:TAG \"10.0.0.7\",5555,\"CHAN\""}) {
             rig.ask(refused);
             EXPECT_EQ(rig.firstError(), -151) << refused;
         }
         EXPECT_EQ(sender.requests.size(), 1u);
+    });
+}
+
+// The measurement functions a datagram carries are flags as well, for
+// every FLAG command and its DEFault form.
+TEST_F(UdpSubscriptionTest, MeasurementFunctionNamesAreFlags) {
+    withSession([&](SessionRig& rig) {
+        device.SetEquipmentFlags(1, 3, nullptr);
+        const struct {
+            const char* command;
+            std::uint32_t flags;
+            int on;
+        } cases[] = {
+            {"TRAC:UDP:FLAG \"10.0.0.7\",5555,\"VOLT:AC\",\"FSTR\"", 0x00000001u | 0x00000004u, 1},
+            {"TRAC:UDP:FLAG:OFF \"10.0.0.7\",5555,\"AM\",\"FREQ:OFFS\",\"BAND\"", 0x00000008u | 0x00000002u | 0x400u, 0},
+            {"TRAC:UDP:DEF:FLAG \"10.0.0.7\",5555,\"FM:NEG\",\"OPT\"", 0x00000100u | 0x80000000u, 1},
+            {"TRAC:UDP:DEF:FLAG:OFF \"10.0.0.7\",5555,\"sense:voltage:ac\"", 0x00000001u, 0},
+        };
+        for (const auto& c : cases) {
+            sender.requests.clear();
+            rig.ask(c.command);
+            EXPECT_EQ(rig.firstError(), 0) << c.command;
+            ASSERT_EQ(sender.requests.size(), 1u) << c.command;
+            EXPECT_EQ(sender.requests[0].flags, c.flags) << c.command;
+            EXPECT_EQ(sender.requests[0].on, c.on) << c.command;
+        }
     });
 }
 
@@ -439,7 +467,7 @@ bool findFakePoint(std::uint32_t module, std::int32_t channel, receiver::TestPoi
         const FakePoint& point = kFakePoints[i];
         if (point.module != module || seen++ != channel) continue;
         found.name = {};
-        std::strncpy(found.name.data(), point.name, found.name.size());
+        std::copy_n(point.name, std::min(std::strlen(point.name), found.name.size()), found.name.begin());
         found.value = point.value;
         found.state = point.state;
         byteorder::store_le32(fakeLimits[i], 1);

@@ -14,7 +14,7 @@
 #include "tests/remote/executor/session_rig.h"
 
 namespace remote::testing {
-namespace {
+namespace queries_test {
 
 using receiver::CDevice;
 using QueriesTest = ExecutorTest;
@@ -159,7 +159,7 @@ TEST_F(QueriesTest, ListsAnswerTheirItemsOrTheirEmptyForm) {
         std::int16_t taken = 0;
         device.SetAntennaNames(paddedText<14>("ANT1").data(), 2, nullptr, &taken);
         device.SetAntennaNames(paddedText<14>("LOOP 7").data(), 5, nullptr, &taken);
-        EXPECT_EQ(rig.ask("ROUT:PATH:CAT?"), "\"ANT1\", \"LOOP 7\"");
+        EXPECT_EQ(rig.ask("ROUT:PATH:CAT?"), "\"ANT1         \", \"LOOP 7       \"") << "names keep their padding";
         EXPECT_EQ(rig.session.responses.size(), 1u) << "one response unit";
         EXPECT_EQ(rig.error(), "0,\"No error\"");
     });
@@ -303,5 +303,5 @@ TEST_F(TraceDestinationsTest, EachDestinationIsALineWithItsTagsAndFlags) {
     });
 }
 
-}  // namespace
+}  // namespace queries_test
 }  // namespace remote::testing

@@ -19,7 +19,7 @@
 #include "tests/receiver/device/device_fixture.h"
 
 namespace remote::testing {
-namespace {
+namespace lan_server_test {
 
 using net::testing::TcpClient;
 
@@ -147,5 +147,5 @@ TEST_F(LanServerTest, StaysDeafOnAPortItCannotBindAndSaysSo) {
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 
-}  // namespace
+}  // namespace lan_server_test
 }  // namespace remote::testing

@@ -1,0 +1,25 @@
+// Fuzz target: arbitrary bytes as what a web client sends, cut into pieces
+// of a size the first byte chooses, for the request head reader both web
+// servers use. Whatever arrives, the reader stays within its limits.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "links/web/http_request.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t piece = (data[0] & 0xFF) + 1u;
+    links::web::HttpRequestHead head;
+    const auto* text = reinterpret_cast<const char*>(data + 1);
+    for (std::size_t at = 0; at < size - 1; at += piece) {
+        const std::size_t length = at + piece < size - 1 ? piece : size - 1 - at;
+        if (head.Feed(text + at, length) != links::web::HttpRequestHead::State::incomplete) break;
+    }
+    if (head.Path().size() > links::web::HttpRequestHead::kPathLimit) std::abort();
+    if (!head.Path().empty() && head.Path()[0] != '/') std::abort();
+    static_cast<void>(head.Field("Origin"));
+    static_cast<void>(head.Field("Host"));
+    return 0;
+}

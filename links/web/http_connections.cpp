@@ -1,0 +1,141 @@
+#include "links/web/http_connections.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/net/host_binding.h"
+
+namespace links::web {
+
+namespace {
+
+constexpr int kBacklog = 10;
+constexpr std::size_t kReadPiece = 255;
+constexpr std::size_t kConnectionStack = 4000;
+constexpr ose::OSPRIORITY kConnectionPriority = 25;
+constexpr std::uint32_t kAnyAddress = 0;
+// What the close still reads of a client's bytes, and how long it waits
+// for each piece.
+constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
+constexpr int kDrainWaitMs = 1000;
+
+void setOption(net::Socket socket, int option, int value) {
+    net::setsockopt(socket, net::kLevelSocket, option, &value, sizeof value);
+}
+
+// The kernel's error call of the board ends the system here; the host
+// tells the operator instead, naming the host port.
+void reportFailure(const HttpServerSettings& settings, const char* call) {
+    const net::host::HostEndpoint endpoint = net::host::HostEndpointOf(kAnyAddress, settings.port);
+    std::fprintf(stderr, "firmware: %s on port %u: %s failed (error %d); the server stops\n", settings.title,
+                 static_cast<unsigned>(endpoint.port), call, net::errno_of_process());
+}
+
+// A connection's slot is free again when its process ends, however it
+// ends.
+struct SlotRelease {
+    ose::SEMAPHORE* slots;
+    ~SlotRelease() { ose::signal_sem(slots); }
+};
+
+void serveConnection(void (*serve)(HttpConnection&), ose::SEMAPHORE* slots) {
+    const SlotRelease release{slots};
+    ose::Signal* start = ose::receive(ose::any_signal);
+    const net::Socket socket = reinterpret_cast<ConnectionSignal*>(start)->socket;
+    ose::free_buf(&start);
+    HttpConnection connection(socket);
+    if (connection.ReadHead()) serve(connection);
+    connection.Close();
+}
+
+net::Socket openListener(const HttpServerSettings& settings) {
+    const net::Socket listener = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
+    if (listener == net::kNoSocket) {
+        reportFailure(settings, "socket");
+        return net::kNoSocket;
+    }
+    setOption(listener, net::kOptionReuseAddress, 1);
+    const net::SocketAddress address = net::InternetAddress(kAnyAddress, settings.port);
+    const char* failed = nullptr;
+    if (net::bind(listener, &address, sizeof address) != 0) {
+        failed = "bind";
+    } else if (net::listen(listener, kBacklog) != 0) {
+        failed = "listen";
+    }
+    if (failed == nullptr) return listener;
+    reportFailure(settings, failed);
+    net::close(listener);
+    return net::kNoSocket;
+}
+
+}  // namespace
+
+HttpConnection::~HttpConnection() {
+    if (socket_ != net::kNoSocket) net::close(socket_);
+}
+
+// The head must come whole within kHeadTimeoutMs, however it is cut.
+bool HttpConnection::ReadHead() {
+    const ose::OSTICK deadline = ose::get_ticks() + static_cast<ose::OSTICK>(kHeadTimeoutMs);
+    setOption(socket_, net::kOptionSendTimeout, kSendTimeoutMs);
+    char piece[kReadPiece + 1];
+    while (head_.GetState() == HttpRequestHead::State::incomplete) {
+        const auto left = static_cast<std::int32_t>(deadline - ose::get_ticks());
+        if (left <= 0) return false;
+        setOption(socket_, net::kOptionReceiveTimeout, left);
+        const int got = net::recv(socket_, piece, static_cast<int>(kReadPiece), 0);
+        if (got <= 0) return false;
+        head_.Feed(piece, static_cast<std::size_t>(got));
+    }
+    return head_.GetState() == HttpRequestHead::State::complete;
+}
+
+bool HttpConnection::Send(const void* data, std::size_t length) {
+    if (failed_ || socket_ == net::kNoSocket) return false;
+    const int written = net::write(socket_, data, static_cast<int>(length));
+    failed_ = written != static_cast<int>(length);
+    return !failed_;
+}
+
+void HttpConnection::Close() {
+    if (socket_ == net::kNoSocket) return;
+    net::shutdown(socket_, net::kShutdownSend);
+    setOption(socket_, net::kOptionReceiveTimeout, kDrainWaitMs);
+    char sink[1024];
+    std::size_t drained = 0;
+    while (drained < kDrainLimit) {
+        const int got = net::recv(socket_, sink, sizeof sink, 0);
+        if (got <= 0) break;
+        drained += static_cast<std::size_t>(got);
+    }
+    net::close(socket_);
+    socket_ = net::kNoSocket;
+}
+
+void ServeHttpConnections(const HttpServerSettings& settings) {
+    const net::Socket listener = openListener(settings);
+    if (listener == net::kNoSocket) return;
+    ose::SEMAPHORE* slots = ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections));
+    void (*const serve)(HttpConnection&) = settings.serve;
+    for (;;) {
+        ose::wait_sem(slots);
+        net::SocketAddress peer{};
+        int peerLength = sizeof peer;
+        const net::Socket connection = net::accept(listener, &peer, &peerLength);
+        if (connection == net::kNoSocket) {
+            reportFailure(settings, "accept");
+            net::close(listener);
+            return;
+        }
+        const ose::PROCESS process =
+            ose::create_process(ose::ProcessType::prioritized, settings.connectionName,
+                                [serve, slots] { serveConnection(serve, slots); }, kConnectionStack, kConnectionPriority);
+        ose::start(process);
+        auto* signal = reinterpret_cast<ConnectionSignal*>(ose::alloc(sizeof(ConnectionSignal), SIG_WEBSI_CONNECTION));
+        signal->socket = connection;
+        auto* sent = reinterpret_cast<ose::Signal*>(signal);
+        ose::send(&sent, process);
+    }
+}
+
+}  // namespace links::web

@@ -1,0 +1,287 @@
+// The web file server and the display-picture server of the booted
+// firmware, as a browser and curl use them, and with raw sockets for what
+// they would never send.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/files/built_in_volume.h"
+#include "links/file_store/file_store.h"
+#include "links/web/cgi_registry.h"
+#include "modules/board/lcd_frame.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/system/scpi_firmware_test.h"
+
+namespace programs::testing {
+namespace {
+
+using net::testing::TcpClient;
+
+constexpr int kWaitMs = 20000;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What a command printed on its standard output.
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The bytes of a built-in file, from the firmware's own image.
+std::string builtInFile(const std::string& name) {
+    const std::span<const std::uint8_t> image = romdata::BuiltInVolumeImage();
+    for (std::size_t entry = 0; entry < links::kDirectoryEntries; ++entry) {
+        const links::FileDirectoryEntry found = links::FileDirectoryEntry::Read(&image[entry * links::kDirectoryEntryBytes]);
+        if (name == found.name) {
+            return {image.begin() + static_cast<std::ptrdiff_t>(links::kDataOffset + found.offset),
+                    image.begin() + static_cast<std::ptrdiff_t>(links::kDataOffset + found.offset + found.size)};
+        }
+    }
+    return {};
+}
+
+class WebServersTest : public ScpiFirmwareTest {
+protected:
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(firmware.webHostPort()) + path;
+    }
+    std::string pictureUrl(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(firmware.pictureHostPort()) + path;
+    }
+    // curl's answer: the status line and header as it received them, then
+    // the body.
+    std::string curl(const std::string& arguments) const {
+        return commandOutput("curl -s -i --max-time 20 " + arguments);
+    }
+    // Sends the bytes as they stand and reads until the server closes.
+    static std::string exchange(std::uint16_t port, const std::vector<std::string>& pieces) {
+        TcpClient client;
+        if (!client.connect(port)) return "<no connection>";
+        for (const std::string& piece : pieces) {
+            client.send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string answer = client.readFor(kWaitMs / 4);
+        return client.closedByPeer(kWaitMs) ? answer : answer + "<still open>";
+    }
+    // The display frame as the driver holds it.
+    static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
+
+    test_support::TemporaryFolder folder{"web_servers_test"};
+};
+
+std::string body(const std::string& answer) {
+    const std::size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+std::string headerOf(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 4); }
+
+TEST_F(WebServersTest, ServesTheBuiltInFilesAndListsBothVolumes) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const std::string index = curl(url("/"));
+        EXPECT_EQ(headerOf(index), "HTTP/1.0 200 OK\r\nContent-type: text/html\r\nContent-length: 1144\r\n\r\n");
+        EXPECT_EQ(body(index), builtInFile("index.html"));
+        EXPECT_EQ(curl(url("/index.html?x")), index);
+
+        const std::filesystem::path jar = folder / "ovs.jar";
+        const std::string archive = commandOutput("curl -s -D - -o " + jar.string() + " " + url("/ovs.jar"));
+        EXPECT_EQ(archive, "HTTP/1.0 200 OK\r\nContent-type: application/octet-stream\r\nContent-length: 351000\r\n\r\n");
+        EXPECT_EQ(readFile(jar), builtInFile("ovs.jar"));
+        EXPECT_NE(commandOutput("/usr/bin/python3 -m zipfile -l " + jar.string()).find("README.txt"), std::string::npos);
+
+        const std::string listing = curl(url("/dir.cgi"));
+        const std::string rows = body(listing);
+        EXPECT_NE(headerOf(listing).find("Content-length: " + std::to_string(rows.size()) + "\r\n"), std::string::npos);
+        EXPECT_TRUE(rows.starts_with("Used Size: 360297 Available Size: 178957<A NAME=")) << rows.substr(0, 80);
+        EXPECT_NE(rows.find("<TD Align=left >0</TD><TD Align=left >10</TD><TD Align=left >ant05.bin</TD>"
+                            "<TD Align=left >324</TD></TR></TABLE><P>"),
+                  std::string::npos);
+
+        const std::string missing = curl("'" + url("/<script>x") + "'");
+        EXPECT_EQ(missing, "HTTP/1.0 404 Not Found\r\n\r\nFile '&lt;script&gt;x' not found on this server, sorry!\r\n");
+        EXPECT_EQ(headerOf(curl(url("/service"))), "HTTP/1.0 404 Not Found\r\n\r\n");
+    });
+}
+
+// A file stored over SCPI comes back byte for byte, is listed, and goes
+// with a POST to del.cgi; a GET or another site's POST deletes nothing.
+TEST_F(WebServersTest, AFileStoredOverScpiIsServedListedAndDeleted) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += static_cast<char>(i * 31 % 256);
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient scpi;
+        ASSERT_TRUE(firmware.connectScpi(scpi));
+        EXPECT_EQ(ask(scpi, "MMEM:DATA 'data.bin',#43000" + content + ";:MMEM:DATA 'x<b>.txt',#12ok;:SYST:ERR?"),
+                  "0,\"No error\"\r\n");
+        const std::filesystem::path downloaded = folder / "data.bin";
+        EXPECT_EQ(commandOutput("curl -s -o " + downloaded.string() + " -w '%{content_type} %{size_download}' " +
+                                url("/data.bin")),
+                  "text/html 3000");
+        EXPECT_EQ(readFile(downloaded), content);
+        const std::string listing = body(curl(url("/dir.cgi")));
+        EXPECT_NE(listing.find(">1</TD><TD Align=left >0</TD><TD Align=left >data.bin</TD><TD Align=left >3000<"),
+                  std::string::npos);
+        EXPECT_NE(listing.find(">x&lt;b&gt;.txt<"), std::string::npos);
+
+        EXPECT_EQ(curl(url("/del.cgi?0")),
+                  "HTTP/1.0 405 Method Not Allowed\r\nAllow: POST\r\nContent-type: text/html\r\nContent-length: 62\r\n"
+                  "\r\n<p><b>Could not delete file</b>: deleting takes a POST request");
+        EXPECT_TRUE(curl("-X POST -H 'Origin: http://evil.example' " + url("/del.cgi?0")).starts_with("HTTP/1.0 403"));
+        EXPECT_EQ(body(curl("-X POST " + url("/del.cgi?0"))), "<p>File deleted");
+        EXPECT_EQ(headerOf(curl(url("/data.bin"))), "HTTP/1.0 404 Not Found\r\n\r\n");
+        const std::string sameSite = "-X POST -H 'Origin: http://127.0.0.1:" + std::to_string(firmware.webHostPort()) + "' ";
+        EXPECT_EQ(body(curl(sameSite + url("/del.cgi?1"))), "<p><b>Could not delete file</b>");
+        EXPECT_EQ(body(curl(sameSite + url("/del.cgi"))), "<p><b>Could not delete file</b>");
+        EXPECT_EQ(body(curl(sameSite + url("/del.cgi?18457"))), "<p>File deleted");
+        EXPECT_EQ(ask(scpi, "MMEM:CAT?").substr(0, 13), "360297,178957");
+    });
+}
+
+// A handler process that registers a name gets its requests and answers
+// them in pieces: here, the query back, in two replies.
+void echoQueries() {
+    for (;;) {
+        ose::Signal* request = ose::receive(ose::any_signal);
+        const std::string query = reinterpret_cast<links::web::WebsiCgiRequest*>(request)->query;
+        const ose::PROCESS server = ose::sender(&request);
+        ose::free_buf(&request);
+        const std::size_t half = query.size() / 2;
+        for (const std::string& piece : {query.substr(0, half), query.substr(half)}) {
+            auto* reply = reinterpret_cast<links::web::WebsiCgiReply*>(
+                ose::alloc(static_cast<ose::OSBUFSIZE>(links::web::kCgiReplyHead + piece.size() + 1), 2));
+            reply->total = static_cast<std::uint32_t>(query.size());
+            reply->length = static_cast<std::int32_t>(piece.size());
+            reply->noHeader = 0;
+            std::memcpy(reply->data, piece.data(), piece.size());
+            auto* sent = reinterpret_cast<ose::Signal*>(reply);
+            ose::send(&sent, server);
+        }
+    }
+}
+
+TEST_F(WebServersTest, ARegisteredHandlerAnswersItsName) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        firmware.inFirmware([] {
+            const ose::PROCESS handler =
+                ose::create_process(ose::ProcessType::prioritized, "echo", echoQueries, 4096, 25);
+            ose::start(handler);
+            links::web::WebsiCgiRegister("echo.cgi", handler, 0x4242);
+        });
+        EXPECT_EQ(curl(url("/echo.cgi?hello+world")),
+                  "HTTP/1.0 200 OK\r\nContent-type: text/html\r\nContent-length: 11\r\n\r\nhello+world");
+        EXPECT_EQ(headerOf(curl(url("/other.cgi"))), "HTTP/1.0 404 Not Found\r\n\r\n");
+    });
+}
+
+// What a browser or curl would never send: heads in pieces, requests the
+// server does not answer, bytes the server does not read, clients that
+// say nothing.
+TEST_F(WebServersTest, RawConnectionsAreAnsweredOrClosedInOrder) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const std::uint16_t port = firmware.webHostPort();
+        // Silent clients hold no server: the others are answered meanwhile.
+        std::vector<std::unique_ptr<TcpClient>> silent;
+        for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<TcpClient>(port));
+        const std::string split = exchange(port, {"GE", "T /index1s.ht", "ml HTTP/1.0\r", "\nHost: x\r\n", "\r\n"});
+        EXPECT_TRUE(split.starts_with("HTTP/1.0 200 OK\r\nContent-type: text/html\r\nContent-length: 1415\r\n"))
+            << split.substr(0, 60);
+        const std::string exactRead = "GET /service.html HTTP/1.0\r\nX: " + std::string(255 - 35, 'f') + "\r\n\r\n";
+        ASSERT_EQ(exactRead.size(), 255u);
+        EXPECT_TRUE(exchange(port, {exactRead}).starts_with("HTTP/1.0 200 OK")) << "a head of one whole read";
+        EXPECT_EQ(exchange(port, {"POST /upl.cgi HTTP/1.0\r\nContent-length: 5000\r\n\r\n", std::string(5000, 'u')}), "");
+        EXPECT_EQ(exchange(port, {"HEAD / HTTP/1.0\r\n\r\n"}), "");
+        EXPECT_EQ(exchange(port, {"BREW / HTTP/1.0\r\n\r\n"}), "");
+        // Bytes the server never reads must not cost the client the answer.
+        const std::string archive = exchange(port, {"GET /ovs.jar HTTP/1.0\r\n\r\n" + std::string(200000, 'b')});
+        EXPECT_EQ(body(archive).size(), 351000u);
+    });
+}
+
+TEST_F(WebServersTest, ThePictureServerShowsTheLiveDisplay) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const std::uint16_t port = firmware.pictureHostPort();
+        const std::string small = exchange(port, {"GET / HTTP/1.0\r\n\r\n"});
+        EXPECT_EQ(small.size(), 341u);
+        EXPECT_NE(small.find("<meta http-equiv=\"refresh\" content=\"3; URL=/\">"), std::string::npos);
+        EXPECT_EQ(exchange(port, {"GET /big-picture HTTP/1.0\r\n\r\n"}).size(), 362u);
+        const std::string notFound = exchange(port, {"GET /index.html HTTP/1.0\r\n\r\n"});
+        EXPECT_EQ(notFound.size(), 274u);
+        EXPECT_TRUE(notFound.starts_with("HTTP/1.0 404 Not found\n\n"));
+        EXPECT_EQ(exchange(port, {"POST /Test.bmp HTTP/1.0\r\n\r\n"}), "");
+
+        const std::string picture = exchange(port, {"GET /Test.bmp?17 HTTP/1.0\r\n", "\r\n"});
+        ASSERT_EQ(picture.size(), 137u + 2110u);
+        EXPECT_EQ(picture.substr(0, 137),
+                  "HTTP/1.0 200 OK\nDate: Thu, 01 Dec 1994 16:00:00 GMT\nExpires: Wed, 30 Nov 1994 16:00:00 GMT\n"
+                  "Content-type: image/bmp\nContent-length: 2110\n\n");
+        const std::filesystem::path bmp = folder / "Test.bmp";
+        std::ofstream(bmp, std::ios::binary) << picture.substr(137);
+        // Python's imaging library decodes it to the frame: "1" for a set
+        // pixel, top row first.
+        const std::string decoded = commandOutput(
+            "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + bmp.string() +
+            "'); print(i.size); print(''.join('1' if i.getpixel((x, y)) == 0 else '0' for y in range(64) for x in range(240)))\"");
+        const modules::LcdFramePicture shown = frame();
+        std::string expected = "(240, 64)\n";
+        for (std::size_t y = 0; y < 64; ++y) {
+            for (std::size_t x = 0; x < 240; ++x) expected += (shown[y * 30 + x / 8] >> (7 - x % 8)) & 1 ? '1' : '0';
+        }
+        EXPECT_EQ(decoded, expected + "\n");
+    });
+}
+
+// Debian's Chromium, headless: it shows the welcome page with its links
+// to the picture server, and the display page with the picture.
+TEST_F(WebServersTest, ChromiumShowsThePagesAndThePicture) {
+    const std::string chromium = "chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
+                                 (folder / "profile").string() + " ";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const std::string dom = commandOutput("timeout 60 " + chromium + "--dump-dom " + url("/"));
+        EXPECT_NE(dom.find("href=\"http://127.0.0.1:" + std::to_string(firmware.webHostPort() + 1) + "/big-picture\""),
+                  std::string::npos)
+            << dom;
+        EXPECT_NE(dom.find("href=\"dir.cgi\""), std::string::npos);
+        const std::filesystem::path shot = folder / "display.png";
+        commandOutput("timeout 60 " + chromium + "--window-size=800,300 --screenshot=" + shot.string() + " " +
+                      pictureUrl("/big-picture"));
+        // The picture, three times as large: nine black screen pixels for
+        // every set pixel of the frame, give or take the scaling's edges.
+        const std::string black = commandOutput(
+            "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + shot.string() +
+            "').convert('L'); print(sum(1 for p in i.getdata() if p < 40))\"");
+        const modules::LcdFramePicture shown = frame();
+        long set = 0;
+        for (const std::uint8_t byte : shown) set += std::popcount(byte);
+        ASSERT_FALSE(black.empty()) << "no screenshot";
+        EXPECT_GE(std::stol(black), set * 9 * 9 / 10);
+    });
+}
+
+}  // namespace
+}  // namespace programs::testing
