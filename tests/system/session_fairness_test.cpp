@@ -18,7 +18,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace session_fairness_test {
 
 using net::testing::TcpClient;
 using Clock = std::chrono::steady_clock;
@@ -110,5 +110,5 @@ INSTANTIATE_TEST_SUITE_P(BothClocks, SessionFairnessTest,
                              return each.param == ose::host::ClockMode::fast ? "Fast" : "RealTime";
                          });
 
-}  // namespace
+}  // namespace session_fairness_test
 }  // namespace programs::testing
