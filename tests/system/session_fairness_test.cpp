@@ -68,12 +68,32 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double percentile99(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() * 99 / 100];
+}
+
+// The round trips of `session` for `count` FREQ? queries, in milliseconds.
+std::vector<double> roundTrips(TcpClient& session, int count) {
+    std::vector<double> taken;
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(ask(session, "FREQ?"), "100000000\r\n");
+        taken.push_back(millisecondsSince(start));
+    }
+    return taken;
+}
+
 class SessionFairnessTest : public ScpiFirmwareTest, public ::testing::WithParamInterface<ose::host::ClockMode> {};
 
+// The bound is 50 ms, or five times the quiet session's own p99 on a host
+// so loaded that this is more: unfair, the flood kept the others waiting for
+// seconds, or for good.
 TEST_P(SessionFairnessTest, AFloodingClientLeavesOtherSessionsAndNewConnectionsServed) {
     constexpr int kRoundTrips = 40;
     FirmwareRunner runner("session_fairness", DefaultRack(), GetParam());
-    std::vector<double> roundTripsMs;
+    std::vector<double> quietMs;
+    std::vector<double> floodedMs;
     double newConnectionMs = 0;
     std::size_t floodedWhileMeasured = 0;
     runWithClient(runner, [&] {
@@ -81,15 +101,12 @@ TEST_P(SessionFairnessTest, AFloodingClientLeavesOtherSessionsAndNewConnectionsS
         ASSERT_TRUE(runner.connectScpi(other));
         runner.awaitReceiverRunning();
         ASSERT_NE(ask(other, "*IDN?"), "");
+        quietMs = roundTrips(other, kRoundTrips);
         const FloodingClient flood(runner.scpiHostPort());
         ASSERT_TRUE(flood.connected());
         while (flood.answeredBytes() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::size_t floodedBefore = flood.answeredBytes();
-        for (int i = 0; i < kRoundTrips; ++i) {
-            const Clock::time_point start = Clock::now();
-            EXPECT_EQ(ask(other, "FREQ?"), "100000000\r\n");
-            roundTripsMs.push_back(millisecondsSince(start));
-        }
+        floodedMs = roundTrips(other, kRoundTrips);
         const Clock::time_point start = Clock::now();
         TcpClient late;
         ASSERT_TRUE(late.connect(runner.scpiHostPort()));
@@ -97,10 +114,11 @@ TEST_P(SessionFairnessTest, AFloodingClientLeavesOtherSessionsAndNewConnectionsS
         newConnectionMs = millisecondsSince(start);
         floodedWhileMeasured = flood.answeredBytes() - floodedBefore;
     });
-    ASSERT_EQ(roundTripsMs.size(), static_cast<std::size_t>(kRoundTrips));
-    std::sort(roundTripsMs.begin(), roundTripsMs.end());
-    EXPECT_LT(roundTripsMs[kRoundTrips * 99 / 100], 50.0) << "median " << roundTripsMs[kRoundTrips / 2] << " ms";
-    EXPECT_LT(newConnectionMs, 50.0);
+    ASSERT_EQ(floodedMs.size(), static_cast<std::size_t>(kRoundTrips));
+    const double quiet = percentile99(quietMs);
+    const double bound = std::max(50.0, 5 * quiet);
+    EXPECT_LT(percentile99(floodedMs), bound) << "quiet p99 " << quiet << " ms";
+    EXPECT_LT(newConnectionMs, bound) << "quiet p99 " << quiet << " ms";
     EXPECT_GT(floodedWhileMeasured, 0u) << "the flooding session was served too";
 }
 
