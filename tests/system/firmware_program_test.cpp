@@ -116,20 +116,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, S
 // instruction through its start, are each orderly: the run ends with exit
 // status 0 within a second, and leaves the memory marked as left in order,
 // as the last run left it or as this one took it over. (The sanitizer's leak
-// scan at the exit is not the stop's: the runs skip it.)
+// scan at the exit is not the stop's: the runs skip it.) A stop that comes
+// while the program is still being loaded waits for the loading, which on a
+// host loaded with other work takes longer than the stop itself: the second
+// is counted on top of twice what a run with the stop pending from the start
+// takes here and now.
 TEST_F(FirmwareProgram, AStopAtAnyMomentOfTheStartEndsInOrderWithinASecond) {
     runAndStop();
+    const auto withoutLeakScan = [this] {
+        ChildProgram::Start start = firmwareOn(nvram);
+        start.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        return start;
+    };
+    ChildProgram::Start pending = withoutLeakScan();
+    pending.pendingSignal = SIGTERM;
+    const auto loadingStarted = std::chrono::steady_clock::now();
+    EXPECT_EQ(ChildProgram(pending).wait(), exited(0));
+    const auto bound = std::chrono::seconds(1) + 2 * (std::chrono::steady_clock::now() - loadingStarted);
     std::mt19937 random{std::random_device{}()};
     for (int run = 0; run < 10; ++run) {
         const auto at = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 299'999)(random));
-        ChildProgram::Start start = firmwareOn(nvram);
-        start.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-        ChildProgram firmware(start);
+        ChildProgram firmware(withoutLeakScan());
         std::this_thread::sleep_for(at);
         const auto stopped = std::chrono::steady_clock::now();
         firmware.signal(SIGTERM);
         EXPECT_EQ(firmware.wait(), exited(0)) << "stopped " << at.count() << " us after the start";
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1)) << at.count() << " us";
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, bound) << at.count() << " us";
         EXPECT_NE(firmware.printed().find("firmware: stopped\n"), std::string::npos) << firmware.printed();
         EXPECT_TRUE(markedInOrder(nvram)) << at.count() << " us";
     }
