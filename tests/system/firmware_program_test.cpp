@@ -69,7 +69,7 @@ protected:
         ChildProgram run(firmwareOn(nvram));
         EXPECT_TRUE(run.waitForLine(kStarted)) << run.printed();
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(), exited(0));
+        EXPECT_EQ(run.wait(), exited(0)) << run.printed() << readText(errors);
         return run.printed();
     }
 
