@@ -1,64 +1,265 @@
-// SCPI round trips over loopback TCP against the whole running firmware
-// (in fast virtual time): a setting and its query in one program message,
-// and a burst of 1,000 settings in one message followed by a query. Wall
-// time, in messages and settings per second.
+// SCPI over loopback TCP against the whole running firmware, beside a plain
+// line echo server in the same run: query round trips (*IDN?, FREQ?) in real
+// time, the clock users get, with the echo server's as the reference;
+// settings apart (a retune, which waits for the synthesizer to settle, and a
+// setting of the frequency already tuned, which has nothing to wait for); and,
+// in fast virtual time, a setting with its query and bursts of 1,000 settings
+// in one program message. Wall time throughout; at the end each firmware
+// query's rate as a share of the echo server's.
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tests/system/firmware_runner.h"
 
 namespace {
 
 using net::testing::TcpClient;
+using ose::host::ClockMode;
 
-// Boots the firmware, connects one client and runs the benchmark loop on
-// the client's thread.
-template <typename Loop>
-void againstTheFirmware(benchmark::State& state, const Loop& loop) {
-    programs::testing::FirmwareRunner firmware("scpi_lan_bench");
-    firmware.run([&] {
-        TcpClient client;
-        if (!firmware.connectScpi(client)) {
-            state.SkipWithError("the SCPI server did not answer");
-            for (auto _ : state) {
-            }
+// The reference: as little as a server can do per line over the same
+// loopback TCP, written as plain C would be: a blocking read, and for every
+// line in it one write of the line back, ended by CR LF as the firmware ends
+// its answers.
+class LineEchoServer {
+public:
+    LineEchoServer() {
+        listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listening_, 4) != 0 ||
+            ::getsockname(listening_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::perror("echo server");
             return;
         }
-        loop(client);
-    });
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LineEchoServer() {
+        ::shutdown(listening_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(listening_);
+    }
+    LineEchoServer(const LineEchoServer&) = delete;
+    LineEchoServer& operator=(const LineEchoServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    void serve() const {
+        for (;;) {
+            const int connection = ::accept(listening_, nullptr, nullptr);
+            if (connection < 0) return;
+            const int one = 1;
+            ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            echoLines(connection);
+            ::close(connection);
+        }
+    }
+
+    static void echoLines(int connection) {
+        char in[4096];
+        char out[sizeof in + 1];
+        std::size_t held = 0;
+        for (;;) {
+            const ssize_t got = ::read(connection, in + held, sizeof in - held);
+            if (got <= 0) return;
+            held += static_cast<std::size_t>(got);
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < held; ++i) {
+                if (in[i] != '\n') continue;
+                const std::size_t length = i - start;
+                std::copy(in + start, in + i, out);
+                out[length] = '\r';
+                out[length + 1] = '\n';
+                if (::write(connection, out, length + 2) < 0) return;
+                start = i + 1;
+            }
+            std::copy(in + start, in + held, in);
+            held -= start;
+            if (held == sizeof in) held = 0;
+        }
+    }
+
+    int listening_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// The firmware booted in the given clock mode and kept running, on a thread
+// of its own, for every benchmark of that mode: its clients connect to it
+// over loopback as a user's would.
+class RunningFirmware {
+public:
+    explicit RunningFirmware(ClockMode clock)
+        : runner_("scpi_lan_bench", programs::DefaultRack(), clock), thread_([this] {
+              runner_.run([this] {
+                  runner_.awaitReceiverRunning();
+                  std::unique_lock lock(mutex_);
+                  running_ = true;
+                  changed_.notify_all();
+                  changed_.wait(lock, [this] { return released_; });
+              });
+          }) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return running_; });
+    }
+    ~RunningFirmware() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RunningFirmware(const RunningFirmware&) = delete;
+    RunningFirmware& operator=(const RunningFirmware&) = delete;
+
+    std::uint16_t port() const { return runner_.scpiHostPort(); }
+
+private:
+    programs::testing::FirmwareRunner runner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// One kernel runs at a time: the firmware of the other clock mode is stopped
+// before this one boots.
+std::unique_ptr<RunningFirmware> runningFirmware;
+ClockMode runningClock = ClockMode::fast;
+
+std::uint16_t firmwarePort(ClockMode clock) {
+    if (!runningFirmware || runningClock != clock) {
+        runningFirmware.reset();
+        runningClock = clock;
+        runningFirmware = std::make_unique<RunningFirmware>(clock);
+    }
+    return runningFirmware->port();
 }
 
-void SettingAndQueryRoundTrip(benchmark::State& state) {
-    againstTheFirmware(state, [&](TcpClient& client) {
-        std::uint32_t frequency = 100'000'000;
-        for (auto _ : state) {
-            frequency = frequency == 100'000'000 ? 100'001'000 : 100'000'000;
-            client.send("FREQ " + std::to_string(frequency) + ";FREQ?\n");
-            benchmark::DoNotOptimize(client.readLine());
-        }
-        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+LineEchoServer& echoServer() {
+    static LineEchoServer server;
+    return server;
+}
+
+// Sends each message of the loop and reads its one answer line.
+template <typename NextMessage>
+void roundTrips(benchmark::State& state, std::uint16_t port, NextMessage next) {
+    TcpClient client;
+    if (!client.connect(port)) {
+        state.SkipWithError("the server did not answer");
+        return;
+    }
+    for (auto _ : state) {
+        client.send(next());
+        benchmark::DoNotOptimize(client.readLine());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void EchoServerRoundTrip(benchmark::State& state, const char* query) {
+    const std::string message = std::string(query) + "\n";
+    roundTrips(state, echoServer().port(), [&] { return message; });
+}
+BENCHMARK_CAPTURE(EchoServerRoundTrip, *IDN?, "*IDN?")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EchoServerRoundTrip, FREQ?, "FREQ?")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void RealTimeQueryRoundTrip(benchmark::State& state, const char* query) {
+    const std::string message = std::string(query) + "\n";
+    roundTrips(state, firmwarePort(ClockMode::real_time), [&] { return message; });
+}
+BENCHMARK_CAPTURE(RealTimeQueryRoundTrip, *IDN?, "*IDN?")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealTimeQueryRoundTrip, FREQ?, "FREQ?")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A setting with its query in one message: between two frequencies, each
+// setting retunes and waits for the synthesizer; at one frequency nothing is
+// written and nothing waits.
+void RealTimeSettingRoundTrip(benchmark::State& state, bool retune) {
+    std::uint32_t frequency = 100'000'000;
+    roundTrips(state, firmwarePort(ClockMode::real_time), [&] {
+        if (retune) frequency = frequency == 100'000'000 ? 100'001'000 : 100'000'000;
+        return "FREQ " + std::to_string(frequency) + ";FREQ?\n";
     });
 }
-BENCHMARK(SettingAndQueryRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealTimeSettingRoundTrip, Retune, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealTimeSettingRoundTrip, SameFrequency, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void FastSettingAndQueryRoundTrip(benchmark::State& state) {
+    std::uint32_t frequency = 100'000'000;
+    roundTrips(state, firmwarePort(ClockMode::fast), [&] {
+        frequency = frequency == 100'000'000 ? 100'001'000 : 100'000'000;
+        return "FREQ " + std::to_string(frequency) + ";FREQ?\n";
+    });
+}
+BENCHMARK(FastSettingAndQueryRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr int kBurstSettings = 1000;
 
-void BurstOfSettingsInOneMessage(benchmark::State& state) {
+void FastBurstOfSettingsInOneMessage(benchmark::State& state) {
     std::string burst;
     for (int i = 0; i < kBurstSettings; ++i) burst += "FREQ " + std::to_string(100'000'000 + 1000 * i) + ";";
     burst += "FREQ?\n";
-    againstTheFirmware(state, [&](TcpClient& client) {
-        for (auto _ : state) {
-            client.send(burst);
-            benchmark::DoNotOptimize(client.readLine());
-        }
-        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBurstSettings);
-    });
+    roundTrips(state, firmwarePort(ClockMode::fast), [&] { return burst; });
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBurstSettings);
 }
-BENCHMARK(BurstOfSettingsInOneMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FastBurstOfSettingsInOneMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The console's report, followed by each real-time query's rate beside the
+// echo server's for the same line.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            perSecond_[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* query : {"*IDN?", "FREQ?"}) {
+            const auto echo = perSecond_.find(std::string("EchoServerRoundTrip/") + query + "/real_time");
+            const auto firmware = perSecond_.find(std::string("RealTimeQueryRoundTrip/") + query + "/real_time");
+            if (echo == perSecond_.end() || firmware == perSecond_.end()) continue;
+            std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
+                        firmware->second, echo->second, firmware->second / echo->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> perSecond_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    runningFirmware.reset();
+    benchmark::Shutdown();
+    return 0;
+}

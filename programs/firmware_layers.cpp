@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
 #include "links/network/inet_stack.h"
@@ -26,6 +27,13 @@ constexpr ose::OSPRIORITY kOutOfMemoryPriority = 0;
 
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
+// The receiver runs once its application has started the modules and its
+// tick.
+bool isReceiverRunning() {
+    const auto* application = dynamic_cast<const application::CReceiverAppBase*>(receiver::MainApplication());
+    return application != nullptr && application->appTimer() != receiver::kNoTimer;
+}
+
 // An orderly stop ends the run as a failing supply does: the board's
 // power-fail interrupt runs the power-fail process, and the shutdown waits
 // until the receiver's loop has served the notice it posted to the
@@ -43,9 +51,14 @@ void registerLayers() {
 }  // namespace
 
 kernel::FirmwareLayers firmwareLayers() {
-    return {registerLayers, &romdata::kStoredSequences, &receiver::eventLoopDescriptor,
-            isParameterStoreRunning, application::StartReceiverSide, failPower,
-            receiver::IsReceiverLoopMarkServed};
+    return {registerLayers,
+            &romdata::kStoredSequences,
+            &receiver::eventLoopDescriptor,
+            isParameterStoreRunning,
+            application::StartReceiverSide,
+            failPower,
+            receiver::IsReceiverLoopMarkServed,
+            isReceiverRunning};
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The firmware program: boots the kernel stand-in with the receiver's start
-// process and runs until it is asked to stop (SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT), which it does in order.
+// The firmware program (firmware-core, which `firmware` runs): boots the
+// kernel stand-in with the receiver's start process and runs until it is
+// asked to stop (SIGINT, SIGTERM, SIGHUP or SIGQUIT), which it does in order.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -250,7 +250,7 @@ void on_stop_signal(int) { kernel::requestShutdown(); }
 // closed standard output (firmware | head) must not end the instrument.
 // The stop signals are unblocked in case the program was started with them
 // blocked; one that is pending then arrives at once.
-void install_signal_handlers() {
+void install_signal_handlers(int, char**, char**) {
     struct sigaction stop {};
     stop.sa_handler = on_stop_signal;
     sigemptyset(&stop.sa_mask);
@@ -343,6 +343,11 @@ int run(const Options& options) {
         std::fprintf(stderr, "firmware: %s\n", complaint.c_str());
         return kCannotRun;
     }
+    // A stop before the firmware boots: nothing has touched the memory yet.
+    if (kernel::isShutdownRequested()) {
+        std::printf("firmware: stopped\n");
+        return 0;
+    }
     net::host::SetListenAddress(options.scpiAddress);
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     net::host::BindPort(kReceiverWebPort, options.webPort, options.webAddress);
@@ -382,10 +387,15 @@ int run(const Options& options) {
     return kCannotRun;
 }
 
+// The dynamic loader calls the functions of .preinit_array before any other
+// code of the program or of its libraries runs: before their constructors,
+// and so long before main.
+[[gnu::used, gnu::section(".preinit_array")]] constexpr void (*kFirstOfAll)(int, char**, char**) =
+    install_signal_handlers;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    install_signal_handlers();
     if (programs::asks_for_help(argc, argv)) {
         std::fputs(usage, stdout);
         return 0;

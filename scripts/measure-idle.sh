@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Measures what the idle firmware costs the host in real time: it starts
-# the firmware (real-time clock, its own non-volatile file and a loopback
-# SCPI port), waits until the receiver runs, and then, over SECONDS of wall
-# time, reads the CPU time it used, as a share of one core: user + system
-# time from /proc/PID/stat, which the kernel samples on its own tick (a
-# program that wakes on a 10 ms grid tends to be charged whole ticks), and
-# the scheduler's own run time summed over every thread
-# (/proc/PID/task/*/schedstat, to the nanosecond); and the context
-# switches of all its threads (voluntary and not). A
-# shorter window after it counts the idle path's poll calls with strace,
-# where strace is installed and may attach. Busy threads are listed by
-# their switches.
+# the firmware (real-time clock, its own non-volatile and file-volume files
+# in a temporary folder, and a loopback SCPI port), waits until the receiver
+# runs, and then, over SECONDS of wall time, reads the CPU time it used, as a
+# share of one core: user + system time from /proc/PID/stat, which the
+# kernel samples on its own tick (a program that wakes on a 10 ms grid tends
+# to be charged whole ticks), and the scheduler's own run time summed over
+# every thread (/proc/PID/task/*/schedstat, to the nanosecond); and the
+# context switches of all its threads (voluntary and not). A shorter window
+# after it counts the idle path's poll calls with strace, where strace is
+# installed and may attach. Busy threads are listed by their switches.
 #
 # usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE]
 #   SECONDS   the measuring window (default 30)
@@ -33,7 +32,7 @@ stop() {
 trap stop EXIT
 
 port=$((20000 + RANDOM % 20000))
-"$firmware" --clock real --nvram "$work/idle.nvram" --scpi-bind 127.0.0.1 --scpi-port "$port" \
+"$firmware" --clock real --nvram "$work/idle.nvram" --files "$work/idle.files" --scpi-bind 127.0.0.1 --scpi-port "$port" \
     >"$work/firmware.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do

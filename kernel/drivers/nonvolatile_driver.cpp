@@ -56,6 +56,8 @@ struct DriverState {
     std::int16_t listIndex;
     Instance current;
     std::uint8_t writesEnabled;
+    // The image checked and the power-fail marker cleared by this run.
+    std::uint8_t takenOver;
     std::array<AreaState, kNonvolatileAreas> areas;
 };
 
@@ -636,6 +638,7 @@ Result nonvolatile_initDriver(Instance instance, Argument argument) {
     nv.listIndex = recordAt<const std::int16_t>(argument);
     nv.current = kWholeModule;
     nv.writesEnabled = 1;
+    nv.takenOver = 0;
     for (std::size_t i = 0; i < kNonvolatileAreas; ++i) {
         if (const Result failure = checkConfig(NonvolatileAreaConfigs[i]); failure != kDone) {
             return report(failure, name, instance, argument);
@@ -688,6 +691,7 @@ Result nonvolatile_outctlDriver(Instance instance, Argument argument) {
     }
     if (instance == kWholeModule) {
         setPowerFailMarker(0);
+        nv.takenOver = 1;
         return kDone;
     }
     if (const Result failure = enterArea(instance, argument); failure != kDone) {
@@ -785,6 +789,13 @@ Result nonvolatile_powerFail(Instance instance, Argument argument) {
     nv.writesEnabled = 0;
     setPowerFailMarker(kPowerFailMarker);
     return kDone;
+}
+
+bool nonvolatile_isTakenOver() { return nv.initialised == -1 && nv.takenOver != 0; }
+
+void nonvolatile_leaveInOrder() {
+    nonvolatile_powerFail(kWholeModule, kNoArgument);
+    nonvolatile_outemptyDriver(0, kNoArgument);
 }
 
 // No area uses delayed writes, so the tick has no countdown to run.

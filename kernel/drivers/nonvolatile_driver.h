@@ -166,6 +166,18 @@ Result nonvolatile_error(Instance instance, Argument argument);
 // sets the power-fail marker. Silent.
 Result nonvolatile_powerFail(Instance instance, Argument argument);
 
+// Whether this run has taken the memory over: checked its image and cleared
+// the power-fail marker (the whole module's output control), so that only a
+// power failure marks it as left in order again. Until then the marker
+// still says what the last run left, and a stop must leave it so.
+bool nonvolatile_isTakenOver();
+
+// On the host, the end of a run in order stands for the board losing power:
+// the power-fail entry marks the image as left in order, and what area 0
+// still holds in its cache is written out (with the marker cleared while it
+// is written, so that an interrupted write is not trusted at the next start).
+void nonvolatile_leaveInOrder();
+
 extern const DriverTable nonvolatileDriverTable;
 
 }  // namespace kernel

@@ -82,18 +82,6 @@ void failStart() {
     abortRoutine();
 }
 
-// On the host a loop that was told to exit stands for the board losing
-// power: the power-fail path marks the memory image as left in order and
-// writes out what area 0 still holds in its cache, so the values are
-// trusted at the next start (where the board's power-fail interrupt has
-// already been served for the stop, the memory is marked and writing it
-// again changes nothing). A failed loop leaves the image unmarked, as a
-// crash does, and the next start checks it.
-void failPower() {
-    nonvolatile_powerFail(kWholeModule, kNoArgument);
-    nonvolatile_outemptyDriver(0, kNoArgument);
-}
-
 }  // namespace
 
 void bswprocess_setAbortRoutine(AbortRoutine routine) { abortRoutine = routine; }
@@ -116,7 +104,12 @@ void bswprocess_main() {
     }
     const Result loop = dispatcher_start(kWholeModule, kNoArgument);
     tell(BswStage::loopEnded, loop);
-    if (loop == kDone) failPower();
+    // A loop that was told to exit stands for the board losing power, so the
+    // values are trusted at the next start (where the board's power-fail
+    // interrupt has already been served for the stop, the memory is marked
+    // and marking it again changes nothing). A failed loop leaves the image
+    // unmarked, as a crash does, and the next start checks it.
+    if (loop == kDone) nonvolatile_leaveInOrder();
     const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
     if (isFailure(shutdown) || !call(system_remove)) {
         failStart();

@@ -10,6 +10,7 @@
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/error_store.h"
+#include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/drivers/nonvolatile_memory_access.h"
 #include "kernel/core/queues.h"
 #include "kernel/startup/startup_list.h"
@@ -99,12 +100,9 @@ void tellStartProgress() {
 // Sequences in progress that run no element for this long after a stop
 // request wait for an answer that does not come (a front-panel controller
 // that fell silent): they are ended where they stand, so that the stop goes
-// on. A slow start keeps running elements and is waited for; so is one that
-// waits on other processes' work, such as the probe of the modules, which on
-// a host loaded with other programs takes several seconds of the wall clock.
-// Thirty seconds is far beyond any such wait and well within the time a
-// service manager grants a stop before it kills the program.
-constexpr int kLongestStillTicks = 3000;
+// on. Once the receiver runs, a sequence's answers come within milliseconds;
+// half a second keeps every stop within a second.
+constexpr int kLongestStillTicks = 50;
 
 void endWaitingSequences() {
     for (const Instance instance : sequencesInProgress()) {
@@ -146,15 +144,62 @@ bool powerFailServedForTheStop() {
     return powerFail.isServed() || ++startWatch.ticksSincePowerFail >= kLongestStillTicks;
 }
 
+void tellStoredError(const ErrorStoreEntry& entry) {
+    tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
+}
+
+// The entries from the oldest on, and the overflow entry of a frozen store.
+void tellErrorStore() {
+    const ErrorStore& store = errorStore();
+    std::size_t i = store.readIndex;
+    for (; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) tellStoredError(store.entries[i]);
+    if (store.frozen != 0) tellStoredError(store.entries[i]);
+}
+
+// --- A stop during the start ---
+
+// Until the receiver runs, the start process, not the run watch, answers a
+// stop.
+std::atomic<bool> startInProgress{false};
+constexpr ose::OSTIME kStartWatchPeriodMs = 1;
+
+// The start cannot be left in order, so the stop is the board's power
+// failing there and then: once this run has taken the memory over, it is
+// marked as left in order with its cache written out; before, the memory
+// still holds what the last run left, and is left so. The run then ends,
+// telling what the start has stored in the error store so far.
+void stopDuringTheStart() {
+    if (nonvolatile_isTakenOver()) nonvolatile_leaveInOrder();
+    tellOperator("power fail during the start");
+    tellErrorStore();
+    stopRequested.store(false);
+    ose::host::request_exit(0);
+}
+
+// Looks for a stop every millisecond until the receiver runs; a stop after
+// that is the run watch's.
+void watchForAStopDuringTheStart(bool (*isReceiverRunning)()) {
+    while (startInProgress.load()) {
+        if (stopRequested.load()) {
+            startInProgress.store(false);
+            stopDuringTheStart();
+        } else if (isReceiverRunning()) {
+            startInProgress.store(false);
+        } else {
+            ose::delay(kStartWatchPeriodMs);
+        }
+    }
+}
+
 // The run watch: every tick from the start of the user interface on, it
-// tells the start's progress and, once a stop is requested, makes the
-// power fail as soon as stored sequence 0 has ended and no sequence is in
-// progress, and queues the exit when that has been served.
+// tells the start's progress and, once a stop is requested after the start,
+// makes the power fail as soon as stored sequence 0 has ended and no
+// sequence is in progress, and queues the exit when that has been served.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
-    if (stopRequested.load()) watchStoppingSequences();
-    if (stopRequested.load() && startWatch.sequenceTold && sequencesInProgress().empty() &&
-        powerFailServedForTheStop()) {
+    const bool stopping = stopRequested.load() && !startInProgress.load();
+    if (stopping) watchStoppingSequences();
+    if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && powerFailServedForTheStop()) {
         QueueEntry exit = dataAddressOf(exitMessage);
         if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;
     }
@@ -167,18 +212,6 @@ void startRunWatch() {
     startWatch = StartWatch{};
     AgencyTimerRequest watch{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
     agency_setTime(kTimerList, argumentOf(&watch));
-}
-
-void tellStoredError(const ErrorStoreEntry& entry) {
-    tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
-}
-
-// The entries from the oldest on, and the overflow entry of a frozen store.
-void tellErrorStore() {
-    const ErrorStore& store = errorStore();
-    std::size_t i = store.readIndex;
-    for (; i != store.writeIndex; i = (i + 1) % kErrorStoreSlots) tellStoredError(store.entries[i]);
-    if (store.frozen != 0) tellStoredError(store.entries[i]);
 }
 
 void tellListResult(const std::string& list, Result result) {
@@ -234,12 +267,16 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     frontPanelUart.install();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
+    startInProgress.store(layers.isReceiverRunning != nullptr);
     const ose::PROCESS bsw = ose::create_process(ose::ProcessType::prioritized, kBswProcessName, bswProcessBody,
                                                  kBswProcessStack, kBswProcessPriority);
     ose::start(bsw);
+    watchForAStopDuringTheStart(layers.isReceiverRunning);
     ose::stop(ose::current_process());
 }
 
 void requestShutdown() { stopRequested.store(true); }
+
+bool isShutdownRequested() { return stopRequested.load(); }
 
 }  // namespace kernel

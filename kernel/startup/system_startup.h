@@ -37,6 +37,11 @@ struct FirmwareLayers {
     // is no such board.
     void (*failPower)() = nullptr;
     bool (*isPowerFailServed)() = nullptr;
+    // Answers true once the receiver runs: its start-up has ended and it
+    // serves what reaches it (until then a stop ends the run at once, see
+    // requestShutdown). nullptr when there is no receiver: the start is
+    // over once stored sequence 0 has ended.
+    bool (*isReceiverRunning)() = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
@@ -47,16 +52,23 @@ struct FirmwareLayers {
 void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
                       board::RegisterSpace& processorBus, const FirmwareLayers& layers);
 
-// Asks the firmware to stop in order: to leave its dispatcher loop, so that
-// the non-volatile memory goes through the power-fail path and the shutdown
-// list runs. Once the user interface's start (stored sequence 0) has ended
-// and no stored sequence is in progress, the board's power is made to fail
-// (see FirmwareLayers::failPower), and the loop is left when that has been
-// served, or after thirty seconds without; a request made before the
-// firmware has started waits for that. Sequences that run
-// no element for thirty seconds after the request (they wait for an answer
-// that does not come) are ended where they stand. Safe from a host signal
-// handler and any thread; requests after the first change nothing.
+// Asks the firmware to stop in order. Once the receiver runs: to leave its
+// dispatcher loop, so that the non-volatile memory goes through the
+// power-fail path and the shutdown list runs. The board's power is made to
+// fail (see FirmwareLayers::failPower), and the loop is left when that has
+// been served, or half a second after the request without; sequences in
+// progress that run no element for half a second after the request (they
+// wait for an answer that does not come, as from a front-panel controller
+// that fell silent) are ended where they stand. Before the receiver runs its
+// start cannot be left in order (the shutdown list undoes a whole start-up
+// list, and the receiver application serves nothing while it starts the
+// modules), and a stop is what a power failure is to the board then: the
+// memory, once this run has taken it over, is marked as left in order with
+// what its cache holds written out, and the run ends at once. Safe from a
+// host signal handler and any thread, also before the firmware's kernel
+// exists; requests after the first change nothing.
 void requestShutdown();
+// Whether a stop has been asked for and not yet served by a run's end.
+bool isShutdownRequested();
 
 }  // namespace kernel

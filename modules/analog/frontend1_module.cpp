@@ -169,15 +169,20 @@ void CFrontend1::InitSynthesizer() {
     WriteRegister({static_cast<std::uint8_t>((fieldW_ & 0x0F) | (flagX_ & 1) << 3), 9});
 }
 
+// A tuning to the word and codes the synthesizer holds already (the
+// frequency tuned last) writes nothing, and nothing moves that would have to
+// settle: it returns at once.
 std::int32_t CFrontend1::Tune(std::uint64_t frequency) {
     tunedFrequency_ = static_cast<std::uint32_t>(frequency);
     if (sweepMode_ != 0) return 0;
     const std::uint64_t s = frequency + kFirstIfHz;
     const Lookup at = LookUp(s);
-    MergeCodes(at.entry.band, static_cast<std::uint16_t>(at.entry.r - 4), kBandCodes[at.entry.band],
-               rCodeBits(static_cast<std::uint16_t>(at.entry.r - 4)));
+    const auto rCode = static_cast<std::uint16_t>(at.entry.r - 4);
+    const std::uint64_t word = SynthesizerWord(s, at.entry.n, at.entry.r);
+    if (word == word_ && band_ == at.entry.band && rCode_ == rCode && !IsLargeStep(at.mhz, at.entry)) return 0;
+    MergeCodes(at.entry.band, rCode, kBandCodes[at.entry.band], rCodeBits(rCode));
     WriteRegister3Short();
-    word_ = SynthesizerWord(s, at.entry.n, at.entry.r);
+    word_ = word;
     WriteWord();
     return FinishTuning(at, at.index / 10, false);
 }

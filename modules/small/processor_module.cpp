@@ -97,7 +97,10 @@ void CProcessorModule::Start() {
     std::memcpy(battery->name, "LI-BATTERY ", 12);
     const TestLimit limit = TestLimit::of(TestLimit::kDefault, 2250, 3000);
     battery->AddLimit(limit.bytes);
+    // The module outlives a run: the battery point of an earlier start gives
+    // way to this one instead of piling up until the table is full.
     AddTestPoint(battery);
+    SortTestPoints();
 }
 
 std::uint32_t CProcessorModule::AddMemoryToPool(ose::PROCESS pool) {

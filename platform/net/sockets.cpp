@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/byteorder/byte_order.h"
 #include "platform/net/host_binding.h"
@@ -37,39 +38,49 @@ struct SocketState {
     bool connectionEvents = false;
     bool eventPending = false;
     bool nonBlocking = false;
+    bool peerAhead = false;  // the last recv filled the caller's buffer
 };
 
 std::map<Socket, SocketState> openSockets;
 InterfaceControl interfaceControl = nullptr;
-thread_local int processErrorNumber = 0;
+
+// The host's error numbers and the stack's number for each; where several
+// host numbers share one of the stack's, the first stands for it.
+struct ErrorNumbers {
+    int host;
+    int stack;
+};
+constexpr ErrorNumbers kErrorNumbers[] = {
+    {EBADF, kErrorBadSocket},
+    {ENOTSOCK, kErrorBadSocket},
+    {EACCES, kErrorAccess},
+    {EPERM, kErrorAccess},
+    {EINVAL, kErrorInvalid},
+    {ENFILE, kErrorTableFull},
+    {EMFILE, kErrorTableFull},
+    {EPIPE, kErrorBrokenPipe},
+    {EAGAIN, kErrorWouldBlock},
+    {EADDRINUSE, kErrorAddressInUse},
+    {EADDRNOTAVAIL, kErrorAddressNotAvailable},
+    {ENETUNREACH, kErrorNetworkUnreachable},
+    {ECONNABORTED, kErrorConnectionAborted},
+    {ECONNRESET, kErrorConnectionReset},
+    {ENOBUFS, kErrorNoBufferSpace},
+    {ENOMEM, kErrorNoBufferSpace},
+    {ENOTCONN, kErrorNotConnected},
+    {ETIMEDOUT, kErrorTimedOut},
+    {ECONNREFUSED, kErrorConnectionRefused},
+};
 
 int stackErrorOf(int hostError) {
-    switch (hostError) {
-        case EBADF:
-        case ENOTSOCK: return kErrorBadSocket;
-        case EACCES:
-        case EPERM: return kErrorAccess;
-        case EINVAL: return kErrorInvalid;
-        case ENFILE:
-        case EMFILE: return kErrorTableFull;
-        case EPIPE: return kErrorBrokenPipe;
-        case EAGAIN: return kErrorWouldBlock;
-        case EADDRINUSE: return kErrorAddressInUse;
-        case EADDRNOTAVAIL: return kErrorAddressNotAvailable;
-        case ENETUNREACH: return kErrorNetworkUnreachable;
-        case ECONNABORTED: return kErrorConnectionAborted;
-        case ECONNRESET: return kErrorConnectionReset;
-        case ENOBUFS:
-        case ENOMEM: return kErrorNoBufferSpace;
-        case ENOTCONN: return kErrorNotConnected;
-        case ETIMEDOUT: return kErrorTimedOut;
-        case ECONNREFUSED: return kErrorConnectionRefused;
-        default: return kErrorOther;
+    for (const ErrorNumbers& numbers : kErrorNumbers) {
+        if (numbers.host == hostError) return numbers.stack;
     }
+    return kErrorOther;
 }
 
 int failWith(int stackError) {
-    processErrorNumber = stackError;
+    ose::host::stack_error_number() = stackError;
     return -1;
 }
 
@@ -80,6 +91,13 @@ int failWithHostError() { return failWith(stackErrorOf(errno)); }
 // answers at once.
 bool awaitReady(Socket s, short events, int timeoutMs) {
     return ose::host::wait_fd(s, events, timeoutMs > 0 ? timeoutMs : -1) != 0;
+}
+
+// The same for recv's input, with the socket's receive time-out; see recv.
+bool awaitInput(Socket s, const SocketState& state) {
+    const std::int64_t timeoutMs = state.receiveTimeoutMs > 0 ? state.receiveTimeoutMs : -1;
+    return (state.peerAhead ? ose::host::wait_fd_when_idle(s, POLLIN, timeoutMs)
+                            : ose::host::wait_fd(s, POLLIN, timeoutMs)) != 0;
 }
 
 // The sockets of a system's processes end with the system, closed or not,
@@ -202,9 +220,16 @@ std::uint16_t PortOf(const SocketAddress& address) { return byteorder::load_big<
 
 std::uint32_t AddressOf(const SocketAddress& address) { return byteorder::load_big<std::uint32_t>(address.address); }
 
-int errno_of_process() { return processErrorNumber; }
+std::string HostErrorText(int stackError) {
+    for (const ErrorNumbers& numbers : kErrorNumbers) {
+        if (numbers.stack == stackError) return std::strerror(numbers.host);
+    }
+    return "error " + std::to_string(stackError) + " of the host";
+}
 
-void set_errno(int number) { processErrorNumber = number; }
+int errno_of_process() { return ose::host::stack_error_number(); }
+
+void set_errno(int number) { ose::host::stack_error_number() = number; }
 
 Socket socket(int family, int type, int protocol) {
     if (family != kFamilyInternet || (type != kTypeStream && type != kTypeDatagram) || protocol != 0) {
@@ -317,17 +342,25 @@ int ioctl(Socket s, unsigned long request, void* argument) {
     return 0;
 }
 
+// Data reaches a socket when the kernel looks at the host, as segments reach
+// the board's stack through its interrupt: recv waits for that look even when
+// the host holds data already. A peer that filled the last buffer keeps
+// sending: its next data is taken when no process has other work, so that
+// one busy client never keeps the other sessions, or the server that accepts
+// new connections, from the processor.
 int recv(Socket s, void* buffer, int length, int flags) {
-    const SocketState* state = stateOf(s);
-    if (state == nullptr) return failWith(kErrorBadSocket);
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
     if (flags != 0 || length < 0) return failWith(kErrorInvalid);
-    const int timeoutMs = state->receiveTimeoutMs;
     for (;;) {
+        if (!awaitInput(s, *stateOf(s))) return failWith(kErrorWouldBlock);
+        SocketState* state = stateOf(s);
+        if (state == nullptr) return failWith(kErrorBadSocket);
         const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
-        if (got >= 0) return static_cast<int>(got);
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return failWithHostError();
-        if (!awaitReady(s, POLLIN, timeoutMs)) return failWith(kErrorWouldBlock);
+        if (got >= 0) {
+            state->peerAhead = length > 0 && got == length;
+            return static_cast<int>(got);
+        }
+        if (errno != EINTR && errno != EAGAIN) return failWithHostError();
     }
 }
 

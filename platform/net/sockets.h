@@ -19,6 +19,7 @@
 // on it no longer blocks.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ose/ose.h"
 
@@ -100,6 +101,9 @@ struct ConnectionEvent {
 
 // The error number of the calling process.
 int errno_of_process();
+// What the host says for the error that a stack error number stands for
+// ("Address already in use"), for messages to the operator.
+std::string HostErrorText(int stackError);
 void set_errno(int number);
 
 Socket socket(int family, int type, int protocol);

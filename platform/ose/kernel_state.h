@@ -1,12 +1,11 @@
 #pragma once
 // Shared state of the kernel stand-in. Everything here is guarded by
 // System::mutex; the process that holds the CPU token (System::running) is the
-// only one running firmware code, and the host thread inside Kernel::run()
-// holds the token whenever System::running is null (the idle path).
+// only one running firmware code, and the host's own context inside
+// Kernel::run() holds the token whenever System::running is null (the idle
+// path).
 
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <array>
 #include <atomic>
@@ -23,19 +22,12 @@
 
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "platform/ose/process_stacks.h"
 
 namespace ose::detail {
 
-// Thrown inside a killed process's thread to unwind it; never escapes.
+// Thrown on a killed process's stack to unwind it; never escapes.
 struct ProcessKilled {};
-// Thrown inside the thread of a process that was ended without running
-// again (killed before it ever ran, or between two interrupt invocations):
-// only kernel frames are left to leave.
-struct ThreadEnded {};
-// Thrown inside an interrupt process's invocation that runs on another
-// thread (see run_inline) when a fatal error halts it: the thread goes back
-// to its own work.
-struct InlineHalted {};
 
 enum class RunState { created, ready, running, blocked, ended };
 
@@ -48,19 +40,6 @@ enum class WaitKind {
     descriptor,
     interrupt,  // an interrupt process between invocations
     halted,     // stopped for good after a fatal error
-};
-
-// The right to run, handed from one thread to the next: the giver sets it,
-// the taker sleeps on it (a futex) until it is set. Only the holder of the
-// CPU token gives, so every thread is given its turn at most once before it
-// takes it.
-class Turn {
-public:
-    void give();
-    void take();
-
-private:
-    std::atomic<std::uint32_t> word_{0};  // 0 not given, 1 given, 2 taker asleep
 };
 
 struct alignas(16) Buffer {
@@ -101,6 +80,30 @@ public:
 private:
     Buffer* head_ = nullptr;
     Buffer** tail_ = &head_;
+};
+
+// Freed signal buffers, kept by size class for the next allocation as the
+// board's pools keep theirs: the host's allocator costs more per signal than
+// all the kernel's own work, most of all under AddressSanitizer, which gives
+// every allocation fresh memory. A kept buffer is unusable memory to the
+// sanitizer until it is handed out again.
+class BufferPool {
+public:
+    BufferPool() = default;
+    ~BufferPool();
+    BufferPool(const BufferPool&) = delete;
+    BufferPool& operator=(const BufferPool&) = delete;
+
+    // Memory for a buffer whose signal has `payload` bytes.
+    void* take(std::size_t payload);
+    // The memory of a destroyed buffer whose signal had `payload` bytes.
+    void give(void* memory, std::size_t payload);
+
+private:
+    static constexpr std::size_t smallest_class_bytes = 32;
+    static constexpr std::size_t classes = 16;  // up to 1 MiB of signal
+    static constexpr std::size_t kept_per_class = 64;
+    std::array<std::vector<void*>, classes> kept_;
 };
 
 struct Process;
@@ -164,18 +167,15 @@ struct Process {
     OSTIME period_ms = 0;
     OSVECTOR vector = 0;  // interrupt processes: the vector that raises them
     ProcessEntry entry;
-    pthread_t thread{};
-    Turn turn;
+    ProcessStack stack;
+    Context context;
 
     RunState state = RunState::created;
     WaitKind wait = WaitKind::none;
     int stop_count = 1;  // processes are created stopped
     bool killed = false;
-    bool unwinding = false;  // ProcessKilled is on its way up the thread
+    bool unwinding = false;  // ProcessKilled is on its way up the stack
     bool has_run = false;
-    // An interrupt process's invocation runs on the thread that handed the
-    // CPU over (run_inline), not on its own.
-    bool runs_inline = false;
     bool interrupts_enabled = true;
     // Made ready by an invocation of a timer interrupt process, as the
     // consumer of a tick is: the deadlock watchdog counts its run as the
@@ -195,10 +195,12 @@ struct Process {
     std::uint64_t wait_timer = 0;
     bool timed_out = false;
     OSFSEMVAL fast_semaphore = 0;
+    int stack_error_number = 0;
     int fd = -1;
     short fd_events = 0;
     short fd_ready = 0;
     bool fd_is_connection = false;
+    bool fd_when_idle = false;  // woken only by the idle path's poll
 
     // Interrupt processes: invocations owed to the source (each timer period
     // counts; a raised source counts once until it is served) and to signals.
@@ -261,6 +263,12 @@ struct PollTarget {
     PROCESS watcher;
 };
 
+// While processes keep the CPU busy, the host descriptors are looked at
+// after this many kernel calls that leave the caller running, or this much
+// virtual time, at the latest.
+inline constexpr std::uint32_t host_look_calls = 64;
+inline constexpr std::uint64_t host_look_interval_us = 1000;
+
 struct System {
     explicit System(host::KernelOptions opts);
     ~System();
@@ -268,12 +276,11 @@ struct System {
     host::KernelOptions options;
     std::mutex mutex;
     Process* running = nullptr;
-    Turn host_turn;   // the idle path's turn
-    cpu_set_t cpus;   // where every process thread runs
-    bool pinned = false;
+    Context host;                // the idle path's, inside Kernel::run()
+    Context* current = &host;    // the context whose stack runs
 
     std::map<PROCESS, std::unique_ptr<Process>> processes;
-    std::vector<std::unique_ptr<Process>> ended;  // threads still to be joined
+    std::vector<std::unique_ptr<Process>> ended;  // stacks still to be freed
     PROCESS next_pid = 0x10001;
     RankedQueues<lowest_priority + 2> ready;          // priorities, then background
     RankedQueues<lowest_priority + 1> due_interrupts;  // by priority
@@ -284,6 +291,9 @@ struct System {
     std::uint64_t progress_runs = 0;
 
     std::unordered_set<Buffer*> buffers;
+    // Nodes of `buffers` kept for reuse, which spares an allocation per signal.
+    std::vector<std::unordered_set<Buffer*>::node_type> spare_buffer_nodes;
+    BufferPool buffer_pool;
     unsigned exhausted_allocations = 0;  // try_alloc calls still to find no buffer
     std::unordered_map<SEMAPHORE*, std::unique_ptr<Semaphore>> semaphores;
     std::vector<PendingHunt> hunts;
@@ -299,6 +309,9 @@ struct System {
     int wake_pipe[2] = {-1, -1};
     std::vector<pollfd> poll_set;
     std::vector<PollTarget> poll_targets;  // behind each poll_set entry
+    // Since the descriptors were last polled (see look_at_host_events).
+    std::uint32_t calls_since_poll = 0;
+    std::uint64_t last_poll_us = 0;
 
     // The deadlock watchdog: when it last saw progress_runs grow.
     std::uint64_t watched_runs = 0;
@@ -315,7 +328,12 @@ struct System {
 };
 
 extern System* the_system;
-extern thread_local Process* self;
+// The process whose kernel call runs on this thread; none on any other host
+// thread. The kernel is linked into programs only, so the variable sits at a
+// fixed place in the thread's block (the initial-exec model's access through
+// the GOT, which the linker rewrites, defeats the sanitizer's check of the
+// address when the kernel is optimised).
+extern thread_local Process* self __attribute__((tls_model("local-exec")));
 
 System& system();
 using Lock = std::unique_lock<std::mutex>;
@@ -334,10 +352,11 @@ void reschedule(Lock& lock);
 void preempt_if_needed(Lock& lock);
 // Blocks the caller in `kind`, in `wait_queue` when given, for at most
 // `timeout_us` (negative: no time-out). A killed process does not wait: the
-// call returns at once as at a time-out.
+// call returns at once as at a time-out; only a semaphore wait waits for its
+// count even then, so that no lock admits two holders.
 void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, ProcessQueue* wait_queue = nullptr);
 void wake(Process* p);
-void reap_ended_threads(Lock& lock);
+void reap_ended(Lock& lock);
 void fatal_error(Lock& lock, const std::string& text);
 // Reports a misuse the kernel detected and ends the system; never returns.
 [[noreturn]] void kernel_fault(Lock& lock, const std::string& text);
@@ -352,13 +371,12 @@ void free_owned_by(PROCESS pid);
 void free_buffer(Buffer* buffer);
 
 // Time (time_and_idle.cpp).
-// The idle path served by a process's thread that gives up the CPU while
-// nothing is ready: answers false, without waiting, when only the host
-// thread may decide what comes next (the run ends or may end).
-bool idle_in_place(Lock& lock);
 std::uint64_t clock_now();
 std::uint64_t start_timer(std::uint64_t due_us, Timer timer);
 void stop_timer(std::uint64_t& id);
 void fire_due_timers(Lock& lock);
+// In a kernel call that leaves the caller running: polls the host
+// descriptors, now and then, without waiting.
+void look_at_host_events(Lock& lock);
 
 }  // namespace ose::detail

@@ -1,8 +1,8 @@
 #pragma once
 // The real-time kernel the firmware runs on, as a host-side stand-in.
 //
-// Processes are host threads, but only one of them holds the CPU at a time:
-// the ready process of highest priority (0 is the most urgent) runs, equal
+// Processes run on stacks of their own, one at a time, all on one host
+// thread: the ready process of highest priority (0 is the most urgent) runs, equal
 // priorities run first come, first served, and a process keeps the CPU until
 // it blocks or until one of its kernel calls makes a more urgent process
 // ready. Interrupt processes run ahead of every other process when their
@@ -62,10 +62,12 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry,
 void start(PROCESS pid);
 void stop(PROCESS pid);
 // A killed process is gone at once: hunts no longer find it and signals sent
-// to it are freed. Code on its thread unwinds (destructors run) before any
+// to it are freed. Code on its stack unwinds (destructors run) before any
 // process but interrupt processes runs again; while it unwinds it may make
-// kernel calls, but never waits: a call that would block returns at once as
-// at a time-out (receive answers nullptr). Killing it again does nothing.
+// kernel calls, but waits only for a semaphore's count (so that a lock taken
+// back in a destructor never has two holders): any other call that would
+// block returns at once as at a time-out (receive answers nullptr). Killing
+// it again does nothing.
 void kill_proc(PROCESS pid);
 PROCESS current_process();
 OSPRIORITY get_pri(PROCESS pid);

@@ -28,20 +28,11 @@ enum class ClockMode {
     fast,
 };
 
-// Choices for KernelOptions::cpu besides a CPU's number.
-inline constexpr int current_cpu = -1;  // the CPU the kernel is constructed on
-inline constexpr int any_cpu = -2;      // no affinity: the host places the threads
-
 struct KernelOptions {
     ClockMode clock = ClockMode::fast;
-    // Host stack of every process thread; the firmware's own stack sizes
-    // are far too small for host code, so they are only recorded.
+    // Host stack of every process; the firmware's own stack sizes are far
+    // too small for host code, so they are only recorded.
     std::size_t host_stack_bytes = 1024 * 1024;
-    // Only one process runs at a time, so every process thread, and the
-    // thread inside run() while it runs, is kept on one CPU, where handing
-    // the CPU from one to the next costs least. A CPU the program may not
-    // use is replaced by the first one it may.
-    int cpu = current_cpu;
     // The deadlock watchdog, for systems driven by a periodic interrupt (a
     // tick keeps them busy for ever): when for this much virtual time no
     // process has run but interrupt processes and the tick's consumers
@@ -78,8 +69,9 @@ struct ErrorReport {
 using ErrorHandler = std::function<bool(const ErrorReport&)>;
 
 // One system at a time. Constructing it makes the kernel calls available;
-// destroying it kills every remaining process. Threads of processes that
-// have ended are joined as the system goes on.
+// destroying it kills every remaining process. Every process runs on a stack
+// of its own, all of them on the host thread inside run(), one at a time;
+// the stacks of processes that have ended are freed as the system goes on.
 class Kernel {
 public:
     explicit Kernel(KernelOptions options = {});
@@ -88,8 +80,8 @@ public:
     Kernel& operator=(const Kernel&) = delete;
 
     // Runs the processes created so far (and those they create) until one of
-    // the outcomes above. The calling thread is not a process; it serves the
-    // idle path while the system runs.
+    // the outcomes above, on the calling thread, which serves the idle path
+    // between them.
     RunResult run();
 };
 
@@ -134,9 +126,14 @@ void cancel_timer(std::uint64_t handle);
 // and POLLERR, POLLHUP or POLLNVAL), 0 at the time-out. A negative time-out
 // waits for ever.
 short wait_fd(int fd, short events, std::int64_t timeout_ms);
-// The same for input that may never come and that nothing waits on with a
-// time-out (a terminal the program serves): the wait does not hold the
-// fast clock to the wall clock.
+// As wait_fd, for a reader whose peer may keep it busy for ever (a client
+// that never stops sending): the wait ends once `fd` is ready and no process
+// can run, so that the reader takes only the time the others leave, however
+// urgent it is.
+short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms);
+// As wait_fd without a time-out, for input that may never come and that
+// nothing waits on with a time-out (a terminal the program serves): the wait
+// does not hold the fast clock to the wall clock.
 short wait_input(int fd, short events);
 
 // Raises `interrupt_process` whenever `fd` is ready for `events`, until
@@ -148,6 +145,11 @@ void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
 
 void set_error_handler(ErrorHandler handler);
+
+// The internet stack's error number, which the stack keeps for each process:
+// the calling process's own (0 when it is created), or outside a process the
+// calling host thread's.
+int& stack_error_number();
 
 // Runs `action` when the system ends (its Kernel is destroyed), after every
 // process has been killed: for a layer that holds host resources on behalf

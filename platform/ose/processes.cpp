@@ -1,10 +1,6 @@
 // Processes and the CPU token: creation, start and stop, killing and
-// reaping, the scheduling decision, the hand-over from one thread to the
-// next, and the kernel's error reporting.
-
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+// reaping, the scheduling decision, the hand-over from one process's stack to
+// the next, and the kernel's error reporting.
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +12,7 @@
 namespace ose::detail {
 
 System* the_system = nullptr;
-thread_local Process* self = nullptr;
+thread_local Process* self __attribute__((tls_model("local-exec"))) = nullptr;
 
 System& system() {
     if (the_system == nullptr) {
@@ -36,32 +32,7 @@ Process& require_process(Lock& lock, const char* call) {
     return *self;
 }
 
-// --- Queues and the hand-over ---
-
-namespace {
-
-void futex(std::atomic<std::uint32_t>* word, int operation, std::uint32_t value) {
-    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), operation, value, nullptr, nullptr, 0);
-}
-
-}  // namespace
-
-void Turn::give() {
-    if (word_.exchange(1, std::memory_order_release) == 2) futex(&word_, FUTEX_WAKE_PRIVATE, 1);
-}
-
-void Turn::take() {
-    for (;;) {
-        std::uint32_t seen = word_.load(std::memory_order_acquire);
-        if (seen == 1) {
-            word_.store(0, std::memory_order_relaxed);
-            return;
-        }
-        if (seen == 0 && !word_.compare_exchange_weak(seen, 2, std::memory_order_acquire)) continue;
-        futex(&word_, FUTEX_WAIT_PRIVATE, 2);
-    }
-}
+// --- Queues ---
 
 void ProcessQueue::push_back(Process* p) {
     p->queue = this;
@@ -104,7 +75,7 @@ bool outranks(const Process* next, const Process* me) {
     return next->killed || next->rank() < me->rank();
 }
 
-// Starts to unwind the calling process's thread, once, when it was killed.
+// Starts to unwind the calling process's stack, once, when it was killed.
 void unwind_if_killed(Process* me) {
     if (!me->killed || me->unwinding) return;
     me->unwinding = true;
@@ -120,17 +91,29 @@ void requeue_preempted(Process* me) {
     }
 }
 
-// Waits until this process is given the CPU. A killed process starts to
-// unwind; a process ended meanwhile leaves its thread.
+// Makes `next` (or, when null, the host's context) the one that runs, and
+// answers its context.
+Context& hand_cpu_to(Process* next) {
+    System& s = system();
+    s.running = next;
+    if (next != nullptr) {
+        ProcessQueue::remove(next);
+        next->state = RunState::running;
+        if (!next->is_interrupt() && !next->serves_tick) ++s.progress_runs;
+    }
+    s.current = next != nullptr ? &next->context : &s.host;
+    return *s.current;
+}
+
+// Takes the mutex back once this process has the CPU again; a killed process
+// starts to unwind.
 void await_cpu(Lock& lock, Process* me) {
-    me->turn.take();
-    if (me->state == RunState::ended) throw ThreadEnded{};
     lock.lock();
     unwind_if_killed(me);
 }
 
-// Destroys the entry of a process whose thread will not, with the mutex
-// released: what the entry holds may make kernel calls as it goes.
+// Destroys the entry of a process whose stack will not run again, with the
+// mutex released: what the entry holds may make kernel calls as it goes.
 void discard_entry(Lock& lock, ProcessEntry entry) {
     lock.unlock();
     entry = nullptr;
@@ -138,7 +121,7 @@ void discard_entry(Lock& lock, ProcessEntry entry) {
 }
 
 // The bookkeeping of a process that has ended: it leaves every queue, timer,
-// watch and hunt, its buffers are freed, and its thread waits to be joined.
+// watch and hunt, its buffers are freed, and its stack waits to be freed.
 void retire(Process* p) {
     System& s = system();
     p->state = RunState::ended;
@@ -152,15 +135,18 @@ void retire(Process* p) {
     if (!node.empty()) s.ended.push_back(std::move(node.mapped()));
 }
 
-void end_process(Lock& lock, Process* me) {
+[[noreturn]] void end_process(Lock& lock, Process* me) {
     retire(me);
     fire_due_timers(lock);
-    pass_token(lock, pick_next(nullptr));
+    Context& from = *system().current;
+    Context& to = hand_cpu_to(pick_next(nullptr));
+    lock.unlock();
+    leave_context(from, to);
 }
 
-// Marks `p` killed. A process with code of its own on its thread unwinds it
+// Marks `p` killed. A process with code of its own on its stack unwinds it
 // when the scheduler next picks it, ahead of every process that is not an
-// interrupt process; any other is ended here and its thread only leaves.
+// interrupt process; any other is ended here, and its stack never runs again.
 // The running process itself, killed by a host action inside one of its
 // kernel calls, starts to unwind when that call next decides whether it
 // gives way.
@@ -171,7 +157,6 @@ void kill(Lock& lock, Process* p) {
     if (!p->has_frames_to_unwind()) {
         ProcessEntry entry = std::move(p->entry);
         retire(p);
-        p->turn.give();
         discard_entry(lock, std::move(entry));
         return;
     }
@@ -204,70 +189,8 @@ void kill(Lock& lock, Process* p) {
     }
 }
 
-// Runs one invocation of the interrupt process `p` on the calling thread,
-// which holds the CPU, as serve_interrupts runs it on p's own thread: the
-// body runs as `p` (its kernel calls act for it) to its end. Handing the CPU
-// to p's thread and back would cost two thread switches for every tick and
-// every interrupt. The caller's errno is kept.
-void run_inline(Lock& lock, Process* p) {
-    System& s = system();
-    Process* const caller = self;
-    Process* const caller_running = s.running;
-    const int caller_errno = errno;
-    ProcessQueue::remove(p);
-    s.running = p;
-    p->state = RunState::running;
-    p->wait = WaitKind::none;
-    p->runs_inline = true;
-    p->invoked_by_signal = p->signal_wakeups > 0;
-    if (p->invoked_by_signal) {
-        --p->signal_wakeups;
-    } else if (p->pending_sources > 0) {
-        --p->pending_sources;
-    }
-    self = p;
-    lock.unlock();
-    bool halted = false;
-    try {
-        p->entry();
-    } catch (ProcessKilled&) {
-    } catch (InlineHalted&) {
-        halted = true;
-    }
-    if (!lock.owns_lock()) lock.lock();
-    p->runs_inline = false;
-    if (p->killed && !halted) {
-        ProcessEntry entry = std::move(p->entry);
-        retire(p);
-        p->turn.give();
-        discard_entry(lock, std::move(entry));
-    } else if (!halted) {
-        p->state = RunState::blocked;
-        p->wait = WaitKind::interrupt;
-        make_due(p);
-    }
-    // What falls due now fires as after the invocation on p's own thread.
-    fire_due_timers(lock);
-    self = caller;
-    s.running = caller_running;
-    errno = caller_errno;
-}
-
-// An interrupt process parked between invocations runs on the thread that
-// hands the CPU over, unless that thread's process has ended: its thread is
-// on its way out, and the host thread joins such threads.
-bool may_run_inline(const Process* next) {
-    return next->is_interrupt() && next->wait == WaitKind::interrupt && !next->killed &&
-           (self == nullptr || self->state != RunState::ended);
-}
-
-// A process's thread that gives up the CPU with nothing ready waits for the
-// next event itself, as the host, instead of waking the host thread to do
-// it: the process that the event makes ready is often the same, and then
-// no thread switch is needed at all.
-bool may_idle_in_place() { return self != nullptr && self->state != RunState::ended; }
-
-void* process_thread(void* argument) {
+// The first code on every process's stack.
+void process_main(void* argument) {
     auto* me = static_cast<Process*>(argument);
     self = me;
     Lock lock(system().mutex, std::defer_lock);
@@ -278,15 +201,12 @@ void* process_thread(void* argument) {
         lock.unlock();
         me->entry();
     } catch (ProcessKilled&) {
-    } catch (ThreadEnded&) {
-        return nullptr;
     }
     if (lock.owns_lock()) lock.unlock();
     // What the entry holds goes while the process still has the CPU.
     me->entry = nullptr;
     lock.lock();
     end_process(lock, me);
-    return nullptr;
 }
 
 void answer_pending_hunts(Process* created) {
@@ -356,6 +276,21 @@ void report_error(Lock& lock, OSERRCODE code, OSERRCODE extra, bool has_extra, c
     }
 }
 
+// At the system's end: a killed process that waits for a semaphore that no
+// process is left to signal goes on unwinding without the count. Answers it,
+// or none.
+Process* give_up_semaphore_wait(Lock& lock) {
+    for (auto& [pid, p] : system().processes) {
+        if (!p->killed || p->wait != WaitKind::semaphore) continue;
+        Process* const waiter = p.get();
+        report_error(lock, 0, 0, false,
+                     "wait_sem: " + waiter->name + " goes on unwinding without the semaphore's count");
+        wake(waiter);
+        return pick_next(nullptr);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // --- Scheduling ---
@@ -404,36 +339,17 @@ Process* pick_next(const Process* current) {
     return s.ready.first();
 }
 
-// Gives the CPU to `next` (the idle path when null). Interrupt processes run
-// here, on the giving thread, and a process's thread with nothing ready to
-// run waits here for the next event; the CPU then goes to whatever is ready
-// after them. The next thread is woken after the mutex is released, so that
-// it never wakes only to wait for it.
+// Gives the CPU to `next`, or to the host's context, which serves the idle
+// path, when null, and continues on its stack, with the mutex released;
+// returns when a hand-over comes back to the caller's context.
 void pass_token(Lock& lock, Process* next) {
-    System& s = system();
-    for (;;) {
-        if (next != nullptr && may_run_inline(next)) {
-            run_inline(lock, next);
-        } else if (next == nullptr && may_idle_in_place()) {
-            Process* const me = self;
-            self = nullptr;
-            const bool idled = idle_in_place(lock);
-            if (idled) fire_due_timers(lock);
-            self = me;
-            if (!idled) break;
-        } else {
-            break;
-        }
-        next = pick_next(nullptr);
-    }
-    s.running = next;
-    if (next != nullptr) {
-        ProcessQueue::remove(next);
-        next->state = RunState::running;
-        if (!next->is_interrupt() && !next->serves_tick) ++s.progress_runs;
-    }
+    Process* const me = self;
+    Context& from = *system().current;
+    Context& to = hand_cpu_to(next);
     lock.unlock();
-    (next != nullptr ? next->turn : s.host_turn).give();
+    if (&to == &from) return;
+    switch_context(from, to);
+    self = me;
 }
 
 void switch_away(Lock& lock, Process* me) {
@@ -442,12 +358,14 @@ void switch_away(Lock& lock, Process* me) {
     await_cpu(lock, me);
 }
 
-// Every kernel call that can make another process ready ends here: due
-// timers fire, and the running process gives way to one that outranks it.
-// Interrupt processes run to their end whatever they make ready.
+// Every kernel call that can make another process ready ends here: what the
+// host brought and the due timers are served, and the running process gives
+// way to one that outranks it. Interrupt processes run to their end whatever
+// they make ready.
 void reschedule(Lock& lock) {
     Process* me = self;
     if (me == nullptr || me->is_interrupt()) return;
+    look_at_host_events(lock);
     fire_due_timers(lock);
     preempt_if_needed(lock);
 }
@@ -467,8 +385,8 @@ void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, Proc
     if (me->is_interrupt()) {
         kernel_fault(lock, "interrupt process " + me->name + " tried to block");
     }
-    me->timed_out = me->unwinding;
-    if (me->unwinding) return;
+    me->timed_out = me->unwinding && kind != WaitKind::semaphore;
+    if (me->timed_out) return;
     me->state = RunState::blocked;
     me->wait = kind;
     if (wait_queue != nullptr) wait_queue->push_back(me);
@@ -487,15 +405,10 @@ void wake(Process* p) {
     make_ready(p);
 }
 
-void reap_ended_threads(Lock& lock) {
+// The stack in use stays until the process that ended on it has left it.
+void reap_ended(Lock&) {
     System& s = system();
-    if (s.ended.empty()) return;
-    std::vector<std::unique_ptr<Process>> reaped;
-    reaped.swap(s.ended);
-    lock.unlock();
-    for (const auto& p : reaped) pthread_join(p->thread, nullptr);
-    reaped.clear();
-    lock.lock();
+    std::erase_if(s.ended, [&s](const std::unique_ptr<Process>& p) { return &p->context != s.current; });
 }
 
 void fatal_error(Lock& lock, const std::string& text) {
@@ -506,13 +419,8 @@ void fatal_error(Lock& lock, const std::string& text) {
     }
     Process* me = self;
     if (me == nullptr || me->state == RunState::ended) return;
-    if (me->runs_inline) {
-        me->state = RunState::blocked;
-        me->wait = WaitKind::halted;
-        throw InlineHalted{};
-    }
     if (me->unwinding) {
-        // The thread unwinds a kill already and cannot be unwound again.
+        // The process unwinds a kill already and cannot be unwound again.
         std::fprintf(stderr, "kernel fault while %s unwinds a kill: %s\n", me->name.c_str(), text.c_str());
         std::abort();
     }
@@ -524,8 +432,8 @@ void fatal_error(Lock& lock, const std::string& text) {
 void kernel_fault(Lock& lock, const std::string& text) {
     report_error(lock, fatal_error_flag, 0, false, text);
     fatal_error(lock, text);
-    // Only the host thread gets here: a process halts inside fatal_error
-    // until it is killed.
+    // Only the host gets here: a process halts inside fatal_error until it is
+    // killed.
     std::fprintf(stderr, "kernel fault on the host thread: %s\n", text.c_str());
     std::abort();
 }
@@ -552,7 +460,7 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
                        OSPRIORITY priority, OSTIME timeslice, PROCESS, const void*, OSVECTOR vector, OSUSER) {
     Lock lock(system().mutex);
     System& s = system();
-    reap_ended_threads(lock);
+    reap_ended(lock);
     auto process = std::make_unique<Process>();
     Process* p = process.get();
     p->id = s.next_pid++;
@@ -566,18 +474,11 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
         p->state = RunState::blocked;
         p->wait = WaitKind::interrupt;
     }
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, std::max(stack_size, s.options.host_stack_bytes));
-    if (s.pinned) pthread_attr_setaffinity_np(&attributes, sizeof s.cpus, &s.cpus);
-    const int failed = pthread_create(&p->thread, &attributes, process_thread, p);
-    pthread_attr_destroy(&attributes);
-    if (failed != 0) {
-        fatal_error(lock, std::string("cannot create a thread for ") + name);
+    if (!p->stack.allocate(std::max(stack_size, s.options.host_stack_bytes))) {
+        fatal_error(lock, std::string("cannot allocate a stack for ") + name);
         return no_process;
     }
-    // The host's tools (top -H, /proc/PID/task) show the process's name.
-    pthread_setname_np(p->thread, p->name.substr(0, 15).c_str());
+    p->stack.prepare(p->context, process_main, p);
     s.processes.emplace(p->id, std::move(process));
     answer_pending_hunts(p);
     reschedule(lock);
@@ -731,29 +632,7 @@ void error2(OSERRCODE code, OSERRCODE extra) {
 
 namespace ose::detail {
 
-namespace {
-
-// The CPU that every process thread is kept on: the one asked for when the
-// program may use it, else the first one it may use.
-bool choose_cpu(int wanted, cpu_set_t& chosen) {
-    if (wanted == host::any_cpu) return false;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    int cpu = wanted == host::current_cpu ? sched_getcpu() : wanted;
-    if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) {
-        cpu = 0;
-        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
-        if (cpu == CPU_SETSIZE) return false;
-    }
-    CPU_ZERO(&chosen);
-    CPU_SET(cpu, &chosen);
-    return true;
-}
-
-}  // namespace
-
-System::System(host::KernelOptions opts) : options(opts) { pinned = choose_cpu(options.cpu, cpus); }
+System::System(host::KernelOptions opts) : options(opts) {}
 
 System::~System() = default;
 
@@ -773,14 +652,21 @@ void set_error_handler(ErrorHandler handler) {
     system().error_handler = std::move(handler);
 }
 
+int& stack_error_number() {
+    thread_local int of_host_thread = 0;
+    return self != nullptr ? self->stack_error_number : of_host_thread;
+}
+
 std::string process_report() {
     Lock lock(system().mutex);
     return describe_processes();
 }
 
-// Kills every remaining process, lets those with code on their threads
-// unwind it, and joins the threads. Killed processes may create others as
-// they unwind; those are killed in turn.
+// Kills every remaining process, lets those with code on their stacks unwind
+// it, and frees the stacks. Killed processes may create others as they
+// unwind; those are killed in turn. One that waits, as it unwinds, for a
+// semaphore that no process is left to signal goes on without the count, and
+// the kernel reports it.
 void kill_all_processes() {
     System& s = system();
     Lock lock(s.mutex);
@@ -793,12 +679,12 @@ void kill_all_processes() {
             continue;
         }
         Process* next = pick_next(nullptr);
+        if (next == nullptr) next = give_up_semaphore_wait(lock);
         if (next == nullptr) break;
         pass_token(lock, next);
-        s.host_turn.take();
         lock.lock();
     }
-    reap_ended_threads(lock);
+    reap_ended(lock);
 }
 
 }  // namespace ose::host

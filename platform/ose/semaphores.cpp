@@ -57,6 +57,10 @@ void signal_sem(SEMAPHORE* handle) {
     reschedule(lock);
 }
 
+// A process that unwinds a kill waits for the count too: a lock taken back
+// in a destructor must not admit a second holder. Only at the system's end,
+// when no process is left to signal, does it go on without it, and the kernel
+// reports that it did.
 void wait_sem(SEMAPHORE* handle) {
     Lock lock(system().mutex);
     Semaphore& semaphore = semaphore_of(lock, handle);

@@ -2,10 +2,12 @@
 // and the ownership checks that catch use of a buffer one no longer owns.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <sstream>
 
+#include "platform/ose/address_sanitizer.h"
 #include "platform/ose/kernel_state.h"
 
 namespace ose::detail {
@@ -79,11 +81,77 @@ Buffer* owned_buffer(Lock& lock, Signal** sig, const char* call) {
     return buffer;
 }
 
+namespace {
+
+std::size_t payload_of(OSBUFSIZE size) { return std::max<std::size_t>(size, sizeof(Signal)); }
+
+// The class of a payload: its size rounded up to a power of two; past the
+// last class a buffer is not kept.
+std::size_t class_of(std::size_t payload, std::size_t smallest) {
+    return static_cast<std::size_t>(std::bit_width((std::max(payload, smallest) - 1) / smallest));
+}
+
+}  // namespace
+
+BufferPool::~BufferPool() {
+    for (std::vector<void*>& kept : kept_) {
+        for (void* memory : kept) ::operator delete(memory, buffer_alignment);
+    }
+}
+
+void* BufferPool::take(std::size_t payload) {
+    const std::size_t size_class = class_of(payload, smallest_class_bytes);
+    if (size_class >= classes) return ::operator new(sizeof(Buffer) + payload, buffer_alignment);
+    const std::size_t bytes = sizeof(Buffer) + (smallest_class_bytes << size_class);
+    std::vector<void*>& kept = kept_[size_class];
+    if (kept.empty()) return ::operator new(bytes, buffer_alignment);
+    void* memory = kept.back();
+    kept.pop_back();
+    mark_usable(memory, bytes);
+    return memory;
+}
+
+void BufferPool::give(void* memory, std::size_t payload) {
+    const std::size_t size_class = class_of(payload, smallest_class_bytes);
+    if (size_class >= classes || kept_[size_class].size() == kept_per_class) {
+        ::operator delete(memory, buffer_alignment);
+        return;
+    }
+    kept_[size_class].push_back(memory);
+    mark_unusable(memory, sizeof(Buffer) + (smallest_class_bytes << size_class));
+}
+
+namespace {
+
+constexpr std::size_t kept_buffer_nodes = 256;
+
+void remember(Buffer* buffer) {
+    System& s = system();
+    if (s.spare_buffer_nodes.empty()) {
+        s.buffers.insert(buffer);
+        return;
+    }
+    auto node = std::move(s.spare_buffer_nodes.back());
+    s.spare_buffer_nodes.pop_back();
+    node.value() = buffer;
+    s.buffers.insert(std::move(node));
+}
+
+void forget(Buffer* buffer) {
+    System& s = system();
+    auto node = s.buffers.extract(buffer);
+    if (!node.empty() && s.spare_buffer_nodes.size() < kept_buffer_nodes) s.spare_buffer_nodes.push_back(std::move(node));
+}
+
+}  // namespace
+
 void free_buffer(Buffer* buffer) {
     if (buffer == nullptr) return;
-    system().buffers.erase(buffer);
+    System& s = system();
+    forget(buffer);
+    const std::size_t payload = payload_of(buffer->size);
     buffer->~Buffer();
-    ::operator delete(buffer, buffer_alignment);
+    s.buffer_pool.give(buffer, payload);
 }
 
 void SignalQueue::push_back(Buffer* buffer) {
@@ -137,14 +205,14 @@ using namespace detail;
 
 Signal* alloc(OSBUFSIZE size, SIGSELECT signo) {
     Lock lock(system().mutex);
-    const std::size_t payload = std::max<std::size_t>(size, sizeof(Signal));
-    void* memory = ::operator new(sizeof(Buffer) + payload, buffer_alignment);
+    const std::size_t payload = payload_of(size);
+    void* memory = system().buffer_pool.take(payload);
     auto* buffer = new (memory) Buffer{};
     buffer->owner = self ? self->id : no_process;
     buffer->size = size;
     std::memset(buffer->signal(), 0, payload);
     buffer->signal()->sig_no = signo;
-    system().buffers.insert(buffer);
+    remember(buffer);
     return buffer->signal();
 }
 

@@ -1,5 +1,5 @@
 // The virtual clock, timers, host descriptors, the deadlock watchdog and the
-// idle path that the host thread inside Kernel::run() serves whenever no
+// idle path that the host's context inside Kernel::run() serves whenever no
 // process is ready.
 
 #include <fcntl.h>
@@ -72,6 +72,10 @@ bool is_connection(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
+// Only fast mode asks whether a connection is open: it spares the real-time
+// mode's waits the host calls.
+bool is_watched_connection(int fd) { return system().options.clock == host::ClockMode::fast && is_connection(fd); }
+
 bool waits_on_descriptors() { return !system().descriptor_waiters.empty() || !system().watched.empty(); }
 
 bool connection_open() {
@@ -88,70 +92,104 @@ void drain_wake_pipe() {
     }
 }
 
-void collect_poll_set() {
+// The waiters that take their input only when nothing else can run come
+// last, so that they are woken, and made ready, after the others; a look
+// while processes run leaves them out.
+void collect_poll_set(bool while_busy) {
     System& s = system();
     s.poll_set.clear();
     s.poll_targets.clear();
     s.poll_set.push_back({s.wake_pipe[0], POLLIN, 0});
     s.poll_targets.push_back({nullptr, no_process});
-    s.descriptor_waiters.for_each([&s](Process* p) {
-        s.poll_set.push_back({p->fd, p->fd_events, 0});
-        s.poll_targets.push_back({p, no_process});
-    });
+    for (const bool when_idle : {false, true}) {
+        if (when_idle && while_busy) break;
+        s.descriptor_waiters.for_each([&s, when_idle](Process* p) {
+            if (p->fd_when_idle != when_idle) return;
+            s.poll_set.push_back({p->fd, p->fd_events, 0});
+            s.poll_targets.push_back({p, no_process});
+        });
+    }
     for (const WatchedDescriptor& watch : s.watched) {
         s.poll_set.push_back({watch.fd, watch.events, 0});
         s.poll_targets.push_back({nullptr, watch.interrupt_process});
     }
 }
 
+// A watch on a descriptor that was closed would raise its interrupt process
+// for ever: the process is raised once more, finds the descriptor gone, and
+// the watch ends.
+void end_watch_of_closed(int fd, PROCESS watcher) {
+    std::erase_if(system().watched, [fd, watcher](const WatchedDescriptor& watch) {
+        return watch.fd == fd && watch.interrupt_process == watcher;
+    });
+}
+
 // Polls the host descriptors for up to `timeout_ns` (negative: for ever; the
-// mutex is released meanwhile, and no process runs). Each waiter is woken
-// with its own events only, though others wait on the same descriptor.
-// Answers false when the time ran out with nothing arriving.
-bool poll_descriptors(Lock& lock, std::int64_t timeout_ns) {
+// mutex is released meanwhile, and no process runs; 0: a look without
+// waiting, under the mutex). Each waiter is woken with its own events only,
+// though others wait on the same descriptor. Answers false when the time ran
+// out with nothing arriving.
+bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false) {
     System& s = system();
-    collect_poll_set();
-    const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000), static_cast<long>(timeout_ns % 1'000'000'000)};
-    lock.unlock();
-    const int ready = ::ppoll(s.poll_set.data(), s.poll_set.size(), timeout_ns < 0 ? nullptr : &timeout, nullptr);
-    lock.lock();
+    collect_poll_set(while_busy);
+    int ready = 0;
+    if (timeout_ns == 0) {
+        ready = ::poll(s.poll_set.data(), s.poll_set.size(), 0);
+    } else {
+        const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
+                               static_cast<long>(timeout_ns % 1'000'000'000)};
+        lock.unlock();
+        ready = ::ppoll(s.poll_set.data(), s.poll_set.size(), timeout_ns < 0 ? nullptr : &timeout, nullptr);
+        lock.lock();
+    }
+    s.calls_since_poll = 0;
+    s.last_poll_us = clock_now();
     if (ready <= 0) return ready < 0;
-    drain_wake_pipe();
+    if (s.poll_set[0].revents != 0) drain_wake_pipe();
     for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
-        if (s.poll_set[i].revents == 0) continue;
+        const short events = s.poll_set[i].revents;
+        if (events == 0) continue;
         const PollTarget& target = s.poll_targets[i];
         if (target.waiter != nullptr) {
-            target.waiter->fd_ready = s.poll_set[i].revents;
+            target.waiter->fd_ready = events;
             wake(target.waiter);
         } else if (Process* watcher = find_process(target.watcher)) {
             raise_source(watcher);
+            if ((events & POLLNVAL) != 0) end_watch_of_closed(s.poll_set[i].fd, target.watcher);
         }
     }
     return true;
 }
 
-std::int64_t nanoseconds_until_next_timer() {
+// The due time of the first timer, if any.
+std::optional<std::uint64_t> next_timer_due() {
     System& s = system();
-    if (s.timers.empty()) return -1;
-    const std::uint64_t due = s.timers.begin()->first;
+    if (s.timers.empty()) return std::nullopt;
+    return s.timers.begin()->first;
+}
+
+std::int64_t nanoseconds_until(std::optional<std::uint64_t> due) {
+    if (!due) return -1;
     const std::uint64_t now = clock_now();
-    return due <= now ? 0 : static_cast<std::int64_t>(due - now) * 1000;
+    return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
 }
 
 // Fast mode while a host connection is open: virtual time follows the wall
 // clock, never faster, up to the next due timer, so that a peer that answers
 // promptly is never outrun by the program's own time-outs.
+// The first timer is read before the poll: the waiter that the poll wakes
+// may take the timer of its own time-out with it.
 void wait_in_wall_time(Lock& lock) {
     System& s = system();
-    const std::int64_t gap_ns = nanoseconds_until_next_timer();
+    const std::optional<std::uint64_t> due = next_timer_due();
     const std::int64_t start = wall_ns();
-    const bool arrived = poll_descriptors(lock, gap_ns);
+    const bool arrived = poll_descriptors(lock, nanoseconds_until(due));
     const auto waited_us = static_cast<std::uint64_t>((wall_ns() - start) / 1000);
-    if (gap_ns < 0) {
-        s.virtual_now += waited_us;
+    const std::uint64_t followed = s.virtual_now + waited_us;
+    if (!due) {
+        s.virtual_now = followed;
     } else {
-        const std::uint64_t due = s.timers.begin()->first;
-        s.virtual_now = arrived ? std::min(s.virtual_now + waited_us, due) : due;
+        s.virtual_now = std::max(s.virtual_now, arrived ? std::min(followed, *due) : *due);
     }
 }
 
@@ -197,7 +235,7 @@ std::optional<host::RunResult> idle(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors() && s.timers.empty()) return deadlock("no process can run again");
     if (s.options.clock == host::ClockMode::real_time) {
-        poll_descriptors(lock, nanoseconds_until_next_timer());
+        poll_descriptors(lock, nanoseconds_until(next_timer_due()));
     } else if (connection_open()) {
         wait_in_wall_time(lock);
     } else if (waits_on_descriptors() && poll_descriptors(lock, 0)) {
@@ -210,37 +248,7 @@ std::optional<host::RunResult> idle(Lock& lock) {
     return std::nullopt;
 }
 
-// Keeps the thread inside run() on the processes' CPU while it runs.
-class HostThreadPin {
-public:
-    explicit HostThreadPin(const System& s) : pinned_(s.pinned) {
-        if (!pinned_) return;
-        pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
-        pthread_setaffinity_np(pthread_self(), sizeof s.cpus, &s.cpus);
-    }
-    ~HostThreadPin() {
-        if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
-    }
-    HostThreadPin(const HostThreadPin&) = delete;
-    HostThreadPin& operator=(const HostThreadPin&) = delete;
-
-private:
-    bool pinned_;
-    cpu_set_t before_{};
-};
-
 }  // namespace
-
-// The host thread inside run() reaps ended threads and gives the verdicts
-// that end a run (an exit or a fatal error, no process left, a deadlock, the
-// watchdog's): whenever one of them may be due, it decides.
-bool idle_in_place(Lock& lock) {
-    System& s = system();
-    if (shutting_down() || !s.ended.empty() || s.processes.empty()) return false;
-    if (!waits_on_descriptors() && s.timers.empty()) return false;
-    if (watchdog_verdict()) return false;
-    return !idle(lock).has_value();
-}
 
 std::uint64_t clock_now() {
     System& s = system();
@@ -265,6 +273,21 @@ void stop_timer(std::uint64_t& id) {
     if (it == system().timer_index.end()) return;
     system().timers.erase(it->second);
     system().timer_index.erase(it);
+}
+
+// A process that always has work keeps the idle path from running, and with
+// it the look at the host descriptors: every other connection and listening
+// socket would go unseen. So a kernel call that leaves its caller running
+// looks at them too, without waiting, once every few such calls or once per
+// interval of virtual time, whichever comes first. Both measures are the
+// same in every fast-mode run, and a look finds nothing unless a host peer
+// did something, so a run without host input goes the same way as without
+// the looks.
+void look_at_host_events(Lock& lock) {
+    System& s = system();
+    if (!waits_on_descriptors()) return;
+    if (++s.calls_since_poll < host_look_calls && clock_now() < s.last_poll_us + host_look_interval_us) return;
+    poll_descriptors(lock, 0, true);
 }
 
 // The one rule for timers in both clock modes: every scheduling decision
@@ -342,18 +365,16 @@ Kernel::~Kernel() {
 
 RunResult Kernel::run() {
     System& s = system();
-    const HostThreadPin pin(s);
     Lock lock(s.mutex);
     for (;;) {
         if (shutting_down()) {
             if (s.fatal) return {RunOutcome::fatal_error, 1, s.fatal_report};
             return {RunOutcome::exit_requested, s.exit_code, ""};
         }
-        reap_ended_threads(lock);
+        reap_ended(lock);
         fire_due_timers(lock);
         if (Process* next = pick_next(nullptr)) {
             pass_token(lock, next);
-            s.host_turn.take();
             lock.lock();
             continue;
         }
@@ -414,13 +435,20 @@ void cancel_timer(std::uint64_t handle) {
 
 namespace {
 
-short wait_descriptor(int fd, short events, std::int64_t timeout_ms, bool connection, const char* call) {
+struct DescriptorWait {
+    bool connection;  // a socket whose peer's end the idle path looks for
+    bool when_idle;   // see wait_fd_when_idle
+    const char* call;
+};
+
+short wait_descriptor(int fd, short events, std::int64_t timeout_ms, DescriptorWait how) {
     Lock lock(system().mutex);
-    Process& me = require_process(lock, call);
+    Process& me = require_process(lock, how.call);
     me.fd = fd;
     me.fd_events = events;
     me.fd_ready = 0;
-    me.fd_is_connection = connection;
+    me.fd_when_idle = how.when_idle;
+    me.fd_is_connection = how.connection;
     block(lock, &me, WaitKind::descriptor, timeout_ms < 0 ? -1 : timeout_ms * 1000, &system().descriptor_waiters);
     me.fd = -1;
     return me.fd_ready;
@@ -429,10 +457,14 @@ short wait_descriptor(int fd, short events, std::int64_t timeout_ms, bool connec
 }  // namespace
 
 short wait_fd(int fd, short events, std::int64_t timeout_ms) {
-    return wait_descriptor(fd, events, timeout_ms, is_connection(fd), "wait_fd");
+    return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), false, "wait_fd"});
 }
 
-short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, false, "wait_input"); }
+short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms) {
+    return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), true, "wait_fd_when_idle"});
+}
+
+short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, {false, false, "wait_input"}); }
 
 void at_system_end(std::function<void()> action) {
     if (the_system == nullptr) return;

@@ -87,11 +87,11 @@ std::int32_t CGeneric::Call(CGenericMessage* message) {
     message->signalNumber = stampedWith(message->signalNumber, objectIndex_);
     message->synchronous = 1;
     if (ose::current_process() == ownerProcess_) return HandleSignal(message);
-    const std::vector<ose::SIGSELECT> awaited = selectionOf({message->signalNumber});
+    const ose::SIGSELECT awaited[] = {1, message->signalNumber};
     ose::Signal* signal = signalOf(message);
     ose::send(&signal, ownerProcess_);
     do {
-        signal = ose::receive_from(kWaitWithoutEnd, awaited.data(), ownerProcess_);
+        signal = ose::receive_from(kWaitWithoutEnd, awaited, ownerProcess_);
     } while (signal == nullptr);
     return 1;
 }
@@ -130,8 +130,8 @@ std::int32_t CGeneric::ReceiveTimeout(ose::SIGSELECT messageNumber, std::int32_t
 void CGeneric::GetUrgentSignals(UrgentSignals&, std::uint32_t) {}
 
 std::int32_t CGeneric::DiscardPending(ose::SIGSELECT messageNumber) {
-    const std::vector<ose::SIGSELECT> pending = selectionOf({stampedWith(messageNumber, objectIndex_)});
-    ose::Signal* signal = ose::receive_w_tmo(0, pending.data());
+    const ose::SIGSELECT pending[] = {1, stampedWith(messageNumber, objectIndex_)};
+    ose::Signal* signal = ose::receive_w_tmo(0, pending);
     if (signal == nullptr) return 0;
     Dispose(messageOf(signal));
     return 1;

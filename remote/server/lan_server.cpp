@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/net/host_binding.h"
 #include "receiver/device/device.h"
 
 namespace remote {
@@ -50,14 +51,16 @@ void CLanServer::openSocket() {
     const auto port = static_cast<std::uint16_t>(port_);
     listenSocket_ = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
     if (listenSocket_ == net::kNoSocket) {
-        std::fprintf(stderr, "firmware: SCPI server has no socket (error %d)\n", net::errno_of_process());
+        std::fprintf(stderr, "firmware: SCPI server has no socket: %s\n", net::HostErrorText(net::errno_of_process()).c_str());
         return;
     }
     setOption(listenSocket_, net::kLevelSocket, net::kOptionReuseAddress, 1);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, port);
     if (net::bind(listenSocket_, &address, sizeof address) != 0) {
-        std::fprintf(stderr, "firmware: SCPI server cannot listen on port %u (error %d)\n", port,
-                     net::errno_of_process());
+        std::fprintf(stderr,
+                     "firmware: SCPI server cannot listen on host port %u (receiver port %u, see --scpi-port): %s\n",
+                     net::host::HostEndpointOf(kAnyAddress, port).port, port,
+                     net::HostErrorText(net::errno_of_process()).c_str());
         closeListenSocket();
         return;
     }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -54,23 +55,36 @@ public:
         // mount namespace before the program starts.
         std::filesystem::path smallFilesystem;
         std::size_t smallFilesystemBytes = 16 * 1024;
+        // NAME=VALUE entries added to the program's environment.
+        std::vector<std::string> environment;
     };
 
+    // Returns once the program runs: the child has replaced itself with it
+    // (or failed to), so that a signal sent from now on reaches the program.
     explicit ChildProgram(const Start& start) {
         int out[2] = {-1, -1};
+        int started[2] = {-1, -1};
         if (start.output < 0 && ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-        std::vector<char*> argv;
+        if (::pipe2(started, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
         std::vector<std::string> arguments = start.arguments;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        std::vector<std::string> environment = start.environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+        const std::vector<char*> argv = pointersTo(arguments);
+        const std::vector<char*> envp = pointersTo(environment);
         const std::string folder = start.smallFilesystem.string();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("no fork");
         if (pid_ == 0) {
-            runChild(start, out[1], argv, folder);
+            runChild(start, out[1], argv, envp, folder);
         }
         if (out[1] >= 0) ::close(out[1]);
         output_ = out[0];
+        // The end of `started` closes at the exec.
+        ::close(started[1]);
+        char ignored = 0;
+        while (::read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        ::close(started[0]);
     }
     ~ChildProgram() {
         if (pid_ > 0) {
@@ -140,8 +154,15 @@ public:
     const std::string& printed() const { return printed_; }
 
 private:
+    static std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+        std::vector<char*> pointers;
+        for (std::string& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     [[noreturn]] static void runChild(const Start& start, int out, const std::vector<char*>& argv,
-                                      const std::string& folder) {
+                                      const std::vector<char*>& envp, const std::string& folder) {
         const int input = start.input >= 0 ? start.input : ::open("/dev/null", O_RDONLY);
         const int errors = ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(input, 0);
@@ -157,7 +178,7 @@ private:
             ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
             ::raise(start.pendingSignal);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
 

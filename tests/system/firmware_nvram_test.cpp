@@ -142,7 +142,8 @@ TEST_F(FirmwareNvramTest, ADamagedFileIsRebuiltFromDefaults) {
     EXPECT_EQ(rebuilt.fileState, board::BatteryRam::FileState::kept);
     EXPECT_EQ(rebuilt.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(rebuilt.frequencyAtStart, kDefaultFrequency);
-    EXPECT_NE(rebuilt.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos);
+    EXPECT_NE(rebuilt.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos)
+        << rebuilt.printed;
 
     const Boot after = boot(0);
     EXPECT_EQ(after.frequencyAtStart, kDefaultFrequency);

@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "kernel/drivers/nonvolatile_driver.h"
+#include "platform/board/memory/battery_ram.h"
+#include "platform/byteorder/byte_order.h"
 
 #include "tests/platform/net/tcp_client.h"
 #include "tests/support/child_program.h"
@@ -22,10 +29,20 @@ using test_support::exited;
 using test_support::killedBy;
 using test_support::readText;
 
-constexpr const char* kStarted = "firmware: stored sequence 0 done";
+constexpr const char* kStarted = "firmware: receiver running at";
 // The driver's report of an image that the previous run did not leave
 // through the power-fail path.
 constexpr const char* kNotTrusted = "error 12481";
+
+// Whether the non-volatile memory's file holds the power-fail mark of a run
+// that ended in order.
+bool markedInOrder(const std::filesystem::path& nvram) {
+    const std::string image = readText(nvram);
+    const std::size_t at = kernel::kPowerFailMarkerAddress - board::BatteryRam::base;
+    if (image.size() < at + 4) return false;
+    return byteorder::load_big<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(image.data() + at)) ==
+           kernel::kPowerFailMarker;
+}
 
 class FirmwareProgram : public testing::Test {
 protected:
@@ -52,7 +69,7 @@ protected:
         ChildProgram run(firmwareOn(nvram));
         EXPECT_TRUE(run.waitForLine(kStarted)) << run.printed();
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(), exited(0));
+        EXPECT_EQ(run.wait(), exited(0)) << run.printed() << readText(errors);
         return run.printed();
     }
 
@@ -80,17 +97,55 @@ TEST_P(StopSignal, EndsTheRunInOrderAndTheNextStartTrustsTheMemory) {
 }
 
 // A stop that is already waiting when the program starts (it was started
-// with the signal blocked) is served as soon as the program is ready.
-TEST_P(StopSignal, PendingAtTheStartEndsTheRunInOrder) {
+// with the signal blocked) ends it before the firmware boots: the memory is
+// left as the last run left it.
+TEST_P(StopSignal, PendingAtTheStartEndsTheRunBeforeTheBoot) {
+    runAndStop();
     ChildProgram::Start start = firmwareOn(nvram);
     start.pendingSignal = GetParam();
     ChildProgram run(start);
     EXPECT_EQ(run.wait(), exited(0));
-    EXPECT_NE(run.printed().find(std::string(kStarted) + "\n"), std::string::npos) << run.printed();
-    EXPECT_NE(run.printed().find("firmware: shutdown list done\n"), std::string::npos);
+    EXPECT_EQ(run.printed().find("firmware: start-up list done"), std::string::npos) << run.printed();
+    EXPECT_NE(run.printed().find("firmware: stopped\n"), std::string::npos) << run.printed();
+    EXPECT_TRUE(markedInOrder(nvram));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signalName);
+
+// Stops at random moments of the first 300 ms, from the program's first
+// instruction through its start, are each orderly: the run ends with exit
+// status 0 within a second, and leaves the memory marked as left in order,
+// as the last run left it or as this one took it over. (The sanitizer's leak
+// scan at the exit is not the stop's: the runs skip it.) A stop that comes
+// while the program is still being loaded waits for the loading, which on a
+// host loaded with other work takes longer than the stop itself: the second
+// is counted on top of twice what a run with the stop pending from the start
+// takes here and now.
+TEST_F(FirmwareProgram, AStopAtAnyMomentOfTheStartEndsInOrderWithinASecond) {
+    runAndStop();
+    const auto withoutLeakScan = [this] {
+        ChildProgram::Start start = firmwareOn(nvram);
+        start.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        return start;
+    };
+    ChildProgram::Start pending = withoutLeakScan();
+    pending.pendingSignal = SIGTERM;
+    const auto loadingStarted = std::chrono::steady_clock::now();
+    EXPECT_EQ(ChildProgram(pending).wait(), exited(0));
+    const auto bound = std::chrono::seconds(1) + 2 * (std::chrono::steady_clock::now() - loadingStarted);
+    std::mt19937 random{std::random_device{}()};
+    for (int run = 0; run < 10; ++run) {
+        const auto at = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 299'999)(random));
+        ChildProgram firmware(withoutLeakScan());
+        std::this_thread::sleep_for(at);
+        const auto stopped = std::chrono::steady_clock::now();
+        firmware.signal(SIGTERM);
+        EXPECT_EQ(firmware.wait(), exited(0)) << "stopped " << at.count() << " us after the start";
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, bound) << at.count() << " us";
+        EXPECT_NE(firmware.printed().find("firmware: stopped\n"), std::string::npos) << firmware.printed();
+        EXPECT_TRUE(markedInOrder(nvram)) << at.count() << " us";
+    }
+}
 
 TEST_F(FirmwareProgram, ALostOrCrashedRunLeavesTheMemoryDistrusted) {
     {
@@ -164,6 +219,37 @@ TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
     const std::string allBlack = "P4\n240 64\n" + std::string(1920, '\xFF');
     EXPECT_TRUE(readText(picture) == allBlack) << readText(picture).size() << " bytes";
     EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
+}
+
+// The idle measurement keeps what the firmware writes in a folder of its
+// own. Run from a copy of the scripts folder, with a stand-in that writes its
+// files where the firmware does (where it is told, else in the working
+// folder, which the script makes the tree's root), it leaves none in the tree.
+TEST_F(FirmwareProgram, TheIdleMeasurementLeavesNoFilesInTheTree) {
+    const std::filesystem::path tree = folder / "tree";
+    std::filesystem::create_directories(tree / "scripts");
+    std::filesystem::copy_file(std::string(RECEIVER_SOURCE_DIR) + "/scripts/measure-idle.sh",
+                               tree / "scripts" / "measure-idle.sh");
+    const std::filesystem::path standIn = folder / "firmware";
+    std::ofstream(standIn) << R"(#!/bin/sh
+files=firmware.files
+nvram=firmware.nvram
+while [ $# -gt 0 ]; do
+    case $1 in --files) files=$2; shift ;; --nvram) nvram=$2; shift ;; esac
+    shift
+done
+: >"$files"
+: >"$nvram"
+echo "firmware: receiver running"
+exec sleep 3
+)";
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    ChildProgram::Start start;
+    start.arguments = {"/bin/bash", (tree / "scripts" / "measure-idle.sh").string(), "0", standIn.string()};
+    start.errors = errors;
+    ChildProgram(start).wait();
+    EXPECT_FALSE(std::filesystem::exists(tree / "firmware.files"));
+    EXPECT_FALSE(std::filesystem::exists(tree / "firmware.nvram"));
 }
 
 TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {

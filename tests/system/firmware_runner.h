@@ -6,9 +6,10 @@
 // of work run inside the firmware, between its processes' work, to look at
 // the firmware's state.
 //
-// Virtual time runs fast: it jumps ahead whenever no process is ready, so
-// nothing here waits on the firmware's clock; every wait of the client is
-// a wall-clock wait with a generous limit.
+// Virtual time runs fast unless the runner is asked for real time: it jumps
+// ahead whenever no process is ready, so nothing here waits on the
+// firmware's clock; every wait of the client is a wall-clock wait with a
+// generous limit.
 
 #include <atomic>
 #include <condition_variable>
@@ -41,10 +42,12 @@ namespace programs::testing {
 
 class FirmwareRunner {
 public:
-    explicit FirmwareRunner(const std::string& name, board::RackDescription rack = DefaultRack())
+    explicit FirmwareRunner(const std::string& name, board::RackDescription rack = DefaultRack(),
+                            ose::host::ClockMode clock = ose::host::ClockMode::fast)
         : nvramPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".nvram")),
           filesPath_(std::filesystem::path(nvramPath_).replace_extension(".files")),
-          rack_(std::move(rack)) {
+          rack_(std::move(rack)),
+          clock_(clock) {
         std::filesystem::remove(nvramPath_);
         std::filesystem::remove(filesPath_);
     }
@@ -58,7 +61,7 @@ public:
     ose::host::RunResult run(const std::function<void()>& client) {
         board::BatteryRam nvram(nvramPath_);
         FirmwareFiles files(filesPath_);
-        ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
+        ose::host::Kernel host({.clock = clock_});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         FirmwareBoard rack(rack_);
         board_ = &rack.board();
@@ -141,6 +144,7 @@ private:
     const std::filesystem::path nvramPath_;
     const std::filesystem::path filesPath_;
     const board::RackDescription rack_;
+    const ose::host::ClockMode clock_;
     std::atomic<bool> clientDone_{false};
     std::mutex mutex_;
     std::condition_variable done_;

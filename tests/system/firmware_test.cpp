@@ -22,6 +22,7 @@
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/error_store.h"
 #include "kernel/drivers/frontpanel_driver.h"
+#include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/startup/startup_list.h"
 #include "kernel/startup/system_module.h"
 #include "kernel/startup/system_startup.h"
@@ -145,9 +146,10 @@ protected:
     // Boots the firmware, lets `stopAt` microseconds pass and asks it to
     // stop; answers when its run has ended, with what it printed. A run
     // that has not ended a minute after the request ends with kNeverStopped.
-    void runFirmware(std::uint64_t stopAt) {
+    void runFirmware(std::uint64_t stopAt, bool receiverStarts = true) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
+        if (!receiverStarts) layers.isReceiverRunning = nullptr;
         programs::StartStaticProcesses([this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ose::host::add_timer(stopAt + 60'000'000, [] { ose::host::request_exit(kNeverStopped); });
@@ -332,7 +334,7 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     shutdown.insert(shutdown.end(), recordedShutdownList.begin(), recordedShutdownList.end());
     system_useLists(recordedStartupList, shutdown);
 
-    runFirmware(1'000'000);
+    runFirmware(4'000'000);
 
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(aborted);
@@ -361,35 +363,45 @@ TEST_F(FirmwareTest, AnHourOfRunningKeepsTheControllersRecordingBounded) {
 }
 
 // A stop requested at any moment of the start, from before the start
-// process runs to after the user interface runs, ends in order: the exit
-// waits until stored sequence 0 has ended, the shutdown list runs once and
-// every step of it succeeds, and the run ends with exit status 0.
+// process runs until the receiver runs, cannot wait for the start, which
+// takes seconds: it is the board's power failing there and then. The run ends
+// as soon as the start process has brought the board up (a tenth of a
+// second), with exit status 0; the shutdown list, which undoes a whole
+// start-up list, does not run, nothing aborts, and the memory is marked as
+// left in order exactly when this run had taken it over (this one starts
+// from an empty memory, which holds no mark of its own).
 class StopDuringTheStart : public FirmwareTest, public ::testing::WithParamInterface<std::uint64_t> {};
 
-TEST_P(StopDuringTheStart, EndsInOrderOnce) {
+TEST_P(StopDuringTheStart, EndsAtOnceAsAPowerFailure) {
     runFirmware(GetParam());
 
-    expectEndedInOrder();
-    EXPECT_TRUE(printedLine("firmware: stored sequence 0 done")) << printed;
-    EXPECT_TRUE(printedLine("firmware: shutdown list done")) << printed;
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::exit_requested) << result.report;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_LT(ose::host::now_us(), std::max<std::uint64_t>(GetParam(), 120'000) + 2'000);
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(shutdownRuns.empty());
+    EXPECT_TRUE(printedLine("firmware: power fail during the start")) << printed;
+    EXPECT_EQ(nvram.read32(kPowerFailMarkerAddress) == kPowerFailMarker, nonvolatile_isTakenOver());
 }
 
-// A start that waits for an answer that never comes (the front-panel
-// controller has fallen silent) must not hold the stop up for ever: once it
-// has stood still for thirty seconds after the request it is ended where it
-// stands, and the stop goes on in order.
-TEST_F(FirmwareTest, AStopEndsAStartThatWaitsForASilentController) {
+// Without a receiver to wait for, the start is over once stored sequence 0
+// has ended, and a stop waits for that. A sequence that waits for an answer
+// that never comes (the front-panel controller has fallen silent) must not
+// hold it up: once it has stood still for half a second after the request
+// it is ended where it stands, and the stop goes on in order.
+TEST_F(FirmwareTest, AStopEndsASequenceThatWaitsForASilentController) {
     port.controller.setSilent(true);
-    runFirmware(500'000);
+    runFirmware(500'000, false);
 
     expectEndedInOrder();
     EXPECT_TRUE(printedLine("firmware: stored sequence 0 ended unfinished for the stop")) << printed;
     EXPECT_FALSE(printedLine("firmware: stored sequence 0 done"));
+    EXPECT_LT(ose::host::now_us(), 2'000'000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtVirtualTimes, StopDuringTheStart,
                          ::testing::Values(0, 1'000, 5'000, 10'000, 20'000, 50'000, 100'000, 150'000, 200'000,
-                                           300'000, 500'000, 1'000'000),
+                                           300'000, 500'000, 1'000'000, 2'000'000),
                          [](const ::testing::TestParamInfo<std::uint64_t>& stop) {
                              return "at_" + std::to_string(stop.param / 1000) + "_ms";
                          });

@@ -147,6 +147,26 @@ TEST_F(Frontend1Test, ALargeStepRelocksWithTheFastLockBitAndASmallOneDoesNot) {
     EXPECT_EQ(signals, 5u);
 }
 
+// Tuning again to the frequency the synthesizer holds writes nothing and so
+// has nothing to wait for; a step of 1 kHz writes and settles.
+TEST_F(Frontend1Test, TuningToTheFrequencyHeldWritesNothingAndWaitsForNothing) {
+    std::size_t writesBefore = 0;
+    std::size_t writesAfter = 0;
+    std::uint64_t again = 0;
+    std::uint64_t step = 0;
+    start("", [&] {
+        frontend->Tune(100'000'000);
+        writesBefore = writes(kSynthesizer).size();
+        again = elapsedUs([&] { EXPECT_EQ(frontend->Tune(100'000'000), 0); });
+        writesAfter = writes(kSynthesizer).size();
+        step = elapsedUs([&] { EXPECT_EQ(frontend->Tune(100'001'000), 0); });
+    });
+    EXPECT_EQ(writesAfter, writesBefore);
+    EXPECT_EQ(again, 0u);
+    EXPECT_GE(step, 950u);
+    EXPECT_EQ(frontend->tunedFrequency(), 100'001'000u);
+}
+
 // With every internal timer taken, the waits spin for their time instead of
 // waiting for an expiry that cannot come.
 TEST_F(Frontend1Test, WithNoTimerFreeATuningStillEndsAfterItsWaits) {

@@ -131,6 +131,11 @@ public:
         return peerClosed_;
     }
 
+    // Ends both directions, so that a send or read on another thread returns.
+    void shutdown() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;

@@ -1,7 +1,9 @@
 #include <sched.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "tests/platform/ose/kernel_fixture.h"
 
@@ -346,6 +348,123 @@ TEST(KernelShutdownTest, ProcessesKilledAtShutdownUnwindThroughKernelCallsOnce) 
     EXPECT_EQ(events, (Strings{"victim unwound"}));
 }
 
+// A lock on a semaphore of count 1, as the parameter store's: the holder
+// count must never pass one. A gap gives the lock up for a while and takes it
+// back when it closes, also when its process unwinds a kill.
+struct LockSemaphore {
+    SEMAPHORE* free = create_sem(1);
+    int holders = 0;
+    int most_holders = 0;
+    void take() {
+        wait_sem(free);
+        most_holders = std::max(most_holders, ++holders);
+    }
+    void give() {
+        --holders;
+        signal_sem(free);
+    }
+};
+
+struct LockGap {
+    LockSemaphore* lock;
+    std::vector<std::string>* events;
+    explicit LockGap(LockSemaphore* l, std::vector<std::string>* e) : lock(l), events(e) { lock->give(); }
+    ~LockGap() {
+        lock->take();
+        events->push_back("victim holds the lock again");
+        lock->give();
+    }
+};
+
+TEST_F(KernelTest, AKilledProcessWaitsForTheSemaphoreCountItTakesAsItUnwinds) {
+    LockSemaphore lock;
+    const PROCESS victim = spawn("victim", 5, [this, &lock] {
+        lock.take();
+        const LockGap gap(&lock, &events);
+        receive(any_signal);
+    });
+    const PROCESS holder = spawn("holder", 6, [this, &lock] {
+        lock.take();
+        Signal* go_on = receive(any_signal);
+        free_buf(&go_on);
+        note("holder gives the lock up");
+        lock.give();
+    });
+    spawn("killer", 7, [this, victim, holder] {
+        kill_proc(victim);
+        note("victim killed");
+        Signal* go_on = alloc(sizeof(Signal), 1);
+        send(&go_on, holder);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"victim killed", "holder gives the lock up", "victim holds the lock again"}));
+    EXPECT_EQ(lock.most_holders, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// At the system's end no process is left to give the lock up: the victim
+// goes on unwinding without the count, and the kernel says so.
+TEST(KernelShutdownTest, AnUnwindingProcessThatCanNeverHaveTheSemaphoreIsReported) {
+    std::vector<std::string> events;
+    std::vector<std::string> reports;
+    {
+        host::Kernel kernel;
+        host::set_error_handler([&reports](const host::ErrorReport& report) {
+            reports.push_back(report.text);
+            return true;
+        });
+        SEMAPHORE* taken = create_sem(0);
+        start(create_process(
+            ProcessType::prioritized, "victim",
+            [&events, taken] {
+                struct RetakesWhenUnwound {
+                    SEMAPHORE* semaphore;
+                    std::vector<std::string>* events;
+                    ~RetakesWhenUnwound() {
+                        wait_sem(semaphore);
+                        events->push_back("victim unwound");
+                    }
+                } guard{taken, &events};
+                receive(any_signal);
+            },
+            4096, 5));
+        EXPECT_EQ(kernel.run().outcome, host::RunOutcome::deadlock);
+    }
+    EXPECT_EQ(events, (Strings{"victim unwound"}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("victim goes on unwinding without the semaphore's count"), std::string::npos)
+        << reports[0];
+}
+
+// Every process runs on the thread inside run(), one at a time, and the host
+// places that thread where it likes: the kernel sets no affinity.
+TEST(KernelThreadTest, ProcessesRunOnTheThreadInsideRunWithItsAffinity) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    std::vector<std::thread::id> threads;
+    std::vector<int> cpu_counts;
+    {
+        host::Kernel kernel;
+        for (const char* name : {"first", "second"}) {
+            start(create_process(
+                ProcessType::prioritized, name,
+                [&threads, &cpu_counts] {
+                    cpu_set_t cpus;
+                    CPU_ZERO(&cpus);
+                    sched_getaffinity(0, sizeof cpus, &cpus);
+                    threads.push_back(std::this_thread::get_id());
+                    cpu_counts.push_back(CPU_COUNT(&cpus));
+                    delay(1);
+                },
+                4096, 5));
+        }
+        kernel.run();
+    }
+    EXPECT_EQ(threads, (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+    EXPECT_EQ(cpu_counts, (std::vector<int>{CPU_COUNT(&before), CPU_COUNT(&before)}));
+}
+
 // The program's address space in MiB.
 std::size_t address_space_mib() {
     std::ifstream status("/proc/self/status");
@@ -356,8 +475,8 @@ std::size_t address_space_mib() {
     return 0;
 }
 
-// Each thread's stack is 1 MiB; unjoined, 200 of them would keep 200 MiB.
-TEST_F(KernelTest, ThreadsOfEndedProcessesAreJoinedAsTheSystemGoesOn) {
+// Each process's stack is 1 MiB; kept, 200 of them would keep 200 MiB.
+TEST_F(KernelTest, StacksOfEndedProcessesAreFreedAsTheSystemGoesOn) {
     spawn("creator", 10, [this] {
         const std::size_t before = address_space_mib();
         for (int i = 0; i < 200; ++i) spawn("brief", 5, [] {});
@@ -365,49 +484,6 @@ TEST_F(KernelTest, ThreadsOfEndedProcessesAreJoinedAsTheSystemGoesOn) {
     });
     EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
 }
-
-// Only one process runs at a time, so all of them share one CPU, and so does
-// the thread inside run() while it runs; the choice can be left to the host.
-struct AffinityCase {
-    const char* name;
-    int cpu;
-    bool pinned;
-    friend void PrintTo(const AffinityCase& c, std::ostream* out) { *out << c.name; }
-};
-
-cpu_set_t affinity() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    sched_getaffinity(0, sizeof cpus, &cpus);
-    return cpus;
-}
-
-class AffinityTest : public ::testing::TestWithParam<AffinityCase> {};
-
-TEST_P(AffinityTest, ProcessThreadsShareOneCpu) {
-    const cpu_set_t before = affinity();
-    std::vector<cpu_set_t> seen;
-    {
-        host::Kernel kernel({.cpu = GetParam().cpu});
-        for (const char* name : {"first", "second"}) {
-            start(create_process(ProcessType::prioritized, name, [&seen] { seen.push_back(affinity()); }, 4096, 5));
-        }
-        host::add_timer(0, [&seen] { seen.push_back(affinity()); });
-        kernel.run();
-    }
-    ASSERT_EQ(seen.size(), 3u);
-    for (const cpu_set_t& cpus : seen) {
-        EXPECT_TRUE(CPU_EQUAL(&cpus, &seen[0]));
-        EXPECT_EQ(CPU_COUNT(&cpus), GetParam().pinned ? 1 : CPU_COUNT(&before));
-    }
-    const cpu_set_t after = affinity();
-    EXPECT_TRUE(CPU_EQUAL(&after, &before));
-}
-
-INSTANTIATE_TEST_SUITE_P(Choices, AffinityTest,
-                         ::testing::Values(AffinityCase{"CurrentCpu", host::current_cpu, true},
-                                           AffinityCase{"AnyCpu", host::any_cpu, false}),
-                         [](const ::testing::TestParamInfo<AffinityCase>& each) { return std::string(each.param.name); });
 
 TEST_F(KernelTest, HuntAnswersAtOnceOrWhenTheProcessIsCreated) {
     spawn("hunter", 5, [this] {

@@ -178,6 +178,88 @@ TEST_F(KernelTest, InterruptProcessesWatchingOneDescriptorAreEachRaisedForTheirO
     ::close(sockets[1]);
 }
 
+// A host peer writes to a process that waits on a socket while another
+// process keeps the CPU busy with kernel calls and never blocks: the waiter,
+// more urgent, runs as soon as the kernel has looked at the host, not when
+// the busy process would first leave the CPU idle.
+class BusyHostLookTest : public ClockModeTest {};
+
+TEST_P(BusyHostLookTest, AProcessKeepingTheCpuBusyDoesNotHideHostInput) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    std::atomic<bool> answered{false};
+    spawn("waiter", 5, [&] {
+        EXPECT_NE(host::wait_fd(sockets[0], POLLIN, -1) & POLLIN, 0);
+        answered = true;
+    });
+    spawn("busy", 10, [&] {
+        SEMAPHORE* semaphore = create_sem(0);
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (!answered && std::chrono::steady_clock::now() < give_up) signal_sem(semaphore);
+    });
+    const HostThread peer([&](HostThread& thread) {
+        if (thread.wait_for(20ms)) {
+            EXPECT_EQ(::write(sockets[1], "x", 1), 1);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothClocks, BusyHostLookTest,
+                         ::testing::Values(host::ClockMode::fast, host::ClockMode::real_time), clock_mode_name);
+
+// In fast mode a process waits on a connection with a time-out that is the
+// only timer; the peer answers before it. The clock follows the wall clock
+// meanwhile and goes on from there, never back.
+TEST_F(KernelTest, AnAnswerBeforeTheOnlyTimeOutKeepsTheClockGoingForward) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    spawn("asker", 5, [&] {
+        delay(100);
+        const std::uint64_t before = host::now_us();
+        EXPECT_NE(host::wait_fd(sockets[0], POLLIN, 5000) & POLLIN, 0);
+        const std::uint64_t after = host::now_us();
+        EXPECT_GE(after, before);
+        EXPECT_LT(after, before + 5'000'000);
+    });
+    const HostThread peer([&](HostThread& thread) {
+        if (thread.wait_for(20ms)) {
+            EXPECT_EQ(::write(sockets[1], "x", 1), 1);
+        }
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+// A device model closes a descriptor that its interrupt process watches: the
+// process is raised once to find it gone, and the watch ends, so the run goes
+// on with the virtual clock moving.
+TEST_F(KernelTest, AClosedDescriptorEndsItsWatchWithOneReport) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    int invocations = 0;
+    const PROCESS watcher = create_process(ProcessType::interrupt, "watcher", [&invocations] { ++invocations; }, 1024, 0);
+    start(watcher);
+    spawn("device", 5, [&] {
+        host::watch_fd(sockets[0], POLLIN, watcher);
+        ::close(sockets[0]);
+        delay(50);
+        note("delay ended at " + std::to_string(host::now_us()));
+        host::request_exit(0);
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with a closed watched descriptor");
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    EXPECT_EQ(events, (Strings{"delay ended at 50000"}));
+    EXPECT_EQ(invocations, 1);
+    ::close(sockets[1]);
+}
+
 // A process asks a peer thread over a host channel and waits up to 2 s for
 // the answer, while a 10 ms tick runs as in the firmware. Over a connection
 // (a socket or a terminal) virtual time does not outrun the peer, which
@@ -316,9 +398,13 @@ protected:
     WatchdogTest() : KernelTest(GetParam().options) {}
 };
 
+// The worker ends the run itself once the watchdog had ample time: three of
+// its limits where no verdict may come, and where one must, long enough for a
+// host too busy to run the kernel for a while.
 TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
     constexpr OSTIME for_ever = 0x7FFFFFFF;
     const std::uint64_t limit = GetParam().options.deadlock_watchdog_us;
+    const std::uint64_t worker_ends = (GetParam().deadlock ? 20 : 3) * limit;
     const WorkerWakes wakes = GetParam().worker;
     const SIGSELECT only_five[] = {1, 5};
     const PROCESS alpha = spawn("alpha", 5, [&only_five] { receive_w_tmo(for_ever, only_five); });
@@ -335,9 +421,9 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
             if (wakes == WorkerWakes::by_consumer) signal_fsem(worker);
         }
     });
-    worker = spawn("worker", 7, [limit, wakes] {
+    worker = spawn("worker", 7, [worker_ends, wakes] {
         if (wakes == WorkerWakes::never) receive_w_tmo(for_ever, any_signal);
-        while (host::now_us() < 3 * limit) wait_fsem(1);
+        while (host::now_us() < worker_ends) wait_fsem(1);
         host::request_exit(0);
     });
     const Deadline deadline(std::chrono::seconds(30), "a run beside a deadlock");
@@ -348,7 +434,7 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
     }
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_GE(host::now_us(), limit);
-    EXPECT_LT(host::now_us(), 3 * limit);
+    EXPECT_LT(host::now_us(), worker_ends);
     for (const char* expected : {"only interrupt processes and the tick's consumers have run", "alpha",
                                  "waits for receive {0x5}", "beta", "waits for receive from 0x"}) {
         EXPECT_NE(result.report.find(expected), std::string::npos) << expected << " in\n" << result.report;

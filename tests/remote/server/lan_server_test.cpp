@@ -142,7 +142,9 @@ TEST_F(LanServerTest, StaysDeafOnAPortItCannotBindAndSaysSo) {
     });
     const std::string shown = ::testing::internal::GetCapturedStderr();
     ::close(holder);
-    EXPECT_NE(shown.find("SCPI server cannot listen on port 5555 (error 48)"), std::string::npos) << shown;
+    const std::string expected = "SCPI server cannot listen on host port " + std::to_string(hostPort) +
+                                 " (receiver port 5555, see --scpi-port): Address already in use\n";
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 
 }  // namespace lan_server_test
