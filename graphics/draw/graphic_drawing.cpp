@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "graphics/draw/changed_area.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/text/image.h"
 #include "graphics/draw/line_lists.h"
@@ -55,6 +56,7 @@ Result clipArea(const GraphicContext& context, ScreenRect& area) {
 void fillIn(GraphicContext& context, const ScreenRect& area, std::uint8_t mode, std::uint8_t colour) {
     FillRectangleRecord record{context.bitmap, area.x, area.y, area.width, area.height, mode, colour};
     rasterCall(record);
+    recordChangedArea(context.bitmap, area);
 }
 
 void fill(GraphicContext& context, const ScreenRect& area) {
@@ -66,6 +68,7 @@ Result drawPixel(GraphicContext& context, Point point) {
     PutPixelRecord record{context.bitmap, context.mode(), static_cast<std::int16_t>(point.x),
                           static_cast<std::int16_t>(point.y), context.attributes.fgColour};
     rasterCall(record);
+    recordChangedArea(context.bitmap, rectOf(point.x, point.y, 1, 1));
     return kDone;
 }
 
@@ -138,6 +141,8 @@ Result drawThinLine(GraphicContext& context, Point a, Point b) {
                       static_cast<std::int16_t>(std::abs(right.y - left.y)),
                       static_cast<std::int8_t>(right.y > left.y ? 1 : -1)};
     rasterCall(record);
+    recordChangedArea(context.bitmap, rectOf(left.x, std::min(left.y, right.y), right.x - left.x + 1,
+                                             std::abs(right.y - left.y) + 1));
     return kDone;
 }
 
@@ -274,6 +279,7 @@ Result drawFilled(GraphicContext& context, ScreenRect area) {
                                  attributes.fgColour,  attributes.bgColour,
                                  attributes.fillPattern.data()};
         rasterCall(record);
+        recordChangedArea(context.bitmap, area);
     }
     return kDone;
 }
@@ -317,6 +323,7 @@ Result putImage(Instance instance, Argument argument) {
                            area.height,
                            static_cast<std::int16_t>((image.width + 7) / 8)};
     rasterCall(drawing);
+    recordChangedArea(context->bitmap, area);
     return kDone;
 }
 

@@ -1,6 +1,7 @@
 #include "graphics/draw/graphic_text.h"
 
 #include "graphics/text/font.h"
+#include "graphics/draw/changed_area.h"
 #include "graphics/draw/graphic_context.h"
 
 namespace graphics {
@@ -32,6 +33,7 @@ void drawGlyph(GraphicContext& context, const Glyph& glyph, int x, const TextSeg
                            area.height,
                            1};
     rasterCall(record);
+    recordChangedArea(context.bitmap, area);
 }
 
 Result textOut(Instance instance, std::span<const TextSegment> segments) {
