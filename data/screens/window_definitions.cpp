@@ -7,6 +7,7 @@ namespace {
 
 using graphics::kBitmapWindowKind;
 using graphics::kNoParent;
+using graphics::kPartitions;
 using graphics::kWindows;
 using graphics::ScreenRect;
 using graphics::WindowDefinition;
@@ -51,5 +52,16 @@ const std::array<WindowDefinition, kWindows> WindowDefinitions{{
     bitmapWindow(28, 12, {0, 5, 200, 49}),
     bitmapWindow(29, 9, {0, 54, 240, 10}),
 }};
+
+// Every partition lies on sheet 0, each directly above the one numbered
+// below it.
+const std::array<graphics::PartitionDefinition, kPartitions> PartitionDefinitions = [] {
+    std::array<graphics::PartitionDefinition, kPartitions> rows{};
+    for (std::int16_t p = 0; p < kPartitions; ++p) {
+        rows[static_cast<std::size_t>(p)] = {0, p + 1 < kPartitions ? static_cast<std::int16_t>(p + 1) : graphics::kNoHigherPartition,
+                                             p > 0 ? static_cast<std::int16_t>(p - 1) : graphics::kNoLowerPartition};
+    }
+    return rows;
+}();
 
 }  // namespace romdata

@@ -1,6 +1,6 @@
 #pragma once
 // The stored definitions of the 30 windows of the front panel, which the
-// Window module installs.
+// Window module installs, and of the 13 partitions that stack them.
 
 #include <array>
 
@@ -9,5 +9,6 @@
 namespace romdata {
 
 extern const std::array<graphics::WindowDefinition, graphics::kWindows> WindowDefinitions;
+extern const std::array<graphics::PartitionDefinition, graphics::kPartitions> PartitionDefinitions;
 
 }  // namespace romdata

@@ -1,78 +1,34 @@
 #include "graphics/display/sheet.h"
 
-#include <array>
-
-#include "graphics/raster/bitmap.h"
-#include "graphics/display/colour.h"
-#include "graphics/display/display_driver.h"
+#include "graphics/display/sheet_state.h"
 #include "graphics/packed_record.h"
-#include "graphics/raster/raster.h"
 #include "graphics/windows/window.h"
+#include "kernel/startup/system_module.h"
 
 namespace graphics {
-namespace {
+namespace sheet_internal {
 
 using namespace kernel;
 namespace Code = SheetCode;
 
-constexpr const char* kSource = "SHEET";
-constexpr OperationName kInitName{kSource, "Sheet - Init"};
-constexpr OperationName kInstallName{kSource, "Sheet - Install"};
-constexpr OperationName kRemoveName{kSource, "Sheet - Remove"};
-constexpr OperationName kErrorName{kSource, "Sheet - Error"};
-constexpr OperationName kGetSizeName{kSource, "Sheet - GetSize"};
-constexpr OperationName kUpdateColoursName{kSource, "Sheet - UpdateColours"};
-constexpr OperationName kUpdateBgColourName{kSource, "Sheet - UpdateBgColour"};
+namespace {
 
-constexpr auto kInformation = static_cast<DriverOperation>(18);
-
-// The stored definition of sheet 0.
-struct SheetDefinition {
-    std::int16_t driverInstance;
-    std::uint8_t firstLayer;
-    std::uint8_t backgroundIndex;
-    std::uint8_t layerCount;
-    std::int16_t displayBackgroundColour;  // the Colour sent as the display background
-    std::uint16_t pixelWidth;
-    std::uint16_t pixelHeight;
-    std::uint8_t mode;
-};
-constexpr SheetDefinition kSheet{0, 0, 0, 4, 0, 50, 50, 0};
-
-// The colour slots of the one shared block: slot p shows Colour p.
-constexpr std::size_t kSharedBlockSlots = 2;
-constexpr std::uint8_t kKeptColourFlags = 0x02;
-
-namespace SheetState {
-enum : std::int16_t { notInstalled = 0, installed = -1, beingRemoved = -8 };
-}
-
-using ColourTable = std::array<ColourValue, 16>;
-using Composition = std::array<std::uint8_t, kFrameBytesPerRow * kPanelHeight>;
-
-struct Sheet {
-    std::int16_t state;
-    std::int16_t driverInstance;
-    std::uint16_t firstLayer;
-    std::uint8_t backgroundIndex;
-    std::int16_t width;
-    std::int16_t height;
-    ColourTable colours;
-};
-
-struct SheetModule {
-    bool initialised;
-    Instance current;  // -2 none
-    Sheet sheet;
-    Composition composition;
-};
+constexpr SheetDefinition kSheet{0, 0, 0, 4, 0, 1, 0, 0, 50, 50, 0};
 
 SheetModule module{};
+
+}  // namespace
+
+SheetModule& sheetModule() { return module; }
+
+const SheetDefinition& definition() { return module.definition != nullptr ? *module.definition : kSheet; }
+
+void useDefinition(const SheetDefinition* replacement) { module.definition = replacement; }
 
 Result selectSheet(Instance instance) {
     if (!module.initialised) return Code::notInitialised;
     if (instance == kWholeModule) return Code::wholeModuleRefused;
-    if (instance == kCurrentInstance) instance = module.current;
+    if (instance == kCurrentInstance || instance == module.current) return kDone;
     if (instance != 0) return Code::badSheet;
     module.current = instance;
     return kDone;
@@ -80,137 +36,203 @@ Result selectSheet(Instance instance) {
 
 Result selectInstalledSheet(Instance instance) {
     if (const Result refused = selectSheet(instance); refused != kDone) return refused;
-    return module.sheet.state == SheetState::installed ? kDone : Result{Code::notInstalled};
+    return module.sheet.state == SheetStateValue::installed ? kDone : Result{Code::notInstalled};
 }
 
-Result controlColours(std::uint16_t layerOperation, std::uint16_t bits, const ColourValue* colours) {
-    const Sheet& sheet = module.sheet;
-    DisplayControlRequest request{layerOperation, sheet.firstLayer, 0, 0, 0, kSetColours, bits, colours};
-    return callDriver(displayDriverTable, DriverOperation::outctl, sheet.driverInstance, argumentOf(&request));
+const DriverTable& driver() {
+    const DriverTable* table = system_displayDriver();
+    return table != nullptr ? *table : displayDriverTable;
 }
 
-Result sendColourTable(std::uint16_t layerOperation) {
-    return controlColours(layerOperation, kSheet.layerCount, module.sheet.colours.data());
+Result callDriverOf(DriverOperation operation, Argument argument) {
+    return callDriver(driver(), operation, module.sheet.driverInstance, argument);
 }
 
-void setCompositionPixel(int x, int y, bool value) {
-    std::uint8_t& byte = module.composition[static_cast<std::size_t>(y * kFrameBytesPerRow + x / 8)];
-    const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
-    byte = static_cast<std::uint8_t>(value ? byte | mask : byte & ~mask);
+Result controlOutput(std::uint16_t layerOperation, std::uint16_t layer, std::uint16_t bits,
+                     const ColourValue* colours) {
+    DisplayControlRequest request{layerOperation, layer, 0, 0, 0, kSetColours, bits, colours};
+    return callDriverOf(DriverOperation::outctl, argumentOf(&request));
 }
 
-// Plane 0 of the display: the background, then every shown window from the
-// bottom of the stacking up.
-void compose() {
-    const Sheet& sheet = module.sheet;
-    module.composition.fill((sheet.backgroundIndex & 1) != 0 ? 0xFF : 0x00);
-    const ScreenRect whole{0, 0, sheet.width, sheet.height};
-    forEachWindowBottomUp([&](const WindowPlacement& window) {
-        if (!window.shown) return;
-        BitmapHandleRecord handle{};
-        if (bitmap_getHandle(window.bitmap, argumentOf(&handle)) != kHandedBack) return;
-        const ScreenRect visible = intersection(window.rect, whole);
-        GetPixelRecord pixel{handle.record, 0, 0, 0};
-        for (int y = visible.y; y < visible.bottom(); ++y) {
-            for (int x = visible.x; x < visible.right(); ++x) {
-                pixel.x = static_cast<std::int16_t>(x - window.rect.x + window.panX);
-                pixel.y = static_cast<std::int16_t>(y - window.rect.y + window.panY);
-                rasterCall(pixel);
-                setCompositionPixel(x, y, (pixel.colour & 1) != 0);
-            }
-        }
-    });
+Result readColour(std::int16_t colour, ColourValue& value) {
+    constexpr CallIdentifier kGetColour{60, 6};
+    const Result answer = callRegistered(kGetColour, colour, argumentOf(&value));
+    return isFailure(answer) ? answer : kDone;
 }
 
-Result sendComposition() {
-    const Sheet& sheet = module.sheet;
-    const DisplayPlaneRecord zeros{nullptr, 0, 0, PlaneOperation::fillZeros};
-    DisplayOutputRequest request{static_cast<std::int16_t>(sheet.firstLayer),
-                                 0,
-                                 0,
-                                 static_cast<std::uint16_t>(sheet.width),
-                                 static_cast<std::uint16_t>(sheet.height),
-                                 {{{module.composition.data(), 0, 0, PlaneOperation::copy}, zeros, zeros, zeros}}};
-    return callDriver(displayDriverTable, DriverOperation::output, sheet.driverInstance, argumentOf(&request));
-}
+namespace {
+
+constexpr auto kInformation = static_cast<DriverOperation>(18);
+
+constexpr const char* kSource = "SHEET";
+constexpr OperationName kInitName{kSource, "Sheet - Init"};
+constexpr OperationName kInstallName{kSource, "Sheet - Install"};
+constexpr OperationName kRemoveName{kSource, "Sheet - Remove"};
+constexpr OperationName kErrorName{kSource, "Sheet - Error"};
+constexpr OperationName kSetTopWindowName{kSource, "Sheet - SetTopWindow"};
+constexpr OperationName kPartitionNewName{kSource, "Sheet - PartitionNew"};
+constexpr OperationName kGetSizeName{kSource, "Sheet - GetSize"};
+constexpr OperationName kRegisterBitmapName{kSource, "Sheet - RegisterBitmap"};
 
 Result init(Instance instance) {
     if (instance != kWholeModule) return Code::notWholeModule;
     module.initialised = true;
     module.current = kWholeModule;
-    module.sheet.state = SheetState::notInstalled;
+    module.composedInstance = kNone;
+    module.valid = 0;
+    module.cache.window = kNone;
+    module.sheet.state = SheetStateValue::notInstalled;
+    return kDone;
+}
+
+struct InstallValues {
+    std::int16_t driverInstance;
+    std::uint16_t firstLayer;
+    std::uint8_t backgroundIndex;
+};
+
+Result checkValues(const InstallValues& values, const SheetDefinition& sheet) {
+    if (values.driverInstance < 0) return Code::badDriverInstance;
+    if (values.firstLayer + sheet.layerCount > 4) return Code::badFirstLayer;
+    if (values.backgroundIndex >= (1u << sheet.backgroundBits)) return Code::badBackgroundIndex;
+    return kDone;
+}
+
+Result checkDefinition(const SheetDefinition& sheet) {
+    if (const Result refused = checkValues({sheet.driverInstance, sheet.firstLayer, sheet.backgroundIndex}, sheet);
+        refused != kDone) {
+        return refused;
+    }
+    if (sheet.layerCount == 0) return Code::noLayers;
+    if (sheet.backgroundColour < 0) return Code::badColourNumber;
+    if (sheet.backgroundBits == 0 || sheet.backgroundBits + sheet.backgroundExtraPlanes > sheet.layerCount) {
+        return Code::badBackgroundBits;
+    }
+    if (sheet.displayBackgroundColour < 0) return Code::badDisplayBackground;
+    if (sheet.pixelWidth == 0 || sheet.pixelHeight == 0) return Code::badPixelSize;
+    if (sheet.mode != 0 && sheet.mode != 1) return Code::badMode;
     return kDone;
 }
 
 Result install(Instance instance, Argument argument) {
     if (const Result refused = selectSheet(instance); refused != kDone) return refused;
-    Sheet& sheet = module.sheet;
-    if (sheet.state != SheetState::notInstalled) return Code::alreadyInstalled;
-    const bool given = argument != kNoArgument;
-    const PackedRecord record(argument);
-    const std::int16_t driverInstance = given ? record.i16(0) : kSheet.driverInstance;
-    const std::uint16_t firstLayer = given ? static_cast<std::uint16_t>(record.i16(2)) : kSheet.firstLayer;
-    const std::uint8_t backgroundIndex = given ? record.u8(4) : kSheet.backgroundIndex;
-    if (driverInstance < 0) return Code::badDriverInstance;
-    if (firstLayer + kSheet.layerCount > 4) return Code::badFirstLayer;
-    if (backgroundIndex >= kSharedBlockSlots) return Code::badBackgroundIndex;
-    DisplayInfo info{};
-    if (const Result failed = callDriver(displayDriverTable, kInformation, driverInstance, argumentOf(&info));
-        isFailure(failed)) {
-        return failed;
+    SheetState& sheet = module.sheet;
+    if (sheet.state != SheetStateValue::notInstalled) return Code::alreadyInstalled;
+    const SheetDefinition& stored = definition();
+    InstallValues values{stored.driverInstance, stored.firstLayer, stored.backgroundIndex};
+    if (argument != kNoArgument) {
+        const PackedRecord record(argument);
+        values = {record.i16(0), static_cast<std::uint16_t>(record.i16(2)), record.u8(4)};
     }
-    sheet = Sheet{SheetState::notInstalled, driverInstance, firstLayer, backgroundIndex,
-                  static_cast<std::int16_t>(info.width), static_cast<std::int16_t>(info.height), {}};
+    if (const Result refused = checkDefinition(stored); refused != kDone) return refused;
+    if (const Result refused = checkValues(values, stored); refused != kDone) return refused;
+    sheet.driverInstance = values.driverInstance;
+    sheet.firstLayer = values.firstLayer;
+    sheet.backgroundIndex = values.backgroundIndex;
+    DisplayInfo info{};
+    if (const Result failed = callDriverOf(kInformation, argumentOf(&info)); isFailure(failed)) return failed;
+    sheet.width = static_cast<std::int16_t>(info.width);
+    sheet.height = static_cast<std::int16_t>(info.height);
+    sheet.topWindow = kNone;
+    if (module.composedInstance == 0) module.valid = 0;
+    initialiseSlots();
     if (const Result failed = sendColourTable(LayerOperation::on); failed != kDone) return failed;
-    sheet.state = SheetState::installed;
-    compose();
-    return sendComposition();
+    sheet.state = SheetStateValue::installed;
+    return kDone;
 }
 
 Result remove(Instance instance) {
     if (const Result refused = selectSheet(instance); refused != kDone) return refused;
-    Sheet& sheet = module.sheet;
-    if (sheet.state != SheetState::installed) return Code::notRemovable;
-    sheet.state = SheetState::beingRemoved;
-    for (std::int16_t top = window_topWindow(); top != kNoTopWindow; top = window_topWindow()) {
-        if (const Result failed = window_remove(top, kNoArgument); failed != kDone) return failed;
+    SheetState& sheet = module.sheet;
+    if (sheet.state != SheetStateValue::installed) return Code::notRemovable;
+    if (sheet.topWindow != kNone) {
+        sheet.state = SheetStateValue::beingRemoved;
+        constexpr CallIdentifier kGetWinData{kWindowModule, 21};
+        constexpr CallIdentifier kRemoveWindow{kWindowModule, 2};
+        for (std::int16_t window = sheet.topWindow; window != kNoWindowBelow;) {
+            WindowData data{};
+            if (const Result failed = callRegistered(kGetWinData, window, argumentOf(&data)); isFailure(failed)) {
+                return failed;
+            }
+            if (const Result failed = callRegistered(kRemoveWindow, window, kNoArgument); isFailure(failed)) {
+                return failed;
+            }
+            window = data.below;
+        }
     }
-    if (const Result failed = sendColourTable(LayerOperation::off); failed != kDone) return failed;
-    sheet.state = SheetState::notInstalled;
+    if (const Result failed = controlOutput(LayerOperation::off, sheet.firstLayer, definition().layerCount,
+                                            sheet.colours.data());
+        failed != kDone) {
+        return failed;
+    }
+    sheet.state = SheetStateValue::notInstalled;
     return kDone;
 }
 
-// The current value of a Colour as the display takes it: only flags bit 1
-// is carried.
-Result loadColour(std::int16_t colour, ColourValue& value) {
-    const Result answer = colour_getColour(colour, argumentOf(&value));
-    value.flags &= kKeptColourFlags;
-    return answer == kHandedBack ? kDone : answer;
-}
-
-Result updateColours(Instance instance) {
-    if (const Result refused = selectInstalledSheet(instance); refused != kDone) return refused;
-    bool changed = false;
-    for (std::size_t slot = 0; slot < kSharedBlockSlots; ++slot) {
-        ColourValue value{};
-        if (const Result failed = loadColour(static_cast<std::int16_t>(slot), value); failed != kDone) return failed;
-        changed = changed || !(value == module.sheet.colours[slot]);
-        module.sheet.colours[slot] = value;
+Result setTopWindow(Instance instance, Argument argument) {
+    if (const Result refused = selectSheet(instance); refused != kDone) return refused;
+    SheetState& sheet = module.sheet;
+    if (sheet.state == SheetStateValue::beingRemoved) return kDone;
+    if (sheet.state != SheetStateValue::installed) return Code::notInstalled;
+    const std::int16_t window = PackedRecord(argument).i16(0);
+    if (window < 0 && window != kNone) return Code::badTopWindow;
+    if (window != sheet.topWindow) {
+        sheet.topWindow = window;
+        invalidateComposition();
     }
-    return changed ? sendColourTable(LayerOperation::keep) : kDone;
+    return kDone;
 }
 
-Result updateBgColour(Instance instance) {
-    if (const Result refused = selectInstalledSheet(instance); refused != kDone) return refused;
-    ColourValue background{};
-    if (const Result failed = loadColour(kSheet.displayBackgroundColour, background); failed != kDone) return failed;
-    return controlColours(LayerOperation::keep, kBackgroundBits, &background);
+Result partitionNew(Instance instance) {
+    if (const Result refused = selectSheet(instance); refused != kDone) return refused;
+    const SheetState& sheet = module.sheet;
+    if (sheet.state == SheetStateValue::beingRemoved) return kDone;
+    if (sheet.state != SheetStateValue::installed) return Code::notInstalled;
+    if (module.composedInstance == 0) module.valid = 0;
+    return kDone;
+}
+
+// The size stays known while the sheet removes its windows, whose removal
+// asks for it before it redraws nothing.
+Result getSize(Instance instance, SheetSizeInfo& size) {
+    if (const Result refused = selectSheet(instance); refused != kDone) return refused;
+    const std::int16_t state = module.sheet.state;
+    if (state != SheetStateValue::installed && state != SheetStateValue::beingRemoved) return Code::notInstalled;
+    const SheetDefinition& stored = definition();
+    size = SheetSizeInfo{module.sheet.width,  module.sheet.height,  stored.layerCount,
+                         stored.pixelWidth,   stored.pixelHeight,   static_cast<std::uint8_t>(stored.mode)};
+    return kHandedBack;
+}
+
+}  // namespace
+}  // namespace sheet_internal
+
+using namespace sheet_internal;
+
+namespace {
+
+using namespace kernel;
+
+Result registerBitmap(Instance instance) {
+    if (!sheetModule().initialised) return SheetCode::notInitialised;
+    if (instance != kWholeModule) return SheetCode::notWholeModule;
+    sheetModule().current = kWholeModule;
+    return kDone;
 }
 
 constexpr auto sheetSlots = methodSlots<17>(sheet_error, {
     {0, sheet_init},
     {1, sheet_install},
     {2, sheet_remove},
+    {6, sheet_clear},
+    {7, sheet_setTopWindow},
+    {8, sheet_setDisplayLayer},
+    {9, sheet_partitionNew},
+    {10, sheet_whole},
+    {11, sheet_area},
+    {12, sheet_winArea},
+    {13, sheet_getSize},
+    {14, sheet_registerBitmap},
     {15, sheet_updateColours},
     {16, sheet_updateBgColour},
 });
@@ -232,31 +254,29 @@ Result sheet_remove(Instance instance, Argument argument) {
 }
 
 Result sheet_error(Instance instance, Argument argument) {
-    const Result code = module.initialised ? Result{Code::noOperation} : Result{Code::notInitialised};
+    const Result code = sheetModule().initialised ? Result{SheetCode::noOperation} : Result{SheetCode::notInitialised};
     return report(code, kErrorName, instance, argument);
 }
 
-Result sheet_updateColours(Instance instance, Argument argument) {
-    return report(updateColours(instance), kUpdateColoursName, instance, argument);
+Result sheet_setTopWindow(Instance instance, Argument argument) {
+    return report(setTopWindow(instance, argument), kSetTopWindowName, instance, argument);
 }
 
-Result sheet_updateBgColour(Instance instance, Argument argument) {
-    return report(updateBgColour(instance), kUpdateBgColourName, instance, argument);
+Result sheet_partitionNew(Instance instance, Argument argument) {
+    return report(partitionNew(instance), kPartitionNewName, instance, argument);
+}
+
+Result sheet_getSize(Instance instance, Argument argument) {
+    return report(getSize(instance, recordAt<SheetSizeInfo>(argument)), kGetSizeName, instance, argument);
+}
+
+Result sheet_registerBitmap(Instance instance, Argument argument) {
+    return report(registerBitmap(instance), kRegisterBitmapName, instance, argument);
 }
 
 Result sheet_getSize(SheetSize& size) {
-    if (const Result refused = selectInstalledSheet(0); refused != kDone) {
-        return report(refused, kGetSizeName, 0, argumentOf(&size));
-    }
-    const Sheet& sheet = module.sheet;
-    size = SheetSize{sheet.width, sheet.height, kSheet.layerCount, kSheet.pixelWidth, kSheet.pixelHeight, kSheet.mode};
-    return kDone;
-}
-
-void sheet_redraw() {
-    if (module.sheet.state != SheetState::installed) return;
-    compose();
-    sendComposition();
+    const Result answer = sheet_getSize(0, argumentOf(&size));
+    return answer == kHandedBack ? kDone : answer;
 }
 
 }  // namespace graphics

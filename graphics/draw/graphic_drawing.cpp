@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "graphics/draw/changed_area.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
 #include "graphics/text/image.h"

@@ -70,6 +70,7 @@ Result blitGlyph(GraphicContext& context, const ScreenRect& cell, const std::uin
                            area.height,
                            static_cast<std::int16_t>(stride)};
     rasterCall(record);
+    graphic_recordChange(context, area);
     return kDone;
 }
 

@@ -21,7 +21,23 @@ inline constexpr std::int16_t kNoChild = -2513;
 inline constexpr std::int16_t kNoTopWindow = -2520;
 inline constexpr std::int16_t kEmptyPartition = -2521;
 
+inline constexpr std::int16_t kNoHigherPartition = -2522;
+inline constexpr std::int16_t kNoLowerPartition = -2523;
+
+// Window kinds (bits 0 to 4 of the kind byte); bit 5 makes a window blink.
 inline constexpr std::uint8_t kBitmapWindowKind = 16;
+inline constexpr std::uint8_t kSetWindowKind = 19;
+inline constexpr std::uint8_t kClearWindowKind = 20;
+inline constexpr std::uint8_t kBackgroundWindowKind = 31;
+inline constexpr std::uint8_t kWindowKindBits = 0x1F;
+inline constexpr std::uint8_t kBlinkFlag = 0x20;
+
+// A stacking level: its sheet and its neighbours, partition 0 lowest.
+struct PartitionDefinition {
+    std::int16_t sheet;
+    std::int16_t higher;  // kNoHigherPartition for the highest
+    std::int16_t lower;   // kNoLowerPartition for the lowest
+};
 
 struct WindowDefinition {
     std::int16_t number;

@@ -203,9 +203,10 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
         << readText(errors);
 }
 
-// The panel as a person sees it: after the start-up the sheet shows its
-// background, Colour 1, black against Colour 0's white, from which the
-// colour RAM takes its polarity; the picture is there once the run ended.
+// The panel as a person sees it: after the start-up no window is shown, so
+// the sheet has sent nothing and the frame's clear pixels show light, as
+// the colour RAM takes its polarity from Colour 0's white background; the
+// picture is there once the run ended.
 TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
     const std::filesystem::path picture = folder / "panel.pbm";
     ChildProgram::Start start = firmwareOn(nvram);
@@ -216,8 +217,8 @@ TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(), exited(0));
     }
-    const std::string allBlack = "P4\n240 64\n" + std::string(1920, '\xFF');
-    EXPECT_TRUE(readText(picture) == allBlack) << readText(picture).size() << " bytes";
+    const std::string allLight = "P4\n240 64\n" + std::string(1920, '\0');
+    EXPECT_TRUE(readText(picture) == allLight) << readText(picture).size() << " bytes";
     EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
 }
 

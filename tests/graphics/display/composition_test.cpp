@@ -10,6 +10,7 @@ protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         installSheetAndWindow0();
+        ASSERT_EQ(sheet_whole(0, kNoArgument), kDone);
         ASSERT_EQ(openContext(2, 0), kDone);
         ASSERT_EQ(graphic_clear(2, kNoArgument), kDone);
     }
