@@ -210,6 +210,7 @@ std::int32_t CSerialPort::Open(const char* driverName, std::uint32_t unit, std::
                                std::int32_t handshakeIndex, std::int32_t terminationCharacter) {
     if (transmitSemaphore != nullptr || driverName == nullptr) return -1;
     unit_ = unit;
+    settings_ = {speed, parityIndex, stopBitsIndex, dataBitsIndex, handshakeIndex, terminationCharacter};
     transmitSemaphore = ose::create_sem(kTransmitCredits);
     receiveSemaphore = ose::create_sem(kReceiveCredits);
     remoteStopped_ = 0;

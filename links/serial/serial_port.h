@@ -170,6 +170,8 @@ public:
     bool IsOpen() const { return unitOpened_; }
     // The pseudo-terminal the unit's line leads to ("" before Open).
     std::string TerminalName() const;
+    // The settings the port was opened with.
+    const SerialSettings& Settings() const { return settings_; }
     std::uint32_t Unit() const { return unit_; }
     std::uint32_t lineEvents() const { return lineEvents_; }
     std::uint32_t lastLineEvent() const { return lastLineEvent_; }
@@ -194,6 +196,7 @@ private:
     const ose::bios::DriverFunctionTable* table_ = nullptr;
     ose::BiosHandle handle_ = nullptr;
     std::uint32_t unit_ = 0;
+    SerialSettings settings_{};
     bool unitOpened_ = false;
     std::uint32_t lineEvents_ = 0;
     std::uint32_t lastLineEvent_ = 0;
