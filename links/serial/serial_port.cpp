@@ -258,9 +258,11 @@ std::int32_t CSerialPort::Configure(std::uint32_t speed, std::int32_t parityInde
     return static_cast<std::int32_t>(table_->setConfiguration(unit_, list));
 }
 
-std::string CSerialPort::TerminalName() const {
-    board::SccUartChannel* channel = board::SccUartChannel::ofNumber(static_cast<int>(unit_));
-    return channel != nullptr && channel->lineEnd() != nullptr ? channel->lineEnd()->name() : std::string();
+std::string CSerialPort::TerminalName() const { return LineTerminalName(unit_); }
+
+std::string LineTerminalName(std::uint32_t unit) {
+    board::SccUartChannel* channel = board::SccUartChannel::ofNumber(static_cast<int>(unit));
+    return channel != nullptr ? channel->lineName() : std::string();
 }
 
 std::int32_t CSerialPort::HandleSignal(receiver::CGenericMessage* message) {

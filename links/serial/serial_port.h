@@ -209,6 +209,9 @@ private:
     std::uint8_t closing_ = 0;
 };
 
+// The pseudo-terminal that the line of the SCC UART driver's unit leads to.
+std::string LineTerminalName(std::uint32_t unit);
+
 // Posts `message` to the active object.
 std::int32_t PostSignal(receiver::CGeneric* object, receiver::CGenericMessage* message);
 

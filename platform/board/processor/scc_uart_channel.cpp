@@ -59,6 +59,11 @@ SccUartChannel* SccUartChannel::ofNumber(int number) {
 
 void SccUartChannel::connect(std::unique_ptr<SerialLineEnd> lineEnd) { lineEnd_ = std::move(lineEnd); }
 
+std::string SccUartChannel::lineName() {
+    if (lineEnd_ == nullptr) lineEnd_ = makePseudoTerminalLine([this](auto bytes) { return receive(bytes); });
+    return lineEnd_->name();
+}
+
 bool SccUartChannel::frozen() const { return (registers_.peek(at(kPsmr), 16) & kFreeze) != 0; }
 
 bool SccUartChannel::receiverEnabled() const { return (registers_.peek(at(kGsmrL), 32) & kEnableReceiver) != 0; }
@@ -124,7 +129,7 @@ void SccUartChannel::command(std::uint32_t value) {
 
 void SccUartChannel::enableChanged() {
     const std::uint32_t enabled = registers_.peek(at(kGsmrL), 32) & (kEnableReceiver | kEnableTransmitter);
-    if (enabled != 0 && lineEnd_ == nullptr) lineEnd_ = makePseudoTerminalLine([this](auto bytes) { return receive(bytes); });
+    if (enabled != 0) lineName();
     if ((enabled != 0) != listening_ && lineEnd_ != nullptr) {
         listening_ = enabled != 0;
         lineEnd_->listen(listening_);

@@ -97,6 +97,9 @@ public:
     // when it is first enabled.
     void connect(std::unique_ptr<SerialLineEnd> lineEnd);
     SerialLineEnd* lineEnd() { return lineEnd_.get(); }
+    // The line end's name, making the pseudo-terminal line now if the
+    // channel has none yet (a user may open it before the channel starts).
+    std::string lineName();
     // The channel most recently made for SCC `number`, or none.
     static SccUartChannel* ofNumber(int number);
     int number() const { return number_; }
