@@ -19,6 +19,11 @@ void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core) {
     attachedCore = &core;
 }
 
+void DetachBoard() {
+    attachedBus = nullptr;
+    attachedCore = nullptr;
+}
+
 board::RegisterSpace& BoardBus() {
     return attachedBus != nullptr ? *attachedBus : board::standaloneProcessor().registers;
 }

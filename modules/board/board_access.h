@@ -14,6 +14,8 @@
 namespace modules {
 
 void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core);
+// Back to no board (a test's board is going away).
+void DetachBoard();
 board::RegisterSpace& BoardBus();
 board::ProcessorCore& BoardCore();
 
