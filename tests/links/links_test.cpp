@@ -10,7 +10,7 @@
 #include "links/serial/serial_port.h"
 
 namespace links {
-namespace {
+namespace links_test {
 
 TEST(SerialEscapingTest, ControlBytesAndTheEscapeByteAreStuffedAndUnstuffed) {
     SerialTransmitBlock block;
@@ -61,5 +61,5 @@ TEST(HostIpStackTest, InterfacesWithoutAUsableAddressAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace links_test
 }  // namespace links
