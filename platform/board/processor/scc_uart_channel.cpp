@@ -93,12 +93,13 @@ void SccUartChannel::afterWrite(Address address) {
     }
 }
 
-// Every command ends at once (another peripheral may have cleared the busy
-// flag already); those for this channel act on its rings.
+// A command for this channel ends at once (another peripheral may have
+// cleared the busy flag already) and acts on its rings; other channels'
+// commands are theirs to end.
 void SccUartChannel::command(std::uint32_t value) {
-    registers_.poke(kCpcr, 16, value & ~kCommandBusy);
     const std::uint32_t channel = (value >> 4) & 0xF;
     if (channel != (number_ == 1 ? 0u : 4u)) return;
+    registers_.poke(kCpcr, 16, value & ~kCommandBusy);
     switch ((value >> 8) & 0xF) {
         case kInitRxAndTx:
             receivePosition_ = kDualPortRam + registers_.peek(parameter(kRbase), 16);
