@@ -6,6 +6,7 @@
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
 #include "links/network/inet_stack.h"
+#include "links/serial/serial_router.h"
 #include "links/web/picture_server.h"
 #include "links/web/web_file_server.h"
 #include "extension/framework_modules.h"
@@ -78,6 +79,7 @@ void StartStaticProcesses(const ose::ProcessEntry& startProcess) {
     links::web::SetDisplayFrameSource(copyDisplayFrame);
     links::web::StartWebFileServer();
     links::web::StartPictureServer();
+    if (links::SerialRouterEnabled()) links::StartSerialRouter();
     const ose::PROCESS outOfMemory =
         ose::create_process(ose::ProcessType::prioritized, modules::kEmergencyProcessName,
                             receiver::OutOfMemoryProcessBody, kOutOfMemoryStack, kOutOfMemoryPriority);

@@ -20,6 +20,7 @@
 #include "application/debug/debug_channels.h"
 #include "extension/extension.h"
 #include "kernel/startup/system_startup.h"
+#include "links/serial/serial_router.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
 #include "platform/board/front_panel/panel_server.h"
@@ -80,6 +81,16 @@ constexpr const char* usage =
     "                      (default 127.0.0.1: nobody logs in on them, and the\n"
     "                      file server deletes files; 0.0.0.0 opens them to\n"
     "                      every address of the host)\n"
+    "  --serial-router PORT\n"
+    "                      let one TCP client at a time on this host port (the\n"
+    "                      receiver's port 10000) use the serial line as a raw\n"
+    "                      byte pipe; its first line configures the line\n"
+    "                      (default: off: nobody logs in on it; on an LED\n"
+    "                      BOARD receiver the line is then the router's, not\n"
+    "                      the fixed remote session's)\n"
+    "  --serial-router-bind ADDRESS\n"
+    "                      the host address the serial router listens on\n"
+    "                      (default 127.0.0.1)\n"
     "  --scene FILE        the signal scene: the carriers and the noise at the\n"
     "                      antenna (default: a handful of carriers across the\n"
     "                      range)\n"
@@ -123,6 +134,8 @@ struct Options {
     std::uint16_t webPort = 8080;
     std::uint16_t picturePort = 8081;
     std::uint32_t webAddress = INADDR_LOOPBACK;  // host byte order
+    std::uint16_t serialRouterPort = 0;  // 0: no serial router
+    std::uint32_t serialRouterAddress = INADDR_LOOPBACK;  // host byte order
 };
 
 // The receiver's remote-control port as it stands with fresh
@@ -221,6 +234,10 @@ constexpr ValueOption kValueOptions[] = {
      [](Options& options, const std::string& value) { return parsePort(value, options.picturePort); }},
     {"--web-bind", "an IPv4 address",
      [](Options& options, const std::string& value) { return parseAddress(value, options.webAddress); }},
+    {"--serial-router", "a port number from 1 to 65535",
+     [](Options& options, const std::string& value) { return parsePort(value, options.serialRouterPort); }},
+    {"--serial-router-bind", "an IPv4 address",
+     [](Options& options, const std::string& value) { return parseAddress(value, options.serialRouterAddress); }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -352,6 +369,10 @@ int run(const Options& options) {
     if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
     net::host::BindPort(kReceiverWebPort, options.webPort, options.webAddress);
     net::host::BindPort(kReceiverPicturePort, options.picturePort, options.webAddress);
+    links::SetSerialRouterEnabled(options.serialRouterPort != 0);
+    if (options.serialRouterPort != 0) {
+        net::host::BindPort(links::kSerialRouterPort, options.serialRouterPort, options.serialRouterAddress);
+    }
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();

@@ -220,6 +220,9 @@ private:
     void addPppOnSecondSerial();
     void openSerialSessions(std::int32_t interfaceKind, std::uint32_t panelKind);
     void openSerialSession(modules::CRemoteInterface* module, const links::SerialSettings& settings);
+    // Tells the operator where the serial router listens and which terminal
+    // its line leads to.
+    void announceSerialRouter();
     // At the power fail: ends the serial sessions still running and closes
     // their ports, whose processes would otherwise outlive the receiver.
     void closeSerialLines();

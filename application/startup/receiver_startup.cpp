@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "application/app/receiver_app.h"
+#include "links/channel/scc_uart_driver.h"
 #include "links/file_store/file_store.h"
 #include "links/network/host_ip_stack.h"
 #include "data/receiver/bandwidth_tables.h"
@@ -34,6 +35,11 @@ void startBoard(board::RegisterSpace& processorBus) {
     receiver::IfPanoramaSpanTable = &panoramaSpans;
 }
 
+// The serial channel driver that the remote serial modules install; the
+// Ethernet driver is not built: the LAN module installs none.
+const modules::RemoteDriverServices kRemoteDriverServices{links::channel::SccUartReset,
+                                                          links::channel::SccUartBiosEntry, nullptr, {}, nullptr};
+
 }  // namespace
 
 void StartReceiverSide(board::RegisterSpace& processorBus) {
@@ -41,6 +47,7 @@ void StartReceiverSide(board::RegisterSpace& processorBus) {
     receiver::CreatePowerFailProcess(processorBus);
     modules::CModuleRegistry& registry = modules::Hardware().registry;
     registry.nonvolatileMemoryValid = markerValid;
+    modules::SetRemoteDriverServices(&kRemoteDriverServices);
     startBoard(processorBus);
     modules::SetFileStoreMounts({[](std::uint8_t keep) { links::TheFileStore().Mount(keep); },
                                  [](std::uint8_t keep) { links::TheFileStore().MountSmall(keep); }});

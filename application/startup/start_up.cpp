@@ -18,6 +18,8 @@
 #include "links/network/host_ip_stack.h"
 #include "links/network/lan_interface.h"
 #include "links/serial/serial_port.h"
+#include "links/serial/serial_router.h"
+#include "platform/net/host_binding.h"
 #include "modules/analog/frontend1_module.h"
 #include "modules/base/module_registry.h"
 #include "modules/board/board_startup.h"
@@ -247,12 +249,28 @@ void CReceiverAppBase::openSerialSessions(std::int32_t interfaceKind, std::uint3
             dynamic_cast<modules::CRemoteInterface*>(registry_->FindByType(modules::ModuleType::remoteInterface)),
             {baudOf(device_->GetSerialBaud()), parity, stopBits, dataBits, handshake, kLineFeed});
     }
+    // An enabled serial router has the LED BOARD receiver's line instead of
+    // the fixed session, which would otherwise hold it for good.
     if (panelKind == modules::PanelKind::ledBoard) {
         device_->SetDisplayEnable(1, this);
-        openSerialSession(
-            dynamic_cast<modules::CRemoteInterface*>(registry_->FindByType(modules::ModuleType::serialRemote)),
-            kFixedPanelLine);
+        if (!links::SerialRouterEnabled()) {
+            openSerialSession(
+                dynamic_cast<modules::CRemoteInterface*>(registry_->FindByType(modules::ModuleType::serialRemote)),
+                kFixedPanelLine);
+        }
     }
+    if (links::SerialRouterEnabled()) announceSerialRouter();
+}
+
+void CReceiverAppBase::announceSerialRouter() {
+    auto* module = dynamic_cast<modules::CRemoteInterface*>(registry_->FindByType(modules::ModuleType::serialRemote));
+    if (module == nullptr) {
+        TellOperator("serial router without a serial line");
+        return;
+    }
+    const net::host::HostEndpoint endpoint = net::host::HostEndpointOf(0, links::kSerialRouterPort);
+    TellOperator("serial router on port " + std::to_string(endpoint.port) + " for the line on " +
+                 links::LineTerminalName(module->GetUnit()));
 }
 
 // A port that does not open, and one whose session the receiver object

@@ -1,169 +1,195 @@
 #include "links/serial/serial_port.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "links/channel/scc_uart_driver.h"
+#include "platform/board/processor/scc_uart_channel.h"
 #include "platform/ose/ose_host.h"
 
 namespace links {
 namespace {
 
-constexpr std::size_t kTransmitStack = 1000;
-constexpr ose::OSPRIORITY kTransmitPriority = 3;
-constexpr std::int64_t kUnreadTimeoutMs = 250;
+using ose::BiosWord;
 
-void destroyTransmitBlock(receiver::CGenericMessage* message) {
-    ose::SEMAPHORE* semaphore = static_cast<SerialTransmitBlock*>(message)->semaphore;
-    ose::Signal* signal = receiver::signalOf(message);
-    ose::free_buf(&signal);
-    if (semaphore != nullptr) ose::signal_sem(semaphore);
+constexpr std::size_t kPartStack = 1000;
+constexpr ose::OSPRIORITY kPartPriority = 3;
+
+// The block whose data the driver holds.
+template <typename Block>
+Block* blockOfData(std::uint8_t* data) {
+    static const std::ptrdiff_t offset = [] {
+        Block probe;
+        return reinterpret_cast<std::uint8_t*>(probe.data) - reinterpret_cast<std::uint8_t*>(&probe);
+    }();
+    return reinterpret_cast<Block*>(data - offset);
 }
 
-const receiver::MessageClass kTransmitBlockClass{destroyTransmitBlock};
+CSerialPort& portOf(BiosWord context) { return *reinterpret_cast<CSerialPort*>(context); }
 
-bool needsEscape(std::uint8_t byte) { return byte < 0x20 || byte == kEscapeByte; }
+std::uint8_t* allocRxBuffer(BiosWord, BiosWord) {
+    auto* block = receiver::TryNewMessage<SerialReceiveBlock>();
+    return block != nullptr ? block->data : nullptr;
+}
+
+void freeRxBuffer(BiosWord, std::uint8_t* data) {
+    SerialReceiveBlock* block = blockOfData<SerialReceiveBlock>(data);
+    ose::restore(receiver::signalOf(block));
+    receiver::DeleteMessage(block);
+}
+
+void onDriverEvent(BiosWord context, BiosWord code) { portOf(context).OnDriverEvent(static_cast<std::uint32_t>(code)); }
+
+// A block the driver delivers while the port closes is thrown away.
+void onReceiveDone(BiosWord context, std::uint8_t* data, BiosWord length, BiosWord) {
+    CSerialPort& port = portOf(context);
+    SerialReceiveBlock* block = blockOfData<SerialReceiveBlock>(data);
+    block->length = static_cast<std::uint32_t>(std::min<BiosWord>(length, kReceiveCapacity));
+    ose::restore(receiver::signalOf(block));
+    if (port.ReceivePart().ObjectIndex() == 0 || !port.IsOpen()) {
+        receiver::DeleteMessage(block);
+        return;
+    }
+    port.ReceivePart().Post(block);
+}
+
+void onTransmitDone(BiosWord context, std::uint8_t* data, BiosWord, BiosWord) {
+    CSerialPort& port = portOf(context);
+    SerialTransmitBlock* block = blockOfData<SerialTransmitBlock>(data);
+    block->signalNumber = SIG_SERIAL_TX_DONE;
+    ose::restore(receiver::signalOf(block));
+    if (port.ObjectIndex() == 0 || !port.IsOpen()) {
+        receiver::DeleteMessage(block);
+        return;
+    }
+    port.Post(block);
+}
+
+const ose::bios::DriverCallbacks kPortCallbacks{allocRxBuffer, freeRxBuffer, onDriverEvent, onReceiveDone,
+                                                onTransmitDone};
+
+BiosWord parityOf(std::int32_t index) { return index == 1 ? 'O' : index == 2 ? 'E' : 'N'; }
+BiosWord stopBitsOf(std::int32_t index) { return index == 0 ? 1 : 2; }
+BiosWord dataBitsOf(std::int32_t index) { return index == 0 ? 7 : 8; }
+BiosWord handshakeOf(std::int32_t index) { return index >= 0 && index <= 2 ? static_cast<BiosWord>(index) : 3; }
 
 }  // namespace
 
-SerialTransmitBlock::SerialTransmitBlock() : receiver::CGenericMessage(SIG_SERIAL_TX_DATA, kTransmitBlockClass) {}
-
-SerialTransmitBlock* TakeSemaphoreSafe(ose::SEMAPHORE* semaphore, std::int32_t wait) {
-    if (wait == 0 && ose::get_sem(semaphore) <= 0) return nullptr;
-    ose::wait_sem(semaphore);
-    SerialTransmitBlock* block = receiver::NewMessage<SerialTransmitBlock>();
-    block->semaphore = semaphore;
-    return block;
-}
-
-void EscapeOutput(SerialTransmitBlock& block) {
-    if (block.escaped != 0) return;
-    const std::uint32_t length = std::min(block.length, block.capacity);
-    std::uint8_t* scratch = block.data + block.capacity;
-    std::memcpy(scratch, block.data, length);
-    std::uint32_t out = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = scratch[i];
-        if (needsEscape(byte)) {
-            block.data[out++] = kEscapeByte;
-            block.data[out++] = static_cast<std::uint8_t>(byte ^ 0x20);
-        } else {
-            block.data[out++] = byte;
-        }
-    }
-    block.length = out;
-    block.escaped = 1;
-}
-
-std::size_t UnescapeInput(std::uint8_t* bytes, std::size_t n, std::uint8_t& pending) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pending != 0) {
-            bytes[kept++] = static_cast<std::uint8_t>(bytes[i] ^ 0x20);
-            pending = 0;
-        } else if (bytes[i] == kEscapeByte) {
-            pending = 1;
-        } else {
-            bytes[kept++] = bytes[i];
-        }
-    }
-    return kept;
-}
-
-std::int32_t PostSignal(receiver::CGeneric* object, receiver::CGenericMessage* message) {
-    object->Post(message);
-    return 0;
-}
+CSerialPort::CSerialPort() : receivePart_(*this) {}
 
 CSerialPort::~CSerialPort() {
+    closing_ = 1;
+    Release();
+}
+
+// A port whose Open failed still has what Open made so far: everything is
+// given back here, and the unit is closed only when this port opened it
+// (another port may hold it).
+void CSerialPort::Release() {
+    if (unitOpened_) {
+        unitOpened_ = false;
+        table_->close(unit_);
+    }
+    for (std::uint32_t i = 0; i < interruptProcessCount_; ++i) ose::kill_proc(interruptProcesses_[i]);
+    interruptProcessCount_ = 0;
+    const ose::PROCESS receiver = receivePart_.OwnerProcess();
     const ose::PROCESS transmitter = OwnerProcess();
+    receiver::CGeneric::Detach(&receivePart_);
     receiver::CGeneric::Detach(this);
-    if (transmitter != ose::no_process && transmitter != ose::current_process()) ose::kill_proc(transmitter);
-    if (transmitSemaphore != nullptr) ose::kill_sem(transmitSemaphore);
-    for (const int fd : {line_, held_}) {
-        if (fd >= 0) ::close(fd);
+    for (const ose::PROCESS process : {receiver, transmitter}) {
+        if (process != ose::no_process && process != ose::current_process()) ose::kill_proc(process);
+    }
+    if (current_ != nullptr) receiver::DeleteMessage(current_);
+    current_ = nullptr;
+    for (ose::SEMAPHORE** semaphore : {&transmitSemaphore, &receiveSemaphore}) {
+        if (*semaphore != nullptr) ose::kill_sem(*semaphore);
+        *semaphore = nullptr;
     }
 }
 
 std::int32_t CSerialPort::Open(const char* driverName, std::uint32_t unit, const SerialSettings& settings) {
-    if (line_ >= 0 || driverName == nullptr || std::strcmp(driverName, kSerialDriverName) != 0) return -1;
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    char name[128] = {};
-    if (master < 0) return -1;
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
-        ::close(master);
-        return -1;
+    if (driverName != nullptr && std::strcmp(driverName, kSerialDriverName) == 0 &&
+        ose::biosOpen(kSerialDriverName) == nullptr) {
+        channel::SccUartReset();
+        ose::biosInstall(kSerialDriverName, channel::SccUartBiosEntry, 0);
     }
-    const int held = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (held < 0) {
-        ::close(master);
-        return -1;
-    }
-    termios mode{};
-    if (::tcgetattr(held, &mode) == 0) {
-        ::cfmakeraw(&mode);
-        ::tcsetattr(held, TCSANOW, &mode);
-    }
-    line_ = master;
-    held_ = held;
-    terminalName_ = name;
-    settings_ = settings;
+    return Open(driverName, unit, settings.baudRate, settings.parity, settings.stopBits, settings.dataBits,
+                settings.handshake, settings.terminator);
+}
+
+std::int32_t CSerialPort::Open(const char* driverName, std::uint32_t unit, std::uint32_t speed,
+                               std::int32_t parityIndex, std::int32_t stopBitsIndex, std::int32_t dataBitsIndex,
+                               std::int32_t handshakeIndex, std::int32_t terminationCharacter) {
+    if (transmitSemaphore != nullptr || driverName == nullptr) return -1;
     unit_ = unit;
+    settings_ = {speed, parityIndex, stopBitsIndex, dataBitsIndex, handshakeIndex, terminationCharacter};
     transmitSemaphore = ose::create_sem(kTransmitCredits);
-    ose::start(receiver::CGeneric::StartProcess(kTransmitStack, kTransmitPriority, this, nullptr));
-    return 0;
-}
-
-std::int32_t CSerialPort::Read(std::uint8_t* buffer, std::size_t n) {
-    for (;;) {
-        const ssize_t got = ::read(line_, buffer, n);
-        if (got == 0) return 0;
-        if (got > 0) {
-            if (escaping == 0) return static_cast<std::int32_t>(got);
-            const std::size_t kept = UnescapeInput(buffer, static_cast<std::size_t>(got), pendingEscape);
-            if (kept > 0) return static_cast<std::int32_t>(kept);
-            continue;
-        }
-        if (errno != EAGAIN && errno != EINTR) return -1;
-        if ((ose::host::wait_input(line_, POLLIN) & (POLLERR | POLLNVAL)) != 0) return -1;
+    receiveSemaphore = ose::create_sem(kReceiveCredits);
+    remoteStopped_ = 0;
+    handle_ = ose::biosOpen(driverName);
+    if (handle_ == nullptr) return -1;
+    if (ose::biosInvoke(handle_, ose::bios::Request::identify) != ose::bios::kDriverIdentity) return -1;
+    table_ = reinterpret_cast<const ose::bios::DriverFunctionTable*>(
+        ose::biosInvoke(handle_, ose::bios::Request::functionTable));
+    if (table_ == nullptr || table_->open(unit, ose::bios::kContinuousMode, reinterpret_cast<BiosWord>(this),
+                                          &kPortCallbacks, &interrupts_) != 0) {
+        return -1;
     }
-}
-
-std::int32_t CSerialPort::Write(const std::uint8_t* bytes, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t written = ::write(line_, bytes + done, n - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-            break;
-        } else {
-            const short ready = ose::host::wait_fd(line_, POLLOUT, kUnreadTimeoutMs);
-            if ((ready & (POLLERR | POLLNVAL)) != 0) break;
-            if (ready == 0) DropUnread();
-        }
+    unitOpened_ = true;
+    const std::size_t count = std::min<std::size_t>(interrupts_.count, interrupts_.processes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const ose::bios::InterruptProcessDescription& each = interrupts_.processes[i];
+        interruptProcesses_[i] = ose::create_process(ose::ProcessType::interrupt, driverName, each.entry, each.stackSize,
+                                                     static_cast<ose::OSPRIORITY>(each.priority), 0, 0, nullptr,
+                                                     static_cast<ose::OSVECTOR>(each.vector));
+        interruptProcessCount_ = static_cast<std::uint32_t>(i + 1);
+        ose::start(interruptProcesses_[i]);
     }
-    return static_cast<std::int32_t>(done);
+    ose::start(receiver::CGeneric::StartProcess(kPartStack, kPartPriority, this, nullptr));
+    ose::start(receiver::CGeneric::StartProcess(kPartStack, kPartPriority, &receivePart_, nullptr));
+    if (Configure(speed, parityIndex, stopBitsIndex, dataBitsIndex, handshakeIndex, terminationCharacter) != 0) {
+        return -1;
+    }
+    return table_->start(unit) == 0 ? 0 : -1;
 }
 
-void CSerialPort::DropUnread() { ::tcflush(held_, TCIFLUSH); }
+std::int32_t CSerialPort::Configure(std::uint32_t speed, std::int32_t parityIndex, std::int32_t stopBitsIndex,
+                                    std::int32_t dataBitsIndex, std::int32_t handshakeIndex,
+                                    std::int32_t terminationCharacter) {
+    namespace Tag = ose::bios::UartTag;
+    const BiosWord termination =
+        terminationCharacter < 0 ? ose::bios::kEndOfList : static_cast<BiosWord>(terminationCharacter & 0xFF);
+    ose::bios::AttributeEntry list[] = {{Tag::speed, speed},
+                                        {Tag::maximumReadLength, kReceiveCapacity},
+                                        {Tag::handshake, handshakeOf(handshakeIndex)},
+                                        {Tag::dataBits, dataBitsOf(dataBitsIndex)},
+                                        {Tag::stopBits, stopBitsOf(stopBitsIndex)},
+                                        {Tag::parity, parityOf(parityIndex)},
+                                        {Tag::terminationCharacter, termination},
+                                        {ose::bios::kEndOfList, 0}};
+    return static_cast<std::int32_t>(table_->setConfiguration(unit_, list));
+}
+
+std::string CSerialPort::TerminalName() const { return LineTerminalName(unit_); }
+
+std::string LineTerminalName(std::uint32_t unit) {
+    board::SccUartChannel* channel = board::SccUartChannel::ofNumber(static_cast<int>(unit));
+    return channel != nullptr ? channel->lineName() : std::string();
+}
 
 std::int32_t CSerialPort::HandleSignal(receiver::CGenericMessage* message) {
     switch (receiver::messageNumberOf(message->signalNumber)) {
         case SIG_SERIAL_TX_DATA:
+            // A drain queued behind the block takes effect ahead of it.
             if (DiscardPending(SIG_SERIAL_DRAIN) != 0) {
                 Drain();
+                Dispose(message);
             } else {
-                Transmit(*static_cast<SerialTransmitBlock*>(message));
+                Transmit(static_cast<SerialTransmitBlock*>(message));
             }
-            Dispose(message);
             return 1;
+        case SIG_SERIAL_TX_DONE:
+            return receiver::CGeneric::HandleSignal(message);
         case SIG_SERIAL_DRAIN:
             Drain();
             return receiver::CGeneric::HandleSignal(message);
@@ -172,14 +198,27 @@ std::int32_t CSerialPort::HandleSignal(receiver::CGenericMessage* message) {
     }
 }
 
-void CSerialPort::Drain() {
-    while (DiscardPending(SIG_SERIAL_TX_DATA) != 0) {
+void CSerialPort::GetUrgentSignals(receiver::UrgentSignals& list, std::uint32_t maximum) {
+    if (maximum > 0 && list.count < list.numbers.size()) list.numbers[list.count++] = SIG_SERIAL_DRAIN;
+}
+
+// The block belongs to the driver once written; a full ring is waited out
+// on the next completion (a drain arriving meanwhile is served).
+void CSerialPort::Transmit(SerialTransmitBlock* block) {
+    if (escaping != 0) EscapeOutput(*block);
+    std::uint32_t length = std::min<std::uint32_t>(block->length, sizeof block->data);
+    if (length == 0 || !unitOpened_) {
+        Dispose(block);
+        return;
+    }
+    while (table_->write(unit_, block->data, &length) == ose::bios::DriverResult::busy) {
+        ReceiveTimeout(SIG_SERIAL_TX_DONE, -1);
     }
 }
 
-void CSerialPort::Transmit(SerialTransmitBlock& block) {
-    if (escaping != 0) EscapeOutput(block);
-    Write(block.data, std::min<std::uint32_t>(block.length, sizeof block.data));
+void CSerialPort::Drain() {
+    while (DiscardPending(SIG_SERIAL_TX_DATA) != 0) {
+    }
 }
 
 void CSerialPort::RequestDrain() {
@@ -188,6 +227,7 @@ void CSerialPort::RequestDrain() {
 
 void CSerialPort::OnDriverEvent(std::uint32_t code) {
     ++lineEvents_;
+    lastLineEvent_ = code;
     if (session == nullptr) return;
     if (auto* status = receiver::TryNewMessage<SerialLineStatusMessage>(code)) session->Post(status);
 }
@@ -197,6 +237,78 @@ void CSerialPort::SetEscaping(std::uint8_t on) {
     if (wanted == escaping) return;
     escaping = wanted;
     pendingEscape = 0;
+}
+
+void CSerialPort::RequestRemote(std::uint32_t stop) {
+    ose::bios::AttributeEntry list[] = {{ose::bios::UartTag::handshake, stop}, {ose::bios::kEndOfList, 0}};
+    const BiosWord answer = ose::biosInvoke(handle_, ose::bios::Request::flowControl,
+                                            {unit_, reinterpret_cast<BiosWord>(list)});
+    if (stop != 0) {
+        remoteStopped_ = 1;
+    } else if (answer == 0) {
+        remoteStopped_ = 0;
+    }
+}
+
+bool CSerialPort::AdmitRxData(SerialReceiveBlock* block) {
+    if (reader == nullptr) return false;
+    if (block->semaphore == nullptr && TakeSemaphoreNoWait(block, receiveSemaphore, 0) == nullptr) {
+        if (session != nullptr) {
+            if (auto* status = receiver::TryNewMessage<SerialLineStatusMessage>(kReceiveCreditsExhausted)) {
+                session->Post(status);
+            }
+        }
+        return false;
+    }
+    if (ose::get_sem(receiveSemaphore) <= kLowWater) RequestRemote(1);
+    PostSignal(reader, block);
+    return true;
+}
+
+void CSerialPort::ResumeCheck() {
+    if (remoteStopped_ != 0 && ose::get_sem(receiveSemaphore) >= kHighWater) RequestRemote(0);
+}
+
+void CSerialPort::ReleaseMessage(SerialReceiveBlock* block) {
+    ResumeCheck();
+    if (block != nullptr) receiver::DeleteMessage(block);
+}
+
+std::int32_t CSerialPort::Read(std::uint8_t* buffer, std::size_t n) {
+    std::size_t total = 0;
+    for (;;) {
+        if (current_ != nullptr) {
+            const std::size_t left = n - total;
+            if (current_->length > left) {
+                std::memcpy(buffer + total, current_->data, left);
+                std::memmove(current_->data, current_->data + left, current_->length - left);
+                current_->length -= static_cast<std::uint32_t>(left);
+                return static_cast<std::int32_t>(n);
+            }
+            std::memcpy(buffer + total, current_->data, current_->length);
+            total += current_->length;
+            SerialReceiveBlock* consumed = current_;
+            current_ = nullptr;
+            ReleaseMessage(consumed);
+            if (total == n) return static_cast<std::int32_t>(total);
+        }
+        const ose::SIGSELECT selection[] = {1, receiver::stampedWith(SIG_SERIAL_RX_DATA, reader->ObjectIndex())};
+        ose::Signal* signal = total != 0 ? ose::receive_w_tmo(0, selection) : ose::receive(selection);
+        if (signal == nullptr) return static_cast<std::int32_t>(total);
+        current_ = static_cast<SerialReceiveBlock*>(receiver::messageOf(signal));
+        if (escaping != 0) {
+            current_->length =
+                static_cast<std::uint32_t>(UnescapeInput(current_->data, current_->length, pendingEscape));
+        }
+    }
+}
+
+std::int32_t CSerialPortReceiver::HandleSignal(receiver::CGenericMessage* message) {
+    if (receiver::messageNumberOf(message->signalNumber) == SIG_SERIAL_RX_DATA &&
+        port_.AdmitRxData(static_cast<SerialReceiveBlock*>(message))) {
+        return 1;
+    }
+    return receiver::CGeneric::HandleSignal(message);
 }
 
 }  // namespace links

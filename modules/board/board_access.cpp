@@ -1,5 +1,6 @@
 #include "modules/board/board_access.h"
 
+#include "platform/board/processor/standalone_processor.h"
 #include "platform/ose/ose.h"
 
 namespace modules {
@@ -18,8 +19,15 @@ void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core) {
     attachedCore = &core;
 }
 
-board::RegisterSpace& BoardBus() { return *attachedBus; }
-board::ProcessorCore& BoardCore() { return *attachedCore; }
+void DetachBoard() {
+    attachedBus = nullptr;
+    attachedCore = nullptr;
+}
+
+board::RegisterSpace& BoardBus() {
+    return attachedBus != nullptr ? *attachedBus : board::standaloneProcessor().registers;
+}
+board::ProcessorCore& BoardCore() { return attachedCore != nullptr ? *attachedCore : board::standaloneProcessor().core; }
 
 std::uint32_t ReadImmr() { return BoardCore().readSpr(kImmr); }
 

@@ -3,7 +3,8 @@
 // registers (the board logic at 0x10000000, the processor's internal
 // registers at 0xF0000000) and the processor core's own registers (machine
 // state and special-purpose registers). The program attaches its simulated
-// board before the start; tests attach theirs.
+// board before the start; tests attach theirs. Until one is attached, the
+// drivers reach a processor without a board (its serial channels only).
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@
 namespace modules {
 
 void AttachBoard(board::RegisterSpace& bus, board::ProcessorCore& core);
+// Back to no board (a test's board is going away).
+void DetachBoard();
 board::RegisterSpace& BoardBus();
 board::ProcessorCore& BoardCore();
 

@@ -55,7 +55,7 @@ CRemoteSerial::CRemoteSerial() {
 // them) a module installs no driver.
 void CRemoteSerial::Start() {
     AssignUnit();
-    if (serialDriverInstalled != 0 || services == nullptr) return;
+    if (serialDriverInstalled != 0 || services == nullptr || services->sccUartReset == nullptr) return;
     services->sccUartReset();
     if (ose::biosInstall(GetDeviceName(), services->sccUartEntry, 0) != 0) ose::error(kSerialInstallFailed);
     serialDriverInstalled = 1;
@@ -83,7 +83,7 @@ void CRemoteLan::Start() {
             fittedState = FittedState::withoutIdentification;
         }
     }
-    if (services == nullptr) return;
+    if (services == nullptr || services->sccEthernetDriverTable == nullptr) return;
     if (ethernetDriverInstalled == 0) {
         services->sccEthernetInit();
         if (ose::biosInstall(GetDeviceName(), services->sccEthernetEntry, 0) != 0) ose::error(kEthernetInstallFailed);

@@ -10,7 +10,8 @@
 // controller, the external interrupts' pending register with the power-fail
 // detector, the LCD controller with its panel, the signal processors behind their host-register windows
 // with the signal scene they measure, and the communication processor's
-// signal-processing functions.
+// signal-processing functions, and its two serial channels (SCC1 and SCC2
+// in UART mode).
 
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/scc_uart_channel.h"
 #include "platform/board/processor/siu_interrupts.h"
 #include "platform/board/rack/rack_description.h"
 
@@ -58,6 +60,8 @@ public:
     ClockChip& clockChip() { return clockChip_; }
     CpmTimers& triggerTimers() { return timers_; }
     CpmDspFunctions& cpmDsp() { return cpmDsp_; }
+    // SCC1 or SCC2 in UART mode, each with its line on a pseudo-terminal.
+    SccUartChannel& sccUart(int number) { return number == 1 ? scc1_ : scc2_; }
     const LcdController& lcdController() const { return lcd_; }
     // The interrupt pending register, with the power-fail detector on IRQ0.
     SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
@@ -93,6 +97,8 @@ private:
     SiuInterrupts siuInterrupts_{internal_};
     RiscTimerTable riscTimers_{internal_, cpmInterrupts_};
     CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
+    SccUartChannel scc1_{internal_, cpmInterrupts_, 1};
+    SccUartChannel scc2_{internal_, cpmInterrupts_, 2};
     LcdController lcd_{internal_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;

@@ -28,6 +28,7 @@ enum : BiosWord {
     poll = 0x72957215,
     abortWrite = 0x72957216,
     abortRead = 0x72957217,
+    flowControl = 0x72957218,     // unit, attribute list (the SCC UART driver only)
 };
 }
 
@@ -83,12 +84,50 @@ struct InterruptProcessDescriptor {
     std::array<InterruptProcessDescription, kMostInterruptProcesses> processes;
 };
 
-// Configuration lists: {tag, value} pairs ended by kEndOfList.
+// Configuration lists: {tag, value} pairs ended by kEndOfList. A
+// kRefusedEntryAddress entry's value is the address of a BiosWord in which
+// the operation stores the address of the entry it refuses.
 struct AttributeEntry {
     BiosWord tag;
     BiosWord value;
 };
 inline constexpr BiosWord kEndOfList = ~BiosWord{0};
+inline constexpr BiosWord kRefusedEntryAddress = ~BiosWord{1};
+
+// Device attributes (no unit) and unit attributes.
+namespace AttributeTag {
+enum : BiosWord {
+    firstUnit = 256,
+    lastUnit = 257,
+    device258 = 258,
+    deviceName = 259,  // the value is the address of a buffer for the name
+    device260 = 260,
+    openModes = 512,
+    unitInUse = 513,
+    unit514 = 514,
+    unit515 = 515,
+    unit516 = 516,
+};
+}
+
+// The operations a client calls directly once it has the table, in slot
+// order, followed by the driver's device name.
+struct DriverFunctionTable {
+    BiosWord (*deviceAttributes)(AttributeEntry* list);
+    BiosWord (*unitAttributes)(BiosWord unit, AttributeEntry* list);
+    BiosWord (*open)(BiosWord unit, BiosWord mode, BiosWord context, const DriverCallbacks* callbacks,
+                     InterruptProcessDescriptor* descriptor);
+    BiosWord (*start)(BiosWord unit);
+    BiosWord (*close)(BiosWord unit);
+    BiosWord (*getConfiguration)(BiosWord unit, AttributeEntry* list);
+    BiosWord (*setConfiguration)(BiosWord unit, AttributeEntry* list);
+    BiosWord (*write)(BiosWord unit, std::uint8_t* buffer, std::uint32_t* length);
+    BiosWord (*read)(BiosWord unit, std::uint8_t* buffer, std::uint32_t* length);
+    BiosWord (*poll)(BiosWord unit);
+    BiosWord (*abortWrite)(BiosWord unit);
+    BiosWord (*abortRead)(BiosWord unit);
+    char deviceName[24];
+};
 
 // Configuration tags of the UART drivers.
 namespace UartTag {
@@ -100,6 +139,8 @@ enum : BiosWord {
     dataBits = 0x1003,
     stopBits = 0x1004,
     parity = 0x1005,  // 'N', 'O' or 'E'
+    terminationCharacter = 0x1006,  // 0..255, or kEndOfList to add none
+    handshake = 0x1100,  // 0 none, 1 XON/XOFF, 2 RTS held by the driver, 3 RTS by the channel
 };
 }
 

@@ -266,6 +266,8 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--scpi-bind", "localhost"}, "--scpi-bind localhost: the value must be an IPv4 address"},
         {{"--web-port", "0"}, "--web-port 0: the value must be a port number from 1 to 65535"},
         {{"--web-bind", "any"}, "--web-bind any: the value must be an IPv4 address"},
+        {{"--serial-router", "0"}, "--serial-router 0: the value must be a port number from 1 to 65535"},
+        {{"--serial-router-bind", "any"}, "--serial-router-bind any: the value must be an IPv4 address"},
         {{"--clock", "fast", "--nvram"}, "--nvram needs a path"},
         {{"--nvram", ""}, "--nvram needs a path"},
         {{"--trace-byte-bus", "--scene"}, "--scene needs a file"},

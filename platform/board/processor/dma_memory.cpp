@@ -1,6 +1,7 @@
 #include "platform/board/processor/dma_memory.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 
 namespace board {
@@ -42,6 +43,16 @@ std::mutex loansLock;
 LoanRing<kLoans> loans{0x00700000, kLoanWindowBytes};
 LoanRing<kPins> pins{0x00600000, kPinWindowBytes};
 
+constexpr Address kFirstDescriptorWindow = 0x01000000;
+constexpr std::uint32_t kDualPortRamBytes = 0x2000;
+constexpr std::uint32_t kDescriptorBytes = 8;
+std::map<Address, Loan> descriptorLoans;
+
+bool coversDescriptorWindow(Address address) {
+    return address >= kFirstDescriptorWindow &&
+           address - kFirstDescriptorWindow < (kDualPortRamBytes / kDescriptorBytes) * kDescriptorWindowBytes;
+}
+
 }  // namespace
 
 Address LendToBus(const void* buffer, std::size_t size) {
@@ -54,8 +65,31 @@ Address PinToBus(const void* buffer, std::size_t size) {
     return pins.lend(buffer, size);
 }
 
+Address LendThroughDescriptor(std::uint32_t descriptorOffset, const void* buffer, std::size_t size) {
+    if (size > kDescriptorWindowBytes) throw BusError("descriptor buffer", descriptorOffset, static_cast<unsigned>(size));
+    const Address window =
+        kFirstDescriptorWindow + (descriptorOffset % kDualPortRamBytes) / kDescriptorBytes * kDescriptorWindowBytes;
+    std::lock_guard<std::mutex> guard(loansLock);
+    descriptorLoans[window] = {static_cast<std::uint8_t*>(const_cast<void*>(buffer)), size};
+    return window;
+}
+
+std::uint8_t* HostAddressOfDescriptorBuffer(Address address) {
+    std::lock_guard<std::mutex> guard(loansLock);
+    const auto found = descriptorLoans.find(address);
+    return found == descriptorLoans.end() ? nullptr : found->second.bytes;
+}
+
 std::uint8_t* BytesAtBusAddress(Address address, std::size_t size) {
     std::lock_guard<std::mutex> guard(loansLock);
+    if (coversDescriptorWindow(address)) {
+        const Address window = address - (address - kFirstDescriptorWindow) % kDescriptorWindowBytes;
+        const auto found = descriptorLoans.find(window);
+        if (found != descriptorLoans.end() && address - window + size <= found->second.size) {
+            return found->second.bytes + (address - window);
+        }
+        throw BusError("descriptor buffer", address, static_cast<unsigned>(size * 8));
+    }
     if (loans.covers(address)) return loans.bytesAt(address, size);
     if (pins.covers(address)) return pins.bytesAt(address, size);
     throw BusError("buffer loan", address, static_cast<unsigned>(size * 8));

@@ -39,3 +39,17 @@ Address PinToBus(const void* buffer, std::size_t size);
 std::uint8_t* BytesAtBusAddress(Address address, std::size_t size);
 
 }  // namespace board
+
+namespace board {
+
+// A buffer that a communication-processor channel's buffer descriptor
+// holds until the channel hands it back: each descriptor has a window of
+// its own (kDescriptorWindowBytes), found from the descriptor's offset in
+// dual-port RAM, so that a buffer stays reachable however long it waits.
+inline constexpr std::uint32_t kDescriptorWindowBytes = 0x10000;
+Address LendThroughDescriptor(std::uint32_t descriptorOffset, const void* buffer, std::size_t size);
+// The host address a descriptor's window holds, for a driver that takes its
+// buffer back; nullptr for an address of no descriptor window.
+std::uint8_t* HostAddressOfDescriptorBuffer(Address address);
+
+}  // namespace board
