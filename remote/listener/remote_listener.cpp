@@ -11,6 +11,7 @@
 #include "remote/session/serial_session.h"
 #include "remote/session/session_reader.h"
 #include "remote/status/status_signals.h"
+#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace remote {
 
@@ -158,7 +159,7 @@ void CSerialRemoteListener::ReleaseSession() { CDefaultListener::ReleaseSession(
 
 void InstallRemoteControlLinks() {
     receiver::SetRemoteControlLinks(
-        {CreateRemoteSession, nullptr, romdata::kScpiEnumerations[kDemodulationEnumeration]});
+        {CreateRemoteSession, CreateUdpTraceSender, romdata::kScpiEnumerations[kDemodulationEnumeration]});
 }
 
 }  // namespace remote
