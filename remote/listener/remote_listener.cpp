@@ -48,6 +48,7 @@ void endPart(Part*& part) {
 CRemoteListener::CRemoteListener() { parser_.Init(); }
 
 CRemoteListener::~CRemoteListener() {
+    releaseStagingBuffers();
     if (session_ != nullptr) {
         session_->Close();
         receiver::CGeneric::Detach(&statusPart_);
@@ -87,6 +88,7 @@ void CRemoteListener::Start() {
     statusPart_.Attach(output);
     receiver::CGeneric::StartProcess(kReaderStack, kReaderPriority, reader_, nullptr);
     session_->SetTraceElementCounts();
+    makeStagingBuffers();
     primeStatus();
 }
 
