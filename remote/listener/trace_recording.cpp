@@ -124,8 +124,8 @@ void CRemoteListener::ReportBandwidth(std::int32_t value, std::int16_t squelch, 
 // The record's fields keep their values for the next step. A full ring is
 // handed over first, so that no step is written over.
 void CRemoteListener::appendRecord() {
+    if (streamBuffer_->stream.IsFull()) FlushTrace(nullptr);
     receiver::CStreamBuffer& ring = streamBuffer_->stream;
-    if (ring.IsFull()) FlushTrace(nullptr);
     std::array<std::uint8_t, kLargestMeasurementRecord> bytes{};
     std::uint32_t size = 0;
     for (std::uint32_t function = 0; function < kFunctions; ++function) {
@@ -147,12 +147,11 @@ void CRemoteListener::ReportScanFlags(std::int32_t channel, std::int32_t frequen
                                       receiver::CReceiverListener*) {
     if (streamBuffer_ == nullptr) return;
     if (feedTakes(kTraceItrace, squelch)) {
-        receiver::CRingBuffer& ring = streamBuffer_->pairs;
-        if (ring.IsFull()) FlushTrace(nullptr);
+        if (streamBuffer_->pairs.IsFull()) FlushTrace(nullptr);
         std::uint8_t pair[kPairBytes];
         byteorder::store_be16(pair, static_cast<std::uint16_t>(channel));
         byteorder::store_be32(pair + 2, static_cast<std::uint32_t>(frequency));
-        ring.Write(pair, kPairBytes);
+        streamBuffer_->pairs.Write(pair, kPairBytes);
     }
     if (board::readTimeBase() - lastSend_ >= sendWindow_) FlushTrace(nullptr);
 }
@@ -183,11 +182,11 @@ void CRemoteListener::recordBlock(const std::array<std::intptr_t, 10>& block) {
     auto* frequencies = reinterpret_cast<const std::uint32_t*>(block[s + 4]);
     if (levels == nullptr) mtraceLeft = 0;
     if (channels == nullptr || frequencies == nullptr) itraceLeft = 0;
-    receiver::CStreamBuffer& mtrace = streamBuffer_->stream;
-    receiver::CRingBuffer& itrace = streamBuffer_->pairs;
+    // A hand-over replaces the stream buffer: its rings are looked up anew.
     while (mtraceLeft > 0 || itraceLeft > 0) {
         if (mtraceLeft > 0) {
-            if (mtrace.IsFull()) FlushTrace(nullptr);
+            if (streamBuffer_->stream.IsFull()) FlushTrace(nullptr);
+            receiver::CStreamBuffer& mtrace = streamBuffer_->stream;
             const auto k = static_cast<std::uint32_t>(std::min<std::intptr_t>(mtraceLeft, elementsFree(mtrace)));
             const bool levelOnly = (functionMask_ & (kFunctionBits & ~1u)) == 0;
             for (std::uint32_t n = 0; n < k; ++n) {
@@ -214,7 +213,8 @@ void CRemoteListener::recordBlock(const std::array<std::intptr_t, 10>& block) {
             mtraceLeft -= k;
         }
         if (itraceLeft > 0) {
-            if (itrace.IsFull()) FlushTrace(nullptr);
+            if (streamBuffer_->pairs.IsFull()) FlushTrace(nullptr);
+            receiver::CRingBuffer& itrace = streamBuffer_->pairs;
             const auto k = static_cast<std::uint32_t>(std::min<std::intptr_t>(itraceLeft, elementsFree(itrace)));
             for (std::uint32_t n = 0; n < k; ++n) {
                 std::uint8_t pair[kPairBytes];
