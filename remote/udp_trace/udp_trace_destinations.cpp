@@ -148,11 +148,12 @@ void CUdpTraceSender::storeDefault(bool removed) {
 void CUdpTraceSender::SetDefaultDestination(std::uint32_t address, std::int16_t port, std::uint32_t tagMask,
                                             std::uint32_t flagMask) {
     if (reachesMany(address) && !broadcastAllowed) return;
-    table_.StoreDestination(0, address, table_.Port(0), tags(0), flags(0));
     const auto portNumber = static_cast<std::uint16_t>(port);
+    const bool added = portNumber != 0 && (table_.Port(0) != portNumber || table_.Address(0) != address);
+    table_.StoreDestination(0, address, table_.Port(0), tags(0), flags(0));
     ConfigureDestination(0, portNumber);
     setMasks(0, tagMask, flagMask);
-    if (portNumber != 0 && destinationReporter != nullptr) destinationReporter(0, address, portNumber);
+    if (added && destinationReporter != nullptr) destinationReporter(0, address, portNumber);
 }
 
 }  // namespace remote
