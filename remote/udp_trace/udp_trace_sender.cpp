@@ -46,7 +46,7 @@ void CUdpTraceSender::SetDemodulationName(std::int32_t demodulation, const recei
     if (demodulation < 0 || demodulation >= static_cast<std::int32_t>(demodulationNames_.size())) return;
     std::array<char, 8>& name = demodulationNames_[static_cast<std::size_t>(demodulation)];
     name.fill(0);
-    std::strncpy(name.data(), entry.name, name.size());
+    std::memcpy(name.data(), entry.name, std::min(std::strlen(entry.name), name.size()));
 }
 
 // ---- Kind and scan state ----
