@@ -3,6 +3,8 @@
 #include <array>
 
 #include "graphics/draw/graphic_info.h"
+#include "graphics/draw/graphic_pixels.h"
+#include "graphics/draw/graphic_text.h"
 #include "graphics/packed_record.h"
 #include "graphics/display/sheet.h"
 #include "graphics/windows/window.h"
@@ -333,6 +335,7 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {1, graphic_install},
     {2, graphic_remove},
     {6, graphic_getInfo},
+    {7, graphic_getPixel},
     {8, graphic_moveto},
     {10, graphic_setFgColour},
     {11, graphic_setBgColour},
@@ -343,6 +346,8 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {23, graphic_rectangle},
     {24, graphic_putImage},
     {25, graphic_setClippingRect},
+    {33, graphic_textOut},
+    {34, graphic_putCharacter},
     {35, answerDone},
     {36, answerDone},
 });

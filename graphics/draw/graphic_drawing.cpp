@@ -304,19 +304,29 @@ Result putImage(Instance instance, Argument argument) {
     ScreenRect area = rectOf(at.x, at.y, image.width, image.height);
     if (const Result refused = clipArea(*context, area); refused != kDone) return refused;
     if (area.isEmpty()) return kDone;
-    MonoImageRecord drawing{context->bitmap,
-                           area.x,
-                           area.y,
-                           context->mode(),
-                           context->attributes.fgColour,
-                           context->attributes.bgColour,
-                           image.bits,
-                           static_cast<std::int16_t>(area.x - at.x),
-                           static_cast<std::int16_t>(area.y - at.y),
-                           area.width,
-                           area.height,
-                           static_cast<std::int16_t>((image.width + 7) / 8)};
-    rasterCall(drawing);
+    ImagePlaneRequest plane{0, nullptr, 0};
+    if (const Result failed = image_getImage(number, argumentOf(&plane)); isFailure(failed)) return failed;
+    const std::uint8_t fg = context->attributes.fgColour;
+    const std::uint8_t bg = context->attributes.bgColour;
+    if (plane.content == PlaneContent::data) {
+        MonoImageRecord drawing{context->bitmap,
+                               area.x,
+                               area.y,
+                               context->mode(),
+                               fg,
+                               bg,
+                               plane.data,
+                               static_cast<std::int16_t>(area.x - at.x),
+                               static_cast<std::int16_t>(area.y - at.y),
+                               area.width,
+                               area.height,
+                               static_cast<std::int16_t>((image.width + 7) / 8)};
+        rasterCall(drawing);
+    } else if (plane.content == PlaneContent::allOnes || plane.content == PlaneContent::allZeros) {
+        fillIn(*context, area, context->mode(), plane.content == PlaneContent::allOnes ? fg : bg);
+    }
+    ModifiedRectangleRecord changed{context->bitmap, area};
+    rasterCall(changed);
     return kDone;
 }
 

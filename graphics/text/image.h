@@ -1,13 +1,16 @@
 #pragma once
-// Image (module 10): the built-in pictures of the front panel, installed at
-// start-up and drawn by Graphic - PutImage. The table of pictures is ROM
-// data handed over at start-up; their artwork is not in the firmware yet,
-// so the built-in table is empty and every picture number is refused.
+// Image (module 10): the 20 built-in pictures of the front panel (icons,
+// marks and rulers), installed at start-up and drawn by Graphic -
+// PutImage. The module answers an image's size and format, where the data
+// of one of its planes lies, and the value of one pixel; it never draws.
 //
-// Built: Init, Install, the Error slots and GetInfo (slot 7), for pictures
-// of one plain plane. Not built: Remove, GetImage, GetPixel, several
-// planes, the one-value-per-pixel organisation and run-length packing.
+// A definition allows up to 8 planes, one bit per pixel per plane or one
+// value per pixel, and run-length packed planes; the built-in images
+// (data/screens/images, made into ROM tables at build time) are all one
+// plain plane. Packed planes are decoded incrementally: pixels asked for
+// in increasing order cost one pass over the data.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -22,6 +25,7 @@ using kernel::Result;
 
 inline constexpr std::uint8_t kImageModule = 10;
 inline constexpr std::size_t kMostImages = 20;
+inline constexpr std::size_t kMostPlanes = 8;
 
 namespace ImageCode {
 enum : Result {
@@ -29,6 +33,10 @@ enum : Result {
     notInstalled = 2001,
     badInstance = 2003,
     alreadyInstalled = 2005,
+    packedValuePlane = 2065,
+    badPlane = 2066,
+    pixelOutside = 2067,
+    badOrganisation = 2068,
     badInstallInstance = 2081,
     noArgument = 2082,
     argumentGiven = 2087,
@@ -36,28 +44,58 @@ enum : Result {
 };
 }
 
-// A picture of one plain plane: rows of (width + 7) / 8 bytes, top row
-// first, the most significant bit the leftmost pixel.
+namespace PlaneContent {
+enum : std::uint8_t { allOnes = 0, allZeros = 1, data = 2 };
+}
+
+struct ImagePlane {
+    std::uint8_t packed;     // 0 plain bits, otherwise run-length packed
+    std::uint8_t codeWidth;  // bits of a packed plane's codes, 1 to 7
+    std::uint32_t offset;    // of the plane's data from the image data
+    std::uint32_t size;
+    std::uint8_t content;    // PlaneContent
+};
+// An unused plane entry.
+inline constexpr ImagePlane kNoPlane{0xFF, 0xFF, 0, 0, 0};
+
 struct ImageDefinition {
     std::uint16_t width;
     std::uint16_t height;
+    std::uint8_t organisation;  // 0 planar, 1 one value per pixel
+    std::uint8_t planes;
     std::uint16_t pixelWidth;  // in sheet units
     std::uint16_t pixelHeight;
-    const std::uint8_t* bits;
+    std::uint32_t dataSize;
+    std::array<ImagePlane, kMostPlanes> planeEntries;
+    const std::uint8_t* data;
 };
 
 // The GetInfo record: 10 bytes {u16 width; u16 height; u8 organisation;
 // u8 planes; u16 pixel width; u16 pixel height}.
 inline constexpr std::size_t kImageInfoBytes = 10;
 
+// The GetImage record.
+struct ImagePlaneRequest {
+    std::uint8_t plane;
+    const std::uint8_t* data;  // out: nullptr unless the content is data
+    std::uint8_t content;      // out
+};
+
 Result image_init(Instance instance, Argument argument);
 Result image_install(Instance instance, Argument argument);
+Result image_remove(Instance instance, Argument argument);
 Result image_error(Instance instance, Argument argument);
-Result image_getInfo(Instance instance, Argument argument);
+Result image_getInfo(Instance instance, Argument argument);   // answers 1
+Result image_getImage(Instance instance, Argument argument);  // ImagePlaneRequest; answers 1
+// {i16 x; i16 y; u8 value (out)}; answers 1.
+Result image_getPixel(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor imageDescriptor;
 
-// Hands over the table of pictures (at most 20); before Init.
+// The 20 built-in images.
+std::span<const ImageDefinition> image_builtInDefinitions();
+// Replaces the table of images (at most 20) before Init; tests hand over
+// their own.
 void image_useDefinitions(std::span<const ImageDefinition> definitions);
 // An installed picture, or nullptr.
 const ImageDefinition* installedImage(std::int16_t image);

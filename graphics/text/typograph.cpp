@@ -1,12 +1,12 @@
 #include "graphics/text/typograph.h"
 
 #include <array>
-#include <string_view>
 
-#include "graphics/text/font.h"
-#include "graphics/draw/graphic_text.h"
+#include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
-#include "input/text/text_reader.h"
+#include "graphics/text/text_layout.h"
+#include "input/views/textview.h"
+#include "platform/byteorder/byte_order.h"
 
 namespace graphics {
 namespace {
@@ -16,69 +16,103 @@ namespace Code = TypographCode;
 
 constexpr const char* kSource = "TYPOGRAP";
 constexpr OperationName kInitName{kSource, "Typograph-Init"};
+constexpr OperationName kInstallName{kSource, "Typograph - Install"};
+constexpr OperationName kRemoveName{kSource, "Typograph-Remove"};
 constexpr OperationName kLoadDefaultsName{kSource, "Typograph - LoadDefaults"};
+constexpr OperationName kQueryTextExtentName{kSource, "Typograph - queryTextExtent"};
 constexpr OperationName kTextOutName{kSource, "Typograph-textOut"};
 constexpr OperationName kTextOutLiteName{kSource, "Typograph - textOutLite"};
 constexpr OperationName kErrorName{kSource, "Typograph - Error"};
 
-constexpr Instance kTextInstances = 25;
-constexpr std::size_t kMostSegments = 19;
-constexpr std::size_t kCharacterBuffer = 1024;
-// Textview's code for a view number outside its table.
-constexpr Result kBadView = 1902;
-
-namespace Justification {
-enum : std::uint8_t { centre = 1, atFillCharacter = 2, left = 3, right = 4 };
-}
-
-struct TextView {
-    std::int16_t font;
-    std::uint8_t horizontalJustification;
-    std::uint8_t writeOperation;
-    std::uint8_t fgColour;
-    std::uint8_t bgColour;
-};
-
-constexpr TextView view(std::int16_t font, std::uint8_t justification) {
-    return {font, justification, 12, 1, 0};
-}
-
-// The predefined text views 0 to 23.
-constexpr std::array<TextView, 24> kViews{{
-    view(0, Justification::left),  view(0, Justification::centre), view(0, Justification::right),
-    view(6, Justification::left),  view(1, Justification::left),   view(1, Justification::centre),
-    view(1, Justification::right), view(8, Justification::right),  view(2, Justification::left),
-    view(2, Justification::right), view(2, Justification::centre), view(3, Justification::right),
-    view(3, Justification::left),  view(4, Justification::right),  view(4, Justification::left),
-    view(5, Justification::right), view(0, Justification::atFillCharacter), view(0, Justification::atFillCharacter),
-    view(1, Justification::atFillCharacter), view(1, Justification::atFillCharacter),
-    view(2, Justification::atFillCharacter), view(4, Justification::atFillCharacter),
-    view(1, Justification::left),  view(7, Justification::left),
-}};
+constexpr CallIdentifier kTextviewGetView{input::kTextviewModule, 6};
 constexpr std::int16_t kDefaultViewNumber = 1;
+constexpr std::uint8_t kExclusiveOr = 6;
+constexpr std::uint8_t kAllPlanes = 0xFF;
+constexpr std::int16_t kNoAttributeSet = -6;
+
+struct TextContext {
+    std::int16_t state;  // 0 free, -1 installed
+    std::int16_t context;
+    std::int16_t freeLink;  // -6 at the end of the chain
+};
 
 struct TypographModule {
     std::int16_t state;  // -1 after Init
-    bool defaultsLoaded;
-    TextView defaultView;
+    std::int16_t freeHead;
+    Instance current;  // -2 none
+    DefaultView defaults;
+    std::array<TextContext, kTextInstances> records;
 };
 
 TypographModule module{};
-
-// The shared work area: the lines of the last layout.
-struct TextLayout {
-    std::array<char, kCharacterBuffer> characters;
-    std::size_t used;
-    std::array<TextSegment, kMostSegments> segments;
-    std::size_t segmentCount;
-};
-
 TextLayout layout{};
+
+bool isInstanceNumber(Instance instance) { return instance >= 0 && instance < kTextInstances; }
+TextContext& recordOf(Instance instance) { return module.records[static_cast<std::size_t>(instance)]; }
 
 Result init(Instance instance, Argument argument) {
     if (instance != kWholeModule) return Code::notWholeModule;
     if (argument != kNoArgument) return Code::argumentGiven;
-    module = TypographModule{-1, false, {}};
+    for (Instance i = 0; i < kTextInstances; ++i) {
+        recordOf(i) = TextContext{0, kNone, static_cast<std::int16_t>(i + 1 < kTextInstances ? i + 1 : kNone)};
+    }
+    module.freeHead = 0;
+    module.current = kWholeModule;
+    module.defaults.loaded = false;
+    layout.owner = kNone;
+    module.state = -1;
+    return kDone;
+}
+
+// Opens the instance's own context on the parent, drawing in exclusive or
+// with every plane, so that what is drawn twice disappears.
+Result openContext(std::int16_t parent, std::int16_t& handle) {
+    std::array<std::uint8_t, 7> request{0};
+    byteorder::store_be16(&request[1], static_cast<std::uint16_t>(parent));
+    byteorder::store_be16(&request[3], static_cast<std::uint16_t>(kNoAttributeSet));
+    const Result opened = graphic_install(kNewHandle, argumentOf(request.data()));
+    if (isFailure(opened)) return opened;
+    handle = static_cast<std::int16_t>(byteorder::load_be16(&request[5]));
+    GraphicContext* context = nullptr;
+    if (const Result refused = graphic_enter(handle, kNoArgument, false, context); refused != kDone) return refused;
+    context->attributes.writeMode = kExclusiveOr;
+    context->attributes.fgColour = kAllPlanes;
+    context->attributes.fillStyle = 0;
+    return kDone;
+}
+
+Result install(Instance instance, Argument argument) {
+    if (module.state != -1) return Code::notInitialised;
+    if (instance != kNewInstance) return Code::notNewInstance;
+    if (argument == kNoArgument) return Code::noArgument;
+    if (module.freeHead == kNone) return Code::allInUse;
+    module.current = module.freeHead;
+    if (!isInstanceNumber(module.current)) {
+        module.current = kWholeModule;
+        return Code::badFreeHead;
+    }
+    PackedRecord request(argument);
+    std::int16_t handle = kNone;
+    if (const Result failed = openContext(request.i16(0), handle); failed != kDone) return failed;
+    TextContext& record = recordOf(module.current);
+    record.context = handle;
+    module.freeHead = record.freeLink;
+    request.setI16(2, static_cast<std::int16_t>(module.current));
+    record.state = -1;
+    return kHandedBack;
+}
+
+Result remove(Instance instance, Argument argument) {
+    if (module.state != -1) return Code::notInitialised;
+    if (argument != kNoArgument) return Code::argumentGiven;
+    const Instance target = instance == kCurrentInstance ? module.current : instance;
+    if (instance == kCurrentInstance && target == kWholeModule) return Code::notInstalled;
+    if (!isInstanceNumber(target)) return Code::beyondTable;
+    TextContext& record = recordOf(target);
+    if (record.state != -1) return Code::notInstalled;
+    if (const Result failed = graphic_remove(record.context, kNoArgument); isFailure(failed)) return failed;
+    record = TextContext{0, kNone, module.freeHead};
+    module.freeHead = static_cast<std::int16_t>(target);
     return kDone;
 }
 
@@ -86,133 +120,104 @@ Result loadDefaults(Instance instance, Argument argument) {
     if (module.state != -1) return Code::notInitialised;
     if (instance != kWholeModule) return Code::notWholeModule;
     if (argument != kNoArgument) return Code::argumentGiven;
-    module.defaultView = kViews[kDefaultViewNumber];
-    module.defaultsLoaded = true;
+    input::TextViewGetRequest request{&module.defaults.view, &module.defaults.tabs, 1};
+    if (isFailure(callRegistered(kTextviewGetView, kDefaultViewNumber, argumentOf(&request)))) return Code::noDefaults;
+    module.defaults.loaded = true;
     return kDone;
 }
 
-// Lays the text out line by line.
-class LineLayout {
-public:
-    LineLayout(const TextView& textView, const FontMetrics& font, int x, int baseline)
-        : view_(textView), font_(font), startX_(x), baseline_(baseline) {
-        layout.used = 0;
-        layout.segmentCount = 0;
-    }
-
-    Result read(std::int16_t text) {
-        input::TextReader reader{};
-        const Result started = input::callTextReader(input::kTextStartString, text, reader);
-        if (isFailure(started)) return started;
-        if (const Result opened = openLine(); opened != kDone) return opened;
-        while (reader.lookAhead[0] != 0) {
-            if (const Result failed = take(reader); failed != kDone) return failed;
-            if (const Result failed = advance(reader); failed != kDone) return failed;
-        }
-        return closeLine();
-    }
-
-private:
-    Result take(input::TextReader& reader) {
-        if (reader.lookAhead[0] != '%') return place(reader.lookAhead[0]);
-        if (const Result failed = advance(reader); failed != kDone) return failed;
-        switch (reader.lookAhead[0]) {
-            case '%': return place('%');
-            case 'n': case 'c': return newLine();
-            case 'e': case 'f': case 'l': case 'r': case '-': return kDone;
-            case '[': return skipBracketCode(reader);
-            default: return Code::badCode;
-        }
-    }
-
-    Result skipBracketCode(input::TextReader& reader) {
-        while (reader.lookAhead[0] != ']' && reader.lookAhead[0] != 0) {
-            if (const Result failed = advance(reader); failed != kDone) return failed;
-        }
-        return kDone;
-    }
-
-    static Result advance(input::TextReader& reader) {
-        const Result stepped = input::stepTextReader(reader);
-        return stepped == kHandedBack ? kDone : stepped;
-    }
-
-    Result place(char character) {
-        if (layout.used + 1 == kCharacterBuffer) return Code::bufferFull;
-        layout.characters[layout.used++] = character;
-        lineWidth_ += font_glyph(static_cast<std::uint8_t>(character)).width;
-        return kDone;
-    }
-
-    Result openLine() {
-        if (layout.segmentCount == kMostSegments) return Code::tooManySegments;
-        lineStart_ = layout.used;
-        lineWidth_ = 0;
-        return kDone;
-    }
-
-    // Ends the line's characters with a zero and makes them a segment.
-    Result closeLine() {
-        if (layout.used == kCharacterBuffer) return Code::bufferFull;
-        int x = startX_;
-        if (view_.horizontalJustification == Justification::centre) x -= lineWidth_ / 2;
-        if (view_.horizontalJustification == Justification::right) x -= lineWidth_;
-        const std::string_view characters(layout.characters.data() + lineStart_, layout.used - lineStart_);
-        layout.segments[layout.segmentCount++] = TextSegment{
-            {static_cast<std::int16_t>(x), static_cast<std::int16_t>(baseline_ - font_.ascent),
-             static_cast<std::int16_t>(lineWidth_), static_cast<std::int16_t>(font_.height)},
-            view_.font,
-            view_.writeOperation,
-            view_.fgColour,
-            view_.bgColour,
-            characters};
-        layout.characters[layout.used++] = 0;
-        return kDone;
-    }
-
-    Result newLine() {
-        if (const Result failed = closeLine(); failed != kDone) return failed;
-        baseline_ += font_.height + font_.lineGap;
-        return openLine();
-    }
-
-    const TextView& view_;
-    const FontMetrics& font_;
-    int startX_;
-    int baseline_;
-    std::size_t lineStart_ = 0;
-    int lineWidth_ = 0;
-};
-
 Result selectInstance(Instance instance) {
-    if (instance == kWholeModule) return kDone;
-    if (instance == kCurrentInstance || (instance >= 0 && instance < kTextInstances)) return Code::notInstalled;
-    return Code::beyondTable;
+    if (instance == kCurrentInstance) return kDone;
+    if (instance == kWholeModule || !isInstanceNumber(instance)) {
+        module.current = kWholeModule;
+        return instance == kWholeModule ? kDone : Result{Code::beyondTable};
+    }
+    module.current = instance;
+    return recordOf(instance).state == -1 ? kDone : Result{Code::notInstalled};
 }
 
-Result textOut(Instance instance, const PackedRecord& request) {
-    if (const Result refused = selectInstance(instance); refused != kDone) return refused;
-    if (!module.defaultsLoaded) return Code::noDefaults;
-    const std::int16_t viewNumber = request.i16(4);
-    const bool defaultView = viewNumber == kNone || viewNumber == kDefaultViewNumber;
-    if (!defaultView && (viewNumber < 0 || viewNumber >= static_cast<std::int16_t>(kViews.size()))) return kBadView;
-    const TextView& textView = defaultView ? module.defaultView : kViews[static_cast<std::size_t>(viewNumber)];
-    const FontMetrics* font = nullptr;
-    if (const Result failed = font_metrics(textView.font, font); failed != kDone) return failed;
-    LineLayout lines(textView, *font, request.i16(6), request.i16(8));
-    if (const Result failed = lines.read(request.i16(2)); failed != kDone) return failed;
-    return graphic_textOut(request.i16(0), std::span(layout.segments.data(), layout.segmentCount));
+// Lays the text out unless the work area holds this instance's layout and
+// the caller may reuse it.
+Result layOut(const TextSource& source, std::uint8_t cursorMode) {
+    if (source.reuseLayout != 0 && layout.owner == module.current) return kDone;
+    if (const Result failed = layoutText(source, cursorMode, module.defaults, layout); failed != kDone) return failed;
+    layout.owner = module.current;
+    return kDone;
+}
+
+Result enter(Instance instance, Argument argument) {
+    if (module.state != -1) return Code::notInitialised;
+    if (argument == kNoArgument) return Code::noArgument;
+    return selectInstance(instance);
+}
+
+Result textOut(Instance instance, Argument argument) {
+    if (const Result refused = enter(instance, argument); refused != kDone) return refused;
+    TextOutRequest& request = recordAt<TextOutRequest>(argument);
+    const Instance drawing = module.current == kWholeModule ? request.source.context : recordOf(module.current).context;
+    if (const Result failed = layOut(request.source, request.cursorMode); failed != kDone) return failed;
+    TextOutRecord record{layout.extent, layout.segments.data(), layout.segmentCount, layout.groupCount};
+    if (const Result failed = graphic_textOut(drawing, argumentOf(&record)); isFailure(failed)) return failed;
+    if (request.extentWanted == 0) return kDone;
+    request.extent = layout.extent;
+    return kHandedBack;
+}
+
+bool overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x <= b.x + b.width - 1 && b.x <= a.x + a.width - 1 && a.y <= b.y + b.height - 1 &&
+           b.y <= a.y + a.height - 1;
+}
+
+void testOverlaps(TextExtentQuery& query) {
+    query.anyOverlap = 0;
+    query.nonEmptyOverlap = 0;
+    for (std::size_t i = 0; i < layout.segmentCount; ++i) {
+        for (std::size_t j = i + 1; j < layout.segmentCount; ++j) {
+            const ScreenRect& a = layout.segments[i].rect;
+            const ScreenRect& b = layout.segments[j].rect;
+            if (!overlap(a, b)) continue;
+            query.anyOverlap = 1;
+            if (a.width != 0 && b.width != 0) {
+                query.nonEmptyOverlap = 1;
+                return;
+            }
+        }
+    }
+}
+
+Result queryTextExtent(Instance instance, Argument argument) {
+    if (const Result refused = enter(instance, argument); refused != kDone) return refused;
+    TextExtentQuery& query = recordAt<TextExtentQuery>(argument);
+    if (const Result failed = layOut(query.source, query.cursorMode); failed != kDone) return failed;
+    const ScreenRect& e = layout.extent;
+    const ScreenRect& l = query.limit;
+    query.extent = e;
+    query.fitsHorizontally = l.x <= e.x && e.x + e.width <= l.x + l.width ? 1 : 0;
+    query.fitsVertically = l.y <= e.y && e.y + e.height <= l.y + l.height ? 1 : 0;
+    if ((query.source.flags & TextOutFlag::testOverlaps) != 0) testOverlaps(query);
+    return kHandedBack;
 }
 
 Result textOutLite(Instance instance, Argument argument) {
     if (module.state != -1) return Code::notInitialised;
     if (argument == kNoArgument) return Code::noArgument;
-    return report(textOut(instance, PackedRecord(argument)), kTextOutName, instance, argument);
+    const PackedRecord lite(argument);
+    const std::int16_t view = lite.i16(4);
+    std::uint8_t flags = TextOutFlag::textNumber | TextOutFlag::position;
+    if (view != kNone) flags |= TextOutFlag::view;
+    TextOutRequest request{
+        TextSource{lite.i16(0), flags, nullptr, lite.i16(2), view, -1, nullptr, lite.i16(6), lite.i16(8), 0}, 0, 0, {}};
+    const Result drawn = typograph_textOut(instance, argumentOf(&request));
+    return isFailure(drawn) ? drawn : kDone;
 }
 
 constexpr auto typographSlots = methodSlots<14>(typograph_error, {
     {0, typograph_init},
+    {1, typograph_install},
+    {2, typograph_remove},
     {6, typograph_loadDefaults},
+    {7, typograph_queryTextExtent},
+    {8, typograph_textOut},
     {9, typograph_textOutLite},
 });
 
@@ -224,8 +229,24 @@ Result typograph_init(Instance instance, Argument argument) {
     return report(init(instance, argument), kInitName, instance, argument);
 }
 
+Result typograph_install(Instance instance, Argument argument) {
+    return report(install(instance, argument), kInstallName, instance, argument);
+}
+
+Result typograph_remove(Instance instance, Argument argument) {
+    return report(remove(instance, argument), kRemoveName, instance, argument);
+}
+
 Result typograph_loadDefaults(Instance instance, Argument argument) {
     return report(loadDefaults(instance, argument), kLoadDefaultsName, instance, argument);
+}
+
+Result typograph_queryTextExtent(Instance instance, Argument argument) {
+    return report(queryTextExtent(instance, argument), kQueryTextExtentName, instance, argument);
+}
+
+Result typograph_textOut(Instance instance, Argument argument) {
+    return report(textOut(instance, argument), kTextOutName, instance, argument);
 }
 
 Result typograph_textOutLite(Instance instance, Argument argument) {
@@ -235,5 +256,7 @@ Result typograph_textOutLite(Instance instance, Argument argument) {
 Result typograph_error(Instance instance, Argument argument) {
     return report(Code::noOperation, kErrorName, instance, argument);
 }
+
+TextLayout& typograph_layout() { return layout; }
 
 }  // namespace graphics

@@ -1,23 +1,29 @@
 #pragma once
-// Typograph (module 41): text output. textOutLite lays a numbered screen
-// text out from a start point on its baseline and draws it on a graphic
-// context: it reads the text through Text (module 12) with its includes
-// expanded, breaks it into lines at the new-line codes "%n" and "%c" (one
-// line pitch down: font height plus line gap), places "%%" as one percent
-// sign, skips the other codes (view and number codes up to their "]"; a
-// number prints nothing) and aligns every line by the view's horizontal
-// justification: left, centred on the start x, or ending at it.
+// Typograph (module 41): text output. Fields, notices and stored sequences
+// hand it a screen text or a string, a text view and a start point; it lays
+// the text out into segments (text_layout.h) in the one shared work area
+// and draws them with Graphic - TextOut, or only measures them.
 //
-// The views are the 24 predefined text views by their font and horizontal
-// justification, the default view (view 1) kept by LoadDefaults; Textview
-// does not yet hand them over. Built: Init, LoadDefaults (slot 6),
-// textOutLite (9) and the Error slots. Not built: instances (Install,
-// Remove), textOut and queryTextExtent as methods, the text cursor, boxes,
-// wrapping and truncating, view and number codes, alignment at a fill
-// character (justification 2 is laid out left), vertical justification.
+// Drawing goes through text-output instances (0 to 24): each owns a
+// graphic context of its own, a child of the caller's, drawing in
+// exclusive or, so that a text drawn twice disappears again. Instance -2
+// draws on the context the request names. The work area keeps the last
+// layout with the instance it belongs to, so that a request that asks to
+// reuse it draws it again without laying it out anew.
+//
+// Built: Init, Install, Remove, LoadDefaults, queryTextExtent, textOut,
+// textOutLite and the Error slots. The text cursor methods (slots 10 to
+// 13) are not built: cursor mode 1 lays out as mode 0 does, apart from
+// its refusal of rotated views.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "graphics/draw/graphic_text.h"
+#include "graphics/screen_rect.h"
+#include "input/text/text_reader.h"
+#include "input/views/view_parse_requests.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 
@@ -28,6 +34,10 @@ using kernel::Instance;
 using kernel::Result;
 
 inline constexpr std::uint8_t kTypographModule = 41;
+inline constexpr Instance kTextInstances = 25;
+inline constexpr Instance kNewInstance = -3;
+inline constexpr std::size_t kMostSegments = 19;
+inline constexpr std::size_t kCharacterBuffer = 1024;
 
 namespace TypographCode {
 enum : Result {
@@ -35,9 +45,16 @@ enum : Result {
     notInstalled = 5101,
     noArgument = 5102,
     argumentGiven = 5103,
+    badFreeHead = 5104,
+    notNewInstance = 5105,
+    allInUse = 5106,
     notWholeModule = 5107,
+    nothingToRead = 5120,
+    numberInNumber = 5123,
     badCode = 5124,
     bufferFull = 5125,
+    rotatedWithCursor = 5126,
+    outsideBox = 5133,
     noDefaults = 5134,
     tooManySegments = 5137,
     noOperation = 5138,
@@ -45,13 +62,79 @@ enum : Result {
 };
 }
 
+// Bits of a request's flags.
+namespace TextOutFlag {
+enum : std::uint8_t { view = 0x01, textNumber = 0x02, position = 0x04, string = 0x08, testOverlaps = 0x10 };
+}
+
+// What to lay out: the head that textOut and queryTextExtent share.
+struct TextSource {
+    std::int16_t context;  // for the start point when none is given, and for drawing without instance
+    std::uint8_t flags;    // TextOutFlag
+    const input::TextReader* readerState;  // a reader to continue, nullptr to start anew
+    std::int16_t text;
+    std::int16_t view;
+    std::int16_t stopIndex;  // -1 none
+    const char* string;
+    std::int16_t x;
+    std::int16_t y;
+    std::uint8_t reuseLayout;
+};
+
+struct TextOutRequest {
+    TextSource source;
+    std::uint8_t cursorMode;  // 0 plain, 1 with cursor bookkeeping
+    std::uint8_t extentWanted;
+    ScreenRect extent;  // out
+};
+
+struct TextExtentQuery {
+    TextSource source;
+    ScreenRect limit;
+    ScreenRect extent;  // out
+    std::int16_t spare;
+    std::uint8_t fitsVertically;    // out
+    std::uint8_t fitsHorizontally;  // out
+    std::uint8_t nonEmptyOverlap;   // out, with the overlap test
+    std::uint8_t anyOverlap;        // out, with the overlap test
+    std::uint8_t cursorMode;
+};
+
+// The one work area of all layouts.
+struct TextLayout {
+    Instance owner;  // the instance whose layout it holds, -2 without instance
+    std::array<TextSegment, kMostSegments> segments;
+    std::array<char, kCharacterBuffer> characters;
+    std::uint16_t segmentCount;
+    std::uint16_t groupCount;
+    bool groupCounted;
+    ScreenRect extent;
+};
+
+// The default view (view 1) and its tab sets, loaded by LoadDefaults.
+struct DefaultView {
+    bool loaded;
+    input::TextViewRecord view;
+    input::TabRecord tabs;
+};
+
 Result typograph_init(Instance instance, Argument argument);
+// Instance -3; argument 4 bytes {i16 parent graphic context; i16 the new
+// instance (out)}. Answers 1.
+Result typograph_install(Instance instance, Argument argument);
+Result typograph_remove(Instance instance, Argument argument);
 Result typograph_loadDefaults(Instance instance, Argument argument);
-// Instance -2; argument: 10 bytes {i16 graphic context; i16 screen text;
-// i16 view, -6 the default; i16 x; i16 y of the baseline}.
+Result typograph_queryTextExtent(Instance instance, Argument argument);  // TextExtentQuery; answers 1
+// TextOutRequest; answers 1 with the extent, else 0.
+Result typograph_textOut(Instance instance, Argument argument);
+// Argument: 10 bytes {i16 graphic context; i16 screen text; i16 view, -6
+// the default; i16 x; i16 y of the baseline}.
 Result typograph_textOutLite(Instance instance, Argument argument);
 Result typograph_error(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor typographDescriptor;
+
+// The work area, for text output's own parts and their tests.
+TextLayout& typograph_layout();
 
 }  // namespace graphics

@@ -22,6 +22,7 @@
 #include "graphics/text/typograph.h"
 #include "graphics/windows/window.h"
 #include "input/text/text_reader.h"
+#include "input/views/textview.h"
 #include "modules/board/board_access.h"
 #include "modules/board/lcd_frame.h"
 #include "platform/board/simulated_board.h"
@@ -54,6 +55,7 @@ public:
         return *this;
     }
     kernel::Argument argument() { return kernel::argumentOf(bytes_.data()); }
+    std::uint8_t u8At(std::size_t offset) const { return bytes_[offset]; }
     std::int16_t i16At(std::size_t offset) const {
         return static_cast<std::int16_t>(byteorder::load_be16(&bytes_[offset]));
     }
@@ -68,18 +70,23 @@ protected:
         modules::AttachBoard(board_.bus(), board_.core());
         registerGraphicsModules();
         kernel::registerModule(input::kTextModule, &FakeText::descriptor);
+        kernel::registerModule(input::kTextviewModule, &input::textviewDescriptor);
         FakeText::texts = {{0, "AB"}, {1, "AB%nCD"}, {2, "1%[N0]2%%"}, {3, "%x"}};
         image_useDefinitions({});
         ASSERT_EQ(kernel::returns_init(kWholeModule, kNoArgument), kernel::kDone);
         for (const kernel::Method step : {dispvga4_initDriver, bitmap_init, colour_init, sheet_init, window_init,
                                           graphic_init, image_init, typograph_init, font_init, bar_init,
-                                          dispvga4_installDriver, colour_install, font_install, image_install,
+                                          input::textview_init, dispvga4_installDriver, colour_install,
+                                          font_install, image_install, input::textview_install,
                                           typograph_loadDefaults}) {
             ASSERT_EQ(step(kWholeModule, kNoArgument), kernel::kDone);
         }
     }
 
-    void TearDown() override { kernel::registerModule(input::kTextModule, nullptr); }
+    void TearDown() override {
+        kernel::registerModule(input::kTextModule, nullptr);
+        kernel::registerModule(input::kTextviewModule, nullptr);
+    }
 
     // The first part of the start-up sequence: the sheet, its colours and
     // window 0 over the whole display.

@@ -75,7 +75,7 @@ TEST_F(RefusalTest, ArgumentsOutsideTheirRangeAreRefusedAndReported) {
          GraphicCode::badLineWidth, true},
         {"line list not stored", [] { return graphic_lineList(2, Record{}.i16(1).u32(0).argument()); },
          GraphicCode::noArgument, true},
-        {"image not in the table", [] { return graphic_putImage(2, Record{}.i16(0).i16(0).i16(0).argument()); },
+        {"image not in the table", [] { return graphic_putImage(2, Record{}.i16(0).i16(0).i16(20).argument()); },
          ImageCode::badInstance, true},
         {"unknown text code",
          [] { return typograph_textOutLite(kWholeModule, Record{}.i16(2).i16(3).i16(0).i16(0).i16(10).argument()); },
@@ -103,7 +103,7 @@ TEST_F(RefusalTest, ArgumentsOutsideTheirRangeAreRefusedAndReported) {
 }
 
 TEST_F(RefusalTest, ACalleesFailureIsReportedAgainUnderTheCallersLabel) {
-    EXPECT_EQ(graphic_putImage(2, Record{}.i16(0).i16(0).i16(3).argument()), ImageCode::badInstance);
+    EXPECT_EQ(graphic_putImage(2, Record{}.i16(0).i16(0).i16(20).argument()), ImageCode::badInstance);
     EXPECT_EQ(storedLabels(), (std::vector<std::string>{"Image - GetInfo", "Graphic - PutImage"}));
 }
 

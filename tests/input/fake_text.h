@@ -4,7 +4,8 @@
 // `texts`, answers a number it does not hold as out of range, and expands
 // include codes "%{Tn}" as Text does. A reader is filled as Text fills it:
 // three characters in the window, the read pointer behind the last byte
-// read, the terminator included. It serves only the reader methods.
+// read, the terminator included. It serves only the reader methods, and
+// starts readers on a caller's string (-6) too.
 
 #include <array>
 #include <map>
@@ -21,10 +22,17 @@ namespace input::testing {
 struct FakeText {
     static inline std::map<kernel::Instance, std::string> texts;
 
+    // A text number, or -6 for the caller's string at the reader's start.
     static kernel::Result startString(kernel::Instance text, kernel::Argument argument) {
         TextReader& reader = kernel::recordAt<TextReader>(argument);
+        const char* string = reader.start;
         reader = TextReader{};
-        return enter(reader, text);
+        if (text != kernel::kNone) return enter(reader, text);
+        reader.textNumber = kernel::kNone;
+        reader.start = string;
+        reader.readPointer = string;
+        fill(reader);
+        return readsInclude(reader) ? enterInclude(reader) : kernel::kHandedBack;
     }
 
     static kernel::Result includeChild(kernel::Instance, kernel::Argument argument) {
