@@ -225,9 +225,10 @@ constexpr FieldDefinition styled(StyleSet styles, FieldDefinition d) {
 }
 
 // Display style 1 (style 16 + value) while the select parameter's element
-// has `value`.
+// has `value`; the field redraws as soon as it changes.
 constexpr FieldDefinition invertedAt(std::int16_t parameter, std::uint16_t element, std::int16_t value,
                                      FieldDefinition d) {
+    d.flags |= kRedrawAtOnce;
     d.selectors = kSelectWatched | kOwnSelectElement;
     d.selectParameter = parameter;
     d.selectElement = element;
@@ -238,6 +239,7 @@ constexpr FieldDefinition invertedAt(std::int16_t parameter, std::uint16_t eleme
 // Display style 1 is style `style` (selected by its select value) while
 // the threshold named by the parameter is the knob's.
 constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style, FieldDefinition d) {
+    d.flags |= kRedrawAtOnce;
     d.selectors = kSelectWatched | kOwnSelectElement;
     d.selectParameter = parameter;
     d.selectElement = 0;
@@ -294,6 +296,7 @@ constexpr void strips(Builder& b) {
     b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
     b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
     FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 13, 7}));
+    memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
     memoryState.selectParameter = 38;

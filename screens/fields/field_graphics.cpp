@@ -435,7 +435,8 @@ Result convertPrintString(std::int16_t view, void* request) {
 
 Result viewUnit(std::int16_t view, std::int16_t& unit) {
     std::array<std::int16_t, 2> info{};
-    const Result r = kernel::callRegistered({input::kNumviewModule, input::kGetInfoSlot}, view, argumentOf(info.data()));
+    // GetInfo lies beyond the highest method that calls may name.
+    const Result r = kernel::registeredModule(input::kNumviewModule).slots[input::kGetInfoSlot](view, argumentOf(info.data()));
     unit = info[1];
     return kernel::isFailure(r) ? r : kDone;
 }

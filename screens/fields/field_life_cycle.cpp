@@ -115,6 +115,9 @@ Result online(const FieldHandle& h, std::uint8_t mode) {
     if (s.objectState == ObjectState::shownOffline) {
         if (const Result r = actionInstall(h); r != kDone) return r;
         s.objectState = ObjectState::shownOnline;
+        // While offline its parameter may have changed unseen: the picture
+        // must show the value it follows from now on.
+        s.drawingLevel = 0;
     }
     return mode == kStateOnly ? kDone : showSingle(h, mode);
 }

@@ -28,6 +28,8 @@ protected:
         table[kStatus].styles = {0, 0, 0, 0, 6, 6};
         table[kLevel] = valueAt(12, 70, kNumberOnly, 120, 40, 40, 10);
         table[kSelected] = labelAt(174, 40, 40, 41, 10);
+        table[kSelected].textXOffset = 20;
+        table[kSelected].flags |= 0x10;  // redrawn at once
         table[kSelected].selectors = 0x44;
         table[kSelected].selectParameter = 16;
         table[kSelected].styles = {0, 17, 0, 0, 4, 4};
@@ -105,6 +107,174 @@ TEST_F(FieldScreenTest, TheMarksOfInverseFrameAndCrossStylesAsTheyReachTheDispla
                                          "....................",
                                      }))
             << "the frame gone, the two diagonals corner to corner";
+    });
+}
+
+TEST_F(FieldScreenTest, AnOnlineFieldFollowsItsParameterAndAnOfflineOneKeepsItsPicture) {
+    withFields([&] {
+        const auto picture = [] { return rows(20, 10, 120, 40); };
+        ASSERT_EQ(control(kStatus, ControlCode::construct, 3, 3), 0);
+        const auto unknown = picture();
+        ASSERT_EQ(placeUpdate(8, 0, 1), 0);
+        const auto ok = picture();
+        EXPECT_NE(ok, unknown) << "text 149 replaces text 148";
+        EXPECT_EQ(field_drawingLevel(kStatus), 3);
+        ASSERT_EQ(placeUpdate(8, 3, 2), 0);
+        EXPECT_EQ(picture(), ok) << "element 3 is not shown";
+        ASSERT_EQ(control(kStatus, ControlCode::offline, 0), 0);
+        EXPECT_FALSE(field_actionsRegistered(kStatus));
+        ASSERT_EQ(placeUpdate(8, 0, 2), 0);
+        EXPECT_EQ(picture(), ok) << "offline: the picture stays";
+        ASSERT_EQ(control(kStatus, ControlCode::online, 3), 0);
+        EXPECT_TRUE(field_actionsRegistered(kStatus));
+        EXPECT_EQ(field_objectState(kStatus), 4);
+        EXPECT_NE(picture(), ok) << "online again, it shows text 150";
+        ASSERT_EQ(placeUpdate(8, 0, 1), 0);
+        EXPECT_EQ(picture(), ok);
+        // A value whose text lies beyond the text table shows no text.
+        ASSERT_EQ(placeUpdate(8, 0, 1000), 0);
+        EXPECT_EQ(picture(), std::vector<std::string>(10, std::string(40, '.')));
+    });
+}
+
+TEST_F(FieldScreenTest, ScreenInfoTellsStateRectangleAndTheViewsUnit) {
+    withFields([&] {
+        ScreenInfo info{};
+        ASSERT_EQ(field_getScreenInfo(kLevel, argumentOf(&info)), 1);
+        EXPECT_EQ(info.screenState, 0);
+        ASSERT_EQ(control(kLevel, ControlCode::construct, 2, 3), 0);
+        ASSERT_EQ(field_getScreenInfo(kLevel, argumentOf(&info)), 1);
+        EXPECT_EQ(info.screenState, 3);
+        EXPECT_EQ((std::array{info.x, info.y, info.width, info.height}), (std::array<std::int16_t, 4>{120, 40, 40, 10}));
+        EXPECT_EQ(info.parameter, 12);
+        EXPECT_EQ(info.unit, 37) << "the view's own unit";
+        EXPECT_EQ(info.window, 0);
+        EXPECT_EQ(info.context, -6) << "its context lies on the window";
+        ASSERT_EQ(control(kLevel, ControlCode::offline, 0), 0);
+        ASSERT_EQ(field_getScreenInfo(kLevel, argumentOf(&info)), 1);
+        EXPECT_EQ(info.screenState, 2);
+    });
+}
+
+TEST_F(FieldScreenTest, TheSelectParameterPicksTheStyleAndAValueWithoutStyleFallsBackTo0) {
+    withFields([&] {
+        ASSERT_EQ(control(kSelected, ControlCode::construct, 3, 3), 0);
+        EXPECT_EQ(field_currentStyle(kSelected), 0);
+        const auto plain = rows(40, 10, 40, 41);
+        ASSERT_EQ(placeUpdate(16, 0, 1), 0);
+        EXPECT_EQ(field_currentStyle(kSelected), 1);
+        const auto inverted = rows(40, 10, 40, 41);
+        std::vector<std::string> flipped = plain;
+        for (std::string& row : flipped) {
+            for (char& pixel : row) pixel = pixel == '#' ? '.' : '#';
+        }
+        EXPECT_EQ(inverted, flipped) << "style 17 inverts the whole field";
+        ASSERT_EQ(placeUpdate(16, 0, 5), 0);
+        EXPECT_EQ(field_currentStyle(kSelected), 0);
+        EXPECT_EQ(rows(40, 10, 40, 41), plain);
+        // The container's code: code 10 puts 4 into the high nibble.
+        ASSERT_EQ(select(kSelected, 0, 10), 0);
+        EXPECT_EQ(field_presentation(kSelected), 0x40);
+        EXPECT_EQ(field_currentStyle(kSelected), 4);
+        EXPECT_EQ(select(kSelected, 0, 12), FieldCode::badSelectCode);
+    });
+}
+
+TEST_F(FieldScreenTest, HideErasesASharedWindowsFieldAndHidesAnOwnWindow) {
+    withFields([&] {
+        ASSERT_EQ(control(kLabel, ControlCode::construct, 3, 2), 0);
+        const std::vector<std::string> blank(10, std::string(41, '.'));
+        EXPECT_NE(rows(20, 10, 40, 41), blank);
+        ASSERT_EQ(withMode(field_hide, kLabel, 3), 0);
+        EXPECT_EQ(field_objectState(kLabel), 1);
+        EXPECT_EQ(rows(20, 10, 40, 41), blank);
+        ASSERT_EQ(withMode(field_show, kLabel, 3), 0);
+        EXPECT_EQ(field_objectState(kLabel), 3);
+        EXPECT_NE(rows(20, 10, 40, 41), blank);
+
+        ASSERT_EQ(control(kOwnWindow, ControlCode::construct, 3, 3), 0);
+        const auto shown = rows(0, 10, 115, 41);  // window 9 lies at (115, 0)
+        EXPECT_NE(shown, blank);
+        ASSERT_EQ(withMode(field_hide, kOwnWindow, 3), 0);
+        EXPECT_NE(rows(0, 10, 115, 41), shown);
+        ASSERT_EQ(control(kOwnWindow, ControlCode::destruct, 3), 0);
+        EXPECT_EQ(graphics::window_install(9, kNoArgument), 0) << "Destruct removed the window";
+    });
+}
+
+// A Construct whose visible part cannot be made leaves the field as it was:
+// not shown, not registered.
+TEST_F(FieldScreenTest, AConstructThatCannotMakeItsWindowLeavesTheFieldUnconstructed) {
+    withFields([&] {
+        ASSERT_EQ(graphics::window_install(9, kNoArgument), 0);
+        EXPECT_EQ(control(kOwnWindow, ControlCode::construct, 3, 3), graphics::WindowCode::alreadyInstalled);
+        EXPECT_EQ(field_objectState(kOwnWindow), 0);
+        EXPECT_FALSE(field_actionsRegistered(kOwnWindow));
+        ASSERT_EQ(graphics::window_remove(9, kNoArgument), 0);
+        EXPECT_EQ(control(kOwnWindow, ControlCode::construct, 3, 3), 0);
+        EXPECT_EQ(field_objectState(kOwnWindow), 4);
+    });
+}
+
+TEST_F(FieldScreenTest, AnEditorWritesItsStringIntoASleepingFieldAndWakesItAgain) {
+    withFields([&] {
+        ASSERT_EQ(control(kLevel, ControlCode::construct, 3, 3), 0);
+        const auto parameterPicture = rows(40, 10, 120, 40);
+        ASSERT_EQ(field_sleep(kLevel, kNoArgument), 0);
+        EXPECT_FALSE(field_actionsRegistered(kLevel));
+        EXPECT_EQ(field_objectState(kLevel), 4);
+        EXPECT_EQ(field_sleep(kLevel, kNoArgument), 0);
+
+        // As BinaryToString prints it: right-aligned by its view code.
+        std::array<char, 9> typed{'%', '[', 'V', '2', ']', '1', '2', '3', 0};
+        WriteStringArgument write{typed.data(), 8, 1, 1};
+        ASSERT_EQ(field_writeString(kLevel, argumentOf(&write)), 0);
+        const auto edited = rows(40, 10, 120, 40);
+        EXPECT_NE(edited, parameterPicture);
+        // The field keeps its own copy: the editor's buffer may change.
+        typed[5] = typed[6] = typed[7] = '9';
+        ASSERT_EQ(withMode(field_show, kLevel, 3), 0);
+        EXPECT_EQ(rows(40, 10, 120, 40), edited);
+        EditString fits{nullptr, 0};
+        EXPECT_EQ(field_checkSize(kLevel, argumentOf(&fits)), 0);
+        EditString tooLong{"12345678901234567890", 20};
+        EXPECT_EQ(field_checkSize(kLevel, argumentOf(&tooLong)), FieldCode::doesNotFit);
+
+        std::uint8_t mode = 7;
+        EXPECT_EQ(field_wakeup(kLevel, argumentOf(&mode)), FieldCode::badMode);
+        mode = 3;
+        ASSERT_EQ(field_wakeup(kLevel, argumentOf(&mode)), 0);
+        EXPECT_TRUE(field_actionsRegistered(kLevel));
+        EXPECT_NE(rows(40, 10, 120, 40), edited);
+        mode = 7;
+        EXPECT_EQ(field_wakeup(kLevel, argumentOf(&mode)), 0) << "awake: the mode is not looked at";
+        EXPECT_EQ(field_writeString(kLevel, argumentOf(&(write = {nullptr, 0, 1, 1}))), FieldCode::noString);
+    });
+}
+
+TEST_F(FieldScreenTest, ValuesAndStringsConvertThroughTheFieldsNumericView) {
+    withFields([&] {
+        input::NumberValue value{};
+        value.value.type = input::NumberType::integer;
+        value.value.unit = 37;
+        value.value.value.integer = 42;
+        std::array<char, 40> printed{};
+        BinaryToStringArgument toString{&value, -6, 0, printed.data(), nullptr, 39};
+        ASSERT_EQ(field_binaryToString(kLevel, argumentOf(&toString)), 1);
+        EXPECT_NE(std::string(printed.data(), toString.size).find("42"), std::string::npos)
+            << std::string(printed.data(), toString.size);
+
+        input::NumberValue read{};
+        read.value.type = input::NumberType::integer;
+        StringToBinaryArgument toValue{&read, "-17", 3, -6};
+        ASSERT_EQ(field_stringToBinary(kLevel, argumentOf(&toValue)), 1);
+        EXPECT_EQ(read.value.value.integer, -17);
+
+        ViewInfo info{};
+        EXPECT_EQ(field_getViewInfo(kLevel, argumentOf(&info)), 1);
+        EXPECT_EQ(info.unit, 37);
+        EXPECT_EQ(field_getViewInfo(kLabel, argumentOf(&info)), FieldCode::numericView) << "a label has no view";
+        EXPECT_EQ(field_binaryToString(kLabel, argumentOf(&toString)), FieldCode::numericView);
     });
 }
 
