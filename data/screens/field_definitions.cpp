@@ -19,6 +19,12 @@
 
 #include "data/screens/field_definitions.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "data/screens/numeric_views.h"
+#include "data/screens/screen_texts.h"
+
 namespace romdata {
 namespace {
 
@@ -134,7 +140,11 @@ constexpr std::uint8_t kSelectWatched = 1 << 6;
 constexpr std::uint8_t kOwnSelectElement = 1 << 2;
 constexpr std::uint8_t kValueSelectElement = 3 << 2;
 
-constexpr std::int16_t kBottomRow = -2;   // the text's baseline two rows above the field's bottom
+// The text's baseline: two rows above the bottom of a field with room for
+// a descender, else on the row below the field, so that the 7 rows above
+// the baseline fill a field of 7.
+constexpr std::int16_t kBottomRow = -2;
+constexpr std::int16_t baselineOf(std::int16_t height) { return height >= 9 ? kBottomRow : height; }
 constexpr std::int16_t kRightEdge = -1;   // right-aligned text ends at the right edge
 constexpr std::int16_t kLeftEdge = 1;
 
@@ -157,7 +167,7 @@ constexpr FieldDefinition placed(Box box, std::int16_t textXOffset) {
     d.y = box.y;
     d.width = box.width;
     d.height = box.height;
-    d.textYOffset = kBottomRow;
+    d.textYOffset = baselineOf(box.height);
     d.textXOffset = textXOffset;
     d.styles = kValueSet;
     return d;
@@ -216,6 +226,8 @@ constexpr FieldDefinition ownWindow(std::int16_t window, std::int16_t width, std
     d.y = 0;
     d.width = width;
     d.height = height;
+    d.textYOffset = baselineOf(height);
+    if (d.textXOffset > 1) d.textXOffset = static_cast<std::int16_t>(width / 2);
     return d;
 }
 
@@ -279,7 +291,7 @@ constexpr void startUpScreen(Builder& b) {
 
 // 18-22: the number entry (editor 0's field and its captions).
 constexpr void numberEntry(Builder& b) {
-    b.set(18, number(239, 0, 47, {40, 4, 120, 10}));
+    b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
     b.set(19, label(158, {2, 4, 36, 10}));
     b.set(20, number(240, 0, 61, {2, 16, 36, 10}));
     b.set(21, label(254, {164, 4, 36, 10}));
@@ -311,7 +323,7 @@ constexpr void strips(Builder& b) {
     for (std::uint16_t i = 0; i < 3; ++i) {
         const auto x = static_cast<std::int16_t>(73 + 42 * i);
         b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
-                                             number(thresholds[i], 0, 37, {x, 1, 41, 9}))));
+                                             number(thresholds[i], 0, 50, {x, 1, 41, 9}))));
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
@@ -363,7 +375,7 @@ constexpr void mainScreen(Builder& b) {
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     b.set(85, label(401, {28, 47, 60, 7}));
-    b.set(86, onW15(number(191, 0, 63, {0, 0, 1, 1})));
+    b.set(86, onW15(number(191, 0, 56, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
     b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
@@ -377,13 +389,13 @@ constexpr void scans(Builder& b) {
     b.set(92, number(66, 0, 47, {100, 12, 70, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, onW15(number(67, 0, 44, {0, 0, 1, 1})));
-    b.set(95, onW15(number(69, 0, 63, {0, 0, 1, 1})));
+    b.set(95, onW15(number(69, 0, 56, {0, 0, 1, 1})));
     // The endless count (1001) shows as the text the view is handed.
     FieldDefinition cycles = number(70, 0, 61, {172, 12, 40, 7});
     cycles.textBase = 13;
     b.set(96, cycles);
     const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
-    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 63, 63, 61};
+    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, 61};
     for (std::size_t i = 0; i < setUp.size(); ++i) {
         b.set(97 + i, number(setUp[i], 0, setUpViews[i], {150, static_cast<std::int16_t>(12 + 7 * i), 70, 7}));
     }
@@ -396,8 +408,8 @@ constexpr void scans(Builder& b) {
     b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
     b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
     b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
-    b.set(120, onW15(number(78, 0, 63, {0, 0, 1, 1})));
-    b.set(121, onW15(number(79, 0, 63, {0, 0, 1, 1})));
+    b.set(120, onW15(number(78, 0, 56, {0, 0, 1, 1})));
+    b.set(121, onW15(number(79, 0, 56, {0, 0, 1, 1})));
     b.set(122, onW15(number(80, 0, 61, {0, 0, 1, 1})));
 
     b.set(106, label(267, {28, 20, 30, 7}));
@@ -441,7 +453,7 @@ constexpr void digitalScan(Builder& b) {
     b.set(145, text(96, 0, 331, {194, 53, 44, 6}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
-    b.set(148, ownWindow(2, 63, 7, number(87, 0, 61, {0, 0, 1, 1})));
+    b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(149, ownWindow(2, 63, 7, text(90, 0, 219, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
@@ -493,12 +505,12 @@ constexpr void configurationPages(Builder& b) {
     b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
 
     b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
-    b.set(190, number(191, 0, 63, {110, 12, 50, 7}));
+    b.set(190, number(191, 0, 56, {110, 12, 50, 7}));
     b.set(191, text(174, 0, 411, {160, 12, 60, 7}));
     b.set(192, label(403, {28, 19, 80, 7}));
     b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
-    b.set(195, number(184, 0, 61, {150, 19, 30, 7}));
-    b.set(196, number(183, 0, 61, {150, 26, 30, 7}));
+    b.set(195, number(184, 0, 50, {150, 19, 30, 7}));
+    b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
     b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
 
     for (std::uint16_t i = 0; i < 4; ++i) {
@@ -516,12 +528,12 @@ constexpr void testPages(Builder& b) {
         b.set(203 + i, number(123, i, 0, {x, y, 35, 6}));
     }
     b.set(239, label(466, {28, 48, 50, 6}));
-    b.set(240, number(118, 0, 61, {80, 48, 30, 6}));
+    b.set(240, number(118, 0, 67, {80, 48, 30, 6}));
     b.set(241, label(467, {112, 48, 24, 6}));
-    b.set(242, number(119, 0, 61, {138, 48, 40, 6}));
+    b.set(242, number(119, 0, 67, {138, 48, 40, 6}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
-    b.set(244, onW15(number(121, 0, 0, {0, 0, 1, 1})));
+    b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
     for (std::uint16_t i = 0; i < 8; ++i) {
         const auto y = static_cast<std::int16_t>(12 + 7 * (i % 4));
         const auto x = static_cast<std::int16_t>(i < 4 ? 28 : 134);
@@ -534,16 +546,17 @@ constexpr void testPages(Builder& b) {
     b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 8}))));
     b.set(258, onWindow(14, number(117, 0, 0, {2, 10, 66, 7})));
     b.set(259, onWindow(14, number(122, 0, 0, {2, 17, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, 61, {2, 24, 66, 6})));
+    b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
 }
 
 // 261-280 and 288-293: the two display pages; 281-286: the password box
 // and the protection page.
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
+    const std::array<std::int16_t, 4> measuredViews{44, 61, 44, 61};
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const auto y = static_cast<std::int16_t>(12 + 7 * i);
-        b.set(261 + 2 * i, number(measured[i], 0, 44, {100, y, 60, 7}));
+        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
         b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
     }
     const std::array<std::int16_t, 6> switches{16, 20, 11, 3, 92, 102};
@@ -588,18 +601,18 @@ constexpr void setUpPages(Builder& b) {
     b.set(304, number(55, 0, 70, {150, 26, 40, 7}));
     b.set(305, number(57, 0, 63, {150, 33, 40, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
-    b.set(309, number(191, 0, 63, {150, 19, 40, 7}));
+    b.set(309, number(191, 0, 56, {150, 19, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
-    b.set(316, number(184, 0, 61, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 61, {150, 26, 40, 7}));
+    b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
+    b.set(317, number(183, 0, 66, {150, 26, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 44, {150, 19, 50, 7}));
+    b.set(321, number(185, 0, 61, {150, 19, 50, 7}));
     b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
-    b.set(323, number(189, 0, 44, {150, 33, 50, 7}));
+    b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
 
     b.set(324, label(622, {28, 40, 60, 7}));
     b.set(325, text(133, 0, 630, {90, 40, 30, 7}));
@@ -740,7 +753,30 @@ constexpr std::array<std::size_t, 77> kSettingNumbers{
     354, 355, 357, 358, 359, 360, 138, 139, 140, 141, 142, 143, 144, 110, 113, 124, 125, 127, 130, 132,
     115, 117, 118, 119, 198, 199, 200, 201, 202, 261, 263, 265, 267, 289, 290, 291, 292};
 
-constexpr FieldDefinitionTable makeDefinitions() {
+// Where a text starts: a text's first view code decides whether it is laid
+// out from the left, centred or right-aligned, and the field's text x
+// offset follows (from the left edge, the middle, or the right edge).
+std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
+    const std::string_view t = kScreenTexts[static_cast<std::size_t>(text)];
+    if (!t.starts_with("%[V") || t.size() < 4 || t[3] < '0' || t[3] > '9') return kLeftEdge;
+    int view = 0;
+    for (std::size_t i = 3; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) view = view * 10 + t[i] - '0';
+    constexpr std::array<int, 3> centredViews{1, 5, 10};
+    constexpr std::array<int, 7> right{2, 6, 7, 9, 11, 13, 15};
+    if (std::find(centredViews.begin(), centredViews.end(), view) != centredViews.end()) return static_cast<std::int16_t>(width / 2);
+    if (std::find(right.begin(), right.end(), view) != right.end()) return kRightEdge;
+    return kLeftEdge;
+}
+
+// The text that decides a field's layout: the label's text, the first text
+// of a text value, or the prefix of a number's view.
+std::int16_t layoutText(const FieldDefinition& d) {
+    if (d.textBase >= 0) return d.textBase;
+    if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
+    return kNoneValue;
+}
+
+FieldDefinitionTable makeDefinitions() {
     FieldDefinitionTable definitions{};
     definitions.fill(placeholder());
     Builder b(definitions);
@@ -763,6 +799,12 @@ constexpr FieldDefinitionTable makeDefinitions() {
     choiceLists(b);
     softkeyLabels(b);
     for (const std::size_t n : kSettingNumbers) definitions[n].styles = kTextSet;
+    // Field 1 keeps the offsets it was given.
+    for (std::size_t n = 2; n < screens::kFields; ++n) {
+        FieldDefinition& d = definitions[n];
+        const std::int16_t text = layoutText(d);
+        if (text >= 0) d.textXOffset = textXOffsetFor(text, d.width);
+    }
     return definitions;
 }
 

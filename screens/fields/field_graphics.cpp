@@ -67,15 +67,6 @@ Result withContext(std::int16_t context, graphics::GraphicContext*& record) {
     return graphics::graphic_enter(context, argumentOf(&record), true, record);
 }
 
-Result origin(std::int16_t context, std::int16_t& x, std::int16_t& y) {
-    graphics::GraphicInfo info{};
-    const Result r = graphics::graphic_getInfo(context, argumentOf(&info));
-    if (kernel::isFailure(r)) return r;
-    x = info.originX;
-    y = info.originY;
-    return kDone;
-}
-
 Packed<9> rectangleRecord(std::uint8_t kind, const Rect& area) {
     Packed<9> record;
     record.u8(0, kind).i16(1, area.x).i16(3, area.y).i16(5, area.width).i16(7, area.height);
@@ -259,12 +250,8 @@ Result imageSize(std::int16_t image, std::int16_t& width, std::int16_t& height) 
     std::array<std::uint8_t, graphics::kImageInfoBytes> info{};
     const Result r = graphics::image_getInfo(image, argumentOf(info.data()));
     if (kernel::isFailure(r)) return r;
-    std::uint16_t w = 0;
-    std::uint16_t h = 0;
-    std::memcpy(&w, info.data(), sizeof w);
-    std::memcpy(&h, info.data() + 2, sizeof h);
-    width = static_cast<std::int16_t>(w);
-    height = static_cast<std::int16_t>(h);
+    width = static_cast<std::int16_t>(byteorder::load_be16(info.data()));
+    height = static_cast<std::int16_t>(byteorder::load_be16(info.data() + 2));
     return kDone;
 }
 
@@ -278,20 +265,31 @@ Result measureString(std::string_view text, std::int16_t x, std::int16_t y, Rect
     return placeLine(plainLine(text), x, y, extent);
 }
 
+// Draws the characters of the line that lie wholly on the context's
+// bitmap; those beyond its edges are left out.
 Result drawString(std::int16_t context, std::string_view text, std::int16_t x, std::int16_t y, Rect& drawn) {
     const PlainLine line = plainLine(text);
     if (const Result r = placeLine(line, x, y, drawn); r != kDone) return r;
-    if (line.length == 0) return kDone;
-    std::int16_t ox = 0;
-    std::int16_t oy = 0;
-    if (const Result r = origin(context, ox, oy); r != kDone) return r;
-    const graphics::TextSegment segment{{static_cast<std::int16_t>(drawn.x + ox), static_cast<std::int16_t>(drawn.y + oy),
-                                         drawn.width, drawn.height},
+    graphics::GraphicInfo info{};
+    if (const Result r = graphics::graphic_getInfo(context, argumentOf(&info)); kernel::isFailure(r)) return r;
+    const int top = drawn.y + info.originY;
+    if (line.length == 0 || top < info.boundsY || top + drawn.height > info.boundsY + info.boundsHeight) return kDone;
+    int left = drawn.x + info.originX;
+    std::size_t first = 0;
+    std::size_t end = line.length;
+    const auto widthOf = [&](std::size_t i) { return graphics::font_glyph(static_cast<std::uint8_t>(line.characters[i])).width; };
+    while (first < end && left < info.boundsX) left += widthOf(first++);
+    int right = left;
+    for (std::size_t i = first; i < end; ++i) right += widthOf(i);
+    while (end > first && right > info.boundsX + info.boundsWidth) right -= widthOf(--end);
+    if (first == end) return kDone;
+    const graphics::TextSegment segment{{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                                         static_cast<std::int16_t>(right - left), drawn.height},
                                         kTextFont,
                                         kCopyWrite,
                                         1,
                                         0,
-                                        std::string_view(line.characters.data(), line.length)};
+                                        std::string_view(line.characters.data() + first, end - first)};
     return graphics::graphic_textOut(context, std::span(&segment, 1));
 }
 

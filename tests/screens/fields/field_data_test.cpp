@@ -12,6 +12,7 @@
 #include "data/screens/screen_texts.h"
 #include "screens/fields/field.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
+#include "tests/screens/fields/field_fixture.h"
 
 namespace screens {
 namespace field_data_checks {
@@ -203,6 +204,32 @@ TEST_F(StoredFieldInstall, EveryStoredFieldInstalls) {
         for (Instance n = 0; n < static_cast<Instance>(kFields); ++n) EXPECT_TRUE(field_isInstalled(n)) << n;
     });
     EXPECT_TRUE(systemErrors.empty());
+}
+
+// Every stored field draws in its first style on the real modules: its
+// numeric view prints its parameter, its texts exist.
+class StoredFieldDrawing : public field_testing::FieldTest {};
+
+TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
+    table = kFieldDefinitions;
+    withFields([&] {
+        for (Instance n = 1; n < static_cast<Instance>(kFields); ++n) {
+            // The window a menu would have installed.
+            const FieldDefinition& d = kFieldDefinitions[static_cast<std::size_t>(n)];
+            const bool menusWindow = !hasOwnWindow(d) && d.window > 0;
+            if (menusWindow) {
+                ASSERT_EQ(graphics::window_install(d.window, kernel::kNoArgument), 0) << n;
+            }
+            ControlArgument construct{ControlCode::construct, -6, 0, {kernel::kNobodyAnswered, kernel::kNotAModule, -6, 0},
+                                      kDrawIntoWindow, 2, 6, -6, -1};
+            EXPECT_EQ(field_control(n, kernel::argumentOf(&construct)), 0) << "field " << n;
+            construct.code = ControlCode::destruct;
+            ASSERT_EQ(field_control(n, kernel::argumentOf(&construct)), 0) << "field " << n;
+            if (menusWindow) {
+                ASSERT_EQ(graphics::window_remove(d.window, kernel::kNoArgument), 0) << n;
+            }
+        }
+    });
 }
 
 }  // namespace field_data_checks

@@ -44,14 +44,16 @@ using kernel::kNoArgument;
 using kernel::kWholeModule;
 using kernel::Result;
 
-// Two images for the alignment and background tests: a 4 by 3 block and a
-// 2 by 2 block.
+// Stand-ins for the 20 images: image 1 a 2 by 2 block, the others 4 by 3
+// blocks.
 inline constexpr std::array<std::uint8_t, 3> kBlockBits{0xF0, 0xF0, 0xF0};
 inline constexpr std::array<std::uint8_t, 2> kSmallBits{0xC0, 0xC0};
-inline const std::array<graphics::ImageDefinition, 2> kTestImages{{
-    {4, 3, 1, 1, kBlockBits.data()},
-    {2, 2, 1, 1, kSmallBits.data()},
-}};
+inline const std::array<graphics::ImageDefinition, graphics::kMostImages> kTestImages = [] {
+    std::array<graphics::ImageDefinition, graphics::kMostImages> images{};
+    images.fill({4, 3, 1, 1, kBlockBits.data()});
+    images[1] = {2, 2, 1, 1, kSmallBits.data()};
+    return images;
+}();
 
 inline FieldDefinition placeholderField() { return romdata::kFieldDefinitions[0]; }
 
