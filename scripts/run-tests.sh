@@ -13,5 +13,5 @@ cmake --build build/test -j "$jobs"
 cd build/test
 ctest --output-on-failure -j "$jobs" --timeout 300
 cd ../..
-# The SCPI lexer and parser's fuzz target, briefly; run it longer by hand.
+# Every fuzz target, briefly; run them longer by hand.
 scripts/run-fuzz.sh 5

@@ -8,7 +8,7 @@
 #include "tests/kernel/framework_fixture.h"
 
 namespace extension {
-namespace {
+namespace key_input_test {
 
 using namespace kernel;
 using kernel::testing::FrameworkTest;
@@ -76,5 +76,5 @@ TEST_F(KeyInputTest, KeyEventsOfInstanceMinus4ReachTheKeyAutomataAndTheObserver)
     EXPECT_EQ(observed.size(), 2u);
 }
 
-}  // namespace
+}  // namespace key_input_test
 }  // namespace extension

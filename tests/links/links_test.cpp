@@ -17,7 +17,7 @@
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace links {
-namespace {
+namespace links_test {
 
 constexpr SerialSettings k19200{19200, 0, 1, 1, 0, 10};
 
@@ -149,5 +149,5 @@ TEST(HostIpStackTest, InterfacesWithoutAUsableAddressAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace links_test
 }  // namespace links

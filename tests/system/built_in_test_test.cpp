@@ -11,7 +11,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace built_in_test_test {
 
 using net::testing::TcpClient;
 using Lines = std::vector<std::string>;
@@ -118,5 +118,5 @@ TEST_F(BuiltInTest, AStrongSignalAtTheTestPointMakesTheTestImpossible) {
     EXPECT_EQ(errors, Lines{hardwareError("Test not possible, ant. signal too strong")});
 }
 
-}  // namespace
+}  // namespace built_in_test_test
 }  // namespace programs::testing

@@ -13,7 +13,7 @@
 #include "tests/support/temporary_folder.h"
 
 namespace programs {
-namespace {
+namespace firmware_files_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -78,5 +78,5 @@ TEST(FirmwareFilesTest, AnEarlierLayoutWhoseFilesDoNotFitIsLeftAsItIs) {
     EXPECT_THROW(FirmwareFiles files(path), std::runtime_error);
 }
 
-}  // namespace
+}  // namespace firmware_files_test
 }  // namespace programs

@@ -15,7 +15,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
 
-namespace {
+namespace firmware_program_test {
 
 using test_support::ChildProgram;
 using test_support::exited;
@@ -202,4 +202,4 @@ TEST_F(FirmwareProgram, HelpIsShownWhereverItStands) {
     }
 }
 
-}  // namespace
+}  // namespace firmware_program_test

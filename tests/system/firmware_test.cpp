@@ -39,7 +39,7 @@
 #include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
-namespace {
+namespace firmware_test {
 
 struct StepRun {
     std::uint8_t number;
@@ -394,5 +394,5 @@ INSTANTIATE_TEST_SUITE_P(AtVirtualTimes, StopDuringTheStart,
                              return "at_" + std::to_string(stop.param / 1000) + "_ms";
                          });
 
-}  // namespace
+}  // namespace firmware_test
 }  // namespace kernel::testing

@@ -18,7 +18,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
 
-namespace {
+namespace panel_program_test {
 
 using test_support::ChildProgram;
 using test_support::exited;
@@ -72,4 +72,4 @@ TEST(PanelProgram, ThePanelSocketTakesKeysAndKnobStepsThatTheKeyTraceShows) {
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the firmware";
 }
 
-}  // namespace
+}  // namespace panel_program_test

@@ -40,7 +40,7 @@
 #include "tests/system/loopback_scpi_port.h"
 
 namespace kernel::testing {
-namespace {
+namespace receiver_startup_test {
 
 constexpr std::int16_t kModuleOk = 1;
 constexpr std::int16_t kModuleWithoutIdentification = 0;
@@ -476,5 +476,5 @@ TEST_F(ReceiverStartupTest, AnExhaustedSignalPoolShowsTheOutOfMemoryText) {
     EXPECT_EQ(label, receiver::kOutOfMemoryText);
 }
 
-}  // namespace
+}  // namespace receiver_startup_test
 }  // namespace kernel::testing

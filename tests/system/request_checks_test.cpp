@@ -19,7 +19,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace request_checks_test {
 
 using receiver::CParamRequest;
 using receiver::StatusRecord;
@@ -536,5 +536,5 @@ TEST_F(RequestChecksTest, RefusalsOverScpiLeaveTheReceiverAndTellWhy) {
     EXPECT_EQ(indexAfter, indexBefore);
 }
 
-}  // namespace
+}  // namespace request_checks_test
 }  // namespace programs::testing

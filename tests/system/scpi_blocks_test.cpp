@@ -16,7 +16,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace scpi_blocks_test {
 
 using net::testing::TcpClient;
 
@@ -318,5 +318,5 @@ TEST_F(ScpiBlocksTest, TheVolumeLoadReplacesTheWritableVolumeAndKeepsItUsable) {
     });
 }
 
-}  // namespace
+}  // namespace scpi_blocks_test
 }  // namespace programs::testing

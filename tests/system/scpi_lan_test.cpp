@@ -26,7 +26,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace scpi_lan_test {
 
 using net::testing::TcpClient;
 
@@ -410,5 +410,5 @@ TEST_F(ScpiLanTest, PyVisaDrivesTheReceiver) {
         << "a block and then a query, each answer whole and in turn";
 }
 
-}  // namespace
+}  // namespace scpi_lan_test
 }  // namespace programs::testing

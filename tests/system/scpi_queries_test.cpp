@@ -23,7 +23,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace scpi_queries_test {
 
 using net::testing::TcpClient;
 using receiver::CParamRequest;
@@ -301,5 +301,5 @@ TEST_F(ScpiQueriesTest, TheFileCatalogueFollowsTheWritableVolume) {
     EXPECT_EQ(answers[4].find("ant11.bin"), std::string::npos) << answers[4];
 }
 
-}  // namespace
+}  // namespace scpi_queries_test
 }  // namespace programs::testing

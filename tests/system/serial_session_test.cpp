@@ -18,7 +18,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace serial_session_test {
 
 using Lines = std::vector<std::string>;
 
@@ -130,5 +130,5 @@ TEST_F(SerialSession, SocatWorksTheReceiverOverItsSerialLine) {
     EXPECT_EQ(answers[8], "0,\"No error\"");
 }
 
-}  // namespace
+}  // namespace serial_session_test
 }  // namespace programs::testing

@@ -23,7 +23,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace web_servers_test {
 
 using net::testing::TcpClient;
 
@@ -283,5 +283,5 @@ TEST_F(WebServersTest, ChromiumShowsThePagesAndThePicture) {
     });
 }
 
-}  // namespace
+}  // namespace web_servers_test
 }  // namespace programs::testing

@@ -14,7 +14,7 @@
 #include "tests/support/temporary_folder.h"
 
 namespace tools {
-namespace {
+namespace antenna_file_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -130,5 +130,5 @@ TEST(AntennaFileTest, TheProgramShowsAFileAsADescriptionItWritesBack) {
     EXPECT_EQ(test_support::readText(folder / "again.bin"), test_support::readText(folder / "ant.bin"));
 }
 
-}  // namespace
+}  // namespace antenna_file_test
 }  // namespace tools

@@ -17,7 +17,7 @@
 #include "tests/application/app/receiver_app_fixture.h"
 
 namespace application::testing {
-namespace {
+namespace test_sequencer_test {
 
 using receiver::StatusRecord;
 
@@ -300,5 +300,5 @@ TEST_F(TestSequencerTest, MeasuringStopsWhenTheResultTableIsFull) {
     });
 }
 
-}  // namespace
+}  // namespace test_sequencer_test
 }  // namespace application::testing

@@ -20,7 +20,7 @@
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace application {
-namespace {
+namespace debug_channels_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -225,5 +225,5 @@ TEST_F(DebugChannelsTest, WithoutADebugHostNothingIsSent) {
     });
 }
 
-}  // namespace
+}  // namespace debug_channels_test
 }  // namespace application

@@ -13,7 +13,7 @@
 #include "data/screens/text_views.h"
 
 namespace romdata {
-namespace {
+namespace key_and_view_tables_test {
 
 using input::KeyCodeEntry;
 
@@ -183,5 +183,5 @@ TEST(NumericViews, FormatsListsAndTellingViews) {
     EXPECT_EQ(kNumericViews[59].record.exponentStep, 0);
 }
 
-}  // namespace
+}  // namespace key_and_view_tables_test
 }  // namespace romdata

@@ -3,7 +3,7 @@
 #include "tests/kernel/sequence_fixture.h"
 
 namespace kernel::testing {
-namespace {
+namespace stored_sequences_test {
 
 using Calls = std::vector<RecordedCall>;
 using Bytes = std::vector<std::uint8_t>;
@@ -226,5 +226,5 @@ TEST_F(StopSequenceTest, StopSequenceRemovesWindowAndSheetAndEndsTheLoop) {
     EXPECT_TRUE(storedCodes().empty());
 }
 
-}  // namespace
+}  // namespace stored_sequences_test
 }  // namespace kernel::testing

@@ -10,7 +10,7 @@
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {
-namespace {
+namespace editor_and_views_test {
 
 using namespace kernel;
 
@@ -126,5 +126,5 @@ TEST_F(StartupModulesTest, EditorInitAndInstall) {
     EXPECT_EQ(storedCodes().back(), 3360);
 }
 
-}  // namespace
+}  // namespace editor_and_views_test
 }  // namespace input::testing

@@ -13,7 +13,7 @@
 #include "tests/kernel/frontpanel_fixture.h"
 
 namespace input {
-namespace {
+namespace character_test {
 
 using namespace kernel;
 using kernel::testing::frontpanelTicks;
@@ -302,5 +302,5 @@ TEST_F(CharacterTest, NothingIsTakenBeforeInit) {
     });
 }
 
-}  // namespace
+}  // namespace character_test
 }  // namespace input

@@ -11,7 +11,7 @@
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {
-namespace {
+namespace notice_window_test {
 
 using namespace kernel;
 
@@ -191,5 +191,5 @@ TEST(NoticeTables, ClassRefusals) {
     EXPECT_EQ(checkUserErrorClasses(classes, badSequence), NoticeCode::classSequence);
 }
 
-}  // namespace
+}  // namespace notice_window_test
 }  // namespace input::testing

@@ -8,7 +8,7 @@
 #include "tests/input/text_fixture.h"
 
 namespace input::testing {
-namespace {
+namespace text_check_test {
 
 using namespace kernel;
 
@@ -132,5 +132,5 @@ TEST_F(TextCheckTest, WhileTheParsersAreNotRegisteredViewAndNumberCodesFail) {
     EXPECT_EQ(check("%[N0]", kAllowNumberCodes, kNone, 0), TextCode::checkFailed);
 }
 
-}  // namespace
+}  // namespace text_check_test
 }  // namespace input::testing

@@ -8,7 +8,7 @@
 #include "tests/input/views/numview_fixture.h"
 
 namespace input::testing {
-namespace {
+namespace number_reading_test {
 
 using namespace kernel;
 namespace Code = NumviewCode;
@@ -116,5 +116,5 @@ TEST_F(ReadTest, AStringOfTheLongestLengthIsReadWithinItsBounds) {
     EXPECT_EQ(read(90, "1", NumberType::real).result, Code::viewRange);
 }
 
-}  // namespace
+}  // namespace number_reading_test
 }  // namespace input::testing

@@ -7,7 +7,7 @@
 #include "tests/input/views/numview_fixture.h"
 
 namespace input::testing {
-namespace {
+namespace numview_parse_test {
 
 using namespace kernel;
 namespace Code = NumviewCode;
@@ -143,5 +143,5 @@ TEST_F(ParseViewTest, NothingConvertsBeforeTheCharactersAreLoaded) {
     EXPECT_EQ(print(8, single(integer(1, 37))).text, "%[V1]1");
 }
 
-}  // namespace
+}  // namespace numview_parse_test
 }  // namespace input::testing

@@ -8,7 +8,7 @@
 #include "tests/input/views/numview_fixture.h"
 
 namespace input::testing {
-namespace {
+namespace numview_print_test {
 
 using namespace kernel;
 namespace Code = NumviewCode;
@@ -212,5 +212,5 @@ TEST_F(PrintTest, MisfitValuesAndRequestsAreRefused) {
     EXPECT_EQ(printWith(broken, single(integer(1))).result, Code::badIntegerDigits);
 }
 
-}  // namespace
+}  // namespace numview_print_test
 }  // namespace input::testing

@@ -10,7 +10,7 @@
 #include "tests/input/text_fixture.h"
 
 namespace input::testing {
-namespace {
+namespace textview_test {
 
 using namespace kernel;
 namespace Code = TextviewCode;
@@ -235,5 +235,5 @@ TEST_F(TextviewTest, GetViewNeedsAnInstalledViewAndARecord) {
     EXPECT_EQ(textviewDescriptor.highestMethod, 7);
 }
 
-}  // namespace
+}  // namespace textview_test
 }  // namespace input::testing

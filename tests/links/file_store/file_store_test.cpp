@@ -19,7 +19,7 @@
 #include "tests/support/temporary_folder.h"
 
 namespace links {
-namespace {
+namespace file_store_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -372,5 +372,5 @@ TEST(BuiltInVolumeTest, TheRamVolumeLiesAtTheTopOfItsRegion) {
     store.Unmount();
 }
 
-}  // namespace
+}  // namespace file_store_test
 }  // namespace links

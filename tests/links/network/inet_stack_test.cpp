@@ -18,7 +18,7 @@
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace links {
-namespace {
+namespace inet_stack_test {
 
 template <typename Message>
 Message* newMessage(ose::SIGSELECT number, std::size_t extra = 0) {
@@ -208,5 +208,5 @@ TEST_F(InetStackTest, ServesALinkHandlerAndItsLink) {
     EXPECT_EQ(TheIpStack().Find("PPP0"), nullptr);
 }
 
-}  // namespace
+}  // namespace inet_stack_test
 }  // namespace links

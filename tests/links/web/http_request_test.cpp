@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace links::web {
-namespace {
+namespace http_request_test {
 
 using State = HttpRequestHead::State;
 
@@ -89,5 +89,5 @@ TEST(HttpRequestHeadTest, KeepsToItsLimitAndLeavesTheBodyAlone) {
     EXPECT_EQ(withBody.Field("Content-Length"), "");
 }
 
-}  // namespace
+}  // namespace http_request_test
 }  // namespace links::web

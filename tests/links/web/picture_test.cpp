@@ -9,7 +9,7 @@
 #include "platform/byteorder/byte_order.h"
 
 namespace links::web {
-namespace {
+namespace picture_test {
 
 using Frame = std::array<std::uint8_t, kFrameBytes>;
 using Picture = std::array<std::uint8_t, kPictureBytes>;
@@ -52,5 +52,5 @@ TEST(DisplayPictureTest, RowsGoBottomUpInvertedAndPadded) {
     EXPECT_EQ(picture[62 + 63 * 32], 0xFF);
 }
 
-}  // namespace
+}  // namespace picture_test
 }  // namespace links::web

@@ -9,7 +9,7 @@
 #include "platform/ose/ose_host.h"
 
 namespace links::web {
-namespace {
+namespace web_file_server_test {
 
 TEST(WebsiMimeTypeTest, TheNamesLastExtensionChoosesTheType) {
     const struct {
@@ -42,5 +42,5 @@ TEST(CgiRegistryTest, TwentyNamesOfUpToTwentyCharacters) {
     EXPECT_EQ(WebsiCgiFind(std::string(20, 'n')), -1);
 }
 
-}  // namespace
+}  // namespace web_file_server_test
 }  // namespace links::web

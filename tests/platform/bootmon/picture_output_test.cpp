@@ -12,7 +12,7 @@
 
 #include "tests/support/temporary_folder.h"
 
-namespace {
+namespace picture_output_test {
 
 bootmon::Picture lit_picture_with_dark_pixel(int x, int y) {
     bootmon::Picture picture{};
@@ -73,4 +73,4 @@ TEST(PictureOutput, TextShowsEachTwoByFourPixelsAsOneBrailleCell) {
     EXPECT_EQ(without_it, bootmon::picture_as_text(all_lit));
 }
 
-}  // namespace
+}  // namespace picture_output_test

@@ -25,7 +25,7 @@
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace net::testing {
-namespace {
+namespace sockets_test {
 
 constexpr std::uint16_t kFirmwarePort = 5555;
 constexpr std::uint32_t kAnyAddress = 0;
@@ -197,6 +197,8 @@ TEST_F(Sockets, AProcessKilledInASocketCallUnwindsAndClosesItsSocket) {
         order.emplace_back("received");
     });
     spawn("killer", 10, [&] {
+        // The reader first waits in accept until the host client connects.
+        while (order.empty()) ose::delay(1);
         openWhileWaiting = open_socket_count();
         ose::kill_proc(reader);
         order.emplace_back("killed");
@@ -330,5 +332,5 @@ TEST(HostBinding, PutsAnyAddressAndMappedPortsWhereTheHostProgramSays) {
     EXPECT_EQ(host::HostEndpointOf(0, 5555).address, 0u);
 }
 
-}  // namespace
+}  // namespace sockets_test
 }  // namespace net::testing

@@ -19,7 +19,7 @@
 #include "tests/remote/executor/session_rig.h"
 
 namespace remote::testing {
-namespace {
+namespace character_data_test {
 
 using receiver::CDevice;
 using Strings = std::vector<std::string>;
@@ -554,5 +554,5 @@ TEST_F(CharacterDataTest, APackedMonitorOfEveryModuleIsAnsweredWhole) {
     receiver::SetTestPointFinder(nullptr);
 }
 
-}  // namespace
+}  // namespace character_data_test
 }  // namespace remote::testing

@@ -11,7 +11,7 @@
 #include "tests/remote/executor/session_rig.h"
 
 namespace remote::testing {
-namespace {
+namespace file_store_queries_test {
 
 using links::CFileVolume;
 
@@ -139,5 +139,5 @@ TEST_F(FileStoreQueriesTest, EveryEndOfAFileCommandReleasesTheVolume) {
     });
 }
 
-}  // namespace
+}  // namespace file_store_queries_test
 }  // namespace remote::testing

@@ -24,7 +24,7 @@
 #include "tests/remote/error_queue.h"
 
 namespace remote::testing {
-namespace {
+namespace serial_session_test {
 
 constexpr links::SerialSettings kLine9600{9600, 0, 0, 1, 0, 10};
 
@@ -189,5 +189,5 @@ TEST_F(SerialSessionTest, ABreakDrainsThePendingOutput) {
     EXPECT_TRUE(queued.empty());
 }
 
-}  // namespace
+}  // namespace serial_session_test
 }  // namespace remote::testing

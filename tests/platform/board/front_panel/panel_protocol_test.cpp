@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace board::panel {
-namespace {
+namespace panel_protocol_test {
 
 using Kind = PanelAction::Kind;
 
@@ -143,5 +143,5 @@ TEST(PanelRawKeys, AnEscapeSequenceAcrossChunksAndAnEndlessOneStayBounded) {
         << "a sequence too long is dropped, what follows read";
 }
 
-}  // namespace
+}  // namespace panel_protocol_test
 }  // namespace board::panel

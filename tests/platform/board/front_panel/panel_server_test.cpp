@@ -20,7 +20,7 @@
 #include "tests/support/temporary_folder.h"
 
 namespace board {
-namespace {
+namespace panel_server_test {
 
 // The host end of the serial link: what the controller sent.
 struct RecordingHost : SerialEnd {
@@ -180,5 +180,5 @@ TEST_F(PanelServerTest, ASocketPathIsTakenOnlyWhereNothingElseIsLost) {
     EXPECT_THROW(PanelServer(std::string(200, 'x'), controller), std::runtime_error);
 }
 
-}  // namespace
+}  // namespace panel_server_test
 }  // namespace board
