@@ -9,15 +9,9 @@
 // each style, with VALUE placed into the element it shows when given, and
 // the part of the display it covers is copied out.
 
-#include <unistd.h>
-
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,17 +19,10 @@
 #include "data/screens/field_definitions.h"
 #include "data/screens/window_definitions.h"
 #include "graphics/windows/window.h"
-#include "kernel/startup/bsw_process.h"
-#include "kernel/startup/system_startup.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/units/unit_neighbour_modules.h"
-#include "platform/board/front_panel/front_panel_port.h"
-#include "platform/board/memory/battery_ram.h"
-#include "platform/ose/ose.h"
-#include "platform/ose/ose_host.h"
-#include "programs/firmware_board.h"
-#include "programs/firmware_layers.h"
+#include "programs/firmware_session.h"
 #include "screens/fields/field.h"
 
 namespace {
@@ -124,32 +111,6 @@ std::array<Drawing, 6> drawField(const Request& request) {
     return drawings;
 }
 
-// Boots the firmware, runs `work` in it once its user interface runs, and
-// stops it.
-void inBootedFirmware(const std::function<void()>& work) {
-    const auto nvramPath = std::filesystem::temp_directory_path() / ("screen_gallery_" + std::to_string(::getpid()));
-    board::BatteryRam nvram(nvramPath);
-    ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
-    ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-    programs::FirmwareBoard rack(programs::DefaultRack());
-    board::FrontPanelPort panel;
-    const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    kernel::bswprocess_setAbortRoutine([] {});
-    programs::StartStaticProcesses([&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); });
-    const ose::PROCESS gallery = ose::create_process(
-        ose::ProcessType::prioritized, "gallery",
-        [&] {
-            while (!layers.isParameterStoreRunning()) ose::delay(10);
-            ose::delay(500);
-            work();
-            kernel::requestShutdown();
-        },
-        8192, 25);
-    ose::start(gallery);
-    host.run();
-    std::filesystem::remove(nvramPath);
-}
-
 void writePbm(const std::string& path, const std::vector<Pixels>& parts) {
     std::size_t width = 1;
     std::size_t height = 0;
@@ -182,7 +143,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::array<Drawing, 6> drawings{};
-    inBootedFirmware([&] { drawings = drawField(*request); });
+    programs::RunInBootedFirmware([&] { drawings = drawField(*request); });
     std::vector<Pixels> parts;
     for (std::size_t style = 0; style < drawings.size(); ++style) {
         const std::uint16_t number = romdata::kFieldDefinitions[static_cast<std::size_t>(request->field)].styles[style];

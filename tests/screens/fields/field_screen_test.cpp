@@ -6,7 +6,7 @@
 #include "tests/screens/fields/field_fixture.h"
 
 namespace screens::field_testing {
-namespace {
+namespace field_screen_test {
 
 using kernel::argumentOf;
 
@@ -278,5 +278,5 @@ TEST_F(FieldScreenTest, ValuesAndStringsConvertThroughTheFieldsNumericView) {
     });
 }
 
-}  // namespace
+}  // namespace field_screen_test
 }  // namespace screens::field_testing
