@@ -16,6 +16,8 @@ constexpr Instance kStatus = 12;     // screen text 148 + module status 0
 constexpr Instance kLevel = 13;      // MGC level through view 70
 constexpr Instance kSelected = 14;   // inverse (style 17) while squelch state is 1
 constexpr Instance kOwnWindow = 15;  // "SQU OFF" alone on window 9
+constexpr Instance kBlinking = 16;   // an empty label 8 by 2 at (8, 30), style 12: inverse blinks
+constexpr Instance kEveryEvent = 17;  // module status 1 as text, redrawn at every display event
 
 class FieldScreenTest : public FieldTest {
 protected:
@@ -36,6 +38,11 @@ protected:
         table[kOwnWindow] = labelAt(174, 0, 0, 41, 10);
         table[kOwnWindow].flags |= 0x08;
         table[kOwnWindow].window = 9;
+        table[kBlinking] = labelAt(100, 8, 30, 8, 2);
+        table[kBlinking].styles = {12, 12, 12, 12, 12, 12};
+        table[kEveryEvent] = valueAt(8, -6, 148, 160, 40, 40, 10);
+        table[kEveryEvent].elementIndex = 1;
+        table[kEveryEvent].flags = 0x25;  // watched, redrawn at display events
     }
 
     static std::vector<std::string> rows(int y, int count, int x, int width) {
@@ -275,6 +282,57 @@ TEST_F(FieldScreenTest, ValuesAndStringsConvertThroughTheFieldsNumericView) {
         EXPECT_EQ(info.unit, 37);
         EXPECT_EQ(field_getViewInfo(kLabel, argumentOf(&info)), FieldCode::numericView) << "a label has no view";
         EXPECT_EQ(field_binaryToString(kLabel, argumentOf(&toString)), FieldCode::numericView);
+    });
+}
+
+TEST_F(FieldScreenTest, TheToggleBlinksTheInversionInTheFieldsPhaseOnly) {
+    withFields([&] {
+        ASSERT_EQ(control(kBlinking, ControlCode::construct, 3, 2), 0);
+        const std::vector<std::string> off{"..........", "..........", ".........."};
+        const std::vector<std::string> on{"..........", ".########.", ".########."};
+        EXPECT_EQ(rows(29, 3, 7, 10), off) << "phase 0: the field's blink phase is 1";
+        ASSERT_EQ(field_toggle(kWholeModule, kNoArgument), 0);
+        EXPECT_EQ(rows(29, 3, 7, 10), on);
+        ASSERT_EQ(field_toggle(kWholeModule, kNoArgument), 0);
+        EXPECT_EQ(rows(29, 3, 7, 10), off);
+    });
+}
+
+TEST_F(FieldScreenTest, DisplayEventsRedrawOnlyTheFieldsThatWaitForThem) {
+    withFields([&] {
+        ASSERT_EQ(control(kEveryEvent, ControlCode::construct, 3, 3), 0);
+        ASSERT_EQ(control(kStatus, ControlCode::construct, 3, 3), 0);
+        const auto before = rows(40, 10, 160, 40);
+        ASSERT_EQ(placeUpdate(8, 1, 1), 0);
+        EXPECT_EQ(rows(40, 10, 160, 40), before) << "not at the change";
+        ASSERT_EQ(field_displayEvent(kWholeModule, kNoArgument), 0);
+        EXPECT_NE(rows(40, 10, 160, 40), before) << "at the display event";
+        EXPECT_EQ(field_drawingLevel(kStatus), 3) << "a field redrawn at once is left alone";
+    });
+}
+
+TEST_F(FieldScreenTest, ShowTextAndSwitchUnitChangeWhatTheFieldShows) {
+    withFields([&] {
+        ASSERT_EQ(control(kLabel, ControlCode::construct, 3, 2), 0);
+        const auto own = rows(20, 10, 40, 41);
+        ShowTextArgument other{3, 175};
+        ASSERT_EQ(field_showText(kLabel, argumentOf(&other)), 0);
+        EXPECT_NE(rows(20, 10, 40, 41), own) << "TONE OFF";
+        ShowTextArgument back{3, -6};
+        ASSERT_EQ(field_showText(kLabel, argumentOf(&back)), 0);
+        EXPECT_EQ(rows(20, 10, 40, 41), own) << "its own text again";
+
+        ASSERT_EQ(control(kLevel, ControlCode::construct, 3, 3), 0);
+        SwitchUnitArgument same{3, kViewOwnUnit};
+        EXPECT_EQ(field_switchUnit(kLevel, argumentOf(&same)), 0);
+        EXPECT_EQ(field_drawingLevel(kLevel), 3) << "the same unit draws nothing";
+        SwitchUnitArgument bad{3, -5};
+        EXPECT_EQ(field_switchUnit(kLevel, argumentOf(&bad)), FieldCode::badUnit);
+        ASSERT_EQ(field_sleep(kLevel, kNoArgument), 0);
+        ShowTextArgument stored{3, 175};
+        const auto asleep = rows(40, 10, 120, 40);
+        ASSERT_EQ(field_showText(kLevel, argumentOf(&stored)), 0);
+        EXPECT_EQ(rows(40, 10, 120, 40), asleep) << "an asleep field only keeps the text";
     });
 }
 
