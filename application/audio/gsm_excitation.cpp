@@ -95,9 +95,9 @@ void CGsmEncoder::Correlate(const Word* wt, const Word* history, Word* results) 
     const std::uint32_t pair = byteorder::load_be16(job_->bytes + kPointerPair);
     modules::BoardBus().write16(modules::kDualPortRam + pair + 2, cpmOffsetOf(resultBuffer));
     dsp.RunCorrelation(kDspChannel, wt, history, job_);
-    for (int i = 0; i < kLags; ++i) {
-        results[i] = static_cast<Word>(modules::BoardBus().read16(resultBuffer + 2 * static_cast<std::uint32_t>(i)));
-    }
+    std::array<std::uint16_t, kLags> words;
+    modules::BoardBus().readBlock16(resultBuffer, words.data(), words.size());
+    std::transform(words.begin(), words.end(), results, [](std::uint16_t word) { return static_cast<Word>(word); });
 }
 
 void CGsmEncoder::LongTermPredictor(const Word* d, Word* dp, Word* Nc, Word* bc) {

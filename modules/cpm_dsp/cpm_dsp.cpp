@@ -1,6 +1,7 @@
 #include "modules/cpm_dsp/cpm_dsp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "modules/board/board_access.h"
@@ -69,6 +70,19 @@ void clearSamples(std::uint32_t address, std::uint32_t k) {
 
 std::uint16_t field(const FunctionDescriptor* descriptor, std::size_t offset) {
     return byteorder::load_be16(descriptor->bytes + offset);
+}
+
+// The area holds every buffer of every job, so no buffer has more words.
+constexpr std::uint32_t kLongestBuffer = kCpmDspAreaBytes / 2;
+using BufferWords = std::array<std::uint16_t, kLongestBuffer>;
+
+// Writes `count` words into the circular buffer of `sizeBytes` that holds
+// dual-port offset `start`, from there on: at most two runs of words.
+void writeCircular(std::uint32_t start, std::uint32_t sizeBytes, const std::uint16_t* words, std::uint32_t count) {
+    const std::uint32_t base = start & ~(std::bit_ceil(sizeBytes) - 1);
+    const std::uint32_t beforeEnd = std::min(count, (base + sizeBytes - start) / 2);
+    bus().writeBlock16(kDualPortRam + start, words, beforeEnd);
+    bus().writeBlock16(kDualPortRam + base, words + beforeEnd, count - beforeEnd);
 }
 
 }  // namespace
@@ -174,16 +188,15 @@ std::int32_t CCpmDsp::RunCorrelation(std::int32_t channel, const std::int16_t* a
     const std::uint32_t n = field(job, 4) + 1u;
     const std::uint32_t inputBytes = field(job, 8) + 1u;
     const std::uint32_t m = inputBytes / 2;
-    const std::uint32_t coefficients = field(job, 6);
-    for (std::uint32_t i = 0; i < n; ++i) write16(coefficients + 2 * (n - 1 - i), static_cast<std::uint16_t>(a[i]));
+    if (n > kLongestBuffer || m > kLongestBuffer) return CpmDspStatus::notCompleted;
+    BufferWords words;
+    // The coefficients last to first.
+    for (std::uint32_t i = 0; i < n; ++i) words[n - 1 - i] = static_cast<std::uint16_t>(a[i]);
+    bus().writeBlock16(kDualPortRam + field(job, 6), words.data(), n);
     // From the input pointer on, circularly within the input buffer:
     // b[n-1] ... b[m-1], then b[0] ... b[n-2].
-    const std::uint32_t pointer = read16(field(job, 10));
-    const std::uint32_t base = pointer & ~(std::bit_ceil(inputBytes) - 1);
-    for (std::uint32_t i = 0; i < m; ++i) {
-        const std::uint32_t sample = (n - 1 + i) % m;
-        write16(base + (pointer - base + 2 * i) % inputBytes, static_cast<std::uint16_t>(b[sample]));
-    }
+    for (std::uint32_t i = 0; i < m; ++i) words[i] = static_cast<std::uint16_t>(b[(n - 1 + i) % m]);
+    writeCircular(read16(field(job, 10)), inputBytes, words.data(), m);
     if (!IssueCommand(kStartDsp[channel], channel, nullptr)) return CpmDspStatus::notCompleted;
     return WaitDsp(channel, false);
 }

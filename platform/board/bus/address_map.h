@@ -21,6 +21,8 @@ public:
     void write8(Address address, std::uint8_t value) override;
     void write16(Address address, std::uint16_t value) override;
     void write32(Address address, std::uint32_t value) override;
+    void readBlock16(Address address, std::uint16_t* words, std::size_t count) override;
+    void writeBlock16(Address address, const std::uint16_t* words, std::size_t count) override;
 
 private:
     struct Window {
@@ -29,9 +31,11 @@ private:
         RegisterSpace* device;
     };
 
-    RegisterSpace& device_at(Address address, unsigned width);
+    RegisterSpace& device_at(Address address, std::uint64_t bytes);
 
     std::vector<Window> windows_;
+    // Accesses come in runs to one device: its window is looked at first.
+    std::size_t lastWindow_ = 0;
 };
 
 }  // namespace board

@@ -5,6 +5,7 @@
 // The bus is big-endian: the byte at the lowest address is the most
 // significant byte of a wider access.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -31,6 +32,12 @@ public:
     virtual void write8(Address address, std::uint8_t value) = 0;
     virtual void write16(Address address, std::uint16_t value) = 0;
     virtual void write32(Address address, std::uint32_t value) = 0;
+
+    // 16-bit words at consecutive addresses, as that many single accesses
+    // one after the other would move them; a device that is plain memory
+    // there moves them at once, as a processor's string copy into it would.
+    virtual void readBlock16(Address address, std::uint16_t* words, std::size_t count);
+    virtual void writeBlock16(Address address, const std::uint16_t* words, std::size_t count);
 };
 
 }  // namespace board

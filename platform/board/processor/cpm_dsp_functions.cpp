@@ -112,13 +112,15 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     const std::uint32_t outBase = circularBase(out, outputBytes);
     // Coefficient i meets the sample i steps before the newest: kept from
     // the last to the first, they meet the window's samples oldest first.
-    std::vector<std::int32_t> taps(coefficients);
+    std::vector<std::int32_t>& taps = taps_;
+    taps.resize(coefficients);
     for (std::uint32_t i = 0; i < coefficients; ++i) {
         taps[coefficients - 1 - i] = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
     }
     // Sample k is the one k steps after the oldest the first output reads.
     const std::uint32_t span = coefficients - 1 + outputs;
-    std::vector<std::int32_t> samples(span);
+    std::vector<std::int32_t>& samples = samples_;
+    samples.resize(span);
     std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
     for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
         samples[k] = static_cast<std::int16_t>(dualPort16(at));

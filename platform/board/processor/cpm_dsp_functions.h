@@ -74,6 +74,10 @@ private:
     CpmInterruptController& interrupts_;
     std::uint32_t firstDescriptor_[2] = {};
     std::list<Run> runs_;
+    // A descriptor's taps and input window, kept between descriptors so
+    // that a run allocates nothing once they have grown.
+    std::vector<std::int32_t> taps_;
+    std::vector<std::int32_t> samples_;
     std::uint8_t events_ = 0;
     std::optional<std::uint64_t> runTimeUs_;
     unsigned chainsRun_ = 0;

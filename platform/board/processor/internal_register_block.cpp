@@ -1,9 +1,12 @@
 #include "platform/board/processor/internal_register_block.h"
 
+#include "platform/byteorder/byte_order.h"
+
 namespace board {
 
 void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral) {
     attachments_.push_back({first, last, &peripheral});
+    for (std::uint32_t offset = first; offset <= last && offset < kSize; ++offset) attended_.set(offset);
 }
 
 std::uint32_t InternalRegisterBlock::peek(std::uint32_t offset, unsigned width) const {
@@ -29,6 +32,7 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
 
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
+    if (!attended_.test(offset)) return;
     for (const Attachment& attachment : attachments_) {
         if (offset >= attachment.first && offset <= attachment.last) tell(*attachment.peripheral);
     }
@@ -54,5 +58,28 @@ std::uint32_t InternalRegisterBlock::read32(Address address) { return read(addre
 void InternalRegisterBlock::write8(Address address, std::uint8_t value) { write(address, 8, value); }
 void InternalRegisterBlock::write16(Address address, std::uint16_t value) { write(address, 16, value); }
 void InternalRegisterBlock::write32(Address address, std::uint32_t value) { write(address, 32, value); }
+
+std::optional<std::uint32_t> InternalRegisterBlock::unattendedBlock(Address address, std::size_t count) const {
+    const std::uint32_t offset = address - kBase;
+    if (address < kBase || address % 2 != 0 || offset + 2 * std::uint64_t{count} > kSize) return std::nullopt;
+    for (std::uint32_t i = offset; i < offset + 2 * count; ++i) {
+        if (attended_.test(i)) return std::nullopt;
+    }
+    return offset;
+}
+
+void InternalRegisterBlock::readBlock16(Address address, std::uint16_t* words, std::size_t count) {
+    const std::optional<std::uint32_t> offset = unattendedBlock(address, count);
+    if (!offset) return RegisterSpace::readBlock16(address, words, count);
+    const std::uint8_t* bytes = memory_.data() + *offset;
+    for (std::size_t i = 0; i < count; ++i) words[i] = byteorder::load_be16(bytes + 2 * i);
+}
+
+void InternalRegisterBlock::writeBlock16(Address address, const std::uint16_t* words, std::size_t count) {
+    const std::optional<std::uint32_t> offset = unattendedBlock(address, count);
+    if (!offset) return RegisterSpace::writeBlock16(address, words, count);
+    std::uint8_t* bytes = memory_.data() + *offset;
+    for (std::size_t i = 0; i < count; ++i) byteorder::store_be16(bytes + 2 * i, words[i]);
+}
 
 }  // namespace board

@@ -9,7 +9,9 @@
 // order they attached.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/board/bus/register_space.h"
@@ -44,6 +46,8 @@ public:
     void write8(Address address, std::uint8_t value) override;
     void write16(Address address, std::uint16_t value) override;
     void write32(Address address, std::uint32_t value) override;
+    void readBlock16(Address address, std::uint16_t* words, std::size_t count) override;
+    void writeBlock16(Address address, const std::uint16_t* words, std::size_t count) override;
 
 private:
     struct Attachment {
@@ -53,6 +57,9 @@ private:
     };
 
     std::uint32_t offsetOf(Address address, unsigned width) const;
+    // The offset of a block of `count` words that no peripheral serves, or
+    // nothing: such a block is moved word by word through the peripherals.
+    std::optional<std::uint32_t> unattendedBlock(Address address, std::size_t count) const;
     template <typename Tell>
     void tellPeripheralsAt(std::uint32_t offset, Tell tell) const;
     std::uint32_t read(Address address, unsigned width);
@@ -60,6 +67,7 @@ private:
 
     std::array<std::uint8_t, kSize> memory_{};
     std::vector<Attachment> attachments_;
+    std::bitset<kSize> attended_;
 };
 
 }  // namespace board

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/board/bus/recording_register_space.h"
 
@@ -33,6 +35,20 @@ TEST_F(AddressMapTest, AnAccessNoWindowHoldsWholeIsABusError) {
     EXPECT_THROW(map.write8(0x10001000, 0), board::BusError);
     EXPECT_THROW(map.read32(0x10000FFE), board::BusError);  // runs past the window
     EXPECT_THROW(map.read32(0xFFFFFFFE), board::BusError);  // runs past the top of the bus
+}
+
+TEST_F(AddressMapTest, BlocksGoWholeToOneDeviceAndRunsSwitchDevices) {
+    const std::uint16_t words[] = {0x0102, 0x0304, 0x0506};
+    map.writeBlock16(0x10000FFA, words, 3);
+    map.write16(0xFFFFF000, 0x7788);
+    std::uint16_t back[3] = {};
+    map.readBlock16(0x10000FFA, back, 3);
+
+    EXPECT_EQ(low.read16(0x10000FFE), 0x0506);
+    EXPECT_EQ(top.read16(0xFFFFF000), 0x7788);
+    EXPECT_EQ(std::vector<std::uint16_t>(back, back + 3), std::vector<std::uint16_t>(words, words + 3));
+    EXPECT_THROW(map.writeBlock16(0x10000FFC, words, 3), board::BusError);  // runs past the window
+    EXPECT_EQ(low.read16(0x10000FFC), 0x0304) << "nothing of a refused block is written";
 }
 
 TEST_F(AddressMapTest, RefusesOverlappingWindows) {

@@ -1,0 +1,39 @@
+#include "platform/board/processor/internal_register_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace internal_register_block_test {
+
+// Counts the writes it is told of.
+struct CountingPeripheral : board::InternalRegisterBlock::Peripheral {
+    void afterWrite(board::Address address) override { written.push_back(address); }
+    std::vector<board::Address> written;
+};
+
+constexpr board::Address kBase = board::InternalRegisterBlock::kBase;
+
+TEST(InternalRegisterBlockTest, BlocksOverPlainMemoryAreStoredBigEndianAndBlocksOverAPeripheralTellIt) {
+    board::InternalRegisterBlock block;
+    CountingPeripheral peripheral;
+    block.attach(0x2004, 0x2005, peripheral);
+    const std::uint16_t words[] = {0x1234, 0xABCD};
+
+    block.writeBlock16(kBase + 0x2000, words, 2);
+    EXPECT_EQ(block.peek(0x2000, 32), 0x1234ABCDu);
+    EXPECT_TRUE(peripheral.written.empty());
+
+    block.writeBlock16(kBase + 0x2002, words, 2);
+    EXPECT_EQ(peripheral.written, std::vector<board::Address>{kBase + 0x2004});
+    EXPECT_EQ(block.peek(0x2004, 16), 0xABCDu);
+
+    std::uint16_t back[2] = {};
+    block.readBlock16(kBase + 0x2002, back, 2);
+    EXPECT_EQ(back[0], 0x1234);
+    EXPECT_EQ(back[1], 0xABCD);
+    EXPECT_THROW(block.writeBlock16(kBase + board::InternalRegisterBlock::kSize - 2, words, 2), board::BusError);
+}
+
+}  // namespace internal_register_block_test
