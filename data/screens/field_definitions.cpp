@@ -1,13 +1,29 @@
-// The fields' stored records.
+// The fields' stored records: the 509 definitions, the 63 display styles and
+// the scroll-limit record.
 //
-// Styles: the rows whose look is known are written out below; every other
-// style is plain (foreground 1 on background 0, line width 1).
+// Fields are numbered by the screen that shows them (the menus' task lists
+// name them): 1-17 the start-up screen, 18-22 the number entry, 23-39 the
+// two strips that stay up (left column, top strip), 40-74 the receiver
+// display body that every main screen carries, then the pages of the
+// scans, the receiver configuration, the display and the set-up, 375-404 the
+// items of the five choice lists, and 405-508 the softkey labels (the label
+// of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
+// fields 194 and 287 are edited by editors only.
 //
-// Definitions: until the screens that show them are built, every field is an
-// inert placeholder of the form of field 0 (no parameters, no text, styles 0
-// to 5), which installs and draws nothing of its own.
+// Numbers show through the parameter's numeric view, right-aligned; texts
+// are the screen text of the value plus the text base, right-aligned as
+// their texts say; labels start at the left unless centred. The value under
+// a grouping's cursor is inverse (display styles 4 and 5); a caption whose
+// select parameter has the value v takes style 16 + v in display style 1,
+// so that it inverts while its mode is on.
 
 #include "data/screens/field_definitions.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "data/screens/numeric_views.h"
+#include "data/screens/screen_texts.h"
 
 namespace romdata {
 namespace {
@@ -17,6 +33,7 @@ using screens::FieldDefinitionTable;
 using screens::FieldStyle;
 using screens::FieldStyleTable;
 using screens::kNoScrolling;
+using screens::kNumberOnly;
 using screens::kValueField;
 using screens::ScrollLimits;
 namespace StyleFlag = screens::StyleFlag;
@@ -25,9 +42,13 @@ constexpr std::int16_t kNoneValue = -6;
 constexpr std::int16_t kAnySelectValue = 32767;
 constexpr std::uint8_t kCopyMode = 12;
 
-constexpr std::uint8_t middleRight = 6 << 4;
+// ---- Styles ----
+
+constexpr std::uint8_t middleLeft = 4 << 4;
 constexpr std::uint8_t centred = 5 << 4;
+constexpr std::uint8_t middleRight = 6 << 4;
 constexpr std::uint8_t bottomCentre = 8 << 4;
+constexpr std::uint8_t noBackground = 3 << 2;
 
 constexpr FieldStyle plainStyle() {
     return {0, 0, kNoneValue, 0, kNoneValue, kCopyMode, kNoneValue, 1, 0, 1, 0xFF, 0, kAnySelectValue};
@@ -54,10 +75,19 @@ constexpr FieldStyleTable makeStyles() {
     styles[5] = withImage(1, middleRight);
     styles[6] = withFlags(StyleFlag::inverse | StyleFlag::valueMark, 1);
     styles[7] = withFlags(StyleFlag::frame, 1);
+    // Not available, disabled, the focused item of a list.
+    styles[8] = withFlags(StyleFlag::cross, 1);
+    styles[9] = withFlags(StyleFlag::patternFill, 1);
+    styles[9].fillStyle = 1;
+    styles[10] = withFlags(StyleFlag::frame | StyleFlag::inverse, 1);
     styles[11] = withImage(11, centred);
     styles[11].flags = StyleFlag::imageBlinks;
     styles[12] = withFlags(StyleFlag::inverseBlinks, 1);
-    styles[47] = withFlags(StyleFlag::inverseBlinks, 1);
+    // A running scan's arrow, an edited text, captions over bars.
+    styles[13] = withFlags(StyleFlag::valueBlinks, 1);
+    styles[14] = withFlags(StyleFlag::frame | StyleFlag::valueMark, 1);
+    styles[15] = plainStyle();
+    styles[15].layout = noBackground;
     // A select parameter's value picks one of these.
     for (std::int16_t value = 0; value <= 24; ++value) {
         styles[static_cast<std::size_t>(16 + value)] = withFlags(StyleFlag::inverse, 3);
@@ -67,26 +97,714 @@ constexpr FieldStyleTable makeStyles() {
         styles[static_cast<std::size_t>(41 + value)] = withFlags(StyleFlag::inverse | StyleFlag::valueMark, 3);
         styles[static_cast<std::size_t>(41 + value)].selectValue = value;
     }
+    styles[47] = withFlags(StyleFlag::inverseBlinks, 1);
+    // The memory-state icons: a channel's state 0 to 3 picks its icon.
     constexpr std::array<std::int16_t, 4> markImages{6, 7, 8, 9};
     for (std::size_t i = 0; i < markImages.size(); ++i) {
         styles[48 + i] = withImage(markImages[i], middleRight);
+        styles[48 + i].selectValue = static_cast<std::int16_t>(i);
     }
     constexpr std::array<std::int16_t, 9> symbolImages{13, 13, 17, 19, 18, 3, 4, 5, 10};
     for (std::size_t i = 0; i < symbolImages.size(); ++i) {
         styles[52 + i] = withImage(symbolImages[i], bottomCentre);
         styles[52 + i].selectValue = kNoneValue;
     }
+    // The speaker-on and lock icons.
+    styles[61] = withImage(2, middleLeft);
+    styles[62] = withImage(12, middleLeft);
     return styles;
 }
 
+// ---- Definitions ----
+
+using StyleSet = std::array<std::uint16_t, screens::kDisplayStyles>;
+
+constexpr StyleSet kValueSet{0, 0, 0, 0, 4, 4};  // numbers and labels: inverse under the cursor
+constexpr StyleSet kTextSet{0, 0, 0, 0, 6, 6};   // texts: inverse over the value only
+constexpr StyleSet kSoftkeySet{0, 1, 2, 3, 4, 4};
+constexpr StyleSet kMarkedSoftkeySet{0, 1, 2, 3, 4, 5};  // active with a tick
+constexpr StyleSet kGroupSoftkeySet{0, 1, 2, 3, 5, 5};
+constexpr StyleSet kToggleSoftkeySet{0, 1, 2, 3, 10, 10};
+constexpr StyleSet kBlinkingSet{12, 12, 12, 12, 12, 12};
+
+// Flags: blink phase 1 everywhere; actions that redraw at once for every
+// watched value.
+constexpr std::uint8_t kBlinkPhase = 0x04;
+constexpr std::uint8_t kOwnWindow = 0x08;
+constexpr std::uint8_t kRedrawAtOnce = 0x10;
+constexpr std::uint8_t kPrimaryWatched = 0x01;
+constexpr std::uint8_t kSecondaryWatched = 0x02;
+// Selectors: a select parameter watched by an action, its element given in
+// the definition or taken from the primary parameter's value.
+constexpr std::uint8_t kSelectWatched = 1 << 6;
+constexpr std::uint8_t kOwnSelectElement = 1 << 2;
+constexpr std::uint8_t kValueSelectElement = 3 << 2;
+
+// The text's baseline: two rows above the bottom of a field with room for
+// a descender, else on the row below the field, so that the 7 rows above
+// the baseline fill a field of 7.
+constexpr std::int16_t kBottomRow = -2;
+constexpr std::int16_t baselineOf(std::int16_t height) { return height >= 9 ? kBottomRow : height; }
+constexpr std::int16_t kRightEdge = -1;   // right-aligned text ends at the right edge
+constexpr std::int16_t kLeftEdge = 1;
+
+// Field 0: inert, no parameter and no text.
 constexpr FieldDefinition placeholder() {
-    return {0,          0,          kValueField, kNoneValue, 0,          0, 1, 1, 0, 0, kNoneValue, 0, kNoneValue,
-            kNoneValue, kNoneValue, kNoneValue,  0,          kNoneValue, 0, kNoneValue, {0, 1, 2, 3, 4, 5}, kNoScrolling};
+    return {kBlinkPhase, 0, kValueField, kNoneValue, 0, 0, 1, 1, 0, 0, kNoneValue, 0, kNoneValue, kNoneValue,
+            kNoneValue, kNoneValue, 0, kNoneValue, 0, kNoneValue, {0, 1, 2, 3, 4, 5}, kNoScrolling};
 }
 
-constexpr FieldDefinitionTable makeDefinitions() {
+struct Box {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t width;
+    std::int16_t height;
+};
+
+constexpr FieldDefinition placed(Box box, std::int16_t textXOffset) {
+    FieldDefinition d = placeholder();
+    d.x = box.x;
+    d.y = box.y;
+    d.width = box.width;
+    d.height = box.height;
+    d.textYOffset = baselineOf(box.height);
+    d.textXOffset = textXOffset;
+    d.styles = kValueSet;
+    return d;
+}
+
+// A parameter element shown as a number through a numeric view.
+constexpr FieldDefinition number(std::int16_t parameter, std::uint16_t element, std::int16_t view, Box box) {
+    FieldDefinition d = placed(box, kRightEdge);
+    d.flags = kBlinkPhase | kRedrawAtOnce | kPrimaryWatched;
+    d.primaryParameter = parameter;
+    d.elementIndex = element;
+    d.textBase = kNumberOnly;
+    d.defaultNumericView = view;
+    return d;
+}
+
+// A parameter element shown as the screen text base + value.
+constexpr FieldDefinition text(std::int16_t parameter, std::uint16_t element, std::int16_t base, Box box) {
+    FieldDefinition d = number(parameter, element, kNoneValue, box);
+    d.textBase = base;
+    d.styles = kTextSet;
+    return d;
+}
+
+// A fixed text.
+constexpr FieldDefinition label(std::int16_t textNumber, Box box, std::int16_t textXOffset = kLeftEdge) {
+    FieldDefinition d = placed(box, textXOffset);
+    d.valueFlag = 0;
+    d.textBase = textNumber;
+    return d;
+}
+
+constexpr FieldDefinition centredLabel(std::int16_t textNumber, Box box) {
+    return label(textNumber, box, static_cast<std::int16_t>(box.width / 2));
+}
+
+// The element of `secondary` that the value of the shown parameter names.
+constexpr FieldDefinition indexed(std::int16_t indexParameter, std::int16_t secondary, FieldDefinition d) {
+    d.flags = static_cast<std::uint8_t>((d.flags & ~0x03) | kSecondaryWatched);
+    d.primaryParameter = indexParameter;
+    d.elementIndex = 0;
+    d.secondaryParameter = secondary;
+    return d;
+}
+
+constexpr FieldDefinition onWindow(std::int16_t window, FieldDefinition d) {
+    d.window = window;
+    return d;
+}
+
+// A field alone on its own window, drawn at the window's origin.
+constexpr FieldDefinition ownWindow(std::int16_t window, std::int16_t width, std::int16_t height, FieldDefinition d) {
+    d.flags |= kOwnWindow;
+    d.window = window;
+    d.x = 0;
+    d.y = 0;
+    d.width = width;
+    d.height = height;
+    d.textYOffset = baselineOf(height);
+    if (d.textXOffset > 1) d.textXOffset = static_cast<std::int16_t>(width / 2);
+    return d;
+}
+
+constexpr FieldDefinition styled(StyleSet styles, FieldDefinition d) {
+    d.styles = styles;
+    return d;
+}
+
+// Display style 1 (style 16 + value) while the select parameter's element
+// has `value`; the field redraws as soon as it changes.
+constexpr FieldDefinition invertedAt(std::int16_t parameter, std::uint16_t element, std::int16_t value,
+                                     FieldDefinition d) {
+    d.flags |= kRedrawAtOnce;
+    d.selectors = kSelectWatched | kOwnSelectElement;
+    d.selectParameter = parameter;
+    d.selectElement = element;
+    d.styles[1] = static_cast<std::uint16_t>(16 + value);
+    return d;
+}
+
+// Display style 1 is style `style` (selected by its select value) while
+// the threshold named by the parameter is the knob's.
+constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style, FieldDefinition d) {
+    d.flags |= kRedrawAtOnce;
+    d.selectors = kSelectWatched | kOwnSelectElement;
+    d.selectParameter = parameter;
+    d.selectElement = 0;
+    d.styles[1] = style;
+    return d;
+}
+
+constexpr Box kStripWindow15{0, 0, 80, 7};
+
+class Builder {
+public:
+    constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
+    constexpr void set(std::size_t field, const FieldDefinition& d) { table_[field] = d; }
+
+private:
+    FieldDefinitionTable& table_;
+};
+
+constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
+
+// 1-17: the start-up screen: the software version, the module captions and
+// the state of each module.
+constexpr void startUpScreen(Builder& b) {
+    FieldDefinition version = number(106, 0, 0, {110, 15, 100, 6});
+    version.window = 0;
+    version.textYOffset = 6;
+    version.textXOffset = 1;
+    b.set(1, version);
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        const auto y = static_cast<std::int16_t>(24 + (i % 4) * 7);
+        const auto x = static_cast<std::int16_t>(i < 4 ? 2 : 122);
+        b.set(2 + i, invertedAt(8, i, 2, label(static_cast<std::int16_t>(138 + i), {x, y, 80, 7})));
+        FieldDefinition status = text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, 36, 7});
+        b.set(10 + i, status);
+    }
+}
+
+// 18-22: the number entry (editor 0's field and its captions).
+constexpr void numberEntry(Builder& b) {
+    b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
+    b.set(19, label(158, {2, 4, 36, 10}));
+    b.set(20, number(240, 0, 61, {2, 16, 36, 10}));
+    b.set(21, label(254, {164, 4, 36, 10}));
+    b.set(22, label(253, {164, 16, 36, 10}));
+}
+
+// 23-25 and 35-39: the left column (window 7); 26-34: the top strip
+// (window 6) with its own-window indicators.
+constexpr void strips(Builder& b) {
+    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 1, 26, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 8, 26, 7})));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 15, 26, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 22, 13, 7}))));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 13, 7}));
+    memoryState.flags |= kRedrawAtOnce;
+    memoryState.selectors = kSelectWatched | kValueSelectElement;
+    memoryState.primaryParameter = 37;
+    memoryState.selectParameter = 38;
+    memoryState.styles = {48, 49, 50, 51, 48, 48};
+    b.set(38, memoryState);
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {13, 36, 13, 7}))));
+
+    b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
+    b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
+    b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
+    constexpr std::array<std::int16_t, 3> thresholds{12, 17, 21};
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        const auto x = static_cast<std::int16_t>(73 + 42 * i);
+        b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
+                                             number(thresholds[i], 0, 50, {x, 1, 41, 9}))));
+    }
+    b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
+    b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
+    b.set(34, ownWindow(10, 43, 10, label(175, {0, 0, 1, 1})));
+}
+
+// 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
+// y 11-53).
+constexpr void displayBody(Builder& b) {
+    b.set(40, number(33, 0, 47, {60, 12, 120, 14}));
+    b.set(41, number(37, 0, 61, {60, 12, 40, 14}));
+    b.set(42, number(114, 0, 61, {60, 12, 30, 14}));
+    b.set(43, indexed(114, 116, number(116, 0, 0, {92, 12, 88, 14})));
+    b.set(44, label(254, {182, 12, 24, 14}));
+    b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
+    b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
+    b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
+    b.set(49, number(22, 0, 13, {90, 36, 80, 12}));
+    b.set(50, number(175, 0, 13, {90, 36, 80, 12}));
+    b.set(51, label(486, {172, 36, 30, 12}));
+    b.set(52, label(488, {172, 36, 40, 12}));
+    b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
+    b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
+    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {28, 44, 190, 9})));
+    b.set(56, styled({59, 59, 59, 59, 59, 59}, label(100, {28, 44, 190, 9})));
+    b.set(57, label(491, {212, 27, 24, 7}));
+    for (std::uint16_t i = 0; i < 5; ++i) {
+        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), 47, 20, 6}));
+    }
+    for (std::uint16_t i = 0; i < 9; ++i) {
+        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), 47, 20, 6}));
+    }
+    b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
+    b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
+    b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
+}
+
+// 75-83: the small IF panorama; 84-90: the main screen's own fields.
+constexpr void mainScreen(Builder& b) {
+    b.set(75, invertedAt(59, 0, 1, label(492, {28, 12, 20, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {28, 19, 20, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {28, 26, 20, 7})));
+    b.set(78, number(54, 0, 70, {48, 12, 24, 7}));
+    b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
+    b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), 47, 24, 6}));
+    }
+
+    b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
+    b.set(85, label(401, {28, 47, 60, 7}));
+    b.set(86, onW15(number(191, 0, 56, {0, 0, 1, 1})));
+    b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
+    b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
+    b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
+    b.set(90, onW15(text(25, 0, 149, {0, 0, 1, 1})));
+}
+
+// 91-105 and 115-122: the frequency and memory scans; 106-114: the
+// suppressed ranges.
+constexpr void scans(Builder& b) {
+    b.set(91, number(65, 0, 47, {28, 12, 70, 7}));
+    b.set(92, number(66, 0, 47, {100, 12, 70, 7}));
+    b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
+    b.set(94, onW15(number(67, 0, 44, {0, 0, 1, 1})));
+    b.set(95, onW15(number(69, 0, 56, {0, 0, 1, 1})));
+    // The endless count (1001) shows as the text the view is handed.
+    FieldDefinition cycles = number(70, 0, 61, {172, 12, 40, 7});
+    cycles.textBase = 13;
+    b.set(96, cycles);
+    const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
+    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, 61};
+    for (std::size_t i = 0; i < setUp.size(); ++i) {
+        b.set(97 + i, number(setUp[i], 0, setUpViews[i], {150, static_cast<std::int16_t>(12 + 7 * i), 70, 7}));
+    }
+
+    b.set(103, label(281, {28, 12, 24, 7}));
+    b.set(104, number(37, 0, 61, {52, 12, 24, 7}));
+    b.set(105, onW15(text(75, 0, 250, {0, 0, 1, 1})));
+    b.set(115, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
+    b.set(116, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
+    b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
+    b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
+    b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
+    b.set(120, onW15(number(78, 0, 56, {0, 0, 1, 1})));
+    b.set(121, onW15(number(79, 0, 56, {0, 0, 1, 1})));
+    b.set(122, onW15(number(80, 0, 61, {0, 0, 1, 1})));
+
+    b.set(106, label(267, {28, 20, 30, 7}));
+    b.set(107, label(268, {60, 20, 60, 7}));
+    b.set(108, label(269, {130, 20, 60, 7}));
+    b.set(109, label(270, {28, 12, 200, 7}));
+    b.set(110, number(74, 0, 61, {200, 20, 30, 7}));
+    b.set(111, label(254, {120, 28, 10, 7}));
+    b.set(112, label(254, {190, 28, 10, 7}));
+    b.set(113, indexed(71, 73, number(73, 0, 49, {130, 28, 60, 7})));
+    FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 60, 7}));
+    b.set(114, suppressStart);
+}
+
+// 123-137: the memory page and the memory delete box.
+constexpr void memoryPages(Builder& b) {
+    b.set(123, label(281, {28, 12, 24, 7}));
+    b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
+    b.set(125, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
+    b.set(127, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
+    b.set(128, indexed(37, 42, text(42, 0, 288, {80, 19, 40, 7})));
+    b.set(129, indexed(37, 43, text(43, 0, 291, {122, 19, 40, 7})));
+    b.set(130, indexed(37, 44, number(44, 0, 70, {164, 19, 30, 7})));
+    b.set(131, indexed(37, 45, text(45, 0, 222, {196, 19, 20, 7})));
+    b.set(132, indexed(37, 46, number(46, 0, 61, {218, 19, 18, 7})));
+    b.set(133, label(287, {28, 27, 80, 7}));
+    b.set(134, invertedAt(77, 0, 1, label(223, {110, 27, 20, 7})));
+    b.set(135, invertedAt(77, 0, 0, label(222, {110, 27, 20, 7})));
+    b.set(136, label(282, {28, 19, 24, 7}));
+    b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
+}
+
+// 138-166: the digital scan and its set-up; 167, 168: the marker boxes.
+constexpr void digitalScan(Builder& b) {
+    const std::array<std::int16_t, 7> values{81, 82, 83, 84, 93, 94, 95};
+    const std::array<std::int16_t, 7> views{47, 47, 47, 47, 70, 70, 61};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        b.set(138 + i, number(values[i], 0, views[i], {194, static_cast<std::int16_t>(11 + 6 * i), 44, 6}));
+    }
+    b.set(145, text(96, 0, 331, {194, 53, 44, 6}));
+    b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
+    b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
+    b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
+    b.set(149, ownWindow(2, 63, 7, text(90, 0, 219, {0, 0, 1, 1})));
+    b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
+    b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
+    b.set(152, ownWindow(3, 39, 9, number(22, 0, 13, {0, 0, 1, 1})));
+    b.set(153, ownWindow(3, 39, 9, number(175, 0, 13, {0, 0, 1, 1})));
+    b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
+    b.set(155, invertedAt(88, 0, 1, label(312, {2, 52, 10, 7})));
+    b.set(156, invertedAt(90, 0, 1, label(329, {120, 52, 14, 7})));
+    b.set(157, invertedAt(92, 0, 1, label(254, {180, 52, 14, 7})));
+
+    b.set(158, number(95, 0, 61, {150, 12, 60, 7}));
+    b.set(159, text(96, 0, 331, {150, 19, 60, 7}));
+    b.set(160, number(93, 0, 70, {150, 26, 60, 7}));
+    b.set(161, number(94, 0, 70, {150, 33, 60, 7}));
+    b.set(162, text(97, 0, 413, {150, 40, 60, 7}));
+    b.set(163, invertedAt(96, 0, 0, label(323, {28, 19, 100, 7})));
+    b.set(164, invertedAt(96, 0, 2, label(325, {28, 12, 100, 7})));
+    b.set(165, invertedAt(90, 0, 0, label(326, {28, 26, 100, 7})));
+    b.set(166, invertedAt(97, 0, 3, label(327, {28, 33, 100, 7})));
+
+    b.set(167, onWindow(4, number(247, 0, 13, {0, 0, 47, 9})));
+    b.set(168, onWindow(5, number(229, 0, 47, {0, 0, 59, 9})));
+}
+
+// 169-202: the receiver configuration pages (antenna, RF mode, AF,
+// measure, system).
+constexpr void configurationPages(Builder& b) {
+    b.set(169, number(99, 0, 61, {150, 12, 40, 7}));
+    b.set(170, indexed(99, 98, number(98, 0, 0, {150, 19, 80, 7})));
+    b.set(171, number(145, 0, 61, {150, 26, 40, 7}));
+    b.set(172, text(146, 0, 354, {150, 33, 80, 7}));
+    b.set(173, text(178, 0, 219, {150, 40, 40, 7}));
+    b.set(174, number(179, 0, 47, {150, 47, 60, 7}));
+    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 110, 7})));
+    b.set(176, invertedAt(146, 0, 1, label(350, {28, 26, 110, 7})));
+    b.set(177, invertedAt(178, 0, 1, label(351, {28, 40, 110, 7})));
+
+    b.set(178, label(396, {28, 12, 60, 7}));
+    b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
+    b.set(180, number(26, 0, 61, {90, 19, 40, 7}));
+    b.set(181, number(104, 0, 61, {90, 26, 40, 7}));
+    b.set(182, number(105, 0, 61, {90, 33, 40, 7}));
+    b.set(183, number(103, 0, 61, {90, 40, 40, 7}));
+
+    b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
+    b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
+    b.set(186, invertedAt(20, 0, 1, label(418, {28, 19, 60, 7})));
+    b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
+    b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
+
+    b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
+    b.set(190, number(191, 0, 56, {110, 12, 50, 7}));
+    b.set(191, text(174, 0, 411, {160, 12, 60, 7}));
+    b.set(192, label(403, {28, 19, 80, 7}));
+    b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
+    b.set(195, number(184, 0, 50, {150, 19, 30, 7}));
+    b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
+    b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
+
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {100, static_cast<std::int16_t>(12 + 7 * i), 120, 7}));
+    }
+    b.set(202, number(107, 0, 0, {100, 40, 120, 7}));
+}
+
+// 203-242: the diagnostics grid and its test point line; 243-260: the test
+// page and the test-running box.
+constexpr void testPages(Builder& b) {
+    for (std::uint16_t i = 0; i < 36; ++i) {
+        const auto x = static_cast<std::int16_t>(28 + 35 * (i % 6));
+        const auto y = static_cast<std::int16_t>(12 + 6 * (i / 6));
+        b.set(203 + i, number(123, i, 0, {x, y, 35, 6}));
+    }
+    b.set(239, label(466, {28, 48, 50, 6}));
+    b.set(240, number(118, 0, 67, {80, 48, 30, 6}));
+    b.set(241, label(467, {112, 48, 24, 6}));
+    b.set(242, number(119, 0, 67, {138, 48, 40, 6}));
+
+    b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
+    b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 4));
+        const auto x = static_cast<std::int16_t>(i < 4 ? 28 : 134);
+        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, y, 100, 7})));
+    }
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
+                                        text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
+    }
+    b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 8}))));
+    b.set(258, onWindow(14, number(117, 0, 0, {2, 10, 66, 7})));
+    b.set(259, onWindow(14, number(122, 0, 0, {2, 17, 66, 7})));
+    b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
+}
+
+// 261-280 and 288-293: the two display pages; 281-286: the password box
+// and the protection page.
+constexpr void displayPages(Builder& b) {
+    const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
+    const std::array<std::int16_t, 4> measuredViews{44, 61, 44, 61};
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const auto y = static_cast<std::int16_t>(12 + 7 * i);
+        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
+        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
+    }
+    const std::array<std::int16_t, 6> switches{16, 20, 11, 3, 92, 102};
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
+    }
+    b.set(275, label(386, {194, 33, 20, 7}));
+    b.set(276, number(33, 0, 87, {60, 12, 150, 20}));
+    b.set(277, number(22, 0, 13, {60, 33, 80, 12}));
+    b.set(278, number(24, 0, 44, {150, 33, 60, 7}));
+    b.set(279, label(389, {150, 40, 40, 7}));
+    b.set(280, label(390, {28, 33, 30, 7}));
+    b.set(288, label(391, {28, 12, 30, 7}));
+    b.set(289, number(14, 0, 44, {60, 12, 60, 7}));
+    b.set(290, number(53, 0, 44, {60, 19, 60, 7}));
+    b.set(291, number(54, 0, 70, {60, 26, 40, 7}));
+    b.set(292, number(55, 0, 70, {60, 33, 40, 7}));
+    b.set(293, text(56, 0, 413, {110, 26, 50, 7}));
+
+    b.set(281, onWindow(24, number(245, 0, 1, {20, 22, 120, 9})));
+    b.set(282, onWindow(24, text(246, 0, 445, {4, 4, 150, 9})));
+    b.set(283, label(444, {28, 12, 100, 7}));
+    b.set(284, text(109, 0, 222, {130, 12, 30, 7}));
+    b.set(285, text(110, 0, 219, {130, 19, 30, 7}));
+    b.set(286, label(449, {28, 26, 150, 7}));
+}
+
+// 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
+// its pages (keys, message, reference, power, AUX, remote).
+constexpr void setUpPages(Builder& b) {
+    const std::array<std::int16_t, 10> switches{11, 16, 20, 100, 31, 32, 27, 167, 88, 90};
+    const std::array<std::int16_t, 10> switchBases{229, 229, 229, 229, 229, 229, 219, 219, 219, 219};
+    const std::array<std::size_t, 10> switchFields{294, 296, 298, 300, 302, 306, 308, 310, 314, 319};
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * (i % 5)), 40, 7}));
+    }
+    b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
+    b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
+    b.set(299, number(51, 0, 70, {150, 26, 40, 7}));
+    b.set(301, text(56, 0, 413, {150, 12, 50, 7}));
+    b.set(303, number(54, 0, 70, {150, 19, 40, 7}));
+    b.set(304, number(55, 0, 70, {150, 26, 40, 7}));
+    b.set(305, number(57, 0, 63, {150, 33, 40, 7}));
+    b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
+    b.set(309, number(191, 0, 56, {150, 19, 40, 7}));
+    b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
+    b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
+    b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
+    b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
+    b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
+    b.set(317, number(183, 0, 66, {150, 26, 40, 7}));
+    b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
+    b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
+    b.set(321, number(185, 0, 61, {150, 19, 50, 7}));
+    b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
+    b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
+
+    b.set(324, label(622, {28, 40, 60, 7}));
+    b.set(325, text(133, 0, 630, {90, 40, 30, 7}));
+    b.set(326, label(639, {124, 40, 60, 7}));
+    b.set(327, text(144, 0, 640, {186, 40, 50, 7}));
+    b.set(328, label(623, {28, 47, 60, 7}));
+    b.set(329, number(137, 0, 61, {90, 47, 30, 7}));
+    b.set(330, number(138, 0, 63, {124, 47, 50, 7}));
+
+    struct Choice {
+        std::int16_t parameter;
+        std::int16_t base;
+    };
+    constexpr std::array<Choice, 18> choices{{{125, 583}, {131, 593}, {132, 600}, {140, 612}, {141, 619},
+                                              {142, 219}, {143, 219}, {144, 640}, {133, 630}, {136, 632},
+                                              {139, 636}, {146, 354}, {147, 691}, {148, 713}, {149, 715},
+                                              {150, 717}, {151, 720}, {157, 723}}};
+    constexpr std::array<std::size_t, 18> choiceFields{331, 333, 334, 335, 336, 337, 338, 339, 340,
+                                                       341, 344, 346, 347, 348, 349, 350, 351, 356};
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
+        b.set(choiceFields[i], text(choices[i].parameter, 0, choices[i].base, {130, y, 100, 7}));
+    }
+    struct Value {
+        std::size_t field;
+        std::int16_t parameter;
+        std::int16_t view;
+    };
+    constexpr std::array<Value, 12> values{{{332, 128, 44}, {342, 137, 61}, {343, 138, 63}, {345, 145, 61},
+                                            {352, 152, 61}, {353, 153, 61}, {354, 154, 61}, {355, 156, 61},
+                                            {357, 158, 61}, {358, 159, 61}, {359, 160, 61}, {360, 161, 61}}};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
+        b.set(values[i].field, number(values[i].parameter, 0, values[i].view, {130, y, 100, 7}));
+    }
+}
+
+// 361-374: the keyboard-lock line and the remote screen.
+constexpr void remoteScreens(Builder& b) {
+    b.set(361, number(169, 0, 0, {100, 1, 138, 8}));
+    b.set(362, label(176, {2, 1, 40, 8}));
+    b.set(363, number(171, 0, 0, {2, 2, 236, 9}));
+    b.set(364, label(732, {2, 12, 100, 7}));
+    b.set(365, text(174, 0, 222, {104, 12, 60, 7}));
+    b.set(366, label(647, {2, 20, 70, 7}));
+    b.set(367, text(147, 0, 702, {74, 20, 60, 7}));
+    b.set(368, label(653, {2, 28, 70, 7}));
+    b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
+    b.set(370, label(656, {2, 36, 70, 7}));
+    b.set(371, number(158, 0, 61, {74, 36, 60, 7}));
+    b.set(372, number(159, 0, 61, {170, 36, 60, 7}));
+    b.set(373, label(655, {136, 36, 30, 7}));
+    b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
+}
+
+// 375-404: the items of the five choice lists. An item is inverse while the
+// list's parameter has its value.
+constexpr void choiceLists(Builder& b) {
+    for (std::int16_t v = 0; v < 12; ++v) {
+        const auto x = static_cast<std::int16_t>((v / 6) * 25);
+        const auto y = static_cast<std::int16_t>(1 + (v % 6) * 10);
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 25, 10})));
+    }
+    for (std::int16_t v = 0; v < 7; ++v) {
+        b.set(static_cast<std::size_t>(387 + v),
+              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {0, static_cast<std::int16_t>(1 + 8 * v), 42, 8})));
+    }
+    struct List {
+        std::size_t firstField;
+        std::int16_t title;
+        std::int16_t parameter;
+        std::int16_t firstItem;
+        std::int16_t items;
+    };
+    constexpr std::array<List, 3> lists{{{394, 218, 18, 222, 3}, {398, 227, 15, 229, 2}, {401, 231, 28, 235, 3}}};
+    for (const List& list : lists) {
+        b.set(list.firstField, label(list.title, {1, 1, 50, 7}));
+        for (std::int16_t v = 0; v < list.items; ++v) {
+            b.set(list.firstField + 1 + static_cast<std::size_t>(v),
+                  invertedAt(list.parameter, 0, v,
+                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 8 * v), 50, 8})));
+        }
+    }
+}
+
+// The text of each softkey's label (0: a label that changes with a
+// parameter, given below).
+constexpr std::array<std::int16_t, 105> kSoftkeyTexts{
+    0,   159, 160, 161, 162, 163, 108, 109, 110, 166,  // 0-9
+    165, 246, 245, 247, 248, 249, 238, 274, 266, 264,  // 10-19
+    265, 277, 278, 280, 246, 245, 247, 249, 293, 279,  // 20-29
+    299, 300, 301, 0,   0,   0,   0,   309, 339, 340,  // 30-39
+    239, 240, 241, 242, 243, 265, 244, 341, 343, 344,  // 40-49
+    345, 346, 347, 360, 361, 357, 358, 359, 426, 427,  // 50-59
+    411, 412, 0,   429, 431, 442, 443, 277, 278, 464,  // 60-69
+    465, 475, 476, 477, 478, 480, 479, 0,   529, 541,  // 70-79
+    542, 543, 544, 532, 481, 482, 483, 480, 408, 567,  // 80-89
+    568, 569, 570, 571, 572, 610, 611, 642, 629, 645,  // 90-99
+    726, 727, 728, 730, 731};                          // 100-104
+
+struct ToggleLabel {
+    std::size_t key;
+    std::int16_t parameter;
+    std::int16_t base;
+};
+// The labels that show which of two settings is on.
+constexpr std::array<ToggleLabel, 6> kToggleLabels{
+    {{33, 89, 304}, {34, 88, 302}, {35, 92, 310}, {36, 90, 306}, {62, 182, 404}, {77, 49, 519}}};
+
+constexpr StyleSet softkeyStyles(std::size_t key) {
+    if ((key >= 11 && key <= 13) || (key >= 24 && key <= 26)) return kGroupSoftkeySet;
+    if (key == 33 || key == 34) return kToggleSoftkeySet;
+    const bool marked = (key >= 1 && key <= 10) || (key >= 14 && key <= 23) || (key >= 27 && key <= 32) || key == 35 ||
+                        key == 36 || (key >= 40 && key <= 47);
+    return marked ? kMarkedSoftkeySet : kSoftkeySet;
+}
+
+// 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
+// 40 by 10.
+constexpr void softkeyLabels(Builder& b) {
+    for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
+        const Box box{static_cast<std::int16_t>(40 * ((key + 3) % 6)), 54, 40, 10};
+        FieldDefinition d = centredLabel(kSoftkeyTexts[key], box);
+        for (const ToggleLabel& toggle : kToggleLabels) {
+            if (toggle.key == key) d = text(toggle.parameter, 0, toggle.base, box);
+        }
+        d.textXOffset = 20;
+        d.styles = softkeyStyles(key);
+        b.set(404 + key, d);
+    }
+}
+
+// The numbers of the settings pages, which groupings select: inverse over
+// the value only under the cursor.
+constexpr std::array<std::size_t, 77> kSettingNumbers{
+    97,  98,  99,  100, 101, 102, 158, 160, 161, 169, 171, 174, 180, 181, 182, 183, 187, 190, 195, 196,
+    197, 299, 303, 304, 305, 309, 311, 313, 316, 317, 318, 321, 322, 323, 332, 342, 343, 345, 352, 353,
+    354, 355, 357, 358, 359, 360, 138, 139, 140, 141, 142, 143, 144, 110, 113, 124, 125, 127, 130, 132,
+    115, 117, 118, 119, 198, 199, 200, 201, 202, 261, 263, 265, 267, 289, 290, 291, 292};
+
+// Where a text starts: a text's first view code decides whether it is laid
+// out from the left, centred or right-aligned, and the field's text x
+// offset follows (from the left edge, the middle, or the right edge).
+std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
+    const std::string_view t = kScreenTexts[static_cast<std::size_t>(text)];
+    if (!t.starts_with("%[V") || t.size() < 4 || t[3] < '0' || t[3] > '9') return kLeftEdge;
+    int view = 0;
+    for (std::size_t i = 3; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) view = view * 10 + t[i] - '0';
+    constexpr std::array<int, 3> centredViews{1, 5, 10};
+    constexpr std::array<int, 7> right{2, 6, 7, 9, 11, 13, 15};
+    if (std::find(centredViews.begin(), centredViews.end(), view) != centredViews.end()) return static_cast<std::int16_t>(width / 2);
+    if (std::find(right.begin(), right.end(), view) != right.end()) return kRightEdge;
+    return kLeftEdge;
+}
+
+// The text that decides a field's layout: the label's text, the first text
+// of a text value, or the prefix of a number's view.
+std::int16_t layoutText(const FieldDefinition& d) {
+    if (d.textBase >= 0) return d.textBase;
+    if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
+    return kNoneValue;
+}
+
+FieldDefinitionTable makeDefinitions() {
     FieldDefinitionTable definitions{};
     definitions.fill(placeholder());
+    Builder b(definitions);
+    startUpScreen(b);
+    numberEntry(b);
+    strips(b);
+    displayBody(b);
+    b.set(47, ownWindow(12, 39, 10, styled(kBlinkingSet, centredLabel(176, {0, 0, 39, 10}))));
+    mainScreen(b);
+    scans(b);
+    memoryPages(b);
+    digitalScan(b);
+    configurationPages(b);
+    b.set(194, number(252, 0, 0, {100, 26, 100, 7}));
+    testPages(b);
+    displayPages(b);
+    b.set(287, number(246, 0, 61, {100, 26, 100, 7}));
+    setUpPages(b);
+    remoteScreens(b);
+    choiceLists(b);
+    softkeyLabels(b);
+    for (const std::size_t n : kSettingNumbers) definitions[n].styles = kTextSet;
+    // Field 1 keeps the offsets it was given.
+    for (std::size_t n = 2; n < screens::kFields; ++n) {
+        FieldDefinition& d = definitions[n];
+        const std::int16_t text = layoutText(d);
+        if (text >= 0) d.textXOffset = textXOffsetFor(text, d.width);
+    }
     return definitions;
 }
 

@@ -84,7 +84,9 @@ namespace StyleFlag {
 inline constexpr std::uint8_t imageBlinks = 0x01;
 inline constexpr std::uint8_t valueBlinks = 0x02;
 inline constexpr std::uint8_t inverseBlinks = 0x04;
+inline constexpr std::uint8_t patternFill = 0x08;
 inline constexpr std::uint8_t inverse = 0x10;
+inline constexpr std::uint8_t cross = 0x20;
 inline constexpr std::uint8_t frame = 0x40;
 inline constexpr std::uint8_t valueMark = 0x80;
 }  // namespace StyleFlag

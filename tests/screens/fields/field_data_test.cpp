@@ -1,0 +1,236 @@
+// The stored fields and styles: the counts and rows the front panel's
+// screens rely on, and that every field installs on the real parameters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "data/receiver/receiver_limit_table.h"
+#include "data/screens/field_definitions.h"
+#include "data/screens/screen_texts.h"
+#include "screens/fields/field.h"
+#include "tests/paramdb/screen_parameter_fixture.h"
+#include "tests/screens/fields/field_fixture.h"
+
+namespace screens {
+namespace field_data_checks {
+
+using romdata::kFieldDefinitions;
+using romdata::kFieldStyleTable;
+
+const FieldDefinition& field(std::size_t n) { return kFieldDefinitions[n]; }
+
+bool isValueField(const FieldDefinition& d) { return d.valueFlag == kValueField; }
+bool isNumeric(const FieldDefinition& d) {
+    return isValueField(d) && d.textBase == kNumberOnly && d.defaultNumericView >= 0;
+}
+bool isText(const FieldDefinition& d) { return isValueField(d) && d.textBase >= 148 && d.defaultNumericView == -6; }
+bool isNumericWithTextBase(const FieldDefinition& d) {
+    return isValueField(d) && d.textBase >= 0 && d.defaultNumericView >= 0;
+}
+bool isLabel(const FieldDefinition& d) { return !isValueField(d) && d.textBase >= 100 && d.textBase <= 733; }
+
+template <typename Predicate>
+std::size_t countFields(Predicate predicate) {
+    return static_cast<std::size_t>(std::count_if(kFieldDefinitions.begin(), kFieldDefinitions.end(), predicate));
+}
+
+using Set = std::array<std::uint16_t, kDisplayStyles>;
+
+TEST(StoredFields, KindsWindowsSelectParametersAndStyleSetsAreCountedAsTheScreensNeed) {
+    EXPECT_EQ(countFields(isNumeric), 189u);
+    EXPECT_EQ(countFields(isText), 109u);
+    EXPECT_EQ(countFields(isNumericWithTextBase), 1u);
+    EXPECT_EQ(countFields(isLabel), 209u);
+    EXPECT_EQ(countFields(hasOwnWindow), 34u);
+    EXPECT_EQ(countFields([](const FieldDefinition& d) { return d.selectParameter != -6; }), 77u);
+    EXPECT_EQ(countFields([](const FieldDefinition& d) { return selectKind(d) == 1 && selectSource(d) == kOwnElement; }),
+              76u);
+    EXPECT_EQ(countFields([](const FieldDefinition& d) { return selectKind(d) == 1 && selectSource(d) == kCachedValue; }),
+              1u);
+    std::map<Set, std::size_t> sets;
+    for (const FieldDefinition& d : kFieldDefinitions) ++sets[d.styles];
+    EXPECT_EQ(sets[(Set{0, 0, 0, 0, 6, 6})], 167u);
+    EXPECT_EQ(sets[(Set{0, 0, 0, 0, 4, 4})], 154u);
+    EXPECT_EQ(sets[(Set{0, 1, 2, 3, 4, 4})], 60u);
+    EXPECT_EQ(sets[(Set{0, 1, 2, 3, 4, 5})], 37u);
+    for (std::size_t n = 0; n < kFields; ++n) {
+        const FieldDefinition& d = field(n);
+        EXPECT_TRUE(d.opticParameter == -6 && opticKind(d) == 0 && d.scrollParameter == -6) << n;
+        EXPECT_EQ(d.scrollRecord, kNoScrolling) << n;
+        EXPECT_EQ(d.flags >> 6, 0) << n << ": no shortening";
+        EXPECT_EQ(blinkPhaseBit(d), 1) << n;
+        for (const std::uint16_t style : d.styles) EXPECT_LT(style, kFieldStyles) << n;
+    }
+}
+
+TEST(StoredFields, TheTellingRowsAreAsGiven) {
+    const FieldDefinition& f0 = field(0);
+    EXPECT_TRUE(f0.primaryParameter == -6 && f0.secondaryParameter == -6 && f0.selectParameter == -6);
+    EXPECT_EQ(f0.valueFlag, kValueField);
+    EXPECT_EQ(f0.textBase, -6);
+    EXPECT_EQ(f0.styles, (Set{0, 1, 2, 3, 4, 5}));
+
+    const FieldDefinition& f1 = field(1);
+    EXPECT_EQ(valueKind(f1), 1);
+    EXPECT_EQ(f1.primaryParameter, 106);
+    EXPECT_EQ(f1.elementIndex, 0);
+    EXPECT_EQ(f1.window, 0);
+    EXPECT_EQ((std::array{f1.x, f1.y, f1.width, f1.height}), (std::array<std::int16_t, 4>{110, 15, 100, 6}));
+    EXPECT_EQ(f1.defaultNumericView, 0);
+    EXPECT_EQ(f1.textBase, kNumberOnly);
+    EXPECT_EQ(f1.textYOffset, 6);
+    EXPECT_EQ(f1.textXOffset, 1);
+    EXPECT_EQ(f1.styles, (Set{0, 0, 0, 0, 4, 4}));
+
+    const FieldDefinition& f10 = field(10);
+    EXPECT_EQ(f10.primaryParameter, 8);
+    EXPECT_EQ(f10.textBase, 148);
+    EXPECT_EQ(f10.defaultNumericView, -6);
+    EXPECT_EQ(f10.textXOffset, -1);
+
+    const FieldDefinition& f32 = field(32);
+    EXPECT_TRUE(isLabel(f32));
+    EXPECT_TRUE(hasOwnWindow(f32));
+    EXPECT_EQ(f32.window, 8);
+    EXPECT_EQ(f32.width, 41);
+    EXPECT_EQ(f32.height, 10);
+    EXPECT_EQ(f32.textBase, 173);
+
+    const FieldDefinition& f38 = field(38);
+    EXPECT_TRUE(isLabel(f38));
+    EXPECT_EQ(f38.textBase, 100);
+    EXPECT_EQ(valueKind(f38), 0) << "its primary parameter is read, not watched";
+    EXPECT_EQ(f38.primaryParameter, 37);
+    EXPECT_EQ(f38.selectParameter, 38);
+    EXPECT_EQ(selectSource(f38), kCachedValue);
+    EXPECT_EQ(f38.styles, (Set{48, 49, 50, 51, 48, 48}));
+
+    const FieldDefinition& f114 = field(114);
+    EXPECT_EQ(valueKind(f114), 2);
+    EXPECT_EQ(f114.primaryParameter, 71);
+    EXPECT_EQ(f114.secondaryParameter, 72);
+    EXPECT_EQ(f114.defaultNumericView, 49);
+}
+
+TEST(StoredFields, TheStyleRowsAreAsGiven) {
+    for (std::size_t n = 0; n < kFieldStyles; ++n) {
+        const FieldStyle& s = kFieldStyleTable[n];
+        EXPECT_EQ(s.statusMask, 0xFF) << n;
+        EXPECT_EQ(s.statusMatch, 0) << n;
+        EXPECT_EQ(s.imageWriteMode, 12) << n;
+        EXPECT_EQ(s.numericView, -6) << n;
+        EXPECT_EQ(s.sequence, -6) << n;
+    }
+    for (std::size_t n = 0; n <= 3; ++n) {
+        const FieldStyle& s = kFieldStyleTable[n];
+        EXPECT_TRUE(s.flags == 0 && s.foreground == 1 && s.background == 0 && s.lineWidth == 1 && s.selectValue == 32767)
+            << n;
+    }
+    EXPECT_EQ(kFieldStyleTable[4].flags, StyleFlag::inverse);
+    EXPECT_EQ(kFieldStyleTable[4].lineWidth, 2);
+    EXPECT_EQ(kFieldStyleTable[6].flags, StyleFlag::inverse | StyleFlag::valueMark);
+    EXPECT_EQ(kFieldStyleTable[7].flags, StyleFlag::frame);
+    EXPECT_EQ(kFieldStyleTable[11].flags, StyleFlag::imageBlinks);
+    EXPECT_EQ(kFieldStyleTable[11].image, 11);
+    EXPECT_EQ(kFieldStyleTable[12].flags, StyleFlag::inverseBlinks);
+    EXPECT_EQ(kFieldStyleTable[47].flags, StyleFlag::inverseBlinks);
+    for (std::int16_t v = 0; v <= 24; ++v) {
+        const FieldStyle& s = kFieldStyleTable[static_cast<std::size_t>(16 + v)];
+        EXPECT_TRUE(s.flags == StyleFlag::inverse && s.lineWidth == 3 && s.selectValue == v) << v;
+    }
+    for (std::int16_t v = 0; v <= 5; ++v) {
+        const FieldStyle& s = kFieldStyleTable[static_cast<std::size_t>(41 + v)];
+        EXPECT_TRUE(s.flags == (StyleFlag::inverse | StyleFlag::valueMark) && s.lineWidth == 3 && s.selectValue == v)
+            << v;
+    }
+    const std::map<std::size_t, std::int16_t> middleRight{{5, 1}, {48, 6}, {49, 7}, {50, 8}, {51, 9}};
+    for (const auto& [n, image] : middleRight) {
+        EXPECT_EQ(kFieldStyleTable[n].image, image) << n;
+        EXPECT_EQ(imageAlignment(kFieldStyleTable[n]), 6) << n;
+    }
+    const std::array<std::int16_t, 9> bottomCentre{13, 13, 17, 19, 18, 3, 4, 5, 10};
+    for (std::size_t i = 0; i < bottomCentre.size(); ++i) {
+        const FieldStyle& s = kFieldStyleTable[52 + i];
+        EXPECT_TRUE(s.image == bottomCentre[i] && imageAlignment(s) == 8 && s.selectValue == -6) << 52 + i;
+    }
+}
+
+// The texts the table holds: 0 to 886 but for the numbers no screen uses.
+bool textExists(int number) {
+    static const std::set<int> absent{22, 146, 430, 451, 452, 453, 454, 455, 456, 457, 458, 459, 460, 461, 484};
+    return number >= 0 && number < static_cast<int>(romdata::kScreenTexts.size()) && !absent.contains(number);
+}
+
+TEST(StoredFields, EveryTextAFieldCanShowExists) {
+    for (std::size_t n = 1; n < kFields; ++n) {
+        const FieldDefinition& d = field(n);
+        if (isLabel(d)) {
+            EXPECT_TRUE(textExists(d.textBase)) << "field " << n << " text " << d.textBase;
+        }
+        if (!isText(d)) continue;
+        // The shown parameter: the secondary one when the primary names its element.
+        const std::int16_t shown = valueKind(d) >= 2 ? d.secondaryParameter : d.primaryParameter;
+        ASSERT_GE(shown, 0) << n;
+        if (shown >= paramdb::kFirstInterfaceParameter) {
+            EXPECT_TRUE(textExists(d.textBase)) << "field " << n;
+            continue;
+        }
+        const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
+        if (limits.rule == receiver::LimitRule::valueTypeRange) {
+            // An unbounded value: its first text at least.
+            EXPECT_TRUE(textExists(d.textBase)) << "field " << n;
+            continue;
+        }
+        for (std::int64_t v = limits.lower; v <= limits.upper; ++v) {
+            EXPECT_TRUE(textExists(static_cast<int>(d.textBase + v)))
+                << "field " << n << " parameter " << shown << " value " << v;
+        }
+    }
+}
+
+// Every definition passes the installation's validation on the real
+// parameters.
+class StoredFieldInstall : public paramdb::testing::ScreenParameterTest {};
+
+TEST_F(StoredFieldInstall, EveryStoredFieldInstalls) {
+    inFrameworkProcess([&] {
+        installAll();
+        field_useDefinitions(kFieldDefinitions);
+        ASSERT_EQ(field_init(kernel::kWholeModule, kernel::kNoArgument), 0);
+        EXPECT_EQ(field_install(kernel::kWholeModule, kernel::kNoArgument), 0);
+        for (Instance n = 0; n < static_cast<Instance>(kFields); ++n) EXPECT_TRUE(field_isInstalled(n)) << n;
+    });
+    EXPECT_TRUE(systemErrors.empty());
+}
+
+// Every stored field draws in its first style on the real modules: its
+// numeric view prints its parameter, its texts exist.
+class StoredFieldDrawing : public field_testing::FieldTest {};
+
+TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
+    table = kFieldDefinitions;
+    withFields([&] {
+        for (Instance n = 1; n < static_cast<Instance>(kFields); ++n) {
+            // The window a menu would have installed.
+            const FieldDefinition& d = kFieldDefinitions[static_cast<std::size_t>(n)];
+            const bool menusWindow = !hasOwnWindow(d) && d.window > 0;
+            if (menusWindow) {
+                ASSERT_EQ(graphics::window_install(d.window, kernel::kNoArgument), 0) << n;
+            }
+            ControlArgument construct{ControlCode::construct, -6, 0, {kernel::kNobodyAnswered, kernel::kNotAModule, -6, 0},
+                                      kDrawIntoWindow, 2, 6, -6, -1};
+            EXPECT_EQ(field_control(n, kernel::argumentOf(&construct)), 0) << "field " << n;
+            construct.code = ControlCode::destruct;
+            ASSERT_EQ(field_control(n, kernel::argumentOf(&construct)), 0) << "field " << n;
+            if (menusWindow) {
+                ASSERT_EQ(graphics::window_remove(d.window, kernel::kNoArgument), 0) << n;
+            }
+        }
+    });
+}
+
+}  // namespace field_data_checks
+}  // namespace screens
