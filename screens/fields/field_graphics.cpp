@@ -1,7 +1,9 @@
 #include "screens/fields/field_graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "data/screens/window_definitions.h"
 #include "graphics/draw/graphic_context.h"
@@ -103,6 +105,19 @@ std::size_t skipCode(std::string_view text, std::size_t at, PlainLine& line, boo
     return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// The text font as the Font module describes it.
+const graphics::FontInfo& textFont() {
+    static graphics::FontInfo font{};
+    if (font.glyphIndex == nullptr) graphics::font_info(kTextFont, argumentOf(&font));
+    return font;
+}
+
+// How far a character moves the pen in the text font.
+int advanceOf(char c) {
+    const graphics::FontInfo& font = textFont();
+    return graphics::font_glyphEntry(font, static_cast<std::uint8_t>(c)).width + font.spacing;
+}
+
 PlainLine plainLine(std::string_view text) {
     PlainLine line;
     bool viewSeen = false;
@@ -124,19 +139,19 @@ PlainLine plainLine(std::string_view text) {
         ++at;
     }
     for (std::size_t i = 0; i < line.length; ++i) {
-        line.width += graphics::font_glyph(static_cast<std::uint8_t>(line.characters[i])).width;
+        line.width += advanceOf(line.characters[i]);
     }
     return line;
 }
 
 Result placeLine(const PlainLine& line, std::int16_t x, std::int16_t y, Rect& extent) {
-    const graphics::FontMetrics* metrics = nullptr;
-    if (const Result r = graphics::font_metrics(kTextFont, metrics); r != kDone) return r;
+    const graphics::FontInfo& font = textFont();
+    if (font.glyphIndex == nullptr) return graphics::FontCode::notInstalled;
     int left = x;
     if (line.justify == Justify::centre) left -= line.width / 2;
     if (line.justify == Justify::right) left -= line.width;
-    extent = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(y - metrics->ascent),
-              static_cast<std::int16_t>(line.width), static_cast<std::int16_t>(metrics->height)};
+    extent = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(y - font.ascent),
+              static_cast<std::int16_t>(line.width), static_cast<std::int16_t>(font.height)};
     return kDone;
 }
 
@@ -277,20 +292,26 @@ Result drawString(std::int16_t context, std::string_view text, std::int16_t x, s
     int left = drawn.x + info.originX;
     std::size_t first = 0;
     std::size_t end = line.length;
-    const auto widthOf = [&](std::size_t i) { return graphics::font_glyph(static_cast<std::uint8_t>(line.characters[i])).width; };
+    const auto widthOf = [&](std::size_t i) { return advanceOf(line.characters[i]); };
     while (first < end && left < info.boundsX) left += widthOf(first++);
     int right = left;
     for (std::size_t i = first; i < end; ++i) right += widthOf(i);
     while (end > first && right > info.boundsX + info.boundsWidth) right -= widthOf(--end);
     if (first == end) return kDone;
-    const graphics::TextSegment segment{{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                         static_cast<std::int16_t>(right - left), drawn.height},
-                                        kTextFont,
-                                        kCopyWrite,
-                                        1,
-                                        0,
-                                        std::string_view(line.characters.data() + first, end - first)};
-    return graphics::graphic_textOut(context, std::span(&segment, 1));
+    std::array<char, std::tuple_size_v<decltype(line.characters)> + 1> characters{};
+    std::copy(line.characters.begin() + static_cast<std::ptrdiff_t>(first),
+              line.characters.begin() + static_cast<std::ptrdiff_t>(end), characters.begin());
+    input::TextViewRecord view{};
+    view.font = kTextFont;
+    view.writeMode = kCopyWrite;
+    view.flags = graphics::TextStyle::proportional;
+    view.foreground = 1;
+    view.background = 0;
+    const graphics::ScreenRect area{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                                    static_cast<std::int16_t>(right - left), drawn.height};
+    const graphics::TextSegment segment{area, view, characters.data()};
+    graphics::TextOutRecord record{area, &segment, 1, 1};
+    return graphics::graphic_textOut(context, argumentOf(&record));
 }
 
 Result copyScreenText(std::int16_t text, char* buffer, std::uint16_t capacity, std::uint16_t& length) {
@@ -327,10 +348,8 @@ Result cursorPrepare(std::int16_t cursor, std::string_view text, std::int16_t x,
     if (const Result r = placeLine(line, x, y, extent); r != kDone) return r;
     const std::size_t before = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(index, 0)), line.length);
     int at = extent.x;
-    for (std::size_t i = 0; i < before; ++i) at += graphics::font_glyph(static_cast<std::uint8_t>(line.characters[i])).width;
-    const std::int16_t cell = before < line.length
-                                  ? graphics::font_glyph(static_cast<std::uint8_t>(line.characters[before])).width
-                                  : graphics::font_glyph(static_cast<std::uint8_t>(' ')).width;
+    for (std::size_t i = 0; i < before; ++i) at += advanceOf(line.characters[i]);
+    const auto cell = static_cast<std::int16_t>(advanceOf(before < line.length ? line.characters[before] : ' '));
     const auto cx = static_cast<std::int16_t>(at);
     if (shape == 1) {
         c.rect = {static_cast<std::int16_t>(cx - 1), extent.y, 1, extent.height};

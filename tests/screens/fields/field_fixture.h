@@ -32,6 +32,7 @@
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "platform/board/simulated_board.h"
+#include "input/views/textview.h"
 #include "screens/fields/field.h"
 #include "screens/screen_modules.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
@@ -48,10 +49,15 @@ using kernel::Result;
 // blocks.
 inline constexpr std::array<std::uint8_t, 3> kBlockBits{0xF0, 0xF0, 0xF0};
 inline constexpr std::array<std::uint8_t, 2> kSmallBits{0xC0, 0xC0};
+inline graphics::ImageDefinition blockImage(std::uint16_t width, std::uint16_t height, const std::uint8_t* bits) {
+    graphics::ImageDefinition image{width, height, 0, 1, 1, 1, height, {}, bits};
+    image.planeEntries[0] = graphics::ImagePlane{0, 1, 0, height, graphics::PlaneContent::data};
+    return image;
+}
 inline const std::array<graphics::ImageDefinition, graphics::kMostImages> kTestImages = [] {
     std::array<graphics::ImageDefinition, graphics::kMostImages> images{};
-    images.fill({4, 3, 1, 1, kBlockBits.data()});
-    images[1] = {2, 2, 1, 1, kSmallBits.data()};
+    images.fill(blockImage(4, 3, kBlockBits.data()));
+    images[1] = blockImage(2, 2, kSmallBits.data());
     return images;
 }();
 
@@ -97,6 +103,7 @@ protected:
         graphics::registerGraphicsModules();
         kernel::registerModule(input::kTextModule, &input::textDescriptor);
         kernel::registerModule(input::kNumviewModule, &input::numviewDescriptor);
+        kernel::registerModule(input::kTextviewModule, &input::textviewDescriptor);
         registerScreenModules();
         graphics::image_useDefinitions(kTestImages);
         table.fill(placeholderField());
@@ -104,6 +111,7 @@ protected:
 
     void TearDown() override {
         kernel::registerModule(input::kNumviewModule, nullptr);
+        kernel::registerModule(input::kTextviewModule, nullptr);
         field_useDefinitions(romdata::kFieldDefinitions);
         graphics::image_useDefinitions({});
         ScreenParameterTest::TearDown();
@@ -141,7 +149,8 @@ protected:
         ASSERT_EQ(paramdb::parameter_reload(kWholeModule, kNoArgument), 0);
         for (const kernel::Method step : {dispvga4_initDriver, bitmap_init, colour_init, sheet_init, window_init,
                                           graphic_init, image_init, typograph_init, font_init, bar_init,
-                                          dispvga4_installDriver, colour_install, font_install, image_install,
+                                          input::textview_init, dispvga4_installDriver, colour_install,
+                                          font_install, image_install, input::textview_install,
                                           typograph_loadDefaults}) {
             ASSERT_EQ(step(kWholeModule, kNoArgument), 0);
         }
