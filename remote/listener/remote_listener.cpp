@@ -11,7 +11,6 @@
 #include "remote/session/serial_session.h"
 #include "remote/session/session_reader.h"
 #include "remote/status/status_signals.h"
-#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace remote {
 
@@ -48,7 +47,6 @@ void endPart(Part*& part) {
 CRemoteListener::CRemoteListener() { parser_.Init(); }
 
 CRemoteListener::~CRemoteListener() {
-    releaseStagingBuffers();
     if (session_ != nullptr) {
         session_->Close();
         receiver::CGeneric::Detach(&statusPart_);
@@ -88,7 +86,6 @@ void CRemoteListener::Start() {
     statusPart_.Attach(output);
     receiver::CGeneric::StartProcess(kReaderStack, kReaderPriority, reader_, nullptr);
     session_->SetTraceElementCounts();
-    makeStagingBuffers();
     primeStatus();
 }
 
@@ -161,7 +158,7 @@ void CSerialRemoteListener::ReleaseSession() { CDefaultListener::ReleaseSession(
 
 void InstallRemoteControlLinks() {
     receiver::SetRemoteControlLinks(
-        {CreateRemoteSession, CreateUdpTraceSender, romdata::kScpiEnumerations[kDemodulationEnumeration]});
+        {CreateRemoteSession, nullptr, romdata::kScpiEnumerations[kDemodulationEnumeration]});
 }
 
 }  // namespace remote
