@@ -1,5 +1,5 @@
 // The build's font and image tables: the art of the fonts and images is
-// checked as it is made into tables, and the specimen draws all of it.
+// checked as it is made into tables, and the type pages draw all of it.
 
 #include <gtest/gtest.h>
 
@@ -83,10 +83,10 @@ TEST_F(ScreenArtTest, AGlyphOfAnotherHeightAndAnImageOfAnotherSizeAreRefused) {
     EXPECT_NE(run.errors.find("image 14: has another width than it claims"), std::string::npos) << run.errors;
 }
 
-TEST(SpecimenTest, EveryFontPageAndBothImagePagesAreWritten) {
-    const test_support::TemporaryFolder folder("specimen_test");
+TEST(TypePagesTest, EveryFontPageAndBothImagePagesAreWritten) {
+    const test_support::TemporaryFolder folder("type_pages_test");
     test_support::ChildProgram::Start start;
-    start.arguments = {SPECIMEN_PROGRAM, folder.path().string()};
+    start.arguments = {TYPEPAGES_PROGRAM, folder.path().string()};
     start.errors = folder.path() / "errors.txt";
     test_support::ChildProgram program(start);
     EXPECT_EQ(program.wait(), test_support::exited(0)) << test_support::readText(folder.path() / "errors.txt");

@@ -1,11 +1,11 @@
-// specimen: draws every code of the nine built-in fonts and the 20
+// typepages: draws every code of the nine built-in fonts and the 20
 // built-in images on the simulated display, through the same calls the
 // firmware makes (Font - GetCharacter by way of Graphic - PutCharacter,
 // Typograph - textOut, Graphic - PutImage, Window - Update), and writes each
 // display page as it appears on the panel, as PNG files, so that a person
 // can check the artwork.
 //
-//   specimen [FOLDER]      writes FOLDER/specimen-NN.png (default: .)
+//   typepages [FOLDER]      writes FOLDER/typepage-NN.png (default: .)
 
 #include <cstdio>
 #include <exception>
@@ -108,7 +108,7 @@ public:
         rasterCall(whole);
         check(window_update(0, kNoArgument), "Window - Update");
         char name[32];
-        std::snprintf(name, sizeof name, "specimen-%02d.png", ++written_);
+        std::snprintf(name, sizeof name, "typepage-%02d.png", ++written_);
         const std::filesystem::path path = folder_ / name;
         bootmon::write_png_file(path, programs::panelPicture(modules::SnapshotLcdFrame().picture, controller_.panel()));
         std::printf("%s\n", path.c_str());
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         for (int font = 0; font < kFonts; ++font) fontPages(pages, font);
         imagePages(pages);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "specimen: %s\n", failure.what());
+        std::fprintf(stderr, "typepages: %s\n", failure.what());
         return 1;
     }
     return 0;
