@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "application/app/receiver_app.h"
+#include "bench/quiet_output.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "modules/analog/frontend1_module.h"
@@ -29,6 +30,7 @@
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/system/in_receiver_loop.h"
 
 namespace {
 
@@ -38,46 +40,7 @@ constexpr std::uint32_t kSteps = 200;
 
 using Clock = std::chrono::steady_clock;
 
-// Runs work in the receiver's process and waits for it.
-class InReceiver final : public receiver::CGeneric {
-public:
-    static void run(std::function<void()> work) {
-        InReceiver probe(std::move(work));
-        probe.Attach(receiver::TheDevice().OwnerProcess());
-        auto* message = receiver::NewMessage<receiver::CGenericMessage>(1);
-        probe.Call(message);
-        receiver::DeleteMessage(message);
-        Detach(&probe);
-    }
-    std::int32_t HandleSignal(receiver::CGenericMessage*) override {
-        work_();
-        return 0;
-    }
-
-private:
-    explicit InReceiver(std::function<void()> work) : work_(std::move(work)) {}
-    std::function<void()> work_;
-};
-
-class QuietOutput {
-public:
-    QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        ::dup2(nothing, STDOUT_FILENO);
-        ::close(nothing);
-    }
-    ~QuietOutput() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    int saved_;
-};
+using InReceiver = programs::testing::InReceiverLoop;
 
 // One cycle of kSteps steps, from INITiate to the scan's stop.
 double scanSeconds() {

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "application/app/receiver_app.h"
+#include "bench/quiet_output.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "modules/board/board_startup.h"
@@ -55,27 +56,6 @@ void bootToRunning(const std::filesystem::path& nvramPath) {
     ose::start(watcher);
     kernel.run();
 }
-
-// What the firmware tells its operator goes nowhere while it boots.
-class QuietOutput {
-public:
-    QuietOutput() : saved_(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        ::dup2(nothing, STDOUT_FILENO);
-        ::close(nothing);
-    }
-    ~QuietOutput() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    int saved_;
-};
 
 void BootToRunning(benchmark::State& state) {
     const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "receiver_startup_bench.nvram";
