@@ -77,6 +77,7 @@ std::int32_t CDevice::RemoveSession(std::int32_t slot) {
     CReceiverListener*& entry = table.slots[static_cast<std::size_t>(slot)];
     if (entry == nullptr) return kNoSlot;
     CReceiverListener* session = entry;
+    session->EndSession();
     entry = nullptr;
     if (slot == table.used - 1) {
         table.used = slot;

@@ -246,6 +246,11 @@ public:
     virtual void SetOwner(std::uintptr_t owner);
     std::uintptr_t Owner() const { return owner_; }
 
+    // Ends the listener's session before it is deleted. It may wait for
+    // the session's own process, so it is never left to the destructor: a
+    // process killed while it waits unwinds from here.
+    virtual void EndSession() {}
+
 #define RECEIVER_LISTENER_DECLARE_PURE(Return, Name, Arguments) virtual Return Name Arguments = 0;
     RECEIVER_LISTENER_OPERATIONS(RECEIVER_LISTENER_DECLARE_PURE)
 #undef RECEIVER_LISTENER_DECLARE_PURE

@@ -46,11 +46,15 @@ void endPart(Part*& part) {
 
 CRemoteListener::CRemoteListener() { parser_.Init(); }
 
+void CRemoteListener::EndSession() {
+    if (session_ == nullptr || sessionEnded_) return;
+    session_->Close();
+    receiver::CGeneric::Detach(&statusPart_);
+    sessionEnded_ = true;
+}
+
 CRemoteListener::~CRemoteListener() {
-    if (session_ != nullptr) {
-        session_->Close();
-        receiver::CGeneric::Detach(&statusPart_);
-    }
+    EndSession();
     endPart(session_);
     endPart(reader_);
     if (connection_ != net::kNoSocket) {

@@ -31,6 +31,7 @@ class CRemoteListener : public CDefaultListener {
 public:
     CRemoteListener();
     ~CRemoteListener() override;
+    void EndSession() override;
 
     // Arguments: the socket, the peer's address and port.
     void Init(receiver::CDevice& device, std::int32_t slot, const std::array<std::uint32_t, 6>& arguments) override;
@@ -64,6 +65,7 @@ private:
 
     CSessionReader* reader_ = nullptr;
     CLanSession* session_ = nullptr;
+    bool sessionEnded_ = false;
     CScpiParser parser_;
     CScpiStatus statusPart_;
     CCommandExecutor executor_;
