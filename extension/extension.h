@@ -41,6 +41,7 @@ enum : Result {
     unknownEvent = 13909,
     noEventProcess = 13910,       // no process takes the events: the message is dropped
     noOperation = 13911,          // a slot whose operation is not built yet
+    badControl = 13902,           // a control byte other than 0 and 1
 };
 }
 
@@ -64,6 +65,18 @@ Result extension_registerRuleDrains(Instance instance, Argument argument);
 // Instance -4 and an input::KeyEvent: the event goes to the key automata
 // (automat_input); any other instance does nothing.
 Result extension_inputKey(Instance instance, Argument argument);
+
+// Called by menu task lists with the menu's ControlArgument (control 0 as
+// the menu builds the screen, 1 as it takes it down).
+// Instance: the remote-screen code; starts the sequence that draws it.
+Result extension_drawRemoteControl(Instance instance, Argument argument);
+// Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
+Result extension_setParActualState(Instance instance, Argument argument);
+Result extension_controlMeasureMode(Instance instance, Argument argument);
+// The slots of the editor and knob sessions and the panorama (13, 19, 20,
+// 23, 27, 35, 36, 42, 49) until those are built: they answer done and do
+// nothing.
+Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key
 // automata take it; nullptr: none.

@@ -21,7 +21,7 @@ Result init(Instance instance, Argument argument) {
     return kDone;
 }
 
-constexpr auto barSlots = methodSlots<23>(bar_error, {{0, bar_init}});
+constexpr auto barSlots = methodSlots<23>(bar_error, {{0, bar_init}, {15, bar_control}});
 
 }  // namespace
 
@@ -30,6 +30,10 @@ const ModuleDescriptor barDescriptor = describeModule(kModuleKind, kAllMethodsLo
 Result bar_init(Instance instance, Argument argument) {
     return report(init(instance, argument), kInitName, instance, argument);
 }
+
+// Stand-in until the bars are drawn: a menu that names a bar builds
+// without it.
+Result bar_control(Instance, Argument) { return kDone; }
 
 Result bar_error(Instance instance, Argument argument) {
     return report(Code::noOperation, kErrorName, instance, argument);

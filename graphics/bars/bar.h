@@ -26,6 +26,8 @@ enum : Result {
 
 Result bar_init(Instance instance, Argument argument);
 Result bar_error(Instance instance, Argument argument);
+// Argument: a menu's ControlArgument. Answers done without drawing yet.
+Result bar_control(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor barDescriptor;
 

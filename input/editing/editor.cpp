@@ -123,7 +123,8 @@ Result install(Instance instance) {
     return installEditor(number);
 }
 
-constexpr auto editorSlots = methodSlots<20>(editor_error, {{0, editor_init}, {1, editor_install}});
+constexpr auto editorSlots =
+    methodSlots<20>(editor_error, {{0, editor_init}, {1, editor_install}, {6, editor_control}});
 
 }  // namespace
 
@@ -136,6 +137,10 @@ Result editor_init(Instance instance, Argument argument) {
 Result editor_install(Instance instance, Argument argument) {
     return report(install(instance), kInstallName, instance, argument);
 }
+
+// Stand-in until the editor sessions are built: a menu that names an
+// editor builds without its session.
+Result editor_control(Instance, Argument) { return kDone; }
 
 // Reported with instance -6, whatever the caller gave.
 Result editor_error(Instance, Argument argument) {

@@ -34,6 +34,8 @@ kernel::Result editor_init(kernel::Instance instance, kernel::Argument argument)
 // Instance: an editor 0 to 34, or -2 for every editor not yet installed.
 kernel::Result editor_install(kernel::Instance instance, kernel::Argument argument);
 kernel::Result editor_error(kernel::Instance instance, kernel::Argument argument);
+// Argument: a menu's ControlArgument. Answers done without a session yet.
+kernel::Result editor_control(kernel::Instance instance, kernel::Argument argument);
 
 extern const kernel::ModuleDescriptor editorDescriptor;
 

@@ -50,6 +50,8 @@ enum : Result {
 
 Result grouping_init(Instance instance, Argument argument);
 Result grouping_install(Instance instance, Argument argument);
+// Argument: a ControlArgument. Answers done without building the grouping yet.
+Result grouping_control(Instance instance, Argument argument);
 Result grouping_error(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor groupingDescriptor;

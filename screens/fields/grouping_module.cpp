@@ -126,11 +126,16 @@ Result init(Instance instance, Argument argument) {
 constexpr auto groupingSlots = methodSlots<kGroupingSlots>(grouping_error, {
     {0, grouping_init},
     {1, grouping_install},
+    {6, grouping_control},
 });
 
 }  // namespace
 
 const ModuleDescriptor groupingDescriptor = describeModule(kModuleKind, kAllMethodsLocked, groupingSlots);
+
+// Stand-in until the groupings' jobs are built: a menu that names a
+// grouping builds without it.
+Result grouping_control(Instance, Argument) { return kDone; }
 
 Result grouping_init(Instance instance, Argument argument) {
     return report(init(instance, argument), kInitName, instance, argument);

@@ -1,26 +1,18 @@
 #pragma once
-// Menu (module 29): builds the screens of the front panel. Every change of
-// screen is an order: the navigation methods and the module's parameter
-// actions put orders into a ring of 50, and the module executes one order at
-// a time, holding key input back (dispatcher association 3) from the start
-// of an order to its end. An order's work runs later, as a continuation call
-// that the module posts to queue 6; when it is done the order's caller is
-// answered (answer kind 10) and the next order starts.
-//
-// What is built so far is what the start-up of the front panel needs: Init,
-// Install (menu states and the actions on screen parameters 0 and 7), the
-// GoTo and ControlOrder navigation methods, the actions that turn a new menu
-// state (screen parameter 0, element 1) or a write of PAR_GOTO_MENU into a
-// go-to order, and the order ring. A done order makes its target menu the
-// current menu: a full-screen or overlay menu joins the current chain on top
-// (one already in the chain stays where it is), a pop-up menu is marked
-// constructed. Not built yet: building a menu's screen from its task list
-// (windows, key pages, construct macros and the screen objects), taking
-// menus down (the unwinding of order kinds other than push) and building the
-// missing ancestors of a go-to order's target first, the hand-over
-// of screen parameter 0 to the receiver before an order runs, Sync orders,
-// remote hand-over and the other navigation methods, whose slots answer 3913
-// like the module's error slots.
+// Menu (module 29): builds the screens of the front panel. A menu is a whole
+// screen or a part of one; the menus that are up form the current chain.
+// Nothing changes a screen directly: every change is an order. The
+// navigation methods and the module's parameter actions put orders into a
+// ring of 50, and the module executes one order at a time, holding key input
+// back (dispatcher association 3) from the start of an order to its end.
+// An order becomes a task list of menus (first those to take down, then
+// those to build); each menu's task runs its stored task list, calling its
+// objects (fields, groupings, softkeys, bars, editors, sub-menus and
+// methods of the Extension) in steps that go on through queue 6 and the
+// objects' answers. Conditional objects follow their parameters while their
+// menu is up. The module keeps element 0 of PAR_MENU_SELECTION in step with
+// the menu it builds and follows element 1, the receiver's menu state, and
+// every write of PAR_GOTO_MENU.
 
 #include <cstdint>
 
@@ -36,40 +28,88 @@ using kernel::Result;
 
 inline constexpr std::uint8_t kMenuModule = 29;
 inline constexpr std::uint8_t kMenuDoTaskConstruct = 30;
+inline constexpr std::uint8_t kMenuDoTaskDestruct = 31;
+inline constexpr std::uint8_t kMenuDoTaskUpdate = 32;
 inline constexpr Instance kMenuContinuationQueue = 6;
 inline constexpr std::size_t kMenuOrders = 50;
 
 namespace MenuCode {
 enum : Result {
     installInstance = 3900,
+    objectGoesOnLater = 3902,
+    badConstructStep = 3904,
+    destructAnswerKind = 3905,
+    badDestructStep = 3907,
     noTaskList = 3909,
     ringFull = 3911,
     unknownKind = 3912,
     noSuchMethod = 3913,
     notInitialised = 3914,
     menuRange = 3915,
+    notInstalled = 3916,
+    noArgument = 3917,
+    badSync = 3918,
+    noDecision = 3919,
+    constructAnswerKind = 3920,
     outOfTable = 10907,
 };
 }
 
-// Order kinds.
+// Order kinds; an order kind of 0 or more unwinds down to that menu.
 namespace MenuOrderKind {
 inline constexpr std::int16_t push = -6;
+inline constexpr std::int16_t clear = -20;
+inline constexpr std::int16_t toFullScreenInclusive = -22;
+inline constexpr std::int16_t toFullScreen = -23;
+inline constexpr std::int16_t up = -24;
+inline constexpr std::int16_t toBottom = -26;
 inline constexpr std::int16_t goTo = -27;
+inline constexpr std::int16_t sync = -28;
+inline constexpr std::int16_t reevaluate = -29;
+inline constexpr std::int16_t upTwo = -30;
+inline constexpr std::int16_t upThree = -31;
 }  // namespace MenuOrderKind
 
 Result menu_init(Instance instance, Argument argument);
 Result menu_install(Instance instance, Argument argument);
+Result menu_remove(Instance instance, Argument argument);
 Result menu_error(Instance instance, Argument argument);
-// Instance: the menu to build; argument: a 21-byte OperationArgument or -1.
+// A menu as an object of another menu's task list: a ControlArgument.
+Result menu_control(Instance instance, Argument argument);
+// The navigation methods: instance as their table says; argument a 21-byte
+// OperationArgument or -1.
 Result menu_controlOrder(Instance instance, Argument argument);
-// Instance: the menu to go to; argument: a 21-byte OperationArgument or -1.
+Result menu_stopSession(Instance instance, Argument argument);
 Result menu_goTo(Instance instance, Argument argument);
-// The continuation of the executing order, posted to queue 6.
+Result menu_clearAndGoTo(Instance instance, Argument argument);
+Result menu_up(Instance instance, Argument argument);
+Result menu_home(Instance instance, Argument argument);
+Result menu_sync(Instance instance, Argument argument);
+// Argument: the address of an i16 (9999 hands the panel over), or -1.
+Result menu_remote(Instance instance, Argument argument);
+Result menu_local(Instance instance, Argument argument);
+// Argument: the address of an i16 display state.
+Result menu_changeDisplayState(Instance instance, Argument argument);
+// Argument: a SessionEnd record.
+Result menu_registerTermination(Instance instance, Argument argument);
+// The step functions: argument -1 or the address of an AnswerRecord.
 Result menu_doTaskConstruct(Instance instance, Argument argument);
-// Parameter actions on screen parameters 0 and 7 (instance -4).
+Result menu_doTaskDestruct(Instance instance, Argument argument);
+Result menu_doTaskUpdate(Instance instance, Argument argument);
+// Parameter actions: on screen parameter 0 (instance -4, and the target
+// menu of an order that waits for the state), on screen parameter 7, and
+// on the condition parameters of a menu that is up (instance the menu).
 Result menu_stateAction(Instance instance, Argument argument);
+Result menu_queryAction(Instance instance, Argument argument);
 Result menu_userbaseAction(Instance instance, Argument argument);
+Result menu_objectAction(Instance instance, Argument argument);
+
+// The object whose session ended, as menu_registerTermination takes it.
+struct SessionEnd {
+    std::uint8_t module;
+    std::int16_t instance;
+    std::uint8_t method;
+};
 
 extern const kernel::ModuleDescriptor menuDescriptor;
 
@@ -78,5 +118,10 @@ std::int16_t menu_currentMenu();
 std::int16_t menu_previousMenu(Instance menu);
 std::uint32_t menu_constructionState(Instance menu);
 bool menu_isIdle();
+std::uint32_t menu_remoteState();
+// Whether the object of entry `entry` of the menu's task list is on the
+// screen (constructed) and whether it belongs there.
+bool menu_objectConstructed(Instance menu, std::size_t entry);
+bool menu_objectEnabled(Instance menu, std::size_t entry);
 
 }  // namespace screens

@@ -1,38 +1,100 @@
 #pragma once
-// The Menu module's RAM and the order ring's operations, shared by the
-// files of the module.
+// The Menu module's RAM and the operations its files share: the order ring
+// (menu_orders.cpp), the task lists and their conditions
+// (menu_task_lists.cpp), the construction steps (menu_steps.cpp) and the
+// navigation methods (menu_navigation.cpp).
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "kernel/core/framework_call.h"
+#include "kernel/core/memory_blocks.h"
 #include "screens/navigation/menu.h"
+#include "screens/screen_object.h"
 
 namespace screens::detail {
 
 // Construction states of a menu: the last task completed on it.
-inline constexpr std::uint32_t kConstructed = 1;
-inline constexpr std::uint32_t kDestructed = 4;
+namespace Construction {
+enum : std::uint32_t { constructed = 1, shown = 2, online = 3, destructed = 4, hidden = 5, offline = 6 };
+}
+
+// Task kinds of a menu task (and of an order).
+namespace Task {
+enum : std::uint32_t {
+    construct = 1,
+    show = 2,
+    online = 3,
+    destruct = 4,
+    hide = 5,
+    offline = 6,
+    update = 7,
+    constructWithAncestors = 8,
+};
+}
 
 // Steps of a menu.
-inline constexpr std::uint32_t kStepInitialised = 1;
-inline constexpr std::uint32_t kStepIdle = 2;
+namespace Step {
+enum : std::uint32_t {
+    initialised = 1,
+    idle = 2,
+    constructStart = 3,
+    constructMacro = 6,
+    constructPass = 8,
+    destructPass = 9,
+    destructAnswered = 10,
+    destructComplete = 7,
+};
+}
 
-// Task kinds of an order.
-inline constexpr std::uint32_t kConstruct = 1;
-inline constexpr std::uint32_t kConstructWithAncestors = 8;
+// Object states of a task entry.
+namespace ObjectState {
+enum : std::uint32_t { offline = 0, constructed = 2, notConstructed = 3 };
+}
+
+// Insertion modes of menu_addTaskList.
+namespace Insert {
+enum : std::uint32_t { append = 0, beforeCursor = 1, beforeCursorFromAnchor = 2, nextToRun = 3, duringObjectCall = 4 };
+}
+
+// Modes of menu_doTask.
+namespace RunMode {
+enum : std::uint32_t { finished = 0, resume = 1, restart = 2, release = 3 };
+}
 
 inline constexpr std::int16_t kMenuReady = -1;
 inline constexpr std::int16_t kMenuInstalled = -1;
 inline constexpr std::int16_t kRingEmpty = -6;
+inline constexpr std::uint32_t kNoSavedPosition = 0xFFFFFFFF;
+
+inline constexpr std::uint8_t kConditionResult = 0x80;
+inline constexpr std::uint8_t kActionRegistered = 0x40;
+
+struct MenuTaskState {
+    std::uint8_t flags;  // kConditionResult, kActionRegistered
+    std::uint32_t objectState;
+    std::uint32_t enabled;
+};
+
+struct TaskNode {
+    std::int16_t previousTask;  // -6 none
+    std::int16_t nextTask;
+    std::uint32_t taskArgument;
+    std::uint32_t taskKind;
+};
 
 struct MenuState {
     std::uint32_t construction;
     std::int16_t installMark;
     std::uint32_t step;
+    std::uint16_t objectCursor;
     std::int16_t previousMenu;  // the menu below in the current chain; -6 none
     std::int16_t nextMenu;      // the menu above; -6 none
-    kernel::AnswerAddress answerAddress;  // of the order that last went to this menu
+    TaskNode task;
+    kernel::AnswerAddress answerAddress;  // of the go-to order that last built this menu
+    std::uint32_t savedPosition;          // of its key page; kNoSavedPosition none
+    std::uint8_t keyPageActive;
 };
 
 struct MenuOrder {
@@ -43,32 +105,106 @@ struct MenuOrder {
     std::uint32_t taskKind;
 };
 
+struct MenuTaskRequest {
+    kernel::AnswerAddress answerAddress;
+    std::int16_t menu;
+    std::int16_t orderKind;
+    std::uint32_t taskArgument;
+    std::uint32_t taskKind;
+    std::uint32_t insertion;
+};
+
+// The remote hand-over.
+namespace Remote {
+enum : std::uint32_t { local = 0, remote = 1, remoteFollowing = 2 };
+}
+
 struct MenuModule {
     std::int16_t ready;  // kMenuReady after Init
-    std::int16_t stateValue;    // the last known element 1 of screen parameter 0
+    std::uint32_t remoteState;
+    std::int16_t requestedState;
+    std::int16_t stateValue;  // the last known element 1 of screen parameter 0
     std::int16_t displayState;
-    std::int16_t currentMenu;      // the top of the current chain; -6 none
+    std::int16_t currentMenu;  // the top of the current chain; -6 none
     std::int16_t lastCurrentMenu;
     std::int16_t firstMenu;
-    bool idle;  // no order executes
+    std::int16_t taskFirst;
+    std::int16_t taskCursor;
+    std::int16_t taskAnchor;
+    std::int16_t runningTask;  // the menu whose task runs; -6 none
+    bool idle;                 // no order executes
     std::int16_t writeIndex;
     std::int16_t readIndex;  // kRingEmpty: no order
     std::array<MenuOrder, kMenuOrders> orders;
+    bool objectCall;   // a pass is calling an object
+    bool nestedOrder;  // an order arrived during that call
+    kernel::AnswerRecord answer;
+    ControlArgument constructArgument;
+    ControlArgument destructArgument;
     std::array<MenuState, kMenus> menus;
+    std::array<MenuTaskState, kMenuTaskStates> taskStates;
+    // Menu entry depth and the first failure of the executing order inside
+    // it (an order that fails is finished when the outermost entry returns).
+    int entryDepth;
+    kernel::Result orderFailure;
 };
 
 MenuModule& menuModule();
 
 inline bool isMenu(std::int16_t number) { return number >= 0 && number < static_cast<std::int16_t>(kMenus); }
 inline MenuState& menuState(std::int16_t menu) { return menuModule().menus[static_cast<std::size_t>(menu)]; }
+const MenuDefinition& definitionOf(std::int16_t menu);
+inline bool isReady() { return menuModule().ready == kMenuReady; }
+inline bool isPopUp(std::int16_t menu) { return definitionOf(menu).kind == MenuKind::popUp; }
+bool isInChain(std::int16_t menu);
+// The menu of a menu state; -6 for a value without a menu.
+std::int16_t menuOfState(std::int16_t state);
+
+// A menu's stored task list and its task states.
+std::span<const MenuTask> tasksOf(std::int16_t menu);
+std::span<MenuTaskState> taskStatesOf(std::int16_t menu);
 
 inline constexpr const char* kMenuSource = "MENU";
 
-// Puts an order into the ring and starts it when no order executes.
-// Answers 0, 6 when it waits with an answer due, or an error.
-kernel::Result addOrder(kernel::Instance instance, const MenuOrder& order);
+// Every public entry of the module runs inside one: when an order that
+// executes fails somewhere inside, the outermost entry finishes it with the
+// error as its answer, so that the module takes orders and the keys are
+// served again.
+class MenuEntry {
+public:
+    MenuEntry();
+    ~MenuEntry();
+    MenuEntry(const MenuEntry&) = delete;
+    MenuEntry& operator=(const MenuEntry&) = delete;
+};
+// Notes a failure of the executing order; answers `result`.
+kernel::Result noteOrderFailure(kernel::Result result);
 
+// The order ring (menu_orders.cpp).
+kernel::Result addOrder(kernel::Instance instance, const MenuOrder& order);
+kernel::Result setToNextOrder();
+kernel::Result doOrder(kernel::Instance instance, MenuOrder* order);
+kernel::Result setTaskList(kernel::Instance instance, MenuTaskRequest request);
+kernel::Result addTaskList(std::int16_t menu, MenuTaskRequest& request);
+kernel::Result doTask(kernel::Instance instance, std::uint32_t mode);
+MenuOrder& currentOrder();
+// Finishes the executing order with a failure as its answer.
+void abandonOrder(kernel::Result failure);
 // The answer a navigation method gives for an accepted order.
 kernel::Result orderAccepted(const MenuOrder& order);
+kernel::Result postContinuation(std::uint8_t method, std::int16_t menu);
+
+// Conditions (menu_task_lists.cpp).
+kernel::Result enterObjectAction(std::int16_t menu);
+kernel::Result exitObjectAction(std::int16_t menu);
+kernel::Result objectActionCalculate(std::int16_t menu, std::int16_t parameter);
+
+// Steps (menu_steps.cpp).
+kernel::Result doTaskContinue(std::int16_t menu);
+
+// Navigation (menu_navigation.cpp).
+kernel::Result stopSession(kernel::Instance menu, kernel::Argument argument);
+kernel::Result updateMenuIndex(std::int16_t menu);
+kernel::Result updateMenuParam(std::int16_t menu);
 
 }  // namespace screens::detail

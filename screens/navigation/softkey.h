@@ -44,6 +44,8 @@ enum : Result {
 Result softkey_init(Instance instance, Argument argument);
 Result softkey_install(Instance instance, Argument argument);
 Result softkey_error(Instance instance, Argument argument);
+// Argument: a ControlArgument. Answers done without building the key yet.
+Result softkey_control(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor softkeyDescriptor;
 

@@ -139,6 +139,7 @@ Result init(Instance instance, Argument argument) {
 constexpr auto softkeySlots = methodSlots<kSoftkeySlots>(softkey_error, {
     {0, softkey_init},
     {1, softkey_install},
+    {14, softkey_control},
 });
 
 }  // namespace
@@ -152,6 +153,10 @@ Result softkey_init(Instance instance, Argument argument) {
 Result softkey_install(Instance instance, Argument argument) {
     return report(install(instance, argument), kInstallName, instance, argument);
 }
+
+// Stand-in until the keys' operations are built: a menu that names a key
+// builds without its label.
+Result softkey_control(Instance, Argument) { return kDone; }
 
 Result softkey_error(Instance instance, Argument argument) {
     return report(Code::errorSlot, kErrorName, instance, argument);

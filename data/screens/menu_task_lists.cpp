@@ -1,0 +1,219 @@
+// The menus' task lists. Each list names the objects its menu builds, in
+// the order they are built (they are taken down in reverse), with the
+// conditions under which they belong on the screen. A block begin opens a
+// run of entries that count only while its condition holds; blocks on one
+// parameter are alternatives (one value each). Every block is closed.
+//
+// Fields are built in state-only or redraw mode (argument byte 7: 2), the
+// indicators of the strips that must reach the display at once in mode 3;
+// softkeys, groupings, bars, editors, sub-menus and the Extension's methods
+// take the argument bytes of their kind.
+
+#include "data/screens/menu_task_lists.h"
+
+#include <array>
+#include <cstddef>
+
+#include "paramdb/descriptors/receiver_parameters.h"
+
+namespace romdata {
+namespace {
+
+using screens::kBlockEntry;
+using screens::MenuTask;
+using screens::TaskArguments;
+namespace TaskFlag = screens::TaskFlag;
+namespace TaskKind = screens::TaskKind;
+
+constexpr std::int16_t N = -6;  // none
+// Screen parameter 242: the threshold that knob 2 adjusts (1 MGC, 2 squelch,
+// 3 tone).
+constexpr std::int16_t kKnobTwoThreshold = 242;
+
+// ---- Entries ----
+
+constexpr TaskArguments kFieldArguments{0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x02};
+constexpr TaskArguments kShownFieldArguments{0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x03};
+constexpr TaskArguments kGroupingArguments{0x00, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+constexpr TaskArguments kSoftkeyArguments{0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+constexpr TaskArguments kShownSoftkeyArguments{0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+constexpr TaskArguments kBarArguments{0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+constexpr TaskArguments kCallArguments{0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+constexpr TaskArguments kBlockArguments{0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+
+constexpr MenuTask object(kernel::CallIdentifier call, std::int16_t instance, const TaskArguments& arguments,
+                          std::uint32_t kind = TaskKind::plain) {
+    return {call, instance, N, N, -1, 0, TaskFlag::noCondition, arguments, kind};
+}
+
+constexpr MenuTask field(std::int16_t f) { return object({13, 6}, f, kFieldArguments); }
+// A field drawn straight to the display.
+constexpr MenuTask shownField(std::int16_t f) { return object({13, 6}, f, kShownFieldArguments); }
+// A field shown while the parameter's element 0 has the value (or, with
+// `equal` false, while it has another).
+constexpr MenuTask fieldIf(std::int16_t f, std::int16_t parameter, std::int16_t value, bool equal = true) {
+    return {{13, 6},
+            f,
+            parameter,
+            N,
+            0,
+            value,
+            equal ? TaskFlag::shownOnEqual : TaskFlag::shownOnDifference,
+            kFieldArguments,
+            TaskKind::plain};
+}
+constexpr MenuTask bar(std::int16_t b) { return object({17, 15}, b, kBarArguments); }
+constexpr MenuTask softkey(std::int16_t k) { return object({21, 14}, k, kSoftkeyArguments); }
+constexpr MenuTask shownSoftkey(std::int16_t k) { return object({21, 14}, k, kShownSoftkeyArguments); }
+constexpr MenuTask grouping(std::int16_t g) { return object({19, 6}, g, kGroupingArguments); }
+constexpr MenuTask editor(std::int16_t e) {
+    TaskArguments arguments = kCallArguments;
+    arguments[4] = static_cast<std::uint8_t>(e);
+    return object({23, 6}, e, arguments, TaskKind::session);
+}
+constexpr MenuTask subMenu(std::int16_t m) { return object({29, 6}, m, kCallArguments); }
+constexpr MenuTask extension(std::uint8_t method, std::int16_t instance) {
+    return object({129, method}, instance, kCallArguments);
+}
+
+// A block begin on element `element` of the parameter.
+constexpr MenuTask begin(std::int16_t parameter, std::int16_t value, bool equal = true, std::int16_t element = 0) {
+    return {kBlockEntry,
+            N,
+            parameter,
+            N,
+            element,
+            value,
+            equal ? TaskFlag::blockOnEqual : TaskFlag::blockOnDifference,
+            kBlockArguments,
+            TaskKind::plain};
+}
+constexpr MenuTask end() { return {kBlockEntry, N, N, N, -1, 0, TaskFlag::blockEnd, kBlockArguments, TaskKind::plain}; }
+
+template <std::size_t... Sizes>
+constexpr auto join(const std::array<MenuTask, Sizes>&... parts) {
+    std::array<MenuTask, (Sizes + ... + 0)> all{};
+    std::size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + static_cast<std::ptrdiff_t>(at)), at += parts.size()), ...);
+    return all;
+}
+
+template <typename... Tasks>
+constexpr std::array<MenuTask, sizeof...(Tasks)> tasks(Tasks... entries) {
+    return {entries...};
+}
+
+// ---- The start-up screen (m1) and the password box (m2, m32, m33) ----
+
+constexpr auto kStartUpScreen = tasks(field(1), field(2), field(3), field(4), field(5), field(6), field(7), field(8),
+                                      field(9), field(10), field(11), field(12), field(13), field(14), field(15),
+                                      field(16), field(17),
+                                      // The password box while the receiver asks for the password.
+                                      begin(PAR_PASSWORD_STATE, 1), subMenu(2), end());
+
+constexpr auto kPasswordBox = tasks(field(281), field(282), extension(42, 2));
+
+// ---- The strips that stay up under the main screens ----
+
+// m4, the top strip: demodulation, bandwidth, knob mode, the three
+// thresholds, and MGC, SQU and TONE with "OFF" while they are off.
+constexpr auto kTopStrip = tasks(shownField(26), shownField(27), shownField(28), shownField(29), shownField(30),
+                                 shownField(31), shownSoftkey(6), begin(PAR_GAIN_CONTROL_MODE, 0), shownField(32), end(),
+                                 shownSoftkey(7), begin(PAR_SQUELCH_STATE, 0), shownField(33), end(), shownSoftkey(8),
+                                 begin(PAR_TONE_STATE, 0), shownField(34), end());
+
+// m5, the left column: attenuator, AFC, detector and the indicators; the
+// knob-2 editor of the threshold the strip selects.
+constexpr auto kLeftColumn = tasks(shownField(23), fieldIf(24, PAR_AFC, 1), shownField(25),
+                                   fieldIf(35, PAR_SQUELCH_OPEN, 1), fieldIf(36, PAR_OVERLOAD, 1), shownField(37),
+                                   shownField(38), shownField(39), begin(kKnobTwoThreshold, 1), editor(2), end(),
+                                   begin(kKnobTwoThreshold, 2), editor(3), end(), begin(kKnobTwoThreshold, 3), editor(4),
+                                   end());
+
+// ---- The receiver display body of the main screen (m6) ----
+
+// The frequency line by tuning mode: the frequency, the memory channel or
+// the antenna-table entry.
+constexpr auto kFrequencyLine = tasks(begin(PAR_TUNING_MODE, 2, false), field(40), field(44), end(),
+                                      begin(PAR_TUNING_MODE, 2), field(72), field(41), end(),
+                                      begin(PAR_TUNING_MODE, 3), field(42), field(43), end());
+
+// The status line on window 15: the last message while there is one, else
+// the mode name.
+constexpr auto kStatusLine =
+    tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(), begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
+
+constexpr auto kTuningAid =
+    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), field(57), field(54), end());
+
+// The level area by display mode: 0 the big level with its bars, 1 the
+// level bars with their marks (tone bars while the tone is on), 2 the
+// small IF panorama.
+constexpr auto kLevelArea =
+    tasks(begin(PAR_DISPLAY_MODE, 0), begin(PAR_ANTENNA_CORRECTION, 1), field(50), field(52), end(),
+          begin(PAR_ANTENNA_CORRECTION, 0), field(49), field(51), end(), bar(5), bar(6), field(56), field(53), end(),
+          begin(PAR_DISPLAY_MODE, 1), begin(PAR_TONE_STATE, 1), bar(9), bar(10), field(63), field(64), field(65), field(66),
+          field(67), field(68), field(69), field(70), field(71), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8), field(58),
+          field(59), field(60), field(61), field(62), field(55), end(), end(), begin(PAR_DISPLAY_MODE, 2), subMenu(8),
+          end());
+
+constexpr auto kMainScreenFields = tasks(field(73), field(74), field(85));
+
+// M-SCAN, F-SCAN, D-SCAN, RX-CONF, DISPLAY, SETUP.
+constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42), softkey(43), softkey(44), softkey(46));
+
+constexpr auto kMainScreen = join(kFrequencyLine, kStatusLine, kTuningAid, kLevelArea, kMainScreenFields, kMainKeys);
+
+// m8, the small IF panorama of the main screen.
+constexpr auto kSmallPanorama = tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
+                                      extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
+                                      field(78), field(79), field(80), field(81), field(82), field(83));
+
+// ---- The table ----
+
+struct ListOf {
+    std::int16_t menu;
+    const MenuTask* tasks;
+    std::uint16_t count;
+};
+
+template <std::size_t Size>
+constexpr ListOf listOf(std::int16_t menu, const std::array<MenuTask, Size>& list) {
+    return {menu, list.data(), static_cast<std::uint16_t>(Size)};
+}
+
+constexpr std::array kAuthoredLists{
+    listOf(1, kStartUpScreen), listOf(2, kPasswordBox), listOf(4, kTopStrip),   listOf(5, kLeftColumn),
+    listOf(6, kMainScreen),    listOf(8, kSmallPanorama),
+};
+
+// Menus 32 and 33 use the list and the task states of menu 2.
+constexpr std::array<std::int16_t, 2> kSharingPasswordBox{32, 33};
+constexpr std::int16_t kPasswordBoxMenu = 2;
+
+constexpr screens::MenuTaskListTable makeTable() {
+    screens::MenuTaskListTable table{};
+    for (auto& list : table) list = {nullptr, 0, 0};
+    std::uint16_t offset = 0;
+    for (const ListOf& list : kAuthoredLists) {
+        table[static_cast<std::size_t>(list.menu)] = {list.tasks, list.count, offset};
+        offset = static_cast<std::uint16_t>(offset + list.count);
+    }
+    for (const std::int16_t menu : kSharingPasswordBox) {
+        table[static_cast<std::size_t>(menu)] = table[static_cast<std::size_t>(kPasswordBoxMenu)];
+    }
+    return table;
+}
+
+constexpr std::size_t statesUsed() {
+    std::size_t used = 0;
+    for (const ListOf& list : kAuthoredLists) used += list.count;
+    return used;
+}
+static_assert(statesUsed() <= screens::kMenuTaskStates);
+
+}  // namespace
+
+const screens::MenuTaskListTable kMenuTaskLists = makeTable();
+
+}  // namespace romdata
