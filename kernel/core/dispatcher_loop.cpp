@@ -696,6 +696,12 @@ Result dispatcher_disable(Instance instance, Argument argument) {
     return kDone;
 }
 
+std::uint8_t dispatcher_disableCount(Instance instance) {
+    Instance number = 0;
+    if (resolveAssociation(instance, true, number) != kDone) return 0;
+    return stateOf(number).disableCount;
+}
+
 Result dispatcher_exitLoop(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - ExitLoop"};
     if (globals.installed != -1) {

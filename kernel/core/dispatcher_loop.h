@@ -168,6 +168,10 @@ Result dispatcher_getAssociation(Instance instance, Argument argument);
 Result dispatcher_unlock(Instance instance, Argument argument);
 Result dispatcher_lock(Instance instance, Argument argument);
 Result dispatcher_clearQueue(Instance instance, Argument argument);
+// How many disables hold the key-input association (instance -4 as
+// dispatcher_disable takes it) or another association back; for read-out.
+std::uint8_t dispatcher_disableCount(Instance instance);
+
 // The routine of the exit timer: sets the stop flag.
 Result dispatcher_stopCallback(Instance instance, Argument argument);
 

@@ -113,6 +113,11 @@ struct SessionEnd {
 
 extern const kernel::ModuleDescriptor menuDescriptor;
 
+// Hands Menu the menu tree, the state table and the task lists it builds
+// its screens from (the stored ones unless others are given).
+void menu_useDefinitions(const MenuDefinitionTable& definitions, const MenuStateTable& states,
+                         const MenuTaskListTable& lists);
+
 // For read-out.
 std::int16_t menu_currentMenu();
 std::int16_t menu_previousMenu(Instance menu);

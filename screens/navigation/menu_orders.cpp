@@ -32,7 +32,18 @@ MenuModule& menuModule() {
     return module;
 }
 
-const MenuDefinition& definitionOf(std::int16_t menu) { return romdata::kMenuDefinitions[static_cast<std::size_t>(menu)]; }
+struct StoredMenus {
+    const MenuDefinitionTable* definitions = &romdata::kMenuDefinitions;
+    const MenuStateTable* states = &romdata::kMenuStateTable;
+    const MenuTaskListTable* lists = &romdata::kMenuTaskLists;
+};
+
+StoredMenus& stored() {
+    static StoredMenus tables;
+    return tables;
+}
+
+const MenuDefinition& definitionOf(std::int16_t menu) { return (*stored().definitions)[static_cast<std::size_t>(menu)]; }
 
 bool isInChain(std::int16_t menu) {
     const MenuState& s = menuState(menu);
@@ -41,16 +52,16 @@ bool isInChain(std::int16_t menu) {
 
 std::int16_t menuOfState(std::int16_t state) {
     if (state < 0 || state >= static_cast<std::int16_t>(kMenuStates)) return kNone;
-    return romdata::kMenuStateTable[static_cast<std::size_t>(state)];
+    return (*stored().states)[static_cast<std::size_t>(state)];
 }
 
 std::span<const MenuTask> tasksOf(std::int16_t menu) {
-    const MenuTaskList& list = romdata::kMenuTaskLists[static_cast<std::size_t>(menu)];
+    const MenuTaskList& list = (*stored().lists)[static_cast<std::size_t>(menu)];
     return {list.tasks, list.count};
 }
 
 std::span<MenuTaskState> taskStatesOf(std::int16_t menu) {
-    const MenuTaskList& list = romdata::kMenuTaskLists[static_cast<std::size_t>(menu)];
+    const MenuTaskList& list = (*stored().lists)[static_cast<std::size_t>(menu)];
     return {menuModule().taskStates.data() + list.stateOffset, list.count};
 }
 
@@ -581,4 +592,9 @@ Result doTask(Instance instance, std::uint32_t mode) {
 }
 
 }  // namespace detail
+
+void menu_useDefinitions(const MenuDefinitionTable& definitions, const MenuStateTable& states,
+                         const MenuTaskListTable& lists) {
+    detail::stored() = {&definitions, &states, &lists};
+}
 }  // namespace screens
