@@ -132,11 +132,11 @@ constexpr auto kLeftColumn = tasks(shownField(23), fieldIf(24, PAR_AFC, 1), show
 
 // ---- The receiver display body of the main screen (m6) ----
 
-// The frequency line by tuning mode: the frequency, the memory channel or
-// the antenna-table entry.
-constexpr auto kFrequencyLine = tasks(begin(PAR_TUNING_MODE, 2, false), field(40), field(44), end(),
-                                      begin(PAR_TUNING_MODE, 2), field(72), field(41), end(),
-                                      begin(PAR_TUNING_MODE, 3), field(42), field(43), end());
+// The frequency line by tuning mode: the frequency (before the knob session
+// has chosen a mode, and while the knob tunes it), or the memory channel.
+constexpr auto kFrequencyLine = tasks(begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
+                                      begin(PAR_TUNING_MODE, 1), field(40), field(44), end(),
+                                      begin(PAR_TUNING_MODE, 2), field(72), field(41), end());
 
 // The status line on window 15: the last message while there is one, else
 // the mode name.
@@ -146,28 +146,89 @@ constexpr auto kStatusLine =
 constexpr auto kTuningAid =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), field(57), field(54), end());
 
-// The level area by display mode: 0 the big level with its bars, 1 the
-// level bars with their marks (tone bars while the tone is on), 2 the
-// small IF panorama.
-constexpr auto kLevelArea =
-    tasks(begin(PAR_DISPLAY_MODE, 0), begin(PAR_ANTENNA_CORRECTION, 1), field(50), field(52), end(),
-          begin(PAR_ANTENNA_CORRECTION, 0), field(49), field(51), end(), bar(5), bar(6), field(56), field(53), end(),
-          begin(PAR_DISPLAY_MODE, 1), begin(PAR_TONE_STATE, 1), bar(9), bar(10), field(63), field(64), field(65), field(66),
-          field(67), field(68), field(69), field(70), field(71), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8), field(58),
-          field(59), field(60), field(61), field(62), field(55), end(), end(), begin(PAR_DISPLAY_MODE, 2), subMenu(8),
-          end());
+// The squelch indicators and the bandwidth readout that every layout of the
+// level area carries.
+constexpr auto kIndicators = tasks(fieldIf(73, PAR_SQUELCH_STATE, 1), fieldIf(85, PAR_SQUELCH_STATE, 1, false), field(74));
 
-constexpr auto kMainScreenFields = tasks(field(73), field(74), field(85));
+// The level readout: the field strength while the antenna correction is
+// on, else the level.
+constexpr auto kLevelReadout = tasks(begin(PAR_ANTENNA_CORRECTION, 1), field(50), field(52), end(),
+                                     begin(PAR_ANTENNA_CORRECTION, 1, false), field(49), field(51), end());
+constexpr auto kLevelReadoutFields = tasks(fieldIf(49, PAR_ANTENNA_CORRECTION, 0), fieldIf(51, PAR_ANTENNA_CORRECTION, 0),
+                                           fieldIf(50, PAR_ANTENNA_CORRECTION, 1), fieldIf(52, PAR_ANTENNA_CORRECTION, 1));
+constexpr auto kFiveMarks = tasks(field(58), field(59), field(60), field(61), field(62));
+constexpr auto kNineMarks =
+    tasks(field(63), field(64), field(65), field(66), field(67), field(68), field(69), field(70), field(71));
+constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
+
+// The screen body by display mode (each with its own frequency line): 0 the
+// big level with its bars, 1 the level bars with their marks (tone bars
+// while the tone is on), 2 the small IF panorama under the level readout.
+constexpr auto kBigLevel = join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kLevelReadout,
+                                tasks(bar(5), bar(6), field(56), field(55)), kModeCaption, kFiveMarks, kIndicators,
+                                tasks(end()));
+constexpr auto kLevelBars =
+    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine, tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)),
+         kNineMarks, kLevelReadoutFields, kModeCaption, tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
+         kFiveMarks, kLevelReadoutFields, kModeCaption, tasks(field(55), field(56), end()), kIndicators, tasks(end()));
+constexpr auto kSmallPanoramaBody =
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, tasks(subMenu(8)), kLevelReadout, kModeCaption,
+         tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks, kIndicators, tasks(end()));
 
 // M-SCAN, F-SCAN, D-SCAN, RX-CONF, DISPLAY, SETUP.
 constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42), softkey(43), softkey(44), softkey(46));
 
-constexpr auto kMainScreen = join(kFrequencyLine, kStatusLine, kTuningAid, kLevelArea, kMainScreenFields, kMainKeys);
+constexpr auto kMainScreen = join(kStatusLine, kTuningAid, kBigLevel, kLevelBars, kSmallPanoramaBody, kMainKeys);
 
 // m8, the small IF panorama of the main screen.
 constexpr auto kSmallPanorama = tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
                                       extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
                                       field(78), field(79), field(80), field(81), field(82), field(83));
+
+// ---- Pop-ups over the main screens ----
+
+// m7, the number entry: editor 0's field and captions, the unit keys of the
+// value being typed (frequency or time), and the key that opened it as the
+// editor's first input.
+constexpr std::int16_t kEntryUnits = 243;
+constexpr auto kNumberEntry =
+    tasks(field(18), field(19), field(20), field(21), field(22), softkey(1), begin(kEntryUnits, 1), softkey(2),
+          softkey(3), end(), begin(kEntryUnits, 2), softkey(4), softkey(5), end(), softkey(9), softkey(10), editor(0),
+          extension(13, 0));
+
+// m9-m13, the choice lists: their items, the editor that steps the value,
+// and the opening key as its first step.
+template <std::size_t Items>
+constexpr auto choiceList(std::int16_t firstField, std::int16_t editorNumber) {
+    std::array<MenuTask, Items + 2> list{};
+    for (std::size_t i = 0; i < Items; ++i) list[i] = field(static_cast<std::int16_t>(firstField + i));
+    list[Items] = editor(editorNumber);
+    list[Items + 1] = extension(27, editorNumber);
+    return list;
+}
+constexpr auto kBandwidthList = choiceList<12>(375, 8);
+constexpr auto kDemodulationList = choiceList<7>(387, 9);
+constexpr auto kAttenuatorList = choiceList<4>(394, 10);
+constexpr auto kAfcList = choiceList<3>(398, 11);
+constexpr auto kDetectorList = choiceList<4>(401, 12);
+
+// m17, m20, m36 and m57: the confirmations; m22 and m23 the marker boxes of
+// the digital scan (drawn by the marker action); m38 the box of a running
+// test; m58 the keyboard lock line of the remote screen.
+constexpr auto kDeleteAllRanges = tasks(softkey(21), softkey(22));
+constexpr auto kDeleteMemory = tasks(field(137), softkey(30), softkey(31), softkey(32));
+constexpr TaskArguments kMarkerFieldArguments{0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x00};
+constexpr auto kLevelMarker = tasks(object({13, 6}, 167, kMarkerFieldArguments));
+constexpr auto kFrequencyMarker = tasks(object({13, 6}, 168, kMarkerFieldArguments));
+constexpr auto kResetConfirmation = tasks(softkey(67), softkey(68));
+constexpr auto kTestRunning = tasks(field(257), field(258), field(259), field(260));
+constexpr auto kApplyConfirmation = tasks(softkey(103), softkey(104));
+constexpr auto kKeyboardLockLine = tasks(field(361), field(362));
+
+// m31, the password protection: its state and the keys that set and delete
+// the password.
+constexpr auto kProtection = tasks(field(283), fieldIf(284, PAR_PASSWORD_STATE, 1),
+                                   fieldIf(285, PAR_PASSWORD_STATE, 1, false), softkey(65), softkey(66));
 
 // ---- The table ----
 
@@ -183,8 +244,13 @@ constexpr ListOf listOf(std::int16_t menu, const std::array<MenuTask, Size>& lis
 }
 
 constexpr std::array kAuthoredLists{
-    listOf(1, kStartUpScreen), listOf(2, kPasswordBox), listOf(4, kTopStrip),   listOf(5, kLeftColumn),
-    listOf(6, kMainScreen),    listOf(8, kSmallPanorama),
+    listOf(1, kStartUpScreen),    listOf(2, kPasswordBox),      listOf(4, kTopStrip),
+    listOf(5, kLeftColumn),       listOf(6, kMainScreen),       listOf(7, kNumberEntry),
+    listOf(8, kSmallPanorama),    listOf(9, kBandwidthList),    listOf(10, kDemodulationList),
+    listOf(11, kAttenuatorList),  listOf(12, kAfcList),         listOf(13, kDetectorList),
+    listOf(17, kDeleteAllRanges), listOf(20, kDeleteMemory),    listOf(22, kLevelMarker),
+    listOf(23, kFrequencyMarker), listOf(31, kProtection),      listOf(36, kResetConfirmation),
+    listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine),
 };
 
 // Menus 32 and 33 use the list and the task states of menu 2.

@@ -1,0 +1,256 @@
+// The menus' task lists against the budget they were authored to: each
+// list's entries by kind, conditions and blocks as its menu's row says,
+// blocks paired and nested at most four deep, the argument bytes of each
+// kind, the telling rows, and no object built twice by menus that are up
+// together. Lists not authored yet (count 0) are passed over.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "data/screens/menu_definitions.h"
+#include "data/screens/menu_task_lists.h"
+
+namespace romdata {
+namespace {
+
+using screens::MenuTask;
+namespace TaskFlag = screens::TaskFlag;
+
+struct Budget {
+    std::int16_t menu;
+    std::uint16_t count;
+    int fields;
+    int fieldsOnEqual;
+    int fieldsOnDifference;
+    int bars;
+    int softkeys;
+    int groupings;
+    int editors;
+    int subMenus;
+    std::vector<std::pair<int, int>> extension;  // method, calls
+    int beginsOnEqual;
+    int beginsOnDifference;
+    int ends;
+};
+
+const std::vector<Budget> kBudget{
+    {1, 20, 17, 0, 0, 0, 0, 0, 0, 1, {}, 1, 0, 1},
+    {2, 3, 2, 0, 0, 0, 0, 0, 0, 0, {{42, 1}}, 0, 0, 0},
+    {4, 18, 9, 0, 0, 0, 3, 0, 0, 0, {}, 3, 0, 3},
+    {5, 17, 8, 3, 0, 0, 0, 0, 3, 0, {}, 3, 0, 3},
+    {6, 140, 84, 16, 3, 7, 6, 0, 0, 1, {}, 18, 3, 21},
+    {7, 18, 5, 0, 0, 0, 7, 0, 1, 0, {{13, 1}}, 2, 0, 2},
+    {8, 15, 9, 0, 0, 3, 0, 0, 0, 0, {{39, 1}}, 1, 0, 1},
+    {9, 14, 12, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
+    {10, 9, 7, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
+    {11, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
+    {12, 5, 3, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
+    {13, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
+    {14, 172, 109, 18, 4, 10, 6, 0, 0, 0, {{39, 1}}, 20, 3, 23},
+    {15, 27, 15, 2, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 0, 3},
+    {16, 19, 9, 1, 0, 0, 4, 1, 0, 0, {{23, 1}}, 2, 0, 2},
+    {17, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
+    {18, 163, 100, 18, 4, 10, 6, 0, 0, 0, {{39, 1}}, 20, 3, 23},
+    {19, 37, 23, 2, 0, 2, 4, 1, 0, 0, {{23, 1}}, 3, 0, 3},
+    {20, 4, 1, 0, 0, 0, 3, 0, 0, 0, {}, 0, 0, 0},
+    {21, 74, 33, 6, 2, 5, 6, 2, 0, 2, {{23, 2}, {39, 1}, {49, 2}, {36, 1}}, 8, 2, 10},
+    {22, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
+    {23, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
+    {24, 30, 17, 2, 0, 0, 6, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
+    {25, 139, 80, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 18, 3, 21},
+    {26, 28, 14, 2, 1, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    {27, 19, 10, 1, 0, 2, 3, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {28, 18, 6, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 1, 3},
+    {29, 26, 11, 2, 0, 3, 3, 1, 0, 0, {{23, 1}, {50, 1}}, 3, 0, 3},
+    {30, 8, 6, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
+    {31, 5, 3, 1, 1, 0, 2, 0, 0, 0, {}, 0, 0, 0},
+    {36, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
+    {37, 35, 26, 3, 1, 0, 2, 0, 0, 1, {}, 3, 0, 3},
+    {38, 4, 4, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
+    {39, 54, 50, 1, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {40, 155, 77, 17, 3, 19, 6, 0, 0, 0, {{39, 3}}, 22, 3, 25},
+    {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
+    {42, 42, 22, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 4, 1, 5},
+    {43, 15, 6, 1, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {44, 14, 5, 1, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {45, 146, 70, 17, 3, 19, 6, 0, 0, 0, {{39, 3}}, 21, 3, 24},
+    {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {47, 49, 29, 5, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 6, 1, 7},
+    {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
+    {50, 142, 83, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 18, 3, 21},
+    {51, 16, 12, 1, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {52, 16, 10, 1, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {53, 6, 1, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {54, 13, 8, 2, 1, 0, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {55, 14, 8, 1, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {56, 121, 56, 7, 2, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 18, 6, 24},
+    {57, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
+    {58, 2, 2, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
+    {59, 50, 22, 3, 2, 0, 0, 0, 0, 1, {{37, 5}}, 8, 3, 11},
+};
+
+struct Tally {
+    int fields = 0, fieldsOnEqual = 0, fieldsOnDifference = 0, bars = 0, softkeys = 0, groupings = 0, editors = 0,
+        subMenus = 0, beginsOnEqual = 0, beginsOnDifference = 0, ends = 0;
+    std::map<int, int> extension;
+};
+
+bool isCall(const MenuTask& t, std::uint8_t module, std::uint8_t method) {
+    return t.callIdentifier.module == module && t.callIdentifier.method == method;
+}
+
+Tally tallyOf(std::span<const MenuTask> tasks) {
+    Tally n;
+    for (const MenuTask& t : tasks) {
+        if (isCall(t, 13, 6)) {
+            ++n.fields;
+            n.fieldsOnEqual += (t.flags & TaskFlag::shownOnEqual) != 0;
+            n.fieldsOnDifference += (t.flags & TaskFlag::shownOnDifference) != 0;
+        }
+        n.bars += isCall(t, 17, 15);
+        n.softkeys += isCall(t, 21, 14);
+        n.groupings += isCall(t, 19, 6);
+        n.editors += isCall(t, 23, 6);
+        n.subMenus += isCall(t, 29, 6);
+        if (t.callIdentifier.module == 129) ++n.extension[t.callIdentifier.method];
+        if (t.callIdentifier == screens::kBlockEntry) {
+            n.beginsOnEqual += (t.flags & TaskFlag::blockOnEqual) != 0;
+            n.beginsOnDifference += (t.flags & TaskFlag::blockOnDifference) != 0;
+            n.ends += (t.flags & TaskFlag::blockEnd) != 0;
+        }
+    }
+    return n;
+}
+
+std::span<const MenuTask> listOf(std::int16_t menu) {
+    const screens::MenuTaskList& list = kMenuTaskLists[static_cast<std::size_t>(menu)];
+    return {list.tasks, list.count};
+}
+
+TEST(MenuTaskListsTest, EveryAuthoredListHasItsMenusCountAndBudget) {
+    int authored = 0;
+    for (const Budget& b : kBudget) {
+        const std::span<const MenuTask> tasks = listOf(b.menu);
+        if (tasks.empty()) continue;
+        ++authored;
+        SCOPED_TRACE(b.menu);
+        EXPECT_EQ(tasks.size(), b.count);
+        EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount, b.count);
+        const Tally n = tallyOf(tasks);
+        EXPECT_EQ(n.fields, b.fields);
+        EXPECT_EQ(n.fieldsOnEqual, b.fieldsOnEqual);
+        EXPECT_EQ(n.fieldsOnDifference, b.fieldsOnDifference);
+        EXPECT_EQ(n.bars, b.bars);
+        EXPECT_EQ(n.softkeys, b.softkeys);
+        EXPECT_EQ(n.groupings, b.groupings);
+        EXPECT_EQ(n.editors, b.editors);
+        EXPECT_EQ(n.subMenus, b.subMenus);
+        EXPECT_EQ(n.extension, (std::map<int, int>(b.extension.begin(), b.extension.end())));
+        EXPECT_EQ(n.beginsOnEqual, b.beginsOnEqual);
+        EXPECT_EQ(n.beginsOnDifference, b.beginsOnDifference);
+        EXPECT_EQ(n.ends, b.ends);
+    }
+    EXPECT_GT(authored, 0);
+    for (const std::size_t shared : {std::size_t{32}, std::size_t{33}}) {
+        EXPECT_EQ(kMenuTaskLists[shared].tasks, kMenuTaskLists[2].tasks);
+        EXPECT_EQ(kMenuTaskLists[shared].stateOffset, kMenuTaskLists[2].stateOffset);
+    }
+}
+
+TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBytes) {
+    using Bytes = screens::TaskArguments;
+    const std::map<std::pair<int, int>, std::vector<Bytes>> forms{
+        {{13, 6}, {{0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x02}, {0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x03},
+                   {0x00, 0x0A, 0x06, 0xFF, 0xFA, 0xFF, 0xFF, 0x00}}},
+        {{19, 6}, {{0x00, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}}},
+        {{21, 14}, {{0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}, {0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}}},
+        {{17, 15}, {{0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}}},
+        {{0xFF, 0xFD}, {{0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}}},
+    };
+    for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
+        SCOPED_TRACE(menu);
+        int depth = 0;
+        int deepest = 0;
+        for (const MenuTask& t : listOf(menu)) {
+            if (t.callIdentifier == screens::kBlockEntry) {
+                depth += (t.flags & TaskFlag::blockEnd) != 0 ? -1 : 1;
+                ASSERT_GE(depth, 0) << "an end without its begin";
+                deepest = std::max(deepest, depth);
+            }
+            const auto form = forms.find({t.callIdentifier.module, t.callIdentifier.method});
+            if (form != forms.end()) {
+                EXPECT_NE(std::find(form->second.begin(), form->second.end(), t.arguments), form->second.end());
+            } else {
+                const bool editor = isCall(t, 23, 6);
+                EXPECT_EQ(t.arguments, (Bytes{0x00, 0x07, 0x00, 0x00, editor ? static_cast<std::uint8_t>(t.instance) : std::uint8_t{0},
+                                              0x00, 0x00, 0x02}));
+                EXPECT_EQ(t.kind, editor ? screens::TaskKind::session : screens::TaskKind::plain);
+            }
+            // Only fields and block begins carry conditions; nothing uses a
+            // compare kind.
+            const bool conditional = t.conditionParameter != -6;
+            EXPECT_TRUE(!conditional || isCall(t, 13, 6) || (t.flags & (TaskFlag::blockOnEqual | TaskFlag::blockOnDifference)) != 0);
+            EXPECT_EQ(t.flags & (TaskFlag::anyBit | TaskFlag::noBit | TaskFlag::greater | TaskFlag::less), 0);
+        }
+        EXPECT_EQ(depth, 0) << "every block closed";
+        EXPECT_LE(deepest, 4);
+    }
+}
+
+TEST(MenuTaskListsTest, TellingRows) {
+    const std::span<const MenuTask> startUp = listOf(1);
+    ASSERT_EQ(startUp.size(), 20U);
+    for (std::size_t i = 0; i < 17; ++i) {
+        EXPECT_TRUE(isCall(startUp[i], 13, 6) && startUp[i].instance == static_cast<std::int16_t>(i + 1)) << i;
+        EXPECT_EQ(startUp[i].conditionParameter, -6);
+    }
+    EXPECT_EQ(startUp[17].flags, TaskFlag::blockOnEqual);
+    EXPECT_EQ(startUp[17].conditionParameter, 109);
+    EXPECT_EQ(startUp[17].element, 0);
+    EXPECT_EQ(startUp[17].compareValue, 1);
+    EXPECT_TRUE(isCall(startUp[18], 29, 6) && startUp[18].instance == 2);
+    EXPECT_EQ(startUp[19].flags, TaskFlag::blockEnd);
+
+    const std::span<const MenuTask> topStrip = listOf(4);
+    EXPECT_TRUE(isCall(topStrip[6], 21, 14) && topStrip[6].instance == 6);
+    EXPECT_EQ(topStrip[7].flags, TaskFlag::blockOnEqual);
+    EXPECT_EQ(topStrip[7].conditionParameter, 11);
+    EXPECT_EQ(topStrip[7].compareValue, 0);
+    EXPECT_TRUE(isCall(topStrip[8], 13, 6) && topStrip[8].instance == 32);
+    EXPECT_EQ(topStrip[9].flags, TaskFlag::blockEnd);
+
+    const std::span<const MenuTask> numberEntry = listOf(7);
+    EXPECT_TRUE(isCall(numberEntry[16], 23, 6) && numberEntry[16].instance == 0);
+    EXPECT_EQ(numberEntry[16].kind, screens::TaskKind::session);
+}
+
+// The objects a menu builds (fields and softkeys), whatever the conditions.
+std::set<std::pair<int, int>> objectsOf(std::int16_t menu) {
+    std::set<std::pair<int, int>> objects;
+    for (const MenuTask& t : listOf(menu)) {
+        if (isCall(t, 13, 6) || isCall(t, 21, 14)) objects.insert({t.callIdentifier.module, t.instance});
+    }
+    return objects;
+}
+
+TEST(MenuTaskListsTest, MenusThatAreUpTogetherBuildNoObjectTwice) {
+    // The main screen with its strips and sub-menu; the start-up screen with
+    // its password box.
+    for (const std::vector<std::int16_t>& together : {std::vector<std::int16_t>{6, 4, 5, 8, 7},
+                                                      std::vector<std::int16_t>{6, 4, 5, 9},
+                                                      std::vector<std::int16_t>{1, 2}}) {
+        std::set<std::pair<int, int>> seen;
+        for (const std::int16_t menu : together) {
+            for (const auto& object : objectsOf(menu)) {
+                EXPECT_TRUE(seen.insert(object).second) << "menu " << menu << " object " << object.second;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace romdata
