@@ -98,6 +98,10 @@ std::array<Drawing, 6> drawField(const Request& request) {
     const bool installWindow = !hasOwnWindow(d) && window != 0 && graphics::window_install(window, kernel::kNoArgument) == 0;
     std::array<Drawing, 6> drawings{};
     const auto field = static_cast<kernel::Instance>(request.field);
+    // A field that the screen on the display has up is taken down first.
+    ControlArgument takeDown{ControlCode::destruct, -6, window, {kernel::kNobodyAnswered, kernel::kNotAModule, -6, 0},
+                             kStateOnly, 0, 0, -6, -1};
+    field_control(field, kernel::argumentOf(&takeDown));
     for (std::uint8_t style = 0; style < 6; ++style) {
         ControlArgument construct{ControlCode::construct, -6, window, {kernel::kNobodyAnswered, kernel::kNotAModule, -6, 0},
                                   kDrawAndShow, 2, style, -6, -1};

@@ -328,68 +328,68 @@ Result updateMenuParam(std::int16_t menu) {
 }  // namespace detail
 
 Result menu_goTo(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(goTo(instance, argument), kGoToName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(goTo(instance, argument), kGoToName, instance, argument));
 }
 
 Result menu_clearAndGoTo(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(clearAndGoTo(instance, argument), kClearAndGoToName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(clearAndGoTo(instance, argument), kClearAndGoToName, instance, argument));
 }
 
 Result menu_up(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(up(instance, argument), kUpName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(up(instance, argument), kUpName, instance, argument));
 }
 
 Result menu_home(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(home(instance, argument), kHomeName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(home(instance, argument), kHomeName, instance, argument));
 }
 
 Result menu_controlOrder(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(controlOrder(instance, argument), kControlName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(controlOrder(instance, argument), kControlName, instance, argument));
 }
 
 Result menu_stopSession(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return stopSession(instance, argument);
+    MenuEntry entry;
+    return entry.close(stopSession(instance, argument));
 }
 
 Result menu_sync(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(sync(instance, argument), kSyncName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(sync(instance, argument), kSyncName, instance, argument));
 }
 
 Result menu_control(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(control(instance, argument), kControlName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(control(instance, argument), kControlName, instance, argument));
 }
 
 Result menu_stateAction(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(stateAction(argument), kStateActionName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(stateAction(argument), kStateActionName, instance, argument));
 }
 
 Result menu_queryAction(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(queryAction(instance, argument), kQueryActionName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(queryAction(instance, argument), kQueryActionName, instance, argument));
 }
 
 Result menu_userbaseAction(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(userbaseAction(), kUserbaseActionName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(userbaseAction(), kUserbaseActionName, instance, argument));
 }
 
 Result menu_remote(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(remote(argument), kRemoteName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(remote(argument), kRemoteName, instance, argument));
 }
 
 Result menu_local(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(local(instance, argument), kLocalName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(local(instance, argument), kLocalName, instance, argument));
 }
 
 Result menu_changeDisplayState(Instance instance, Argument argument) {
@@ -402,8 +402,8 @@ Result menu_changeDisplayState(Instance instance, Argument argument) {
 }
 
 Result menu_registerTermination(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(registerTermination(instance, argument), kRegisterTerminationName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(registerTermination(instance, argument), kRegisterTerminationName, instance, argument));
 }
 
 }  // namespace screens

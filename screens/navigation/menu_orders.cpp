@@ -67,17 +67,18 @@ std::span<MenuTaskState> taskStatesOf(std::int16_t menu) {
 
 MenuEntry::MenuEntry() { ++menuModule().entryDepth; }
 
-MenuEntry::~MenuEntry() {
+MenuEntry::~MenuEntry() { --menuModule().entryDepth; }
+
+Result MenuEntry::close(Result result) {
     MenuModule& m = menuModule();
-    if (--m.entryDepth != 0) return;
+    if (m.entryDepth != 1 || m.orderFailure == kDone) return result;
     // Finishing a failed order starts the next one, which may fail too.
     while (m.orderFailure != kDone) {
         const Result failure = m.orderFailure;
         m.orderFailure = kDone;
-        ++m.entryDepth;
         abandonOrder(failure);
-        --m.entryDepth;
     }
+    return kDone;
 }
 
 Result noteOrderFailure(Result result) {

@@ -168,14 +168,15 @@ inline constexpr const char* kMenuSource = "MENU";
 
 // Every public entry of the module runs inside one: when an order that
 // executes fails somewhere inside, the outermost entry finishes it with the
-// error as its answer, so that the module takes orders and the keys are
-// served again.
+// error as its answer (the error is in the error store), so that the module
+// takes orders and the keys are served again; the entry then answers done.
 class MenuEntry {
 public:
     MenuEntry();
     ~MenuEntry();
     MenuEntry(const MenuEntry&) = delete;
     MenuEntry& operator=(const MenuEntry&) = delete;
+    kernel::Result close(kernel::Result result);
 };
 // Notes a failure of the executing order; answers `result`.
 kernel::Result noteOrderFailure(kernel::Result result);

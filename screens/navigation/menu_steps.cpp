@@ -519,18 +519,18 @@ Result doTaskContinue(std::int16_t menu) {
 }  // namespace detail
 
 Result menu_doTaskConstruct(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return stepResult(doTaskConstruct(instance, argument), kDoConstructName, instance, argument);
+    MenuEntry entry;
+    return entry.close(stepResult(doTaskConstruct(instance, argument), kDoConstructName, instance, argument));
 }
 
 Result menu_doTaskDestruct(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return stepResult(doTaskDestruct(instance, argument), kDoDestructName, instance, argument);
+    MenuEntry entry;
+    return entry.close(stepResult(doTaskDestruct(instance, argument), kDoDestructName, instance, argument));
 }
 
 Result menu_doTaskUpdate(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return stepResult(doTaskUpdate(instance, argument), kDoUpdateName, instance, argument);
+    MenuEntry entry;
+    return entry.close(stepResult(doTaskUpdate(instance, argument), kDoUpdateName, instance, argument));
 }
 
 }  // namespace screens

@@ -205,8 +205,8 @@ Result objectActionCalculate(std::int16_t menu, std::int16_t parameter) {
 }  // namespace detail
 
 Result menu_objectAction(Instance instance, Argument argument) {
-    const MenuEntry entry;
-    return report(objectAction(instance, argument), kObjectActionName, instance, argument);
+    MenuEntry entry;
+    return entry.close(report(objectAction(instance, argument), kObjectActionName, instance, argument));
 }
 
 }  // namespace screens
