@@ -203,10 +203,10 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
         << readText(errors);
 }
 
-// The panel as a person sees it: after the start-up no window is shown, so
-// the sheet has sent nothing and the frame's clear pixels show light, as
-// the colour RAM takes its polarity from Colour 0's white background; the
-// picture is there once the run ended.
+// The panel as a person sees it: after the start-up the start-up screen
+// (module captions and states) is on the display, dark on the light that
+// the colour RAM takes from Colour 0's white background; the picture is
+// there once the run ended.
 TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
     const std::filesystem::path picture = folder / "panel.pbm";
     ChildProgram::Start start = firmwareOn(nvram);
@@ -218,7 +218,9 @@ TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
         EXPECT_EQ(run.wait(), exited(0));
     }
     const std::string allLight = "P4\n240 64\n" + std::string(1920, '\0');
-    EXPECT_TRUE(readText(picture) == allLight) << readText(picture).size() << " bytes";
+    const std::string shown = readText(picture);
+    EXPECT_EQ(shown.size(), allLight.size());
+    EXPECT_TRUE(shown != allLight) << "the start-up screen is on the display";
     EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
 }
 

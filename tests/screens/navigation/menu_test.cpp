@@ -260,7 +260,7 @@ TEST_F(MenuTest, EachOrderKindTakesDownAndBuildsTheMenusItsKindNames) {
             EXPECT_EQ(chain(), c.after);
         }
     });
-    EXPECT_TRUE(systemErrors.empty()) << systemErrors.size();
+    EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
 }
 
 TEST_F(MenuTest, AGoToAnswersWhenDoneAndTheMenuAnswersAgainWhenItIsTakenDown) {
@@ -358,7 +358,7 @@ TEST_F(MenuTest, ObjectAnswersDuringConstructAndDestructPasses) {
         SCOPED_TRACE(c.answer);
         resetMenus();
         calls.clear();
-        systemErrors.clear();
+        const auto reportedBefore = std::ranges::count(storedCodes(), MenuCode::objectGoesOnLater);
         reactions[7] = [&](Argument argument) -> Result {
             if (!c.answersLater) return c.answer;
             const ControlArgument& control = kernel::recordAt<const ControlArgument>(argument);
@@ -376,7 +376,7 @@ TEST_F(MenuTest, ObjectAnswersDuringConstructAndDestructPasses) {
         settle();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(menu_constructionState(7), c.state);
-        EXPECT_EQ(systemErrors.empty(), !c.failed);
+        EXPECT_EQ(std::ranges::count(storedCodes(), MenuCode::objectGoesOnLater) > reportedBefore, c.failed);
     }
     });
 }
@@ -403,7 +403,7 @@ TEST_F(MenuTest, UpOnAOneMenuChainLeavesTheMenuStateAsItIs) {
         settle();
         state = readScreenParameter(PAR_MENU_SELECTION, 0).value;
     });
-    EXPECT_TRUE(systemErrors.empty());
+    EXPECT_TRUE(storedCodes().empty());
     EXPECT_EQ(menu_currentMenu(), kernel::kNone);
     EXPECT_EQ(state, 3);
 }
@@ -418,7 +418,7 @@ TEST_F(MenuTest, AnAnswerThatReachesAMenuWithoutARunningTaskIsIgnored) {
     });
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(menu_constructionState(1), 1U);
-    EXPECT_TRUE(systemErrors.empty());
+    EXPECT_TRUE(storedCodes().empty());
 }
 
 TEST_F(MenuTest, ASubMenuObjectBuildsBeforeTheRestOfItsParentsList) {
@@ -482,7 +482,7 @@ TEST_F(MenuTest, ConditionsAndNestedBlocksDecideWhichObjectsAreBuilt) {
             settle();
         }
     });
-    EXPECT_TRUE(systemErrors.empty());
+    EXPECT_TRUE(storedCodes().empty());
 }
 
 TEST_F(MenuTest, AChangedConditionTakesDownAndBuildsExactlyTheObjectsItConcerns) {
@@ -526,7 +526,7 @@ TEST_F(MenuTest, MenuStatesAndGoToWritesBuildTheirMenusAndValuesWithoutAMenuAreI
         settle();
     });
     EXPECT_EQ(chain(), (std::vector<std::int16_t>{6, 7}));
-    EXPECT_TRUE(systemErrors.empty());
+    EXPECT_TRUE(storedCodes().empty());
 }
 
 TEST_F(MenuTest, RemoteHandOverStepsThroughItsStatesAndLocalReturnsToTheDisplayState) {
