@@ -37,8 +37,10 @@ ScreenRect rectOf(int x, int y, int width, int height) {
             static_cast<std::int16_t>(height)};
 }
 
+// A rectangle in the context's units as bitmap pixels.
 ScreenRect onBitmap(const GraphicContext& context, const ScreenRect& r) {
-    return rectOf(r.x + context.originX, r.y + context.originY, r.width, r.height);
+    const Point at = graphic_toBitmap(context, r.x, r.y);
+    return rectOf(at.x, at.y, graphic_toPixelX(context, r.width), graphic_toPixelY(context, r.height));
 }
 
 // Cuts the rectangle to the clip while clipping is in force; otherwise it

@@ -1,6 +1,7 @@
 #include "graphics/text/typograph.h"
 
 #include <array>
+#include <utility>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
@@ -73,11 +74,16 @@ Result openContext(std::int16_t parent, std::int16_t& handle) {
     const Result opened = graphic_install(kNewHandle, argumentOf(request.data()));
     if (isFailure(opened)) return opened;
     handle = static_cast<std::int16_t>(byteorder::load_be16(&request[5]));
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(handle, kNoArgument, false, context); refused != kDone) return refused;
-    context->attributes.writeMode = kExclusiveOr;
-    context->attributes.fgColour = kAllPlanes;
-    context->attributes.fillStyle = 0;
+    using Setter = std::pair<kernel::Method, std::uint8_t>;
+    for (const auto& [set, value] : {Setter{graphic_setWriteMode, kExclusiveOr}, Setter{graphic_setFgColour, kAllPlanes},
+                                     Setter{graphic_setFillStyle, 0}}) {
+        std::uint8_t attribute = value;
+        if (const Result refused = set(handle, argumentOf(&attribute)); isFailure(refused)) {
+            // The instance stays free, so its context must not stay open.
+            graphic_remove(handle, kNoArgument);
+            return refused;
+        }
+    }
     return kDone;
 }
 
