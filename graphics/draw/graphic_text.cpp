@@ -54,6 +54,8 @@ Result clipOrTest(const GraphicContext& context, ScreenRect& area) {
 }
 
 // Puts a one-bit source of `cell`'s size at its place, cut to the clip.
+// Records nothing: TextOut records its segments or its extent, and the
+// callers of PutCharacter bring their area to the display themselves.
 Result blitGlyph(GraphicContext& context, const ScreenRect& cell, const std::uint8_t* source, int stride,
                  const Colours& colours) {
     ScreenRect area = cell;
@@ -72,7 +74,6 @@ Result blitGlyph(GraphicContext& context, const ScreenRect& cell, const std::uin
                            area.height,
                            static_cast<std::int16_t>(stride)};
     rasterCall(record);
-    graphic_recordChange(context, area);
     return kDone;
 }
 

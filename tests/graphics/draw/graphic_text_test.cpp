@@ -191,5 +191,28 @@ TEST_F(GraphicTextTest, PositionsAreConvertedFromTheCoordinateType) {
     EXPECT_EQ(row(3, 118, 12), "..########..");
 }
 
+// Up to 8 alignment groups each segment records its rectangle; above 8
+// the text's extent is recorded once.
+TEST_F(GraphicTextTest, NineAlignmentGroupsRecordTheExtentOnce) {
+    GraphicContext* context = nullptr;
+    ASSERT_EQ(graphic_enter(2, kNoArgument, false, context), kDone);
+    context->bitmap->recordingOff = 0;
+    const TextSegment segments[] = {{{100, 10, 9, 9}, block(), "A"}, {{120, 20, 9, 9}, block(), "B"}};
+    using Rectangles = std::vector<std::vector<int>>;
+    for (const int groups : {8, 9}) {
+        context->bitmap->lastModified = -1;
+        TextOutRecord record{{100, 10, 29, 19}, segments, 2, static_cast<std::uint16_t>(groups)};
+        ASSERT_EQ(graphic_textOut(2, kernel::argumentOf(&record)), kDone);
+        Rectangles recorded;
+        for (int i = 0; i <= context->bitmap->lastModified; ++i) {
+            const ScreenRect& r = context->bitmap->modified[static_cast<std::size_t>(i)];
+            recorded.push_back({r.x, r.y, r.width, r.height});
+        }
+        const Rectangles expected = groups == 8 ? Rectangles{{100, 10, 9, 9}, {120, 20, 9, 9}}
+                                                : Rectangles{{100, 10, 29, 19}};
+        EXPECT_EQ(recorded, expected) << groups;
+    }
+}
+
 }  // namespace graphic_text_test
 }  // namespace graphics::testing
