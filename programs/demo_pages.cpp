@@ -70,7 +70,9 @@ private:
 };
 
 void check(kernel::Result result, const char* what) {
-    if (kernel::isFailure(result)) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(result));
+    if (kernel::isFailure(result)) {
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(result));
+    }
 }
 
 // A context of the kind (1 on a window, 0 under a parent context) with a

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/draw/graphic_text.h"
@@ -53,7 +55,9 @@ public:
     const FontInfo& font() const { return font_; }
     bool fixed() const { return (segment_.view.flags & TextStyle::proportional) == 0; }
     // The character's width as the cursor measures it.
-    int width(std::uint8_t c) const { return fixed() ? font_.maximumWidth : font_glyphEntry(font_, c).width + font_.spacing; }
+    int width(std::uint8_t c) const {
+        return fixed() ? font_.maximumWidth : font_glyphEntry(font_, c).width + font_.spacing;
+    }
     // Where the character advances the pen, with the view's spacing.
     int advance(std::uint8_t c) const { return width(c) + segment_.view.horizontalSpacing; }
     int runLength() const { return static_cast<int>(std::char_traits<char>::length(segment_.characters)); }

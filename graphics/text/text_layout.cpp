@@ -97,8 +97,9 @@ private:
 
     Result startReader() {
         const Result started = openReader();
-        if (started == kDone) topLevelStart_ = main_.depth == 0 ? main_.start : includeCodeBefore(main_.includes[0].resume);
-        return started;
+        if (started != kDone) return started;
+        topLevelStart_ = main_.depth == 0 ? main_.start : includeCodeBefore(main_.includes[0].resume);
+        return kDone;
     }
 
     // The reader's start moves into each included text and stays there when

@@ -44,7 +44,8 @@ Result init(Instance instance, Argument argument) {
     if (instance != kWholeModule) return Code::notWholeModule;
     if (argument != kNoArgument) return Code::argumentGiven;
     for (Instance i = 0; i < kTextInstances; ++i) {
-        recordOf(i) = TextContext{0, kNone, static_cast<std::int16_t>(i + 1 < kTextInstances ? i + 1 : kNone), kNoCursor};
+        const auto next = static_cast<std::int16_t>(i + 1 < kTextInstances ? i + 1 : kNone);
+        recordOf(i) = TextContext{0, kNone, next, kNoCursor};
     }
     module.freeHead = 0;
     module.current = kWholeModule;
@@ -64,8 +65,8 @@ Result openContext(std::int16_t parent, std::int16_t& handle) {
     if (isFailure(opened)) return opened;
     handle = static_cast<std::int16_t>(byteorder::load_be16(&request[5]));
     using Setter = std::pair<kernel::Method, std::uint8_t>;
-    for (const auto& [set, value] : {Setter{graphic_setWriteMode, kExclusiveOr}, Setter{graphic_setFgColour, kAllPlanes},
-                                     Setter{graphic_setFillStyle, 0}}) {
+    for (const auto& [set, value] : {Setter{graphic_setWriteMode, kExclusiveOr},
+                                     Setter{graphic_setFgColour, kAllPlanes}, Setter{graphic_setFillStyle, 0}}) {
         std::uint8_t attribute = value;
         if (const Result refused = set(handle, argumentOf(&attribute)); isFailure(refused)) {
             // The instance stays free, so its context must not stay open.
