@@ -183,6 +183,16 @@ constexpr ArgumentBytes text(std::int16_t context, std::int16_t number, std::int
     return be16(context) + be16(number) + be16(kNoPlacement) + point(x, y);
 }
 
+// A caption placed as the screens lay them out, by the left and top of its
+// first line: through text view 0 (font 0, left-justified), whose baseline
+// lies the font's ascent below the top. Through the default view the text
+// would be centred on x and stand on y, above the place meant for it.
+constexpr std::int16_t kCaptionView = 0;
+constexpr std::int16_t kCaptionAscent = 6;
+constexpr ArgumentBytes caption(std::int16_t context, std::int16_t number, std::int16_t left, std::int16_t top) {
+    return be16(context) + be16(number) + be16(kCaptionView) + point(left, static_cast<std::int16_t>(top + kCaptionAscent));
+}
+
 constexpr Rectangle kSystemErrorBox{20, 7, 200, 49};
 constexpr Rectangle kUserErrorArea{0, 8, 240, 48};
 constexpr Rectangle kStatusLine{0, 54, 240, 10};
@@ -358,7 +368,7 @@ constexpr SequenceImage<512> remoteControlScreen(std::int16_t screen, std::int16
     }
     return image.element(number, kCall, kFramePicture)
         .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
-        .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule, text(screen, title, 4, 2))
+        .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule, caption(screen, title, 4, 2))
         .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, screen, {}, SEQ_LAST);
 }
 
@@ -385,9 +395,9 @@ struct Caption {
 
 constexpr SequenceImage<512> withCaptions(SequenceImage<512> image, std::uint8_t number, std::int16_t context,
                                           std::initializer_list<Caption> captions) {
-    for (const Caption& caption : captions) {
+    for (const Caption& entry : captions) {
         image = image.element(number++, kTypographTextOutLite, kWholeModule,
-                              text(context, caption.text, caption.x, caption.y));
+                              caption(context, entry.text, entry.x, entry.y));
     }
     return image.element(number, kGraphicRemove, context, {}, SEQ_LAST);
 }
@@ -437,7 +447,7 @@ constexpr std::int16_t kRemoteScreenWindow = 26;
 constexpr SequenceImage<512> remoteScreenPicture(std::int16_t picture, std::int16_t name) {
     return clearedContext(picture, kRemoteScreenWindow)
         .element(kAfterClear, kGraphicLine, picture, line(0, 10, 239, 10))
-        .element(kAfterClear + 1, kTypographTextOutLite, kWholeModule, text(picture, name, 4, 2))
+        .element(kAfterClear + 1, kTypographTextOutLite, kWholeModule, caption(picture, name, 4, 2))
         .element(kAfterClear + 2, kGraphicRemove, picture, {}, SEQ_LAST);
 }
 

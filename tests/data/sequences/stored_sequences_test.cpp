@@ -116,6 +116,12 @@ Bytes lineFrom(int x1, int y1, int x2, int y2) { return join({be16(x1), be16(y1)
 
 Bytes outline(int x, int y, int width, int height) { return join({{1}, be16(x), be16(y), be16(width), be16(height)}); }
 
+// A caption by its left and top: through the left-justified view 0, standing
+// on the baseline 6 pixels below the top.
+RecordedCall captionAt(Instance context, int text, int left, int top) {
+    return call(41, 9, kWholeModule, join({be16(context), be16(text), be16(0), be16(left), be16(top + 6)}));
+}
+
 // A context on a window in the panel's colours, the window cleared.
 Calls clearedContext(Instance context, int window) {
     return {call(14, 1, context, onWindow(window)), call(14, 11, context, {0}), call(14, 10, context, {1}),
@@ -139,8 +145,8 @@ Calls commonFrame() {
 Calls deleteAllBox() {
     Calls calls = clearedContext(18, 22);
     calls.push_back(call(14, 23, 18, outline(0, 0, 200, 32)));
-    calls.push_back(call(41, 9, kWholeModule, join({be16(18), be16(275), be16(-6), be16(4), be16(4)})));
-    calls.push_back(call(41, 9, kWholeModule, join({be16(18), be16(276), be16(-6), be16(4), be16(14)})));
+    calls.push_back(captionAt(18, 275, 4, 4));
+    calls.push_back(captionAt(18, 276, 4, 14));
     calls.push_back(call(14, 2, 18));
     return calls;
 }
@@ -175,7 +181,7 @@ Calls remoteControlScreen(std::int16_t screen, std::int16_t title) {
     const Calls frame = commonFrame();
     calls.insert(calls.end(), frame.begin(), frame.end());
     calls.push_back(call(14, 1, screen, onWindow(0)));
-    calls.push_back(call(41, 9, kWholeModule, join({be16(screen), be16(title), be16(-6), be16(4), be16(2)})));
+    calls.push_back(captionAt(screen, title, 4, 2));
     calls.push_back(call(14, 2, screen));
     return calls;
 }
