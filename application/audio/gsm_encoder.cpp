@@ -13,6 +13,7 @@
 namespace application {
 
 using gsm::add;
+using gsm::Long;
 using gsm::multRound;
 using gsm::Word;
 
@@ -110,19 +111,30 @@ void CGsmEncoder::ShortTermAnalysisFilter(const std::int16_t* LARc, Word* s) {
     }
 }
 
-// The lattice filter of order 8 on `count` samples, in place.
+// The lattice filter of order 8 on `count` samples, in place. The
+// coefficients come from ReflectionFromLar, which never gives -32768, so
+// their rounded products need no saturation; the filter's state is kept
+// in locals, which the samples cannot alias.
 void CGsmEncoder::ShortTermFilterSegment(const Word* rp, std::int32_t count, Word* s) {
+    const auto product = [](Word coefficient, Word x) {
+        return static_cast<Word>((Long{coefficient} * x + 16384) >> 15);
+    };
+    Word state[kOrder];
+    Word coefficients[kOrder];
+    std::copy(u, u + kOrder, state);
+    std::copy(rp, rp + kOrder, coefficients);
     for (std::int32_t k = 0; k < count; ++k) {
         Word di = s[k];
         Word sav = di;
         for (int i = 0; i < kOrder; ++i) {
-            const Word ui = u[i];
-            u[i] = sav;
-            sav = add(ui, multRound(rp[i], di));
-            di = add(di, multRound(rp[i], ui));
+            const Word ui = state[i];
+            state[i] = sav;
+            sav = add(ui, product(coefficients[i], di));
+            di = add(di, product(coefficients[i], ui));
         }
         s[k] = di;
     }
+    std::copy(state, state + kOrder, u);
 }
 
 }  // namespace application

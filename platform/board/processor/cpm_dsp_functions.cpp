@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/board/processor/dma_memory.h"
@@ -34,6 +36,21 @@ std::uint32_t advance(std::uint32_t pointer, std::int32_t bytes, std::uint32_t b
     if (within >= size && within < 2 * size) return base + static_cast<std::uint32_t>(within - size);
     if (within < 0 && within >= -size) return base + static_cast<std::uint32_t>(within + size);
     return base + static_cast<std::uint32_t>(((within % size) + size) % size);
+}
+
+std::uint32_t largestMagnitude(const std::vector<std::int16_t>& values) {
+    std::uint32_t largest = 0;
+    for (const std::int16_t value : values) {
+        largest = std::max(largest, static_cast<std::uint32_t>(std::abs(std::int32_t{value})));
+    }
+    return largest;
+}
+
+template <typename Sum>
+Sum productSum(const std::int16_t* samples, const std::int16_t* taps, std::uint32_t count) {
+    Sum sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum += static_cast<Sum>(std::int32_t{samples[i]} * taps[i]);
+    return sum;
 }
 
 }  // namespace
@@ -129,13 +146,16 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
         samples[k] = static_cast<std::int16_t>(dualPort16(at));
     }
+    // Sums that cannot leave 32 bits (as with inputs scaled for the
+    // filter, the usual case) are taken in 32 bits, several products at
+    // once; others in 64. Both are exact.
+    const bool fitsIn32 = std::uint64_t{largestMagnitude(taps)} * largestMagnitude(samples) * coefficients <=
+                          std::uint64_t{std::numeric_limits<std::int32_t>::max()};
     run.writes.reserve(run.writes.size() + outputs);
     for (std::uint32_t n = 0; n < outputs; ++n) {
         const std::int16_t* window = samples.data() + n;
-        // Each product is exact in 32 bits; summed in 64 bits, the loop
-        // runs several products at once.
-        std::int64_t sum = 0;
-        for (std::uint32_t i = 0; i < coefficients; ++i) sum += std::int32_t{window[i]} * taps[i];
+        const std::int64_t sum = fitsIn32 ? productSum<std::int32_t>(window, taps.data(), coefficients)
+                                          : productSum<std::int64_t>(window, taps.data(), coefficients);
         const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
         run.writes.push_back({out, static_cast<std::uint16_t>(result)});
         out = advance(out, 2, outBase, outputBytes);

@@ -1,25 +1,44 @@
 #include "platform/board/processor/internal_register_block.h"
 
+#include <algorithm>
+
 #include "platform/byteorder/byte_order.h"
 
 namespace board {
 
 void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral) {
     attachments_.push_back({first, last, &peripheral});
-    for (std::uint32_t offset = first; offset <= last && offset < kSize; ++offset) attended_.set(offset);
+    markAttended();
 }
 
-std::uint32_t InternalRegisterBlock::peek(std::uint32_t offset, unsigned width) const {
-    if (width == 16 && offset + 2 <= kSize) return byteorder::load_be16(memory_.data() + offset);
+// In place, so that the walk over the attachments that tells of an access
+// goes on unharmed.
+void InternalRegisterBlock::moveAttachment(Peripheral& peripheral, std::uint32_t first, std::uint32_t last,
+                                           std::uint32_t newFirst, std::uint32_t newLast) {
+    for (Attachment& attachment : attachments_) {
+        if (attachment.peripheral != &peripheral || attachment.first != first || attachment.last != last) continue;
+        attachment.first = newFirst;
+        attachment.last = newLast;
+        return markAttended();
+    }
+}
+
+void InternalRegisterBlock::markAttended() {
+    attended_.reset();
+    for (const Attachment& attachment : attachments_) {
+        for (std::uint32_t offset = attachment.first; offset <= attachment.last && offset < kSize; ++offset) {
+            attended_.set(offset);
+        }
+    }
+}
+
+std::uint32_t InternalRegisterBlock::peekBytes(std::uint32_t offset, unsigned width) const {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < width / 8; ++i) value = (value << 8) | memory_[(offset + i) % kSize];
     return value;
 }
 
-void InternalRegisterBlock::poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
-    if (width == 16 && offset + 2 <= kSize) {
-        return byteorder::store_be16(memory_.data() + offset, static_cast<std::uint16_t>(value));
-    }
+void InternalRegisterBlock::pokeBytes(std::uint32_t offset, unsigned width, std::uint32_t value) {
     for (unsigned i = width / 8; i-- > 0;) {
         memory_[(offset + i) % kSize] = static_cast<std::uint8_t>(value);
         value >>= 8;
@@ -37,8 +56,20 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
     if (!attended_.test(offset)) return;
-    for (const Attachment& attachment : attachments_) {
-        if (offset >= attachment.first && offset <= attachment.last) tell(*attachment.peripheral);
+    const auto serves = [offset](const Attachment& attachment) {
+        return offset >= attachment.first && offset <= attachment.last;
+    };
+    // By index: a peripheral told of the access may attach or move.
+    for (std::size_t i = 0; i < attachments_.size(); ++i) {
+        const auto first = attachments_.begin();
+        const auto at = first + static_cast<std::ptrdiff_t>(i);
+        if (!serves(*at)) continue;
+        // A peripheral whose attachments overlap here is told once.
+        Peripheral* const peripheral = at->peripheral;
+        const bool toldBefore = std::any_of(first, at, [&](const Attachment& earlier) {
+            return earlier.peripheral == peripheral && serves(earlier);
+        });
+        if (!toldBefore) tell(*peripheral);
     }
 }
 

@@ -5,8 +5,8 @@
 // memory; the peripherals modelled behind it attach to the addresses they
 // serve and are told of each access there, so they can answer a read or act
 // on a write. Several peripherals may serve one address (the communication
-// processor's command register serves every channel); each is told, in the
-// order they attached.
+// processor's command register serves every channel); each is told once, in
+// the order they attached.
 
 #include <array>
 #include <bitset>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/board/bus/register_space.h"
+#include "platform/byteorder/byte_order.h"
 
 namespace board {
 
@@ -35,10 +36,23 @@ public:
     // The peripheral serves offsets first..last (inclusive, from kBase) and
     // must outlive the block.
     void attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral);
+    // Moves the peripheral's attachment first..last to newFirst..newLast; a
+    // peripheral may do so while it is told of an access.
+    void moveAttachment(Peripheral& peripheral, std::uint32_t first, std::uint32_t last, std::uint32_t newFirst,
+                        std::uint32_t newLast);
 
     // The models' own view, without telling any peripheral.
-    std::uint32_t peek(std::uint32_t offset, unsigned width) const;
-    void poke(std::uint32_t offset, unsigned width, std::uint32_t value);
+    // Words, the models' usual access, are taken here without a call.
+    std::uint32_t peek(std::uint32_t offset, unsigned width) const {
+        if (width == 16 && offset + 2 <= kSize) return byteorder::load_be16(memory_.data() + offset);
+        return peekBytes(offset, width);
+    }
+    void poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
+        if (width == 16 && offset + 2 <= kSize) {
+            return byteorder::store_be16(memory_.data() + offset, static_cast<std::uint16_t>(value));
+        }
+        pokeBytes(offset, width, value);
+    }
 
     std::uint8_t read8(Address address) override;
     std::uint16_t read16(Address address) override;
@@ -56,6 +70,9 @@ private:
         Peripheral* peripheral;
     };
 
+    std::uint32_t peekBytes(std::uint32_t offset, unsigned width) const;
+    void pokeBytes(std::uint32_t offset, unsigned width, std::uint32_t value);
+    void markAttended();
     std::uint32_t offsetOf(Address address, unsigned width) const;
     // The offset of a block of `count` words that no peripheral serves, or
     // nothing: such a block is moved word by word through the peripherals.
