@@ -24,12 +24,34 @@ void InternalRegisterBlock::moveAttachment(Peripheral& peripheral, std::uint32_t
 }
 
 void InternalRegisterBlock::markAttended() {
-    attended_.reset();
-    for (const Attachment& attachment : attachments_) {
-        for (std::uint32_t offset = attachment.first; offset <= attachment.last && offset < kSize; ++offset) {
-            attended_.set(offset);
+    attended_.fill(0);
+    overlapping_ = false;
+    for (auto it = attachments_.begin(); it != attachments_.end(); ++it) {
+        for (std::uint32_t offset = it->first; offset <= it->last && offset < kSize; ++offset) {
+            attended_[offset / 64] |= std::uint64_t{1} << (offset % 64);
         }
+        overlapping_ = overlapping_ || std::any_of(attachments_.begin(), it, [it](const Attachment& earlier) {
+                           return earlier.peripheral == it->peripheral && earlier.first <= it->last &&
+                                  it->first <= earlier.last;
+                       });
     }
+}
+
+bool InternalRegisterBlock::attended(std::uint32_t offset) const {
+    return (attended_[offset / 64] >> (offset % 64) & 1) != 0;
+}
+
+// Whole words of the map at a time: block transfers ask this of every block.
+bool InternalRegisterBlock::anyAttended(std::uint32_t offset, std::uint32_t bytes) const {
+    const std::uint32_t end = offset + bytes;
+    while (offset < end) {
+        const std::uint32_t bit = offset % 64;
+        const std::uint32_t here = std::min(64 - bit, end - offset);
+        const std::uint64_t mask = here == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << here) - 1) << bit;
+        if ((attended_[offset / 64] & mask) != 0) return true;
+        offset += here;
+    }
+    return false;
 }
 
 std::uint32_t InternalRegisterBlock::peekBytes(std::uint32_t offset, unsigned width) const {
@@ -55,7 +77,7 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
 
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
-    if (!attended_.test(offset)) return;
+    if (!attended(offset)) return;
     const auto serves = [offset](const Attachment& attachment) {
         return offset >= attachment.first && offset <= attachment.last;
     };
@@ -66,9 +88,9 @@ void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) c
         if (!serves(*at)) continue;
         // A peripheral whose attachments overlap here is told once.
         Peripheral* const peripheral = at->peripheral;
-        const bool toldBefore = std::any_of(first, at, [&](const Attachment& earlier) {
-            return earlier.peripheral == peripheral && serves(earlier);
-        });
+        const bool toldBefore = overlapping_ && std::any_of(first, at, [&](const Attachment& earlier) {
+                                    return earlier.peripheral == peripheral && serves(earlier);
+                                });
         if (!toldBefore) tell(*peripheral);
     }
 }
@@ -97,9 +119,7 @@ void InternalRegisterBlock::write32(Address address, std::uint32_t value) { writ
 std::optional<std::uint32_t> InternalRegisterBlock::unattendedBlock(Address address, std::size_t count) const {
     const std::uint32_t offset = address - kBase;
     if (address < kBase || address % 2 != 0 || offset + 2 * std::uint64_t{count} > kSize) return std::nullopt;
-    for (std::uint32_t i = offset; i < offset + 2 * count; ++i) {
-        if (attended_.test(i)) return std::nullopt;
-    }
+    if (anyAttended(offset, static_cast<std::uint32_t>(2 * count))) return std::nullopt;
     return offset;
 }
 

@@ -9,7 +9,6 @@
 // the order they attached.
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -73,6 +72,8 @@ private:
     std::uint32_t peekBytes(std::uint32_t offset, unsigned width) const;
     void pokeBytes(std::uint32_t offset, unsigned width, std::uint32_t value);
     void markAttended();
+    bool attended(std::uint32_t offset) const;
+    bool anyAttended(std::uint32_t offset, std::uint32_t bytes) const;
     std::uint32_t offsetOf(Address address, unsigned width) const;
     // The offset of a block of `count` words that no peripheral serves, or
     // nothing: such a block is moved word by word through the peripherals.
@@ -84,7 +85,10 @@ private:
 
     std::array<std::uint8_t, kSize> memory_{};
     std::vector<Attachment> attachments_;
-    std::bitset<kSize> attended_;
+    // A bit for each byte that a peripheral serves.
+    std::array<std::uint64_t, kSize / 64> attended_{};
+    // Some peripheral's attachments overlap (a peripheral is told once).
+    bool overlapping_ = false;
 };
 
 }  // namespace board
