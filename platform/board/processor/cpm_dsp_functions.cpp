@@ -135,17 +135,14 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     // the last to the first, they meet the window's samples oldest first.
     std::vector<std::int16_t>& taps = taps_;
     taps.resize(coefficients);
-    for (std::uint32_t i = 0; i < coefficients; ++i) {
-        taps[coefficients - 1 - i] = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
-    }
+    readDualPort(coefficientBuffer, coefficientBuffer, coefficients * 2, taps.data(), coefficients);
+    std::reverse(taps.begin(), taps.end());
     // Sample k is the one k steps after the oldest the first output reads.
     const std::uint32_t span = coefficients - 1 + outputs;
     std::vector<std::int16_t>& samples = samples_;
     samples.resize(span);
-    std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
-    for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
-        samples[k] = static_cast<std::int16_t>(dualPort16(at));
-    }
+    const std::uint32_t oldest = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
+    readDualPort(oldest, inBase, inputBytes, samples.data(), span);
     // Sums that cannot leave 32 bits (as with inputs scaled for the
     // filter, the usual case) are taken in 32 bits, several products at
     // once; others in 64. Both are exact.
@@ -165,6 +162,28 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     setDualPort16(pointers, static_cast<std::uint16_t>(in));
     setDualPort16(pointers + 2, static_cast<std::uint16_t>(out));
     return control;
+}
+
+// Words at `at` and on, circularly within the `sizeBytes` from `base`
+// (`at` lies there): runs that neither wrap nor leave dual-port RAM are
+// taken whole.
+void CpmDspFunctions::readDualPort(std::uint32_t at, std::uint32_t base, std::uint32_t sizeBytes,
+                                   std::int16_t* words, std::uint32_t count) const {
+    while (count > 0) {
+        const std::uint32_t toWrap = (base + sizeBytes - at) / 2;
+        const std::uint32_t toEnd = (kDualPortRamBytes - (at & (kDualPortRamBytes - 1))) / 2;
+        const std::uint32_t run = at % 2 == 0 ? std::min({count, toWrap, toEnd}) : 0;
+        if (run == 0) {
+            *words++ = static_cast<std::int16_t>(dualPort16(at));
+            at = advance(at, 2, base, sizeBytes);
+            --count;
+            continue;
+        }
+        registers_.peekWords(kDualPortRam + at % kDualPortRamBytes, reinterpret_cast<std::uint16_t*>(words), run);
+        words += run;
+        count -= run;
+        at = advance(at, 2 * static_cast<std::int32_t>(run), base, sizeBytes);
+    }
 }
 
 void CpmDspFunctions::updateInterrupt() {

@@ -46,6 +46,10 @@ public:
         if (width == 16 && offset + 2 <= kSize) return byteorder::load_be16(memory_.data() + offset);
         return peekBytes(offset, width);
     }
+    // `count` big-endian words from `offset` on, all within the block.
+    void peekWords(std::uint32_t offset, std::uint16_t* words, std::size_t count) const {
+        for (std::size_t i = 0; i < count; ++i) words[i] = byteorder::load_be16(memory_.data() + offset + 2 * i);
+    }
     void poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
         if (width == 16 && offset + 2 <= kSize) {
             return byteorder::store_be16(memory_.data() + offset, static_cast<std::uint16_t>(value));
