@@ -91,7 +91,11 @@ void CpmDspFunctions::command(std::uint32_t word) {
 }
 
 void CpmDspFunctions::start(unsigned channel) {
-    Run& run = runs_.emplace_back();
+    // A finished run's room is used again.
+    if (finishedRuns_.empty()) finishedRuns_.emplace_back();
+    runs_.splice(runs_.end(), finishedRuns_, finishedRuns_.begin());
+    Run& run = runs_.back();
+    run.writes.clear();
     run.channel = channel;
     std::uint64_t multiplications = 0;
     Address address = firstDescriptor_[channel];
@@ -110,7 +114,8 @@ void CpmDspFunctions::finish(Run& run) {
     for (const Write& write : run.writes) setDualPort16(write.offset, write.value);
     if (run.event) events_ |= static_cast<std::uint8_t>(1u << run.channel);
     ++chainsRun_;
-    runs_.remove_if([&run](const Run& r) { return &r == &run; });
+    const auto done = std::find_if(runs_.begin(), runs_.end(), [&run](const Run& r) { return &r == &run; });
+    finishedRuns_.splice(finishedRuns_.end(), runs_, done);
     updateInterrupt();
 }
 

@@ -77,6 +77,7 @@ private:
     CpmInterruptController& interrupts_;
     std::uint32_t firstDescriptor_[2] = {};
     std::list<Run> runs_;
+    std::list<Run> finishedRuns_;
     // A descriptor's taps and input window, kept between descriptors so
     // that a run allocates nothing once they have grown.
     std::vector<std::int16_t> taps_;

@@ -7,7 +7,7 @@
 namespace board {
 
 void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral) {
-    attachments_.push_back({first, last, &peripheral});
+    attachments_.push_back({first, last, &peripheral, false});
     markAttended();
 }
 
@@ -25,15 +25,13 @@ void InternalRegisterBlock::moveAttachment(Peripheral& peripheral, std::uint32_t
 
 void InternalRegisterBlock::markAttended() {
     attended_.fill(0);
-    overlapping_ = false;
     for (auto it = attachments_.begin(); it != attachments_.end(); ++it) {
         for (std::uint32_t offset = it->first; offset <= it->last && offset < kSize; ++offset) {
             attended_[offset / 64] |= std::uint64_t{1} << (offset % 64);
         }
-        overlapping_ = overlapping_ || std::any_of(attachments_.begin(), it, [it](const Attachment& earlier) {
-                           return earlier.peripheral == it->peripheral && earlier.first <= it->last &&
-                                  it->first <= earlier.last;
-                       });
+        it->overlapsEarlier = std::any_of(attachments_.begin(), it, [it](const Attachment& earlier) {
+            return earlier.peripheral == it->peripheral && earlier.first <= it->last && it->first <= earlier.last;
+        });
     }
 }
 
@@ -88,7 +86,7 @@ void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) c
         if (!serves(*at)) continue;
         // A peripheral whose attachments overlap here is told once.
         Peripheral* const peripheral = at->peripheral;
-        const bool toldBefore = overlapping_ && std::any_of(first, at, [&](const Attachment& earlier) {
+        const bool toldBefore = at->overlapsEarlier && std::any_of(first, at, [&](const Attachment& earlier) {
                                     return earlier.peripheral == peripheral && serves(earlier);
                                 });
         if (!toldBefore) tell(*peripheral);

@@ -71,6 +71,8 @@ private:
         std::uint32_t first;
         std::uint32_t last;
         Peripheral* peripheral;
+        // An earlier attachment of the same peripheral overlaps this one.
+        bool overlapsEarlier;
     };
 
     std::uint32_t peekBytes(std::uint32_t offset, unsigned width) const;
@@ -91,8 +93,6 @@ private:
     std::vector<Attachment> attachments_;
     // A bit for each byte that a peripheral serves.
     std::array<std::uint64_t, kSize / 64> attended_{};
-    // Some peripheral's attachments overlap (a peripheral is told once).
-    bool overlapping_ = false;
 };
 
 }  // namespace board
