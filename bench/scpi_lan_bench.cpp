@@ -161,7 +161,9 @@ LineEchoServer& echoServer() {
     return server;
 }
 
-// Sends each message of the loop and reads its one answer line.
+// Sends each message of the loop and reads its one answer line. One round
+// trip goes ahead untimed: a connection made just after the start waits
+// until the receiver has finished starting, which is no round trip's cost.
 template <typename NextMessage>
 void roundTrips(benchmark::State& state, std::uint16_t port, NextMessage next) {
     TcpClient client;
@@ -169,6 +171,8 @@ void roundTrips(benchmark::State& state, std::uint16_t port, NextMessage next) {
         state.SkipWithError("the server did not answer");
         return;
     }
+    client.send(next());
+    static_cast<void>(client.readLine());
     for (auto _ : state) {
         client.send(next());
         benchmark::DoNotOptimize(client.readLine());
