@@ -25,9 +25,12 @@ void InternalRegisterBlock::moveAttachment(Peripheral& peripheral, std::uint32_t
 
 void InternalRegisterBlock::markAttended() {
     attended_.fill(0);
+    answered_.fill(0);
     for (auto it = attachments_.begin(); it != attachments_.end(); ++it) {
+        const bool answers = it->peripheral->answersReads();
         for (std::uint32_t offset = it->first; offset <= it->last && offset < kSize; ++offset) {
             attended_[offset / 64] |= std::uint64_t{1} << (offset % 64);
+            if (answers) answered_[offset / 64] |= std::uint64_t{1} << (offset % 64);
         }
         it->overlapsEarlier = std::any_of(attachments_.begin(), it, [it](const Attachment& earlier) {
             return earlier.peripheral == it->peripheral && earlier.first <= it->last && it->first <= earlier.last;
@@ -35,8 +38,8 @@ void InternalRegisterBlock::markAttended() {
     }
 }
 
-bool InternalRegisterBlock::attended(std::uint32_t offset) const {
-    return (attended_[offset / 64] >> (offset % 64) & 1) != 0;
+bool InternalRegisterBlock::marked(const ByteMarks& marks, std::uint32_t offset) {
+    return (marks[offset / 64] >> (offset % 64) & 1) != 0;
 }
 
 // Whole words of the map at a time: block transfers ask this of every block.
@@ -75,7 +78,7 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
 
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
-    if (!attended(offset)) return;
+    if (!marked(attended_, offset)) return;
     const auto serves = [offset](const Attachment& attachment) {
         return offset >= attachment.first && offset <= attachment.last;
     };
@@ -95,7 +98,9 @@ void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) c
 
 std::uint32_t InternalRegisterBlock::read(Address address, unsigned width) {
     const std::uint32_t offset = offsetOf(address, width);
-    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
+    if (marked(answered_, offset)) {
+        tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
+    }
     return peek(offset, width);
 }
 

@@ -28,6 +28,9 @@ public:
         virtual ~Peripheral() = default;
         // Before the block answers a read: the peripheral may poke the value.
         virtual void beforeRead(Address address) { static_cast<void>(address); }
+        // Whether beforeRead does anything: reads where no peripheral
+        // answers them are not told.
+        virtual bool answersReads() const { return false; }
         // After the block has stored a write.
         virtual void afterWrite(Address address) = 0;
     };
@@ -77,8 +80,11 @@ private:
 
     std::uint32_t peekBytes(std::uint32_t offset, unsigned width) const;
     void pokeBytes(std::uint32_t offset, unsigned width, std::uint32_t value);
+    // A bit for each byte of the block.
+    using ByteMarks = std::array<std::uint64_t, kSize / 64>;
+
     void markAttended();
-    bool attended(std::uint32_t offset) const;
+    static bool marked(const ByteMarks& marks, std::uint32_t offset);
     bool anyAttended(std::uint32_t offset, std::uint32_t bytes) const;
     std::uint32_t offsetOf(Address address, unsigned width) const;
     // The offset of a block of `count` words that no peripheral serves, or
@@ -91,8 +97,9 @@ private:
 
     std::array<std::uint8_t, kSize> memory_{};
     std::vector<Attachment> attachments_;
-    // A bit for each byte that a peripheral serves.
-    std::array<std::uint64_t, kSize / 64> attended_{};
+    // The bytes that a peripheral serves, and those where one answers reads.
+    ByteMarks attended_{};
+    ByteMarks answered_{};
 };
 
 }  // namespace board
