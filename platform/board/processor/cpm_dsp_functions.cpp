@@ -153,15 +153,16 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     // once; others in 64. Both are exact.
     const bool fitsIn32 = std::uint64_t{largestMagnitude(taps)} * largestMagnitude(samples) * coefficients <=
                           std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-    run.writes.reserve(run.writes.size() + outputs);
+    const std::size_t firstWrite = run.writes.size();
+    run.writes.resize(firstWrite + outputs);
+    Write* const writes = run.writes.data() + firstWrite;
     for (std::uint32_t n = 0; n < outputs; ++n) {
         const std::int16_t* window = samples.data() + n;
         const std::int64_t sum = fitsIn32 ? productSum<std::int32_t>(window, taps.data(), coefficients)
                                           : productSum<std::int64_t>(window, taps.data(), coefficients);
-        const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
-        run.writes.push_back({out, static_cast<std::uint16_t>(result)});
-        out = advance(out, 2, outBase, outputBytes);
+        writes[n].value = static_cast<std::uint16_t>(std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767));
     }
+    for (std::uint32_t n = 0; n < outputs; ++n, out = advance(out, 2, outBase, outputBytes)) writes[n].offset = out;
     in = advance(in, 2 * static_cast<std::int32_t>(outputs), inBase, inputBytes);
     // The pointers move on at once: the next descriptor of the chain reads on from there.
     setDualPort16(pointers, static_cast<std::uint16_t>(in));

@@ -51,7 +51,10 @@ public:
     }
     // `count` big-endian words from `offset` on, all within the block.
     void peekWords(std::uint32_t offset, std::uint16_t* words, std::size_t count) const {
-        for (std::size_t i = 0; i < count; ++i) words[i] = byteorder::load_be16(memory_.data() + offset + 2 * i);
+        const std::uint8_t* bytes = memory_.data() + offset;
+        for (std::size_t i = 0; i < count; ++i) {
+            words[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        }
     }
     void poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
         if (width == 16 && offset + 2 <= kSize) {
