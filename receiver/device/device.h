@@ -215,6 +215,9 @@ public:
     // Hands the stored default trace destination to the trace sender (with
     // the expansion RAM fitted) and starts the 30-second device tick.
     void RestoreTraceDestination();
+    // Destination 0 from the stored parameters, once the expansion RAM
+    // that keeps the destinations has been found.
+    void RestoreDefaultTraceDestination();
     // Queues a status record for the front panel; a record equal to one
     // that waits is dropped, as is a tenth waiting record.
     void PushStatus(const StatusRecord& status);

@@ -3,6 +3,7 @@
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
+#include "receiver/runtime/ring_buffer.h"
 
 namespace receiver {
 
@@ -32,6 +33,7 @@ void ArmRefreshCountdown(std::int16_t parameter) {
 void InitListenerTables() {
     GetListenerTable() = ListenerTable{kInitialListenerCapacity, {}, 0};
     tables = initialTables();
+    ResetStagingPools();
 }
 
 // While the front panel shows the remote screen a value is saved but not
