@@ -32,6 +32,8 @@ void SetCurrentDevice(CDevice* device) {
 
 CDevice::CDevice() { currentDevice = nullptr; }
 
+CDevice::~CDevice() = default;
+
 void CDevice::OnAttach(ose::PROCESS) { StartRefreshTimer(); }
 
 bool CDevice::inOwnerProcess() const { return ose::current_process() == OwnerProcess(); }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
@@ -42,6 +43,8 @@ class CDevice : public CDeviceBase {
 public:
     // Constructed unattached, with an empty limit table and no timer.
     CDevice();
+    // Deletes the trace sender it made.
+    ~CDevice() override;
 
     // ---- Active object ----
     // Serves the receiver object's messages (0xE0000 to 0xE0007); answers
@@ -224,7 +227,7 @@ public:
     // Shows the oldest waiting status record, if any.
     void ShowStatusMessage();
     std::uint8_t MemoryScanFlag(std::size_t channel) const { return memoryScanFlags_[channel]; }
-    CUdpTraceSender* TraceSender() const { return traceSender_; }
+    CUdpTraceSender* TraceSender() const { return traceSender_.get(); }
     CModeControl& ModeControl() { return modeControl_; }
     const CSuppressTable& SuppressTable() const { return suppressTable_; }
 
@@ -315,7 +318,7 @@ private:
 
     TimerHandle deviceTimer_ = kNoTimer;
     bool refreshWanted_ = false;
-    CUdpTraceSender* traceSender_ = nullptr;
+    std::unique_ptr<CUdpTraceSender> traceSender_;
     CModeControl modeControl_{*this};
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;

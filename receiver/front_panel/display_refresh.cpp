@@ -49,6 +49,13 @@ void reportChange(std::int16_t parameter, bool remoteScreen) {
 
 }  // namespace
 
+void SavePendingParameter(std::int16_t parameter) {
+    std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(parameter)];
+    if (countdown == 0) return;
+    countdown = 0;
+    reportChange(parameter, true);
+}
+
 void CDevice::RefreshTick(std::uint8_t force) {
     for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
         std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];

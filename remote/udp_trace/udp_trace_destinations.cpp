@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "receiver/device/device.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "remote/udp_trace/udp_trace_sender.h"
 
 namespace remote {
@@ -130,18 +131,25 @@ void CUdpTraceSender::ApplyRequest(const std::uint8_t* record, std::intptr_t arg
     }
 }
 
+// Saved at once rather than a few refresh periods later, so that a
+// subscription made just before the receiver is stopped is there at the
+// next start.
 void CUdpTraceSender::storeDefault(bool removed) {
     if (removed) {
         device_->StoreUdpTracePort(0);
-        return;
+    } else {
+        const std::uint32_t address = table_.Address(0);
+        for (std::int16_t octet = 0; octet < 4; ++octet) {
+            device_->StoreUdpTraceAddress(static_cast<std::int16_t>((address >> (24 - 8 * octet)) & 0xFF), octet);
+        }
+        device_->StoreUdpTracePort(static_cast<std::int16_t>(table_.Port(0)));
+        device_->StoreUdpTraceTags(static_cast<std::int32_t>(tags(0)));
+        device_->StoreUdpTraceFlags(static_cast<std::int32_t>(flags(0)));
     }
-    const std::uint32_t address = table_.Address(0);
-    for (std::int16_t octet = 0; octet < 4; ++octet) {
-        device_->StoreUdpTraceAddress(static_cast<std::int16_t>((address >> (24 - 8 * octet)) & 0xFF), octet);
+    for (const std::int16_t parameter : {PAR_UDP_TRACE_ADDRESS, PAR_UDP_TRACE_PORT, PAR_UDP_TRACE_TAGS,
+                                         PAR_UDP_TRACE_FLAGS}) {
+        receiver::SavePendingParameter(parameter);
     }
-    device_->StoreUdpTracePort(static_cast<std::int16_t>(table_.Port(0)));
-    device_->StoreUdpTraceTags(static_cast<std::int32_t>(tags(0)));
-    device_->StoreUdpTraceFlags(static_cast<std::int32_t>(flags(0)));
 }
 
 // Restored at start: nothing is stored back and no block is built yet.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ose/ose_host.h"
 #include "receiver/device/device.h"
 
 namespace remote {
@@ -39,6 +40,7 @@ CUdpTraceSender::CUdpTraceSender(receiver::CDevice* device) : device_(device), c
 }
 
 CUdpTraceSender::~CUdpTraceSender() {
+    *alive_ = false;
     for (std::size_t i = 0; i < kDestinations; ++i) closeSocket(i);
 }
 
@@ -255,6 +257,7 @@ std::int32_t CUdpTraceSender::sendDatagram(std::size_t i, const std::uint8_t* da
         net::setsockopt(s, net::kLevelSocket, net::kOptionSendBuffer, &sendBuffer, sizeof sendBuffer);
         net::ioctl(s, net::kIoctlNonBlocking, const_cast<int*>(&nonBlocking));
         d.socket = s;
+        closeSocketsWithTheSystem();
     }
     if (net::send(d.socket, data, static_cast<int>(length), 0) >= 0) return 0;
     return net::errno_of_process() == net::kErrorWouldBlock ? 0 : 1;
@@ -264,6 +267,20 @@ void CUdpTraceSender::closeSocket(std::size_t i) {
     Destination& d = destinations_[i];
     if (d.socket != net::kNoSocket) net::close(d.socket);
     d.socket = net::kNoSocket;
+}
+
+// The stack closes every socket of a system when it ends, whether its
+// holder does or not; a number kept beyond would name a socket of the next
+// start once the host gives it out again. Closing here is safe in any
+// order with the stack: a socket it has already closed is no longer its.
+void CUdpTraceSender::closeSocketsWithTheSystem() {
+    if (closingWithTheSystem_) return;
+    closingWithTheSystem_ = true;
+    ose::host::at_system_end([this, alive = alive_] {
+        if (!*alive) return;
+        for (std::size_t i = 0; i < kDestinations; ++i) closeSocket(i);
+        closingWithTheSystem_ = false;
+    });
 }
 
 receiver::CUdpTraceSender* CreateUdpTraceSender(receiver::CDevice& device) { return new CUdpTraceSender(&device); }

@@ -8,7 +8,10 @@
 // On the host each destination has a datagram socket of its own,
 // connected at its first datagram and non-blocking: a datagram the host
 // cannot take at once (a full buffer, or a peer that answered with
-// "port unreachable") is dropped and the destination kept. Broadcast and
+// "port unreachable") is dropped and the destination kept. The sockets
+// end with the system (the start) that opened them: the sender then
+// forgets their numbers, which the next start may give to others, and the
+// next datagram opens a socket anew. Broadcast and
 // multicast destinations are refused unless the firmware was started to
 // allow them, so that a remote client cannot aim the receiver's traffic at
 // a whole network; every new destination is told to the operator.
@@ -85,6 +88,7 @@ private:
     std::uint32_t flags(std::size_t i) const { return table_.Flags(i); }
     void setMasks(std::size_t i, std::uint32_t tagMask, std::uint32_t flagMask);
     void closeSocket(std::size_t i);
+    void closeSocketsWithTheSystem();
     void storeDefault(bool removed);
 
     // Values of the scans and the fixed frequency.
@@ -113,6 +117,10 @@ private:
     std::uint32_t currentKind_;
     std::int16_t scanState_ = 0;
     std::array<std::array<char, 8>, 7> demodulationNames_{};
+    // Cleared when the sender is deleted, so that the end of its system
+    // finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool closingWithTheSystem_ = false;
 };
 
 // The sender the receiver object makes at its start.

@@ -12,8 +12,11 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "platform/ose/ose.h"
+#include "platform/ose/ose_host.h"
 #include "remote/udp_trace/udp_trace_sender.h"
 #include "tests/receiver/device/device_fixture.h"
 
@@ -205,6 +208,7 @@ TEST_F(UdpTraceSenderTest, TheDefaultDestinationIsStoredAndForgottenWithItsRemov
         EXPECT_EQ((std::vector<std::int32_t>{device.GetUdpTraceAddress(0), device.GetUdpTraceAddress(3)}),
                   (std::vector<std::int32_t>{127, 1}));
         EXPECT_EQ(device.GetUdpTraceTags(), UdpTraceTag::cw);
+        EXPECT_EQ(countdownOf(PAR_UDP_TRACE_PORT), 0) << "saved at once, kept by a stop that follows at once";
         apply(sender, subscription(kLoopback, 19005, true, UdpTraceTag::cw));
         UdpTraceRequest removal = subscription(kLoopback, 19005, true, 0);
         removal.deleteDestination = 1;
@@ -341,6 +345,25 @@ TEST_F(UdpTraceSenderTest, SequenceNumbersGoOnAcrossARemovalOfEveryDestination) 
     });
 }
 
+// 65535 is followed by 0; the counter is sixteen bits and never reset.
+TEST_F(UdpTraceSenderTest, SequenceNumbersWrapAfter65535) {
+    Peer peer;
+    withSender([&](CUdpTraceSender& sender) {
+        subscribe(sender, peer.port(), UdpTraceTag::audio, 0);
+        for (int n = 1; n <= 65534; ++n) {
+            sender.SendAudio(0, 0, nullptr, 0);
+            if (n % 1024 == 0) peer.take();
+        }
+        peer.take();
+        std::vector<int> sequences;
+        for (int n = 0; n < 3; ++n) {
+            sender.SendAudio(0, 0, nullptr, 0);
+            for (const Decoded& d : peer.take()) sequences.push_back(d.sequence);
+        }
+        EXPECT_EQ(sequences, (std::vector<int>{65535, 0, 1}));
+    });
+}
+
 // ---- Spectra ----
 
 TEST_F(UdpTraceSenderTest, ADigitalScanTraceLeavesTheCallersArraysAsTheyWere) {
@@ -469,6 +492,45 @@ TEST_F(UdpTraceSenderTest, SwappedAudioIsACopyAndTheCallersSamplesStay) {
         EXPECT_EQ((std::vector<std::uint8_t>(got[0].data.begin(), got[0].data.begin() + 4)),
                   (std::vector<std::uint8_t>{1, 0, 3, 2}));
     });
+}
+
+// ---- Sockets and the system that opened them ----
+
+// Runs `work` in a process of a system of its own, which ends with it.
+void inSystemOfItsOwn(const std::function<void()>& work) {
+    ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
+    const ose::PROCESS process = ose::create_process(ose::ProcessType::prioritized, "work", [&] {
+        work();
+        ose::host::request_exit(0);
+    }, 8192, 10);
+    ose::start(process);
+    kernel.run();
+}
+
+// The stack closes a system's sockets when it ends; a sender that outlives
+// its system (the receiver object of the last start is deleted at the
+// next) must not close, by number, sockets that the next start was given.
+TEST(UdpTraceSenderSystemTest, ASenderNeverClosesTheSocketsOfALaterSystem) {
+    Peer peer;
+    auto sender = std::make_unique<CUdpTraceSender>(nullptr);
+    net::Socket opened = net::kNoSocket;
+    inSystemOfItsOwn([&] {
+        receiver::StatusRecord status{};
+        sender->SetDestination(subscription(kLoopback, peer.port(), true, UdpTraceTag::audio), status);
+        sender->SendAudio(0, 0, nullptr, 0);
+        opened = sender->SocketOf(1);
+    });
+    ASSERT_NE(opened, net::kNoSocket);
+    EXPECT_EQ(peer.take().size(), 1u);
+    EXPECT_EQ(sender->SocketOf(1), net::kNoSocket) << "gone with its system";
+
+    bool laterSocketOpen = false;
+    inSystemOfItsOwn([&] {
+        const net::Socket later = net::socket(net::kFamilyInternet, net::kTypeDatagram, 0);
+        sender.reset();
+        laterSocketOpen = net::close(later) == 0;
+    });
+    EXPECT_TRUE(laterSocketOpen);
 }
 
 }  // namespace udp_trace_sender_test
