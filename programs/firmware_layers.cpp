@@ -1,8 +1,10 @@
 #include "programs/firmware_layers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "application/base/receiver_app_base.h"
+#include "application/base/operator_output.h"
 #include "application/startup/receiver_startup.h"
 #include "data/screens/key_automata.h"
 #include "data/sequences/stored_sequences.h"
@@ -18,6 +20,7 @@
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/remote_listener.h"
+#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace programs {
 namespace {
@@ -45,9 +48,20 @@ void failPower() {
     receiver::MarkReceiverLoop();
 }
 
+// Every new UDP trace destination is told, so that the operator sees
+// where a remote client sends the receiver's traces and audio.
+void reportTraceDestination(std::size_t destination, std::uint32_t address, std::uint16_t port) {
+    char line[96];
+    std::snprintf(line, sizeof line, "UDP trace destination %u at %u.%u.%u.%u, port %u",
+                  static_cast<unsigned>(destination), address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                  address & 0xFF, static_cast<unsigned>(port));
+    application::TellOperator(line);
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
     remote::InstallRemoteControlLinks();
+    remote::SetTraceDestinationReporter(reportTraceDestination);
 }
 
 }  // namespace
