@@ -129,6 +129,7 @@ void CReceiverApp::StartPanorama() {
         return;
     }
     if (traceAnalysis_ == nullptr) traceAnalysis_ = std::make_unique<CTraceAnalysis>(*ddc);
+    traceAnalysis_->SetReferences(device, *this, *hardware_);
     AttachHere(*traceAnalysis_);
     SetDisplayMenu(static_cast<std::int16_t>(device.GetDisplayMenu()), &device);
     if (device.GetSpanFlag() == 0) {

@@ -116,7 +116,7 @@ public:
     virtual void PutFm(std::int32_t value, std::int32_t positive, std::int32_t negative, std::int32_t status) = 0;
     virtual void PutChannel(std::int32_t channel, std::int32_t frequency, std::int32_t squelch) = 0;
     virtual void SendDscanTrace(const std::array<std::intptr_t, 10>& block) = 0;
-    virtual void SendIfPanTrace(std::int32_t count, std::int32_t values, std::int32_t span) = 0;
+    virtual void SendIfPanTrace(std::int32_t count, const std::int16_t* values, std::int32_t span) = 0;
     // An audio block; mode 0 without data ends the stream.
     virtual void SendAudio(std::int32_t mode, std::int32_t sampleSize, const std::uint8_t* data,
                            std::uint32_t bytes) = 0;
