@@ -66,8 +66,10 @@ void CReceiverApp::AttachHere(receiver::CGeneric& object) {
 void CReceiverApp::CreateSubObjects() {
     receiver::CDevice& device = *device_;
     createOnce(listScan_);
+    listScan_->SetReferences(device, *this, *this, *hardware_);
     AttachHere(*listScan_);
     createOnce(fastLevelScan_);
+    fastLevelScan_->SetReferences(device, *this, *hardware_);
     createOnce(measurementView_);
     measurementView_->SetReferences(device, *this, *this, *this, *hardware_);
     AttachHere(*measurementView_);

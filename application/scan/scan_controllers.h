@@ -1,44 +1,20 @@
 #pragma once
 // The scan controllers the receiver application creates and owns: the
 // fixed-frequency, frequency and memory scans on the common controller,
-// and, as far as they are built, the digital scan, the list scan and the
-// plain fast-level scan. The digital scan places the receive frequency's
-// marker on its 190-column graph and otherwise only notes whether it runs;
-// the list scan likewise.
+// the list and fast-level runs, and, as far as it is built, the digital
+// scan, which places the receive frequency's marker on its 190-column
+// graph and otherwise only notes whether it runs.
 
 #include <cstdint>
 
 #include "application/scan/fixed_frequency_scan.h"
 #include "application/scan/frequency_scan.h"
+#include "application/scan/list_scan.h"
 #include "application/scan/memory_scan.h"
 #include "application/scan/scan_states.h"
 #include "receiver/runtime/generic.h"
 
 namespace application {
-
-// The LIST run as far as it is built: started and stopped, idle or not.
-class CListScan : public receiver::CGeneric {
-public:
-    virtual void Start() { running_ = true; }
-    virtual void Stop() { running_ = false; }
-    bool IsIdle() const { return !running_; }
-
-private:
-    bool running_ = false;
-};
-
-// The FASTLEVCW run, a plain object: it only switches the IF signal
-// processor's fast level measurement on and off, as far as it is built.
-class CFastLevelScan {
-public:
-    virtual ~CFastLevelScan() = default;
-    virtual void Start() { running_ = true; }
-    virtual void Stop() { running_ = false; }
-    bool IsRunning() const { return running_; }
-
-private:
-    bool running_ = false;
-};
 
 // The column of the digital scan's graph that stands for the marker when
 // the frequency lies off the graph.

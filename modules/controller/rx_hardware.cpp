@@ -287,6 +287,10 @@ std::uint64_t CRxHardware::GetSweepRateFactor() { return dspIfSection_->GetSweep
 
 void CRxHardware::RestartIfDsp() { dspIfSection_->Restart(); }
 
+void CRxHardware::RequestLevel(receiver::CGeneric* receiver) { dspIfSection_->MeasureLevel(nullptr, receiver); }
+
+std::int32_t CRxHardware::ReadFrontendTemperature() { return frontend1_->ReadTemperature(); }
+
 void CRxHardware::AbortMeasurement() { dspIfSection_->Abort(); }
 
 void CRxHardware::SetAudioFormat(std::uint32_t rate, std::uint32_t channels) {

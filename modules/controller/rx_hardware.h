@@ -102,10 +102,15 @@ public:
     // without an IF PANORAMA.
     receiver::StatusRecord CheckIfGain();
 
-    void SetTriggerSink(receiver::CGeneric* sink);
-    void EnableInterruptTrigger(std::int32_t on);
-    void EnableTimerTrigger(std::uint32_t periodUs);
-    void EnableDspTrigger(std::int32_t on);
+    virtual void SetTriggerSink(receiver::CGeneric* sink);
+    virtual void EnableInterruptTrigger(std::int32_t on);
+    virtual void EnableTimerTrigger(std::uint32_t periodUs);
+    virtual void EnableDspTrigger(std::int32_t on);
+    // A level measurement of the IF signal processor whose result goes to
+    // `receiver` as SIG_LEVEL_RESULT.
+    virtual void RequestLevel(receiver::CGeneric* receiver);
+    // FRONTEND 1's temperature, thousandths of a degree Celsius.
+    virtual std::int32_t ReadFrontendTemperature();
     std::int32_t StartRemoteModule(ModuleStartObserver* application);
     void AttachTraceSource(receiver::CGeneric* consumer, std::int32_t tracesPerSecond);
     void ConfigurePanorama(std::uint32_t traceMode);
