@@ -82,6 +82,7 @@ void CReceiverApp::CreateSubObjects() {
         scan->SetReferences(device, *this, *this, *measurementView_);
         AttachHere(*scan);
     }
+    digitalScan_->SetParts(*hardware_, *this);
     createOnce(testSequencer_);
     if (testHardware_ == nullptr) testHardware_ = std::make_unique<CRxTestHardware>(*hardware_, *registry_);
     testSequencer_->SetParts(*this, device, *testHardware_);
