@@ -57,6 +57,8 @@ public:
 
     bool IsIdle() const { return !running_; }
     bool passActive() const { return passActive_; }
+    // The levels of the pass under way (earlier entries) or last ended.
+    std::int16_t level(std::int32_t entry) const { return levels_[static_cast<std::size_t>(entry)]; }
     receiver::TimerHandle timer() const { return timer_; }
 
 private:
