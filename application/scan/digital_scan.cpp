@@ -362,7 +362,11 @@ std::int32_t CDigitalScan::FrequencyToColumn(std::uint32_t start, std::uint32_t 
 // With the first channel at the start each column is centred on its
 // channel. A range of no width has no column at all, and a frequency just
 // below the start is off the graph (its quotient would truncate to 0).
+// Before a run has laid out its range the settings' range stands for it.
 std::int32_t CDigitalScan::StartColumnOf(std::uint32_t frequency) const {
+    if (stepCount_ == 0) {
+        return FrequencyToColumn(device_->GetDscanStart(), device_->GetDscanStop(), frequency);
+    }
     const auto start = static_cast<std::int64_t>(start_);
     const auto stop = static_cast<std::int64_t>(stop_);
     const auto step = static_cast<std::int64_t>(step_);

@@ -200,15 +200,19 @@ TEST_F(ScansScpiTest, AListScanReadsEachFrequencyAndReportsTriggersDuringAPass) 
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_EQ(error, "-211,\"Trigger ignored\"\r\n");
+        // The levels stay from the pass that measured them.
         std::int16_t carrier = 0;
         std::int16_t second = 0;
-        firmware.inFirmware([&] {
-            InReceiverLoop::run([&] {
-                const application::CListScan& scan = *application::TheReceiverApplication().listScan();
-                carrier = scan.level(0);
-                second = scan.level(1);
+        for (int attempt = 0; attempt < 500 && second == 0; ++attempt) {
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] {
+                    const application::CListScan& scan = *application::TheReceiverApplication().listScan();
+                    carrier = scan.level(0);
+                    second = scan.level(1);
+                });
             });
-        });
+            if (second == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         EXPECT_NEAR(carrier, 650, 40);
         EXPECT_NEAR(second, 320, 40);
         client.send("ABOR\n");

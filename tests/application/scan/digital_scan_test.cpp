@@ -195,7 +195,7 @@ TEST_F(DigitalScanTest, OverloadIsSetAfterASweepAboveTheReferenceAndClearedAfter
 
 TEST_F(DigitalScanTest, TheMarkerAndThePeakSearchesFindTheColumnsOfTheSignals) {
     withScan(190, 1, [&] {
-        EXPECT_EQ(scan.SetMarkerFrequency(kStart), kOffGraphColumn) << "no range before the first start";
+        EXPECT_EQ(scan.SetMarkerFrequency(kStart + 95 * kStep), 95) << "before the first start, the settings' range";
         scan.Start();
         std::vector<std::int16_t> levels(190, 100);
         levels[40] = 300;
