@@ -5,6 +5,7 @@
 #include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
 #include "data/sequences/stored_sequences.h"
+#include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"
 #include "links/serial/serial_router.h"
 #include "links/web/picture_server.h"
@@ -59,7 +60,8 @@ kernel::FirmwareLayers firmwareLayers() {
             application::StartReceiverSide,
             failPower,
             receiver::IsReceiverLoopMarkServed,
-            isReceiverRunning};
+            isReceiverRunning,
+            links::channel::SmcUartInstall};
 }
 
 namespace {

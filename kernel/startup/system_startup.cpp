@@ -256,15 +256,15 @@ void bswProcessBody() {
 
 }  // namespace
 
-void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      board::RegisterSpace& processorBus, const FirmwareLayers& layers) {
+void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSpace& processorBus,
+                      const FirmwareLayers& layers) {
     if (layers.registerModules != nullptr) layers.registerModules();
     system_useEventLoopModule(layers.eventLoopModule);
     isParameterStoreRunning = layers.isParameterStoreRunning;
     if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
     bswprocess_setStageObserver(tellStage);
     powerFail = {layers.failPower, layers.isPowerFailServed};
-    frontPanelUart.install();
+    if (layers.installConsoleDriver != nullptr) layers.installConsoleDriver();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
     startInProgress.store(layers.isReceiverRunning != nullptr);

@@ -84,10 +84,10 @@ protected:
         programs::FirmwareBoard board(rack);
         if (trace) board.TraceByteBus();
         board::BatteryRam nvram(nvramPath());
-        board::FrontPanelPort port;
+        board::FrontPanelPort port(board.board().smcUart());
         const FirmwareLayers layers = programs::firmwareLayers();
         signalPath = &board.board().signalPath();
-        programs::StartStaticProcesses([&] { startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+        programs::StartStaticProcesses([&] { startProcessBody(nvram, board.board().bus(), layers); });
         if (during) {
             const ose::PROCESS tester = ose::create_process(ose::ProcessType::prioritized, "tester", [&] {
                 ose::delay(3000);
