@@ -36,6 +36,7 @@
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/scc_ethernet_channel.h"
 #include "platform/board/processor/scc_uart_channel.h"
 #include "platform/board/processor/siu_interrupts.h"
 #include "platform/board/processor/smc_uart_channel.h"
@@ -66,6 +67,8 @@ public:
     // SMC1 in UART mode: the console line, cabled to the front-panel
     // controller (FrontPanelPort).
     SmcUartChannel& smcUart() { return smc1_; }
+    // SCC1 as the Ethernet controller (when the Ethernet driver sets its mode).
+    SccEthernetChannel& ethernet() { return ethernet_; }
     const LcdController& lcdController() const { return lcd_; }
     // The interrupt pending register, with the power-fail detector on IRQ0.
     SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
@@ -104,6 +107,7 @@ private:
     SccUartChannel scc1_{internal_, cpmInterrupts_, 1};
     SccUartChannel scc2_{internal_, cpmInterrupts_, 2};
     SmcUartChannel smc1_{internal_, cpmInterrupts_};
+    SccEthernetChannel ethernet_{internal_, cpmInterrupts_};
     LcdController lcd_{internal_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;

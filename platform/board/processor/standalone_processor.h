@@ -7,6 +7,7 @@
 #include "platform/board/processor/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 #include "platform/board/processor/processor_core.h"
+#include "platform/board/processor/scc_ethernet_channel.h"
 #include "platform/board/processor/scc_uart_channel.h"
 #include "platform/board/processor/smc_uart_channel.h"
 
@@ -18,6 +19,7 @@ struct StandaloneProcessor {
     SccUartChannel scc1{registers, interrupts, 1};
     SccUartChannel scc2{registers, interrupts, 2};
     SmcUartChannel smc1{registers, interrupts};
+    SccEthernetChannel ethernet{registers, interrupts};
     ProcessorCore core;
 };
 
