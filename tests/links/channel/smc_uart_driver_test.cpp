@@ -2,12 +2,15 @@
 // front-panel controller at the far end of the line: the frame's requests,
 // the software termination characters in both reading modes, the transmit
 // descriptor, the aborts, and the link to the controller at the line's
-// speed and framing.
+// speed and framing with the controller's side of the link.
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "links/channel/smc_uart_driver.h"
 #include "platform/board/front_panel/front_panel_controller.h"
+#include "platform/board/front_panel/front_panel_link.h"
 #include "platform/board/processor/smc_uart_channel.h"
 
 #include "tests/links/channel/channel_fixture.h"
@@ -74,6 +77,32 @@ protected:
     void fromController(const std::string& text) {
         controller.sendBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         ose::delay(static_cast<int>((text.size() + 3) * kByteTimeUs / 1000 + 1));
+    }
+    // Opens the unit as the framework's serial channel does (continuous
+    // reads of one byte) and starts it.
+    void openAsTheConsole() {
+        ASSERT_EQ(open(), 0u);
+        ASSERT_EQ(configure({{Tag::maximumReadLength, 1}}), 0u);
+        ASSERT_EQ(table().start(1), 0u);
+    }
+    // Writes the bytes one at a time, each after the previous one is done.
+    void writeEach(const Bytes& bytes) {
+        for (std::uint8_t byte : bytes) {
+            const std::size_t before = client.reports.size();
+            std::string one(1, static_cast<char>(byte));
+            ASSERT_EQ(write(one), 0u);
+            while (std::none_of(client.reports.begin() + static_cast<std::ptrdiff_t>(before), client.reports.end(),
+                                [](const std::string& r) { return r.rfind("sent ", 0) == 0; })) {
+                ose::delay(1);
+            }
+        }
+    }
+    Bytes receivedBytes() const {
+        Bytes bytes;
+        for (const std::string& report : client.reports) {
+            if (report.rfind("received ", 0) == 0) bytes.insert(bytes.end(), report.begin() + 9, report.end());
+        }
+        return bytes;
     }
     void closeUnit() {
         table().close(1);
@@ -210,6 +239,94 @@ TEST_F(SmcConsoleTest, AbortsHandBackTheWriteAndTheBytesGathered) {
         EXPECT_EQ(client.reports.back(), "received cd") << "the line receives again after the abort";
         closeUnit();
     });
+}
+
+
+// The front-panel controller at the far end, as the console driver meets
+// it: its synchronisation, acknowledgements, answers and refusals, and its
+// input bytes.
+TEST_F(SmcConsoleTest, ASyncRunIsAnsweredOnceWhenTheLineGoesQuiet) {
+    inKernel([&] {
+        openAsTheConsole();
+        writeEach(Bytes(20, board::frontpanel_link::kSync));
+        ose::delay(20);
+        closeUnit();
+    });
+    EXPECT_EQ(receivedBytes(), Bytes{board::frontpanel_link::kSync});
+    EXPECT_EQ(controller.syncAnswerCount(), 1);
+}
+
+TEST_F(SmcConsoleTest, FramesAreAcknowledgedAnsweredOrRefused) {
+    struct Case {
+        const char* what;
+        Bytes frame;
+        Bytes reply;
+    };
+    const std::vector<Case> cases{
+        {"command", {0xA2, 0x00}, {0xFD}},
+        {"message 255 after a sync byte", {0xFF, 0x00}, {0xFD}},
+        {"request with a fixed answer", {0x22, 0x00}, {0xFD, 3, 0, 0, 0, 0xFD}},
+        {"request whose answer length is a payload byte", {0x11, 0x02, 0x07, 0x02}, {0xFD, 2, 0, 0, 0xFD}},
+        {"length that does not fit the code", {0xA2, 0x01, 0x00}, {0xFE}},
+        {"code outside the table", {0x03, 0x00}, {0xFE}},
+    };
+    inKernel([&] {
+        openAsTheConsole();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            client.reports.clear();
+            writeEach(c.frame);
+            ose::delay(30);
+            EXPECT_EQ(receivedBytes(), c.reply);
+        }
+        closeUnit();
+    });
+}
+
+TEST_F(SmcConsoleTest, ScriptedRefusalAnswerAndSilence) {
+    inKernel([&] {
+        openAsTheConsole();
+        controller.refuseFrames(1);
+        writeEach({0x25, 0x00});
+        ose::delay(10);
+        controller.setAnswer(0x25, {0x42});
+        writeEach({0x25, 0x00});
+        ose::delay(10);
+        controller.setSilent(true);
+        writeEach({0x25, 0x00});
+        ose::delay(10);
+        closeUnit();
+    });
+    EXPECT_EQ(receivedBytes(), (Bytes{0xFE, 0xFD, 1, 0x42, 0xFD}));
+    EXPECT_EQ(controller.refusedFrameCount(), 1);
+    EXPECT_EQ(controller.acceptedFrames().size(), 1u);
+}
+
+// The controller sends its bytes one byte time apart; the console channel
+// hands them over when the line has gone quiet for two character times.
+TEST_F(SmcConsoleTest, KeysKnobsEventsAndFlowControlBytesArriveInOrder) {
+    std::uint64_t tookUs = 0;
+    inKernel([&] {
+        openAsTheConsole();
+        const std::uint64_t start = ose::host::now_us();
+        controller.pressKey(1);
+        controller.releaseKey(57);
+        controller.turnKnob(1, 5);
+        controller.turnKnob(1, -5);
+        controller.turnKnob(2, -15);
+        controller.sendEvent(0xE3);
+        controller.stopHost();
+        controller.resumeHost();
+        while (receivedBytes().size() < 8 && ose::host::now_us() - start < 50'000) ose::delay(1);
+        tookUs = ose::host::now_us() - start;
+        closeUnit();
+    });
+    EXPECT_EQ(receivedBytes(), (Bytes{0x01, 0x79, 0x85, 0xA5, 0xDF, 0xE3, 0xF6, 0xF5}));
+    EXPECT_GE(tookUs, 8 * kByteTimeUs);
+    EXPECT_LT(tookUs, 12 * kByteTimeUs);
+    EXPECT_THROW(controller.turnKnob(2, 16), std::invalid_argument);
+    EXPECT_THROW(controller.sendEvent(0xF5), std::invalid_argument);
+    EXPECT_THROW(controller.pressKey(64), std::invalid_argument);
 }
 
 }  // namespace smc_uart_driver_test
