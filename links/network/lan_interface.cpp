@@ -40,8 +40,9 @@ Message* newRequest(ose::SIGSELECT number, std::size_t extra = 0) {
 }
 
 void copyName(char* field, std::size_t bytes, const char* name) {
-    std::strncpy(field, name != nullptr ? name : "", bytes - 1);
-    field[bytes - 1] = '\0';
+    const std::size_t length = name != nullptr ? strnlen(name, bytes - 1) : 0;
+    if (length != 0) std::memcpy(field, name, length);
+    std::memset(field + length, 0, bytes - length);
 }
 
 template <typename Message>
