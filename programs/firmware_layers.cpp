@@ -4,6 +4,7 @@
 
 #include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
+#include "data/screens/key_automata.h"
 #include "data/sequences/stored_sequences.h"
 #include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"
@@ -61,6 +62,7 @@ kernel::FirmwareLayers firmwareLayers() {
             failPower,
             receiver::IsReceiverLoopMarkServed,
             isReceiverRunning,
+            &romdata::kKeyAutomata,
             links::channel::SmcUartInstall};
 }
 
