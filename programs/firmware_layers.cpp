@@ -8,6 +8,7 @@
 #include "application/startup/receiver_startup.h"
 #include "data/screens/key_automata.h"
 #include "data/sequences/stored_sequences.h"
+#include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"
 #include "links/serial/serial_router.h"
 #include "links/web/picture_server.h"
@@ -75,7 +76,8 @@ kernel::FirmwareLayers firmwareLayers() {
             failPower,
             receiver::IsReceiverLoopMarkServed,
             isReceiverRunning,
-            &romdata::kKeyAutomata};
+            &romdata::kKeyAutomata,
+            links::channel::SmcUartInstall};
 }
 
 namespace {

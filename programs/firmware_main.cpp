@@ -404,7 +404,7 @@ int run(const Options& options) {
     std::optional<programs::DisplayView> display;
     if (!options.display.empty()) display.emplace(options.display, board.board().lcdController());
     programs::InstallKernelErrorHook();
-    board::FrontPanelPort front_panel;
+    board::FrontPanelPort front_panel(board.board().smcUart());
     std::unique_ptr<board::PanelServer> panel;
     if (!options.panel.empty()) {
         panel = openPanel(options.panel, front_panel.controller);
@@ -414,7 +414,7 @@ int run(const Options& options) {
     if (options.traceKeys) extension::extension_observeKeyEvents(printKeyEvent);
     remote::AllowBroadcastTraceDestinations(options.udpTraceBroadcast);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
+    const auto start = [&] { kernel::startProcessBody(*nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);
     application::SetDebugHost(options.debugHost);
     if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());

@@ -72,8 +72,13 @@ bool SccUartChannel::frozen() const { return (registers_.peek(at(kPsmr), 16) & k
 
 bool SccUartChannel::receiverEnabled() const { return (registers_.peek(at(kGsmrL), 32) & kEnableReceiver) != 0; }
 
+// SCC1 also serves as the Ethernet controller: in another mode the UART
+// engine leaves the channel alone.
+bool SccUartChannel::uartMode() const { return (registers_.peek(at(kGsmrL), 32) & 0xF) == kUartMode; }
+
 void SccUartChannel::afterWrite(Address address) {
     const std::uint32_t offset = address - InternalRegisterBlock::kBase;
+    if (!uartMode()) return;
     if (offset == at(kGsmrL)) {
         enableChanged();
     } else if (offset == at(kScce)) {
@@ -198,7 +203,7 @@ int SccUartChannel::controlEntryOf(std::uint8_t byte) const {
 // False when the byte must wait: no empty descriptor (or one without a
 // buffer, which the CPM never fills), or the receiver is off.
 bool SccUartChannel::takeByte(std::uint8_t byte) {
-    if (!receiverEnabled()) return false;
+    if (!receiverEnabled() || !uartMode()) return false;
     const int entry = controlEntryOf(byte);
     if (entry >= 0 && (entry & kReject) != 0) {
         registers_.poke(parameter(kRccr), 16, byte);

@@ -69,6 +69,7 @@ public:
     static constexpr std::uint32_t kCharacter1 = 0x50;
     static constexpr std::uint32_t kRccr = 0x62;
     // Bits.
+    static constexpr std::uint32_t kUartMode = 0x4;  // GSMR_L MODE
     static constexpr std::uint32_t kEnableReceiver = 0x20;
     static constexpr std::uint32_t kEnableTransmitter = 0x10;
     static constexpr std::uint16_t kFreeze = 0x0200;
@@ -117,6 +118,7 @@ public:
 
     bool frozen() const;
     bool receiverEnabled() const;
+    bool uartMode() const;
 
     void afterWrite(Address address) override;
 
