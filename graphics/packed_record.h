@@ -20,6 +20,7 @@ public:
         return static_cast<std::int16_t>(byteorder::load_be16(bytes_ + offset));
     }
     std::uint32_t u32(std::size_t offset) const { return byteorder::load_be32(bytes_ + offset); }
+    void setU8(std::size_t offset, std::uint8_t value) const { bytes_[offset] = value; }
     void setI16(std::size_t offset, std::int16_t value) {
         byteorder::store_be16(bytes_ + offset, static_cast<std::uint16_t>(value));
     }

@@ -4,6 +4,7 @@
 
 #include "application/base/receiver_app_base.h"
 #include "application/startup/receiver_startup.h"
+#include "data/screens/key_automata.h"
 #include "data/sequences/stored_sequences.h"
 #include "links/network/inet_stack.h"
 #include "links/serial/serial_router.h"
@@ -59,7 +60,8 @@ kernel::FirmwareLayers firmwareLayers() {
             application::StartReceiverSide,
             failPower,
             receiver::IsReceiverLoopMarkServed,
-            isReceiverRunning};
+            isReceiverRunning,
+            &romdata::kKeyAutomata};
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "programs/command_line.h"
 #include "programs/debug_console.h"
 #include "programs/firmware_board.h"
+#include "programs/demo_pages.h"
 #include "programs/firmware_display.h"
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
@@ -98,6 +99,11 @@ constexpr const char* usage =
     "                      show the front panel's display after each change:\n"
     "                      in a PNG or PBM picture (the file is replaced at\n"
     "                      each change), or as braille text on standard error\n"
+    "  --demo all|N        once the receiver runs, show demo page N (from 1:\n"
+    "                      the drawing primitives, screen text, the fonts'\n"
+    "                      codes, the images) on the display, or all of them\n"
+    "                      in turn, three seconds each; each is named on\n"
+    "                      standard output as it shows\n"
     "  --debug-host ADDRESS|ppp-peer\n"
     "                      open the debug channels to this IPv4 address (or\n"
     "                      to the PPP link's peer, while one is up): the\n"
@@ -124,6 +130,7 @@ struct Options {
     std::string rack;   // empty: the fully equipped receiver
     std::string scene;  // empty: the default scene
     std::string display;  // empty: the display is not shown
+    int demoPage = -1;    // -1: no demo pages; programs::kEveryDemoPage: all
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
     bool traceKeys = false;
@@ -209,6 +216,15 @@ constexpr ValueOption kValueOptions[] = {
      [](Options& options, const std::string& value) {
          options.display = value;
          return programs::isDisplayTarget(value);
+     }},
+    {"--demo", "all or a page number from 1",
+     [](Options& options, const std::string& value) {
+         if (value == "all") {
+             options.demoPage = programs::kEveryDemoPage;
+             return true;
+         }
+         const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), options.demoPage);
+         return failure == std::errc{} && end == value.data() + value.size() && options.demoPage >= 1;
      }},
     {"--deadlock-watchdog", "a whole number of seconds",
      [](Options& options, const std::string& value) { return parse_seconds(value, options.deadlock_watchdog_s); }},
@@ -392,6 +408,7 @@ int run(const Options& options) {
     programs::StartStaticProcesses(start);
     application::SetDebugHost(options.debugHost);
     if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());
+    if (options.demoPage != -1) programs::StartDemoPages(options.demoPage, layers.isReceiverRunning);
     const ose::host::RunResult result = kernel.run();
     switch (result.outcome) {
         case ose::host::RunOutcome::exit_requested:

@@ -99,8 +99,7 @@ constexpr auto kStop = SequenceImage<32>{}
                            .element(1, kSheetRemove, 0)
                            .element(2, kDispatcherExitLoop, kWholeModule, {}, SEQ_LAST);
 
-// The screen pictures (2 to 62) come with the screens that draw them; until
-// then an instance that has no content of its own holds an empty picture.
+// An instance without content of its own holds an empty picture.
 constexpr auto kEmptyPicture = SequenceImage<16>{}.element(0, kNop, kWholeModule, {}, SEQ_LAST);
 
 // An order to a menu that nobody is answered for.
@@ -280,18 +279,43 @@ constexpr std::int16_t kFramePicture = 14;
 constexpr std::uint8_t kBackground = 0;
 constexpr std::uint8_t kForeground = 1;
 
-// Instance 14: the common frame of the full-screen pictures, an outline of
-// the display with a rule under its title line, drawn through context 14.
-constexpr auto kCommonFrame =
-    SequenceImage<128>{}
-        .element(0, kGraphicInstall, kFramePicture, contextOn(kDisplayWindow))
-        .element(1, kGraphicSetBgColour, kFramePicture, {kBackground})
-        .element(2, kGraphicSetFgColour, kFramePicture, {kForeground})
-        .element(3, kGraphicSetLineWidth, kFramePicture, be16(1))
-        .element(4, kGraphicClear, kFramePicture)
-        .element(5, kGraphicRectangle, kFramePicture, frame({0, 0, 240, 64}))
-        .element(6, kGraphicLine, kFramePicture, line(0, 11, 239, 11))
-        .element(7, kGraphicRemove, kFramePicture, {}, SEQ_LAST);
+// Instance 14: the common frame of the full-screen pictures on window 0:
+// the rule above the softkey row, the separators of the six softkey labels
+// (40 pixels each) and the edge of the left column, drawn through context
+// 14.
+constexpr std::int16_t kSoftkeyRowTop = 54;
+constexpr std::int16_t kSoftkeyLabelWidth = 40;
+constexpr std::int16_t kLeftColumnEdge = 26;
+constexpr std::int16_t kTopStripBottom = 11;
+
+// The rule above the softkey row and the separators of its labels.
+constexpr SequenceImage<512> softkeyRow(SequenceImage<512> image, std::uint8_t& number, std::int16_t context) {
+    image = image.element(number++, kGraphicLine, context, line(0, kSoftkeyRowTop - 1, 239, kSoftkeyRowTop - 1));
+    for (std::int16_t x = kSoftkeyLabelWidth; x < 240; x += kSoftkeyLabelWidth) {
+        image = image.element(number++, kGraphicLine, context, line(x, kSoftkeyRowTop, x, 63));
+    }
+    return image;
+}
+
+// A context on a window, in the panel's colours, its window cleared.
+constexpr SequenceImage<512> clearedContext(std::int16_t context, std::int16_t window) {
+    return SequenceImage<512>{}
+        .element(0, kGraphicInstall, context, contextOn(window))
+        .element(1, kGraphicSetBgColour, context, {kBackground})
+        .element(2, kGraphicSetFgColour, context, {kForeground})
+        .element(3, kGraphicSetLineWidth, context, be16(1))
+        .element(4, kGraphicClear, context);
+}
+constexpr std::uint8_t kAfterClear = 5;
+
+constexpr SequenceImage<512> commonFrame() {
+    std::uint8_t number = kAfterClear;
+    return softkeyRow(clearedContext(kFramePicture, kDisplayWindow), number, kFramePicture)
+        .element(number, kGraphicLine, kFramePicture,
+                 line(kLeftColumnEdge, kTopStripBottom, kLeftColumnEdge, kSoftkeyRowTop - 2))
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicRemove, kFramePicture, {}, SEQ_LAST);
+}
+constexpr auto kCommonFrame = commonFrame();
 
 // Instance 4, the picture of the main screen (menu 6): the bars at the top
 // (menu 4) and at the left (menu 5) are ordered up first, then the frame.
@@ -338,14 +362,149 @@ constexpr SequenceImage<512> remoteControlScreen(std::int16_t screen, std::int16
         .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, screen, {}, SEQ_LAST);
 }
 
-// The remote-control screens with the screen texts of their interfaces.
+// The remote-control screens with the screen texts of their interfaces, as
+// the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
+// 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54.
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<512>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 659),  // RS 232
+    remoteControlScreen(50, 661),  // RS 232 PPP
     remoteControlScreen(51, 660),  // RS 422, RS 485
-    remoteControlScreen(52, 661),  // RS 232 PPP
+    remoteControlScreen(52, 659),  // RS 232
     remoteControlScreen(53, 662),  // IEC 625
     remoteControlScreen(54, 663),  // LAN
+};
+
+
+// ---- The pictures of the screens (2 to 49, 55 to 62) ----
+
+struct Caption {
+    std::int16_t text;
+    std::int16_t x;
+    std::int16_t y;
+};
+
+constexpr SequenceImage<512> withCaptions(SequenceImage<512> image, std::uint8_t number, std::int16_t context,
+                                          std::initializer_list<Caption> captions) {
+    for (const Caption& caption : captions) {
+        image = image.element(number++, kTypographTextOutLite, kWholeModule,
+                              text(context, caption.text, caption.x, caption.y));
+    }
+    return image.element(number, kGraphicRemove, context, {}, SEQ_LAST);
+}
+
+// A full-screen page: the common frame, then the page's captions through the
+// context of the picture's own number.
+constexpr SequenceImage<512> pagePicture(std::int16_t picture, std::initializer_list<Caption> captions = {}) {
+    const auto frame = SequenceImage<512>{};
+    if (captions.size() == 0) return frame.element(0, kCall, kFramePicture, {}, SEQ_LAST);
+    return withCaptions(frame.element(0, kCall, kFramePicture).element(1, kGraphicInstall, picture, contextOn(kDisplayWindow)),
+                        2, picture, captions);
+}
+
+// A pop-up on a window of its own: the window cleared, framed by an outline
+// of the window's size when `framed`, and its captions.
+constexpr SequenceImage<512> windowPicture(std::int16_t picture, std::int16_t window, const Rectangle& size, bool framed,
+                                           std::initializer_list<Caption> captions = {}) {
+    auto image = clearedContext(picture, window);
+    std::uint8_t number = kAfterClear;
+    if (framed) image = image.element(number++, kGraphicRectangle, picture, frame({0, 0, size.width, size.height}));
+    return withCaptions(image, number, picture, captions);
+}
+
+// A strip along the edge of the display, ruled off from the body.
+constexpr SequenceImage<512> stripPicture(std::int16_t picture, std::int16_t window, std::int16_t x1, std::int16_t y1,
+                                          std::int16_t x2, std::int16_t y2) {
+    return clearedContext(picture, window)
+        .element(kAfterClear, kGraphicLine, picture, line(x1, y1, x2, y2))
+        .element(kAfterClear + 1, kGraphicRemove, picture, {}, SEQ_LAST);
+}
+
+// Instance 22: the digital scan on window 1, which covers the bars: the
+// softkey row and the frame of the graph, 190 columns from x 2 to 191 and
+// rows 14 to 50.
+constexpr std::int16_t kDigitalScanWindow = 1;
+constexpr SequenceImage<512> digitalScanPicture() {
+    constexpr std::int16_t picture = 22;
+    std::uint8_t number = kAfterClear;
+    return softkeyRow(clearedContext(picture, kDigitalScanWindow), number, picture)
+        .element(number, kGraphicRectangle, picture, frame({1, 13, 192, 39}))
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicRemove, picture, {}, SEQ_LAST);
+}
+
+// The remote screen's pictures on window 26, one per interface: its name,
+// ruled off from the settings below it.
+constexpr std::int16_t kRemoteScreenWindow = 26;
+constexpr SequenceImage<512> remoteScreenPicture(std::int16_t picture, std::int16_t name) {
+    return clearedContext(picture, kRemoteScreenWindow)
+        .element(kAfterClear, kGraphicLine, picture, line(0, 10, 239, 10))
+        .element(kAfterClear + 1, kTypographTextOutLite, kWholeModule, text(picture, name, 4, 2))
+        .element(kAfterClear + 2, kGraphicRemove, picture, {}, SEQ_LAST);
+}
+
+struct Picture {
+    std::uint16_t instance;
+    SequenceImage<512> image;
+};
+
+constexpr Rectangle sized(std::int16_t width, std::int16_t height) { return {0, 0, width, height}; }
+constexpr bool kFramed = true;
+
+constexpr std::array kScreenPictures{
+    // 2: the start-up screen (menu 1) with the receiver's name and the
+    // caption of the software version.
+    Picture{2, withCaptions(clearedContext(2, kDisplayWindow), kAfterClear, 2, {{134, 30, 2}, {137, 40, 15}})},
+    Picture{5, windowPicture(5, kDisplayWindow, sized(240, 64), !kFramed)},  // display off (menu 3)
+    Picture{6, stripPicture(6, 6, 0, 10, 239, 10)},                          // top strip (menu 4)
+    Picture{7, stripPicture(7, 7, 25, 0, 25, 42)},                           // left column (menu 5)
+    Picture{8, windowPicture(8, 16, sized(205, 30), kFramed)},               // number entry (menu 7)
+    Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)
+    Picture{10, windowPicture(10, 18, sized(42, 62), kFramed)},
+    Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
+    Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
+    Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
+    Picture{15, pagePicture(15)},                                // F-SCAN
+    Picture{16, pagePicture(16)},                                // its set-up
+    Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
+    Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
+    Picture{19, pagePicture(19)},                                // M-SCAN
+    Picture{20, pagePicture(20)},                                // its memory page
+    Picture{21, windowPicture(21, 23, sized(121, 34), kFramed)}, // memory delete
+    Picture{22, digitalScanPicture()},                           // D-SCAN
+    Picture{23, pagePicture(23)},
+    Picture{24, pagePicture(24)},                                // RX-CONF and its pages
+    Picture{25, pagePicture(25)},
+    Picture{26, pagePicture(26)},
+    Picture{27, pagePicture(27)},
+    Picture{28, pagePicture(28)},
+    Picture{29, pagePicture(29)},
+    Picture{30, pagePicture(30)},
+    Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
+    Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
+    Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
+    Picture{34, windowPicture(34, 22, sized(200, 32), kFramed)},  // reset confirmation
+    Picture{35, pagePicture(35)},                                 // test
+    Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
+    Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
+    Picture{38, pagePicture(38)},
+    Picture{39, pagePicture(39)},
+    Picture{40, pagePicture(40)},
+    Picture{41, pagePicture(41)},
+    Picture{42, pagePicture(42)},
+    Picture{43, pagePicture(43)},
+    Picture{44, pagePicture(44)},
+    Picture{45, pagePicture(45)},                                 // SETUP and its pages
+    Picture{46, pagePicture(46)},
+    Picture{47, pagePicture(47)},
+    Picture{48, pagePicture(48)},
+    Picture{49, pagePicture(49)},
+    Picture{55, windowPicture(55, 22, sized(200, 32), kFramed, {{729, 4, 4}})},  // apply changes?
+    Picture{56, pagePicture(56)},
+    Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line
+    Picture{58, remoteScreenPicture(58, 736)},        // RS 232 PPP
+    Picture{59, remoteScreenPicture(59, 735)},        // RS 422/485
+    Picture{60, remoteScreenPicture(60, 734)},        // RS 232
+    Picture{61, remoteScreenPicture(61, 737)},        // IEC 625
+    Picture{62, remoteScreenPicture(62, 738)},        // LAN
 };
 
 constexpr kernel::SequenceTable makeTable() {
@@ -358,6 +517,7 @@ constexpr kernel::SequenceTable makeTable() {
     table[3] = kKnobSession.definition(3);
     table[4] = kMainScreen.definition(4);
     table[kFramePicture] = kCommonFrame.definition(kFramePicture);
+    for (const Picture& picture : kScreenPictures) table[picture.instance] = picture.image.definition(picture.instance);
     for (std::uint16_t i = 0; i < kRemoteControlScreens.size(); ++i) {
         const auto instance = static_cast<std::uint16_t>(kFirstRemoteScreen + i);
         table[instance] = kRemoteControlScreens[i].definition(instance);

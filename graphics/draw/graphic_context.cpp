@@ -296,6 +296,7 @@ constexpr auto graphicSlots = methodSlots<37>(graphic_error, {
     {23, graphic_rectangle},
     {24, graphic_putImage},
     {25, graphic_setClippingRect},
+    {26, graphic_copyRectangle},
     {27, graphic_moveOrigin},
     {28, graphic_setCoordinateType},
     {29, graphic_setContext},

@@ -19,8 +19,8 @@
 // context current is refused (2402), and a coordinate type that would
 // divide by a pixel or bitmap size of 0 is refused (2467).
 //
-// Not built here: GetPixel, CopyRectangle and PutCharacter belong with the
-// images and fonts; PutImage and TextOut are drawn in their least form.
+// GetPixel and CopyRectangle are in graphic_pixels.h, TextOut and
+// PutCharacter in graphic_text.h.
 
 #include <cstdint>
 

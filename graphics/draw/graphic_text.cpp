@@ -37,8 +37,10 @@ ScreenRect rectOf(int x, int y, int width, int height) {
             static_cast<std::int16_t>(height)};
 }
 
+// A rectangle in the context's units as bitmap pixels.
 ScreenRect onBitmap(const GraphicContext& context, const ScreenRect& r) {
-    return rectOf(r.x + context.originX, r.y + context.originY, r.width, r.height);
+    const Point at = graphic_toBitmap(context, r.x, r.y);
+    return rectOf(at.x, at.y, graphic_toPixelX(context, r.width), graphic_toPixelY(context, r.height));
 }
 
 // Cuts the rectangle to the clip while clipping is in force; otherwise it
@@ -52,6 +54,8 @@ Result clipOrTest(const GraphicContext& context, ScreenRect& area) {
 }
 
 // Puts a one-bit source of `cell`'s size at its place, cut to the clip.
+// Records nothing: TextOut records its segments or its extent, and the
+// callers of PutCharacter bring their area to the display themselves.
 Result blitGlyph(GraphicContext& context, const ScreenRect& cell, const std::uint8_t* source, int stride,
                  const Colours& colours) {
     ScreenRect area = cell;
@@ -70,7 +74,6 @@ Result blitGlyph(GraphicContext& context, const ScreenRect& cell, const std::uin
                            area.height,
                            static_cast<std::int16_t>(stride)};
     rasterCall(record);
-    graphic_recordChange(context, area);
     return kDone;
 }
 

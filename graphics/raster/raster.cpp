@@ -126,7 +126,7 @@ constexpr RasterOperationTable kFormat0Table{
     entry<VerticalLineRecord, raster_verticalLine>,
     entry<LineRecord, raster_line>,
     entry<PolyLineRecord, raster_polyLine>,
-    raster_none,
+    entry<CircleRecord, raster_circle>,
     entry<FillRectangleRecord, raster_fillRectangle>,
     entry<PatternFillRecord, raster_patternFillRectangle>,
     entry<PolygonFillRecord, raster_fillPolygon>,

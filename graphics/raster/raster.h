@@ -166,8 +166,8 @@ struct PatternFillRecord {
     const std::uint8_t* pattern;
 };
 
-// The arc of a circle, which this format does not draw: entry 10 returns
-// at once.
+// The arc of a circle from start to end, counter-clockwise on the screen,
+// or the whole circle; the radius across is the one drawn.
 struct CircleRecord {
     static constexpr std::size_t kEntry = RasterEntry::circle;
     BitmapRecord* bitmap;
@@ -281,6 +281,7 @@ void raster_horizontalLine(HorizontalLineRecord& record);
 void raster_verticalLine(VerticalLineRecord& record);
 void raster_line(LineRecord& record);
 void raster_polyLine(PolyLineRecord& record);
+void raster_circle(CircleRecord& record);
 void raster_fillRectangle(FillRectangleRecord& record);
 void raster_patternFillRectangle(PatternFillRecord& record);
 void raster_fillPolygon(PolygonFillRecord& record);

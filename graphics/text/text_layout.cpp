@@ -49,6 +49,9 @@ public:
                 continue;
             }
             if (stopsHere()) break;
+            if (mode_ == 1) {
+                if (const Result failed = noteIndex(); failed != kDone) return failed;
+            }
             const Result failed = reader.lookAhead[0] == '%' ? code(reader) : character(reader);
             if (failed != kDone) return failed;
         }
@@ -61,6 +64,7 @@ private:
         out_.segmentCount = 0;
         out_.groupCount = 0;
         out_.groupCounted = false;
+        out_.cursors.fill(kNoSegmentCursor);
         if (!defaults_.loaded) return Code::noDefaults;
         if (const Result failed = startReader(); failed != kDone) return failed;
         input::TextViewRecord& view = out_.segments[0].view;
@@ -92,6 +96,23 @@ private:
     }
 
     Result startReader() {
+        const Result started = openReader();
+        if (started != kDone) return started;
+        topLevelStart_ = main_.depth == 0 ? main_.start : includeCodeBefore(main_.includes[0].resume);
+        return kDone;
+    }
+
+    // The reader's start moves into each included text and stays there when
+    // reading returns; indexes count from the top-level text's first byte,
+    // found again from the end of the include code that opens it:
+    // "%{T", digits, "}".
+    static const char* includeCodeBefore(const char* resume) {
+        const char* code = resume - 2;
+        while (*code >= '0' && *code <= '9') --code;
+        return code - 2;
+    }
+
+    Result openReader() {
         if (source_.readerState != nullptr) {
             main_ = *source_.readerState;
             return kDone;
@@ -214,6 +235,7 @@ private:
         segment.rect = segment_;
         if (verticalRunStart_ != -1) coverLine(segment_);
         segment.characters = &out_.characters[runStart_];
+        if (mode_ == 1) openCursor().continued = 1;
         if (kind == Close::final) {
             out_.characters[used_] = 0;
             closedFinal_ = true;
@@ -224,6 +246,7 @@ private:
         runStart_ = used_;
         if (out_.segmentCount == kMostSegments) return Code::tooManySegments;
         ++out_.segmentCount;
+        openCursor() = kNoSegmentCursor;
         if (kind == Close::continuing || !textSeen_) openView() = segment.view;
         openSegmentRect();
         return kDone;
@@ -308,6 +331,7 @@ private:
     }
 
     Result newLine() {
+        if (openIndex() >= 1) out_.cursors[static_cast<std::size_t>(openIndex() - 1)].lineEnd = 1;
         alignHorizontal(false);
         pen_ = lineStart();
         const int before = std::max(openIndex() - 1, 0);
@@ -343,6 +367,11 @@ private:
             }
             if (const Result failed = newLine(); failed != kDone) return failed;
             view = &openView();
+            // The wrapped character's index is the last of the segment before
+            // and the first of this one.
+            if (mode_ == 1 && currentIndex_ != -1) {
+                openCursor().firstIndex = openCursor().lastIndex = static_cast<std::int16_t>(currentIndex_);
+            }
         }
         if (used_ + 1 >= kCharacterBuffer) return Code::bufferFull;
         out_.characters[used_++] = static_cast<char>(c);
@@ -361,6 +390,55 @@ private:
             openSegmentRect();
         }
         return kDone;
+    }
+
+    // ---- cursor bookkeeping (mode 1)
+    SegmentCursor& openCursor() { return out_.cursors[static_cast<std::size_t>(openIndex())]; }
+
+    // The index of the current character in the top-level text, -1 in an
+    // included text or a number.
+    int characterIndex() const {
+        if (inNumber_ || main_.depth != 0) return -1;
+        return static_cast<int>(main_.readPointer - topLevelStart_ - 3) + (main_.lookAhead[0] == 0 ? 1 : 0) +
+               (main_.lookAhead[1] == 0 ? 1 : 0);
+    }
+
+    Result noteIndex() {
+        const int index = characterIndex();
+        currentIndex_ = index;
+        if (index == -1) return inRange_ ? kDone : startRange();
+        if (inRange_) endRange(index);
+        lastIndex_ = index;
+        SegmentCursor& cursor = openCursor();
+        if (cursor.firstIndex == -1) cursor.firstIndex = static_cast<std::int16_t>(index);
+        cursor.lastIndex = static_cast<std::int16_t>(index);
+        return kDone;
+    }
+
+    // An included text starts after the last index; a number's characters
+    // stand for the number code, whose index was the last one. A segment
+    // holds one range at most.
+    Result startRange() {
+        if (openCursor().rangeStart != -1 && !truncating_) {
+            if (const Result failed = closeSegment(Close::continuing); failed != kDone) return failed;
+        }
+        SegmentCursor& cursor = openCursor();
+        cursor.rangeStart = static_cast<std::int16_t>(inNumber_ ? std::max(lastIndex_, 0) : lastIndex_ + 1);
+        cursor.rangeStartPosition = static_cast<std::int16_t>(used_ - runStart_);
+        rangeSegment_ = openIndex();
+        inRange_ = true;
+        return kDone;
+    }
+
+    void endRange(int resumed) {
+        const auto end = static_cast<std::int16_t>(resumed - 1);
+        SegmentCursor& start = out_.cursors[static_cast<std::size_t>(rangeSegment_)];
+        start.lastIndex = end;
+        SegmentCursor& cursor = openCursor();
+        cursor.rangeEnd = end;
+        cursor.rangeEndPosition = static_cast<std::int16_t>(static_cast<int>(used_ - runStart_) - 1);
+        if (rangeSegment_ != openIndex()) cursor.firstIndex = start.rangeStart;
+        inRange_ = false;
     }
 
     // ---- codes
@@ -586,10 +664,8 @@ private:
 
     // The stop index ends the layout at a top-level character.
     bool stopsHere() const {
-        if (inNumber_ || source_.stopIndex == -1 || !textSeen_ || main_.depth != 0) return false;
-        const long index = (main_.readPointer - main_.start - 3) + (main_.lookAhead[0] == 0 ? 1 : 0) +
-                           (main_.lookAhead[1] == 0 ? 1 : 0);
-        return index == source_.stopIndex;
+        if (source_.stopIndex == -1 || !textSeen_) return false;
+        return characterIndex() == source_.stopIndex;
     }
 
     // ---- the end
@@ -599,6 +675,7 @@ private:
         } else if (const Result failed = closeSegment(Close::final); failed != kDone) {
             return failed;
         }
+        if (mode_ == 1 && out_.segmentCount > 0) out_.cursors[out_.segmentCount - 1u].lineEnd = 1;
         if (!truncating_ && textSeen_) {
             alignHorizontal(false);
             if (const Result failed = alignVertical(); failed != kDone) return failed;
@@ -659,6 +736,11 @@ private:
     bool textSeen_ = false;
     bool truncating_ = false;
     bool closedFinal_ = false;
+    const char* topLevelStart_ = nullptr;
+    int currentIndex_ = -1;
+    int lastIndex_ = -1;
+    bool inRange_ = false;
+    int rangeSegment_ = 0;
     std::size_t used_ = 0;
     std::size_t runStart_ = 0;
 };

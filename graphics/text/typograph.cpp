@@ -1,14 +1,19 @@
 #include "graphics/text/typograph.h"
 
 #include <array>
+#include <utility>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
 #include "graphics/text/text_layout.h"
+#include "graphics/text/typograph_state.h"
 #include "input/views/textview.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace graphics {
+
+using namespace typograph_detail;
+
 namespace {
 
 using namespace kernel;
@@ -30,31 +35,17 @@ constexpr std::uint8_t kExclusiveOr = 6;
 constexpr std::uint8_t kAllPlanes = 0xFF;
 constexpr std::int16_t kNoAttributeSet = -6;
 
-struct TextContext {
-    std::int16_t state;  // 0 free, -1 installed
-    std::int16_t context;
-    std::int16_t freeLink;  // -6 at the end of the chain
-};
-
-struct TypographModule {
-    std::int16_t state;  // -1 after Init
-    std::int16_t freeHead;
-    Instance current;  // -2 none
-    DefaultView defaults;
-    std::array<TextContext, kTextInstances> records;
-};
-
 TypographModule module{};
 TextLayout layout{};
 
 bool isInstanceNumber(Instance instance) { return instance >= 0 && instance < kTextInstances; }
-TextContext& recordOf(Instance instance) { return module.records[static_cast<std::size_t>(instance)]; }
 
 Result init(Instance instance, Argument argument) {
     if (instance != kWholeModule) return Code::notWholeModule;
     if (argument != kNoArgument) return Code::argumentGiven;
     for (Instance i = 0; i < kTextInstances; ++i) {
-        recordOf(i) = TextContext{0, kNone, static_cast<std::int16_t>(i + 1 < kTextInstances ? i + 1 : kNone)};
+        const auto next = static_cast<std::int16_t>(i + 1 < kTextInstances ? i + 1 : kNone);
+        recordOf(i) = TextContext{0, kNone, next, kNoCursor};
     }
     module.freeHead = 0;
     module.current = kWholeModule;
@@ -73,11 +64,16 @@ Result openContext(std::int16_t parent, std::int16_t& handle) {
     const Result opened = graphic_install(kNewHandle, argumentOf(request.data()));
     if (isFailure(opened)) return opened;
     handle = static_cast<std::int16_t>(byteorder::load_be16(&request[5]));
-    GraphicContext* context = nullptr;
-    if (const Result refused = graphic_enter(handle, kNoArgument, false, context); refused != kDone) return refused;
-    context->attributes.writeMode = kExclusiveOr;
-    context->attributes.fgColour = kAllPlanes;
-    context->attributes.fillStyle = 0;
+    using Setter = std::pair<kernel::Method, std::uint8_t>;
+    for (const auto& [set, value] : {Setter{graphic_setWriteMode, kExclusiveOr},
+                                     Setter{graphic_setFgColour, kAllPlanes}, Setter{graphic_setFillStyle, 0}}) {
+        std::uint8_t attribute = value;
+        if (const Result refused = set(handle, argumentOf(&attribute)); isFailure(refused)) {
+            // The instance stays free, so its context must not stay open.
+            graphic_remove(handle, kNoArgument);
+            return refused;
+        }
+    }
     return kDone;
 }
 
@@ -96,6 +92,7 @@ Result install(Instance instance, Argument argument) {
     if (const Result failed = openContext(request.i16(0), handle); failed != kDone) return failed;
     TextContext& record = recordOf(module.current);
     record.context = handle;
+    record.cursor = kNoCursor;
     module.freeHead = record.freeLink;
     request.setI16(2, static_cast<std::int16_t>(module.current));
     record.state = -1;
@@ -111,7 +108,7 @@ Result remove(Instance instance, Argument argument) {
     TextContext& record = recordOf(target);
     if (record.state != -1) return Code::notInstalled;
     if (const Result failed = graphic_remove(record.context, kNoArgument); isFailure(failed)) return failed;
-    record = TextContext{0, kNone, module.freeHead};
+    record = TextContext{0, kNone, module.freeHead, kNoCursor};
     module.freeHead = static_cast<std::int16_t>(target);
     return kDone;
 }
@@ -145,14 +142,9 @@ Result layOut(const TextSource& source, std::uint8_t cursorMode) {
     return kDone;
 }
 
-Result enter(Instance instance, Argument argument) {
-    if (module.state != -1) return Code::notInitialised;
-    if (argument == kNoArgument) return Code::noArgument;
-    return selectInstance(instance);
-}
 
 Result textOut(Instance instance, Argument argument) {
-    if (const Result refused = enter(instance, argument); refused != kDone) return refused;
+    if (const Result refused = enterTypograph(instance, argument); refused != kDone) return refused;
     TextOutRequest& request = recordAt<TextOutRequest>(argument);
     const Instance drawing = module.current == kWholeModule ? request.source.context : recordOf(module.current).context;
     if (const Result failed = layOut(request.source, request.cursorMode); failed != kDone) return failed;
@@ -186,7 +178,7 @@ void testOverlaps(TextExtentQuery& query) {
 }
 
 Result queryTextExtent(Instance instance, Argument argument) {
-    if (const Result refused = enter(instance, argument); refused != kDone) return refused;
+    if (const Result refused = enterTypograph(instance, argument); refused != kDone) return refused;
     TextExtentQuery& query = recordAt<TextExtentQuery>(argument);
     if (const Result failed = layOut(query.source, query.cursorMode); failed != kDone) return failed;
     const ScreenRect& e = layout.extent;
@@ -219,9 +211,21 @@ constexpr auto typographSlots = methodSlots<14>(typograph_error, {
     {7, typograph_queryTextExtent},
     {8, typograph_textOut},
     {9, typograph_textOutLite},
+    {10, typograph_prepareTextCursor},
+    {11, typograph_updateTextCursor},
+    {12, typograph_queryTextCursorPosition},
+    {13, typograph_getCursorInfo},
 });
 
 }  // namespace
+
+TypographModule& typograph_detail::typographModule() { return module; }
+
+Result typograph_detail::enterTypograph(Instance instance, Argument argument) {
+    if (module.state != -1) return Code::notInitialised;
+    if (argument == kNoArgument) return Code::noArgument;
+    return selectInstance(instance);
+}
 
 const ModuleDescriptor typographDescriptor = describeModule(kModuleKind, kAllMethodsLocked, typographSlots);
 

@@ -11,10 +11,13 @@
 // layout with the instance it belongs to, so that a request that asks to
 // reuse it draws it again without laying it out anew.
 //
-// Built: Init, Install, Remove, LoadDefaults, queryTextExtent, textOut,
-// textOutLite and the Error slots. The text cursor methods (slots 10 to
-// 13) are not built: cursor mode 1 lays out as mode 0 does, apart from
-// its refusal of rotated views.
+// The text cursor (text_cursor.cpp) marks one character of an instance's
+// laid-out text while a field is edited: a layout in cursor mode 1 keeps
+// the character indexes of every segment, and the cursor is drawn in
+// exclusive or on the instance's context, so that drawing it again removes
+// it. Characters of included texts and inserted numbers have no index of
+// their own: together they form a marked range, which the cursor
+// highlights as a whole.
 
 #include <array>
 #include <cstddef>
@@ -54,8 +57,11 @@ enum : Result {
     badCode = 5124,
     bufferFull = 5125,
     rotatedWithCursor = 5126,
+    indexNotInText = 5127,
     outsideBox = 5133,
     noDefaults = 5134,
+    cursorNotPrepared = 5135,
+    noCharacterInLine = 5136,
     tooManySegments = 5137,
     noOperation = 5138,
     beyondTable = 10907,
@@ -100,6 +106,21 @@ struct TextExtentQuery {
     std::uint8_t cursorMode;
 };
 
+// What a layout in cursor mode 1 keeps of each segment: its character
+// indexes in the top-level text (-1 none) and the marked range that starts
+// or ends in it, with the range's run positions in the segment.
+struct SegmentCursor {
+    std::int16_t firstIndex;
+    std::int16_t lastIndex;
+    std::int16_t rangeStart;
+    std::int16_t rangeStartPosition;
+    std::int16_t rangeEnd;
+    std::int16_t rangeEndPosition;
+    std::uint8_t continued;
+    std::uint8_t lineEnd;  // a new line follows, or the last segment
+};
+inline constexpr SegmentCursor kNoSegmentCursor{-1, -1, -1, 0, -1, 0, 0, 0};
+
 // The one work area of all layouts.
 struct TextLayout {
     Instance owner;  // the instance whose layout it holds, -2 without instance
@@ -108,8 +129,35 @@ struct TextLayout {
     std::uint16_t segmentCount;
     std::uint16_t groupCount;
     bool groupCounted;
+    std::array<SegmentCursor, kMostSegments> cursors;
     ScreenRect extent;
 };
+
+namespace CursorStyle {
+enum : std::uint8_t { box = 1, glyph = 2, underline = 3, onRange = 0x08 };
+}
+
+// prepareTextCursor and queryTextCursorPosition.
+struct TextCursorRequest {
+    TextSource source;
+    std::uint8_t styleOrDirection;  // prepare: CursorStyle; query: 0 the line above, else the line below
+    std::int16_t index;             // prepare: in; query: out
+    std::uint8_t styleAnswer;       // prepare: out, with onRange while a range is marked
+};
+
+// getCursorInfo (out).
+struct TextCursorInfo {
+    std::uint8_t shown;
+    std::int16_t x;
+    std::int16_t y;
+    ScreenRect characterBox;  // the range's first character while a range is marked
+    ScreenRect extent;        // of the current layout
+};
+
+// updateTextCursor's argument.
+namespace CursorAction {
+enum : std::uint8_t { show = 1, hide = 2 };  // other values toggle
+}
 
 // The default view (view 1) and its tab sets, loaded by LoadDefaults.
 struct DefaultView {
@@ -131,6 +179,13 @@ Result typograph_textOut(Instance instance, Argument argument);
 // the default; i16 x; i16 y of the baseline}.
 Result typograph_textOutLite(Instance instance, Argument argument);
 Result typograph_error(Instance instance, Argument argument);
+// The text cursor: TextCursorRequest, answers 1; the action byte, answers
+// 1 after drawing and 0 when nothing was to be done; TextCursorRequest,
+// answers 1 with the new index; TextCursorInfo, answers 1.
+Result typograph_prepareTextCursor(Instance instance, Argument argument);
+Result typograph_updateTextCursor(Instance instance, Argument argument);
+Result typograph_queryTextCursorPosition(Instance instance, Argument argument);
+Result typograph_getCursorInfo(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor typographDescriptor;
 

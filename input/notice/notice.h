@@ -17,7 +17,10 @@
 //   a queued call here. The records wait in a ring of 8 slots (at most 7
 //   wait behind the one on show); a system error that finds the ring full
 //   ends the dispatcher loop. Each is a line on standard error, and the
-//   full ring's screen text 750 is "SORRY, TOO MANY SYSTEM ERRORS !".
+//   full ring's screen text 750 is "SORRY, TOO MANY SYSTEM ERRORS !". The
+//   one on show holds the keys (key automaton 73) until ENTER or ESC
+//   answers it through Input; then the next waiting one goes on show, or
+//   the keys go back;
 // The other slots answer 4711 until the notice machine, its stacks and its
 // resources are built.
 
@@ -41,6 +44,7 @@ inline constexpr std::size_t kSystemErrorSlots = 8;
 
 inline constexpr std::uint8_t kNoticeRegisterWindow = 3;
 inline constexpr std::uint8_t kNoticeShowUserError = 5;
+inline constexpr std::uint8_t kNoticeInput = 6;
 inline constexpr std::uint8_t kNoticeRegisterAction = 8;
 
 // The screen parameter whose value is the functional-error state.
@@ -91,6 +95,10 @@ Result notice_registerWindow(Instance instance, Argument argument);
 Result notice_showSystemError(Instance instance, Argument argument);
 // Instance -4; argument: a UserErrorRequest.
 Result notice_showUserError(Instance instance, Argument argument);
+// A key the notices' key automaton hands on: instance -4, argument the
+// automaton's call arguments, whose value is the answer key (500 any key,
+// 503 ENTER, 504 ESC).
+Result notice_input(Instance instance, Argument argument);
 // Instance -2, no argument.
 Result notice_registerAction(Instance instance, Argument argument);
 // The action on screen parameter 3: instance -4, argument the change.

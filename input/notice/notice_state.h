@@ -8,6 +8,7 @@
 #include "input/notice/notice_tables.h"
 #include "kernel/core/module_registry.h"
 #include "kernel/core/translator.h"
+#include "kernel/machines/automaton.h"
 
 namespace input::detail {
 
@@ -40,6 +41,9 @@ struct SystemErrorRing {
     std::uint16_t read;
     std::uint16_t write;
     bool showing;  // a system error is on show
+    // Where the notices' key automaton stands while the one on show holds
+    // the keys; kernel::kOnNoStack when it holds none.
+    kernel::AutomatonPosition keyHold;
 };
 
 struct NoticeState {

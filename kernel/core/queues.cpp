@@ -502,6 +502,10 @@ Result queue_postOrWait(Instance instance, Argument argument) {
                   {kSource, "Queue - PostOrWait"}, instance, argument);
 }
 
+bool queue_isInstalled(Instance queue) {
+    return globals.installed == -1 && isQueue(queue) && named(queue).state->installed == -1;
+}
+
 Result queue_postOrRecover(Instance instance, Argument argument) {
     QueueRecovery& request = recordAt<QueueRecovery>(argument);
     return report(put(instance, Put::postOrRecover, request.entry, 0, request.workItem),

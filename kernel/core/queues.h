@@ -158,6 +158,9 @@ Result queue_inquiry(Instance instance, Argument argument);
 Result queue_jam(Instance instance, Argument argument);
 Result queue_post(Instance instance, Argument argument);
 Result queue_postOrWait(Instance instance, Argument argument);
+// Whether a queue is installed; answers without reporting, and false for a
+// number that names no queue.
+bool queue_isInstalled(Instance queue);
 Result queue_postOrRecover(Instance instance, Argument argument);
 Result queue_postOrRecoverN(Instance instance, Argument argument);
 Result queue_accept(Instance instance, Argument argument);

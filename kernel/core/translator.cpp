@@ -4,12 +4,14 @@
 
 #include "kernel/core/call_message.h"
 #include "kernel/core/memory_blocks.h"
+#include "kernel/core/queues.h"
 
 namespace kernel {
 namespace {
 
 constexpr const char* kSource = "TRANSLAT";
 constexpr std::uint8_t kTranslatorModule = 3;
+constexpr std::uint8_t kQueueModule = 5;
 constexpr Instance kEventPool = 1;
 
 // Context state flags.
@@ -239,6 +241,16 @@ Result deliverErrorAnswer(Instance context, Result failure, std::uint8_t actions
     return internalEvent(context, state.errorAnswerTarget, dataAddressOf(block), block.length, flags, recovery);
 }
 
+// Error answers go to a queue that no module of this system installs or
+// reads. Posting one there would fail every time, and that failure would be
+// shown as a second system error for each failed call, doubling the load on
+// the notices' ring of system errors. An error answer that has no receiver
+// is dropped as an answer is, and the message that would have carried it is
+// freed.
+bool hasReceiver(const CallTarget& target) {
+    return target.callIdentifier.module != kQueueModule || queue_isInstalled(target.instance);
+}
+
 Result processResult(Instance context, std::uint8_t origin, Result result) {
     CallContextState& state = stateOf(context);
     const auto row = static_cast<std::size_t>(4 * resultClass(result) + 2 * (isInheritOnly(context) ? 1 : 0) +
@@ -259,6 +271,12 @@ Result processResult(Instance context, std::uint8_t origin, Result result) {
     // that would have carried it is freed.
     if ((actions & kAnswer) != 0) {
         actions = static_cast<std::uint8_t>(actions & ~kAnswer);
+        if ((actions & kReuse) != 0) {
+            actions |= kFree;
+        }
+    }
+    if ((actions & kErrorAnswerBit) != 0 && !hasReceiver(state.errorAnswerTarget)) {
+        actions = static_cast<std::uint8_t>(actions & ~kErrorAnswerBit);
         if ((actions & kReuse) != 0) {
             actions |= kFree;
         }

@@ -68,21 +68,9 @@ struct AutomatState {
 
 AutomatState automat{};
 
-constexpr AutomatonDefinition makePassingAutomaton() {
-    AutomatonDefinition definition{};
-    definition.fill(AutomatonDispatch{DispatchKind::passes, nullptr});
-    return definition;
-}
-constexpr AutomatonDefinition passingAutomaton = makePassingAutomaton();
-
-constexpr AutomatonDefinitionTable makePassingTable() {
-    AutomatonDefinitionTable table{};
-    table.fill(&passingAutomaton);
-    return table;
-}
-constexpr AutomatonDefinitionTable passingTable = makePassingTable();
-
-const AutomatonDefinitionTable* definitions = &passingTable;
+// The screens' automata; none until they are handed over, and every key then
+// passes every automaton.
+const AutomatonDefinitionTable* definitions = nullptr;
 
 bool isInitialised() { return automat.installed == kInitialised; }
 bool isAutomaton(Instance automaton) { return automaton >= 0 && automaton < static_cast<Instance>(kAutomata); }
@@ -142,6 +130,9 @@ Lookup lookUp(std::int16_t automaton, const AutomatonKey& key) {
     }
     if (!isInstalled(automaton)) {
         return fail(AutomatCode::notInstalled);
+    }
+    if (definitions == nullptr) {
+        return {Outcome::passes, nullptr, kDone};
     }
     const AutomatonDispatch& dispatch = (*(*definitions)[static_cast<std::size_t>(automaton)])[group.slot];
     switch (dispatch.kind) {

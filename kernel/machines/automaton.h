@@ -8,7 +8,7 @@
 // the call that is running.
 //
 // The automaton definitions belong to the screens; they hand their table
-// to Automat at start-up (automat_useDefinitions). Until then every
+// to Automat at start-up (automat_useDefinitions). Without one every
 // automaton passes every key on.
 
 #include <array>

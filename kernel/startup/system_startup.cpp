@@ -262,6 +262,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     system_useEventLoopModule(layers.eventLoopModule);
     isParameterStoreRunning = layers.isParameterStoreRunning;
     if (layers.storedSequences != nullptr) code_useSequenceTable(*layers.storedSequences);
+    if (layers.keyAutomata != nullptr) automat_useDefinitions(*layers.keyAutomata);
     bswprocess_setStageObserver(tellStage);
     powerFail = {layers.failPower, layers.isPowerFailServed};
     frontPanelUart.install();

@@ -4,6 +4,7 @@
 // per stage of BswProcess, and the error store's entries at the end.
 
 #include "kernel/core/module_registry.h"
+#include "kernel/machines/automaton.h"
 #include "kernel/sequences/stored_sequence.h"
 #include "platform/board/bus/register_space.h"
 #include "platform/board/front_panel/smc_uart.h"
@@ -42,6 +43,9 @@ struct FirmwareLayers {
     // requestShutdown). nullptr when there is no receiver: the start is
     // over once stored sequence 0 has ended.
     bool (*isReceiverRunning)() = nullptr;
+    // The screens' key automata, handed to Automat; nullptr when there are
+    // none (every key then passes every automaton).
+    const AutomatonDefinitionTable* keyAutomata = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands

@@ -274,6 +274,7 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--display", "panel.gif"},
          "--display panel.gif: the value must be a file name ending in .png or .pbm, or terminal"},
         {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
+        {{"--demo", "0"}, "--demo 0: the value must be all or a page number from 1"},
     };
     for (const Case& c : cases) {
         ChildProgram run(firmware(c.options));

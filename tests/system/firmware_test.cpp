@@ -149,6 +149,7 @@ protected:
     void runFirmware(std::uint64_t stopAt, bool receiverStarts = true) {
         FirmwareLayers layers = programs::firmwareLayers();
         layers.registerModules = registerFirmwareLayers;
+        layers.keyAutomata = &kTakingAutomata;
         if (!receiverStarts) layers.isReceiverRunning = nullptr;
         programs::StartStaticProcesses([this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });

@@ -110,17 +110,47 @@ const Bytes kUnansweredOrder = join({{0xFF, 0xFA, 0xFF, 0xFA, 0x00, 0x00, 0x00, 
                                      {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFA, 0x00, 0x00},
                                      {0x03}});
 
-Bytes onWindow0() { return {1, 0, 0, 0, 0, 0, 0}; }
+Bytes onWindow(int window) { return {1, 0, static_cast<std::uint8_t>(window), 0, 0, 0, 0}; }
+
+Bytes lineFrom(int x1, int y1, int x2, int y2) { return join({be16(x1), be16(y1), be16(x2), be16(y2)}); }
+
+Bytes outline(int x, int y, int width, int height) { return join({{1}, be16(x), be16(y), be16(width), be16(height)}); }
+
+// A context on a window in the panel's colours, the window cleared.
+Calls clearedContext(Instance context, int window) {
+    return {call(14, 1, context, onWindow(window)), call(14, 11, context, {0}), call(14, 10, context, {1}),
+            call(14, 13, context, be16(1)), call(14, 16, context)};
+}
+
+// The rule above the softkey row and the five separators of its labels.
+void addSoftkeyRow(Calls& calls, Instance context) {
+    calls.push_back(call(14, 18, context, lineFrom(0, 53, 239, 53)));
+    for (const int x : {40, 80, 120, 160, 200}) calls.push_back(call(14, 18, context, lineFrom(x, 54, x, 63)));
+}
 
 Calls commonFrame() {
-    return {call(14, 1, 14, onWindow0()),
-            call(14, 11, 14, {0}),
-            call(14, 10, 14, {1}),
-            call(14, 13, 14, be16(1)),
-            call(14, 16, 14),
-            call(14, 23, 14, join({{1}, be16(0), be16(0), be16(240), be16(64)})),
-            call(14, 18, 14, join({be16(0), be16(11), be16(239), be16(11)})),
-            call(14, 2, 14)};
+    Calls calls = clearedContext(14, 0);
+    addSoftkeyRow(calls, 14);
+    calls.push_back(call(14, 18, 14, lineFrom(26, 11, 26, 52)));
+    calls.push_back(call(14, 2, 14));
+    return calls;
+}
+
+Calls deleteAllBox() {
+    Calls calls = clearedContext(18, 22);
+    calls.push_back(call(14, 23, 18, outline(0, 0, 200, 32)));
+    calls.push_back(call(41, 9, kWholeModule, join({be16(18), be16(275), be16(-6), be16(4), be16(4)})));
+    calls.push_back(call(41, 9, kWholeModule, join({be16(18), be16(276), be16(-6), be16(4), be16(14)})));
+    calls.push_back(call(14, 2, 18));
+    return calls;
+}
+
+Calls digitalScanFrame() {
+    Calls calls = clearedContext(22, 1);
+    addSoftkeyRow(calls, 22);
+    calls.push_back(call(14, 23, 22, outline(1, 13, 192, 39)));
+    calls.push_back(call(14, 2, 22));
+    return calls;
 }
 
 // The remote-interface settings (screen parameters 147 to 161) with an edit
@@ -144,7 +174,7 @@ Calls remoteControlScreen(std::int16_t screen, std::int16_t title) {
     }
     const Calls frame = commonFrame();
     calls.insert(calls.end(), frame.begin(), frame.end());
-    calls.push_back(call(14, 1, screen, onWindow0()));
+    calls.push_back(call(14, 1, screen, onWindow(0)));
     calls.push_back(call(41, 9, kWholeModule, join({be16(screen), be16(title), be16(-6), be16(4), be16(2)})));
     calls.push_back(call(14, 2, screen));
     return calls;
@@ -179,9 +209,12 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         {3, {call(129, 35, 0, kUnansweredOrder)}},
         {4, mainScreen},
         {14, commonFrame()},
-        {50, remoteControlScreen(50, 659)},
+        {18, deleteAllBox()},
+        {22, digitalScanFrame()},
+        // The Extension starts 50 for RS 232 with PPP and 52 for RS 232.
+        {50, remoteControlScreen(50, 661)},
         {51, remoteControlScreen(51, 660)},
-        {52, remoteControlScreen(52, 661)},
+        {52, remoteControlScreen(52, 659)},
         {53, remoteControlScreen(53, 662)},
         {54, remoteControlScreen(54, 663)},
     };

@@ -231,16 +231,44 @@ TEST_F(GraphicShapesTest, ThinOutlinesAndFillsCoverTheirExamplePixels) {
     EXPECT_EQ(row(20, 0, 9), "....####.");
 }
 
-TEST_F(GraphicShapesTest, CirclesRecordTheirBoxAndDrawNothing) {
+// A circle draws its arc, each pixel once (an exclusive-or circle leaves as
+// many pixels as a copied one), and records its box.
+TEST_F(GraphicShapesTest, CirclesDrawTheirArcAndRecordTheirBox) {
     takeRecorded();
     EXPECT_EQ(graphic_circle(2, Record{}.i16(20).i16(20).i16(10).u8(5).u8(1).argument()), GraphicCode::badQuadrants);
     EXPECT_EQ(graphic_circle(2, Record{}.i16(20).i16(20).i16(10).u8(15).u8(0).argument()), kDone);
     EXPECT_TRUE(takeRecorded().empty());
+    EXPECT_EQ(setPixels(), 0);
     ASSERT_EQ(graphic_circle(2, Record{}.i16(20).i16(20).i16(10).u8(15).u8(1).argument()), kDone);
     const std::vector<ScreenRect> recorded = takeRecorded();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_TRUE(sameRect(recorded[0], {10, 10, 21, 21}));
+    EXPECT_EQ(row(20, 9, 23), ".#...................#.");
+    EXPECT_EQ(row(9, 18, 5), ".....");
+    EXPECT_EQ(row(10, 18, 5), "#####");
+    EXPECT_EQ(row(30, 18, 5), "#####");
+    const int copied = setPixels();
+    EXPECT_EQ(copied, 56);
+    ASSERT_EQ(graphic_setWriteMode(2, Record{}.u8(WriteMode::exclusiveOr).argument()), kDone);
+    ASSERT_EQ(graphic_circle(2, Record{}.i16(20).i16(20).i16(10).u8(15).u8(1).argument()), kDone);
     EXPECT_EQ(setPixels(), 0);
+    ASSERT_EQ(graphic_circle(2, Record{}.i16(60).i16(20).i16(10).u8(15).u8(1).argument()), kDone);
+    EXPECT_EQ(setPixels(), copied);
+
+    // The upper right quadrant alone: only pixels right of and above the centre.
+    ASSERT_EQ(graphic_circle(2, Record{}.i16(60).i16(20).i16(10).u8(15).u8(1).argument()), kDone);
+    ASSERT_EQ(graphic_circle(2, Record{}.i16(100).i16(20).i16(10).u8(1).u8(1).argument()), kDone);
+    int quadrant = 0;
+    for (int y = 0; y < 64; ++y) {
+        const std::string pixels = row(y, 0, 240);
+        for (int x = 0; x < 240; ++x) {
+            if (pixels[static_cast<std::size_t>(x)] != '#') continue;
+            ++quadrant;
+            EXPECT_TRUE(x >= 100 && x <= 110 && y >= 10 && y <= 20) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(row(20, 110, 1) + row(10, 100, 1), "##");
+    EXPECT_EQ(quadrant * 4 - 4, copied);
     EXPECT_EQ(graphic_circle(2, Record{}.i16(5).i16(20).i16(10).u8(8).u8(1).argument()), GraphicCode::outsideClip);
 }
 

@@ -1,8 +1,9 @@
-// TextOut, PutCharacter, PutImage and GetPixel. Font 8 draws every letter
+// TextOut, PutCharacter, PutImage, GetPixel and CopyRectangle. Font 8 draws every letter
 // as its replacement glyph, a filled block of 8 by 9 pixels followed by one
 // blank column, which makes where a glyph landed easy to see.
 
 #include <string>
+#include <vector>
 
 #include "graphics/draw/graphic_pixels.h"
 #include "graphics/draw/graphic_text.h"
@@ -130,6 +131,87 @@ TEST_F(GraphicTextTest, PutImageDrawsEachKindOfPlaneContent) {
     EXPECT_EQ(row(0, 10, 4), "#.#.");
     EXPECT_EQ(row(1, 10, 4), ".#..");
     image_useDefinitions(image_builtInDefinitions());
+}
+
+// Two planes go plane by plane: the source bits themselves, not the
+// context's colours (a one-plane image would be drawn with them, inverted
+// here); planes the bitmap lacks are left out.
+TEST_F(GraphicTextTest, AnImageOfSeveralPlanesIsCombinedPlaneByPlane) {
+    const std::uint8_t bits[] = {0xA0, 0x40, 0xF0, 0xF0};
+    std::array<ImageDefinition, 1> images{ImageDefinition{4, 2, 0, 2, 50, 50, 4, {}, bits}};
+    images[0].planeEntries.fill(kNoPlane);
+    images[0].planeEntries[0] = ImagePlane{0, 4, 0, 2, PlaneContent::data};
+    images[0].planeEntries[1] = ImagePlane{0, 4, 2, 2, PlaneContent::data};
+    image_useDefinitions(images);
+    ASSERT_EQ(image_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(image_install(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(graphic_setFgColour(2, Record{}.u8(0).argument()), kDone);
+    ASSERT_EQ(graphic_setBgColour(2, Record{}.u8(1).argument()), kDone);
+    ASSERT_EQ(graphic_putImage(2, Record{}.i16(10).i16(0).i16(0).argument()), kDone);
+    EXPECT_EQ(row(0, 10, 4), "#.#.");
+    EXPECT_EQ(row(1, 10, 4), ".#..");
+    image_useDefinitions(image_builtInDefinitions());
+}
+
+TEST_F(GraphicTextTest, CopyRectangleKeepsToTheClipByTheClipRule) {
+    const auto copy = [](int sx, int sy, int width, int height, int dx, int dy) {
+        return graphic_copyRectangle(2, Record{}.i16(sx).i16(sy).i16(width).i16(height).i16(dx).i16(dy).argument());
+    };
+    fillOnes({236, 0, 4, 1});
+    ASSERT_EQ(copy(236, 0, 4, 1, 0, 0), kDone);  // the source touches the clip's right edge
+    EXPECT_EQ(row(0, 0, 5), "####.");
+    EXPECT_EQ(copy(237, 0, 4, 1, 0, 2), 2468);
+    EXPECT_EQ(copy(0, 0, 4, 1, 237, 2), GraphicCode::outsideClip);
+    EXPECT_EQ(row(2, 0, 5) + row(2, 236, 4), ".........");
+
+    GraphicContext* context = nullptr;
+    ASSERT_EQ(graphic_enter(2, kNoArgument, false, context), kDone);
+    ASSERT_EQ(graphic_setClippingRect(2, Record{}.u8(1).i16(0).i16(0).i16(240).i16(64).argument()), kDone);
+    context->bitmap->recordingOff = 0;
+    context->bitmap->lastModified = -1;
+    ASSERT_EQ(copy(0, 0, 4, 1, 238, 5), kDone);  // only the inside half
+    EXPECT_EQ(row(5, 236, 4), "..##");
+    ASSERT_EQ(context->bitmap->lastModified, 0);
+    const ScreenRect& recorded = context->bitmap->modified[0];
+    EXPECT_EQ(std::vector<int>({recorded.x, recorded.y, recorded.width, recorded.height}),
+              std::vector<int>({238, 5, 2, 1}));
+}
+
+// Positions and sizes come in the context's coordinate type: in type 2
+// (thousandths of the bitmap) 500 is the middle of the bitmap.
+TEST_F(GraphicTextTest, PositionsAreConvertedFromTheCoordinateType) {
+    fillOnes({120, 32, 1, 1});
+    ASSERT_EQ(graphic_setCoordinateType(2, Record{}.u8(2).argument()), kDone);
+    Record read = Record{}.i16(500).i16(500).u8(0);
+    ASSERT_EQ(graphic_getPixel(2, read.argument()), kHandedBack);
+    EXPECT_EQ(read.u8At(4), 1);
+    const ScreenRect thousandths{500, 0, 125, 141};  // 30 by 9 pixels at x 120
+    ASSERT_EQ(draw(block(), "A", thousandths), kDone);
+    ASSERT_EQ(graphic_setCoordinateType(2, Record{}.u8(0).argument()), kDone);
+    EXPECT_EQ(row(3, 118, 12), "..########..");
+}
+
+// Up to 8 alignment groups each segment records its rectangle; above 8
+// the text's extent is recorded once.
+TEST_F(GraphicTextTest, NineAlignmentGroupsRecordTheExtentOnce) {
+    GraphicContext* context = nullptr;
+    ASSERT_EQ(graphic_enter(2, kNoArgument, false, context), kDone);
+    context->bitmap->recordingOff = 0;
+    const TextSegment segments[] = {{{100, 10, 9, 9}, block(), "A"}, {{120, 20, 9, 9}, block(), "B"}};
+    using Rectangles = std::vector<std::vector<int>>;
+    for (const int groups : {8, 9}) {
+        context->bitmap->lastModified = -1;
+        TextOutRecord record{{100, 10, 29, 19}, segments, 2, static_cast<std::uint16_t>(groups)};
+        ASSERT_EQ(graphic_textOut(2, kernel::argumentOf(&record)), kDone);
+        Rectangles recorded;
+        for (int i = 0; i <= context->bitmap->lastModified; ++i) {
+            const ScreenRect& r = context->bitmap->modified[static_cast<std::size_t>(i)];
+            recorded.push_back({r.x, r.y, r.width, r.height});
+        }
+        const Rectangles expected = groups == 8 ? Rectangles{{100, 10, 9, 9}, {120, 20, 9, 9}}
+                                                : Rectangles{{100, 10, 29, 19}};
+        EXPECT_EQ(recorded, expected) << groups;
+    }
 }
 
 }  // namespace graphic_text_test

@@ -2,6 +2,7 @@
 // that the tests hold whatever the glyphs look like.
 
 #include <string>
+#include <utility>
 
 #include "graphics/text/font.h"
 #include "graphics/text/typograph.h"
@@ -230,6 +231,18 @@ TEST_F(TextOutputTest, TheExtentQueryMeasuresWithoutDrawing) {
               (std::array<int, 4>{1, 1, 0, 0}));
     ASSERT_EQ(window_update(0, kNoArgument), kDone);
     EXPECT_EQ(frameRow(19, 0, 240), std::string(240, '.'));
+}
+
+// Indexes count the top-level text's bytes, also after an included text.
+TEST_F(TextOutputTest, TheStopIndexEndsTheLayoutAtATopLevelCharacter) {
+    for (const auto& [text, expected] : {std::pair{"ABCD", "ABC"}, std::pair{"%{T4}CD", "ABC"}}) {
+        TextOutRequest request{TextSource{2, TextOutFlag::view | TextOutFlag::string | TextOutFlag::position, nullptr,
+                                          0, 0, static_cast<std::int16_t>(std::string(text).size() - 1), text, 10, 20,
+                                          0},
+                               0, 0, {}};
+        ASSERT_EQ(typograph_textOut(kWholeModule, kernel::argumentOf(&request)), kDone);
+        EXPECT_EQ(characters(0), expected) << text;
+    }
 }
 
 }  // namespace text_output_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "data/screens/key_automata.h"
+
 #include "tests/kernel/framework_fixture.h"
 
 namespace input {
@@ -18,6 +20,8 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         ASSERT_EQ(notice_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(automat_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(automat_install(kWholeModule, kNoArgument), kDone);
     }
 
     static Result show(Result code, Instance instance = kSpecialInstance) {
@@ -55,14 +59,38 @@ TEST_F(NoticeTest, FailuresOfQueuedCallsReachTheNoticeUntilItsRingEndsTheLoop) {
         ++calls;
         return Result{2000};
     };
-    for (int i = 0; i < 6; ++i) ASSERT_EQ(postCall(2, 1), kDone);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(postCall(2, 1), kDone);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(runLoop(), kDone);
     const std::string shown = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(calls, 6);
-    EXPECT_EQ(shown.find("system error 2000\nsystem error 1507 (waiting)\n"), 0u);
+    EXPECT_EQ(calls, 9);
+    EXPECT_EQ(shown.find("system error 2000\nsystem error 2000 (waiting)\n"), 0u) << "one system error a failure";
     EXPECT_NE(shown.find("SORRY, TOO MANY SYSTEM ERRORS !"), std::string::npos);
     EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested);
+}
+
+// While a system error is on show the notices' key automaton holds the
+// keys: a key does not reach the screens (whose failing calls would queue
+// more system errors until the ring ends the loop), and ENTER or ESC ends
+// the one on show.
+TEST_F(NoticeTest, TheSystemErrorOnShowHoldsTheKeysUntilEnterOrEscAnswersIt) {
+    registerModule(kNoticeModule, &noticeDescriptor);
+    automat_useDefinitions(romdata::kKeyAutomata);
+    const auto press = [this](std::int16_t code, std::uint8_t group, std::uint16_t index) {
+        AutomatonKey key{code, group, index, 0};
+        return inCall([&key] { return automat_input(kSpecialInstance, argumentOf(&key)); });
+    };
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(show(1001), kDone);
+    ASSERT_EQ(show(1002), kDone);
+    EXPECT_EQ(press(410, 16, 0), kDone) << "SK1 is taken and ignored";
+    EXPECT_EQ(press('7', 0, 7), kDone);
+    EXPECT_EQ(press(320, 12, 0), kDone) << "ENTER shows the waiting one";
+    EXPECT_EQ(press(321, 12, 1), kDone) << "ESC ends it";
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "system error 1001\nsystem error 1002 (waiting)\nsystem error 1002\n");
+    EXPECT_EQ(press(410, 16, 0), AutomatCode::keyNotTaken) << "the keys are back with the (empty) screens";
+    for (Result code = 2001; code <= 2008; ++code) EXPECT_EQ(show(code), kDone) << "the ring has room again";
 }
 
 TEST_F(NoticeTest, ARecordIsRefusedBeforeInitForAnotherInstanceAndWithoutArgument) {

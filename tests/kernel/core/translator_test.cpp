@@ -1,5 +1,7 @@
 #include "tests/kernel/framework_fixture.h"
 
+#include <algorithm>
+
 namespace kernel::testing {
 namespace {
 
@@ -25,7 +27,7 @@ TEST_F(TranslatorTest, ResultTableDecidesWhatFollowsFromTheResultOfAnUnlockedCal
     const ResultCase cases[] = {
         {0, 0, true, {}},      {1, 0, true, {}},       {2, 0, true, {}},
         {3, 0, true, {}},      {5, 0, true, {}},       {100, 0, true, {}},
-        {4, 1305, false, {4}}, {101, 0, true, {101, 1507}}, {2400, 0, true, {2400, 1507}},
+        {4, 1305, false, {4}}, {101, 0, true, {101}}, {2400, 0, true, {2400}},
     };
     for (const ResultCase& c : cases) {
         systemErrors.clear();
@@ -47,9 +49,32 @@ TEST_F(TranslatorTest, CallOfAMethodBeyondTheTableIsReportedShownAndAnsweredWith
     writeCall(blockOf(request.data), 0, {5, 30}, 0);
     const std::int16_t before = freeBlocks();
     EXPECT_EQ(translator_call(0, request.data), kDone);
-    EXPECT_EQ(systemErrors, (Codes{1312, 1507}));
+    EXPECT_EQ(systemErrors, (Codes{1312}));
     EXPECT_EQ(freeBlocks(), before + 1);
     EXPECT_EQ(storedLabels().front(), "Translator - InternalCall");
+}
+
+// Nothing installs the error answers' queue, so a failed call shows one
+// system error, not a second one for the answer that cannot be posted.
+TEST_F(TranslatorTest, AnErrorAnswerIsPostedOnlyWhenItsQueueIsInstalledAndIsOtherwiseDropped) {
+    method(1) = [](Instance, Argument) { return Result{2400}; };
+    const std::int16_t before = freeBlocks();
+    EXPECT_EQ(translator_call(2, callMessage(kMessagePool, 1, 0)), kDone);
+    EXPECT_EQ(systemErrors, (Codes{2400}));
+    EXPECT_EQ(freeBlocks(), before);
+    EXPECT_EQ(std::ranges::count(storedLabels(), "Queue - PostOrWait"), 0);
+
+    systemErrors.clear();
+    ASSERT_EQ(queue_install(kErrorAnswerQueue, kNoArgument), kDone);
+    const std::intptr_t message = callMessage(kMessagePool, 1, 0);
+    EXPECT_EQ(translator_call(2, message), kDone);
+    EXPECT_EQ(systemErrors, (Codes{2400}));
+    QueueEntry answer = 0;
+    ASSERT_EQ(queue_accept(kErrorAnswerQueue, argumentOf(&answer)), kHandedBack);
+    EXPECT_EQ(answer, message) << "the failed call's own message carries its error answer";
+    EXPECT_EQ(callMessageAt(answer).callIdentifier, (CallIdentifier{kTestModule, 1}));
+    ram_free(kWholeModule, answer);
+    EXPECT_EQ(freeBlocks(), before);
 }
 
 TEST_F(TranslatorTest, FailingStaticMessageIsNeitherFreedNorOverwrittenByItsErrorAnswer) {
@@ -58,7 +83,7 @@ TEST_F(TranslatorTest, FailingStaticMessageIsNeitherFreedNorOverwrittenByItsErro
     method(1) = [](Instance, Argument) { return Result{200}; };
     const std::int16_t before = freeBlocks();
     EXPECT_EQ(translator_call(3, dataAddressOf(message)), kDone);
-    EXPECT_EQ(systemErrors, (Codes{200, 1507}));
+    EXPECT_EQ(systemErrors, (Codes{200}));
     EXPECT_EQ(freeBlocks(), before);
     EXPECT_EQ(message.length, kCallHeaderBytes);
     EXPECT_EQ(callMessageAt(dataAddressOf(message)).callIdentifier, (CallIdentifier{kTestModule, 1}));
