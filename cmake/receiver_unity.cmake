@@ -23,6 +23,7 @@ set(RECEIVER_UNITY_SKIP
   data/parameters/screen_parameter_table.cpp
   data/parameters/unit_tables.cpp
   data/screens/grouping_definitions.cpp
+  data/screens/key_automata.cpp
   data/screens/softkey_definitions.cpp
   extension/extension_module.cpp
   extension/startup_calls.cpp
@@ -37,6 +38,7 @@ set(RECEIVER_UNITY_SKIP
   graphics/draw/graphic_text.cpp
   graphics/draw/line_engine.cpp
   graphics/text/image.cpp
+  graphics/text/text_cursor.cpp
   graphics/text/text_layout.cpp
   graphics/text/typograph.cpp
   graphics/windows/window_operations.cpp
