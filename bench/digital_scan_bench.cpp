@@ -119,10 +119,10 @@ void DigitalScanAndPanorama(benchmark::State& state) {
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         programs::FirmwareBoard board(programs::DefaultRack());
         board::BatteryRam nvram(nvramPath);
-        board::FrontPanelPort port;
+        board::FrontPanelPort port(board.board().smcUart());
         const kernel::FirmwareLayers layers = programs::firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
-        programs::StartStaticProcesses([&] { kernel::startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+        programs::StartStaticProcesses([&] { kernel::startProcessBody(nvram, board.board().bus(), layers); });
         const ose::PROCESS driver = ose::create_process(
             ose::ProcessType::prioritized, "bench",
             [&] {

@@ -60,7 +60,10 @@ set(RECEIVER_UNITY_SKIP
   kernel/machines/state_machine.cpp
   kernel/sequences/sequence_elements.cpp
   kernel/sequences/stored_sequence.cpp
+  links/channel/scc_ethernet_driver.cpp
   links/channel/scc_uart_driver.cpp
+  links/channel/smc_uart_driver.cpp
+  links/channel/uart_common.cpp
   links/network/lan_interface.cpp
   links/web/web_file_server.cpp
   modules/analog/if_panorama_module.cpp
@@ -85,7 +88,9 @@ set(RECEIVER_UNITY_SKIP
   platform/board/processor/cpm_i2c_controller.cpp
   platform/board/processor/dma_memory.cpp
   platform/board/processor/risc_timer_table.cpp
+  platform/board/processor/scc_ethernet_channel.cpp
   platform/board/processor/scc_uart_channel.cpp
+  platform/board/processor/smc_uart_channel.cpp
   remote/executor/blocks/memory_commands.cpp
   remote/executor/character_data/limit_settings.cpp
   remote/executor/character_data/trace_queries.cpp
@@ -93,7 +98,10 @@ set(RECEIVER_UNITY_SKIP
   remote/executor/queries/system_queries.cpp
   remote/language/scpi_text.cpp
   remote/language/scpi_token_handlers.cpp
+  remote/session/remote_session.cpp
   remote/session/serial_session.cpp
+  remote/udp_trace/udp_trace_sender.cpp
+  remote/udp_trace/udp_trace_streams.cpp
   screens/fields/field_drawing.cpp
   screens/fields/field_editing.cpp
   screens/fields/field_life_cycle.cpp
