@@ -40,7 +40,7 @@ class DigitalScanTest : public ScanTest {
 protected:
     void SetUp() override {
         ScanTest::SetUp();
-        recordingSender = &sent;
+        recordingSender = nullptr;
         receiver::SetRemoteControlLinks({nullptr, CreateRecordingSender, nullptr});
     }
 
@@ -75,7 +75,8 @@ protected:
     std::vector<std::int16_t> stored() { return get<std::int16_t>(PAR_DSCAN_TRACE, 0, kGraphColumns); }
     std::int16_t overload() { return get<std::int16_t>(PAR_OVERLOAD)[0]; }
 
-    RecordingTraceSender sent;
+    // What the receiver object's sender recorded (it exists once the object is initialised).
+    RecordingTraceSender& sent() { return *recordingSender; }
     SteppedHardware hardware;
     NoAntennas antennas;
     CDigitalScan scan;
@@ -129,8 +130,8 @@ TEST_F(DigitalScanTest, EveryPointGoesOutOnceASweepWithTheEndMarkAndTheSquelched
         std::vector<std::int16_t> levels(10, 100);
         levels[4] = 450;
         sweep(levels);
-        ASSERT_EQ(sent.dscanBlocks.size(), 1u) << "the stepped scan collects its channels";
-        const SentDscanBlock& block = sent.dscanBlocks[0];
+        ASSERT_EQ(sent().dscanBlocks.size(), 1u) << "the stepped scan collects its channels";
+        const SentDscanBlock& block = sent().dscanBlocks[0];
         ASSERT_EQ(block.levels.size(), 11u);
         EXPECT_EQ(block.levels[4], 450);
         EXPECT_EQ(block.channels[4], 4);
@@ -140,9 +141,9 @@ TEST_F(DigitalScanTest, EveryPointGoesOutOnceASweepWithTheEndMarkAndTheSquelched
         EXPECT_EQ(block.squelchedFrequencies[0], kStart + 4 * kStep);
         EXPECT_FALSE(block.withFieldStrength);
         sweep(levels);
-        EXPECT_EQ(sent.dscanBlocks.size(), 2u);
-        EXPECT_EQ(sent.dscanBlocks[1].channels[0], 0) << "the next sweep counts from its start";
-        EXPECT_GE(sent.valueFlushes, 1) << "flushed after the last cycle";
+        EXPECT_EQ(sent().dscanBlocks.size(), 2u);
+        EXPECT_EQ(sent().dscanBlocks[1].channels[0], 0) << "the next sweep counts from its start";
+        EXPECT_GE(sent().valueFlushes, 1) << "flushed after the last cycle";
     });
 }
 

@@ -41,7 +41,7 @@ class ListScanTest : public ScanTest {
 protected:
     void SetUp() override {
         ScanTest::SetUp();
-        recordingSender = &sent;
+        recordingSender = nullptr;
         receiver::SetRemoteControlLinks({nullptr, CreateRecordingSender, nullptr});
     }
 
@@ -88,7 +88,8 @@ protected:
         return ignored;
     }
 
-    RecordingTraceSender sent;
+    // What the receiver object's sender recorded (it exists once the object is initialised).
+    RecordingTraceSender& sent() { return *recordingSender; }
     ListHardware hardware{log};
     CListScan scan;
 };
@@ -100,8 +101,8 @@ TEST_F(ListScanTest, AnInternalTriggerMeasuresTheWholeListPassAfterPass) {
         EXPECT_EQ(log.count("load 50"), 1) << "a second Start is ignored";
         EXPECT_EQ(log.count("running"), 1);
         answer(50);
-        ASSERT_EQ(sent.levelLists.size(), 1u);
-        const std::vector<std::int16_t>& levels = sent.levelLists[0];
+        ASSERT_EQ(sent().levelLists.size(), 1u);
+        const std::vector<std::int16_t>& levels = sent().levelLists[0];
         ASSERT_EQ(levels.size(), 51u);
         EXPECT_EQ(levels[0], 300) << "less the signal path's correction";
         EXPECT_EQ(levels[49], 790);
@@ -112,15 +113,15 @@ TEST_F(ListScanTest, AnInternalTriggerMeasuresTheWholeListPassAfterPass) {
 
         answer(1, 5);
         answer(49);
-        ASSERT_EQ(sent.levelLists.size(), 2u);
-        EXPECT_EQ(sent.levelLists[1][0], kNoLevelValue) << "a result without a value";
+        ASSERT_EQ(sent().levelLists.size(), 2u);
+        EXPECT_EQ(sent().levelLists[1][0], kNoLevelValue) << "a result without a value";
 
         scan.Stop();
         EXPECT_EQ(log.count("stopped"), 1);
-        const int flushes = sent.levelFlushes;
+        const int flushes = sent().levelFlushes;
         EXPECT_GE(flushes, 1);
         answer(1);
-        EXPECT_EQ(sent.levelLists.size(), 2u) << "a result after Stop is only freed";
+        EXPECT_EQ(sent().levelLists.size(), 2u) << "a result after Stop is only freed";
     });
 }
 
@@ -128,11 +129,11 @@ TEST_F(ListScanTest, TheListDatagramsAreClosedAtMostEveryFiftyMilliseconds) {
     withList(2, TriggerSource::internal, [&] {
         scan.Start();
         answer(2 * 10);
-        EXPECT_EQ(sent.levelLists.size(), 10u) << "each pass is handed over at once";
-        EXPECT_EQ(sent.levelFlushes, 0);
+        EXPECT_EQ(sent().levelLists.size(), 10u) << "each pass is handed over at once";
+        EXPECT_EQ(sent().levelFlushes, 0);
         serveFor(51'000);
         answer(2 * 10);
-        EXPECT_EQ(sent.levelFlushes, 1);
+        EXPECT_EQ(sent().levelFlushes, 1);
     });
 }
 
@@ -146,7 +147,7 @@ TEST_F(ListScanTest, AnExternalTriggerDuringAPassIsReportedAsIgnoredOnce) {
         trigger();
         EXPECT_EQ(ignoredTriggers(), 2);
         answer(3);
-        EXPECT_EQ(sent.levelLists.size(), 1u);
+        EXPECT_EQ(sent().levelLists.size(), 1u);
         EXPECT_FALSE(scan.passActive()) << "no pass without a trigger";
         trigger();
         EXPECT_TRUE(scan.passActive());
@@ -180,17 +181,17 @@ TEST_F(ListScanTest, ATimerShorterThanAPassStartsTheNextPassAtItsFirstExpiryAfte
 TEST_F(ListScanTest, AnEmptyListSendsTheEndMarkAloneAndTunesNothing) {
     withList(0, TriggerSource::internal, [&] {
         scan.Start();
-        ASSERT_EQ(sent.levelLists.size(), 1u);
-        EXPECT_EQ(sent.levelLists[0], std::vector<std::int16_t>{kListEndMark});
+        ASSERT_EQ(sent().levelLists.size(), 1u);
+        EXPECT_EQ(sent().levelLists[0], std::vector<std::int16_t>{kListEndMark});
         EXPECT_TRUE(hardware.tuned.empty());
         EXPECT_FALSE(scan.passActive());
     });
-    sent.levelLists.clear();
+    sent().levelLists.clear();
     withList(0, TriggerSource::external, [&] {
         scan.Start();
         trigger();
         trigger();
-        EXPECT_EQ(sent.levelLists.size(), 2u);
+        EXPECT_EQ(sent().levelLists.size(), 2u);
         EXPECT_EQ(ignoredTriggers(), 0);
         EXPECT_TRUE(hardware.tuned.empty());
     });

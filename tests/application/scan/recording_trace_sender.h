@@ -62,8 +62,12 @@ public:
     int valueFlushes = 0;
 };
 
-// The one recording sender the receiver object of a test creates.
+// The one recording sender the receiver object of a test creates; the
+// receiver object owns it and deletes it with itself.
 inline RecordingTraceSender* recordingSender = nullptr;
-inline receiver::CUdpTraceSender* CreateRecordingSender(receiver::CDevice&) { return recordingSender; }
+inline receiver::CUdpTraceSender* CreateRecordingSender(receiver::CDevice&) {
+    recordingSender = new RecordingTraceSender;
+    return recordingSender;
+}
 
 }  // namespace application::scantesting

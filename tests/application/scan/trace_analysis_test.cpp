@@ -34,7 +34,7 @@ class TraceAnalysisTest : public ScanTest {
 protected:
     void SetUp() override {
         ScanTest::SetUp();
-        recordingSender = &sender_;
+        recordingSender = nullptr;
         receiver::SetRemoteControlLinks({nullptr, CreateRecordingSender, nullptr});
     }
 
@@ -69,7 +69,8 @@ protected:
         ASSERT_EQ(change<std::int16_t>(PAR_IFPAN_TRACE_63_ENABLE, 0, {1}), 0);
     }
 
-    RecordingTraceSender sender_;
+    // What the receiver object's sender recorded (it exists once the object is initialised).
+    RecordingTraceSender& sender_() { return *recordingSender; }
     PostedPanoramaSource source_;
     CorrectedHardware hardware_;
 };
@@ -119,10 +120,10 @@ TEST_F(TraceAnalysisTest, ASpectrumIsCorrectedPublishedAndCompressedToTheFrontPa
         std::vector<std::int16_t> spectrum = flatSpectrum(1229, 300);
         spectrum[614] = 900;
         deliver(analysis, spectrum, 1'000'000);
-        ASSERT_EQ(sender_.panoramas.size(), 1u);
-        EXPECT_EQ(sender_.panoramas[0].values.size(), 1229u);
-        EXPECT_EQ(sender_.panoramas[0].values[0], 200) << "less the panorama's level correction";
-        EXPECT_EQ(sender_.panoramas[0].values[614], 800);
+        ASSERT_EQ(sender_().panoramas.size(), 1u);
+        EXPECT_EQ(sender_().panoramas[0].values.size(), 1229u);
+        EXPECT_EQ(sender_().panoramas[0].values[0], 200) << "less the panorama's level correction";
+        EXPECT_EQ(sender_().panoramas[0].values[614], 800);
         EXPECT_EQ(heardCount("ReportPanorama"), 1) << "the sessions hear it too";
         const auto wide = get<std::int16_t>(PAR_IFPAN_TRACE_127, 0, 127);
         EXPECT_EQ(wide[0], 20);
@@ -143,8 +144,8 @@ TEST_F(TraceAnalysisTest, UntrustedCountsAreClampedAndAnEmptySpectrumIsNeitherCo
         deliver(analysis, flatSpectrum(1230, 250), 1'000'000, 5000);
         EXPECT_EQ(analysis.panorama()->count, 1230);
         deliver(analysis, {}, 1'000'000, 0);
-        ASSERT_EQ(sender_.panoramas.size(), 2u);
-        EXPECT_TRUE(sender_.panoramas[1].values.empty());
+        ASSERT_EQ(sender_().panoramas.size(), 2u);
+        EXPECT_TRUE(sender_().panoramas[1].values.empty());
         EXPECT_EQ(get<std::int16_t>(PAR_IFPAN_TRACE_63, 31)[0], 25) << "kept from the spectrum before";
         for (const std::int32_t answer : {analysis.FindPeakAll(), analysis.FindLowerPeak(0), analysis.FindUpperPeak(0),
                                           analysis.FindPeak(0, 10)}) {
