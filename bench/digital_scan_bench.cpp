@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "application/app/receiver_app.h"
+#include "bench/booted_firmware.h"
 #include "bench/quiet_output.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
@@ -115,30 +116,15 @@ void DigitalScanAndPanorama(benchmark::State& state) {
     std::int64_t rounds = 0;
     {
         QuietOutput quiet;
-        ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
-        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-        programs::FirmwareBoard board(programs::DefaultRack());
-        board::BatteryRam nvram(nvramPath);
-        board::FrontPanelPort port(board.board().smcUart());
-        const kernel::FirmwareLayers layers = programs::firmwareLayers();
-        kernel::bswprocess_setAbortRoutine([] {});
-        programs::StartStaticProcesses([&] { kernel::startProcessBody(nvram, board.board().bus(), layers); });
-        const ose::PROCESS driver = ose::create_process(
-            ose::ProcessType::prioritized, "bench",
-            [&] {
-                while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
-                for (auto _ : state) {
-                    sweeps += sweepSeconds(points);
-                    levels += levelReadSeconds();
-                    analysed += analysisSeconds(board.board());
-                    modelled += modelSpectrumSeconds(board.board());
-                    ++rounds;
-                }
-                kernel::requestShutdown();
-            },
-            65536, 6);
-        ose::start(driver);
-        kernel.run();
+        runBootedFirmware(nvramPath, 65536, [&](programs::FirmwareBoard& board) {
+            for (auto _ : state) {
+                sweeps += sweepSeconds(points);
+                levels += levelReadSeconds();
+                analysed += analysisSeconds(board.board());
+                modelled += modelSpectrumSeconds(board.board());
+                ++rounds;
+            }
+        });
     }
     std::filesystem::remove(nvramPath);
     const auto n = static_cast<double>(rounds);
