@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "application/app/receiver_app.h"
+#include "bench/booted_firmware.h"
 #include "bench/quiet_output.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
@@ -85,28 +86,13 @@ void FrequencyScanSteps(benchmark::State& state) {
     std::int64_t cycles = 0;
     {
         QuietOutput quiet;
-        ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
-        ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-        programs::FirmwareBoard board(programs::DefaultRack());
-        board::BatteryRam nvram(nvramPath);
-        board::FrontPanelPort port;
-        const kernel::FirmwareLayers layers = programs::firmwareLayers();
-        kernel::bswprocess_setAbortRoutine([] {});
-        programs::StartStaticProcesses([&] { kernel::startProcessBody(port.uart, nvram, board.board().bus(), layers); });
-        const ose::PROCESS driver = ose::create_process(
-            ose::ProcessType::prioritized, "bench",
-            [&] {
-                while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
-                for (auto _ : state) {
-                    scan += scanSeconds();
-                    bare += bareSeconds();
-                    ++cycles;
-                }
-                kernel::requestShutdown();
-            },
-            65536, 6);
-        ose::start(driver);
-        kernel.run();
+        runBootedFirmware(nvramPath, 65536, [&](programs::FirmwareBoard&) {
+            for (auto _ : state) {
+                scan += scanSeconds();
+                bare += bareSeconds();
+                ++cycles;
+            }
+        });
     }
     std::filesystem::remove(nvramPath);
     const double steps = static_cast<double>(cycles) * kSteps;

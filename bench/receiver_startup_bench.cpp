@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "application/app/receiver_app.h"
+#include "bench/booted_firmware.h"
 #include "bench/quiet_output.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
@@ -36,32 +37,12 @@ double peakResidentMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Boots until the application has brought the receiver up, then stops.
-void bootToRunning(const std::filesystem::path& nvramPath) {
-    ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
-    ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-    programs::FirmwareBoard board(programs::DefaultRack());
-    board::BatteryRam nvram(nvramPath);
-    board::FrontPanelPort port;
-    const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    kernel::bswprocess_setAbortRoutine([] {});
-    programs::StartStaticProcesses([&] { kernel::startProcessBody(port.uart, nvram, board.board().bus(), layers); });
-    const ose::PROCESS watcher = ose::create_process(
-        ose::ProcessType::prioritized, "watcher",
-        [] {
-            while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
-            kernel::requestShutdown();
-        },
-        8192, 6);
-    ose::start(watcher);
-    kernel.run();
-}
 
 void BootToRunning(benchmark::State& state) {
     const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "receiver_startup_bench.nvram";
     {
         QuietOutput quiet;
-        for (auto _ : state) bootToRunning(nvramPath);
+        for (auto _ : state) runBootedFirmware(nvramPath, 8192, [](programs::FirmwareBoard&) {});
     }
     std::filesystem::remove(nvramPath);
     state.counters["peak_MB"] = peakResidentMegabytes();

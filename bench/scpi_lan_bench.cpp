@@ -161,7 +161,9 @@ LineEchoServer& echoServer() {
     return server;
 }
 
-// Sends each message of the loop and reads its one answer line.
+// Sends each message of the loop and reads its one answer line. One round
+// trip goes ahead untimed: a connection made just after the start waits
+// until the receiver has finished starting, which is no round trip's cost.
 template <typename NextMessage>
 void roundTrips(benchmark::State& state, std::uint16_t port, NextMessage next) {
     TcpClient client;
@@ -169,6 +171,8 @@ void roundTrips(benchmark::State& state, std::uint16_t port, NextMessage next) {
         state.SkipWithError("the server did not answer");
         return;
     }
+    client.send(next());
+    static_cast<void>(client.readLine());
     for (auto _ : state) {
         client.send(next());
         benchmark::DoNotOptimize(client.readLine());
@@ -224,7 +228,9 @@ void FastBurstOfSettingsInOneMessage(benchmark::State& state) {
 BENCHMARK(FastBurstOfSettingsInOneMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The console's report, followed by each real-time query's rate beside the
-// echo server's for the same line.
+// echo server's for the same line. Repetitions add up, so that on a busy
+// host (--benchmark_repetitions with --benchmark_enable_random_interleaving)
+// both sides are measured over the same stretch of time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -232,7 +238,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            perSecond_[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+            benchmark::BenchmarkName name = run.run_name;
+            name.repetitions.clear();
+            Total& total = totals_[name.str()];
+            total.roundTrips += static_cast<double>(run.iterations);
+            total.seconds += run.real_accumulated_time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -240,16 +250,22 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const char* query : {"*IDN?", "FREQ?"}) {
-            const auto echo = perSecond_.find(std::string("EchoServerRoundTrip/") + query + "/real_time");
-            const auto firmware = perSecond_.find(std::string("RealTimeQueryRoundTrip/") + query + "/real_time");
-            if (echo == perSecond_.end() || firmware == perSecond_.end()) continue;
+            const auto echo = totals_.find(std::string("EchoServerRoundTrip/") + query + "/real_time");
+            const auto firmware = totals_.find(std::string("RealTimeQueryRoundTrip/") + query + "/real_time");
+            if (echo == totals_.end() || firmware == totals_.end()) continue;
+            const double echoRate = echo->second.roundTrips / echo->second.seconds;
+            const double firmwareRate = firmware->second.roundTrips / firmware->second.seconds;
             std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
-                        firmware->second, echo->second, firmware->second / echo->second);
+                        firmwareRate, echoRate, firmwareRate / echoRate);
         }
     }
 
 private:
-    std::map<std::string, double> perSecond_;
+    struct Total {
+        double roundTrips = 0;
+        double seconds = 0;
+    };
+    std::map<std::string, Total> totals_;
 };
 
 }  // namespace

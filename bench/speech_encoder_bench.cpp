@@ -107,7 +107,9 @@ void BM_LibgsmEncoder(benchmark::State& state) {
 BENCHMARK(BM_LibgsmEncoder)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The console's report, then each encoder's frames per second and ours
-// as a share of libgsm's.
+// as a share of libgsm's. Repetitions add up, so that on a busy host
+// (--benchmark_repetitions with --benchmark_enable_random_interleaving)
+// both encoders are measured over the same stretch of time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -115,8 +117,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            framesPerSecond_[run.benchmark_name()] =
-                static_cast<double>(run.iterations * kFrames) / run.real_accumulated_time;
+            benchmark::BenchmarkName name = run.run_name;
+            name.repetitions.clear();
+            Total& total = totals_[name.str()];
+            total.frames += static_cast<double>(run.iterations * kFrames);
+            total.seconds += run.real_accumulated_time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -125,7 +130,8 @@ public:
         ConsoleReporter::Finalize();
         double ours = 0;
         double libgsm = 0;
-        for (const auto& [name, rate] : framesPerSecond_) {
+        for (const auto& [name, total] : totals_) {
+            const double rate = total.frames / total.seconds;
             std::printf("%-40s %10.0f frames/s\n", name.c_str(), rate);
             if (name.starts_with("BM_OurSpeechEncoder")) ours = rate;
             if (name.starts_with("BM_LibgsmEncoder")) libgsm = rate;
@@ -134,7 +140,11 @@ public:
     }
 
 private:
-    std::map<std::string, double> framesPerSecond_;
+    struct Total {
+        double frames = 0;
+        double seconds = 0;
+    };
+    std::map<std::string, Total> totals_;
 };
 
 }  // namespace

@@ -45,6 +45,8 @@
 #   - headers that compile on their own and in any order.
 #   - no reliance on test order: batches change as files are added, and with
 #     them the order in which the tests run.
+# The library folders are compiled the same way, a folder at a time, and ask
+# the same of their files (cmake/receiver_unity.cmake).
 # Batches follow the order of the file names, so a new file can meet any other
 # file of its program; configure with -DRECEIVER_TEST_BATCH_SIZE=0 to compile
 # each program as a single batch and see every collision at once.

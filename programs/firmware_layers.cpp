@@ -1,11 +1,14 @@
 #include "programs/firmware_layers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "application/base/receiver_app_base.h"
+#include "application/base/operator_output.h"
 #include "application/startup/receiver_startup.h"
 #include "data/screens/key_automata.h"
 #include "data/sequences/stored_sequences.h"
+#include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"
 #include "links/serial/serial_router.h"
 #include "links/web/picture_server.h"
@@ -18,6 +21,7 @@
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/remote_listener.h"
+#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace programs {
 namespace {
@@ -45,9 +49,20 @@ void failPower() {
     receiver::MarkReceiverLoop();
 }
 
+// Every new UDP trace destination is told, so that the operator sees
+// where a remote client sends the receiver's traces and audio.
+void reportTraceDestination(std::size_t destination, std::uint32_t address, std::uint16_t port) {
+    char line[96];
+    std::snprintf(line, sizeof line, "UDP trace destination %u at %u.%u.%u.%u, port %u",
+                  static_cast<unsigned>(destination), address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                  address & 0xFF, static_cast<unsigned>(port));
+    application::TellOperator(line);
+}
+
 void registerLayers() {
     extension::registerFrameworkModules();
     remote::InstallRemoteControlLinks();
+    remote::SetTraceDestinationReporter(reportTraceDestination);
 }
 
 }  // namespace
@@ -61,7 +76,8 @@ kernel::FirmwareLayers firmwareLayers() {
             failPower,
             receiver::IsReceiverLoopMarkServed,
             isReceiverRunning,
-            &romdata::kKeyAutomata};
+            &romdata::kKeyAutomata,
+            links::channel::SmcUartInstall};
 }
 
 namespace {

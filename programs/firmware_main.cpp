@@ -36,6 +36,7 @@
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 #include "remote/executor/strings/service_access_code.h"
+#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace {
 
@@ -120,6 +121,9 @@ constexpr const char* usage =
     "                      there for the keys\n"
     "  --trace-keys        print every key event of the front panel on standard\n"
     "                      error\n"
+    "  --udp-trace-broadcast\n"
+    "                      let remote clients subscribe broadcast and multicast\n"
+    "                      addresses to the UDP traces (refused by default)\n"
     "  --help              show this text\n";
 
 struct Options {
@@ -134,6 +138,7 @@ struct Options {
     std::uint64_t deadlock_watchdog_s = 30;
     bool traceByteBus = false;
     bool traceKeys = false;
+    bool udpTraceBroadcast = false;
     std::string panel;  // empty: no panel to press
     std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
     std::uint16_t scpiPort = 0;              // 0: the receiver's own port
@@ -266,6 +271,10 @@ Complaint parse_options(int argc, char** argv, Options& options) {
             (option == "--trace-keys" ? options.traceKeys : options.traceByteBus) = true;
             continue;
         }
+        if (option == "--udp-trace-broadcast") {
+            options.udpTraceBroadcast = true;
+            continue;
+        }
         const auto known = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                         [&](const ValueOption& candidate) { return candidate.name == option; });
         if (known == std::end(kValueOptions)) return "unknown option " + option;
@@ -395,7 +404,7 @@ int run(const Options& options) {
     std::optional<programs::DisplayView> display;
     if (!options.display.empty()) display.emplace(options.display, board.board().lcdController());
     programs::InstallKernelErrorHook();
-    board::FrontPanelPort front_panel;
+    board::FrontPanelPort front_panel(board.board().smcUart());
     std::unique_ptr<board::PanelServer> panel;
     if (!options.panel.empty()) {
         panel = openPanel(options.panel, front_panel.controller);
@@ -403,8 +412,9 @@ int run(const Options& options) {
         panel->start();
     }
     if (options.traceKeys) extension::extension_observeKeyEvents(printKeyEvent);
+    remote::AllowBroadcastTraceDestinations(options.udpTraceBroadcast);
     const kernel::FirmwareLayers layers = programs::firmwareLayers();
-    const auto start = [&] { kernel::startProcessBody(front_panel.uart, *nvram, board.board().bus(), layers); };
+    const auto start = [&] { kernel::startProcessBody(*nvram, board.board().bus(), layers); };
     programs::StartStaticProcesses(start);
     application::SetDebugHost(options.debugHost);
     if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());

@@ -23,10 +23,10 @@ void RunInBootedFirmware(const std::function<void()>& work) {
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         FirmwareBoard rack(DefaultRack());
-        board::FrontPanelPort panel;
+        board::FrontPanelPort panel(rack.board().smcUart());
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
-        StartStaticProcesses([&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); });
+        StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
         const ose::PROCESS session = ose::create_process(
             ose::ProcessType::prioritized, "session",
             [&] {

@@ -11,18 +11,13 @@
 #include "receiver/device/device.h"
 
 namespace application {
-namespace {
-
-constexpr std::int64_t kGraphColumns = 190;
-
-}  // namespace
 
 // The digital scan shows 190 columns (189 when its first channel is set)
 // of the IF bandwidth each, half of them as its span, centred on the
 // receive frequency as far as the frequency range lets it.
 void CReceiverApp::FollowBandwidthWithDigitalScan(std::int32_t bandwidth) {
     if (device_->GetDscanResolutionAuto() != 1) return;
-    const std::int64_t columns = device_->GetDscanFirstChannel() != 0 ? kGraphColumns - 1 : kGraphColumns;
+    const std::int64_t columns = device_->GetDscanFirstChannel() != 0 ? kGraphColumns - 1 : std::int64_t{kGraphColumns};
     const std::int64_t width = std::int64_t{bandwidth} * columns;
     const std::int64_t lowest = std::int64_t{device_->GetMinFrequency()} + width / 4;
     const std::int64_t highest = std::int64_t{device_->GetMaxFrequency()} - width / 4;

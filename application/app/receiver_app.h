@@ -102,6 +102,7 @@ public:
     void OnScanSignal() override;
     void OnScanRunning() override;
     void OnScanStopped() override;
+    void FlushFastLevelResults() override { FastLevelListStep(); }
     // The run of the operating mode: started afresh (flag 0) or continued,
     // and every run stopped.
     void Initiate(std::int16_t flag, CReceiverListener* sender) override;

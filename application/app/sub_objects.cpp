@@ -66,8 +66,10 @@ void CReceiverApp::AttachHere(receiver::CGeneric& object) {
 void CReceiverApp::CreateSubObjects() {
     receiver::CDevice& device = *device_;
     createOnce(listScan_);
+    listScan_->SetReferences(device, *this, *this, *hardware_);
     AttachHere(*listScan_);
     createOnce(fastLevelScan_);
+    fastLevelScan_->SetReferences(device, *this, *hardware_);
     createOnce(measurementView_);
     measurementView_->SetReferences(device, *this, *this, *this, *hardware_);
     AttachHere(*measurementView_);
@@ -80,6 +82,7 @@ void CReceiverApp::CreateSubObjects() {
         scan->SetReferences(device, *this, *this, *measurementView_);
         AttachHere(*scan);
     }
+    digitalScan_->SetParts(*hardware_, *this);
     createOnce(testSequencer_);
     if (testHardware_ == nullptr) testHardware_ = std::make_unique<CRxTestHardware>(*hardware_, *registry_);
     testSequencer_->SetParts(*this, device, *testHardware_);
@@ -129,6 +132,7 @@ void CReceiverApp::StartPanorama() {
         return;
     }
     if (traceAnalysis_ == nullptr) traceAnalysis_ = std::make_unique<CTraceAnalysis>(*ddc);
+    traceAnalysis_->SetReferences(device, *this, *hardware_);
     AttachHere(*traceAnalysis_);
     SetDisplayMenu(static_cast<std::int16_t>(device.GetDisplayMenu()), &device);
     if (device.GetSpanFlag() == 0) {

@@ -7,12 +7,17 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "application/audio/gsm_arithmetic.h"
 #include "application/audio/gsm_lpc_analysis.h"
 
 namespace application {
 
 using gsm::add;
+using gsm::Long;
 using gsm::multRound;
 using gsm::Word;
 
@@ -110,19 +115,64 @@ void CGsmEncoder::ShortTermAnalysisFilter(const std::int16_t* LARc, Word* s) {
     }
 }
 
-// The lattice filter of order 8 on `count` samples, in place.
+// The lattice filter of order 8 on `count` samples, in place. The
+// coefficients come from ReflectionFromLar, which never gives -32768, so
+// their rounded products need no saturation.
+#if defined(__SSE2__)
+// The stages run side by side, one 16-bit lane each, as a wavefront: at
+// step t stage i filters sample t - i, taking what stage i - 1 gave one
+// step before. A lane whose sample lies outside the segment keeps its
+// stage's state. The lanes' saturating add is the coding standard's add.
 void CGsmEncoder::ShortTermFilterSegment(const Word* rp, std::int32_t count, Word* s) {
+    static_assert(kOrder == 8, "one lane a stage");
+    const __m128i coefficient = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp));
+    const __m128i stage = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i half = _mm_set1_epi32(16384);
+    // a + rp * x, the product rounded.
+    const auto step = [&](__m128i a, __m128i x) {
+        const __m128i low = _mm_mullo_epi16(coefficient, x);
+        const __m128i high = _mm_mulhi_epi16(coefficient, x);
+        const __m128i first = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), half), 15);
+        const __m128i last = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), half), 15);
+        return _mm_adds_epi16(a, _mm_packs_epi32(first, last));
+    };
+    const auto entering = [&](std::int32_t k) { return k < count ? s[k] : Word{0}; };
+    __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+    __m128i di = _mm_set1_epi16(entering(0));
+    __m128i sav = di;
+    for (std::int32_t t = 0; t < count + kOrder - 1; ++t) {
+        const __m128i ui = state;
+        const __m128i valid = _mm_andnot_si128(_mm_cmpgt_epi16(stage, _mm_set1_epi16(static_cast<Word>(t))),
+                                               _mm_cmpgt_epi16(stage, _mm_set1_epi16(static_cast<Word>(t - count))));
+        state = _mm_or_si128(_mm_and_si128(valid, sav), _mm_andnot_si128(valid, state));
+        const __m128i savOut = step(ui, di);
+        const __m128i diOut = step(di, ui);
+        if (t >= kOrder - 1) {
+            s[t - (kOrder - 1)] = static_cast<Word>(static_cast<std::uint16_t>(_mm_extract_epi16(diOut, 7)));
+        }
+        const Word next = entering(t + 1);
+        di = _mm_insert_epi16(_mm_slli_si128(diOut, 2), next, 0);
+        sav = _mm_insert_epi16(_mm_slli_si128(savOut, 2), next, 0);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u), state);
+}
+#else
+void CGsmEncoder::ShortTermFilterSegment(const Word* rp, std::int32_t count, Word* s) {
+    const auto product = [](Word coefficient, Word x) {
+        return static_cast<Word>((Long{coefficient} * x + 16384) >> 15);
+    };
     for (std::int32_t k = 0; k < count; ++k) {
         Word di = s[k];
         Word sav = di;
         for (int i = 0; i < kOrder; ++i) {
             const Word ui = u[i];
             u[i] = sav;
-            sav = add(ui, multRound(rp[i], di));
-            di = add(di, multRound(rp[i], ui));
+            sav = add(ui, product(rp[i], di));
+            di = add(di, product(rp[i], ui));
         }
         s[k] = di;
     }
 }
+#endif
 
 }  // namespace application

@@ -132,11 +132,14 @@ void CGsmEncoder::LtpParameters(const Word* d, const Word* dp, Word* Nc, Word* b
     *Nc = lag;
     const Long L_max = (Long{best} * 65536) >> (6 - scal);
 
+    // No sample shifted by 3 exceeds 2^12 in magnitude, so the 40 doubled
+    // squares sum without saturation.
     Long L_power = 0;
     for (int k = 0; k < kSamples; ++k) {
         const auto temp = static_cast<Word>(dp[k - lag] >> 3);
-        L_power = gsm::addLong(L_power, gsm::multLong(temp, temp));
+        L_power += Long{temp} * temp;
     }
+    L_power *= 2;
     if (L_max <= 0) {
         *bc = 0;
         return;
@@ -164,12 +167,15 @@ void CGsmEncoder::RpeEncoding(Word* xmaxc, Word* Mc, Word* xMc) {
     // The grid of 13 pulses with the most energy.
     Long most = 0;
     Word grid = 0;
+    // No sample shifted by 2 exceeds 2^13 in magnitude, so the 13 doubled
+    // squares sum without saturation.
     for (Word m = 0; m < 4; ++m) {
         Long energy = 0;
         for (int i = 0; i < 13; ++i) {
             const auto temp = static_cast<Word>(x[m + 3 * i] >> 2);
-            energy = gsm::addLong(energy, gsm::multLong(temp, temp));
+            energy += Long{temp} * temp;
         }
+        energy *= 2;
         if (energy > most) {
             grid = m;
             most = energy;

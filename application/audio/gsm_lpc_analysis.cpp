@@ -36,10 +36,13 @@ void Autocorrelation(Word* s, Long* L_ACF) {
         const auto factor = static_cast<Word>(16384 >> (scalauto - 1));
         for (int k = 0; k < kFrame; ++k) s[k] = multRound(s[k], factor);
     }
+    // Scaled, no sample exceeds 2^11 in magnitude: no doubled product
+    // exceeds 2^23 and no sum of 160 of them leaves 31 bits, so the sums
+    // need no saturation and may be taken in any order.
     for (int k = 0; k <= kOrder; ++k) {
         Long sum = 0;
-        for (int i = k; i < kFrame; ++i) sum = addLong(sum, multLong(s[i], s[i - k]));
-        L_ACF[k] = sum;
+        for (int i = k; i < kFrame; ++i) sum += Long{s[i]} * s[i - k];
+        L_ACF[k] = sum * 2;
     }
     if (scalauto > 0) {
         for (int k = 0; k < kFrame; ++k) s[k] = static_cast<Word>(s[k] * (1 << scalauto));

@@ -19,19 +19,30 @@ constexpr std::uint32_t kGridWidth = 2;
 constexpr std::uint32_t kMaximumWidth = 6;
 constexpr std::uint32_t kPulseWidth = 3;
 
+// Collects the bits in a word and ORs them into the block a byte at a
+// time; the bits below the first position are left as they are.
 class BitWriter {
 public:
-    BitWriter(std::uint8_t* block, std::uint32_t position) : block_(block), position_(position) {}
+    BitWriter(std::uint8_t* block, std::uint32_t position)
+        : next_(block + position / 8), pendingBits_(position % 8) {}
+    ~BitWriter() {
+        if (pendingBits_ > 0) *next_ |= static_cast<std::uint8_t>(pending_);
+    }
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
 
     void put(std::int16_t value, std::uint32_t width) {
-        for (std::uint32_t bit = 0; bit < width; ++bit, ++position_) {
-            if (((value >> bit) & 1) != 0) block_[position_ / 8] |= static_cast<std::uint8_t>(1u << (position_ % 8));
+        const std::uint32_t bits = static_cast<std::uint16_t>(value) & ((1u << width) - 1);
+        pending_ |= std::uint64_t{bits} << pendingBits_;
+        for (pendingBits_ += width; pendingBits_ >= 8; pendingBits_ -= 8, pending_ >>= 8) {
+            *next_++ |= static_cast<std::uint8_t>(pending_);
         }
     }
 
 private:
-    std::uint8_t* block_;
-    std::uint32_t position_;
+    std::uint8_t* next_;
+    std::uint64_t pending_ = 0;
+    std::uint32_t pendingBits_;
 };
 
 void PackFrame(std::uint8_t* block, std::uint32_t firstBit, const GsmFrameParameters& frame) {

@@ -90,7 +90,10 @@ std::int32_t CReceiverAppBase::OnStartupComplete() {
 }
 
 void CReceiverAppBase::OnModuleStarted(modules::CModule* module, std::int32_t type) {
-    if (type == modules::ModuleType::expansionRam) device_->SetEquipmentFlags(1, kExpansionRamFlag, this);
+    if (type == modules::ModuleType::expansionRam) {
+        device_->SetEquipmentFlags(1, kExpansionRamFlag, this);
+        device_->RestoreDefaultTraceDestination();
+    }
     if (type == modules::ModuleType::ifPanorama) device_->SetEquipmentFlags(1, kIfPanoramaFlag, this);
     const auto element = static_cast<std::int16_t>(type);
     device_->SetModuleStatus(static_cast<std::int16_t>(module->fittedState), element, this);

@@ -109,11 +109,12 @@ void CMeasurementView::OnStart() {
         Measure();
         return;
     }
-    // The digital scan's sweep is started by the digital scan itself; the
-    // view only takes its blocks.
+    // The digital scan programs each segment; the view has its blocks sent
+    // here and the segment's measurement run.
     if (device_->GetDscanSpeed() > 0) {
         state_ = ViewState::sweeping;
         traceReference_ = hardware_->UpdateLevelCorrection();
+        hardware_->MeasureSweepSegment(this);
         return;
     }
     state_ = ViewState::measuringChannel;

@@ -23,6 +23,8 @@ public:
     virtual void OnScanSignal() = 0;
     virtual void OnScanRunning() = 0;
     virtual void OnScanStopped() = 0;
+    // Sends the fast level results the IF signal processor still holds.
+    virtual void FlushFastLevelResults() = 0;
 };
 
 }  // namespace application

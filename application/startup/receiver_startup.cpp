@@ -1,8 +1,10 @@
 #include "application/startup/receiver_startup.h"
 
 #include <memory>
+#include <vector>
 
 #include "application/app/receiver_app.h"
+#include "links/channel/scc_ethernet_driver.h"
 #include "links/channel/scc_uart_driver.h"
 #include "links/file_store/file_store.h"
 #include "links/network/host_ip_stack.h"
@@ -35,10 +37,31 @@ void startBoard(board::RegisterSpace& processorBus) {
     receiver::IfPanoramaSpanTable = &panoramaSpans;
 }
 
-// The serial channel driver that the remote serial modules install; the
-// Ethernet driver is not built: the LAN module installs none.
-const modules::RemoteDriverServices kRemoteDriverServices{links::channel::SccUartReset,
-                                                          links::channel::SccUartBiosEntry, nullptr, {}, nullptr};
+// The LAN module's calls of the Ethernet driver's table.
+std::int32_t openEthernet(std::int32_t unit, std::uint32_t mode, std::uint32_t context,
+                          const ose::bios::DriverCallbacks* callbacks, ose::bios::InterruptProcessDescriptor* descriptor) {
+    return static_cast<std::int32_t>(
+        links::channel::SccEthernetGetDriverTable()->open(static_cast<ose::BiosWord>(unit), mode, context, callbacks, descriptor));
+}
+std::int32_t closeEthernet(std::int32_t unit) {
+    return static_cast<std::int32_t>(links::channel::SccEthernetGetDriverTable()->close(static_cast<ose::BiosWord>(unit)));
+}
+// The options are {option, value} pairs ended by -1, as a configuration list.
+std::int32_t configureEthernet(std::int32_t unit, const std::intptr_t* options) {
+    std::vector<ose::bios::AttributeEntry> list;
+    for (const std::intptr_t* at = options; *at != -1; at += 2) {
+        list.push_back({static_cast<ose::BiosWord>(at[0]), static_cast<ose::BiosWord>(at[1])});
+    }
+    list.push_back({ose::bios::kEndOfList, 0});
+    return static_cast<std::int32_t>(
+        links::channel::SccEthernetGetDriverTable()->setConfiguration(static_cast<ose::BiosWord>(unit), list.data()));
+}
+const modules::EthernetDriverTable kEthernetTable{openEthernet, closeEthernet, configureEthernet};
+
+// The channel drivers that the remote serial and LAN modules install.
+const modules::RemoteDriverServices kRemoteDriverServices{
+    links::channel::SccUartReset, links::channel::SccUartBiosEntry, links::channel::SccEthernetInit,
+    links::channel::SccEthernetBiosEntry, [] { return &kEthernetTable; }};
 
 }  // namespace
 

@@ -256,8 +256,8 @@ void bswProcessBody() {
 
 }  // namespace
 
-void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      board::RegisterSpace& processorBus, const FirmwareLayers& layers) {
+void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSpace& processorBus,
+                      const FirmwareLayers& layers) {
     if (layers.registerModules != nullptr) layers.registerModules();
     system_useEventLoopModule(layers.eventLoopModule);
     isParameterStoreRunning = layers.isParameterStoreRunning;
@@ -265,7 +265,7 @@ void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonv
     if (layers.keyAutomata != nullptr) automat_useDefinitions(*layers.keyAutomata);
     bswprocess_setStageObserver(tellStage);
     powerFail = {layers.failPower, layers.isPowerFailServed};
-    frontPanelUart.install();
+    if (layers.installConsoleDriver != nullptr) layers.installConsoleDriver();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);
     startInProgress.store(layers.isReceiverRunning != nullptr);

@@ -7,7 +7,6 @@
 #include "kernel/machines/automaton.h"
 #include "kernel/sequences/stored_sequence.h"
 #include "platform/board/bus/register_space.h"
-#include "platform/board/front_panel/smc_uart.h"
 
 namespace kernel {
 
@@ -46,15 +45,19 @@ struct FirmwareLayers {
     // The screens' key automata, handed to Automat; nullptr when there are
     // none (every key then passes every automaton).
     const AutomatonDefinitionTable* keyAutomata = nullptr;
+    // Board start-up's installation of the console line's driver (the
+    // front-panel link's device), before BswProcess opens it; nullptr when
+    // there is none.
+    void (*installConsoleDriver)() = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands
-// the start-up list the receiver's event-loop module, brings up the board's
-// serial device of the front-panel link, attaches the battery-backed RAM of
+// the start-up list the receiver's event-loop module, installs the board's
+// console driver (the front-panel link's device), attaches the battery-backed RAM of
 // the parameter values, starts the receiver side on the processor's bus, creates and starts BswProcess and stops itself. When
 // BswProcess has shut down, the firmware's run ends with exit status 0.
-void startProcessBody(board::SmcUart& frontPanelUart, board::RegisterSpace& nonvolatileMemory,
-                      board::RegisterSpace& processorBus, const FirmwareLayers& layers);
+void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSpace& processorBus,
+                      const FirmwareLayers& layers);
 
 // Asks the firmware to stop in order. Once the receiver runs: to leave its
 // dispatcher loop, so that the non-volatile memory goes through the

@@ -30,6 +30,8 @@ void waitWhileCommandBusy() {
 
 }  // namespace
 
+std::uint8_t ReadRegister8(std::uint32_t offset) { return modules::BoardBus().read8(addressOf(offset)); }
+void WriteRegister8(std::uint32_t offset, std::uint8_t value) { modules::BoardBus().write8(addressOf(offset), value); }
 std::uint16_t ReadRegister16(std::uint32_t offset) { return modules::BoardBus().read16(addressOf(offset)); }
 std::uint32_t ReadRegister32(std::uint32_t offset) { return modules::BoardBus().read32(addressOf(offset)); }
 void WriteRegister16(std::uint32_t offset, std::uint16_t value) { modules::BoardBus().write16(addressOf(offset), value); }

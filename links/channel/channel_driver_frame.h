@@ -20,6 +20,8 @@ using ose::bios::DriverFunctionTable;
 inline constexpr std::uint32_t kDualPortRam = 0x2000;
 
 // The processor's internal registers, at their offset from IMMR's base.
+std::uint8_t ReadRegister8(std::uint32_t offset);
+void WriteRegister8(std::uint32_t offset, std::uint8_t value);
 std::uint16_t ReadRegister16(std::uint32_t offset);
 std::uint32_t ReadRegister32(std::uint32_t offset);
 void WriteRegister16(std::uint32_t offset, std::uint16_t value);

@@ -29,7 +29,7 @@ constexpr std::uint32_t kEnableReceive = 0x20, kEnableTransmit = 0x10;
 constexpr std::uint16_t kFreeze = 0x0200;
 constexpr std::uint16_t kRequestToSend = 0x2000;
 constexpr std::uint32_t kReceiveDescriptors = 6, kTransmitDescriptors = 4, kDescriptorBytes = 8;
-constexpr BiosWord kLongest = 0xFFFF;
+constexpr BiosWord kLongest = kLongestUartTransfer;
 constexpr BiosWord kLineStatus = 0x10000;
 constexpr std::uint8_t kXoff = 0x13, kXon = 0x11;
 
@@ -55,17 +55,11 @@ constexpr std::array<UnitHardware, 2> kHardware{{
     {0xA20, 0x3D00, 0x9F4, 8, 0x89, 0x0004, 0x0008, 0x2000, 0x0040, 0x20000000, 125, 0x690, 0x6C0, 4},
 }};
 
-constexpr UartConfiguration kDefaults{9600, kLongest, kLongest, 3, 8, 1, 'N', 0, {}};
-
 std::array<SccUartUnit, 2> units{};
 
 bool inRange(BiosWord unit) { return unit == 1 || unit == 2; }
 SccUartUnit& unitOf(BiosWord unit) { return units[unit - 1]; }
 const UnitHardware& hardwareOf(BiosWord unit) { return kHardware[unit - 1]; }
-
-std::uint32_t nextDescriptor(std::uint32_t position, std::uint32_t base) {
-    return (DescriptorStatus(position) & kWrap) != 0 ? base : position + kDescriptorBytes;
-}
 
 // Unit, open and started checks in the frame's order.
 BiosWord checkStarted(BiosWord unit) {
@@ -73,10 +67,6 @@ BiosWord checkStarted(BiosWord unit) {
     if (unitOf(unit).open == 0) return Result::unitNotOpen;
     if (unitOf(unit).started == 0) return Result::unitNotStarted;
     return Result::done;
-}
-
-bool validSpeed(BiosWord speed) {
-    return (speed >= 1 && speed <= 9600) || speed == 19200 || speed == 38400 || speed == 57600 || speed == 115200;
 }
 
 void channelInit(BiosWord unit) {
@@ -193,7 +183,7 @@ BiosWord channelStart(BiosWord unit) {
         ClearDescriptorBuffer(position);
     }
     u.currentReceive = u.receiveBase;
-    u.fillPosition = u.donePosition = u.transmitBase;
+    u.transmit.fillPosition = u.transmit.donePosition = u.transmit.transmitBase;
     WriteRegister16(hw.registers + kScce, 0x1BEF);
     SetBits32(kCimr, hw.interruptBit);
     SetBits32(hw.registers + kGsmrL, kEnableReceive | kEnableTransmit);
@@ -262,26 +252,13 @@ void receive(BiosWord unit) {
             SetDescriptorStatus(position,
                                 static_cast<std::uint16_t>((status & ~(kBreak | kFraming | kParity | kOverrun)) | kEmptyOrReady));
         }
-        u.currentReceive = nextDescriptor(position, u.receiveBase);
+        u.currentReceive = NextDescriptor(position, u.receiveBase);
     }
 }
 
 void transmitDone(BiosWord unit) {
     SccUartUnit& u = unitOf(unit);
-    for (;;) {
-        const std::uint32_t position = u.donePosition;
-        std::uint8_t* buffer = DescriptorBuffer(position);
-        if (buffer == nullptr || (DescriptorStatus(position) & kEmptyOrReady) != 0) return;
-        const std::uint16_t length = DescriptorLength(position);
-        ClearDescriptorBuffer(position);
-        ++u.completedTransmitDescriptors;
-        u.sentBytes += length;
-        ++u.sentBuffers;
-        const BiosWord refused = u.refusedWrites;
-        u.refusedWrites = 0;
-        u.donePosition = nextDescriptor(position, u.transmitBase);
-        u.callbacks.transmitDone(u.context, buffer, length, refused);
-    }
+    CompleteTransmissions(u.transmit, u.callbacks, u.context);
 }
 
 void controlCharacter(BiosWord unit) {
@@ -311,9 +288,9 @@ BiosWord open(BiosWord unit, BiosWord mode, BiosWord context, const ose::bios::D
     u.polled = descriptor == nullptr ? 1 : 0;
     u.continuous = mode == ose::bios::kContinuousMode ? 1 : 0;
     channelInit(unit);
-    u.configuration = kDefaults;
+    u.configuration = kUartDefaults;
     u.receiveBase = u.currentReceive = hw.receiveRing;
-    u.transmitBase = u.fillPosition = u.donePosition = hw.transmitRing;
+    u.transmit.transmitBase = u.transmit.fillPosition = u.transmit.donePosition = hw.transmitRing;
     u.context = context;
     u.callbacks = *callbacks;
     if (descriptor != nullptr) {
@@ -365,66 +342,7 @@ BiosWord getConfiguration(BiosWord unit, AttributeEntry* list) {
     if (!inRange(unit)) return Result::unitOutOfRange;
     const SccUartUnit& u = unitOf(unit);
     if (u.open == 0) return Result::unitNotOpen;
-    const UartConfiguration& c = u.configuration;
-    std::uint8_t nextTermination = 0;
-    return WalkAttributes(list, [&](AttributeEntry& entry) -> BiosWord {
-        switch (entry.tag) {
-            case Tag::interruptMode: entry.value = u.polled != 0 ? 0 : 1; break;
-            case Tag::speed: entry.value = c.speed; break;
-            case Tag::maximumWriteLength: entry.value = c.maximumWriteLength; break;
-            case Tag::maximumReadLength: entry.value = c.maximumReadLength; break;
-            case Tag::handshake: entry.value = c.handshake; break;
-            case Tag::dataBits: entry.value = c.dataBits; break;
-            case Tag::stopBits: entry.value = c.stopBits; break;
-            case Tag::parity: entry.value = c.parity; break;
-            case Tag::terminationCharacter:
-                entry.value = nextTermination < c.terminationCount ? c.terminations[nextTermination] : ose::bios::kEndOfList;
-                ++nextTermination;
-                break;
-            default:
-                return Result::unrecognisedTag;
-        }
-        return Result::done;
-    });
-}
-
-// Speed 0 is refused: the baud-rate generator's divider would divide by it.
-BiosWord checkInto(UartConfiguration& c, bool& firstTermination, AttributeEntry& entry) {
-    const BiosWord v = entry.value;
-    auto accept = [](bool valid) { return valid ? Result::done : Result::valueOutOfRange; };
-    switch (entry.tag) {
-        case Tag::speed:
-            c.speed = static_cast<std::uint32_t>(v);
-            return accept(validSpeed(v));
-        case Tag::maximumWriteLength:
-            c.maximumWriteLength = static_cast<std::uint32_t>(v);
-            return accept(v >= 1 && v <= kLongest);
-        case Tag::maximumReadLength:
-            c.maximumReadLength = static_cast<std::uint32_t>(v);
-            return accept(v >= 1 && v <= kLongest);
-        case Tag::handshake:
-            c.handshake = static_cast<std::uint32_t>(v);
-            return accept(v <= 3);
-        case Tag::dataBits:
-            c.dataBits = static_cast<std::uint8_t>(v);
-            return accept(v == 7 || v == 8);
-        case Tag::stopBits:
-            c.stopBits = static_cast<std::uint8_t>(v);
-            return accept(v == 1 || v == 2);
-        case Tag::parity:
-            c.parity = static_cast<std::uint8_t>(v);
-            return accept(v == 'O' || v == 'E' || v == 'N');
-        case Tag::terminationCharacter:
-            if (firstTermination) c.terminationCount = 0;
-            firstTermination = false;
-            if (v == ose::bios::kEndOfList) return Result::done;
-            if (v > 255) return Result::valueOutOfRange;
-            if (c.terminationCount == c.terminations.size()) return Result::unrecognisedTag;
-            c.terminations[c.terminationCount++] = static_cast<std::uint8_t>(v);
-            return Result::done;
-        default:
-            return Result::unrecognisedTag;
-    }
+    return AnswerUartConfiguration(list, u.configuration, u.polled != 0, true);
 }
 
 BiosWord setConfiguration(BiosWord unit, AttributeEntry* list) {
@@ -435,7 +353,7 @@ BiosWord setConfiguration(BiosWord unit, AttributeEntry* list) {
     UartConfiguration copy = u.configuration;
     bool firstTermination = true;
     const BiosWord answer = WalkAttributes(list, [&](AttributeEntry& entry) -> BiosWord {
-        if (entry.tag != Tag::interruptMode) return checkInto(copy, firstTermination, entry);
+        if (entry.tag != Tag::interruptMode) return CheckUartEntry(copy, firstTermination, entry);
         if (entry.value <= 1) u.polled = entry.value == 0 ? 1 : 0;
         return Result::done;
     });
@@ -450,16 +368,7 @@ BiosWord write(BiosWord unit, std::uint8_t* buffer, std::uint32_t* length) {
     SccUartUnit& u = unitOf(unit);
     if (*length == 0 || *length > u.configuration.maximumWriteLength) return Result::badLength;
     retryTakenBack(unit);
-    modules::ExternalInterruptsOff masked;
-    const std::uint32_t position = u.fillPosition;
-    if (DescriptorBuffer(position) != nullptr) {
-        ++u.refusedWrites;
-        return Result::busy;
-    }
-    ArmDescriptor(position, buffer, *length, static_cast<std::uint16_t>(*length));
-    OrderInputOutput();
-    SetDescriptorStatus(position, static_cast<std::uint16_t>(DescriptorStatus(position) | kEmptyOrReady));
-    u.fillPosition = nextDescriptor(position, u.transmitBase);
+    if (const BiosWord queued = QueueTransmit(u.transmit, buffer, *length); queued != Result::done) return queued;
     if (u.polled == 0) SetBits16(hardwareOf(unit).registers + kSccm, kEventTx);
     return Result::done;
 }
@@ -503,27 +412,27 @@ BiosWord abortWrite(BiosWord unit) {
     std::vector<Taken> taken;
     {
         modules::ExternalInterruptsOff masked;
-        if (DescriptorBuffer(u.donePosition) == nullptr) return Result::done;
+        if (DescriptorBuffer(u.transmit.donePosition) == nullptr) return Result::done;
         if (u.polled == 0) ClearBits16(hw.registers + kSccm, kEventTx);
         IssueCpmCommand(4, hw.cpmChannel);
         ClearBits32(hw.registers + kGsmrL, kEnableTransmit);
-        std::uint32_t position = u.donePosition;
+        std::uint32_t position = u.transmit.donePosition;
         for (std::uint32_t i = 0; i < kTransmitDescriptors; ++i) {
             SetDescriptorStatus(position, static_cast<std::uint16_t>(DescriptorStatus(position) & ~kEmptyOrReady));
             if (std::uint8_t* buffer = DescriptorBuffer(position)) {
                 taken.push_back({buffer, DescriptorLength(position)});
                 ClearDescriptorBuffer(position);
             }
-            position = nextDescriptor(position, u.transmitBase);
+            position = NextDescriptor(position, u.transmit.transmitBase);
         }
-        u.donePosition = u.fillPosition;
+        u.transmit.donePosition = u.transmit.fillPosition;
         WriteRegister16(hw.registers + kScce, kEventTx);
-        WriteRegister16(hw.parameters + kTbptr, static_cast<std::uint16_t>(u.fillPosition));
+        WriteRegister16(hw.parameters + kTbptr, static_cast<std::uint16_t>(u.transmit.fillPosition));
         IssueCpmCommand(6, hw.cpmChannel);
     }
     for (const Taken& each : taken) {
-        const BiosWord refused = u.refusedWrites;
-        u.refusedWrites = 0;
+        const BiosWord refused = u.transmit.refusedWrites;
+        u.transmit.refusedWrites = 0;
         u.callbacks.transmitDone(u.context, each.buffer, each.length, refused);
     }
     SetBits32(hw.registers + kGsmrL, kEnableTransmit);

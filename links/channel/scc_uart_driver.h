@@ -4,27 +4,14 @@
 // asynchronous serial lines, behind the channel drivers' calling protocol,
 // with a handshake setting and the flow-control request.
 
-#include <array>
 #include <cstdint>
 
-#include "links/channel/channel_driver_frame.h"
+#include "links/channel/uart_common.h"
 
 namespace links::channel {
 
 inline constexpr const char* kSccUartRegistrationName = "SCCUART";
 inline constexpr const char* kSccUartDeviceName = "QUICC/SCC/UART";
-
-struct UartConfiguration {
-    std::uint32_t speed;
-    std::uint32_t maximumWriteLength;
-    std::uint32_t maximumReadLength;
-    std::uint32_t handshake;
-    std::uint8_t dataBits;
-    std::uint8_t stopBits;
-    std::uint8_t parity;
-    std::uint8_t terminationCount;
-    std::array<std::uint8_t, 8> terminations;
-};
 
 struct SccUartUnit {
     std::uint32_t open;
@@ -43,13 +30,7 @@ struct SccUartUnit {
     std::uint32_t receiveBase;
     std::uint32_t readLength;
     std::uint8_t* readBuffer;
-    std::uint32_t refusedWrites;
-    std::uint32_t completedTransmitDescriptors;
-    std::uint32_t sentBytes;
-    std::uint32_t sentBuffers;
-    std::uint32_t fillPosition;
-    std::uint32_t donePosition;
-    std::uint32_t transmitBase;
+    TransmitRing transmit;
 };
 
 // Clears the state of both units (all closed).

@@ -64,7 +64,7 @@ void HostIpStack::StartInterface(const std::string& name, ose::PROCESS requester
 }
 
 std::int32_t HostIpStack::AddRoute(const std::string& name, std::uint32_t gateway) {
-    Note("route " + name + " via " + DottedAddress(gateway));
+    Note("route " + (name.empty() ? "" : name + " ") + "via " + DottedAddress(gateway));
     if (!name.empty() && Find(name) == nullptr) return LanStatus::noInterface;
     if (std::find(routes_.begin(), routes_.end(), gateway) != routes_.end()) return LanStatus::routeExists;
     routes_.push_back(gateway);

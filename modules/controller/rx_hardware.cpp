@@ -287,6 +287,10 @@ std::uint64_t CRxHardware::GetSweepRateFactor() { return dspIfSection_->GetSweep
 
 void CRxHardware::RestartIfDsp() { dspIfSection_->Restart(); }
 
+void CRxHardware::RequestLevel(receiver::CGeneric* receiver) { dspIfSection_->MeasureLevel(nullptr, receiver); }
+
+std::int32_t CRxHardware::ReadFrontendTemperature() { return frontend1_->ReadTemperature(); }
+
 void CRxHardware::AbortMeasurement() { dspIfSection_->Abort(); }
 
 void CRxHardware::SetAudioFormat(std::uint32_t rate, std::uint32_t channels) {
@@ -340,6 +344,7 @@ std::uint32_t CRxHardware::Plan(std::uint64_t start, std::uint64_t stop, std::ui
         f = next;
     } while (f < stop && n < kMaxSweepSegments);
     segmentCount_ = n;
+    sweepIndex_ = 0;
     *count = static_cast<std::uint16_t>(n);
     *points = total;
     return step;
@@ -353,6 +358,42 @@ std::uint32_t CRxHardware::PlanSweepCentred(std::uint64_t start, std::uint64_t s
 std::uint32_t CRxHardware::PlanSweep(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter,
                                      std::uint16_t* count, std::uint32_t* points) {
     return Plan(start, stop, parameter, false, count, points);
+}
+
+void CRxHardware::SwitchSweep(std::int32_t on) {
+    frontend1_->SetSweepMode(on);
+    frontend1_->SelectSweepTable(on);
+}
+
+void CRxHardware::SetUpSweepTimer() { processor_->StopTriggerTimer(); }
+
+void CRxHardware::ResetSweepTimer() { processor_->ResetTriggerTimer(); }
+
+void CRxHardware::ProgramSweepSegment() {
+    if (sweepIndex_ >= segmentCount_) return;
+    const SweepSegment& segment = sweep_[sweepIndex_];
+    frontend1_->StartSweep(segment.start, segment.word, static_cast<std::uint32_t>(segment.ramp), segment.n,
+                           segment.r);
+    dspIfSection_->StartTrace(segment.word, static_cast<std::uint64_t>(segment.ramp), segment.points, segment.n, 0, 0);
+}
+
+void CRxHardware::StopSweep() { dspIfSection_->Abort(); }
+
+// A segment without points has no point interval to add.
+void CRxHardware::MeasureSweepSegment(receiver::CGeneric* receiver) {
+    if (sweepIndex_ >= segmentCount_) return;
+    const SweepSegment& segment = sweep_[sweepIndex_];
+    dspIfSection_->ResumeTrace(receiver);
+    const auto time = static_cast<std::uint32_t>(segment.count);
+    const std::uint32_t beyond = segment.points == 0 ? 0 : 3 * ((time / segment.points) / 2);
+    processor_->StartTriggerTimer(sweepParameter_, time + beyond);
+    ++sweepIndex_;
+}
+
+void CRxHardware::SetSweepGain(std::int32_t correction, std::int32_t reference) {
+    sweepReference_ = reference;
+    SetGainControlSetting(1, reference - 60);
+    dspIfSection_->SetGainControl(1, (correction + reference - 60) / 10);
 }
 
 // ---- Triggers ----

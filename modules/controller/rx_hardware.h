@@ -94,18 +94,45 @@ public:
 
     // Sweep planning: answers the step (half the filter bandwidth, Hz).
     // The centred plan gives the stop frequency a point of its own.
-    std::uint32_t PlanSweepCentred(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter,
-                                   std::uint16_t* count, std::uint32_t* points);
-    std::uint32_t PlanSweep(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter, std::uint16_t* count,
-                            std::uint32_t* points);
+    // Both start the segment index at 0.
+    virtual std::uint32_t PlanSweepCentred(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter,
+                                           std::uint16_t* count, std::uint32_t* points);
+    virtual std::uint32_t PlanSweep(std::uint64_t start, std::uint64_t stop, std::uint32_t parameter,
+                                    std::uint16_t* count, std::uint32_t* points);
+    // The digital scan's sweep: FRONTEND 1's two sweep switches, the
+    // PROCESSOR's sweep timer (set up, that is stopped and cleared; reset,
+    // that is stopped with its interrupt off), the segment at the index
+    // programmed into FRONTEND 1 and the IF signal processor, and the stop
+    // of a running sweep.
+    virtual void SwitchSweep(std::int32_t on);
+    virtual void SetUpSweepTimer();
+    virtual void ResetSweepTimer();
+    virtual void ProgramSweepSegment();
+    virtual void StopSweep();
+    // The measurement of the segment at the index: the IF signal
+    // processor's blocks go to `receiver`, the sweep timer runs one and a
+    // half point intervals beyond the segment, and the index moves on.
+    virtual void MeasureSweepSegment(receiver::CGeneric* receiver);
+    std::uint32_t sweepIndex() const { return sweepIndex_; }
+    void SetSweepIndex(std::uint32_t index) { sweepIndex_ = index; }
+    // The digital scan's reference level set-up: manual gain at the
+    // reference less 6 dB over the signal path's correction.
+    virtual void SetSweepGain(std::int32_t correction, std::int32_t reference);
+    std::int32_t sweepReference() const { return sweepReference_; }
+    virtual std::int32_t AttenuatorState() { return attenuator_; }
     // {37, 41} when the IF PANORAMA's gain check fails, else {0, 0}; {0, 0}
     // without an IF PANORAMA.
     receiver::StatusRecord CheckIfGain();
 
-    void SetTriggerSink(receiver::CGeneric* sink);
-    void EnableInterruptTrigger(std::int32_t on);
-    void EnableTimerTrigger(std::uint32_t periodUs);
-    void EnableDspTrigger(std::int32_t on);
+    virtual void SetTriggerSink(receiver::CGeneric* sink);
+    virtual void EnableInterruptTrigger(std::int32_t on);
+    virtual void EnableTimerTrigger(std::uint32_t periodUs);
+    virtual void EnableDspTrigger(std::int32_t on);
+    // A level measurement of the IF signal processor whose result goes to
+    // `receiver` as SIG_LEVEL_RESULT.
+    virtual void RequestLevel(receiver::CGeneric* receiver);
+    // FRONTEND 1's temperature, thousandths of a degree Celsius.
+    virtual std::int32_t ReadFrontendTemperature();
     std::int32_t StartRemoteModule(ModuleStartObserver* application);
     void AttachTraceSource(receiver::CGeneric* consumer, std::int32_t tracesPerSecond);
     void ConfigurePanorama(std::uint32_t traceMode);
@@ -178,6 +205,8 @@ private:
     std::array<SweepSegment, kMaxSweepSegments> sweep_{};
     std::uint32_t segmentCount_ = 0;
     std::uint32_t sweepParameter_ = 0;
+    std::uint32_t sweepIndex_ = 0;
+    std::int32_t sweepReference_ = 0;
     receiver::TimerHandle triggerTimer_ = receiver::kNoTimer;
 };
 

@@ -195,7 +195,7 @@ std::int32_t CCpmDsp::RunCorrelation(std::int32_t channel, const std::int16_t* a
     bus().writeBlock16(kDualPortRam + field(job, 6), words.data(), n);
     // From the input pointer on, circularly within the input buffer:
     // b[n-1] ... b[m-1], then b[0] ... b[n-2].
-    for (std::uint32_t i = 0; i < m; ++i) words[i] = static_cast<std::uint16_t>(b[(n - 1 + i) % m]);
+    if (m > 0) std::rotate_copy(b, b + (n - 1) % m, b + m, words.begin());
     writeCircular(read16(field(job, 10)), inputBytes, words.data(), m);
     if (!IssueCommand(kStartDsp[channel], channel, nullptr)) return CpmDspStatus::notCompleted;
     return WaitDsp(channel, false);

@@ -91,9 +91,11 @@ void CRemoteLan::Start() {
     }
     const EthernetDriverTable* table = services->sccEthernetDriverTable();
     const auto driverUnit = static_cast<std::int32_t>(unit);
-    const std::uint8_t parameters[20] = {};
-    std::uint8_t result[64] = {};
-    if (table->open(driverUnit, kDriverVersion, 0, parameters, result) != 0) ose::error(kEthernetOpenFailed);
+    // The unit is opened only to store the address: nothing is received, so
+    // no callback is called and the interrupt process described is not made.
+    const ose::bios::DriverCallbacks callbacks{};
+    ose::bios::InterruptProcessDescriptor unused{};
+    if (table->open(driverUnit, kDriverVersion, 0, &callbacks, &unused) != 0) ose::error(kEthernetOpenFailed);
     const std::intptr_t options[] = {kStationAddressOption, reinterpret_cast<std::intptr_t>(addressReference), -1};
     if (table->configure(driverUnit, options) != 0) ose::error(kEthernetConfigureFailed);
     if (table->close(driverUnit) != 0) ose::error(kEthernetCloseFailed);

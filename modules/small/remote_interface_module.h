@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "modules/base/module.h"
+#include "platform/ose/bios_device_protocol.h"
 #include "platform/ose/bios_registry.h"
 
 namespace modules {
@@ -21,8 +22,8 @@ inline constexpr std::uint16_t kStationAddressRecord = 18030;
 // The Ethernet driver's table entries this layer calls; each answers 0 on
 // success.
 struct EthernetDriverTable {
-    std::int32_t (*open)(std::int32_t unit, std::uint32_t version, std::uint32_t zero, const std::uint8_t* parameters,
-                         void* result);
+    std::int32_t (*open)(std::int32_t unit, std::uint32_t mode, std::uint32_t context,
+                         const ose::bios::DriverCallbacks* callbacks, ose::bios::InterruptProcessDescriptor* descriptor);
     std::int32_t (*close)(std::int32_t unit);
     // options: {option, value} pairs ended by the option -1.
     std::int32_t (*configure)(std::int32_t unit, const std::intptr_t* options);

@@ -10,8 +10,8 @@
 // controller, the external interrupts' pending register with the power-fail
 // detector, the LCD controller with its panel, the signal processors behind their host-register windows
 // with the signal scene they measure, and the communication processor's
-// signal-processing functions, and its two serial channels (SCC1 and SCC2
-// in UART mode).
+// signal-processing functions, its two serial channels (SCC1 and SCC2 in
+// UART mode) and its console channel (SMC1).
 
 #include <memory>
 #include <vector>
@@ -36,8 +36,10 @@
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/processor/processor_core.h"
 #include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/scc_ethernet_channel.h"
 #include "platform/board/processor/scc_uart_channel.h"
 #include "platform/board/processor/siu_interrupts.h"
+#include "platform/board/processor/smc_uart_channel.h"
 #include "platform/board/rack/rack_description.h"
 
 namespace board {
@@ -62,6 +64,11 @@ public:
     CpmDspFunctions& cpmDsp() { return cpmDsp_; }
     // SCC1 or SCC2 in UART mode, each with its line on a pseudo-terminal.
     SccUartChannel& sccUart(int number) { return number == 1 ? scc1_ : scc2_; }
+    // SMC1 in UART mode: the console line, cabled to the front-panel
+    // controller (FrontPanelPort).
+    SmcUartChannel& smcUart() { return smc1_; }
+    // SCC1 as the Ethernet controller (when the Ethernet driver sets its mode).
+    SccEthernetChannel& ethernet() { return ethernet_; }
     const LcdController& lcdController() const { return lcd_; }
     // The interrupt pending register, with the power-fail detector on IRQ0.
     SiuInterrupts& siuInterrupts() { return siuInterrupts_; }
@@ -99,6 +106,8 @@ private:
     CpmDspFunctions cpmDsp_{internal_, cpmInterrupts_};
     SccUartChannel scc1_{internal_, cpmInterrupts_, 1};
     SccUartChannel scc2_{internal_, cpmInterrupts_, 2};
+    SmcUartChannel smc1_{internal_, cpmInterrupts_};
+    SccEthernetChannel ethernet_{internal_, cpmInterrupts_};
     LcdController lcd_{internal_};
     ProcessorCore core_;
     RecordingRegisterSpace vectorPage_;

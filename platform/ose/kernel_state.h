@@ -335,7 +335,13 @@ extern System* the_system;
 // address when the kernel is optimised).
 extern thread_local Process* self __attribute__((tls_model("local-exec")));
 
-System& system();
+// Ends the program: a kernel call came while no kernel exists.
+[[noreturn]] void no_kernel();
+// Inline: every kernel call asks for it, most several times.
+inline System& system() {
+    if (the_system == nullptr) no_kernel();
+    return *the_system;
+}
 using Lock = std::unique_lock<std::mutex>;
 
 // Scheduling (processes.cpp).

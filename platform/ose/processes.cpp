@@ -14,12 +14,9 @@ namespace ose::detail {
 System* the_system = nullptr;
 thread_local Process* self __attribute__((tls_model("local-exec"))) = nullptr;
 
-System& system() {
-    if (the_system == nullptr) {
-        std::fputs("kernel call without a kernel\n", stderr);
-        std::abort();
-    }
-    return *the_system;
+void no_kernel() {
+    std::fputs("kernel call without a kernel\n", stderr);
+    std::abort();
 }
 
 Process* find_process(PROCESS pid) {

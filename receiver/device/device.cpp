@@ -32,6 +32,8 @@ void SetCurrentDevice(CDevice* device) {
 
 CDevice::CDevice() { currentDevice = nullptr; }
 
+CDevice::~CDevice() = default;
+
 void CDevice::OnAttach(ose::PROCESS) { StartRefreshTimer(); }
 
 bool CDevice::inOwnerProcess() const { return ose::current_process() == OwnerProcess(); }
@@ -68,17 +70,22 @@ void CDevice::ensureRefreshTimer() {
 }
 
 void CDevice::RestoreTraceDestination() {
-    constexpr std::int16_t kExpansionRamFlag = 3;
-    if (GetEquipmentFlags(kExpansionRamFlag, nullptr) != 0) {
-        const std::uint32_t address = addressOfOctets(GetUdpTraceAddress(0), GetUdpTraceAddress(1),
-                                                      GetUdpTraceAddress(2), GetUdpTraceAddress(3));
-        const auto port = static_cast<std::int16_t>(GetUdpTracePort());
-        const auto tags = static_cast<std::uint32_t>(GetUdpTraceTags());
-        const auto flags = static_cast<std::uint32_t>(GetUdpTraceFlags());
-        if (traceSender_ != nullptr) traceSender_->SetDefaultDestination(address, port, tags, flags);
-    }
+    RestoreDefaultTraceDestination();
     TimerHandle tick = kNoTimer;
     startDeviceTimer(&tick, kDeviceTickUs, TimerMode::oneShot, SIG_DEVICE_TICK);
+}
+
+// The destinations live in the expansion RAM: without it there is no
+// default destination to restore.
+void CDevice::RestoreDefaultTraceDestination() {
+    constexpr std::int16_t kExpansionRamFlag = 3;
+    if (GetEquipmentFlags(kExpansionRamFlag, nullptr) == 0 || traceSender_ == nullptr) return;
+    const std::uint32_t address = addressOfOctets(GetUdpTraceAddress(0), GetUdpTraceAddress(1),
+                                                  GetUdpTraceAddress(2), GetUdpTraceAddress(3));
+    const auto port = static_cast<std::int16_t>(GetUdpTracePort());
+    const auto tags = static_cast<std::uint32_t>(GetUdpTraceTags());
+    const auto flags = static_cast<std::uint32_t>(GetUdpTraceFlags());
+    traceSender_->SetDefaultDestination(address, port, tags, flags);
 }
 
 std::int16_t CDevice::OnStartupComplete(std::int16_t, const paramdb::DrainEvent*) {

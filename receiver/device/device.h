@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
@@ -42,6 +43,8 @@ class CDevice : public CDeviceBase {
 public:
     // Constructed unattached, with an empty limit table and no timer.
     CDevice();
+    // Deletes the trace sender it made.
+    ~CDevice() override;
 
     // ---- Active object ----
     // Serves the receiver object's messages (0xE0000 to 0xE0007); answers
@@ -215,13 +218,16 @@ public:
     // Hands the stored default trace destination to the trace sender (with
     // the expansion RAM fitted) and starts the 30-second device tick.
     void RestoreTraceDestination();
+    // Destination 0 from the stored parameters, once the expansion RAM
+    // that keeps the destinations has been found.
+    void RestoreDefaultTraceDestination();
     // Queues a status record for the front panel; a record equal to one
     // that waits is dropped, as is a tenth waiting record.
     void PushStatus(const StatusRecord& status);
     // Shows the oldest waiting status record, if any.
     void ShowStatusMessage();
     std::uint8_t MemoryScanFlag(std::size_t channel) const { return memoryScanFlags_[channel]; }
-    CUdpTraceSender* TraceSender() const { return traceSender_; }
+    CUdpTraceSender* TraceSender() const { return traceSender_.get(); }
     CModeControl& ModeControl() { return modeControl_; }
     const CSuppressTable& SuppressTable() const { return suppressTable_; }
 
@@ -312,7 +318,7 @@ private:
 
     TimerHandle deviceTimer_ = kNoTimer;
     bool refreshWanted_ = false;
-    CUdpTraceSender* traceSender_ = nullptr;
+    std::unique_ptr<CUdpTraceSender> traceSender_;
     CModeControl modeControl_{*this};
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;

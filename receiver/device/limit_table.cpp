@@ -174,7 +174,7 @@ void CDevice::loadStartupState() {
 
 void CDevice::Init() {
     const RemoteControlLinks& links = GetRemoteControlLinks();
-    if (links.createTraceSender != nullptr) traceSender_ = links.createTraceSender(*this);
+    if (links.createTraceSender != nullptr) traceSender_.reset(links.createTraceSender(*this));
     initialised_ = 1;
     fillLimitTable();
     if (traceSender_ != nullptr && links.demodulationNames != nullptr) {

@@ -27,6 +27,14 @@ std::uint16_t CUdpTraceTable::Port(std::size_t destination) const {
     return byteorder::load_be16(&payload[kPortByte + 2 * destination - kGenericMessageHeaderBytes]);
 }
 
+std::uint16_t CUdpTraceTable::Sequence(std::size_t destination) const {
+    return byteorder::load_be16(&payload[kSequenceByte + 2 * destination - kGenericMessageHeaderBytes]);
+}
+
+void CUdpTraceTable::SetSequence(std::size_t destination, std::uint16_t sequence) {
+    byteorder::store_be16(&At(kSequenceByte + 2 * destination), sequence);
+}
+
 std::uint32_t CUdpTraceTable::read32(std::size_t firstByte, std::size_t destination) const {
     return byteorder::load_be32(&payload[firstByte + 4 * destination - kGenericMessageHeaderBytes]);
 }

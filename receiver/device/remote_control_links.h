@@ -52,6 +52,7 @@ struct CUdpTraceTable : CGenericMessage {
     static constexpr std::size_t kNotAvailableByte = 217;
     static constexpr std::size_t kAddressByte = 25;
     static constexpr std::size_t kPortByte = 41;
+    static constexpr std::size_t kSequenceByte = 177;
     static constexpr std::size_t kTagsByte = 185;
     static constexpr std::size_t kFlagsByte = 201;
 
@@ -59,6 +60,9 @@ struct CUdpTraceTable : CGenericMessage {
     std::uint16_t Port(std::size_t destination) const;
     std::uint32_t Tags(std::size_t destination) const { return read32(kTagsByte, destination); }
     std::uint32_t Flags(std::size_t destination) const { return read32(kFlagsByte, destination); }
+    // The sequence number of the destination's next datagram.
+    std::uint16_t Sequence(std::size_t destination) const;
+    void SetSequence(std::size_t destination, std::uint16_t sequence);
     void StoreDestination(std::size_t destination, std::uint32_t address, std::uint16_t port, std::uint32_t tags,
                         std::uint32_t flags);
     // One destination as text: its label ("DEF" for destination 0, else
@@ -116,7 +120,7 @@ public:
     virtual void PutFm(std::int32_t value, std::int32_t positive, std::int32_t negative, std::int32_t status) = 0;
     virtual void PutChannel(std::int32_t channel, std::int32_t frequency, std::int32_t squelch) = 0;
     virtual void SendDscanTrace(const std::array<std::intptr_t, 10>& block) = 0;
-    virtual void SendIfPanTrace(std::int32_t count, std::int32_t values, std::int32_t span) = 0;
+    virtual void SendIfPanTrace(std::int32_t count, const std::int16_t* values, std::int32_t span) = 0;
     // An audio block; mode 0 without data ends the stream.
     virtual void SendAudio(std::int32_t mode, std::int32_t sampleSize, const std::uint8_t* data,
                            std::uint32_t bytes) = 0;

@@ -3,6 +3,7 @@
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
+#include "receiver/runtime/ring_buffer.h"
 
 namespace receiver {
 
@@ -32,6 +33,7 @@ void ArmRefreshCountdown(std::int16_t parameter) {
 void InitListenerTables() {
     GetListenerTable() = ListenerTable{kInitialListenerCapacity, {}, 0};
     tables = initialTables();
+    ResetStagingPools();
 }
 
 // While the front panel shows the remote screen a value is saved but not
@@ -46,6 +48,13 @@ void reportChange(std::int16_t parameter, bool remoteScreen) {
 }
 
 }  // namespace
+
+void SavePendingParameter(std::int16_t parameter) {
+    std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(parameter)];
+    if (countdown == 0) return;
+    countdown = 0;
+    reportChange(parameter, true);
+}
 
 void CDevice::RefreshTick(std::uint8_t force) {
     for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {

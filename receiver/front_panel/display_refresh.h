@@ -27,6 +27,10 @@ RefreshTables& GetRefreshTables();
 
 // Starts the parameter's countdown unless one is running.
 void ArmRefreshCountdown(std::int16_t parameter);
+// Has the store save the parameter now, without showing it, when a change
+// of it waits for its countdown: for a value that must be kept even when
+// the receiver is stopped at once.
+void SavePendingParameter(std::int16_t parameter);
 
 // The static initialisation of the listener table and of the refresh
 // tables: capacity 3, no listener, nothing pending.

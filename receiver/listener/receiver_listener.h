@@ -212,7 +212,7 @@ class CReceiverListener;
     X(void, ReportScanStep, (std::int16_t, CReceiverListener*))  /* 176 */ \
     X(void, ReportScanFlags, (std::int32_t, std::int32_t, std::int32_t, CReceiverListener*))  /* 177 */ \
     X(void, SendTrace, (std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, CReceiverListener*))  /* 178 */ \
-    X(void, ReportPanorama, (std::int32_t, std::int32_t, std::int32_t, CReceiverListener*))  /* 179 */ \
+    X(void, ReportPanorama, (std::int32_t, std::intptr_t, std::int32_t, CReceiverListener*))  /* 179 */ \
     X(void, FlushTrace, (CReceiverListener*))  /* 180 */ \
     X(void, RefreshDisplay, (std::uint32_t))  /* 181 */ \
     X(void, SetAudioRemoteMode, (std::int16_t, CReceiverListener*))  /* 182 */ \

@@ -150,5 +150,7 @@ StreamBufferMessage* CreateStreamBuffer(bool wait);
 void ReleaseStreamBuffer();
 BlockBufferMessage* CreateBlockBuffer(bool wait);
 void ReleaseBlockBuffer();
+// Forgets the pools' semaphores, for a new run of the kernel.
+void ResetStagingPools();
 
 }  // namespace receiver

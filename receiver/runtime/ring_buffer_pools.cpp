@@ -35,8 +35,10 @@ struct Pool {
     }
 };
 
-Pool streamPool{20};
-Pool blockPool{10};
+constexpr ose::OSSEMVAL kStreamPlaces = 20;
+constexpr ose::OSSEMVAL kBlockPlaces = 10;
+Pool streamPool{kStreamPlaces};
+Pool blockPool{kBlockPlaces};
 
 template <typename M>
 M* makeStaging(Pool& pool, bool wait) {
@@ -60,5 +62,12 @@ StreamBufferMessage* CreateStreamBuffer(bool wait) { return makeStaging<StreamBu
 void ReleaseStreamBuffer() { streamPool.giveBack(); }
 BlockBufferMessage* CreateBlockBuffer(bool wait) { return makeStaging<BlockBufferMessage>(blockPool, wait); }
 void ReleaseBlockBuffer() { blockPool.giveBack(); }
+
+// A semaphore belongs to the kernel that runs: a new receiver side counts
+// its places anew.
+void ResetStagingPools() {
+    streamPool = Pool{kStreamPlaces};
+    blockPool = Pool{kBlockPlaces};
+}
 
 }  // namespace receiver

@@ -11,6 +11,7 @@
 #include "remote/session/serial_session.h"
 #include "remote/session/session_reader.h"
 #include "remote/status/status_signals.h"
+#include "remote/udp_trace/udp_trace_sender.h"
 
 namespace remote {
 
@@ -54,6 +55,7 @@ void CRemoteListener::EndSession() {
 }
 
 CRemoteListener::~CRemoteListener() {
+    releaseStagingBuffers();
     EndSession();
     endPart(session_);
     endPart(reader_);
@@ -90,6 +92,7 @@ void CRemoteListener::Start() {
     statusPart_.Attach(output);
     receiver::CGeneric::StartProcess(kReaderStack, kReaderPriority, reader_, nullptr);
     session_->SetTraceElementCounts();
+    makeStagingBuffers();
     primeStatus();
 }
 
@@ -162,7 +165,7 @@ void CSerialRemoteListener::ReleaseSession() { CDefaultListener::ReleaseSession(
 
 void InstallRemoteControlLinks() {
     receiver::SetRemoteControlLinks(
-        {CreateRemoteSession, nullptr, romdata::kScpiEnumerations[kDemodulationEnumeration]});
+        {CreateRemoteSession, CreateUdpTraceSender, romdata::kScpiEnumerations[kDemodulationEnumeration]});
 }
 
 }  // namespace remote

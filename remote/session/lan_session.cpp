@@ -16,6 +16,12 @@ namespace remote {
 namespace {
 
 constexpr std::size_t kLongestLine = 22;
+constexpr std::size_t kWriterStack = 2000;
+constexpr ose::OSPRIORITY kWriterPriority = 5;
+// Send buffers held for a client that does not read: 64 KiB of output and
+// more, enough for a whole trace.
+constexpr std::uint32_t kBacklogLimit = 64;
+constexpr std::int16_t kQueryDeadlocked = 56;  // -430
 constexpr char kServiceRequest[] = "&SRQ";
 constexpr char kServiceRequestLine[] = "&SRQ\r\n";
 
@@ -57,9 +63,46 @@ void clearExtensionBit(CScpiStatus& status, std::uint16_t bit) {
 
 }  // namespace
 
+CLanSession::~CLanSession() { endWriter(); }
+
 void CLanSession::Connect(std::intptr_t socket) {
     socket_ = static_cast<net::Socket>(socket);
     AllocOutputBuffer();
+    writer_ = ose::create_process(
+        ose::ProcessType::prioritized, "Generic",
+        [this] {
+            for (;;) {
+                ose::Signal* signal = ose::receive(ose::any_signal);
+                if (signal == nullptr) return;
+                net::send_tcp_buffer(socket_, reinterpret_cast<net::TcpSendBuffer*>(signal));
+                --backlog_;
+            }
+        },
+        kWriterStack, kWriterPriority);
+    ose::start(writer_);
+}
+
+void CLanSession::endWriter() {
+    if (writer_ == ose::no_process) return;
+    ose::kill_proc(writer_);
+    writer_ = ose::no_process;
+}
+
+void CLanSession::handOver(net::TcpSendBuffer* buffer) {
+    if (writer_ == ose::no_process) {
+        net::send_tcp_buffer(socket_, buffer);
+        return;
+    }
+    auto* signal = reinterpret_cast<ose::Signal*>(buffer);
+    if (backlog_ >= kBacklogLimit) {
+        ose::free_buf(&signal);
+        if (!overflowReported_ && StatusPart() != nullptr) StatusPart()->PushError(kQueryDeadlocked, nullptr);
+        overflowReported_ = true;
+        return;
+    }
+    overflowReported_ = false;
+    ++backlog_;
+    ose::send(&signal, writer_);
 }
 
 void CLanSession::PrepareCommand(std::int16_t commandId, std::uint8_t isQuery) {
@@ -89,7 +132,7 @@ void CLanSession::Flush() {
     net::TcpSendBuffer* full = sendBuffer_;
     ose::restore(reinterpret_cast<ose::Signal*>(full));
     AllocOutputBuffer();
-    net::send_tcp_buffer(socket_, full);
+    handOver(full);
 }
 
 void CLanSession::ResetOutputBuffer() { sendBuffer_->length = 0; }
@@ -129,17 +172,16 @@ void CLanSession::PutFromRing(receiver::CRingBuffer& ring, std::uint32_t count) 
     }
 }
 
+// The line goes to the writer behind the output handed over before it.
 int CLanSession::SendLine(const char* text, std::uint32_t count) {
-    char line[kLongestLine + 2];
     count = std::min<std::uint32_t>(count, kLongestLine);
-    std::memcpy(line, text, count);
-    line[count] = '\r';
-    line[count + 1] = '\n';
-    const int written = net::write(socket_, line, static_cast<int>(count + 2));
-    if (written < 0) {
-        return written;
-    }
-    return written >= 2 ? written - 2 : -2;
+    net::TcpSendBuffer* line = net::alloc_tcp_buffer();
+    std::memcpy(line->data, text, count);
+    line->data[count] = '\r';
+    line->data[count + 1] = '\n';
+    line->length = count + 2;
+    handOver(line);
+    return static_cast<int>(count);
 }
 
 // ---- The response message ----
@@ -182,6 +224,7 @@ void CLanSession::OnClose() {
     if (sendBuffer_ != nullptr) {
         ose::restore(reinterpret_cast<ose::Signal*>(sendBuffer_));
     }
+    endWriter();
 }
 
 // ---- Service request and serial poll ----

@@ -7,7 +7,15 @@
 // and the in-band serial poll answers '&' and the status byte in three
 // digits ("&064"). Both lines go to the socket at once, outside the send
 // buffer.
+//
+// The writing itself is done by a writer process of the session: the
+// output part hands it each full send buffer and goes on, so that neither
+// the output part nor the status part, which share a process and which
+// the receiver object calls synchronously, ever waits for a client that
+// reads nothing. Such a client's output is held up to a limit; what goes
+// beyond it is dropped with -430 "Query DEADLOCKED" in the error queue.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/net/sockets.h"
@@ -18,7 +26,9 @@ namespace remote {
 
 class CLanSession : public CRemoteSession {
 public:
-    // The connected socket; takes the first send buffer.
+    ~CLanSession() override;
+    // The connected socket; takes the first send buffer and starts the
+    // writer process.
     void Connect(std::intptr_t socket) override;
     // In the reader's process, before each unit: a query of a setting
     // group clears that group's changed bit in the EXTension register.
@@ -56,7 +66,14 @@ protected:
     bool srqPending_ = false;
 
 private:
+    // Hands a buffer to the writer process, or drops it beyond the limit.
+    void handOver(net::TcpSendBuffer* buffer);
+    void endWriter();
+
     net::Socket socket_ = net::kNoSocket;
+    ose::PROCESS writer_ = ose::no_process;
+    std::atomic<std::uint32_t> backlog_{0};
+    bool overflowReported_ = false;
     std::uint16_t statusByte_ = 0;
     net::TcpSendBuffer* sendBuffer_ = nullptr;
 };

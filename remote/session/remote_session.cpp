@@ -53,6 +53,17 @@ std::int32_t CRemoteSession::HandleSignal(receiver::CGenericMessage* message) {
         QueueTraceOutput(query->trace, query->ascii != 0, query->swapped != 0);
         break;
     }
+    case SIG_SESSION_TRACE_DATA: {
+        auto* staged = static_cast<receiver::StreamBufferMessage*>(message);
+        mtrace_.Take(staged->stream);
+        itrace_.MoveTo(staged->pairs);
+        receiver::ReleaseStreamBuffer();
+        break;
+    }
+    case SIG_SESSION_PANORAMA_DATA:
+        ifpan_.Take(static_cast<receiver::BlockBufferMessage*>(message)->block);
+        receiver::ReleaseBlockBuffer();
+        break;
     case SIG_SESSION_TRACE_CLEAR:
         clearTraces(static_cast<const TraceClearMessage*>(message)->trace);
         break;

@@ -90,7 +90,7 @@ protected:
     StoredAnswerAddress caller =
         storedAnswerAddress(CallIdentifier{kernel::testing::kTestModule, kAnswerSlot}, kCallerInstance, kTag);
     std::vector<Answered> answered;
-    board::FrontPanelPort port;
+    board::FrontPanelPort port{board::standaloneProcessor().smc1};
 };
 
 TEST_F(StartupRequestTest, TheStartupModeFollowsThePasswordLockAndAnswersWhenTheControllerHasReplied) {

@@ -1,6 +1,7 @@
 #pragma once
 // The front-panel driver started on its serial channel as the driver list
-// starts it, with the SMC UART of a front-panel port and the simulated
+// starts it, with the console driver on SMC1 of the processor the drivers
+// reach (the front-panel port is cabled to it) and the simulated
 // controller at the far end of the line, and the driver ticks the Agency
 // gives it.
 
@@ -9,15 +10,18 @@
 #include <cstdint>
 
 #include "kernel/drivers/frontpanel_driver.h"
+#include "links/channel/smc_uart_driver.h"
 #include "kernel/drivers/serial_channel.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/processor/standalone_processor.h"
 #include "platform/ose/ose.h"
 
 namespace kernel::testing {
 
 // With an `emulation`, the driver answers for the controller itself.
 inline void startFrontpanelDriver(board::FrontPanelPort& port, const FrontpanelEmulation* emulation = nullptr) {
-    port.uart.install();
+    static_cast<void>(port);
+    links::channel::SmcUartInstall();
     ASSERT_EQ(smcuart_init(kWholeModule, kNoArgument), kDone);
     std::int16_t listIndex = 2;
     ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);

@@ -43,7 +43,7 @@ protected:
         return {heard.begin() + static_cast<std::ptrdiff_t>(std::min(start, heard.size())), heard.end()};
     }
 
-    board::FrontPanelPort port;
+    board::FrontPanelPort port{board::standaloneProcessor().smc1};
 };
 
 }  // namespace kernel::testing

@@ -63,7 +63,7 @@ TEST_F(CharacterDataLanTest, KeywordSettingsReachTheReceiverAndLimitQueriesAnswe
         {"TRAC:POIN? IFPAN", "0\r\n"},
         {"TRAC:POIN? SSTART", "100\r\n"},
         {"TRAC:UDP? MAX", "3\r\n"},
-        {"TRAC:UDP? 0", "datagram not activated\r\n"},
+        {"TRAC:UDP? 0", "DEF\r\n"},
         {"FREQ? MIN;:SWE:COUN? MAX", "10000;1000\r\n"},
     };
     std::vector<std::string> errors;

@@ -78,12 +78,12 @@ protected:
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         programs::FirmwareBoard rack(programs::DefaultRack());
-        board::FrontPanelPort port;
+        board::FrontPanelPort port(rack.board().smcUart());
             const FirmwareLayers layers = programs::firmwareLayers();
         bswprocess_setAbortRoutine([] {});
         const ose::PROCESS starter = ose::create_process(
             ose::ProcessType::prioritized, "example",
-            [&] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); }, 8192, 1);
+            [&] { startProcessBody(nvram, rack.board().bus(), layers); }, 8192, 1);
         ose::start(starter);
         const ose::PROCESS user = ose::create_process(
             ose::ProcessType::prioritized, "user",

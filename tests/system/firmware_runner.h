@@ -65,11 +65,11 @@ public:
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         FirmwareBoard rack(rack_);
         board_ = &rack.board();
-        board::FrontPanelPort panel;
+        board::FrontPanelPort panel(rack.board().smcUart());
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
-        StartStaticProcesses([&] { kernel::startProcessBody(panel.uart, nvram, rack.board().bus(), layers); });
+        StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
         const ose::PROCESS helper =
             ose::create_process(ose::ProcessType::prioritized, "client work", [this] { serveClientWork(); }, 8192, 25);
         ose::start(helper);

@@ -151,7 +151,7 @@ protected:
         layers.registerModules = registerFirmwareLayers;
         layers.keyAutomata = &kTakingAutomata;
         if (!receiverStarts) layers.isReceiverRunning = nullptr;
-        programs::StartStaticProcesses([this, layers] { startProcessBody(port.uart, nvram, rack.board().bus(), layers); });
+        programs::StartStaticProcesses([this, layers] { startProcessBody(nvram, rack.board().bus(), layers); });
         ose::host::add_timer(stopAt, [] { requestShutdown(); });
         ose::host::add_timer(stopAt + 60'000'000, [] { ose::host::request_exit(kNeverStopped); });
         ::testing::internal::CaptureStdout();
@@ -176,7 +176,7 @@ protected:
     programs::testing::LoopbackScpiPort scpiPort;
     test_support::TemporaryFolder folder{"firmware_test"};
     programs::FirmwareBoard rack{programs::DefaultRack()};
-    board::FrontPanelPort port;
+    board::FrontPanelPort port{rack.board().smcUart()};
     board::BatteryRam nvram{folder / "firmware.nvram"};
     ose::host::RunResult result{};
     std::string printed;

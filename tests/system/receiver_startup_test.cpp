@@ -84,10 +84,10 @@ protected:
         programs::FirmwareBoard board(rack);
         if (trace) board.TraceByteBus();
         board::BatteryRam nvram(nvramPath());
-        board::FrontPanelPort port;
+        board::FrontPanelPort port(board.board().smcUart());
         const FirmwareLayers layers = programs::firmwareLayers();
         signalPath = &board.board().signalPath();
-        programs::StartStaticProcesses([&] { startProcessBody(port.uart, nvram, board.board().bus(), layers); });
+        programs::StartStaticProcesses([&] { startProcessBody(nvram, board.board().bus(), layers); });
         if (during) {
             const ose::PROCESS tester = ose::create_process(ose::ProcessType::prioritized, "tester", [&] {
                 ose::delay(3000);
@@ -304,21 +304,20 @@ TEST_F(ReceiverStartupTest, TheLinkFollowsTheRemoteInterfaceTheSerialModeAndTheF
     };
     const std::vector<Case> cases{
         {"LAN module", false, nullptr, "le0", 4,
-         {"add ethernet le0 on SCCETH 1 192.168.0.2 mask 255.255.255.0", "start le0", "route le0 via 192.168.0.1",
-          "update routes", "start le0"}},
+         {"add ethernet le0 on SCCETH 1 192.168.0.2 mask 255.255.255.0", "start le0", "route via 192.168.0.1"}},
         {"serial module, standard mode", true, nullptr, "", 0, {}},
         {"serial module, PPP", true, [](receiver::CDevice& d) { d.SetSerialMode(1, nullptr); }, "PPP0", 1,
          {"add ppp PPP0 on SCCUART 1 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
-          "route PPP0 via 192.168.100.2", "update routes", "start PPP0"}},
+          "route via 192.168.100.2"}},
         {"PPP on the second serial module", false, [](receiver::CDevice& d) { d.SetRemoteInterface(3, nullptr); },
          "PPP0", 1,
          {"add ppp PPP0 on SCCUART 2 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
-          "route PPP0 via 0.0.0.0", "update routes", "start PPP0"}},
+          "route via 0.0.0.0"}},
         {"refused LAN address", false,
          [](receiver::CDevice& d) {
              for (std::int16_t element = 0; element < 4; ++element) d.SetLanAddress(0, element, nullptr);
          },
-         "", 4, {"add ethernet le0 on SCCETH 1 0.0.0.0 mask 255.255.255.0"}},
+         "", 4, {"add ethernet le0 on SCCETH 1 0.0.0.0 mask 255.0.0.0"}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(nvramPath());

@@ -2,8 +2,9 @@
 // SCPI as a user would: a frequency scan that holds on the default scene's
 // carrier at 100 MHz and goes on from a frequency the user tuned, a memory
 // scan that judges each channel with its own squelch, fresh levels after
-// each setting, and the field strength from an antenna file sent with
-// MMEM:DATA (PyVISA).
+// each setting, the field strength from an antenna file sent with
+// MMEM:DATA (PyVISA), the digital scan's graph and marker, and the list
+// scan's levels and ignored triggers.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,91 @@ TEST_F(ScansScpiTest, AMemoryScanJudgesEachChannelWithItsOwnSquelch) {
         EXPECT_NEAR(levelOf(ask(client, "SENS:DATA?")), 32, 2);
         client.send("ABOR\n");
         EXPECT_TRUE(awaitScanEnd(true));
+    });
+}
+
+// The digital scan over 99.05 to 100.95 MHz channel by channel, with the
+// display on (the default rack's panel has none, which keeps the graph
+// standing): the graph's highest column lies on the 100 MHz carrier at its
+// level, and the marker search tunes the receiver there. The swept scan
+// runs its segments to the sweep's end.
+TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        const auto runScan = [&](const char* speed) {
+            EXPECT_EQ(errorOf(client, std::string("DISP:ENAB ON;:FREQ 145 MHz;:FREQ:MODE DSC;:FREQ:DSC:STAR 99.05 MHz;"
+                                                  "STOP 100.95 MHz;SPE ") + speed + ";:DSC:COUN 1;:OUTP:SQU OFF"),
+                      kNoError);
+            client.send("INIT\n");
+            bool idle = false;
+            for (int attempt = 0; attempt < 500 && !idle; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                firmware.inFirmware([&] {
+                    InReceiverLoop::run(
+                        [&] { idle = application::TheReceiverApplication().digitalScan()->IsIdle(); });
+                });
+            }
+            return idle;
+        };
+        ASSERT_TRUE(runScan("MTIM"));
+        double topFrequency = 0;
+        std::int32_t topLevel = -1000;
+        firmware.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                const application::CDigitalScan& scan = *application::TheReceiverApplication().digitalScan();
+                for (std::int32_t c = 0; c < application::kGraphColumns; ++c) {
+                    if (scan.liveColumn(c) > topLevel) {
+                        topLevel = scan.liveColumn(c);
+                        topFrequency = scan.columnFrequency(c);
+                    }
+                }
+            });
+        });
+        EXPECT_NEAR(topFrequency, 100e6, 30e3) << "the column of the channel on the carrier";
+        EXPECT_NEAR(topLevel, 63, 4);
+        EXPECT_EQ(errorOf(client, "CALC:DSC:MARK:MAX"), kNoError);
+        EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), 100e6, 60e3);
+        EXPECT_TRUE(runScan("NORM"));
+    });
+}
+
+// Fifty list frequencies measured on a timer faster than a pass: each pass
+// reads the carriers' levels, and the expiries during a pass are reported
+// as ignored triggers.
+TEST_F(ScansScpiTest, AListScanReadsEachFrequencyAndReportsTriggersDuringAPass) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        std::string list = "LIST:FREQ 100 MHz,145.5 MHz";
+        for (int i = 2; i < 50; ++i) list += "," + std::to_string(120 + i) + " MHz";
+        EXPECT_EQ(errorOf(client, list + ";:TRIG:SOUR TIM;TIM 0.0005;:FREQ:MODE LIST"), kNoError);
+        client.send("INIT\n");
+        std::string error;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            error = ask(client, "SYST:ERR?");
+            if (error != kNoError) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(error, "-211,\"Trigger ignored\"\r\n");
+        // The levels stay from the pass that measured them.
+        std::int16_t carrier = 0;
+        std::int16_t second = 0;
+        for (int attempt = 0; attempt < 500 && second == 0; ++attempt) {
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] {
+                    const application::CListScan& scan = *application::TheReceiverApplication().listScan();
+                    carrier = scan.level(0);
+                    second = scan.level(1);
+                });
+            });
+            if (second == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_NEAR(carrier, 650, 40);
+        EXPECT_NEAR(second, 320, 40);
+        client.send("ABOR\n");
     });
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "links/file_store/file_store.h"
+#include "links/network/host_ip_stack.h"
 #include "links/file_store/file_volume.h"
 #include "platform/byteorder/byte_order.h"
 #include "receiver/device/device.h"
@@ -119,6 +121,23 @@ TEST_F(ScpiBlocksTest, StringsThatAreNotWhatTheCommandTakesAreRefused) {
             client.send("*CLS\n");
         }
     });
+}
+
+// The LAN settings reach the IP stack as its interface control requests
+// and route message: the stack's record shows them.
+TEST_F(ScpiBlocksTest, LanSettingsReachTheIpStack) {
+    std::vector<std::string> requests;
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        EXPECT_EQ(errorAfter(client, "SYST:COMM:LAN:ADDR '10.1.2.3'"), kNoError);
+        EXPECT_EQ(errorAfter(client, "SYST:COMM:LAN:SMAS '255.255.0.0'"), kNoError);
+        EXPECT_EQ(errorAfter(client, "SYST:COMM:LAN:DGAT '10.1.2.1'"), kNoError);
+        firmware.inFirmware([&] { requests = links::TheIpStack().Requests(); });
+    });
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "address le0 10.1.2.3"), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "mask le0 255.255.0.0"), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "route via 10.1.2.1"), requests.end());
 }
 
 TEST_F(ScpiBlocksTest, AMemoryChannelRoundTripsAsTextAndAsABlock) {

@@ -242,10 +242,12 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
         lines[1],
         "#12" + high + low + "\r\n",
         "#12" + low + high + "\r\n",
-        "&000\r\n",
+        // Bit 0: the receiver application followed the bandwidth change
+        // with one of its own, which the session hears as another party's.
+        "&001\r\n",
         "&SRQ\r\n",
-        "&096\r\n",
-        "&032\r\n",
+        "&097\r\n",
+        "&033\r\n",
         "120000000\r\n",
         "&SRQ\r\n",
         "120000000\r\n",

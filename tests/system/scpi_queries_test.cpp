@@ -258,7 +258,7 @@ TEST_F(ScpiQueriesTest, TheReceiverDescribesItselfItsInterfacesAndItsFiles) {
         "HEX;#H00\r\n",
         "ASC;NORM;ASC\r\n",
         "\"MTRACE\", \"ITRACE\", \"IFPAN\", \"SSTART\", \"SSTOP\", \"UDP\"\r\n",
-        "datagram not activated\r\n",
+        "DEF\n001\n002\n003\r\n",
         "4;1\r\n",
         "0\r\n",
         "-221,\"Settings conflict;SYST:COMM:SER:BYT?\"\r\n",

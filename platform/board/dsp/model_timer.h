@@ -22,6 +22,7 @@ public:
 
 private:
     std::uint64_t handle_ = 0;
+    std::function<void()> action_;
 };
 
 }  // namespace board

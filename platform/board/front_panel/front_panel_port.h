@@ -1,20 +1,21 @@
 #pragma once
-// The board's SMC UART with the front-panel controller cabled to it.
+// The front-panel controller cabled to the board's console channel (SMC1).
 
 #include "platform/board/front_panel/front_panel_controller.h"
-#include "platform/board/front_panel/smc_uart.h"
+#include "platform/board/processor/smc_uart_channel.h"
 
 namespace board {
 
 struct FrontPanelPort {
-    FrontPanelPort() {
-        uart.connect(controller);
-        controller.connect(uart);
+    explicit FrontPanelPort(SmcUartChannel& console) : channel(console) {
+        channel.connect(&controller);
+        controller.connect(channel);
     }
+    ~FrontPanelPort() { channel.connect(nullptr); }
     FrontPanelPort(const FrontPanelPort&) = delete;
     FrontPanelPort& operator=(const FrontPanelPort&) = delete;
 
-    SmcUart uart;
+    SmcUartChannel& channel;
     FrontPanelController controller;
 };
 

@@ -26,6 +26,12 @@ void SerialTransmitter::send(std::span<const std::uint8_t> bytes, Sent sent) {
 
 void SerialTransmitter::dropWaiting() { waiting_.clear(); }
 
+void SerialTransmitter::forget() {
+    waiting_.clear();
+    onLine_ = {};
+    timer_ = 0;
+}
+
 void SerialTransmitter::startNext() {
     if (waiting_.empty()) return;
     onLine_ = std::move(waiting_.front());

@@ -52,6 +52,9 @@ public:
     std::size_t waiting() const { return waiting_.size(); }
     // Drops the bytes not yet on the line; the byte on the line completes.
     void dropWaiting();
+    // The kernel whose timer paces the line has ended: nothing is on the
+    // line any more.
+    void forget();
 
 private:
     struct Waiting {

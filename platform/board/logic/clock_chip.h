@@ -45,6 +45,7 @@ public:
     unsigned resets() const { return resets_; }
 
     void beforeRead(Address address) override;
+    bool answersReads() const override { return true; }
     void afterWrite(Address address) override;
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/board/processor/dma_memory.h"
@@ -34,6 +36,21 @@ std::uint32_t advance(std::uint32_t pointer, std::int32_t bytes, std::uint32_t b
     if (within >= size && within < 2 * size) return base + static_cast<std::uint32_t>(within - size);
     if (within < 0 && within >= -size) return base + static_cast<std::uint32_t>(within + size);
     return base + static_cast<std::uint32_t>(((within % size) + size) % size);
+}
+
+std::uint32_t largestMagnitude(const std::vector<std::int16_t>& values) {
+    std::uint32_t largest = 0;
+    for (const std::int16_t value : values) {
+        largest = std::max(largest, static_cast<std::uint32_t>(std::abs(std::int32_t{value})));
+    }
+    return largest;
+}
+
+template <typename Sum>
+Sum productSum(const std::int16_t* samples, const std::int16_t* taps, std::uint32_t count) {
+    Sum sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum += static_cast<Sum>(std::int32_t{samples[i]} * taps[i]);
+    return sum;
 }
 
 }  // namespace
@@ -74,7 +91,11 @@ void CpmDspFunctions::command(std::uint32_t word) {
 }
 
 void CpmDspFunctions::start(unsigned channel) {
-    Run& run = runs_.emplace_back();
+    // A finished run's room is used again.
+    if (finishedRuns_.empty()) finishedRuns_.emplace_back();
+    runs_.splice(runs_.end(), finishedRuns_, finishedRuns_.begin());
+    Run& run = runs_.back();
+    run.writes.clear();
     run.channel = channel;
     std::uint64_t multiplications = 0;
     Address address = firstDescriptor_[channel];
@@ -93,7 +114,8 @@ void CpmDspFunctions::finish(Run& run) {
     for (const Write& write : run.writes) setDualPort16(write.offset, write.value);
     if (run.event) events_ |= static_cast<std::uint8_t>(1u << run.channel);
     ++chainsRun_;
-    runs_.remove_if([&run](const Run& r) { return &r == &run; });
+    const auto done = std::find_if(runs_.begin(), runs_.end(), [&run](const Run& r) { return &r == &run; });
+    finishedRuns_.splice(finishedRuns_.end(), runs_, done);
     updateInterrupt();
 }
 
@@ -118,33 +140,56 @@ std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint
     // the last to the first, they meet the window's samples oldest first.
     std::vector<std::int16_t>& taps = taps_;
     taps.resize(coefficients);
-    for (std::uint32_t i = 0; i < coefficients; ++i) {
-        taps[coefficients - 1 - i] = static_cast<std::int16_t>(dualPort16(coefficientBuffer + 2 * i));
-    }
+    readDualPort(coefficientBuffer, coefficientBuffer, coefficients * 2, taps.data(), coefficients);
+    std::reverse(taps.begin(), taps.end());
     // Sample k is the one k steps after the oldest the first output reads.
     const std::uint32_t span = coefficients - 1 + outputs;
     std::vector<std::int16_t>& samples = samples_;
     samples.resize(span);
-    std::uint32_t at = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
-    for (std::uint32_t k = 0; k < span; ++k, at = advance(at, 2, inBase, inputBytes)) {
-        samples[k] = static_cast<std::int16_t>(dualPort16(at));
-    }
-    run.writes.reserve(run.writes.size() + outputs);
+    const std::uint32_t oldest = advance(in, -2 * static_cast<std::int32_t>(coefficients - 1), inBase, inputBytes);
+    readDualPort(oldest, inBase, inputBytes, samples.data(), span);
+    // Sums that cannot leave 32 bits (as with inputs scaled for the
+    // filter, the usual case) are taken in 32 bits, several products at
+    // once; others in 64. Both are exact.
+    const bool fitsIn32 = std::uint64_t{largestMagnitude(taps)} * largestMagnitude(samples) * coefficients <=
+                          std::uint64_t{std::numeric_limits<std::int32_t>::max()};
+    const std::size_t firstWrite = run.writes.size();
+    run.writes.resize(firstWrite + outputs);
+    Write* const writes = run.writes.data() + firstWrite;
     for (std::uint32_t n = 0; n < outputs; ++n) {
         const std::int16_t* window = samples.data() + n;
-        // Each product is exact in 32 bits; summed in 64 bits, the loop
-        // runs several products at once.
-        std::int64_t sum = 0;
-        for (std::uint32_t i = 0; i < coefficients; ++i) sum += std::int32_t{window[i]} * taps[i];
-        const std::int64_t result = std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767);
-        run.writes.push_back({out, static_cast<std::uint16_t>(result)});
-        out = advance(out, 2, outBase, outputBytes);
+        const std::int64_t sum = fitsIn32 ? productSum<std::int32_t>(window, taps.data(), coefficients)
+                                          : productSum<std::int64_t>(window, taps.data(), coefficients);
+        writes[n].value = static_cast<std::uint16_t>(std::clamp<std::int64_t>((sum + 0x4000) >> 15, -32768, 32767));
     }
+    for (std::uint32_t n = 0; n < outputs; ++n, out = advance(out, 2, outBase, outputBytes)) writes[n].offset = out;
     in = advance(in, 2 * static_cast<std::int32_t>(outputs), inBase, inputBytes);
     // The pointers move on at once: the next descriptor of the chain reads on from there.
     setDualPort16(pointers, static_cast<std::uint16_t>(in));
     setDualPort16(pointers + 2, static_cast<std::uint16_t>(out));
     return control;
+}
+
+// Words at `at` and on, circularly within the `sizeBytes` from `base`
+// (`at` lies there): runs that neither wrap nor leave dual-port RAM are
+// taken whole.
+void CpmDspFunctions::readDualPort(std::uint32_t at, std::uint32_t base, std::uint32_t sizeBytes,
+                                   std::int16_t* words, std::uint32_t count) const {
+    while (count > 0) {
+        const std::uint32_t toWrap = (base + sizeBytes - at) / 2;
+        const std::uint32_t toEnd = (kDualPortRamBytes - (at & (kDualPortRamBytes - 1))) / 2;
+        const std::uint32_t run = at % 2 == 0 ? std::min({count, toWrap, toEnd}) : 0;
+        if (run == 0) {
+            *words++ = static_cast<std::int16_t>(dualPort16(at));
+            at = advance(at, 2, base, sizeBytes);
+            --count;
+            continue;
+        }
+        registers_.peekWords(kDualPortRam + at % kDualPortRamBytes, reinterpret_cast<std::uint16_t*>(words), run);
+        words += run;
+        count -= run;
+        at = advance(at, 2 * static_cast<std::int32_t>(run), base, sizeBytes);
+    }
 }
 
 void CpmDspFunctions::updateInterrupt() {

@@ -38,6 +38,7 @@ public:
     static constexpr std::uint32_t kSdsr = 0x908;
     static constexpr std::uint32_t kSdmr = 0x90C;
     static constexpr std::uint32_t kDualPortRam = 0x2000;
+    static constexpr std::uint32_t kDualPortRamBytes = 0x2000;
     static constexpr std::uint32_t kSdmaSource = 0x00400000;
 
     CpmDspFunctions(InternalRegisterBlock& registers, CpmInterruptController& interrupts);
@@ -68,12 +69,15 @@ private:
     std::uint8_t runDescriptor(Address address, Run& run, std::uint64_t* multiplications);
     void updateInterrupt();
     std::uint16_t dualPort16(std::uint32_t offset) const;
+    void readDualPort(std::uint32_t at, std::uint32_t base, std::uint32_t sizeBytes, std::int16_t* words,
+                      std::uint32_t count) const;
     void setDualPort16(std::uint32_t offset, std::uint16_t value);
 
     InternalRegisterBlock& registers_;
     CpmInterruptController& interrupts_;
     std::uint32_t firstDescriptor_[2] = {};
     std::list<Run> runs_;
+    std::list<Run> finishedRuns_;
     // A descriptor's taps and input window, kept between descriptors so
     // that a run allocates nothing once they have grown.
     std::vector<std::int16_t> taps_;

@@ -1,25 +1,67 @@
 #include "platform/board/processor/internal_register_block.h"
 
+#include <algorithm>
+
 #include "platform/byteorder/byte_order.h"
 
 namespace board {
 
 void InternalRegisterBlock::attach(std::uint32_t first, std::uint32_t last, Peripheral& peripheral) {
-    attachments_.push_back({first, last, &peripheral});
-    for (std::uint32_t offset = first; offset <= last && offset < kSize; ++offset) attended_.set(offset);
+    attachments_.push_back({first, last, &peripheral, false});
+    markAttended();
 }
 
-std::uint32_t InternalRegisterBlock::peek(std::uint32_t offset, unsigned width) const {
-    if (width == 16 && offset + 2 <= kSize) return byteorder::load_be16(memory_.data() + offset);
+// In place, so that the walk over the attachments that tells of an access
+// goes on unharmed.
+void InternalRegisterBlock::moveAttachment(Peripheral& peripheral, std::uint32_t first, std::uint32_t last,
+                                           std::uint32_t newFirst, std::uint32_t newLast) {
+    for (Attachment& attachment : attachments_) {
+        if (attachment.peripheral != &peripheral || attachment.first != first || attachment.last != last) continue;
+        attachment.first = newFirst;
+        attachment.last = newLast;
+        return markAttended();
+    }
+}
+
+void InternalRegisterBlock::markAttended() {
+    attended_.fill(0);
+    answered_.fill(0);
+    for (auto it = attachments_.begin(); it != attachments_.end(); ++it) {
+        const bool answers = it->peripheral->answersReads();
+        for (std::uint32_t offset = it->first; offset <= it->last && offset < kSize; ++offset) {
+            attended_[offset / 64] |= std::uint64_t{1} << (offset % 64);
+            if (answers) answered_[offset / 64] |= std::uint64_t{1} << (offset % 64);
+        }
+        it->overlapsEarlier = std::any_of(attachments_.begin(), it, [it](const Attachment& earlier) {
+            return earlier.peripheral == it->peripheral && earlier.first <= it->last && it->first <= earlier.last;
+        });
+    }
+}
+
+bool InternalRegisterBlock::marked(const ByteMarks& marks, std::uint32_t offset) {
+    return (marks[offset / 64] >> (offset % 64) & 1) != 0;
+}
+
+// Whole words of the map at a time: block transfers ask this of every block.
+bool InternalRegisterBlock::anyAttended(std::uint32_t offset, std::uint32_t bytes) const {
+    const std::uint32_t end = offset + bytes;
+    while (offset < end) {
+        const std::uint32_t bit = offset % 64;
+        const std::uint32_t here = std::min(64 - bit, end - offset);
+        const std::uint64_t mask = here == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << here) - 1) << bit;
+        if ((attended_[offset / 64] & mask) != 0) return true;
+        offset += here;
+    }
+    return false;
+}
+
+std::uint32_t InternalRegisterBlock::peekBytes(std::uint32_t offset, unsigned width) const {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < width / 8; ++i) value = (value << 8) | memory_[(offset + i) % kSize];
     return value;
 }
 
-void InternalRegisterBlock::poke(std::uint32_t offset, unsigned width, std::uint32_t value) {
-    if (width == 16 && offset + 2 <= kSize) {
-        return byteorder::store_be16(memory_.data() + offset, static_cast<std::uint16_t>(value));
-    }
+void InternalRegisterBlock::pokeBytes(std::uint32_t offset, unsigned width, std::uint32_t value) {
     for (unsigned i = width / 8; i-- > 0;) {
         memory_[(offset + i) % kSize] = static_cast<std::uint8_t>(value);
         value >>= 8;
@@ -36,15 +78,29 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
 
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
-    if (!attended_.test(offset)) return;
-    for (const Attachment& attachment : attachments_) {
-        if (offset >= attachment.first && offset <= attachment.last) tell(*attachment.peripheral);
+    if (!marked(attended_, offset)) return;
+    const auto serves = [offset](const Attachment& attachment) {
+        return offset >= attachment.first && offset <= attachment.last;
+    };
+    // By index: a peripheral told of the access may attach or move.
+    for (std::size_t i = 0; i < attachments_.size(); ++i) {
+        const auto first = attachments_.begin();
+        const auto at = first + static_cast<std::ptrdiff_t>(i);
+        if (!serves(*at)) continue;
+        // A peripheral whose attachments overlap here is told once.
+        Peripheral* const peripheral = at->peripheral;
+        const bool toldBefore = at->overlapsEarlier && std::any_of(first, at, [&](const Attachment& earlier) {
+                                    return earlier.peripheral == peripheral && serves(earlier);
+                                });
+        if (!toldBefore) tell(*peripheral);
     }
 }
 
 std::uint32_t InternalRegisterBlock::read(Address address, unsigned width) {
     const std::uint32_t offset = offsetOf(address, width);
-    tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
+    if (marked(answered_, offset)) {
+        tellPeripheralsAt(offset, [address](Peripheral& peripheral) { peripheral.beforeRead(address); });
+    }
     return peek(offset, width);
 }
 
@@ -66,9 +122,7 @@ void InternalRegisterBlock::write32(Address address, std::uint32_t value) { writ
 std::optional<std::uint32_t> InternalRegisterBlock::unattendedBlock(Address address, std::size_t count) const {
     const std::uint32_t offset = address - kBase;
     if (address < kBase || address % 2 != 0 || offset + 2 * std::uint64_t{count} > kSize) return std::nullopt;
-    for (std::uint32_t i = offset; i < offset + 2 * count; ++i) {
-        if (attended_.test(i)) return std::nullopt;
-    }
+    if (anyAttended(offset, static_cast<std::uint32_t>(2 * count))) return std::nullopt;
     return offset;
 }
 

@@ -41,7 +41,11 @@ SccUartChannel::SccUartChannel(InternalRegisterBlock& registers, CpmInterruptCon
     : registers_(registers), interrupts_(interrupts), number_(number) {
     registers_.attach(at(0), at(kSccm + 1), *this);
     registers_.attach(kCpcr, kCpcr + 1, *this);
-    registers_.attach(kDualPortRam, InternalRegisterBlock::kSize - 1, *this);
+    registers_.attach(parameter(0), parameter(kParameterRamBytes - 1), *this);
+    receiveRing_ = ringAt(kRbase, kReceiveRingDescriptors);
+    transmitRing_ = ringAt(kTbase, kTransmitRingDescriptors);
+    registers_.attach(receiveRing_.first, receiveRing_.last, *this);
+    registers_.attach(transmitRing_.first, transmitRing_.last, *this);
     channelsByNumber[static_cast<std::size_t>(number_ - 1)].push_back(this);
 }
 
@@ -68,8 +72,13 @@ bool SccUartChannel::frozen() const { return (registers_.peek(at(kPsmr), 16) & k
 
 bool SccUartChannel::receiverEnabled() const { return (registers_.peek(at(kGsmrL), 32) & kEnableReceiver) != 0; }
 
+// SCC1 also serves as the Ethernet controller: in another mode the UART
+// engine leaves the channel alone.
+bool SccUartChannel::uartMode() const { return (registers_.peek(at(kGsmrL), 32) & 0xF) == kUartMode; }
+
 void SccUartChannel::afterWrite(Address address) {
     const std::uint32_t offset = address - InternalRegisterBlock::kBase;
+    if (!uartMode()) return;
     if (offset == at(kGsmrL)) {
         enableChanged();
     } else if (offset == at(kScce)) {
@@ -81,16 +90,29 @@ void SccUartChannel::afterWrite(Address address) {
         scheduleTransmit(0);
     } else if (offset == kCpcr) {
         command(registers_.peek(kCpcr, 16));
+    } else if (offset >= parameter(0) && offset < parameter(kParameterRamBytes)) {
+        moveRing(receiveRing_, ringAt(kRbase, kReceiveRingDescriptors));
+        moveRing(transmitRing_, ringAt(kTbase, kTransmitRingDescriptors));
     } else if (offset >= kDualPortRam && offset < parameterRamOf(1)) {
-        const std::uint32_t receiveRing = kDualPortRam + registers_.peek(parameter(kRbase), 16);
-        const std::uint32_t transmitRing = kDualPortRam + registers_.peek(parameter(kTbase), 16);
-        if (offset >= transmitRing && offset < transmitRing + kTransmitRingDescriptors * kDescriptorBytes) {
+        if (offset >= transmitRing_.first && offset <= transmitRing_.last) {
             scheduleTransmit(0);
-        } else if (offset >= receiveRing && offset < receiveRing + kReceiveRingDescriptors * kDescriptorBytes &&
-                   lineEnd_ != nullptr) {
+        } else if (offset >= receiveRing_.first && offset <= receiveRing_.last && lineEnd_ != nullptr) {
             lineEnd_->roomForInput();
         }
     }
+}
+
+SccUartChannel::Ring SccUartChannel::ringAt(std::uint32_t baseParameter, std::uint32_t descriptors) const {
+    const std::uint32_t first = kDualPortRam + registers_.peek(parameter(baseParameter), 16);
+    return {first, first + descriptors * kDescriptorBytes - 1};
+}
+
+// Dual-port RAM is attended only where the rings lie, so that the other
+// buffers there (the signal-processing functions') move as plain memory.
+void SccUartChannel::moveRing(Ring& ring, Ring now) {
+    if (now.first == ring.first) return;
+    registers_.moveAttachment(*this, ring.first, ring.last, now.first, now.last);
+    ring = now;
 }
 
 // A command for this channel ends at once (another peripheral may have
@@ -181,7 +203,7 @@ int SccUartChannel::controlEntryOf(std::uint8_t byte) const {
 // False when the byte must wait: no empty descriptor (or one without a
 // buffer, which the CPM never fills), or the receiver is off.
 bool SccUartChannel::takeByte(std::uint8_t byte) {
-    if (!receiverEnabled()) return false;
+    if (!receiverEnabled() || !uartMode()) return false;
     const int entry = controlEntryOf(byte);
     if (entry >= 0 && (entry & kReject) != 0) {
         registers_.poke(parameter(kRccr), 16, byte);

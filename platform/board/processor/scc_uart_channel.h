@@ -69,6 +69,7 @@ public:
     static constexpr std::uint32_t kCharacter1 = 0x50;
     static constexpr std::uint32_t kRccr = 0x62;
     // Bits.
+    static constexpr std::uint32_t kUartMode = 0x4;  // GSMR_L MODE
     static constexpr std::uint32_t kEnableReceiver = 0x20;
     static constexpr std::uint32_t kEnableTransmitter = 0x10;
     static constexpr std::uint16_t kFreeze = 0x0200;
@@ -117,10 +118,20 @@ public:
 
     bool frozen() const;
     bool receiverEnabled() const;
+    bool uartMode() const;
 
     void afterWrite(Address address) override;
 
 private:
+    // Offsets from the block's base, both inclusive.
+    struct Ring {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    static constexpr std::uint32_t kParameterRamBytes = 0x100;
+
+    Ring ringAt(std::uint32_t baseParameter, std::uint32_t descriptors) const;
+    void moveRing(Ring& ring, Ring now);
     std::uint32_t at(std::uint32_t registerOffset) const { return registersOf(number_) + registerOffset; }
     std::uint32_t parameter(std::uint32_t offset) const { return parameterRamOf(number_) + offset; }
     void command(std::uint32_t value);
@@ -149,6 +160,8 @@ private:
     bool transmitStopped_ = false;
     bool listening_ = false;
     std::uint64_t transmitTimer_ = 0;
+    Ring receiveRing_{};
+    Ring transmitRing_{};
 };
 
 }  // namespace board

@@ -154,9 +154,11 @@ void CDevice::SendTrace(std::intptr_t b0, std::intptr_t b1, std::intptr_t b2, st
     if (traceSender_ != nullptr) traceSender_->SendDscanTrace({b0, b1, b2, b3, b4, b5, b6, b7, b8, b9});
 }
 
-void CDevice::ReportPanorama(std::int32_t count, std::int32_t values, std::int32_t span, CReceiverListener* sender) {
+void CDevice::ReportPanorama(std::int32_t count, std::intptr_t values, std::int32_t span, CReceiverListener* sender) {
     NotifyListenersExcept(sender, &CReceiverListener::ReportPanorama, count, values, span, sender);
-    if (traceSender_ != nullptr) traceSender_->SendIfPanTrace(count, values, span);
+    if (traceSender_ != nullptr) {
+        traceSender_->SendIfPanTrace(count, reinterpret_cast<const std::int16_t*>(values), span);
+    }
 }
 
 void CDevice::FlushTrace(CReceiverListener* sender) {

@@ -44,6 +44,7 @@ public:
     void OnScanSignal() override {}
     void OnScanRunning() override {}
     void OnScanStopped() override {}
+    void FlushFastLevelResults() override {}
     int looks = 0;
 
 private:

@@ -60,6 +60,7 @@ public:
     void OnScanSignal() override { log_.add("held"); }
     void OnScanRunning() override { log_.add("running"); }
     void OnScanStopped() override { log_.add("stopped"); }
+    void FlushFastLevelResults() override { log_.add("flush"); }
 
 private:
     CallLog& log_;

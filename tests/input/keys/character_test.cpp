@@ -56,7 +56,7 @@ protected:
 
     // The driver as System - Install leaves it, then Character's start.
     void startCharacter() {
-        port.uart.install();
+        links::channel::SmcUartInstall();
         ASSERT_EQ(smcuart_init(kWholeModule, kNoArgument), kDone);
         std::int16_t listIndex = 2;
         ASSERT_EQ(frontpanel_initDriver(kWholeModule, argumentOf(&listIndex)), kDone);

@@ -41,7 +41,7 @@ TEST_F(FrontpanelLinkTest, SynchronisesConfiguresAndThenPollsTheController) {
         EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
         EXPECT_EQ(waiting(5), 0u);
     });
-    EXPECT_EQ(port.uart.settings(), board::k9600Baud8N1);
+    EXPECT_EQ(port.channel.settings(), board::k9600Baud8N1);
 }
 
 TEST_F(FrontpanelLinkTest, KeysAndKnobStepsBecomeInputCallsInTheKeyQueue) {

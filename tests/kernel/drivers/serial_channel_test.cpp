@@ -1,10 +1,12 @@
-// The serial channel over the SMC UART, with the front-panel controller at
+// The serial channel over the console driver on SMC1, with the front-panel controller at
 // the far end of the line.
 
 #include <vector>
 
 #include "kernel/drivers/serial_channel.h"
+#include "links/channel/smc_uart_driver.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/processor/standalone_processor.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace kernel::testing {
@@ -37,7 +39,11 @@ protected:
     SerialChannelTest() { channelEvents.clear(); }
 
     void runClient(bool withDevice, const std::function<void()>& body) {
-        if (withDevice) port.uart.install();
+        if (withDevice) {
+            links::channel::SmcUartInstall();
+        } else {
+            ose::host::bios_uninstall(links::channel::kSmcUartRegistrationName);
+        }
         spawn("client", 4, [&] {
             ASSERT_EQ(channel(Operation::init, kNoArgument, kWholeModule), kDone);
             body();
@@ -46,13 +52,13 @@ protected:
         run();
     }
 
-    board::FrontPanelPort port;
+    board::FrontPanelPort port{board::standaloneProcessor().smc1};
 };
 
 TEST_F(SerialChannelTest, OpensTheDeviceAt9600Baud8N1AndHandsOnEachReceivedByte) {
     runClient(true, [&] {
         ASSERT_EQ(open(), kDone);
-        EXPECT_EQ(port.uart.settings(), board::k9600Baud8N1);
+        EXPECT_EQ(port.channel.settings(), board::k9600Baud8N1);
         port.controller.pressKey(5);
         port.controller.sendEvent(0xE1);
         ose::delay(5);
@@ -68,7 +74,7 @@ TEST_F(SerialChannelTest, OpensTheDeviceAt9600Baud8N1AndHandsOnEachReceivedByte)
         EXPECT_EQ(current.dataBits, 8);
         EXPECT_EQ(current.parity, 0u);
         EXPECT_EQ(current.stopBits, 1);
-        EXPECT_EQ(port.uart.settings(), board::k9600Baud8N1);
+        EXPECT_EQ(port.channel.settings(), board::k9600Baud8N1);
     });
 }
 
@@ -131,7 +137,7 @@ TEST_F(SerialChannelTest, BytesReceivedWithReceiveEventsOffAreDroppedAndTheirBuf
         EXPECT_TRUE(channelEvents.empty());
         EXPECT_EQ(channel(Operation::enableEvents), kDone);
         port.controller.pressKey(33);
-        ose::delay(2);
+        ose::delay(5);
         ASSERT_EQ(channelEvents.size(), 1u);
         EXPECT_EQ(channelEvents[0].byte, 33);
     });

@@ -208,5 +208,69 @@ TEST_F(InetStackTest, ServesALinkHandlerAndItsLink) {
     EXPECT_EQ(TheIpStack().Find("PPP0"), nullptr);
 }
 
+
+// The LAN configuration's procedures against the stack: every request is
+// a message or an interface control request, and the stack's record shows
+// what reached it. Addresses are not palindromes (10.1.2.3).
+TEST_F(InetStackTest, TheLanConfigurationWorksThroughMessagesAndInterfaceRequests) {
+    std::vector<std::int32_t> answers;
+    std::uint32_t address = 0;
+    char name[20] = {};
+    runClient([&] {
+        answers.push_back(LanFindPppInterface(name));
+        answers.push_back(LanAddEthernetInterface(0x0A010203, 0xFFFFFF00, "le0", "SCCETH", 1));
+        answers.push_back(LanWaitInterfaceReply("le0", 1000));
+        answers.push_back(LanGetEthernetAddress(&address));
+        answers.push_back(LanSetNetmask("le0", 0xFFFF00FF));
+        answers.push_back(LanSetNetmask("le0", 0xFFFF0000));
+        net::InterfaceRequest flags{};
+        std::strcpy(flags.name, "le0");
+        const net::Socket socket = net::socket(net::kFamilyInternet, net::kTypeDatagram, 0);
+        net::ioctl(socket, net::kSetInterfaceFlags, &flags);
+        answers.push_back(static_cast<std::int32_t>(TheIpStack().IsUp("le0")));
+        answers.push_back(LanSetInterfaceAddress("le0", 0x0A010204));
+        answers.push_back(static_cast<std::int32_t>(TheIpStack().IsUp("le0")));
+        net::close(socket);
+        answers.push_back(LanSetDefaultGateway("le0", 0x0A010201));
+        answers.push_back(LanAddPppInterface(0x0A020304, "PPP0", "SCCUART", 1, 19200));
+        answers.push_back(LanAddPppInterface(0x0A020304, "PPP0", "SCCUART", 1, 19200));
+        answers.push_back(LanFindPppInterface(name));
+        answers.push_back(LanRouteFromInterface("PPP0"));
+    });
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(address, 0x0A010203u);
+    EXPECT_STREQ(name, "PPP0");
+    EXPECT_EQ(TheIpStack().Find("le0")->address, 0x0A010204u);
+    EXPECT_EQ(TheIpStack().Find("le0")->subnetMask, 0xFFFF0000u);
+    EXPECT_EQ(TheIpStack().Requests(),
+              (std::vector<std::string>{"add ethernet le0 on SCCETH 1 10.1.2.3 mask 255.0.0.0", "start le0",
+                                        "mask le0 255.255.0.255", "mask le0 255.255.0.0", "address le0 10.1.2.4",
+                                        "route via 10.1.2.1",
+                                        "add ppp PPP0 on SCCUART 1 10.2.3.4 peer 10.2.3.5 at 19200", "start PPP0",
+                                        "add ppp PPP0 on SCCUART 1 10.2.3.4 peer 10.2.3.5 at 19200", "start PPP0",
+                                        "route via 10.2.3.5"}));
+}
+
+// A PPP interface whose link does not come up: the wait gives up after its
+// time-out in virtual time and answers 0.
+TEST_F(InetStackTest, WaitingForAPppInterfaceWhosePeerNeverAnswersTimesOut) {
+    FakeLink link;
+    std::int32_t waited = -1;
+    std::uint64_t tookMs = 0;
+    runClient([&] {
+        const auto* services = reinterpret_cast<const InetLinkServices*>(
+            ose::biosInvoke(ose::biosOpen(kInetRegistryName), kInetServicesRequest));
+        const LinkRegistration registration{&link, &kFakeOperations, 4, 0x102, 1500, kAttributesEnd};
+        link.id = services->addLink("PPP0", &registration);
+        ASSERT_EQ(LanAddPppInterface(0x0A020304, "PPP0", "SCCUART", 1, 19200), 0);
+        const ose::OSTICK start = ose::get_ticks();
+        waited = LanWaitInterfaceReply("PPP0", 15000);
+        tookMs = ose::get_ticks() - start;
+        services->removeLink(link.id);
+    });
+    EXPECT_EQ(waited, 0);
+    EXPECT_GE(tookMs, 15000u);
+}
+
 }  // namespace inet_stack_test
 }  // namespace links

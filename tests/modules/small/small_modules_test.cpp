@@ -275,7 +275,8 @@ TEST_F(DcConverterTest, StartReadsEverythingAndTestPointsUseTheCachedFrame) {
 struct FakeEthernet {
     static inline std::vector<std::string> calls;
     static inline std::uint8_t address[6] = {};
-    static std::int32_t open(std::int32_t unit, std::uint32_t, std::uint32_t, const std::uint8_t*, void*) {
+    static std::int32_t open(std::int32_t unit, std::uint32_t, std::uint32_t, const ose::bios::DriverCallbacks*,
+                             ose::bios::InterruptProcessDescriptor*) {
         calls.push_back("open " + std::to_string(unit));
         return unit == 1 ? 0 : 2;
     }

@@ -79,7 +79,7 @@ public:
     void PutFm(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void PutChannel(std::int32_t, std::int32_t, std::int32_t) override {}
     void SendDscanTrace(const std::array<std::intptr_t, 10>&) override {}
-    void SendIfPanTrace(std::int32_t, std::int32_t, std::int32_t) override {}
+    void SendIfPanTrace(std::int32_t, const std::int16_t*, std::int32_t) override {}
     void SendAudio(std::int32_t, std::int32_t, const std::uint8_t*, std::uint32_t) override {}
     void PutLevelBlock(std::int32_t, const std::int16_t*) override {}
     void FlushLevelBlocks() override {}

@@ -39,13 +39,17 @@ TEST_F(DeviceMessagesTest, WithoutATraceSenderTheCopyOfTheDestinationsIsMarkedNo
 }
 
 TEST_F(DeviceMessagesTest, TheTraceDestinationsAreCopiedFromTheSender) {
-    static QuietTraceSender sender;
-    for (std::size_t offset = CUdpTraceTable::kFirstDestinationByte; offset < CUdpTraceTable::kEndOfDestinations;
-         ++offset) {
-        sender.table.At(offset) = static_cast<std::uint8_t>(offset);
-    }
-    sender.table.At(CUdpTraceTable::kNotAvailableByte) = 0;
-    SetRemoteControlLinks({makeSession, [](CDevice&) -> CUdpTraceSender* { return &sender; }, nullptr});
+    SetRemoteControlLinks({makeSession,
+                           [](CDevice&) -> CUdpTraceSender* {
+                               auto* sender = new QuietTraceSender;
+                               for (std::size_t offset = CUdpTraceTable::kFirstDestinationByte;
+                                    offset < CUdpTraceTable::kEndOfDestinations; ++offset) {
+                                   sender->table.At(offset) = static_cast<std::uint8_t>(offset);
+                               }
+                               sender->table.At(CUdpTraceTable::kNotAvailableByte) = 0;
+                               return sender;
+                           },
+                           nullptr});
     runDevice([&] {
         inClientProcess([&] {
             CUdpTraceTable* copy = device.RequestTraceDestinations();

@@ -24,14 +24,17 @@ public:
     std::vector<Heard> noted;
 };
 
+// The receiver object owns the sender it makes.
 NotingTraceSender* traceSender = nullptr;
-CUdpTraceSender* makeTraceSender(CDevice&) { return traceSender; }
+CUdpTraceSender* makeTraceSender(CDevice&) {
+    traceSender = new NotingTraceSender;
+    return traceSender;
+}
 
 class DeviceStateOperationsTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        traceSender = &sender;
         SetRemoteControlLinks({makeSession, makeTraceSender, nullptr});
     }
     void TearDown() override {
@@ -46,7 +49,7 @@ protected:
             body(*sessionsMade[0]);
         });
     }
-    NotingTraceSender sender;
+    static NotingTraceSender& sender() { return *traceSender; }
 };
 
 TEST_F(DeviceStateOperationsTest, SettingsReachTheirListenersOnlyWhenTaken) {
@@ -61,7 +64,7 @@ TEST_F(DeviceStateOperationsTest, SettingsReachTheirListenersOnlyWhenTaken) {
         device.SetSquelchStep(11, &remote);
         device.SetScanStatus(99, &remote);
         EXPECT_TRUE(application.heard.empty()) << "refused by the device-only state";
-        EXPECT_EQ(sender.noted.back(), (Heard{"SetScanState", {99}, nullptr})) << "the trace sender hears it anyway";
+        EXPECT_EQ(sender().noted.back(), (Heard{"SetScanState", {99}, nullptr})) << "the trace sender hears it anyway";
 
         device.SetMemoryChannel(17, nullptr);
         application.heard.clear();
@@ -93,7 +96,7 @@ TEST_F(DeviceStateOperationsTest, ReportsGoToTheOtherListenersAndTheTraceSender)
         device.ReportLevel(-120, 1, &remote);
         EXPECT_TRUE(remote.heard.empty());
         EXPECT_EQ(application.heard, (std::vector<Heard>{{"ReportLevel", {-120, 1}, &remote}}));
-        EXPECT_EQ(sender.noted.back(), (Heard{"PutLevel", {-120, 1}, nullptr}));
+        EXPECT_EQ(sender().noted.back(), (Heard{"PutLevel", {-120, 1}, nullptr}));
     });
 }
 
@@ -101,15 +104,15 @@ TEST_F(DeviceStateOperationsTest, TraceSubscriptionsNeedTheExpansionRam) {
     runWithSession([&](RecordingSession& remote) {
         const std::uint8_t record[40]{};
         device.SetEquipmentFlags(0, 3, nullptr);
-        sender.noted.clear();
+        sender().noted.clear();
         remote.heard.clear();
         device.SetUdpTrace(record, &remote, 77);
-        EXPECT_TRUE(sender.noted.empty());
+        EXPECT_TRUE(sender().noted.empty());
         EXPECT_EQ(remote.heard, (std::vector<Heard>{{"ReportStatus", {38, 27, 0}, &remote}}));
 
         device.SetEquipmentFlags(1, 3, nullptr);
         device.SetUdpTrace(record, &remote, 77);
-        EXPECT_EQ(sender.noted, (std::vector<Heard>{{"ApplyRequest", {77}, nullptr}}));
+        EXPECT_EQ(sender().noted, (std::vector<Heard>{{"ApplyRequest", {77}, nullptr}}));
     });
 }
 

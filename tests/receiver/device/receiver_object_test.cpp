@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/receiver/device/device_fixture.h"
@@ -141,13 +142,19 @@ public:
                                std::uint32_t flags) override {
         destinations.push_back({address, static_cast<std::uint32_t>(port), tags, flags});
     }
+    ~NotedTraceSender() override { ++sendersDeleted; }
     std::vector<std::string> names;
     std::vector<std::array<std::uint32_t, 4>> destinations;
+    static inline int sendersDeleted = 0;
 };
 
 NotedTraceSender* madeSender = nullptr;
 
-CUdpTraceSender* makeSender(CDevice&) { return madeSender; }
+// The receiver object owns the sender it makes.
+CUdpTraceSender* makeSender(CDevice&) {
+    madeSender = new NotedTraceSender;
+    return madeSender;
+}
 
 // The parser's demodulation enumeration: two aliases follow the first
 // entry of their values.
@@ -155,19 +162,15 @@ const ScpiEnumEntry kDemodulations[] = {{"FM", 0, 0},  {"AM", 1, 0},  {"PULSe", 
                                         {"USB", 4, 0}, {"LSB", 5, 0}, {"CW", 3, 0},    {"C", 3, 0},  {"", 0, 0}};
 
 TEST_F(ReceiverObjectTest, TheTraceSenderMadeAtStartNamesEachDemodulationByItsFirstEntry) {
-    NotedTraceSender sender;
-    madeSender = &sender;
     SetRemoteControlLinks({makeSession, makeSender, kDemodulations});
     runDevice([&] {
-        EXPECT_EQ(device.TraceSender(), &sender);
-        EXPECT_EQ(sender.names,
+        EXPECT_EQ(device.TraceSender(), madeSender);
+        EXPECT_EQ(madeSender->names,
                   (std::vector<std::string>{"0=FM", "1=AM", "2=PULSe", "3=CW", "4=USB", "5=LSB", "6=IQ"}));
     });
 }
 
 TEST_F(ReceiverObjectTest, TheStoredTraceDestinationReachesTheSenderOnlyWithTheExpansionRam) {
-    NotedTraceSender sender;
-    madeSender = &sender;
     SetRemoteControlLinks({makeSession, makeSender, nullptr});
     runDevice([&] {
         for (std::int16_t i = 0; i < 4; ++i) device.StoreUdpTraceAddress(static_cast<std::int16_t>(192 - i * 20), i);
@@ -180,15 +183,31 @@ TEST_F(ReceiverObjectTest, TheStoredTraceDestinationReachesTheSenderOnlyWithTheE
             return used;
         }();
         device.RestoreTraceDestination();
-        EXPECT_TRUE(sender.destinations.empty()) << "no expansion RAM";
+        EXPECT_TRUE(madeSender->destinations.empty()) << "no expansion RAM";
 
         device.SetEquipmentFlags(1, 3, nullptr);
         device.RestoreTraceDestination();
-        ASSERT_EQ(sender.destinations.size(), 1u);
-        EXPECT_EQ(sender.destinations[0], (std::array<std::uint32_t, 4>{0xC0AC9884, 5555, 0x7, 0x100}));
+        ASSERT_EQ(madeSender->destinations.size(), 1u);
+        EXPECT_EQ(madeSender->destinations[0], (std::array<std::uint32_t, 4>{0xC0AC9884, 5555, 0x7, 0x100}));
         unsigned timersAfter = 0;
         for (unsigned n = 0; n < kTimerRecords; ++n) timersAfter += TimerRecordAt(n).inUse;
         EXPECT_EQ(timersAfter, timersBefore + 2) << "each restore starts the 30 s tick";
+    });
+}
+
+// Every start renews the receiver object: the sender the one before made
+// goes with it.
+TEST_F(ReceiverObjectTest, TheTraceSenderGoesWithTheReceiverObjectThatMadeIt) {
+    SetRemoteControlLinks({makeSession, makeSender, nullptr});
+    runDevice([&] {
+        auto renewed = std::make_unique<CDevice>();
+        renewed->Attach(ose::current_process());
+        renewed->Init();
+        ASSERT_EQ(renewed->TraceSender(), madeSender);
+        const int deletedBefore = NotedTraceSender::sendersDeleted;
+        renewed.reset();
+        EXPECT_EQ(NotedTraceSender::sendersDeleted, deletedBefore + 1);
+        SetCurrentDevice(&device);
     });
 }
 

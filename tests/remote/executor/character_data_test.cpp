@@ -195,8 +195,11 @@ class UdpSubscriptionTest : public CharacterDataTest {
 protected:
     void SetUp() override {
         CharacterDataTest::SetUp();
-        subscriptions = &sender;
-        receiver::SetRemoteControlLinks({makeSession, [](CDevice&) -> receiver::CUdpTraceSender* { return subscriptions; },
+        receiver::SetRemoteControlLinks({makeSession,
+                                         [](CDevice&) -> receiver::CUdpTraceSender* {
+                                             subscriptions = new SubscriptionSender;
+                                             return subscriptions;
+                                         },
                                          nullptr});
     }
     void TearDown() override {
@@ -223,7 +226,8 @@ protected:
         errors.push_back(std::to_string(rig.executor.Commit().errorIndex));
     }
 
-    SubscriptionSender sender;
+    // Made, and owned, by the receiver object.
+    static SubscriptionSender& sender() { return *subscriptions; }
 };
 
 TEST_F(UdpSubscriptionTest, TheCommandsFillTheRequestThatReachesTheTraceSender) {
@@ -235,20 +239,20 @@ TEST_F(UdpSubscriptionTest, TheCommandsFillTheRequestThatReachesTheTraceSender) 
         subscribe(rig, 93, "5555", {}, errors);
         rig.ask("TRAC:UDP:DEL ALL");
         EXPECT_EQ(errors, Strings(9, "0"));
-        ASSERT_EQ(sender.requests.size(), 4u);
-        const UdpTraceRequest& tags = sender.requests[0];
+        ASSERT_EQ(sender().requests.size(), 4u);
+        const UdpTraceRequest& tags = sender().requests[0];
         EXPECT_EQ(tags.address, 0x0A000007u);
         EXPECT_EQ(tags.port, 5555);
         EXPECT_EQ(tags.tags, UdpTraceTag::ifpan | UdpTraceTag::audio);
         EXPECT_EQ((std::vector<int>{tags.deleteDestination, tags.defaultDestination, tags.tagRequest, tags.on}),
                   (std::vector<int>{0, 0, 1, 1}));
-        const UdpTraceRequest& defaultOff = sender.requests[1];
+        const UdpTraceRequest& defaultOff = sender().requests[1];
         EXPECT_EQ(defaultOff.tags, UdpTraceTag::cw) << "a new address starts without the tags of the last";
         EXPECT_EQ((std::vector<int>{defaultOff.defaultDestination, defaultOff.tagRequest, defaultOff.on}),
                   (std::vector<int>{1, 1, 0}));
-        EXPECT_EQ((std::vector<int>{sender.requests[2].deleteDestination, sender.requests[2].all, sender.requests[2].port}),
+        EXPECT_EQ((std::vector<int>{sender().requests[2].deleteDestination, sender().requests[2].all, sender().requests[2].port}),
                   (std::vector<int>{1, 0, 5555}));
-        EXPECT_EQ((std::vector<int>{sender.requests[3].deleteDestination, sender.requests[3].all, sender.requests[3].tags}),
+        EXPECT_EQ((std::vector<int>{sender().requests[3].deleteDestination, sender().requests[3].all, sender().requests[3].tags}),
                   (std::vector<int>{1, 1, 0}));
     });
 }
@@ -261,7 +265,7 @@ TEST_F(UdpSubscriptionTest, APortInTheWrongPlaceIsAnInvalidSeparator) {
         subscribe(rig, 93, "5555", {UdpTraceTag::cw}, errors);  // nothing may follow DELete's port
         EXPECT_EQ(errors[0], "4");
         EXPECT_EQ(errors[2], "4");
-        EXPECT_TRUE(sender.requests.empty());
+        EXPECT_TRUE(sender().requests.empty());
     });
 }
 
@@ -274,8 +278,8 @@ TEST_F(UdpSubscriptionTest, AFlagCommandTakesItsAddressAndFlagNamesAsStrings) {
         device.SetEquipmentFlags(1, 3, nullptr);
         rig.ask("TRAC:UDP:FLAG \"10.0.0.7\",5555,\"CHAN\",\"SQU\"");
         EXPECT_EQ(rig.firstError(), 0);
-        ASSERT_EQ(sender.requests.size(), 1u);
-        const UdpTraceRequest& flags = sender.requests[0];
+        ASSERT_EQ(sender().requests.size(), 1u);
+        const UdpTraceRequest& flags = sender().requests[0];
         EXPECT_EQ(flags.address, 0x0A000007u);
         EXPECT_EQ(flags.port, 5555);
         EXPECT_EQ(flags.flags, 0x00010000u | 0x40000000u);
@@ -285,7 +289,7 @@ TEST_F(UdpSubscriptionTest, AFlagCommandTakesItsAddressAndFlagNamesAsStrings) {
             rig.ask(refused);
             EXPECT_EQ(rig.firstError(), -151) << refused;
         }
-        EXPECT_EQ(sender.requests.size(), 1u);
+        EXPECT_EQ(sender().requests.size(), 1u);
     });
 }
 
@@ -305,12 +309,12 @@ TEST_F(UdpSubscriptionTest, MeasurementFunctionNamesAreFlags) {
             {"TRAC:UDP:DEF:FLAG:OFF \"10.0.0.7\",5555,\"sense:voltage:ac\"", 0x00000001u, 0},
         };
         for (const auto& c : cases) {
-            sender.requests.clear();
+            sender().requests.clear();
             rig.ask(c.command);
             EXPECT_EQ(rig.firstError(), 0) << c.command;
-            ASSERT_EQ(sender.requests.size(), 1u) << c.command;
-            EXPECT_EQ(sender.requests[0].flags, c.flags) << c.command;
-            EXPECT_EQ(sender.requests[0].on, c.on) << c.command;
+            ASSERT_EQ(sender().requests.size(), 1u) << c.command;
+            EXPECT_EQ(sender().requests[0].flags, c.flags) << c.command;
+            EXPECT_EQ(sender().requests[0].on, c.on) << c.command;
         }
     });
 }

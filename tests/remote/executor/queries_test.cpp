@@ -278,21 +278,25 @@ protected:
     void SetUp() override {
         QueriesTest::SetUp();
         receiver::SetRemoteControlLinks({makeSession, [](CDevice&) -> receiver::CUdpTraceSender* {
-                                             return &sender();
+                                             auto* sender = new receiver::testing::QuietTraceSender;
+                                             receiver::CUdpTraceTable::CopyDestinations(sender->table,
+                                                                                        destinations());
+                                             return sender;
                                          },
                                          nullptr});
     }
-    static receiver::testing::QuietTraceSender& sender() {
-        static receiver::testing::QuietTraceSender quiet;
-        return quiet;
+    // What the sender that the receiver object makes (and owns) starts with.
+    static receiver::CUdpTraceTable& destinations() {
+        static receiver::CUdpTraceTable table;
+        return table;
     }
 };
 
 TEST_F(TraceDestinationsTest, EachDestinationIsALineWithItsTagsAndFlags) {
-    sender().table.StoreDestination(0, 0x0A000009, 19000, 0x01, 0);
-    sender().table.StoreDestination(1, 0xC0A80102, 5000, 0, 0x00020001);
-    sender().table.StoreDestination(2, 0x0A000003, 0, 0x10, 0);
-    sender().table.StoreDestination(3, 0x0A000004, 7000, 0x90, 0x4);
+    destinations().StoreDestination(0, 0x0A000009, 19000, 0x01, 0);
+    destinations().StoreDestination(1, 0xC0A80102, 5000, 0, 0x00020001);
+    destinations().StoreDestination(2, 0x0A000003, 0, 0x10, 0);
+    destinations().StoreDestination(3, 0x0A000004, 7000, 0x90, 0x4);
     withSession([&](SessionRig& rig) {
         EXPECT_EQ(rig.ask("TRAC:UDP?"),
                   "DEF \"10.0.0.9\", 19000, FSC\n"

@@ -36,4 +36,22 @@ TEST(InternalRegisterBlockTest, BlocksOverPlainMemoryAreStoredBigEndianAndBlocks
     EXPECT_THROW(block.writeBlock16(kBase + board::InternalRegisterBlock::kSize - 2, words, 2), board::BusError);
 }
 
+TEST(InternalRegisterBlockTest, APeripheralIsToldOnceWhereItsAttachmentsOverlapAndAMovedOneServesOnlyItsNewPlace) {
+    board::InternalRegisterBlock block;
+    CountingPeripheral peripheral;
+    block.attach(0x2000, 0x202F, peripheral);
+    block.attach(0x2000, 0x201F, peripheral);
+    block.write16(kBase + 0x2010, 1);
+    EXPECT_EQ(peripheral.written, std::vector<board::Address>{kBase + 0x2010});
+
+    block.moveAttachment(peripheral, 0x2000, 0x201F, 0x2100, 0x211F);
+    block.moveAttachment(peripheral, 0x2000, 0x202F, 0x2200, 0x222F);
+    peripheral.written.clear();
+    const std::uint16_t words[] = {1, 2};
+    block.writeBlock16(kBase + 0x2000, words, 2);
+    block.write16(kBase + 0x2110, 3);
+    block.write16(kBase + 0x2220, 4);
+    EXPECT_EQ(peripheral.written, (std::vector<board::Address>{kBase + 0x2110, kBase + 0x2220}));
+}
+
 }  // namespace internal_register_block_test
