@@ -194,7 +194,7 @@ constexpr ArgumentBytes caption(std::int16_t context, std::int16_t number, std::
 }
 
 constexpr Rectangle kSystemErrorBox{20, 7, 200, 49};
-constexpr Rectangle kUserErrorArea{0, 8, 240, 48};
+constexpr Rectangle kUserErrorArea{0, 54, 240, 10};
 constexpr Rectangle kStatusLine{0, 54, 240, 10};
 
 // Instance 63: the system-error box with a double frame and its key text;
@@ -226,61 +226,38 @@ constexpr auto kStatusWindowPicture =
         .element(0, kWindowInstall, kStatusWindow, windowPlace(kStatusLine))
         .element(1, kGraphicInstall, kStatusContext, contextOn(kStatusWindow), SEQ_LAST);
 
-// Instance 66: a user error in a framed box in the middle of the display.
-constexpr auto kUserErrorBox = SequenceImage<96>{}
-                                   .element(0, kGraphicClear, kUserErrorContext)
-                                   .element(1, kWindowResize, kUserErrorWindow, sizeTo(200, 40))
-                                   .element(2, kWindowMove, kUserErrorWindow, moveTo(20, 12))
-                                   .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 200, 40}))
-                                   .element(4, kGraphicRectangle, kUserErrorContext, frame({2, 2, 196, 36}))
-                                   .element(5, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
+// A notice line at the bottom of the display with its separator above the
+// text: the user-error line (instances 66, 67), the status line (69) and the
+// functional error (71).
+constexpr auto separatedLine(std::int16_t window, std::int16_t context, std::int16_t textLeft) {
+    return SequenceImage<80>{}
+        .element(0, kGraphicClear, context)
+        .element(1, kWindowResize, window, sizeTo(240, 10))
+        .element(2, kWindowMove, window, moveTo(0, 54))
+        .element(3, kGraphicLine, context, line(0, 0, 239, 0))
+        .element(4, kGraphicMoveto, context, point(textLeft, 2), SEQ_LAST);
+}
 
-// Instance 67: a pop-up line at the bottom of the display.
-constexpr auto kPopUpLine = SequenceImage<80>{}
-                                .element(0, kGraphicClear, kUserErrorContext)
-                                .element(1, kWindowResize, kUserErrorWindow, sizeTo(240, 10))
-                                .element(2, kWindowMove, kUserErrorWindow, moveTo(0, 54))
-                                .element(3, kGraphicLine, kUserErrorContext, line(0, 0, 239, 0))
-                                .element(4, kGraphicMoveto, kUserErrorContext, point(2, 2), SEQ_LAST);
+// A short framed message in the middle of a notice line (instances 68, 72).
+constexpr auto framedMessage(std::int16_t window, std::int16_t context) {
+    return SequenceImage<80>{}
+        .element(0, kGraphicClear, context)
+        .element(1, kWindowResize, window, sizeTo(120, 10))
+        .element(2, kWindowMove, window, moveTo(60, 54))
+        .element(3, kGraphicRectangle, context, frame({0, 0, 120, 10}))
+        .element(4, kGraphicMoveto, context, point(4, 1), SEQ_LAST);
+}
 
-// Instance 68: a small framed pop-up with its key text.
-constexpr auto kPopUpBox = SequenceImage<96>{}
-                               .element(0, kGraphicClear, kUserErrorContext)
-                               .element(1, kWindowResize, kUserErrorWindow, sizeTo(160, 32))
-                               .element(2, kWindowMove, kUserErrorWindow, moveTo(40, 16))
-                               .element(3, kGraphicRectangle, kUserErrorContext, frame({0, 0, 160, 32}))
-                               .element(4, kTypographTextOutLite, kWholeModule,
-                                        text(kUserErrorContext, kQuitText, 68, 22))
-                               .element(5, kGraphicMoveto, kUserErrorContext, point(4, 4), SEQ_LAST);
+constexpr auto kUserErrorLine = separatedLine(kUserErrorWindow, kUserErrorContext, 2);
+constexpr auto kStatusSeparated = separatedLine(kStatusWindow, kStatusContext, 4);
+constexpr auto kFunctionalErrorLine = separatedLine(kStatusWindow, kStatusContext, 2);
+constexpr auto kUserErrorMessage = framedMessage(kUserErrorWindow, kUserErrorContext);
+constexpr auto kStatusMessage = framedMessage(kStatusWindow, kStatusContext);
 
-// Instance 69: the status line with its separator, shown from the left.
-constexpr auto kStatusSeparated = SequenceImage<80>{}
-                                      .element(0, kGraphicClear, kStatusContext)
-                                      .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
-                                      .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
-                                      .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
-                                      .element(4, kGraphicMoveto, kStatusContext, point(4, 2), SEQ_LAST);
-
-// Instance 70: the user-error window as it stands, cleared.
+// Instance 70: the user-error line as it stands, cleared.
 constexpr auto kUserErrorAsItStands = SequenceImage<32>{}
                                           .element(0, kGraphicClear, kUserErrorContext)
-                                          .element(1, kGraphicMoveto, kUserErrorContext, point(6, 8), SEQ_LAST);
-
-// Instance 71: the functional error on the status line.
-constexpr auto kFunctionalErrorLine = SequenceImage<80>{}
-                                          .element(0, kGraphicClear, kStatusContext)
-                                          .element(1, kWindowResize, kStatusWindow, sizeTo(240, 10))
-                                          .element(2, kWindowMove, kStatusWindow, moveTo(0, 54))
-                                          .element(3, kGraphicLine, kStatusContext, line(0, 0, 239, 0))
-                                          .element(4, kGraphicMoveto, kStatusContext, point(2, 2), SEQ_LAST);
-
-// Instance 72: a short framed message in the middle of the status line.
-constexpr auto kStatusBox = SequenceImage<80>{}
-                                .element(0, kGraphicClear, kStatusContext)
-                                .element(1, kWindowResize, kStatusWindow, sizeTo(120, 10))
-                                .element(2, kWindowMove, kStatusWindow, moveTo(60, 54))
-                                .element(3, kGraphicRectangle, kStatusContext, frame({0, 0, 120, 10}))
-                                .element(4, kGraphicMoveto, kStatusContext, point(4, 1), SEQ_LAST);
+                                          .element(1, kGraphicMoveto, kUserErrorContext, point(2, 2), SEQ_LAST);
 
 // ---- The common frame and the screens built on it ----
 
@@ -535,13 +512,13 @@ constexpr kernel::SequenceTable makeTable() {
     table[63] = kSystemErrorBoxPicture.definition(63);
     table[64] = kUserErrorWindowPicture.definition(64);
     table[65] = kStatusWindowPicture.definition(65);
-    table[66] = kUserErrorBox.definition(66);
-    table[67] = kPopUpLine.definition(67);
-    table[68] = kPopUpBox.definition(68);
+    table[66] = kUserErrorLine.definition(66);
+    table[67] = kUserErrorLine.definition(67);
+    table[68] = kUserErrorMessage.definition(68);
     table[69] = kStatusSeparated.definition(69);
     table[70] = kUserErrorAsItStands.definition(70);
     table[71] = kFunctionalErrorLine.definition(71);
-    table[72] = kStatusBox.definition(72);
+    table[72] = kStatusMessage.definition(72);
     return table;
 }
 

@@ -75,9 +75,11 @@ struct SequenceImage {
     // Where the next element will start, as a Jump stores its target.
     constexpr std::uint32_t here() const { return static_cast<std::uint32_t>(size); }
 
-    constexpr SequenceDefinition definition(std::uint16_t instance) const {
+    // The definition points into this image, so only a stored image has one.
+    constexpr SequenceDefinition definition(std::uint16_t instance) const& {
         return {instance, static_cast<std::uint32_t>(size), bytes.data()};
     }
+    SequenceDefinition definition(std::uint16_t instance) const&& = delete;
 
 private:
     constexpr void append(const ArgumentBytes& more) {

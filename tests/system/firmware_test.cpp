@@ -280,14 +280,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: power fail\n"
               "firmware: shutdown list done\n"
               "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
-              "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n"
-              // The remote screen, which the receiver without a display asks
-              // for, finds no free bitmap for its window.
-              "firmware: error 4150 BITMAP Bitmap - Install\n"
-              "firmware: error 4150 WINDOW Window - Install\n"
-              "firmware: error 4150 MENU Menu - DoTaskConstruct\n"
-              "firmware: error 4150 MENU Menu - DoTask\n"
-              "firmware: error 4150 MENU Menu - DoTaskDestruct\n");
+              "firmware: error 12481 NONVOLAT Nonvolatile - TestDriver\n");
 }
 
 // A process other than the receiver's reads a parameter through the
