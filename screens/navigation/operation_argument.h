@@ -24,6 +24,18 @@ struct OperationArgument {
 // The fields of the 21 bytes at `argument`.
 OperationArgument readOperationArgument(kernel::Argument argument);
 
+// What a softkey hands the application it starts, stops, suspends, resumes
+// or breaks.
+struct OperationCall {
+    std::int16_t operationWord;
+    std::int16_t owner;
+    std::int16_t callerValue;
+    std::uint8_t operationIndex;
+    std::array<std::uint8_t, 9> answerAddress;  // stored form
+    std::uint8_t drawingMode;
+};
+OperationArgumentBytes writeOperationArgument(const OperationCall& call);
+
 // The empty answer address {-2, 0xFF, -6, 0}: nobody is answered.
 inline constexpr kernel::AnswerAddress kNoAnswer{kernel::kNobodyAnswered, 0xFF, kernel::kNone, 0};
 
