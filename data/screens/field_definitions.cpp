@@ -730,16 +730,35 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
     return marked ? kMarkedSoftkeySet : kSoftkeySet;
 }
 
+// The softkey position (SK1 to SK6 as 0 to 5) at which each key is pressed
+// on the first page that shows it.
+constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
+    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 2, 1, 3, 4, 5, 0, 1, 3, 1,  // 0-19
+    2, 0, 1, 4, 2, 1, 3, 5, 1, 2, 0, 1, 2, 1, 2, 3, 4, 5, 4, 5,  // 20-39
+    0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
+    0, 1, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
+    1, 2, 3, 0, 0, 1, 2, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 0,  // 80-99
+    0, 1, 2, 0, 1};                                              // 100-104
+
+// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
+// stand in the top strip, where the strip shows the three.
+constexpr std::array<Box, 3> kStripLabels{{{73, 0, 41, 10}, {115, 0, 41, 10}, {157, 0, 43, 10}}};
+
+constexpr Box softkeyLabelBox(std::size_t key) {
+    if (key >= 6 && key <= 8) return kStripLabels[key - 6];
+    return {static_cast<std::int16_t>(40 * kSoftkeyPositions[key]), 54, 40, 10};
+}
+
 // 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
-// 40 by 10.
+// 40 by 10 under the six softkeys.
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
-        const Box box{static_cast<std::int16_t>(40 * ((key + 3) % 6)), 54, 40, 10};
+        const Box box = softkeyLabelBox(key);
         FieldDefinition d = centredLabel(kSoftkeyTexts[key], box);
         for (const ToggleLabel& toggle : kToggleLabels) {
             if (toggle.key == key) d = text(toggle.parameter, 0, toggle.base, box);
         }
-        d.textXOffset = 20;
+        d.textXOffset = static_cast<std::int16_t>(box.width / 2);
         d.styles = softkeyStyles(key);
         b.set(404 + key, d);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "graphics/windows/window.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/action_list.h"
@@ -58,6 +59,7 @@ constexpr CallIdentifier kShowUserError{37, 5};
 constexpr std::int16_t kInputNotAllowed = 115;
 constexpr std::int16_t kAcceptanceError = 150;
 constexpr std::int8_t kNoDisplay = -1;
+constexpr std::int16_t kBodyWindow = 0;
 // A label that is not installed answers a Select with this code; the busy
 // display of a key without per-state texts does without it.
 constexpr Result kLabelNotInstalled = 2315;
@@ -112,9 +114,27 @@ Result callLabel(const Key& k, std::uint8_t method, Argument argument) {
     return callRegistered({k.d.labelModule, method}, k.d.labelInstance, argument);
 }
 
-// The label's window is the window of the menu that shows the key.
+// The label stands in the window of the menu that shows the key when it
+// fits there; the labels of the bottom row that a smaller window (a pop-up
+// over part of the screen) cannot hold stand in window 0, the display's
+// body.
+std::int16_t labelWindow(const Key& k) {
+    const std::int16_t caller = module().callerWindow;
+    if (caller < 0) return kBodyWindow;
+    ScreenInfo label{};
+    graphics::WindowInfo window{};
+    if (isFailure(callLabel(k, ScreenSlot::getScreenInfo, argumentOf(&label))) ||
+        isFailure(graphics::window_getWinInfo(caller, argumentOf(&window)))) {
+        return caller;
+    }
+    const int width = window.right - window.left + 1;
+    const int height = window.bottom - window.top + 1;
+    const bool fits = label.x >= 0 && label.y >= 0 && label.x + label.width <= width && label.y + label.height <= height;
+    return fits ? caller : kBodyWindow;
+}
+
 Result constructLabel(const Key& k, std::int8_t display, std::int16_t kind) {
-    const std::int16_t window = module().callerWindow >= 0 ? module().callerWindow : kNone;
+    const std::int16_t window = labelWindow(k);
     ConstructArgument a{textMode(k), window, {kNobodyAnswered, 0xFF, kNone, 0}, kind,
                         static_cast<std::uint8_t>(6 + display), kNone, -1};
     return isFailure(callLabel(k, ScreenSlot::construct, argumentOf(&a))) ? Result{Code::labelConstruct} : kDone;

@@ -66,6 +66,7 @@ public:
         FirmwareBoard rack(rack_);
         board_ = &rack.board();
         board::FrontPanelPort panel(rack.board().smcUart());
+        panel_ = &panel.controller;
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
@@ -80,6 +81,7 @@ public:
         const ose::host::RunResult result = host.run();
         clientThread.join();
         board_ = nullptr;
+        panel_ = nullptr;
         return result;
     }
 
@@ -118,6 +120,10 @@ public:
     // The simulated board, while the firmware runs; look at it only from
     // work run inside the firmware.
     board::SimulatedBoard& board() const { return *board_; }
+    // The front-panel controller at the far end of the panel's link, while
+    // the firmware runs; press its keys only from work run inside the
+    // firmware.
+    board::FrontPanelController& panel() const { return *panel_; }
 
 private:
     // The firmware's side of inFirmware; asks for the stop once the client
@@ -150,6 +156,7 @@ private:
     std::condition_variable done_;
     std::function<void()> work_;
     board::SimulatedBoard* board_ = nullptr;
+    board::FrontPanelController* panel_ = nullptr;
 };
 
 }  // namespace programs::testing

@@ -12,7 +12,10 @@
 #include "kernel/core/dispatcher_loop.h"
 #include "modules/board/lcd_frame.h"
 #include "platform/board/rack/rack_description.h"
+#include "platform/board/front_panel/panel_protocol.h"
+#include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
+#include "screens/navigation/softkey.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -65,6 +68,42 @@ protected:
         return set;
     }
 
+    // Presses and releases the front-panel key of that legend.
+    void press(std::string_view legend) {
+        for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
+            if (key.name != legend) continue;
+            const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
+            runner.inFirmware([&] {
+                runner.panel().pressKey(code);
+                runner.panel().releaseKey(code);
+            });
+        }
+    }
+
+    // A softkey's resting state and the display code its label shows (the
+    // high nibble of the label field's presentation).
+    struct KeyView {
+        std::uint16_t state;
+        int display;
+        auto operator<=>(const KeyView&) const = default;
+    };
+    KeyView key(kernel::Instance softkey) {
+        KeyView view{};
+        runner.inFirmware([&] {
+            view = {screens::softkey_machineState(softkey),
+                    screens::field_presentation(static_cast<kernel::Instance>(404 + softkey)) >> 4};
+        });
+        return view;
+    }
+    KeyView awaitKey(kernel::Instance softkey, std::uint16_t state) {
+        KeyView view = key(softkey);
+        for (int attempt = 0; attempt < 200 && view.state != state; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            view = key(softkey);
+        }
+        return view;
+    }
+
     FirmwareRunner runner;
 };
 
@@ -94,6 +133,52 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     EXPECT_EQ(main.topStrip, 1U) << "top strip built";
     EXPECT_EQ(main.leftColumn, 1U) << "left column built";
     EXPECT_TRUE(stripDrawn) << "the top strip reaches the display";
+}
+
+TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndShowTheStateOfTheirOperations) {
+    constexpr int kIdle = 0;
+    constexpr int kActive = 5;
+    std::vector<std::int16_t> screens;
+    std::vector<std::uint8_t> keysHeldBack;
+    std::vector<KeyView> runUp, runDown, stop;
+    bool labelsDrawn = false;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        client.send("FREQ:MODE MSC\n");
+        awaitMenu(18);
+        client.send("FREQ:MODE CW\n");
+        screens.push_back(awaitMenu(6).current);
+        labelsDrawn = anyPixel(54, 63);
+        press("SK2");  // F-SCAN
+        PanelState state = awaitMenu(14);
+        screens.push_back(state.current);
+        keysHeldBack.push_back(state.keysHeldBack);
+        press("SK3");  // RUN +
+        runUp.push_back(awaitKey(11, 3));
+        press("SK2");  // RUN -: stops RUN + first
+        runDown.push_back(awaitKey(12, 3));
+        runUp.push_back(awaitKey(11, 1));
+        press("SK4");  // STOP: one-shot, stops RUN -
+        runDown.push_back(awaitKey(12, 1));
+        stop.push_back(awaitKey(13, 1));
+        press("SK1");  // MAIN
+        state = awaitMenu(6);
+        screens.push_back(state.current);
+        keysHeldBack.push_back(state.keysHeldBack);
+        press("SK1");  // M-SCAN
+        state = awaitMenu(18);
+        screens.push_back(state.current);
+        keysHeldBack.push_back(state.keysHeldBack);
+    });
+    EXPECT_TRUE(labelsDrawn) << "the main screen's labels in the bottom row";
+    EXPECT_EQ(screens, (std::vector<std::int16_t>{6, 14, 6, 18}));
+    EXPECT_EQ(keysHeldBack, (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(runUp, (std::vector<KeyView>{{3, kActive}, {1, kIdle}}));
+    EXPECT_EQ(runDown, (std::vector<KeyView>{{3, kActive}, {1, kIdle}}));
+    EXPECT_EQ(stop, (std::vector<KeyView>{{1, kIdle}}));
 }
 
 }  // namespace
