@@ -201,6 +201,49 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
     });
 }
 
+// The IF panorama's marker over spans from 1 MHz down to 25 kHz: a carrier
+// without bandwidth beside the receive frequency is one bin of the
+// spectrum (span / 1228 wide), and the marker search tunes the receiver
+// into that bin.
+TEST_F(ScansScpiTest, TheIfPanoramaMarkerTunesToANarrowCarrierWithinOneBinAtEachSpan) {
+    struct Case {
+        const char* span;
+        double spanHz;
+        double carrierHz;
+    };
+    const Case cases[] = {{"1 MHz", 1e6, 100.0e6},
+                          {"500 kHz", 500e3, 100.35e6},
+                          {"200 kHz", 200e3, 100.16e6},
+                          {"25 kHz", 25e3, 100.2053e6}};
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        const auto blocks = [&] {
+            std::uint32_t count = 0;
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] { count = application::TheReceiverApplication().traceAnalysis()->blocks(); });
+            });
+            return count;
+        };
+        for (const Case& c : cases) {
+            firmware.inFirmware([&] {
+                firmware.board().signalPath().setScene(board::readScene(
+                    "noise -20 dBuV in 1 kHz\ncarrier " + std::to_string(c.carrierHz / 1e6) + " MHz level 40 dBuV\n"));
+            });
+            EXPECT_EQ(errorOf(client, std::string("FREQ 100.2 MHz;:FREQ:SPAN ") + c.span + ";:DISP:MENU:NAME IFPAN"),
+                      kNoError);
+            // A block or two may still come from before the settings.
+            const std::uint32_t before = blocks();
+            for (int attempt = 0; attempt < 500 && blocks() < before + 3; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(errorOf(client, "CALC:IFP:MARK:MAX"), kNoError) << c.span;
+            EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), c.carrierHz, c.spanHz / 1228) << c.span;
+        }
+    });
+}
+
 // Fifty list frequencies measured on a timer faster than a pass: each pass
 // reads the carriers' levels, and the expiries during a pass are reported
 // as ignored triggers.
