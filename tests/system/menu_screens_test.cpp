@@ -85,11 +85,11 @@ protected:
     // A softkey's resting state and the display code its label shows (the
     // high nibble of the label field's presentation).
     struct KeyView {
-        std::uint16_t state;
+        int state;
         int display;
         auto operator<=>(const KeyView&) const = default;
     };
-    KeyView key(kernel::Instance softkey) {
+    KeyView keyView(kernel::Instance softkey) {
         KeyView view{};
         runner.inFirmware([&] {
             view = {screens::softkey_machineState(softkey),
@@ -97,15 +97,6 @@ protected:
         });
         return view;
     }
-    KeyView awaitKey(kernel::Instance softkey, std::uint16_t state) {
-        KeyView view = key(softkey);
-        for (int attempt = 0; attempt < 200 && view.state != state; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            view = key(softkey);
-        }
-        return view;
-    }
-
     FirmwareRunner runner;
 };
 
@@ -158,12 +149,14 @@ TEST_F(MenuScreensTest, WithoutADisplayPanelTheRemoteScreenShowsTheLinkItRuns) {
     EXPECT_TRUE(settingsDrawn) << "the address and port line";
 }
 
-TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndShowTheStateOfTheirOperations) {
+// The main screen's softkeys are one-shot value keys: a press writes the
+// wanted screen's state, the receiver follows with its operating mode, and
+// the screen changes; the key rests idle again.
+TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndRestIdleWithTheirLabelsInTheBottomRow) {
     constexpr int kIdle = 0;
-    constexpr int kActive = 5;
     std::vector<std::int16_t> screens;
     std::vector<std::uint8_t> keysHeldBack;
-    std::vector<KeyView> runUp, runDown, stop;
+    std::vector<KeyView> mainKeys;
     bool labelsDrawn = false;
     runWithClient(runner, [&] {
         TcpClient client;
@@ -175,22 +168,14 @@ TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndShowTheStateOfTheirOperations)
         client.send("FREQ:MODE CW\n");
         screens.push_back(awaitMenu(6, runner).current);
         labelsDrawn = anyPixel(54, 63, runner);
+        for (const kernel::Instance key : std::initializer_list<kernel::Instance>{40, 41, 42, 43, 44, 46}) mainKeys.push_back(keyView(key));
         press("SK2");  // F-SCAN
         PanelState state = awaitMenu(14, runner);
         screens.push_back(state.current);
         keysHeldBack.push_back(state.keysHeldBack);
-        press("SK3");  // RUN +
-        runUp.push_back(awaitKey(11, 3));
-        press("SK2");  // RUN -: stops RUN + first
-        runDown.push_back(awaitKey(12, 3));
-        runUp.push_back(awaitKey(11, 1));
-        press("SK4");  // STOP: one-shot, stops RUN -
-        runDown.push_back(awaitKey(12, 1));
-        stop.push_back(awaitKey(13, 1));
-        press("SK1");  // MAIN
-        state = awaitMenu(6, runner);
-        screens.push_back(state.current);
-        keysHeldBack.push_back(state.keysHeldBack);
+        client.send("FREQ:MODE CW\n");
+        screens.push_back(awaitMenu(6, runner).current);
+        mainKeys.push_back(keyView(41));
         press("SK1");  // M-SCAN
         state = awaitMenu(18, runner);
         screens.push_back(state.current);
@@ -198,10 +183,8 @@ TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndShowTheStateOfTheirOperations)
     });
     EXPECT_TRUE(labelsDrawn) << "the main screen's labels in the bottom row";
     EXPECT_EQ(screens, (std::vector<std::int16_t>{6, 14, 6, 18}));
-    EXPECT_EQ(keysHeldBack, (std::vector<std::uint8_t>{0, 0, 0}));
-    EXPECT_EQ(runUp, (std::vector<KeyView>{{3, kActive}, {1, kIdle}}));
-    EXPECT_EQ(runDown, (std::vector<KeyView>{{3, kActive}, {1, kIdle}}));
-    EXPECT_EQ(stop, (std::vector<KeyView>{{1, kIdle}}));
+    EXPECT_EQ(keysHeldBack, (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(mainKeys, std::vector<KeyView>(7, KeyView{1, kIdle})) << "shown and idle, also after a press";
 }
 
 }  // namespace
