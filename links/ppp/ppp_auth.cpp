@@ -31,10 +31,7 @@ Message* newMessage(std::size_t bytes, ose::SIGSELECT number) {
     return reinterpret_cast<Message*>(signal);
 }
 
-void sendTo(void* message, ose::PROCESS to) {
-    auto* signal = static_cast<ose::Signal*>(message);
-    ose::send(&signal, to);
-}
+void sendTo(void* message, ose::PROCESS to) { PppSendAsLinkProcess(static_cast<ose::Signal*>(message), to); }
 
 void copyText(char* to, std::size_t room, const std::uint8_t* from, std::size_t length) {
     const std::size_t taken = std::min(length, room - 1);

@@ -541,7 +541,7 @@ int LcpCheckNakReject(PppLink& link, bool reject, const std::uint8_t* options, s
             } else if (reject && auth.papVerifier != ose::no_process) {
                 auth.papWish = 1;
                 auth.chapWish = 0;
-            } else if (auth.chapVerifier == ose::no_process) {
+            } else if (reject || auth.chapVerifier == ose::no_process) {
                 answer = 0;
             } else {
                 auth.chapWish = 1;

@@ -734,6 +734,10 @@ void PppSendControl(PppLink& link, std::uint16_t protocol, std::uint8_t code, st
     PppSendFrame(link, buffer);
 }
 
+void PppSendAsLinkProcess(ose::Signal* message, ose::PROCESS to) {
+    ose::send_w_s(&message, ppp_link_detail::state().process, to);
+}
+
 void PppDropQueuedFrames(PppLink& link) {
     while (FramingBuffer* framing = ppp_link_detail::dequeue(link)) ppp_link_detail::releaseFraming(link, framing);
 }

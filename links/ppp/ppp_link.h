@@ -208,6 +208,9 @@ void PppReleaseFrame(PppLink& link, PppBuffer* buffer);
 void PppSendControl(PppLink& link, std::uint16_t protocol, std::uint8_t code, std::uint8_t id,
                     const std::uint8_t* data, std::size_t length);
 PppLink* LinkById(std::int32_t linkId);
+// Sends `message` as from the link process, which takes the answers of the
+// agent and the verifiers whichever process asked.
+void PppSendAsLinkProcess(ose::Signal* message, ose::PROCESS to);
 // Frames waiting for the line belong to a layer that went away.
 void PppDropQueuedFrames(PppLink& link);
 

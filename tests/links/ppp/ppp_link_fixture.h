@@ -78,6 +78,8 @@ protected:
         const std::optional<Packet> ack = peer.await(Protocol::lcp, Code::configureAck);
         EXPECT_TRUE(ack.has_value() && ack->id == 0x41 && ack->data == options);
         peer.send(Protocol::lcp, Code::configureAck, request->id, request->data);
+        // What comes before the link has settled on the new layer is dropped.
+        ose::delay(100);
         return *request;
     }
     // IPCP to Opened with the peer at `peerAddress`.
