@@ -148,16 +148,13 @@ void papInput(PppLink& link, const std::uint8_t* packet, std::size_t length) {
     const std::uint8_t code = packet[0];
     if (code == PapCode::request) {
         auth.peerId = packet[1];
-        if (auth.papWish == 0 || auth.verificationPending != 0) return;
-        const std::size_t nameLength = length > 4 ? packet[4] : 0;
-        if (length < 6 + nameLength) return;
-        const std::size_t passwordLength = packet[5 + nameLength];
-        if (length < 6 + nameLength + passwordLength) return;
+        AuthFields fields{};
+        if (auth.papWish == 0 || auth.verificationPending != 0 || !ParsePapRequest(packet, length, fields)) return;
         auth.verificationPending = 1;
         auto* request = newMessage<PppVerifyRequest>(kVerifyRequestBytes, SIG_PPP_VERIFY_REQUEST);
-        copyText(request->peerName, kAuthNameBytes, packet + 5, nameLength);
-        copyText(reinterpret_cast<char*>(request->credential), sizeof request->credential, packet + 6 + nameLength,
-                 passwordLength);
+        copyText(request->peerName, kAuthNameBytes, fields.name, fields.nameLength);
+        copyText(reinterpret_cast<char*>(request->credential), sizeof request->credential, fields.value,
+                 fields.valueLength);
         askVerifier(link, Protocol::pap, request, auth.papVerifier);
         return;
     }
@@ -169,14 +166,15 @@ void papInput(PppLink& link, const std::uint8_t* packet, std::size_t length) {
 
 void chapChallenge(PppLink& link, const std::uint8_t* packet, std::size_t length) {
     PppAuthentication& auth = link.auth;
-    if (auth.peerProtocol != Protocol::chap || auth.agent == ose::no_process || length < 5) return;
-    const std::size_t valueSize = packet[4];
-    if (length < 5 + valueSize) return;
+    AuthFields fields{};
+    if (auth.peerProtocol != Protocol::chap || auth.agent == ose::no_process || !ParseChapValue(packet, length, fields)) {
+        return;
+    }
     auth.peerId = packet[1];
     PppCredentials* request = credentialsRequest(link, Protocol::chap);
-    copyText(request->peerName, kAuthNameBytes, packet + 5 + valueSize, length - 5 - valueSize);
-    const std::size_t taken = std::min(valueSize, kAuthValueBytes);
-    std::memcpy(request->challenge, packet + 5, taken);
+    copyText(request->peerName, kAuthNameBytes, fields.name, fields.nameLength);
+    const std::size_t taken = std::min(fields.valueLength, kAuthValueBytes);
+    std::memcpy(request->challenge, fields.value, taken);
     request->challengeSize = static_cast<std::uint32_t>(taken);
     request->algorithm = auth.chapAlgorithm;
     request->identifier = packet[1];
@@ -185,15 +183,14 @@ void chapChallenge(PppLink& link, const std::uint8_t* packet, std::size_t length
 
 void chapResponse(PppLink& link, const std::uint8_t* packet, std::size_t length) {
     PppAuthentication& auth = link.auth;
-    if (auth.chapWish == 0 || length < 5 || packet[1] != auth.ownId) return;
-    const std::size_t valueSize = packet[4];
-    if (length < 5 + valueSize) return;
+    AuthFields fields{};
+    if (auth.chapWish == 0 || packet[1] != auth.ownId || !ParseChapValue(packet, length, fields)) return;
     auth.peerId = packet[1];
     auto* request = newMessage<PppVerifyRequest>(kVerifyRequestBytes, SIG_PPP_VERIFY_REQUEST);
-    copyText(request->peerName, kAuthNameBytes, packet + 5 + valueSize, length - 5 - valueSize);
+    copyText(request->peerName, kAuthNameBytes, fields.name, fields.nameLength);
     std::copy(auth.challenge.begin(), auth.challenge.begin() + auth.challengeLength, request->credential);
-    const std::size_t taken = std::min(valueSize, kAuthValueBytes);
-    std::memcpy(request->credential + kAuthValueBytes, packet + 5, taken);
+    const std::size_t taken = std::min(fields.valueLength, kAuthValueBytes);
+    std::memcpy(request->credential + kAuthValueBytes, fields.value, taken);
     request->challengeLength = auth.challengeLength;
     request->responseLength = static_cast<std::uint32_t>(taken);
     request->algorithm = kChapMd5;
@@ -257,6 +254,24 @@ void takeCredentials(ose::Signal* message) {
 }
 
 }  // namespace ppp_auth_detail
+
+bool ParsePapRequest(const std::uint8_t* packet, std::size_t length, AuthFields& fields) {
+    if (length < 6) return false;
+    const std::size_t nameLength = packet[4];
+    if (length < 6 + nameLength) return false;
+    const std::size_t passwordLength = packet[5 + nameLength];
+    if (length < 6 + nameLength + passwordLength) return false;
+    fields = {packet + 5, nameLength, packet + 6 + nameLength, passwordLength};
+    return true;
+}
+
+bool ParseChapValue(const std::uint8_t* packet, std::size_t length, AuthFields& fields) {
+    if (length < 5) return false;
+    const std::size_t valueSize = packet[4];
+    if (length < 5 + valueSize) return false;
+    fields = {packet + 5 + valueSize, length - 5 - valueSize, packet + 5, valueSize};
+    return true;
+}
 
 void PppAuthReset(PppLink& link) {
     PppAuthentication& auth = link.auth;

@@ -61,6 +61,18 @@ namespace Verdict {
 enum : std::uint32_t { accepted = 1, refused = 2 };
 }
 
+// The fields of a received PAP Authenticate-Request or CHAP Challenge or
+// Response (`packet` from its code, `length` as its length field says):
+// false when an inner length runs past the packet.
+struct AuthFields {
+    const std::uint8_t* name;
+    std::size_t nameLength;
+    const std::uint8_t* value;  // PAP: the password; CHAP: the value
+    std::size_t valueLength;
+};
+bool ParsePapRequest(const std::uint8_t* packet, std::size_t length, AuthFields& fields);
+bool ParseChapValue(const std::uint8_t* packet, std::size_t length, AuthFields& fields);
+
 inline constexpr const char* kLoginAccepted = "Login OK";
 inline constexpr const char* kLoginRefused = "Login failed, take a hike!";
 inline constexpr const char* kChapOwnName = "OSE";

@@ -31,7 +31,6 @@ constexpr std::uint32_t kRefusedIndex = 0xFFFFFFFE;
 constexpr std::uint32_t kStackMruTag = 0x102;
 constexpr std::uint32_t kHeaderLength = 4;
 constexpr std::uint32_t kPppHeaderBytes = 4;
-constexpr std::size_t kFrameCheckBytes = 2;
 constexpr std::uint16_t kDefaultRestartTime = 6;
 constexpr std::uint16_t kDefaultMaxTerminate = 2, kDefaultMaxConfigure = 10, kDefaultMaxFailure = 5;
 constexpr std::uint32_t kDefaultSpeed = 9600;
