@@ -354,6 +354,8 @@ std::int32_t linkOutput(void* context, void* buffer) {
     auto* datagram = static_cast<PppBuffer*>(buffer);
     if (link.ipUp == 0) return Operation::ipNotUp;
     if (link.queueCount >= link.queueLimit) return Operation::queueFull;
+    // A datagram always comes with the pool's headroom; one without room
+    // for the header cannot be sent.
     if (datagram->data - datagram->area.data() < static_cast<std::ptrdiff_t>(kPppHeaderBytes)) return Operation::queueFull;
     datagram->data -= kPppHeaderBytes;
     datagram->length += kPppHeaderBytes;
@@ -570,6 +572,7 @@ std::int32_t removeLink(ose::Signal* request) {
     if (removed == -1) return PppStatus::nameExists;
     link->device->close(link->unit);
     PppDropQueuedFrames(*link);
+    PppAuthReset(*link);  // no credentials stay behind in freed memory
     std::erase_if(state().links, [link](const auto& each) { return each.get() == link; });
     return PppStatus::done;
 }
@@ -662,6 +665,8 @@ void linkProcess() {
 }
 
 }  // namespace ppp_link_detail
+
+const LinkOperations& PppLinkOperations() { return ppp_link_detail::kLinkOperations; }
 
 const InetLinkServices& Services() { return *ppp_link_detail::state().services; }
 

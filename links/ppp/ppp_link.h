@@ -194,6 +194,8 @@ struct PppLink {
 
 // Creates and starts ose_ppplink; it makes itself known to ose_inet.
 void StartPppLink();
+// The operations every link hands the stack when it is added.
+const LinkOperations& PppLinkOperations();
 
 // ---- Shared by the link's parts ----
 

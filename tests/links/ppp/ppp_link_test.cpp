@@ -242,6 +242,25 @@ TEST_F(PppLinkTest, DatagramsAndControlPacketsWaitForTheirLayer) {
         peer.sendRaw(Bytes{0x7E} + Bytes(1600, 0x41) + Bytes{0x7E});
         EXPECT_EQ(theLink().tooLong, 1u);
         EXPECT_TRUE(TheIpStack().IsUp("PPP0"));
+
+        // Datagrams as the stack sends them, while the line takes nothing:
+        // the channel's four transmit descriptors take four, the queue
+        // (limit 1) a fifth, the sixth is refused; all five reach the peer.
+        lines[1]->blocked = true;
+        std::vector<std::int32_t> answers;
+        for (std::uint8_t i = 0; i < 6; ++i) {
+            PppBuffer* outgoing = PoolTake();
+            const Bytes ip = Bytes{0x45, 0, 0, 20, i} + Bytes(11, 0) + be32(kPeer);
+            std::copy(ip.begin(), ip.end(), outgoing->data);
+            outgoing->length = static_cast<std::uint32_t>(ip.size());
+            answers.push_back(PppLinkOperations().output(&theLink(), outgoing));
+            if (answers.back() != 0) PoolGive(outgoing);
+        }
+        EXPECT_EQ(answers, (std::vector<std::int32_t>{0, 0, 0, 0, 0, -4}));
+        lines[1]->blocked = false;
+        std::size_t datagrams = 0;
+        for (const Packet& p : peer.drain(500)) datagrams += p.protocol == Protocol::ip ? 1 : 0;
+        EXPECT_EQ(datagrams, 5u);
     });
 }
 
