@@ -137,6 +137,15 @@ TEST_F(PppLinkTest, ComesUpAgainstThePeerCarriesEchoesAndTerminates) {
         EXPECT_EQ(answer->code, Code::codeReject);
         EXPECT_EQ(answer->data, (Bytes{Code::discardRequest, 10, 0, 5, 'x'}));
 
+        // An unknown code in the longest packet: the Code-Reject carries as
+        // much of it as a buffer holds.
+        peer.send(Protocol::lcp, 12, 11, Bytes(1496, 0x33));
+        answer = peer.await(Protocol::lcp);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->code, Code::codeReject);
+        EXPECT_EQ(answer->data.size(), kDataAreaBytes - 8);
+        EXPECT_EQ(Bytes(answer->data.begin(), answer->data.begin() + 4), (Bytes{12, 11, 0x05, 0xDC}));
+
         peer.sendFrame(Bytes{0xFF, 0x03, 0x80, 0x57, 1, 1, 0, 4});
         peer.sendFrame(Bytes{0xFF, 0x03, 0xC0, 0x21, 9, 11, 0, 200});
         EXPECT_TRUE(peer.drain(500).empty()) << "no Protocol-Reject, and a length past the frame is dropped";
