@@ -143,7 +143,7 @@ public:
                                                              {"Unframe", "Copy"}};
         for (const auto& [ours, other] : pairs) {
             if (!rates_.contains(ours) || !rates_.contains(other)) continue;
-            std::printf("%-18s %8.1f MB/s, %-26s %8.1f MB/s: %.2f of its rate\n", ours, rates_[ours] / 1e6, other,
+            std::printf("%-18s %8.1f MB/s, %-26s %8.1f MB/s: %.3g of its rate\n", ours, rates_[ours] / 1e6, other,
                         rates_[other] / 1e6, rates_[ours] / rates_[other]);
         }
     }

@@ -733,7 +733,7 @@ void PppSendControl(PppLink& link, std::uint16_t protocol, std::uint8_t code, st
     at[4] = code;
     at[5] = id;
     byteorder::store_be16(at + 6, static_cast<std::uint16_t>(length + 4));
-    if (length != 0) std::memcpy(at + kHeader, data, length);
+    if (data != nullptr) std::copy_n(data, length, at + kHeader);
     buffer->length = static_cast<std::uint32_t>(kHeader + length);
     PppSendFrame(link, buffer);
 }
