@@ -23,7 +23,7 @@ OperationArgumentBytes writeOperationArgument(const OperationCall& call) {
     byteorder::store_be16(bytes.data() + 2, static_cast<std::uint16_t>(call.owner));
     byteorder::store_be16(bytes.data() + 4, static_cast<std::uint16_t>(call.callerValue));
     bytes[6] = call.operationIndex;
-    std::copy(call.answerAddress.begin(), call.answerAddress.end(), bytes.begin() + kAnswerAddressOffset);
+    std::copy(call.answerAddress.begin(), call.answerAddress.end(), bytes.begin() + kOperationAnswerOffset);
     bytes[kDrawingModeOffset] = call.drawingMode;
     return bytes;
 }
