@@ -24,10 +24,8 @@ set(RECEIVER_UNITY_SKIP
   data/parameters/unit_tables.cpp
   data/screens/grouping_definitions.cpp
   data/screens/key_automata.cpp
-  data/screens/menu_task_lists.cpp
   data/screens/softkey_definitions.cpp
   extension/extension_module.cpp
-  extension/menu_calls.cpp
   extension/startup_calls.cpp
   graphics/display/display_driver.cpp
   graphics/display/sheet.cpp
@@ -109,10 +107,6 @@ set(RECEIVER_UNITY_SKIP
   screens/fields/field_life_cycle.cpp
   screens/fields/grouping_module.cpp
   screens/fields/grouping_validation.cpp
-  screens/navigation/menu_navigation.cpp
-  screens/navigation/menu_orders.cpp
-  screens/navigation/menu_task_lists.cpp
-  screens/navigation/operation_argument.cpp
   screens/navigation/softkey_module.cpp
 )
 

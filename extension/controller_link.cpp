@@ -18,9 +18,8 @@ namespace {
 
 using namespace kernel;
 
-constexpr const char* kSource = "EXTENSIO";
-constexpr OperationName kReceiveFplEventName{kSource, "Extension - receiveFplEvent"};
-constexpr OperationName kReceiveFplAnswerName{kSource, "Extension - receiveFplAnswer"};
+constexpr OperationName kReceiveFplEventName{kExtensionSource, "Extension - receiveFplEvent"};
+constexpr OperationName kReceiveFplAnswerName{kExtensionSource, "Extension - receiveFplAnswer"};
 
 constexpr std::uint8_t kReceiveFplAnswerMethod = 46;
 // The driver serves one controller, instance 0.

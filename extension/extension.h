@@ -32,6 +32,8 @@ using kernel::Instance;
 using kernel::Result;
 
 inline constexpr std::uint8_t kExtensionModule = 129;
+// The module's name in the error store.
+inline constexpr const char* kExtensionSource = "EXTENSIO";
 
 namespace ExtensionCode {
 enum : Result {

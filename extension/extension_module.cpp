@@ -12,7 +12,6 @@ namespace {
 
 using namespace kernel;
 
-constexpr const char* kSource = "EXTENSIO";
 constexpr Instance kBeeper = 0;
 constexpr std::size_t kExtensionSlots = 70;
 // The receiver's event-loop module has one unit.
@@ -58,20 +57,20 @@ Result startBeeper() {
 const ModuleDescriptor extensionDescriptor = describeModule(kSpecialModuleKind, kAllMethodsLocked, extensionSlots);
 
 Result extension_init(Instance instance, Argument argument) {
-    return report(startBeeper(), {kSource, "Extension - init"}, instance, argument);
+    return report(startBeeper(), {kExtensionSource, "Extension - init"}, instance, argument);
 }
 
 // The events of the interface go to the receiver's event-loop process.
 Result extension_install(Instance instance, Argument argument) {
     ose::PROCESS eventLoop = ose::no_process;
     const Result asked = receiver::GetLoopProcess(kEventLoopUnit, argumentOf(&eventLoop));
-    if (isFailure(asked)) return report(asked, {kSource, "Extension - install"}, instance, argument);
+    if (isFailure(asked)) return report(asked, {kExtensionSource, "Extension - install"}, instance, argument);
     extension_recordEventProcess(eventLoop);
     return kDone;
 }
 
 Result extension_error(Instance instance, Argument argument) {
-    return report(ExtensionCode::noOperation, {kSource, "Extension - Error"}, instance, argument);
+    return report(ExtensionCode::noOperation, {kExtensionSource, "Extension - Error"}, instance, argument);
 }
 
 }  // namespace extension

@@ -23,10 +23,9 @@ namespace {
 
 using namespace kernel;
 
-constexpr const char* kSource = "EXTENSIO";
-constexpr OperationName kDrawRemoteControlName{kSource, "Extension - drawRemoteControl"};
-constexpr OperationName kSetParActualStateName{kSource, "Extension - setParActualState"};
-constexpr OperationName kControlMeasureModeName{kSource, "Extension - Control Measure Mode"};
+constexpr OperationName kDrawRemoteControlName{kExtensionSource, "Extension - drawRemoteControl"};
+constexpr OperationName kSetParActualStateName{kExtensionSource, "Extension - setParActualState"};
+constexpr OperationName kControlMeasureModeName{kExtensionSource, "Extension - Control Measure Mode"};
 
 constexpr std::uint8_t kStart = 0;
 constexpr std::uint8_t kStop = 1;

@@ -17,10 +17,9 @@ namespace {
 
 using namespace kernel;
 
-constexpr const char* kSource = "EXTENSIO";
-constexpr OperationName kGetStartupModeName{kSource, "Extension - getStartupMode"};
-constexpr OperationName kStartActionsName{kSource, "Extension - startActions"};
-constexpr OperationName kNotifyApplicationName{kSource, "Extension - notifyApplication"};
+constexpr OperationName kGetStartupModeName{kExtensionSource, "Extension - getStartupMode"};
+constexpr OperationName kStartActionsName{kExtensionSource, "Extension - startActions"};
+constexpr OperationName kNotifyApplicationName{kExtensionSource, "Extension - notifyApplication"};
 
 // The controller's commands: its version, and its start-up letter.
 constexpr std::uint16_t kVersionCommand = 0;

@@ -25,7 +25,7 @@ using screens::TaskArguments;
 namespace TaskFlag = screens::TaskFlag;
 namespace TaskKind = screens::TaskKind;
 
-constexpr std::int16_t N = -6;  // none
+constexpr std::int16_t kTaskNone = -6;  // no parameter, no instance
 // Screen parameter 242: the threshold that knob 2 adjusts (1 MGC, 2 squelch,
 // 3 tone).
 constexpr std::int16_t kKnobTwoThreshold = 242;
@@ -43,7 +43,7 @@ constexpr TaskArguments kBlockArguments{0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00
 
 constexpr MenuTask object(kernel::CallIdentifier call, std::int16_t instance, const TaskArguments& arguments,
                           std::uint32_t kind = TaskKind::plain) {
-    return {call, instance, N, N, -1, 0, TaskFlag::noCondition, arguments, kind};
+    return {call, instance, kTaskNone, kTaskNone, -1, 0, TaskFlag::noCondition, arguments, kind};
 }
 
 constexpr MenuTask field(std::int16_t f) { return object({13, 6}, f, kFieldArguments); }
@@ -55,7 +55,7 @@ constexpr MenuTask fieldIf(std::int16_t f, std::int16_t parameter, std::int16_t 
     return {{13, 6},
             f,
             parameter,
-            N,
+            kTaskNone,
             0,
             value,
             equal ? TaskFlag::shownOnEqual : TaskFlag::shownOnDifference,
@@ -79,16 +79,18 @@ constexpr MenuTask extension(std::uint8_t method, std::int16_t instance) {
 // A block begin on element `element` of the parameter.
 constexpr MenuTask begin(std::int16_t parameter, std::int16_t value, bool equal = true, std::int16_t element = 0) {
     return {kBlockEntry,
-            N,
+            kTaskNone,
             parameter,
-            N,
+            kTaskNone,
             element,
             value,
             equal ? TaskFlag::blockOnEqual : TaskFlag::blockOnDifference,
             kBlockArguments,
             TaskKind::plain};
 }
-constexpr MenuTask end() { return {kBlockEntry, N, N, N, -1, 0, TaskFlag::blockEnd, kBlockArguments, TaskKind::plain}; }
+constexpr MenuTask end() {
+    return {kBlockEntry, kTaskNone, kTaskNone, kTaskNone, -1, 0, TaskFlag::blockEnd, kBlockArguments, TaskKind::plain};
+}
 
 template <std::size_t... Sizes>
 constexpr auto join(const std::array<MenuTask, Sizes>&... parts) {
@@ -225,6 +227,38 @@ constexpr auto kTestRunning = tasks(field(257), field(258), field(259), field(26
 constexpr auto kApplyConfirmation = tasks(softkey(103), softkey(104));
 constexpr auto kKeyboardLockLine = tasks(field(361), field(362));
 
+// m59, the remote screen on window 26: the picture of the link the
+// receiver runs (element 2 of the equipment flags: 1 RS 232, PPP by the
+// serial mode, 2 RS 422/485, 3 IEC, 4 LAN) with its settings; without a
+// link kind (a serial port in standard mode) the line settings alone. The
+// pictures clear the window, so each comes before the fields of its block
+// and the blocks before the fields of the top line: the mode name, with
+// the receiver-mode line while a continuous mode holds the screen. The
+// keyboard-lock line while the keys are locked.
+constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
+constexpr std::int16_t kLan = 4;
+constexpr std::int16_t kPppMode = 1;
+constexpr std::int16_t kStandardMode = 0;
+constexpr MenuTask linkIs(std::int16_t kind, bool equal = true) {
+    return begin(PAR_EQUIPMENT_FLAGS, kind, equal, kLinkKind);
+}
+constexpr MenuTask parityUnlessNone() { return fieldIf(374, PAR_SERIAL_PARITY, 0, false); }
+constexpr MenuTask inStandardMode(std::int16_t f) { return fieldIf(f, PAR_SERIAL_MODE, kStandardMode); }
+constexpr auto kRemoteScreen = tasks(
+    linkIs(kLan, false),
+    linkIs(1),
+    begin(PAR_SERIAL_MODE, kPppMode), extension(37, 65), field(366), field(367), field(374), end(),
+    begin(PAR_SERIAL_MODE, kPppMode, false), extension(37, 1), field(366), field(367), parityUnlessNone(), end(),
+    end(),
+    linkIs(2), extension(37, 2), field(366), field(367), parityUnlessNone(), end(),
+    linkIs(3), extension(37, 3), field(368), field(369), end(),
+    linkIs(0), inStandardMode(366), inStandardMode(367), inStandardMode(374), end(),
+    end(),
+    linkIs(kLan), extension(37, 4), field(370), field(371), field(373), field(372), end(),
+    begin(PAR_CONTINUOUS, 1), field(363), field(364), field(365), end(),
+    begin(PAR_CONTINUOUS, 1, false), field(363), end(),
+    begin(PAR_KEYBOARD_LOCK, 1), subMenu(58), end());
+
 // m31, the password protection: its state and the keys that set and delete
 // the password.
 constexpr auto kProtection = tasks(field(283), fieldIf(284, PAR_PASSWORD_STATE, 1),
@@ -250,7 +284,7 @@ constexpr std::array kAuthoredLists{
     listOf(11, kAttenuatorList),  listOf(12, kAfcList),         listOf(13, kDetectorList),
     listOf(17, kDeleteAllRanges), listOf(20, kDeleteMemory),    listOf(22, kLevelMarker),
     listOf(23, kFrequencyMarker), listOf(31, kProtection),      listOf(36, kResetConfirmation),
-    listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine),
+    listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine), listOf(59, kRemoteScreen),
 };
 
 // Menus 32 and 33 use the list and the task states of menu 2.

@@ -22,17 +22,15 @@ constexpr OperationName kRemoveName{kMenuSource, "Menu - Remove"};
 constexpr OperationName kErrorName{kMenuSource, "Menu - Error"};
 
 constexpr std::size_t kMenuSlots = 40;
-// The menu's actions run late in a parameter's action list.
-constexpr std::uint8_t kActionOrder = 0x80;
 
 MenuState initialMenuState() {
     return {0, 0, Step::initialised, 0, kNone, kNone, {kNone, kNone, 0, 0}, kNoAnswer, kNoSavedPosition, 0};
 }
 
 Result addActions() {
-    ActionRequest state{menu_stateAction, kSpecialInstance, kActionOrder};
+    ActionRequest state{menu_stateAction, kSpecialInstance, kMenuActionOrder};
     if (const Result r = paramdb::parameter_addAction(PAR_MENU_SELECTION, argumentOf(&state)); isFailure(r)) return r;
-    ActionRequest goTo{menu_userbaseAction, kSpecialInstance, kActionOrder};
+    ActionRequest goTo{menu_userbaseAction, kSpecialInstance, kMenuActionOrder};
     const Result r = paramdb::parameter_addAction(PAR_GOTO_MENU, argumentOf(&goTo));
     return isFailure(r) ? r : kDone;
 }

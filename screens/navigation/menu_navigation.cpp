@@ -40,15 +40,8 @@ constexpr OperationName kUserbaseActionName{kMenuSource, "Menu - UserbaseAction"
 constexpr OperationName kUpdateMenuParamName{kMenuSource, "Menu - UpdateMenuParam"};
 constexpr OperationName kUpdateMenuIndexName{kMenuSource, "Menu - UpdateMenuIndex"};
 
-constexpr std::uint16_t kStateElement = 1;
-constexpr std::uint8_t kActionOrder = 0x80;
 constexpr std::int16_t kHandOver = 9999;
-constexpr std::size_t kAnswerAddressOffset = 11;
 constexpr std::uint8_t kNoModule = 0xFF;
-
-// Sync wait codes and conditions.
-constexpr std::uint32_t kUntilBuilt = 2;
-constexpr std::uint32_t kUntilTakenDown = 6;
 
 // The order a navigation method makes of its argument: the argument's kind
 // and answer address, or the default kind and no answer without one. A
@@ -104,7 +97,7 @@ Result home(Instance instance, Argument argument) {
 void dropAnswerWhileOrdering(Argument argument) {
     if (menuModule().idle || argument == kNoArgument) return;
     const StoredAnswerAddress none = storedAnswerAddress(kStoredNobodyAnswered, kNoModule, kNone, 0);
-    std::copy(none.begin(), none.end(), reinterpret_cast<std::uint8_t*>(argument) + kAnswerAddressOffset);
+    std::copy(none.begin(), none.end(), reinterpret_cast<std::uint8_t*>(argument) + kOperationAnswerOffset);
 }
 
 // A task put ahead of the running one by an object that a menu step calls.
@@ -161,10 +154,10 @@ Result sync(Instance instance, Argument argument) {
     const std::uint32_t state = menuState(instance).construction;
     bool met = false;
     if (code == 0) {
-        order.taskKind = kUntilTakenDown;
+        order.taskKind = SyncUntil::takenDown;
         met = state == Construction::destructed || state == Construction::offline;
     } else if (code >= 2 && code <= 7) {
-        order.taskKind = kUntilBuilt;
+        order.taskKind = SyncUntil::built;
         met = state == Construction::constructed || state == Construction::shown || state == Construction::online;
     } else {
         return Code::badSync;
@@ -186,7 +179,7 @@ Result control(Instance instance, Argument argument) {
 }
 
 bool coversStateElement(const ActionChange& change) {
-    return change.first == kStateElement || (change.first == 0 && change.count > 1);
+    return change.first == kMenuStateElement || (change.first == 0 && change.count > 1);
 }
 
 // A go-to order to the menu of a new state or of a write of PAR_GOTO_MENU.
@@ -200,7 +193,7 @@ Result goToFromAction(std::int16_t menu) {
 Result stateAction(Argument argument) {
     if (!isReady()) return Code::notInitialised;
     if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
-    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kStateElement);
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return state.result;
     MenuModule& m = menuModule();
     if (state.value == m.stateValue) return kDone;
@@ -216,7 +209,7 @@ Result queryAction(Instance target, Argument argument) {
     MenuModule& m = menuModule();
     if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
     if (m.idle || m.readIndex == kRingEmpty || currentOrder().phase != 1) return kDone;
-    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kStateElement);
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return noteOrderFailure(state.result);
     if (state.value == m.requestedState) {
         m.stateValue = state.value;
@@ -232,27 +225,21 @@ Result userbaseAction() {
     return goToFromAction(menu.value);
 }
 
-Result stateActionRequest(Result (*operation)(Instance, Argument)) {
-    ActionRequest request{menu_stateAction, kSpecialInstance, kActionOrder};
-    const Result r = operation(PAR_MENU_SELECTION, argumentOf(&request));
-    return isFailure(r) ? r : kDone;
-}
-
 Result remote(Argument argument) {
     const std::int16_t value = argument == kNoArgument ? kHandOver : recordAt<const std::int16_t>(argument);
     if (value != kHandOver) return kDone;
     MenuModule& m = menuModule();
     switch (m.remoteState) {
         case Remote::local: {
-            const Result r = stateActionRequest(paramdb::parameter_deleteAction);
+            const Result r = menuStateActionRequest(paramdb::parameter_deleteAction);
             if (r == kDone) m.remoteState = Remote::remote;
             return r;
         }
         case Remote::remote:
             m.remoteState = Remote::remoteFollowing;
-            return stateActionRequest(paramdb::parameter_addAction);
+            return menuStateActionRequest(paramdb::parameter_addAction);
         default: {
-            const Result r = stateActionRequest(paramdb::parameter_deleteAction);
+            const Result r = menuStateActionRequest(paramdb::parameter_deleteAction);
             if (r == kDone) m.remoteState = Remote::remote;
             return r;
         }
@@ -268,7 +255,7 @@ Result local(Instance instance, Argument argument) {
         return kDone;
     }
     if (m.remoteState != Remote::remote) return kDone;
-    if (const Result r = stateActionRequest(paramdb::parameter_addAction); r != kDone) return r;
+    if (const Result r = menuStateActionRequest(paramdb::parameter_addAction); r != kDone) return r;
     const std::int16_t menu = menuOfState(m.displayState);
     MenuOrder order = m.displayState != m.stateValue && isMenu(menu)
                           ? MenuOrder{kNoAnswer, Kind::goTo, menu, 0, Task::constructWithAncestors}

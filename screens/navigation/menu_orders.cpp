@@ -105,13 +105,7 @@ constexpr OperationName kDoTaskName{kMenuSource, "Menu - DoTask"};
 
 constexpr std::array<std::int16_t, 11> kOrderKinds{-6, -20, -22, -23, -24, -26, -27, -28, -29, -30, -31};
 constexpr std::uint16_t kRootFlag = 0x0002;
-constexpr std::uint8_t kActionOrder = 0x80;
-constexpr std::uint16_t kStateElement = 1;
 constexpr std::uint8_t kInt16Type = 3;
-
-// Sync wait conditions.
-constexpr std::uint32_t kUntilBuilt = 2;
-constexpr std::uint32_t kUntilTakenDown = 6;
 
 std::int16_t nextIndex(std::int16_t index) { return static_cast<std::int16_t>((index + 1) % kMenuOrders); }
 MenuOrder& orderAt(std::int16_t index) { return menuModule().orders[static_cast<std::size_t>(index)]; }
@@ -139,9 +133,9 @@ Result syncMet(const MenuOrder& order, bool& met) {
     }
     if (!isMenu(order.target)) return order.target >= static_cast<std::int16_t>(kMenus) ? Code::outOfTable : Code::badSync;
     const std::uint32_t state = menuState(order.target).construction;
-    if (order.taskKind == kUntilBuilt) {
+    if (order.taskKind == SyncUntil::built) {
         met = state == Construction::constructed || state == Construction::shown || state == Construction::online;
-    } else if (order.taskKind == kUntilTakenDown) {
+    } else if (order.taskKind == SyncUntil::takenDown) {
         met = state == Construction::destructed || state == Construction::offline;
     } else {
         return Code::badSync;
@@ -149,13 +143,8 @@ Result syncMet(const MenuOrder& order, bool& met) {
     return kDone;
 }
 
-Result stateActionRequest(Result (*operation)(Instance, Argument)) {
-    ActionRequest request{menu_stateAction, kSpecialInstance, kActionOrder};
-    return operation(PAR_MENU_SELECTION, argumentOf(&request));
-}
-
 Result deleteQueryAction(std::int16_t target) {
-    ActionRequest request{menu_queryAction, target, kActionOrder};
+    ActionRequest request{menu_queryAction, target, kMenuActionOrder};
     return paramdb::parameter_deleteAction(PAR_MENU_SELECTION, argumentOf(&request));
 }
 
@@ -164,7 +153,7 @@ Result deleteQueryAction(std::int16_t target) {
 // follows (menu_queryAction).
 Result requestState(const MenuOrder& order) {
     MenuModule& m = menuModule();
-    ActionRequest query{menu_queryAction, order.target, kActionOrder};
+    ActionRequest query{menu_queryAction, order.target, kMenuActionOrder};
     if (const Result r = paramdb::parameter_addAction(PAR_MENU_SELECTION, argumentOf(&query)); isFailure(r)) return r;
     std::int16_t wanted = m.requestedState;
     paramdb::ParameterPlaceAccess place{kInt16Type, kNone, 0, 0, &wanted, 0, 0};
@@ -229,7 +218,7 @@ Result startOrder(Instance instance, MenuOrder& order) {
     if (const Result r = buildTaskList(instance, order); isFailure(r)) return r;
     if (order.taskKind == Task::update) return runTasks(instance, order);
     if (m.remoteState != Remote::remote) {
-        if (const Result r = stateActionRequest(paramdb::parameter_deleteAction); isFailure(r)) return r;
+        if (const Result r = menuStateActionRequest(paramdb::parameter_deleteAction); isFailure(r)) return r;
     }
     if (m.requestedState == kStateUnchanged) m.requestedState = m.stateValue;
     if (m.requestedState != m.stateValue) {
@@ -255,12 +244,12 @@ Result runTasks(Instance instance, MenuOrder& order) {
 // that state's menu.
 Result followReceiverState(Instance instance, bool reregister) {
     MenuModule& m = menuModule();
-    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kStateElement);
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return state.result;
     const std::int16_t menu = menuOfState(state.value);
     if (state.value == m.stateValue || !isMenu(menu)) {
-        if (reregister) stateActionRequest(paramdb::parameter_deleteAction);
-        return stateActionRequest(paramdb::parameter_addAction);
+        if (reregister) menuStateActionRequest(paramdb::parameter_deleteAction);
+        return menuStateActionRequest(paramdb::parameter_addAction);
     }
     m.stateValue = state.value;
     m.displayState = state.value;
@@ -488,6 +477,12 @@ Result runTask(Instance instance, std::uint32_t mode) {
 namespace detail {
 
 MenuOrder& currentOrder() { return orderAt(menuModule().readIndex); }
+
+Result menuStateActionRequest(Result (*operation)(Instance, Argument)) {
+    ActionRequest request{menu_stateAction, kSpecialInstance, kMenuActionOrder};
+    const Result r = operation(PAR_MENU_SELECTION, argumentOf(&request));
+    return isFailure(r) ? r : kDone;
+}
 
 Result orderAccepted(const MenuOrder& order) {
     return order.answerAddress.answerRoutine != kNobodyAnswered ? kAnswerFollows : kDone;

@@ -166,6 +166,17 @@ std::span<MenuTaskState> taskStatesOf(std::int16_t menu);
 
 inline constexpr const char* kMenuSource = "MENU";
 
+// The menu's actions run late in a parameter's action list.
+inline constexpr std::uint8_t kMenuActionOrder = 0x80;
+// The element of the menu selection that the receiver writes when it has
+// taken a state.
+inline constexpr std::uint16_t kMenuStateElement = 1;
+// What a Sync order waits for.
+namespace SyncUntil {
+inline constexpr std::uint32_t built = 2;
+inline constexpr std::uint32_t takenDown = 6;
+}  // namespace SyncUntil
+
 // Every public entry of the module runs inside one: when an order that
 // executes fails somewhere inside, the outermost entry finishes it with the
 // error as its answer (the error is in the error store), so that the module
@@ -194,6 +205,8 @@ void abandonOrder(kernel::Result failure);
 // The answer a navigation method gives for an accepted order.
 kernel::Result orderAccepted(const MenuOrder& order);
 kernel::Result postContinuation(std::uint8_t method, std::int16_t menu);
+// Adds (or deletes) the state action on the menu selection.
+kernel::Result menuStateActionRequest(kernel::Result (*operation)(kernel::Instance, kernel::Argument));
 
 // Conditions (menu_task_lists.cpp).
 kernel::Result enterObjectAction(std::int16_t menu);

@@ -23,8 +23,6 @@ constexpr OperationName kExitName{kMenuSource, "Menu - ExitObjectAction"};
 constexpr OperationName kObjectActionName{kMenuSource, "Menu - ObjectAction"};
 constexpr OperationName kCalculateName{kMenuSource, "Menu - ObjectActionCalculate"};
 
-constexpr std::uint8_t kActionOrder = 0x80;
-
 bool hasCondition(const MenuTask& task) { return task.conditionParameter != kNone; }
 bool isBlockEntry(const MenuTask& task) { return task.callIdentifier == kBlockEntry; }
 bool isBlockBegin(const MenuTask& task) {
@@ -106,7 +104,7 @@ void walkAll(std::int16_t menu) {
     walkBlock(menu, position, true);
 }
 
-ActionRequest actionOf(std::int16_t menu) { return {menu_objectAction, menu, kActionOrder}; }
+ActionRequest actionOf(std::int16_t menu) { return {menu_objectAction, menu, kMenuActionOrder}; }
 
 void markRegistered(std::int16_t menu, std::size_t from, std::int16_t parameter, bool registered) {
     const std::span<const MenuTask> tasks = tasksOf(menu);

@@ -6,14 +6,13 @@
 namespace screens {
 
 namespace {
-constexpr std::size_t kAnswerAddressOffset = 11;
 constexpr std::size_t kDrawingModeOffset = 20;
 }  // namespace
 
 OperationArgument readOperationArgument(kernel::Argument argument) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(argument);
     return {static_cast<std::int16_t>(byteorder::load_be16(bytes)),
-            kernel::decodeAnswerAddress(bytes + kAnswerAddressOffset), bytes[kDrawingModeOffset]};
+            kernel::decodeAnswerAddress(bytes + kOperationAnswerOffset), bytes[kDrawingModeOffset]};
 }
 
 }  // namespace screens

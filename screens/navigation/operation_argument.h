@@ -13,6 +13,8 @@
 namespace screens {
 
 inline constexpr std::size_t kOperationArgumentBytes = 21;
+// Where the answer address lies in them.
+inline constexpr std::size_t kOperationAnswerOffset = 11;
 using OperationArgumentBytes = std::array<std::uint8_t, kOperationArgumentBytes>;
 
 struct OperationArgument {
