@@ -35,6 +35,22 @@ TEST_F(BarTest, AnUpwardColumnRoundsHalfAwayFromZero) {
     EXPECT_EQ(column(33, 18, 32), run('.', 31) + "#") << "an element at the reference";
 }
 
+TEST_F(BarTest, AScaleChangeRedrawsTheBarsOnTheirNewScale) {
+    ASSERT_EQ(control(5, BarOperation::install), kDone);
+    FakeParameters::values[kLevelScale] = {-100, 450, -100};
+    ASSERT_EQ(FakeParameters::change(kLevelScale, 0, 2), kDone);
+    EXPECT_EQ(row(40, 100, 99), run('#', 99)) << "450 is now the high end";
+
+    // An exclusive-or bar whose reference moves takes its old picture away
+    // before it draws the new one.
+    FakeParameters::values[60][0] = 50;
+    ASSERT_EQ(control(11, BarOperation::install), kDone);
+    FakeParameters::values[kPanoramaScale] = {0, 100, 50};
+    ASSERT_EQ(FakeParameters::change(kPanoramaScale, 2, 1), kDone);
+    EXPECT_EQ(column(32, 18, 32), run('.', 15) + "#" + run('.', 16)) << "at the reference: its line alone";
+    EXPECT_EQ(column(33, 18, 32), run('.', 15) + run('#', 17)) << "0 lies 16 rows below the reference";
+}
+
 // Offsets of bar 5 with low 0, high 98 and reference 50: one pixel a unit
 // from the reference line at x 150.
 constexpr int kBase = 150;
