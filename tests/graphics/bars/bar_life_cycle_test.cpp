@@ -47,6 +47,19 @@ TEST_F(BarTest, MethodsRefuseWhatTheyCannotDo) {
     EXPECT_FALSE(anythingOutside(0, 0, 0, 0)) << "the removed bar is erased";
 }
 
+TEST_F(BarTest, EveryStoredBarPassesTheInstallChecksAndDraws) {
+    FakeParameters::values.insert({{229, {-5000, 5000, 0}}, {24, {0}}, {231, {-1, 31, 15}}, {233, {-10, 10, -10}},
+                                   {234, {0}}, {236, {-120, 250, -120}}, {237, {0, 189, 0}}, {86, {0}}, {105, {0}}});
+    for (kernel::Instance bar = 0; bar < kBars; ++bar) {
+        EXPECT_EQ(control(bar, BarOperation::install), kDone) << bar;
+        EXPECT_EQ(control(bar, BarOperation::remove), kDone) << bar;
+        // Bars 1 and 3 draw on a dark background: they erase with colour 1.
+        const bool darkBackground = bar == 1 || bar == 3;
+        EXPECT_TRUE(darkBackground || !anythingOutside(0, 0, 0, 0)) << bar << " took its picture away";
+        ASSERT_EQ(graphic_clear(kReader, kNoArgument), kDone);
+    }
+}
+
 TEST_F(BarTest, AnInitWithAnInstanceLeavesTheModuleNotReadyUntilAGoodInit) {
     EXPECT_EQ(bar_init(3, kNoArgument), 2700);
     EXPECT_EQ(control(5, BarOperation::install), 2703);
