@@ -1,7 +1,7 @@
 #pragma once
-// Boots the whole firmware on the default rack in fast virtual time, runs
-// `whileRunning` in a process of its own once the application has brought
-// the receiver up, then stops the firmware in order.
+// Boots the whole firmware on a rack (the default one unless given) in fast
+// virtual time, runs `whileRunning` in a process of its own once the
+// application has brought the receiver up, then stops the firmware in order.
 
 #include <cstddef>
 #include <filesystem>
@@ -18,10 +18,11 @@
 #include "receiver/runtime/timer_service.h"
 
 inline void runBootedFirmware(const std::filesystem::path& nvramPath, std::size_t stackBytes,
-                              const std::function<void(programs::FirmwareBoard&)>& whileRunning) {
+                              const std::function<void(programs::FirmwareBoard&)>& whileRunning,
+                              const board::RackDescription& rack = programs::DefaultRack()) {
     ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
     ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-    programs::FirmwareBoard board(programs::DefaultRack());
+    programs::FirmwareBoard board(rack);
     board::BatteryRam nvram(nvramPath);
     board::FrontPanelPort port(board.board().smcUart());
     const kernel::FirmwareLayers layers = programs::firmwareLayers();

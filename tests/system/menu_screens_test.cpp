@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/error_store.h"
 #include "modules/board/lcd_frame.h"
 #include "platform/board/rack/rack_description.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -96,6 +97,33 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     EXPECT_EQ(main.topStrip, 1U) << "top strip built";
     EXPECT_EQ(main.leftColumn, 1U) << "left column built";
     EXPECT_TRUE(stripDrawn) << "the top strip reaches the display";
+}
+
+// The digital scan's screen and the remote screen each take a full-display
+// bitmap beside window 0's: the remote screen, asked for over the digital
+// scan, comes up in place of it, and the scan's screen comes back after it.
+TEST_F(MenuScreensTest, TheRemoteScreenOverTheDigitalScanTakesItsPlace) {
+    std::vector<std::int16_t> screens;
+    std::vector<int> errorCodes;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        for (const auto& [command, menu] : {std::pair{"FREQ:MODE DSC", 21}, std::pair{"DISP:ENAB OFF", 59},
+                                            std::pair{"DISP:ENAB ON", 21}}) {
+            client.send(std::string(command) + "\n");
+            screens.push_back(awaitMenu(static_cast<std::int16_t>(menu), runner).current);
+        }
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = store.readIndex; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                errorCodes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+    });
+    EXPECT_EQ(screens, (std::vector<std::int16_t>{21, 59, 21}));
+    EXPECT_EQ(std::count(errorCodes.begin(), errorCodes.end(), 4150), 0) << "no window went without its bitmap";
 }
 
 // Without a display panel (the default rack's LED BOARD) the receiver shows

@@ -1,0 +1,81 @@
+// A change of screen in the menus, the main screen to the frequency scan's
+// screen and back, as the receiver asks for it when its operating mode
+// changes, against one repaint of the whole display, side by side in each
+// iteration, on the firmware with a display panel booted in this process.
+// The counters give both rates and how many repaints a change of screen
+// costs.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "bench/booted_firmware.h"
+#include "bench/quiet_output.h"
+#include "graphics/windows/window.h"
+#include "platform/board/rack/rack_description.h"
+#include "receiver/device/device.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/in_receiver_loop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using InReceiver = programs::testing::InReceiverLoop;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kFrequencyScanScreen = 14;
+constexpr std::int16_t kFrequencyScanMode = 2;
+constexpr std::int16_t kFixedFrequencyMode = 0;
+
+void awaitScreen(std::int16_t menu) {
+    while (screens::menu_currentMenu() != menu || !screens::menu_isIdle()) ose::delay(1);
+}
+
+double screenChangeSeconds() {
+    const Clock::time_point begun = Clock::now();
+    InReceiver::run([] { receiver::TheDevice().SetOperatingMode(kFrequencyScanMode, nullptr); });
+    awaitScreen(kFrequencyScanScreen);
+    InReceiver::run([] { receiver::TheDevice().SetOperatingMode(kFixedFrequencyMode, nullptr); });
+    awaitScreen(kMainScreen);
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+double repaintSeconds() {
+    const Clock::time_point begun = Clock::now();
+    std::array<std::uint8_t, 3> whole{};
+    graphics::window_update(0, kernel::argumentOf(whole.data()));
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+void MainScreenToFrequencyScanAndBack(benchmark::State& state) {
+    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "menu_screens_bench.nvram";
+    double changes = 0;
+    double repaints = 0;
+    {
+        QuietOutput quiet;
+        runBootedFirmware(
+            nvramPath, 65536,
+            [&](programs::FirmwareBoard&) {
+                awaitScreen(kMainScreen);
+                for (auto _ : state) {
+                    changes += screenChangeSeconds();
+                    repaints += repaintSeconds();
+                }
+            },
+            board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack"));
+    }
+    std::filesystem::remove(nvramPath);
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["changes_per_s"] = rounds / changes;
+    state.counters["repaints_per_s"] = rounds / repaints;
+    state.counters["repaints_per_change"] = changes / repaints;
+}
+BENCHMARK(MainScreenToFrequencyScanAndBack)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
