@@ -1,13 +1,13 @@
 // A change of screen in the menus, the main screen to the frequency scan's
 // screen and back, as the receiver asks for it when its operating mode
-// changes, against one repaint of the whole display, side by side in each
-// iteration, on the firmware with a display panel booted in this process.
-// The counters give both rates and how many repaints a change of screen
-// costs.
+// changes, against window 0 hidden and shown again (the whole display
+// composed and sent twice: an update alone sends only what drawing
+// changed), side by side in each iteration, on the firmware with a display
+// panel booted in this process. The counters give both rates and how many
+// full repaints a change of screen costs.
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -44,10 +44,18 @@ double screenChangeSeconds() {
     return std::chrono::duration<double>(Clock::now() - begun).count();
 }
 
+// Two full repaints: window 0 hidden (the display composed without it) and
+// shown again as it was.
 double repaintSeconds() {
+    graphics::WindowStatus status{};
+    graphics::window_getStatus(0, kernel::argumentOf(&status));
     const Clock::time_point begun = Clock::now();
-    std::array<std::uint8_t, 3> whole{};
-    graphics::window_update(0, kernel::argumentOf(whole.data()));
+    graphics::window_hidden(0, kernel::kNoArgument);
+    if (status.letter == 'F') {
+        graphics::window_active(0, kernel::kNoArgument);
+    } else {
+        graphics::window_passive(0, kernel::kNoArgument);
+    }
     return std::chrono::duration<double>(Clock::now() - begun).count();
 }
 
@@ -71,8 +79,8 @@ void MainScreenToFrequencyScanAndBack(benchmark::State& state) {
     std::filesystem::remove(nvramPath);
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["changes_per_s"] = rounds / changes;
-    state.counters["repaints_per_s"] = rounds / repaints;
-    state.counters["repaints_per_change"] = changes / repaints;
+    state.counters["repaints_per_s"] = 2 * rounds / repaints;
+    state.counters["repaints_per_change"] = 2 * changes / repaints;
 }
 BENCHMARK(MainScreenToFrequencyScanAndBack)->UseRealTime()->Unit(benchmark::kMillisecond);
 
