@@ -341,10 +341,12 @@ constexpr void displayBody(Builder& b) {
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
     b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
-    b.set(49, number(22, 0, 13, {90, 36, 80, 12}));
-    b.set(50, number(175, 0, 13, {90, 36, 80, 12}));
-    b.set(51, label(486, {172, 36, 30, 12}));
-    b.set(52, label(488, {172, 36, 40, 12}));
+    // The level readout stands above the big level bars (bars 5 and 6,
+    // rows 40 to 43), which its redraws would otherwise wipe out.
+    b.set(49, number(22, 0, 13, {90, 28, 80, 12}));
+    b.set(50, number(175, 0, 13, {90, 28, 80, 12}));
+    b.set(51, label(486, {172, 28, 30, 12}));
+    b.set(52, label(488, {172, 28, 40, 12}));
     b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
     b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {28, 44, 190, 9})));
