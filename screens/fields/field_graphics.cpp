@@ -49,6 +49,7 @@ constexpr std::uint8_t kOnWindow = 1;
 constexpr std::uint8_t kOnContext = 0;
 constexpr std::uint8_t kOutline = 1;
 constexpr std::uint8_t kFilled = 2;
+
 Packed<9> rectangleRecord(std::uint8_t kind, const Rect& area) {
     Packed<9> record;
     record.u8(0, kind).i16(1, area.x).i16(3, area.y).i16(5, area.width).i16(7, area.height);
