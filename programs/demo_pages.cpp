@@ -26,6 +26,7 @@
 #include "kernel/core/error_store.h"
 #include "platform/byteorder/byte_order.h"
 #include "platform/ose/ose.h"
+#include "screens/navigation/menu.h"
 
 namespace programs {
 namespace {
@@ -299,7 +300,22 @@ std::vector<DemoPage> demoPages() {
     return pages;
 }
 
+// The screens' windows above window 0 (the strips, the pop-ups, the remote
+// screen) would cover the page: they are hidden while it shows, until a
+// change of screen shows them again.
+void hideWindowsAbovePage() {
+    WindowInfo info{};
+    check(window_getWinInfo(0, argumentOf(&info)), "Window - GetWinInfo");
+    for (Instance window = info.above; window != kNoWindowAbove; window = info.above) {
+        check(window_getWinInfo(window, argumentOf(&info)), "Window - GetWinInfo");
+        WindowStatus status{};
+        check(window_getStatus(window, argumentOf(&status)), "Window - GetStatus");
+        if (status.letter != 'H') check(window_hidden(window, kNoArgument), "Window - Hidden");
+    }
+}
+
 void showDemoPage(const DemoPage& page) {
+    hideWindowsAbovePage();
     const Instance context = openContext(1, 0);
     check(graphic_clear(context, kNoArgument), "Graphic - Clear");
     page.draw(context);
@@ -341,7 +357,8 @@ void StartDemoPages(int pageNumber, bool (*isReceiverRunning)()) {
     const ose::PROCESS process = ose::create_process(
         ose::ProcessType::prioritized, "DemoPages",
         [] {
-            while (!running()) ose::delay(100);
+            // The page goes up once the screen the receiver chose is built.
+            while (!running() || !screens::menu_isIdle()) ose::delay(100);
             try {
                 const std::vector<DemoPage> pages = demoPages();
                 if (asked > static_cast<int>(pages.size())) {

@@ -2,8 +2,8 @@
 // Pages that show what the graphics modules draw, for a person to check:
 // every drawing primitive of the graphic contexts, a sample of screen text,
 // every code of the nine built-in fonts and the 20 built-in images. Each
-// page is drawn through the modules' own methods into window 0 and brought
-// to the display, so it shows wherever the display does: in the picture
+// page is drawn through the modules' own methods into window 0, the windows
+// above it hidden, and brought to the display, so it shows wherever the display does: in the picture
 // tools, on the firmware's --display view and on its picture server.
 
 #include <functional>
@@ -24,7 +24,8 @@ struct DemoPage {
 // so the Font module must be installed.
 std::vector<DemoPage> demoPages();
 
-// Draws the page into window 0 and shows the window on the display.
+// Draws the page into window 0 and shows the window on the display, over
+// the screens' windows.
 // Throws std::runtime_error naming the call that failed.
 void showDemoPage(const DemoPage& page);
 
@@ -35,7 +36,8 @@ void bringUpDisplayModules();
 
 inline constexpr int kEveryDemoPage = 0;
 
-// For the firmware: a process that, once the receiver runs, shows page
+// For the firmware: a process that, once the receiver runs and the menus
+// have built its screen, shows page
 // `page` (from 1) or, for kEveryDemoPage, every page in turn, three seconds
 // each, and says which on standard output.
 void StartDemoPages(int page, bool (*isReceiverRunning)());

@@ -648,8 +648,8 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t view;
     };
     constexpr std::array<Value, 12> values{{{332, 128, 44}, {342, 137, 61}, {343, 138, 63}, {345, 145, 61},
-                                            {352, 152, 61}, {353, 153, 61}, {354, 154, 61}, {355, 156, 61},
-                                            {357, 158, 61}, {358, 159, 61}, {359, 160, 61}, {360, 161, 61}}};
+                                            {352, 152, 61}, {353, 153, 61}, {354, 154, 5}, {355, 156, 61},
+                                            {357, 158, 61}, {358, 159, 5}, {359, 160, 61}, {360, 161, 61}}};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
         b.set(values[i].field, number(values[i].parameter, 0, values[i].view, {130, y, 100, 7}));
@@ -660,7 +660,7 @@ constexpr void setUpPages(Builder& b) {
 constexpr void remoteScreens(Builder& b) {
     b.set(361, number(169, 0, 0, {100, 1, 138, 8}));
     b.set(362, label(176, {2, 1, 40, 8}));
-    b.set(363, number(171, 0, 0, {2, 2, 236, 9}));
+    b.set(363, number(171, 0, 0, {100, 1, 138, 8}));
     b.set(364, label(732, {2, 12, 100, 7}));
     b.set(365, text(174, 0, 222, {104, 12, 60, 7}));
     b.set(366, label(647, {2, 20, 70, 7}));
@@ -669,7 +669,7 @@ constexpr void remoteScreens(Builder& b) {
     b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
     b.set(370, label(656, {2, 36, 70, 7}));
     b.set(371, number(158, 0, 61, {74, 36, 60, 7}));
-    b.set(372, number(159, 0, 61, {170, 36, 60, 7}));
+    b.set(372, number(159, 0, 5, {170, 36, 60, 7}));
     b.set(373, label(655, {136, 36, 30, 7}));
     b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
 }

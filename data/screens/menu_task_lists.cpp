@@ -225,6 +225,32 @@ constexpr auto kTestRunning = tasks(field(257), field(258), field(259), field(26
 constexpr auto kApplyConfirmation = tasks(softkey(103), softkey(104));
 constexpr auto kKeyboardLockLine = tasks(field(361), field(362));
 
+// m59, the remote screen on window 26. The picture of the link the
+// receiver runs (element 2 of the equipment flags: 1 RS 232, PPP by the
+// serial mode, 2 RS 422/485, 3 IEC, 4 LAN) with its settings; without a
+// link kind (a serial port in standard mode) the line settings without a
+// picture. The pictures clear the window, so they come before every field.
+// Above them the mode name, with the receiver-mode line while a continuous
+// mode holds the screen; the keyboard-lock line while the keys are locked.
+constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
+constexpr MenuTask linkIs(std::int16_t kind, bool equal = true) {
+    return begin(PAR_EQUIPMENT_FLAGS, kind, equal, kLinkKind);
+}
+constexpr MenuTask parityUnlessNone() { return fieldIf(374, PAR_SERIAL_PARITY, 0, false); }
+constexpr std::int16_t kPppMode = 1;
+constexpr auto kRemoteScreen = tasks(
+    linkIs(4, false),
+    linkIs(1), begin(PAR_SERIAL_MODE, kPppMode), extension(37, 65), field(366), field(367), field(374), end(),
+    begin(PAR_SERIAL_MODE, kPppMode, false), extension(37, 1), field(366), field(367), parityUnlessNone(), end(), end(),
+    linkIs(2), extension(37, 2), field(366), field(367), parityUnlessNone(), end(),
+    linkIs(3), extension(37, 3), field(368), field(369), end(),
+    linkIs(0), fieldIf(366, PAR_SERIAL_MODE, 0), fieldIf(367, PAR_SERIAL_MODE, 0), fieldIf(374, PAR_SERIAL_MODE, 0), end(),
+    end(),
+    linkIs(4), extension(37, 4), field(370), field(371), field(373), field(372), end(),
+    begin(PAR_CONTINUOUS, 1), field(363), field(364), field(365), end(),
+    begin(PAR_CONTINUOUS, 1, false), field(363), end(),
+    begin(PAR_KEYBOARD_LOCK, 1), subMenu(58), end());
+
 // m31, the password protection: its state and the keys that set and delete
 // the password.
 constexpr auto kProtection = tasks(field(283), fieldIf(284, PAR_PASSWORD_STATE, 1),
@@ -250,7 +276,7 @@ constexpr std::array kAuthoredLists{
     listOf(11, kAttenuatorList),  listOf(12, kAfcList),         listOf(13, kDetectorList),
     listOf(17, kDeleteAllRanges), listOf(20, kDeleteMemory),    listOf(22, kLevelMarker),
     listOf(23, kFrequencyMarker), listOf(31, kProtection),      listOf(36, kResetConfirmation),
-    listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine),
+    listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine), listOf(59, kRemoteScreen),
 };
 
 // Menus 32 and 33 use the list and the task states of menu 2.

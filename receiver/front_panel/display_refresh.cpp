@@ -56,6 +56,15 @@ void SavePendingParameter(std::int16_t parameter) {
     reportChange(parameter, true);
 }
 
+void ShowPendingParameters() {
+    for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
+        std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];
+        if (countdown == 0) continue;
+        countdown = 0;
+        reportChange(p, false);
+    }
+}
+
 void CDevice::RefreshTick(std::uint8_t force) {
     for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
         std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "receiver/device/device.h"
+#include "receiver/front_panel/display_refresh.h"
 
 namespace receiver {
 
@@ -64,7 +65,10 @@ std::int16_t CModeControl::menuInUse() const {
     return static_cast<std::int16_t>(device_.GetMenuSelection(kMenuInUseElement, nullptr));
 }
 
-void CModeControl::selectMenu(std::int16_t menu) { device_.StoreMenuSelection(menu, kMenuInUseElement); }
+void CModeControl::selectMenu(std::int16_t menu) {
+    if (menu == kRemoteScreenMenu) ShowPendingParameters();
+    device_.StoreMenuSelection(menu, kMenuInUseElement);
+}
 
 bool CModeControl::isLocked(std::int16_t menu) const {
     if (device_.GetMenuLockState(0, nullptr) != 0) return true;

@@ -203,8 +203,9 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
         << readText(errors);
 }
 
-// The panel as a person sees it: after the start-up the start-up screen
-// (module captions and states) is on the display, dark on the light that
+// The panel as a person sees it: after the start-up the receiver, which on
+// this rack has an LED board and no display panel, shows the remote screen
+// (the picture of its link and the link's settings), dark on the light that
 // the colour RAM takes from Colour 0's white background; the picture is
 // there once the run ended.
 TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
@@ -220,7 +221,7 @@ TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
     const std::string allLight = "P4\n240 64\n" + std::string(1920, '\0');
     const std::string shown = readText(picture);
     EXPECT_EQ(shown.size(), allLight.size());
-    EXPECT_TRUE(shown != allLight) << "the start-up screen is on the display";
+    EXPECT_TRUE(shown != allLight) << "the remote screen is on the display";
     EXPECT_FALSE(std::filesystem::exists(folder / "panel.pbm.part"));
 }
 
