@@ -71,7 +71,7 @@ void BM_ScreenfulOfFields(benchmark::State& state) {
     context.bytes[0] = 1;
     context.i16(1, 0).i16(3, -6);
     graphics::graphic_install(kContext, context.argument());
-    // Texts wider than the display are cut at its edges, as the fields cut them.
+    // Clipped to the display, so that the straight drawing refuses no text.
     Packed<9> clip;
     clip.bytes[0] = 1;
     clip.i16(1, 0).i16(3, 0).i16(5, 240).i16(7, 64);

@@ -140,11 +140,15 @@ constexpr std::uint8_t kSelectWatched = 1 << 6;
 constexpr std::uint8_t kOwnSelectElement = 1 << 2;
 constexpr std::uint8_t kValueSelectElement = 3 << 2;
 
-// The text's baseline: two rows above the bottom of a field with room for
-// a descender, else on the row below the field, so that the 7 rows above
-// the baseline fill a field of 7.
+// The text's baseline, as the screens place their captions: a text of the
+// small font stands on the row 6 below its top (a blank row, five rows of
+// capitals, the descender on the baseline). In a field of 9 rows or more
+// it stands two rows above the bottom; in a lower one its 7 rows fill the
+// field from the top.
 constexpr std::int16_t kBottomRow = -2;
-constexpr std::int16_t baselineOf(std::int16_t height) { return height >= 9 ? kBottomRow : height; }
+constexpr std::int16_t baselineOf(std::int16_t height) {
+    return height >= 9 ? kBottomRow : static_cast<std::int16_t>(height - 1);
+}
 constexpr std::int16_t kRightEdge = -1;   // right-aligned text ends at the right edge
 constexpr std::int16_t kLeftEdge = 1;
 
@@ -307,14 +311,16 @@ constexpr void strips(Builder& b) {
     b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 22, 13, 7}))));
     b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
     b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
-    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 13, 7}));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 9, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
     memoryState.selectParameter = 38;
     memoryState.styles = {48, 49, 50, 51, 48, 48};
     b.set(38, memoryState);
-    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {13, 36, 13, 7}))));
+    // The lock mark takes the rest of the row: its text is 16 columns wide,
+    // its spacing column included.
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 36, 17, 7}))));
 
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
@@ -753,6 +759,7 @@ constexpr Box softkeyLabelBox(std::size_t key) {
 
 // 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
 // 40 by 10 under the six softkeys.
+constexpr std::size_t kFirstSoftkeyLabel = 405;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
         const Box box = softkeyLabelBox(key);
@@ -762,7 +769,7 @@ constexpr void softkeyLabels(Builder& b) {
         }
         d.textXOffset = static_cast<std::int16_t>(box.width / 2);
         d.styles = softkeyStyles(key);
-        b.set(404 + key, d);
+        b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
 }
 
@@ -776,21 +783,24 @@ constexpr std::array<std::size_t, 77> kSettingNumbers{
 
 // Where a text starts: a text's first view code decides whether it is laid
 // out from the left, centred or right-aligned, and the field's text x
-// offset follows (from the left edge, the middle, or the right edge).
+// offset follows (from the left edge, the middle, or the right edge). A
+// text without one is laid out in the default view, centred.
 std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
+    const auto middle = static_cast<std::int16_t>(width / 2);
+    if (text < 0) return middle;
     const std::string_view t = kScreenTexts[static_cast<std::size_t>(text)];
-    if (!t.starts_with("%[V") || t.size() < 4 || t[3] < '0' || t[3] > '9') return kLeftEdge;
+    if (!t.starts_with("%[V") || t.size() < 4 || t[3] < '0' || t[3] > '9') return middle;
     int view = 0;
     for (std::size_t i = 3; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) view = view * 10 + t[i] - '0';
     constexpr std::array<int, 3> centredViews{1, 5, 10};
     constexpr std::array<int, 7> right{2, 6, 7, 9, 11, 13, 15};
-    if (std::find(centredViews.begin(), centredViews.end(), view) != centredViews.end()) return static_cast<std::int16_t>(width / 2);
+    if (std::find(centredViews.begin(), centredViews.end(), view) != centredViews.end()) return middle;
     if (std::find(right.begin(), right.end(), view) != right.end()) return kRightEdge;
     return kLeftEdge;
 }
 
 // The text that decides a field's layout: the label's text, the first text
-// of a text value, or the prefix of a number's view.
+// of a text value, or the prefix of a number's view (none: -6).
 std::int16_t layoutText(const FieldDefinition& d) {
     if (d.textBase >= 0) return d.textBase;
     if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
@@ -820,11 +830,11 @@ FieldDefinitionTable makeDefinitions() {
     choiceLists(b);
     softkeyLabels(b);
     for (const std::size_t n : kSettingNumbers) definitions[n].styles = kTextSet;
-    // Field 1 keeps the offsets it was given.
-    for (std::size_t n = 2; n < screens::kFields; ++n) {
+    // Field 1 keeps the offsets it was given, the softkey labels their
+    // middle: their texts are written to stand around it.
+    for (std::size_t n = 2; n < kFirstSoftkeyLabel; ++n) {
         FieldDefinition& d = definitions[n];
-        const std::int16_t text = layoutText(d);
-        if (text >= 0) d.textXOffset = textXOffsetFor(text, d.width);
+        if (d.textBase >= 0 || d.defaultNumericView >= 0) d.textXOffset = textXOffsetFor(layoutText(d), d.width);
     }
     return definitions;
 }

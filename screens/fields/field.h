@@ -117,7 +117,7 @@ struct EditString {
 struct WriteStringArgument {
     const char* string;  // nullptr: the stored edit string
     std::uint16_t length;
-    std::uint8_t cursorKind;   // 1 bar, 2 block, other underline
+    std::uint8_t cursorKind;   // 1 a box, 2 an underline, other the font's cursor glyph
     std::int16_t cursorIndex;  // negative: no cursor
 };
 struct BinaryToStringArgument {

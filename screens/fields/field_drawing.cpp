@@ -51,35 +51,29 @@ Result drawValue(const FieldHandle& h, Rect& rectangle, bool& drawn) {
         parameter = d.secondaryParameter;
         element = static_cast<std::uint16_t>(s.cachedValue);
     }
-    std::array<char, kPrintRoom> text{};
-    std::size_t length = 0;
-    if (s.numericView >= 0) {
-        std::array<char, 48> request{};
-        const std::size_t requestLength =
-            viewRequestText(s.numericView, parameter, element, hasTextBaseForView(d), d.textBase, s.unit, request);
-        std::uint8_t printed = 0;
-        if (const Result r = parseViewRequest({request.data(), requestLength}, text.data(), kPrintRoom - 1, printed);
-            r != kDone) {
-            return r;
-        }
-        length = printed;
-    } else {
+    const Rect p = textPosition(h);
+    if (s.numericView < 0) {
         const ParameterValue read = readScreenParameter(parameter, element);
         if (isFailure(read.result)) return read.result;
         if ((read.attribute & kUnavailable) == kUnavailable) return kDone;
         const int number = read.value + d.textBase;
         if (number < 0 || number >= static_cast<int>(input::kTextCount)) return kDone;
-        std::uint16_t copied = 0;
-        if (const Result r = copyScreenText(static_cast<std::int16_t>(number), text.data(), kPrintRoom - 1, copied); r != kDone) {
-            return r;
-        }
-        length = copied;
+        drawn = true;
+        return drawText(s.graphicContext, screenText(static_cast<std::int16_t>(number), kNone), p.x, p.y, &rectangle);
     }
-    const std::string_view value(text.data(), length);
-    const Rect p = textPosition(h);
+    std::array<char, kPrintRoom> text{};
+    std::array<char, 48> request{};
+    const std::size_t requestLength =
+        viewRequestText(s.numericView, parameter, element, hasTextBaseForView(d), d.textBase, s.unit, request);
+    std::uint8_t printed = 0;
+    if (const Result r = parseViewRequest({request.data(), requestLength}, text.data(), kPrintRoom - 1, printed);
+        r != kDone) {
+        return r;
+    }
+    const std::string_view value(text.data(), printed);
     drawn = true;
     if (shorteningMode(d) != 0) return shortenOutput(h, value, rectangle);
-    return drawString(s.graphicContext, value, p.x, p.y, rectangle);
+    return drawText(s.graphicContext, stringText(value), p.x, p.y, &rectangle);
 }
 
 Result drawLayers(const FieldHandle& h) {
@@ -264,14 +258,14 @@ Result shorten(const FieldHandle& h, std::string_view text, Rect& drawn) {
     const Rect p = textPosition(h);
     const std::int16_t context = h.state->graphicContext;
     drawn = f;
-    Rect e{};
-    if (const Result r = measureString(text, p.x, p.y, e); r != kDone) return r;
-    if (e.x >= f.x && e.x + e.width <= f.x + f.width) return drawString(context, text, p.x, p.y, drawn);
+    TextFit fit{};
+    if (const Result r = measureText(stringText(text), p.x, p.y, f, fit); r != kDone) return r;
+    if (fit.horizontally) return drawText(context, stringText(text), p.x, p.y, &drawn, true);
+    const Rect e = fit.extent;
     constexpr int kMarkWidth = 0;
     const auto clipped = [&](Rect clip, int shift) -> Result {
         if (const Result r = setClip(context, clip); r != kDone) return r;
-        Rect unused{};
-        return drawString(context, text, static_cast<std::int16_t>(p.x + shift), p.y, unused);
+        return drawText(context, stringText(text), static_cast<std::int16_t>(p.x + shift), p.y, nullptr);
     };
     const int keepBeginning = f.x - e.x + 1;
     const int keepEnd = (f.x + f.width) - (e.x + e.width) - 1;

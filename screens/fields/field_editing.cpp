@@ -63,7 +63,8 @@ void keepEditString(FieldState& s, const char* string, std::uint16_t length) {
     s.hasEditString = true;
 }
 
-// The cursor shape of a cursor kind: 1 a bar, 2 a block, others underline.
+// The text cursor's shape for a cursor kind: 1 a box, 2 an underline,
+// others the font's cursor glyph.
 std::uint8_t cursorShape(std::uint8_t kind) { return kind == 1 ? 1 : kind == 2 ? 3 : 2; }
 
 Rect scrolledPosition(const FieldHandle& h) {
@@ -77,7 +78,7 @@ Result drawStringLayers(const FieldHandle& h, std::string_view text) {
     if (const Result r = showBackground(h); r != kDone) return r;
     const Rect p = scrolledPosition(h);
     Rect drawn{};
-    if (const Result r = drawString(h.state->graphicContext, text, p.x, p.y, drawn); r != kDone) return r;
+    if (const Result r = drawText(h.state->graphicContext, stringText(text), p.x, p.y, &drawn); r != kDone) return r;
     return showSelection(h, &drawn);
 }
 
@@ -229,10 +230,9 @@ Result checkSize(Instance instance, Argument argument) {
     if (h.definition->scrollRecord != kNoScrolling) return kDone;
     const Rect p = textPosition(h);
     const Rect f = drawingRectangle(h);
-    Rect e{};
-    if (const Result r = measureString(text, p.x, p.y, e); r != kDone) return r;
-    const bool fits = e.x >= f.x && e.x + e.width <= f.x + f.width && e.y >= f.y && e.y + e.height <= f.y + f.height;
-    return fits ? kDone : Result{Code::doesNotFit};
+    TextFit fit{};
+    if (const Result r = measureText(stringText(text), p.x, p.y, f, fit); r != kDone) return r;
+    return fit.horizontally && fit.vertically && !fit.overlapping ? kDone : Result{Code::doesNotFit};
 }
 
 Result writeString(Instance instance, Argument argument) {
@@ -445,12 +445,34 @@ Result showValueNow(const FieldHandle& h, std::uint8_t mode, bool asMethod) {
         std::uint8_t length = 0;
         printNumber(s.numericView, &value, ownView ? nullptr : &description, text.data(), kPrintRoom - 1, length, nullptr);
         const Rect p = textPosition(h);
-        if (const Result r = drawString(s.graphicContext, {text.data(), length}, p.x, p.y, drawn); r != kDone) return r;
+        if (const Result r = drawText(s.graphicContext, stringText({text.data(), length}), p.x, p.y, &drawn);
+            r != kDone) {
+            return r;
+        }
         shown = true;
     }
     if (const Result r = showSelection(h, shown ? &drawn : nullptr); r != kDone) return r;
     return finishGiven(h, mode, asMethod);
 }
+
+namespace {
+
+// The shown text at the text position: through text output in the style's
+// numeric view as its text view when it names one, or, for a field that
+// shortens its output, copied with its includes and shortened.
+Result drawShownText(const FieldHandle& h, Rect& drawn) {
+    const FieldState& s = *h.state;
+    const Rect p = textPosition(h);
+    if ((h.definition->flags >> 6) == 0) {
+        return drawText(s.graphicContext, screenText(s.shownText, currentStyle(h).numericView), p.x, p.y, &drawn);
+    }
+    std::array<char, kPrintRoom> text{};
+    std::uint16_t length = 0;
+    if (const Result r = copyScreenText(s.shownText, text.data(), kPrintRoom - 1, length); r != kDone) return r;
+    return shortenOutput(h, {text.data(), length}, drawn);
+}
+
+}  // namespace
 
 Result showTextNow(const FieldHandle& h, std::uint8_t mode, bool asMethod) {
     FieldState& s = *h.state;
@@ -459,14 +481,7 @@ Result showTextNow(const FieldHandle& h, std::uint8_t mode, bool asMethod) {
     Rect drawn{};
     bool shown = false;
     if (s.shownText != kNone && valueMayShow(h)) {
-        std::array<char, kPrintRoom> text{};
-        std::uint16_t length = 0;
-        if (const Result r = copyScreenText(s.shownText, text.data(), kPrintRoom - 1, length); r != kDone) return r;
-        const std::string_view value(text.data(), length);
-        const Rect p = textPosition(h);
-        const Result r = (h.definition->flags >> 6) != 0 ? shortenOutput(h, value, drawn)
-                                                         : drawString(s.graphicContext, value, p.x, p.y, drawn);
-        if (r != kDone) return r;
+        if (const Result r = drawShownText(h, drawn); r != kDone) return r;
         shown = true;
     }
     if (const Result r = showSelection(h, shown ? &drawn : nullptr); r != kDone) return r;

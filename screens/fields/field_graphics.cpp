@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <tuple>
 
-#include "data/screens/window_definitions.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/draw/graphic_info.h"
-#include "graphics/draw/graphic_text.h"
-#include "graphics/text/font.h"
 #include "graphics/text/image.h"
+#include "graphics/text/typograph.h"
 #include "graphics/windows/window.h"
+#include "graphics/windows/window_definitions.h"
 #include "input/text/text.h"
 #include "input/views/numview.h"
 #include "kernel/core/module_registry.h"
@@ -51,23 +49,6 @@ constexpr std::uint8_t kOnWindow = 1;
 constexpr std::uint8_t kOnContext = 0;
 constexpr std::uint8_t kOutline = 1;
 constexpr std::uint8_t kFilled = 2;
-constexpr std::int16_t kTextFont = 0;
-
-// Fill patterns by fill style: solid, half, quarter, eighth, horizontal,
-// vertical and diagonal lines.
-constexpr std::array<graphics::FillPattern, 7> kFillPatterns{{
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
-    {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22},
-    {0x80, 0x08, 0x80, 0x08, 0x80, 0x08, 0x80, 0x08},
-    {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00},
-    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
-}};
-
-Result withContext(std::int16_t context, graphics::GraphicContext*& record) {
-    return graphics::graphic_enter(context, argumentOf(&record), true, record);
-}
 
 Packed<9> rectangleRecord(std::uint8_t kind, const Rect& area) {
     Packed<9> record;
@@ -75,112 +56,46 @@ Packed<9> rectangleRecord(std::uint8_t kind, const Rect& area) {
     return record;
 }
 
-// Text views by number: 0 left, 1 centred, 2 right aligned (the views of
-// the screen texts' codes).
-enum class Justify { left, centre, right };
-constexpr std::array<Justify, 24> kViewJustification{
-    Justify::left,   Justify::centre, Justify::right, Justify::left,  Justify::left,  Justify::centre,
-    Justify::right,  Justify::right,  Justify::left,  Justify::right, Justify::centre, Justify::right,
-    Justify::left,   Justify::right,  Justify::left,  Justify::right, Justify::left,  Justify::left,
-    Justify::left,   Justify::left,   Justify::left,  Justify::left,  Justify::left,  Justify::left};
+// A string as text output reads it: ended by a zero byte.
+class TerminatedString {
+public:
+    explicit TerminatedString(std::string_view string) {
+        length_ = std::min(string.size(), characters_.size() - 1);
+        std::copy_n(string.data(), length_, characters_.data());
+    }
+    const char* data() const { return characters_.data(); }
+    auto length() const { return static_cast<std::int16_t>(length_); }
 
-// One line of text with its markup taken out.
-struct PlainLine {
-    std::array<char, 256> characters{};
-    std::size_t length = 0;
-    Justify justify = Justify::left;
-    int width = 0;
+private:
+    std::array<char, 256> characters_{};
+    std::size_t length_ = 0;
 };
 
-// Reads "%[V n" of a view code; other codes are skipped to their "]".
-std::size_t skipCode(std::string_view text, std::size_t at, PlainLine& line, bool& viewSeen) {
-    const std::size_t end = text.find(']', at);
-    const std::string_view code = text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
-    if (!viewSeen && code.size() > 1 && code[0] == 'V' && code[1] >= '0' && code[1] <= '9') {
-        int view = 0;
-        for (std::size_t i = 1; i < code.size() && code[i] >= '0' && code[i] <= '9'; ++i) view = view * 10 + code[i] - '0';
-        if (view < static_cast<int>(kViewJustification.size())) line.justify = kViewJustification[static_cast<std::size_t>(view)];
-        viewSeen = true;
-    }
-    return end == std::string_view::npos ? text.size() : end + 1;
+// The source record of a text at (x, y): a numbered text with every
+// character, or the terminated copy of a string with its length.
+graphics::TextSource sourceOf(std::int16_t context, const FieldText& text, const TerminatedString& string,
+                              std::int16_t x, std::int16_t y, bool reuse) {
+    using graphics::TextOutFlag::position;
+    const bool numbered = text.text != kernel::kNone;
+    std::uint8_t flags = position | (numbered ? graphics::TextOutFlag::textNumber : graphics::TextOutFlag::string);
+    if (text.view != kernel::kNone) flags |= graphics::TextOutFlag::view;
+    return {context,
+            flags,
+            nullptr,
+            numbered ? text.text : kernel::kNone,
+            text.view,
+            numbered ? std::int16_t{-1} : string.length(),
+            numbered ? nullptr : string.data(),
+            x,
+            y,
+            static_cast<std::uint8_t>(reuse ? 1 : 0)};
 }
 
-// The text font as the Font module describes it.
-const graphics::FontInfo& textFont() {
-    static graphics::FontInfo font{};
-    if (font.glyphIndex == nullptr) graphics::font_info(kTextFont, argumentOf(&font));
-    return font;
-}
+Rect rectOf(const graphics::ScreenRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// How far a character moves the pen in the text font.
-int advanceOf(char c) {
-    const graphics::FontInfo& font = textFont();
-    return graphics::font_glyphEntry(font, static_cast<std::uint8_t>(c)).width + font.spacing;
-}
-
-PlainLine plainLine(std::string_view text) {
-    PlainLine line;
-    bool viewSeen = false;
-    std::size_t at = 0;
-    while (at < text.size() && text[at] != 0 && line.length < line.characters.size()) {
-        const char c = text[at];
-        if (c == '%' && at + 1 < text.size()) {
-            const char next = text[at + 1];
-            if (next == '[') {
-                at = skipCode(text, at + 2, line, viewSeen);
-                continue;
-            }
-            if (next == 'n' || next == 'c') break;
-            at += 2;
-            if (next == '%') line.characters[line.length++] = '%';
-            continue;
-        }
-        line.characters[line.length++] = c;
-        ++at;
-    }
-    for (std::size_t i = 0; i < line.length; ++i) {
-        line.width += advanceOf(line.characters[i]);
-    }
-    return line;
-}
-
-Result placeLine(const PlainLine& line, std::int16_t x, std::int16_t y, Rect& extent) {
-    const graphics::FontInfo& font = textFont();
-    if (font.glyphIndex == nullptr) return graphics::FontCode::notInstalled;
-    int left = x;
-    if (line.justify == Justify::centre) left -= line.width / 2;
-    if (line.justify == Justify::right) left -= line.width;
-    extent = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(y - font.ascent),
-              static_cast<std::int16_t>(line.width), static_cast<std::int16_t>(font.height)};
-    return kDone;
-}
-
-// The edit cursors.
-struct Cursor {
-    bool inUse;
-    std::int16_t context;
-    Rect rect;
-    bool prepared;
-    bool visible;
-    std::int16_t x;
-    std::int16_t y;
-    Rect text;
-};
-std::array<Cursor, 25> cursors{};
-
-bool isCursor(std::int16_t cursor) {
-    return cursor >= 0 && cursor < static_cast<std::int16_t>(cursors.size()) && cursors[static_cast<std::size_t>(cursor)].inUse;
-}
-
-constexpr Result kNoCursorPrepared = 5135;
-constexpr Result kNoFreeCursor = 5106;
-constexpr Result kCursorNotInstalled = 5101;
-
-Result invert(std::int16_t context, const Rect& area) {
-    if (const Result r = setWriteMode(context, kXorWrite); r != kDone) return r;
-    const Result r = fillRectangle(context, area);
-    setWriteMode(context, kCopyWrite);
-    return r;
+Result settingByte(kernel::Method set, std::int16_t context, std::uint8_t value) {
+    const Result r = set(context, argumentOf(&value));
+    return kernel::isFailure(r) ? r : kDone;
 }
 
 }  // namespace
@@ -231,18 +146,11 @@ Result setLineWidth(std::int16_t context, std::int16_t width) {
 }
 
 Result setWriteMode(std::int16_t context, std::uint8_t mode) {
-    graphics::GraphicContext* record = nullptr;
-    if (const Result r = withContext(context, record); r != kDone) return r;
-    record->attributes.writeMode = mode;
-    return kDone;
+    return settingByte(graphics::graphic_setWriteMode, context, mode);
 }
 
 Result setFillStyle(std::int16_t context, std::uint8_t style) {
-    graphics::GraphicContext* record = nullptr;
-    if (const Result r = withContext(context, record); r != kDone) return r;
-    record->attributes.fillStyle = style;
-    record->attributes.fillPattern = kFillPatterns[style < kFillPatterns.size() ? style : 0];
-    return kDone;
+    return settingByte(graphics::graphic_setFillStyle, context, style);
 }
 
 Result fillRectangle(std::int16_t context, const Rect& area) {
@@ -276,42 +184,26 @@ Result putImage(std::int16_t context, std::int16_t x, std::int16_t y, std::int16
     return graphics::graphic_putImage(context, record.argument());
 }
 
-Result measureString(std::string_view text, std::int16_t x, std::int16_t y, Rect& extent) {
-    return placeLine(plainLine(text), x, y, extent);
+Result drawText(std::int16_t context, const FieldText& text, std::int16_t x, std::int16_t y, Rect* drawn, bool reuse) {
+    const TerminatedString string(text.string);
+    graphics::TextOutRequest request{sourceOf(context, text, string, x, y, reuse), 0,
+                                     static_cast<std::uint8_t>(drawn != nullptr ? 1 : 0), {}};
+    const Result r = graphics::typograph_textOut(kernel::kWholeModule, argumentOf(&request));
+    if (kernel::isFailure(r)) return r;
+    if (drawn != nullptr) *drawn = rectOf(request.extent);
+    return kDone;
 }
 
-// Draws the characters of the line that lie wholly on the context's
-// bitmap; those beyond its edges are left out.
-Result drawString(std::int16_t context, std::string_view text, std::int16_t x, std::int16_t y, Rect& drawn) {
-    const PlainLine line = plainLine(text);
-    if (const Result r = placeLine(line, x, y, drawn); r != kDone) return r;
-    graphics::GraphicInfo info{};
-    if (const Result r = graphics::graphic_getInfo(context, argumentOf(&info)); kernel::isFailure(r)) return r;
-    const int top = drawn.y + info.originY;
-    if (line.length == 0 || top < info.boundsY || top + drawn.height > info.boundsY + info.boundsHeight) return kDone;
-    int left = drawn.x + info.originX;
-    std::size_t first = 0;
-    std::size_t end = line.length;
-    const auto widthOf = [&](std::size_t i) { return advanceOf(line.characters[i]); };
-    while (first < end && left < info.boundsX) left += widthOf(first++);
-    int right = left;
-    for (std::size_t i = first; i < end; ++i) right += widthOf(i);
-    while (end > first && right > info.boundsX + info.boundsWidth) right -= widthOf(--end);
-    if (first == end) return kDone;
-    std::array<char, std::tuple_size_v<decltype(line.characters)> + 1> characters{};
-    std::copy(line.characters.begin() + static_cast<std::ptrdiff_t>(first),
-              line.characters.begin() + static_cast<std::ptrdiff_t>(end), characters.begin());
-    input::TextViewRecord view{};
-    view.font = kTextFont;
-    view.writeMode = kCopyWrite;
-    view.flags = graphics::TextStyle::proportional;
-    view.foreground = 1;
-    view.background = 0;
-    const graphics::ScreenRect area{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                    static_cast<std::int16_t>(right - left), drawn.height};
-    const graphics::TextSegment segment{area, view, characters.data()};
-    graphics::TextOutRecord record{area, &segment, 1, 1};
-    return graphics::graphic_textOut(context, argumentOf(&record));
+Result measureText(const FieldText& text, std::int16_t x, std::int16_t y, const Rect& limit, TextFit& fit) {
+    const TerminatedString string(text.string);
+    graphics::TextExtentQuery query{};
+    query.source = sourceOf(kernel::kNone, text, string, x, y, false);
+    query.source.flags |= graphics::TextOutFlag::testOverlaps;
+    query.limit = {limit.x, limit.y, limit.width, limit.height};
+    const Result r = graphics::typograph_queryTextExtent(kernel::kWholeModule, argumentOf(&query));
+    if (kernel::isFailure(r)) return r;
+    fit = {rectOf(query.extent), query.fitsHorizontally != 0, query.fitsVertically != 0, query.nonEmptyOverlap != 0};
+    return kDone;
 }
 
 Result copyScreenText(std::int16_t text, char* buffer, std::uint16_t capacity, std::uint16_t& length) {
@@ -323,64 +215,33 @@ Result copyScreenText(std::int16_t text, char* buffer, std::uint16_t capacity, s
 }
 
 Result cursorInstall(std::int16_t context, std::int16_t& cursor) {
-    for (std::size_t n = 0; n < cursors.size(); ++n) {
-        if (!cursors[n].inUse) {
-            cursors[n] = Cursor{true, context, {0, 0, 0, 0}, false, false, 0, 0, {0, 0, 0, 0}};
-            cursor = static_cast<std::int16_t>(n);
-            return kDone;
-        }
-    }
-    return kNoFreeCursor;
-}
-
-Result cursorRemove(std::int16_t cursor) {
-    if (!isCursor(cursor)) return kCursorNotInstalled;
-    cursors[static_cast<std::size_t>(cursor)].inUse = false;
+    Packed<4> record;
+    record.i16(0, context);
+    const Result r = graphics::typograph_install(graphics::kNewInstance, record.argument());
+    if (kernel::isFailure(r)) return r;
+    cursor = record.readI16(2);
     return kDone;
 }
 
+Result cursorRemove(std::int16_t cursor) { return graphics::typograph_remove(cursor, kNoArgument); }
+
 Result cursorPrepare(std::int16_t cursor, std::string_view text, std::int16_t x, std::int16_t y, std::uint8_t shape,
                      std::int16_t index) {
-    if (!isCursor(cursor)) return kCursorNotInstalled;
-    Cursor& c = cursors[static_cast<std::size_t>(cursor)];
-    const PlainLine line = plainLine(text);
-    Rect extent{};
-    if (const Result r = placeLine(line, x, y, extent); r != kDone) return r;
-    const std::size_t before = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(index, 0)), line.length);
-    int at = extent.x;
-    for (std::size_t i = 0; i < before; ++i) at += advanceOf(line.characters[i]);
-    const auto cell = static_cast<std::int16_t>(advanceOf(before < line.length ? line.characters[before] : ' '));
-    const auto cx = static_cast<std::int16_t>(at);
-    if (shape == 1) {
-        c.rect = {static_cast<std::int16_t>(cx - 1), extent.y, 1, extent.height};
-    } else if (shape == 3) {
-        c.rect = {cx, extent.y, cell, extent.height};
-    } else {
-        c.rect = {cx, static_cast<std::int16_t>(extent.y + extent.height - 1), cell, 1};
-    }
-    c.x = cx;
-    c.y = extent.y;
-    c.text = extent;
-    c.prepared = true;
-    c.visible = false;
-    return kHandedBack;
+    const TerminatedString string(text);
+    graphics::TextCursorRequest request{sourceOf(kernel::kNone, stringText(text), string, x, y, false), shape, index, 0};
+    return graphics::typograph_prepareTextCursor(cursor, argumentOf(&request));
 }
 
 Result cursorUpdate(std::int16_t cursor, std::uint8_t operation) {
-    if (!isCursor(cursor)) return kCursorNotInstalled;
-    Cursor& c = cursors[static_cast<std::size_t>(cursor)];
-    if (!c.prepared) return kNoCursorPrepared;
-    if ((operation == 1 && c.visible) || (operation == 2 && !c.visible)) return kDone;
-    if (const Result r = invert(c.context, c.rect); r != kDone) return r;
-    c.visible = !c.visible;
-    return kHandedBack;
+    return graphics::typograph_updateTextCursor(cursor, argumentOf(&operation));
 }
 
 Result cursorInfo(std::int16_t cursor, CursorInfo& info) {
-    if (!isCursor(cursor)) return kCursorNotInstalled;
-    const Cursor& c = cursors[static_cast<std::size_t>(cursor)];
-    info = {c.visible, c.x, c.y, c.rect, c.text};
-    return kHandedBack;
+    graphics::TextCursorInfo answer{};
+    const Result r = graphics::typograph_getCursorInfo(cursor, argumentOf(&answer));
+    if (kernel::isFailure(r)) return r;
+    info = {answer.shown != 0, answer.x, answer.y, rectOf(answer.characterBox), rectOf(answer.extent)};
+    return r;
 }
 
 Result windowInstall(std::int16_t window) {
@@ -391,9 +252,18 @@ Result windowInstall(std::int16_t window) {
 Result windowRemove(std::int16_t window) { return graphics::window_remove(window, kNoArgument); }
 
 Result windowFacts(std::int16_t window, WindowFacts& facts) {
-    if (window < 0 || window >= static_cast<std::int16_t>(graphics::kWindows)) return graphics::WindowCode::badInstance;
-    const graphics::WindowDefinition& d = romdata::WindowDefinitions[static_cast<std::size_t>(window)];
-    facts = {d.backgroundColour, {d.defaultRect.x, d.defaultRect.y, d.defaultRect.width, d.defaultRect.height}, 0, 0};
+    graphics::WindowInfo info{};
+    if (const Result r = graphics::window_getWinInfo(window, argumentOf(&info)); kernel::isFailure(r)) return r;
+    facts = {info.backgroundColour,
+             {info.left, info.top, static_cast<std::int16_t>(info.right - info.left + 1),
+              static_cast<std::int16_t>(info.bottom - info.top + 1)},
+             0,
+             0};
+    if (info.below == graphics::kNoWindowBelow) return kDone;
+    graphics::WindowInfo under{};
+    if (const Result r = graphics::window_getWinInfo(info.below, argumentOf(&under)); kernel::isFailure(r)) return r;
+    facts.underX = under.left;
+    facts.underY = under.top;
     return kDone;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 // What a field asks of the graphics, text and view modules, in one place:
 // contexts and their attributes, rectangles, lines and images, text drawn
-// and measured, the edit text cursor, the windows, and the texts and
-// numeric views (reached through the module registry, since Text and
-// Numview lie above the screen objects).
+// and measured by text output, the edit text cursor, the windows, and the
+// texts and numeric views (reached through the module registry, since Text
+// and Numview lie above the screen objects).
 //
-// Text is laid out here on one line per text: view codes "%[V n ...]"
-// choose the justification of view n, other markup codes are left out.
-// The text cursor is drawn here too, in exclusive or on the field's
-// context: a vertical bar before the character (shape 1), an underline
-// (shape 2) or a block (shape 3).
+// Text output lays a field's text out as every other screen text: its
+// markup, its view codes (font, justification) and the default view where
+// the text names none; (x, y) is the start point on the baseline.
 
 #include <cstdint>
 #include <string_view>
@@ -49,13 +47,37 @@ Result drawLine(std::int16_t context, int x1, int y1, int x2, int y2);
 Result imageSize(std::int16_t image, std::int16_t& width, std::int16_t& height);
 Result putImage(std::int16_t context, std::int16_t x, std::int16_t y, std::int16_t image);
 
-// Text at (x, baseline y); `drawn` gets the rectangle the characters took.
-Result drawString(std::int16_t context, std::string_view text, std::int16_t x, std::int16_t y, Rect& drawn);
-Result measureString(std::string_view text, std::int16_t x, std::int16_t y, Rect& extent);
+// What a field writes: a numbered screen text, in a text view when one is
+// named (else in the default view and its own view codes), or a string of
+// `string.size()` characters.
+struct FieldText {
+    std::int16_t text;
+    std::int16_t view;
+    std::string_view string;
+};
+inline FieldText screenText(std::int16_t text, std::int16_t view) { return {text, view, {}}; }
+inline FieldText stringText(std::string_view string) { return {-6, -6, string}; }
+
+// Draws the text at (x, y) on the context, laid out anew unless `reuse`
+// asks for the layout just measured; `drawn` (when given) gets the
+// rectangle the text took.
+Result drawText(std::int16_t context, const FieldText& text, std::int16_t x, std::int16_t y, Rect* drawn,
+                bool reuse = false);
+// Lays the text out at (x, y) without drawing: its extent, whether that
+// lies within `limit` both ways and whether laid-out pieces overlap.
+struct TextFit {
+    Rect extent;
+    bool horizontally;
+    bool vertically;
+    bool overlapping;
+};
+Result measureText(const FieldText& text, std::int16_t x, std::int16_t y, const Rect& limit, TextFit& fit);
 // A numbered screen text with its includes expanded, into `buffer`.
 Result copyScreenText(std::int16_t text, char* buffer, std::uint16_t capacity, std::uint16_t& length);
 
-// The edit text cursors: handles 0 to 24.
+// The edit text cursors: text-output instances on the field's context.
+// Shapes: 1 a box around the character, 2 the font's cursor glyph, 3 an
+// underline.
 struct CursorInfo {
     bool visible;
     std::int16_t x;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "data/receiver/receiver_limit_table.h"
 #include "data/screens/field_definitions.h"
 #include "data/screens/screen_texts.h"
+#include "data/screens/window_definitions.h"
 #include "screens/fields/field.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 #include "tests/screens/fields/field_fixture.h"
@@ -164,30 +166,29 @@ bool textExists(int number) {
     return number >= 0 && number < static_cast<int>(romdata::kScreenTexts.size()) && !absent.contains(number);
 }
 
+// The texts a label or a text field can show: its label; the texts over
+// its parameter's limits where the limit table bounds them, else its first.
+std::vector<int> textsOf(const FieldDefinition& d) {
+    if (isLabel(d)) return {d.textBase};
+    if (!isText(d)) return {};
+    // The shown parameter: the secondary one when the primary names its element.
+    const std::int16_t shown = valueKind(d) >= 2 ? d.secondaryParameter : d.primaryParameter;
+    if (shown < 0 || shown >= paramdb::kFirstInterfaceParameter) return {d.textBase};
+    const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
+    if (limits.rule == receiver::LimitRule::valueTypeRange) return {d.textBase};
+    std::vector<int> texts;
+    for (std::int64_t v = limits.lower; v <= limits.upper; ++v) texts.push_back(static_cast<int>(d.textBase + v));
+    return texts;
+}
+
 TEST(StoredFields, EveryTextAFieldCanShowExists) {
     for (std::size_t n = 1; n < kFields; ++n) {
         const FieldDefinition& d = field(n);
-        if (isLabel(d)) {
-            EXPECT_TRUE(textExists(d.textBase)) << "field " << n << " text " << d.textBase;
+        if (isText(d)) {
+            const std::int16_t shown = valueKind(d) >= 2 ? d.secondaryParameter : d.primaryParameter;
+            ASSERT_GE(shown, 0) << n;
         }
-        if (!isText(d)) continue;
-        // The shown parameter: the secondary one when the primary names its element.
-        const std::int16_t shown = valueKind(d) >= 2 ? d.secondaryParameter : d.primaryParameter;
-        ASSERT_GE(shown, 0) << n;
-        if (shown >= paramdb::kFirstInterfaceParameter) {
-            EXPECT_TRUE(textExists(d.textBase)) << "field " << n;
-            continue;
-        }
-        const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
-        if (limits.rule == receiver::LimitRule::valueTypeRange) {
-            // An unbounded value: its first text at least.
-            EXPECT_TRUE(textExists(d.textBase)) << "field " << n;
-            continue;
-        }
-        for (std::int64_t v = limits.lower; v <= limits.upper; ++v) {
-            EXPECT_TRUE(textExists(static_cast<int>(d.textBase + v)))
-                << "field " << n << " parameter " << shown << " value " << v;
-        }
+        for (const int text : textsOf(d)) EXPECT_TRUE(textExists(text)) << "field " << n << " text " << text;
     }
 }
 
@@ -227,6 +228,36 @@ TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
             ASSERT_EQ(field_control(n, kernel::argumentOf(&construct)), 0) << "field " << n;
             if (menusWindow) {
                 ASSERT_EQ(graphics::window_remove(d.window, kernel::kNoArgument), 0) << n;
+            }
+        }
+    });
+}
+
+// Every text a label or a text field can show, laid out by text output at
+// the field's text position, stays on the field's window: text output
+// refuses to draw a text that would leave it.
+TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysOnItsWindow) {
+    withFields([&] {
+        for (std::size_t n = 1; n < kFields; ++n) {
+            const FieldDefinition& d = field(n);
+            if (d.window < 0) continue;  // the window its menu gives it
+            const bool own = hasOwnWindow(d);
+            const graphics::ScreenRect& window = romdata::WindowDefinitions[static_cast<std::size_t>(d.window)].defaultRect;
+            const graphics::ScreenRect onWindow{0, 0, own ? d.width : window.width, own ? d.height : window.height};
+            const int left = own ? 0 : d.x;
+            const int top = own ? 0 : d.y;
+            const auto x = static_cast<std::int16_t>(left + d.textXOffset + (d.textXOffset < 0 ? d.width : 0));
+            const auto y = static_cast<std::int16_t>(top + d.textYOffset + (d.textYOffset < 0 ? d.height : 0));
+            for (const int text : textsOf(d)) {
+                if (!textExists(text)) continue;
+                graphics::TextExtentQuery query{};
+                query.source = {-6, graphics::TextOutFlag::textNumber | graphics::TextOutFlag::position, nullptr,
+                                static_cast<std::int16_t>(text), -6, -1, nullptr, x, y, 0};
+                query.limit = onWindow;
+                ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1);
+                EXPECT_TRUE(query.fitsHorizontally != 0 && query.fitsVertically != 0)
+                    << "field " << n << " text " << text << " at " << query.extent.x << "," << query.extent.y << " "
+                    << query.extent.width << "x" << query.extent.height;
             }
         }
     });

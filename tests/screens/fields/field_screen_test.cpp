@@ -18,6 +18,7 @@ constexpr Instance kSelected = 14;   // inverse (style 17) while squelch state i
 constexpr Instance kOwnWindow = 15;  // "SQU OFF" alone on window 9
 constexpr Instance kBlinking = 16;   // an empty label 8 by 2 at (8, 30), style 12: inverse blinks
 constexpr Instance kEveryEvent = 17;  // module status 1 as text, redrawn at every display event
+constexpr Instance kWritten = 18;     // nothing of its own, 41 by 10 at (40, 20), text at (60, 28)
 
 class FieldScreenTest : public FieldTest {
 protected:
@@ -43,6 +44,8 @@ protected:
         table[kEveryEvent] = valueAt(8, -6, 148, 160, 40, 40, 10);
         table[kEveryEvent].elementIndex = 1;
         table[kEveryEvent].flags = 0x25;  // watched, redrawn at display events
+        table[kWritten] = fieldAt(40, 20, 41, 10);
+        table[kWritten].textXOffset = 20;
     }
 
     static std::vector<std::string> rows(int y, int count, int x, int width) {
@@ -333,6 +336,56 @@ TEST_F(FieldScreenTest, ShowTextAndSwitchUnitChangeWhatTheFieldShows) {
         const auto asleep = rows(40, 10, 120, 40);
         ASSERT_EQ(field_showText(kLevel, argumentOf(&stored)), 0);
         EXPECT_EQ(rows(40, 10, 120, 40), asleep) << "an asleep field only keeps the text";
+    });
+}
+
+// A string written into a field is laid out by text output at the field's
+// text position (x 60, baseline 28): in the font and the justification of
+// its view code, the baseline row holding the descenders.
+TEST_F(FieldScreenTest, AStringStandsInTheFontAndJustificationOfItsViewOnTheFieldsBaseline) {
+    struct Case {
+        const char* string;
+        std::vector<std::string> picture;  // rows 21 to 29 from x 50
+    };
+    const std::string blank(21, '.');
+    const std::vector<Case> cases{
+        {"%[V0]1L",
+         {blank, blank, "...........#..#......", "..........##..#......", "...........#..#......", "...........#..#......",
+          "..........###.###....", blank, blank}},
+        {"%[V4]1L",
+         {blank, "...........#..#......", "..........##..#......", "...........#..#......", "...........#..#......",
+          "...........#..#......", "..........###.####...", blank, blank}},
+        {"%[V2]1L",
+         {blank, blank, "....#..#.............", "...##..#.............", "....#..#.............", "....#..#.............",
+          "...###.###...........", blank, blank}},
+    };
+    withFields([&] {
+        ASSERT_EQ(control(kWritten, ControlCode::construct, 3, 2), 0);
+        for (const Case& c : cases) {
+            WriteStringArgument write{c.string, static_cast<std::uint16_t>(std::strlen(c.string)), 0, -1};
+            ASSERT_EQ(field_writeString(kWritten, argumentOf(&write)), 0) << c.string;
+            EXPECT_EQ(rows(21, 9, 50, 21), c.picture) << c.string;
+        }
+    });
+}
+
+// The edit cursor is text output's: kind 2 underlines the character at the
+// cursor index (the view code takes none), the cursor toggle takes it away
+// and brings it back, and a move of the cursor alone moves the underline.
+TEST_F(FieldScreenTest, TheEditCursorUnderlinesTheCharacterAtItsIndexAndBlinks) {
+    withFields([&] {
+        ASSERT_EQ(control(kWritten, ControlCode::construct, 3, 2), 0);
+        ASSERT_EQ(field_sleep(kWritten, kNoArgument), 0);
+        WriteStringArgument write{"%[V0]1L", 7, 2, 1};
+        ASSERT_EQ(field_writeString(kWritten, argumentOf(&write)), 0);
+        EXPECT_EQ(rows(27, 3, 59, 9), (std::vector<std::string>{".###.###.", ".........", ".....###."}));
+        ASSERT_EQ(field_cursorToggle(kWholeModule, kNoArgument), 0);
+        EXPECT_EQ(frameRow(29, 59, 9), ".........");
+        ASSERT_EQ(field_cursorToggle(kWholeModule, kNoArgument), 0);
+        EXPECT_EQ(frameRow(29, 59, 9), ".....###.");
+        write = {nullptr, 0, 2, 0};
+        ASSERT_EQ(field_writeString(kWritten, argumentOf(&write)), 0);
+        EXPECT_EQ(frameRow(29, 59, 9), ".###.....") << "moved under the 1";
     });
 }
 
