@@ -33,9 +33,11 @@ unsigned hashBit(std::span<const std::uint8_t> address) {
 
 SccEthernetChannel::SccEthernetChannel(InternalRegisterBlock& registers, CpmInterruptController& interrupts)
     : registers_(registers), interrupts_(interrupts) {
+    // It sends on the transmit-on-demand register and reads its parameters
+    // when commanded, so dual-port RAM (its rings and parameters too) is
+    // not attended at all.
     registers_.attach(kRegisters, kRegisters + kSccm + 1, *this);
     registers_.attach(kCpcr, kCpcr + 1, *this);
-    registers_.attach(kDualPortRam, kParameterRam - 1, *this);
 }
 
 bool SccEthernetChannel::ethernetMode() const {
