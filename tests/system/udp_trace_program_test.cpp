@@ -238,8 +238,12 @@ TEST(UdpTraceProgram, CodedSpeechBlocksDecodeAsAWavFileToTheScenesTone) {
     constexpr std::size_t kSamples = 16000;  // 2 s
     const std::vector<std::uint8_t> pcm = audioOfMode(receiver, 10, 2 * kSamples, 2);
     client.send("SYST:AUD:REM:MOD 13\n");
-    constexpr std::size_t kBlockBytes = kSamples / kSpeechBlockSamples * kSpeechBlockBytes;
-    const std::vector<std::uint8_t> blocks = audioOfMode(receiver, 13, kBlockBytes, 1);
+    // The coded stream from its first block: a decoder that joins later
+    // lacks the long-term predictor's history, which for a steady tone it
+    // takes seconds to build up. Half a second is left for the start.
+    constexpr std::size_t kLeadSamples = 4000;
+    constexpr std::size_t kBlockBytes = (kLeadSamples + kSamples) / kSpeechBlockSamples * kSpeechBlockBytes;
+    const std::vector<std::uint8_t> blocks = audioOfMode(receiver, 13, kBlockBytes, 0);
     client.send("SYST:AUD:REM:MOD 0\n");
     firmware.signal(SIGTERM);
     EXPECT_EQ(firmware.wait(), exited(0));
@@ -262,7 +266,7 @@ TEST(UdpTraceProgram, CodedSpeechBlocksDecodeAsAWavFileToTheScenesTone) {
 
     std::vector<double> decoded;
     const auto* decodedData = reinterpret_cast<const std::uint8_t*>(decodedBytes.data());
-    for (std::size_t i = 0; i + 1 < decodedBytes.size(); i += 2) {
+    for (std::size_t i = 2 * kLeadSamples; i + 1 < decodedBytes.size(); i += 2) {
         decoded.push_back(static_cast<std::int16_t>(byteorder::load_le16(decodedData + i)));
     }
     std::vector<double> samples;
