@@ -10,6 +10,7 @@
 #include "data/sequences/stored_sequences.h"
 #include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"
+#include "links/ppp/ppp_link.h"
 #include "links/serial/serial_router.h"
 #include "links/web/picture_server.h"
 #include "links/web/web_file_server.h"
@@ -94,6 +95,7 @@ void copyDisplayFrame(std::uint8_t* frame) {
 
 void StartStaticProcesses(const ose::ProcessEntry& startProcess) {
     links::StartInetStack();
+    links::ppp::StartPppLink();
     links::web::SetDisplayFrameSource(copyDisplayFrame);
     links::web::StartWebFileServer();
     links::web::StartPictureServer();

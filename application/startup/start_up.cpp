@@ -120,6 +120,11 @@ void formatSignalProcessorVersion(modules::CDspHost* host, char* text) {
     receiver::FormatDateTime(text, false, fromBcd((version >> 8) & 0xFF), fromBcd(version & 0xFF), year, month, day);
 }
 
+// Where a user connects the PPP link's peer.
+void tellPppLine(std::uint32_t unit) {
+    TellOperator(std::string("PPP link ") + kPppName + " on " + links::LineTerminalName(unit) + ", waiting for its peer");
+}
+
 std::uint32_t baudOf(std::int32_t index) {
     return kSerialBaudTable[static_cast<std::size_t>(std::clamp<std::int32_t>(index, 0, kSerialBaudTable.size() - 1))];
 }
@@ -190,6 +195,7 @@ std::int32_t CReceiverAppBase::chooseLink(std::uint32_t panelKind, bool waitForL
             choosePpp();
             dropLinkWhenRefused(links::LanAddPppInterface(address_, kPppName, remote->GetDeviceName(),
                                                           remote->GetUnit(), baudOf(device_->GetSerialBaud())));
+            if (linkChosen()) tellPppLine(remote->GetUnit());
             if (linkChosen() && waitForLink && links::LanWaitInterfaceReply(kPppName, kLinkWaitMs) == 1) {
                 links::LanRouteFromInterface(kPppName);
             }
@@ -236,6 +242,7 @@ void CReceiverAppBase::addPppOnSecondSerial() {
     }
     dropLinkWhenRefused(links::LanAddPppInterface(address_, kPppName, serial->GetDeviceName(), serial->GetUnit(),
                                                   baudOf(device_->GetSerialBaud())));
+    if (linkChosen()) tellPppLine(serial->GetUnit());
 }
 
 void CReceiverAppBase::openSerialSessions(std::int32_t interfaceKind, std::uint32_t panelKind) {

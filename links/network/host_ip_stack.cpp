@@ -47,7 +47,9 @@ std::int32_t HostIpStack::AddInterface(const IpInterface& interface) {
          std::to_string(interface.unit) + " " + DottedAddress(interface.address) +
          (ethernet ? " mask " + DottedAddress(interface.subnetMask)
                    : " peer " + DottedAddress(interface.peer) + " at " + std::to_string(interface.baudRate)));
-    if (!isUnicast(interface.address) || (ethernet && !isContiguousMask(interface.subnetMask))) {
+    // A PPP link without an address of its own asks the peer for one.
+    const bool negotiated = !ethernet && interface.address == 0;
+    if ((!negotiated && !isUnicast(interface.address)) || (ethernet && !isContiguousMask(interface.subnetMask))) {
         return LanStatus::badAddress;
     }
     if (Find(interface.name) != nullptr) return LanStatus::pppExists;

@@ -54,11 +54,34 @@ struct StackState {
     std::vector<LinkTimer> timers;
     std::uint32_t nextToken = 1;
     std::deque<std::pair<std::int32_t, void*>> frames;
+    // The interfaces of add requests forwarded to the link handler, until
+    // it adds their links.
+    std::vector<IpInterface> forwardedAdds;
 };
 
 StackState state;
 
 std::string nameOf(const char* field, std::size_t bytes) { return {field, strnlen(field, bytes)}; }
+
+// The mask of the address's class, until the configuration sets one.
+std::uint32_t classMask(std::uint32_t address) {
+    if (address >> 31 == 0) return 0xFF000000;
+    return address >> 30 == 2 ? 0xFFFF0000 : 0xFFFFFF00;
+}
+
+// The interface an add request describes.
+IpInterface describe(ose::Signal* request) {
+    const auto* add = reinterpret_cast<InetInterfaceAdd*>(request);
+    IpInterface interface{nameOf(add->interfaceName, kInterfaceNameBytes), add->linkType,
+                          nameOf(add->deviceName, kDeviceNameBytes), add->unit, add->address, classMask(add->address),
+                          0, 0, false};
+    const std::size_t room = (ose::sigsize(&request) - offsetof(InetInterfaceAdd, attributes)) / sizeof(std::uint32_t);
+    for (std::size_t i = 0; i + 1 < room && add->attributes[i] != kAttributesEnd; i += 2) {
+        if (add->attributes[i] == 0x603) interface.peer = add->attributes[i + 1];
+        if (add->attributes[i] == 0x602) interface.baudRate = add->attributes[i + 1];
+    }
+    return interface;
+}
 
 Link* linkOf(std::int32_t id) {
     const auto found = std::find_if(state.links.begin(), state.links.end(), [id](const Link& l) { return l.id == id; });
@@ -106,7 +129,13 @@ std::int32_t addLink(const char* interfaceName, const LinkRegistration* registra
     if (name.empty() || registration == nullptr || registration->operations == nullptr) return -3;
     if (std::any_of(state.links.begin(), state.links.end(), [&](const Link& l) { return l.name == name; })) return -2;
     HostIpStack& stack = TheIpStack();
-    if (stack.Find(name) == nullptr) stack.AddInterface({name, kPppLinkType, "", 0, 0x0A000001, 0, 0, 0, false});
+    if (stack.Find(name) == nullptr) {
+        const auto asked = std::find_if(state.forwardedAdds.begin(), state.forwardedAdds.end(),
+                                        [&](const IpInterface& each) { return each.name == name; });
+        stack.AddInterface(asked != state.forwardedAdds.end() ? *asked
+                                                              : IpInterface{name, kPppLinkType, "", 0, 0x0A000001, 0, 0, 0, false});
+    }
+    std::erase_if(state.forwardedAdds, [&](const IpInterface& each) { return each.name == name; });
     if (stack.Find(name) == nullptr) return -3;
     stack.SetUp(name, false);
     state.links.push_back({state.nextLinkId, name, registration->link, registration->operations});
@@ -220,28 +249,15 @@ bool isPppRequest(ose::Signal* request) {
     return interface == nullptr || interface->linkType == kPppLinkType;
 }
 
-// The mask of the address's class, until the configuration sets one.
-std::uint32_t classMask(std::uint32_t address) {
-    if (address >> 31 == 0) return 0xFF000000;
-    return address >> 30 == 2 ? 0xFFFF0000 : 0xFFFFFF00;
-}
-
-void addInterface(ose::Signal* request) {
-    const auto* add = reinterpret_cast<InetInterfaceAdd*>(request);
-    IpInterface interface{nameOf(add->interfaceName, kInterfaceNameBytes), add->linkType,
-                          nameOf(add->deviceName, kDeviceNameBytes), add->unit, add->address, classMask(add->address),
-                          0, 0, false};
-    const std::size_t room = (ose::sigsize(&request) - offsetof(InetInterfaceAdd, attributes)) / sizeof(std::uint32_t);
-    for (std::size_t i = 0; i + 1 < room && add->attributes[i] != kAttributesEnd; i += 2) {
-        if (add->attributes[i] == 0x603) interface.peer = add->attributes[i + 1];
-        if (add->attributes[i] == 0x602) interface.baudRate = add->attributes[i + 1];
-    }
-    answer(request, TheIpStack().AddInterface(interface));
-}
+void addInterface(ose::Signal* request) { answer(request, TheIpStack().AddInterface(describe(request))); }
 
 // Requests of PPP interfaces are the link handler's, once there is one.
 void serveInterfaceRequest(ose::Signal* request) {
     if (state.linkHandler != ose::no_process && isPppRequest(request)) {
+        if (request->sig_no == SIG_INET_IF_ADD) {
+            std::erase_if(state.forwardedAdds, [&](const IpInterface& each) { return each.name == describe(request).name; });
+            state.forwardedAdds.push_back(describe(request));
+        }
         state.forwardedAskers.push_back(ose::sender(&request));
         sendTo(request, state.linkHandler);
         return;
@@ -260,6 +276,7 @@ void startInterface(ose::Signal* request) {
     const ose::PROCESS asker = ose::sender(&request);
     const bool linked = std::any_of(state.links.begin(), state.links.end(), [&](const Link& l) { return l.name == name; });
     if (linked && !TheIpStack().IsUp(name)) {
+        TheIpStack().Note("start " + name);
         state.starts.emplace_back(name, asker);
     } else if (linked) {
         sendNamed(SIG_INTERFACE_START_REPLY, name, asker);

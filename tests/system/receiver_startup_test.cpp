@@ -290,7 +290,8 @@ struct LinkSeen {
 
 // The remote-control link follows PAR_REMOTE_INTERFACE, the serial mode
 // and the fitted remote interface; the IP stack stand-in records what the
-// application asked of it. A link the stack refuses leaves the receiver
+// application asked of it (a PPP link without a peer on its line never
+// comes up, so no route goes through it). A link the stack refuses leaves the receiver
 // running without it.
 TEST_F(ReceiverStartupTest, TheLinkFollowsTheRemoteInterfaceTheSerialModeAndTheFittedModule) {
     using Settings = std::function<void(receiver::CDevice&)>;
@@ -307,12 +308,10 @@ TEST_F(ReceiverStartupTest, TheLinkFollowsTheRemoteInterfaceTheSerialModeAndTheF
          {"add ethernet le0 on SCCETH 1 192.168.0.2 mask 255.255.255.0", "start le0", "route via 192.168.0.1"}},
         {"serial module, standard mode", true, nullptr, "", 0, {}},
         {"serial module, PPP", true, [](receiver::CDevice& d) { d.SetSerialMode(1, nullptr); }, "PPP0", 1,
-         {"add ppp PPP0 on SCCUART 1 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
-          "route via 192.168.100.2"}},
+         {"add ppp PPP0 on SCCUART 1 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0"}},
         {"PPP on the second serial module", false, [](receiver::CDevice& d) { d.SetRemoteInterface(3, nullptr); },
          "PPP0", 1,
-         {"add ppp PPP0 on SCCUART 2 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0",
-          "route via 0.0.0.0"}},
+         {"add ppp PPP0 on SCCUART 2 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0"}},
         {"refused LAN address", false,
          [](receiver::CDevice& d) {
              for (std::int16_t element = 0; element < 4; ++element) d.SetLanAddress(0, element, nullptr);

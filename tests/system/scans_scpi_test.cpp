@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "application/app/receiver_app.h"
+#include "platform/board/dsp/signal_scene.h"
 #include "receiver/device/device.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
@@ -137,8 +138,8 @@ TEST_F(ScansScpiTest, AMemoryScanJudgesEachChannelWithItsOwnSquelch) {
 // The digital scan over 99.05 to 100.95 MHz channel by channel, with the
 // display on (the default rack's panel has none, which keeps the graph
 // standing): the graph's highest column lies on the 100 MHz carrier at its
-// level, and the marker search tunes the receiver there. The swept scan
-// runs its segments to the sweep's end.
+// level, and the marker search tunes the receiver there. The sweeps at
+// each speed draw a carrier where and as strong as the stepped scan does.
 TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
@@ -159,25 +160,87 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             }
             return idle;
         };
-        ASSERT_TRUE(runScan("MTIM"));
-        double topFrequency = 0;
-        std::int32_t topLevel = -1000;
-        firmware.inFirmware([&] {
-            InReceiverLoop::run([&] {
-                const application::CDigitalScan& scan = *application::TheReceiverApplication().digitalScan();
-                for (std::int32_t c = 0; c < application::kGraphColumns; ++c) {
-                    if (scan.liveColumn(c) > topLevel) {
-                        topLevel = scan.liveColumn(c);
-                        topFrequency = scan.columnFrequency(c);
+        // The highest column and its frequency.
+        const auto topColumn = [&] {
+            std::pair<double, std::int32_t> top{0, -1000};
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] {
+                    const application::CDigitalScan& scan = *application::TheReceiverApplication().digitalScan();
+                    for (std::int32_t c = 0; c < application::kGraphColumns; ++c) {
+                        if (scan.liveColumn(c) > top.second) top = {scan.columnFrequency(c), scan.liveColumn(c)};
                     }
-                }
+                });
             });
-        });
-        EXPECT_NEAR(topFrequency, 100e6, 30e3) << "the column of the channel on the carrier";
-        EXPECT_NEAR(topLevel, 63, 4);
+            return top;
+        };
+        ASSERT_TRUE(runScan("MTIM"));
+        const auto [frequency, level] = topColumn();
+        EXPECT_NEAR(frequency, 100e6, 30e3) << "the column of the channel on the carrier";
+        EXPECT_NEAR(level, 63, 4);
         EXPECT_EQ(errorOf(client, "CALC:DSC:MARK:MAX"), kNoError);
         EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), 100e6, 60e3);
-        EXPECT_TRUE(runScan("NORM"));
+        // A carrier within the range of the sweep's level bytes (at most
+        // 86.5 dB at the IF processor, about 57 dBuV at the antenna on the
+        // default rack): each speed sweeps it into the column and at the
+        // level the stepped scan finds.
+        firmware.inFirmware([&] {
+            firmware.board().signalPath().setScene(
+                board::readScene("noise -20 dBuV in 1 kHz\ncarrier 100.22 MHz level 45 dBuV bandwidth 20 kHz fm 5 kHz "
+                                 "tone 1 kHz\n"));
+        });
+        ASSERT_TRUE(runScan("MTIM"));
+        const auto [steppedFrequency, steppedLevel] = topColumn();
+        EXPECT_NEAR(steppedFrequency, 100.22e6, 10e3);
+        EXPECT_NEAR(steppedLevel, 45, 2);
+        for (const char* speed : {"LOW", "NORM", "HIGH"}) {
+            ASSERT_TRUE(runScan(speed)) << speed;
+            const auto [sweptFrequency, sweptLevel] = topColumn();
+            EXPECT_NEAR(sweptFrequency, steppedFrequency, 10e3) << speed << ": within one column";
+            EXPECT_NEAR(sweptLevel, steppedLevel, 2) << speed;
+        }
+    });
+}
+
+// The IF panorama's marker over spans from 1 MHz down to 25 kHz: a carrier
+// without bandwidth beside the receive frequency is one bin of the
+// spectrum (span / 1228 wide), and the marker search tunes the receiver
+// into that bin.
+TEST_F(ScansScpiTest, TheIfPanoramaMarkerTunesToANarrowCarrierWithinOneBinAtEachSpan) {
+    struct Case {
+        const char* span;
+        double spanHz;
+        double carrierHz;
+    };
+    const Case cases[] = {{"1 MHz", 1e6, 100.0e6},
+                          {"500 kHz", 500e3, 100.35e6},
+                          {"200 kHz", 200e3, 100.16e6},
+                          {"25 kHz", 25e3, 100.2053e6}};
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        const auto blocks = [&] {
+            std::uint32_t count = 0;
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] { count = application::TheReceiverApplication().traceAnalysis()->blocks(); });
+            });
+            return count;
+        };
+        for (const Case& c : cases) {
+            firmware.inFirmware([&] {
+                firmware.board().signalPath().setScene(board::readScene(
+                    "noise -20 dBuV in 1 kHz\ncarrier " + std::to_string(c.carrierHz / 1e6) + " MHz level 40 dBuV\n"));
+            });
+            EXPECT_EQ(errorOf(client, std::string("FREQ 100.2 MHz;:FREQ:SPAN ") + c.span + ";:DISP:MENU:NAME IFPAN"),
+                      kNoError);
+            // A block or two may still come from before the settings.
+            const std::uint32_t before = blocks();
+            for (int attempt = 0; attempt < 500 && blocks() < before + 3; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(errorOf(client, "CALC:IFP:MARK:MAX"), kNoError) << c.span;
+            EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), c.carrierHz, c.spanHz / 1228) << c.span;
+        }
     });
 }
 

@@ -64,6 +64,10 @@ void SynthesizerModel::follow(std::vector<DividerPlanRow> plan, std::array<Oscil
     }
     entries_.push_back({plan.back().n, plan.back().r});
     for (std::vector<int>& dividers : dividersOfR_) dividers.clear();
+    const auto [lowest, highest] =
+        std::minmax_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.n < b.n; });
+    lowestN_ = lowest->n;
+    highestN_ = highest->n;
     for (const Entry& entry : entries_) {
         if (entry.r >= dividersOfR_.size()) continue;
         std::vector<int>& dividers = dividersOfR_[entry.r];
@@ -71,12 +75,19 @@ void SynthesizerModel::follow(std::vector<DividerPlanRow> plan, std::array<Oscil
     }
 }
 
+// The frequency a word stands for with N and R is perN x N - offset.
+std::optional<SynthesizerModel::WordTerms> SynthesizerModel::termsOf(std::uint64_t word, int r) const {
+    const auto divisor = static_cast<long double>(word >> 3);
+    if (entries_.empty() || divisor == 0 || r <= 0 || static_cast<std::size_t>(r) >= dividersOfR_.size()) return std::nullopt;
+    return WordTerms{(static_cast<long double>(kWordLimit) - kWordNumerator / divisor) / 64,
+                     static_cast<long double>(kReferenceHz / static_cast<std::uint64_t>(r))};
+}
+
 std::vector<std::uint64_t> SynthesizerModel::lockPoints(std::uint64_t word, int r, int band) const {
     std::vector<std::uint64_t> points;
-    const auto divisor = static_cast<long double>(word >> 3);
-    if (entries_.empty() || divisor == 0 || r <= 0 || static_cast<std::size_t>(r) >= dividersOfR_.size()) return points;
-    const long double perN = (static_cast<long double>(kWordLimit) - kWordNumerator / divisor) / 64;
-    const auto offset = static_cast<long double>(kReferenceHz / static_cast<std::uint64_t>(r));
+    const std::optional<WordTerms> terms = termsOf(word, r);
+    if (!terms) return points;
+    const auto [perN, offset] = *terms;
     const auto runsThere = [&](std::int64_t hz, int n) {
         if (hz < 0) return false;
         const auto mhz = static_cast<std::uint32_t>(hz / 1'000'000);
@@ -98,16 +109,28 @@ std::vector<std::uint64_t> SynthesizerModel::lockPoints(std::uint64_t word, int 
     return points;
 }
 
+std::vector<std::uint64_t> SynthesizerModel::rampStarts(std::uint64_t word, int r) const {
+    std::vector<std::uint64_t> starts;
+    const std::optional<WordTerms> terms = termsOf(word, r);
+    if (!terms) return starts;
+    const long double lowestHz = static_cast<long double>(firstMhz_) * 1e6;
+    const long double highestHz = static_cast<long double>(firstMhz_ + entries_.size()) * 1e6;
+    for (int n = lowestN_; n <= highestN_; ++n) {
+        const long double hz = terms->perN * n - terms->offset;
+        if (hz >= lowestHz && hz < highestHz) starts.push_back(static_cast<std::uint64_t>(std::llround(hz)));
+    }
+    return starts;
+}
+
 std::optional<std::uint64_t> SynthesizerModel::wordWritten(std::uint64_t word, int r, int band) {
-    if (sweeping_) return std::nullopt;
-    lockPoints_ = lockPoints(word, r, band);
+    lockPoints_ = sweeping_ ? rampStarts(word, r) : lockPoints(word, r, band);
     return lockNearest(static_cast<double>(oscillatorHz_));
 }
 
 // The lock point whose place on the band's tuning curve is nearest to the
 // pre-tune.
 std::optional<std::uint64_t> SynthesizerModel::fastLock(std::uint8_t pretune, int band) {
-    if (sweeping_ || lockPoints_.empty() || band < 0 || band > 2) return std::nullopt;
+    if (lockPoints_.empty() || band < 0 || band > 2) return std::nullopt;
     const OscillatorCurve& curve = curves_[static_cast<std::size_t>(band)];
     const auto distance = [&](std::uint64_t hz) {
         return std::abs(curveValue(curve, static_cast<double>(hz) / 1e6) - pretune);

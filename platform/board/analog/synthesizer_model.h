@@ -21,8 +21,14 @@
 // that band (band 0 below 4,600 MHz, band 1 below 5,600 MHz, band 2
 // above).
 //
-// In sweep mode (register 0's sweep bit) the word is a ramp's start, not a
-// frequency; the oscillator is left where it was.
+// In sweep mode (register 0's sweep bit) the word is the divider ratio at
+// the start of a ramp, the same ratio a word of the oscillator frequency
+// there would carry, but N and R come from the sweep's own coarse plan, not
+// from the divider plan: the ramp's start is taken at every N of the plan's
+// range with R, and the oscillator goes to the one of these that a word or
+// the pre-tune picks as above. From there the ramp (register 1) carries it
+// up while the IF processor takes its trace, each point as the oscillator
+// passes it (IfProgram).
 
 #include <array>
 #include <cstdint>
@@ -64,6 +70,10 @@ public:
     // The oscillator frequencies (Hz) at which the word locks with R in
     // the band, lowest first.
     std::vector<std::uint64_t> lockPoints(std::uint64_t word, int r, int band) const;
+    // Sweep mode: the oscillator frequencies (Hz) at which a ramp of this
+    // starting word starts with R, one for each N of the plan's range that
+    // puts it within the plan, lowest first.
+    std::vector<std::uint64_t> rampStarts(std::uint64_t word, int r) const;
 
     // Each answers the receive frequency when the oscillator has locked
     // (again), or none when it stays where it was.
@@ -78,12 +88,21 @@ private:
         std::uint16_t n;
         std::uint16_t r;
     };
+    // A word with R stands for perN x N - offset Hz at each N.
+    struct WordTerms {
+        long double perN;
+        long double offset;
+    };
+
+    std::optional<WordTerms> termsOf(std::uint64_t word, int r) const;
 
     std::optional<std::uint64_t> lockNearest(double fromHz);
 
     std::vector<Entry> entries_;  // one per MHz from firstMhz_
     std::array<std::vector<int>, 16> dividersOfR_{};  // the N the plan runs with each R
     std::uint32_t firstMhz_ = 0;
+    std::uint16_t lowestN_ = 0;
+    std::uint16_t highestN_ = 0;
     std::array<OscillatorCurve, 3> curves_{};
     std::vector<std::uint64_t> lockPoints_;
     std::uint64_t oscillatorHz_ = kPowerOnSynthesizerHz;

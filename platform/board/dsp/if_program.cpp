@@ -272,13 +272,16 @@ std::uint32_t IfProgram::offsetWord(double offsetHz) const {
 double IfProgram::currentLevel() { return measuredLevel(detectorOf(detector_)).level; }
 
 // A block of level bytes, three to a word with the low byte first, ended
-// by the block mark (or the trace mark after the last point). Each point
-// lies half a bandwidth above the one before.
+// by the block mark (or the trace mark after the last point). The
+// oscillator sweeps up from the trace's start, and each point is the level
+// while it passes the next half bandwidth: the filter centred on the
+// middle of that passage.
 void IfProgram::sendTraceBlock() {
     std::vector<std::uint32_t> bytes;
     SignalPath& path = port_.path();
     while (bytes.size() + 1 < kBlockBytes && tracePoint_ < tracePoints_) {
-        const double offset = traceStartHz_ + tracePoint_ * bandwidthHz_ / 2 - static_cast<double>(path.tunedFrequency());
+        const double passage = (tracePoint_ + 0.5) * bandwidthHz_ / 2;
+        const double offset = traceStartHz_ + passage - static_cast<double>(path.tunedFrequency());
         const double level = measuredLevel(Detector::average, offset).level;
         bytes.push_back(static_cast<std::uint32_t>(clamp((level * 10 + 400) / 5, 0, kHighestLevelByte)));
         ++tracePoint_;

@@ -17,8 +17,9 @@
 //
 // A trace starts with seven set-up words after (1, 0x100); the program
 // answers with a word of three 0xFF marks and then streams blocks of level
-// bytes (0xFE ends a block, 0xFF the trace), one point every half
-// bandwidth from the frequency tuned at the start. Stopping a running
+// bytes (0xFE ends a block, 0xFF the trace), one point for every half
+// bandwidth the oscillator sweeps up from where it stood at the start (in a
+// digital scan's sweep, the start of FRONTEND 1's ramp). Stopping a running
 // trace sends the 0xFF marks again.
 
 #include <cstdint>

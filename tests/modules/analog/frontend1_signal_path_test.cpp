@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,44 @@ TEST_F(Frontend1SignalPathTest, AmbiguousWordsHaveSeveralLockPoints) {
         if (points.size() > 1) ++ambiguous;
     }
     EXPECT_GT(ambiguous, 0u) << "the plan has words that lock at more than one N";
+}
+
+// In sweep mode each segment's word starts FRONTEND 1's ramp the run-in h
+// below the segment's start, with N and R of the sweep's own table; the
+// signal path goes there from segments near and far, and a tuning after
+// the sweep lands where it is tuned again.
+TEST_F(Frontend1SignalPathTest, EachSweepSegmentStartsTheOscillatorAtItsRampsStart) {
+    struct Segment {
+        std::uint64_t start;
+        std::uint64_t end;
+        std::uint64_t runIn;
+    };
+    const Segment segments[] = {{10'000'000, 11'000'000, 450'000},   {99'050'000, 100'950'000, 360'000},
+                                {99'050'000, 100'950'000, 0},        {1'000'000'000, 1'012'000'000, 150'000},
+                                {1'133'300'000, 1'140'000'000, 450'000}, {2'500'000'000, 2'510'000'000, 90'000},
+                                {2'999'000'000, 3'000'000'000, 450'000}};
+    startThen([&] {
+        frontend->SetSweepMode(1);
+        frontend->SelectSweepTable(1);
+        for (const Segment& segment : segments) {
+            std::uint64_t word = 0;
+            std::int32_t ramp = 0;
+            std::int32_t count = 0;
+            std::uint16_t n = 0;
+            std::uint16_t r = 0;
+            frontend->ComputeSweepSegment(segment.start, segment.end, segment.runIn, 4'166'666, 1'000'000, &word, &ramp,
+                                          &count, &n, &r);
+            frontend->StartSweep(segment.start, word, static_cast<std::uint32_t>(ramp), n, r);
+            const auto at = static_cast<std::int64_t>(board_.signalPath().tunedFrequency());
+            if (std::llabs(at - static_cast<std::int64_t>(segment.start - segment.runIn)) > 2) {
+                elsewhere.push_back(std::to_string(segment.start) + " went to " + std::to_string(at));
+            }
+        }
+        frontend->SetSweepMode(0);
+        frontend->SelectSweepTable(0);
+        tuneAndCheck(145'500'000);
+    });
+    EXPECT_TRUE(elsewhere.empty()) << elsewhere.size() << " segments elsewhere: " << firstFew();
 }
 
 }  // namespace

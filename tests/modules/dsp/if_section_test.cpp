@@ -248,7 +248,7 @@ TEST_F(DspIfSectionTest, ATraceOfTheSceneShowsTheCarrierAtItsPoint) {
         CIfSectionB module;
         bringUp(module);
         ASSERT_EQ(module.SelectFilter(8), 0);  // 30 kHz: points 15 kHz apart
-        board_.signalPath().tune(99'850'000);
+        board_.signalPath().tune(99'842'500);
         ResultSink sink;
         ASSERT_EQ(module.StartTrace(0, 0, 20, 2, 0, 0), 0);
         ASSERT_EQ(module.ResumeTrace(&sink), 0);
@@ -256,8 +256,10 @@ TEST_F(DspIfSectionTest, ATraceOfTheSceneShowsTheCarrierAtItsPoint) {
         ASSERT_FALSE(sink.traces.empty());
         EXPECT_EQ(sink.traces.back().endFlag, 1);
         EXPECT_EQ(module.state, IfDspState::traceEnded);
-        // The first six of the 26 points are skipped: point k (of 20) lies
-        // at 99.85 MHz + (k + 6) x 15 kHz, so the carrier at 100 MHz is k = 4.
+        // The first six of the 26 points are skipped: point k (of 20) is
+        // the sweep's passage from 99.8425 MHz + (k + 6) x 15 kHz over the
+        // next 15 kHz, so the carrier at 100 MHz is in the middle of k = 4
+        // and half in each of its neighbours' filters.
         std::vector<std::int16_t> values;
         for (const TraceDataMsg& trace : sink.traces) values.insert(values.end(), trace.values, trace.values + trace.count);
         ASSERT_EQ(values.size(), 20u);

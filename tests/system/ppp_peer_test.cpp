@@ -1,0 +1,142 @@
+// The PPP link as a user brings it up: the receiver's serial remote
+// interface in PPP mode, its line on a pseudo-terminal, and a peer program
+// on that terminal. The peer is a small program written from the RFCs
+// (ppp_peer.py) everywhere, and the system's pppd where the kernel offers
+// PPP (it needs /dev/ppp; it runs in a network namespace of its own, so the
+// host's interfaces stay untouched).
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "links/network/host_ip_stack.h"
+#include "links/serial/serial_port.h"
+#include "receiver/device/device.h"
+#include "tests/support/child_program.h"
+#include "tests/system/in_receiver_loop.h"
+#include "tests/system/scpi_firmware_test.h"
+
+namespace programs::testing {
+namespace ppp_peer_test {
+
+constexpr const char* kReceiverAddress = "192.168.100.1";
+constexpr const char* kPeerAddress = "192.168.100.2";
+
+// The default rack with the RS 232 remote interface in place of the LAN's.
+board::RackDescription serialRack() {
+    std::ifstream file(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/full.rack");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string rack = text.str();
+    const std::size_t from = rack.find("module \"REMOTE LAN\"");
+    const std::size_t to = rack.find("\nend\n", rack.find("\nend\n", from) + 1) + 5;
+    rack.replace(from, to - from,
+                 "module \"REMOTE RS232\" at 0x0E0 memory 1\n"
+                 "  identity order 40410800 variant 0 name \"REMOTE RS232\"\nend\n");
+    return board::readRack(rack);
+}
+
+class PppPeerTest : public ScpiFirmwareTest {
+protected:
+    PppPeerTest() : runner("PppPeer", serialRack(), ose::host::ClockMode::real_time) {}
+
+    // A first run stores serial mode PPP; the test's run starts with it.
+    void SetUp() override {
+        runWithClient(runner, [this] {
+            runner.awaitReceiverRunning();
+            runner.inFirmware([] { InReceiverLoop::run([] { receiver::TheDevice().SetSerialMode(1, nullptr); }); });
+            // The settings reach the non-volatile memory a little later.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        });
+    }
+
+    std::string lineName() {
+        std::string name;
+        runner.inFirmware([&] { name = links::LineTerminalName(1); });
+        return name;
+    }
+    bool linkUp() {
+        bool up = false;
+        runner.inFirmware([&] { up = links::TheIpStack().IsUp("PPP0"); });
+        return up;
+    }
+    bool routedThroughThePeer() {
+        bool routed = false;
+        runner.inFirmware([&] {
+            const auto& record = links::TheIpStack().Requests();
+            routed = std::find(record.begin(), record.end(), std::string("route via ") + kPeerAddress) != record.end();
+        });
+        return routed;
+    }
+    // Polls `condition` for up to 20 s of wall-clock time.
+    static bool eventually(const std::function<bool()>& condition) {
+        for (int i = 0; i < 200; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    bool waitFor(bool up) {
+        return eventually([&] { return linkUp() == up; });
+    }
+
+    FirmwareRunner runner;
+};
+
+TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
+    runWithClient(runner, [this] {
+        int commands[2];
+        ASSERT_EQ(::pipe(commands), 0);
+        std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the test, not the program
+        test_support::ChildProgram::Start start;
+        start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
+                           lineName(), kPeerAddress, kReceiverAddress};
+        start.errors = std::filesystem::temp_directory_path() / "ppp_peer.err";
+        start.input = commands[0];
+        test_support::ChildProgram peer(start);
+        ::close(commands[0]);
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), "lcp opened");
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), std::string("ipcp opened ") + kPeerAddress + " " + kReceiverAddress);
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
+        EXPECT_TRUE(waitFor(true));
+        EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); })) << "the default route goes through the peer";
+        ASSERT_EQ(::write(commands[1], "terminate\n", 10), 10);
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "terminated");
+        EXPECT_TRUE(waitFor(false));
+        ::close(commands[1]);
+        peer.wait(std::chrono::seconds(10));
+    });
+}
+
+class PppdPeerTest : public PppPeerTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/dev/ppp") || !std::filesystem::exists("/usr/sbin/pppd") || ::geteuid() != 0) {
+            GTEST_SKIP() << "pppd needs the kernel's PPP device /dev/ppp and root; this machine offers neither or not "
+                            "both, so the link is tested against the RFC peer program only";
+        }
+        PppPeerTest::SetUp();
+    }
+};
+
+TEST_F(PppdPeerTest, TheLinkComesUpAgainstPppd) {
+    runWithClient(runner, [this] {
+        test_support::ChildProgram::Start start;
+        start.arguments = {"/usr/bin/unshare", "--net", "/usr/sbin/pppd", lineName(), "9600", "noauth", "local",
+                           "nodetach", "debug", std::string(kPeerAddress) + ":" + kReceiverAddress};
+        start.errors = std::filesystem::temp_directory_path() / "pppd.err";
+        test_support::ChildProgram pppd(start);
+        EXPECT_TRUE(waitFor(true)) << test_support::readText(start.errors);
+        EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); }));
+        pppd.signal(SIGTERM);
+        EXPECT_TRUE(waitFor(false)) << "pppd's Terminate-Request takes the link down";
+        pppd.wait(std::chrono::seconds(10));
+    });
+}
+
+}  // namespace ppp_peer_test
+}  // namespace programs::testing
