@@ -95,8 +95,8 @@ TEST_F(ScansScpiTest, AFrequencyScanHoldsOnTheCarrierAndGoesOnFromTheUsersGridPo
         // without passing the carrier again.
         EXPECT_EQ(errorOf(client, "FREQ 100.29 MHz"), kNoError);
         client.send("INIT:CONM\n");
+        EXPECT_EQ(awaitAnswer(client, "FREQ?", "100400000\r\n"), "100400000\r\n");
         EXPECT_TRUE(awaitScanEnd(false));
-        EXPECT_EQ(ask(client, "FREQ?"), "100400000\r\n");
 
         // Outside the range the scan begins again at its start and holds
         // on the carrier.
@@ -109,8 +109,8 @@ TEST_F(ScansScpiTest, AFrequencyScanHoldsOnTheCarrierAndGoesOnFromTheUsersGridPo
         // With the carrier's range suppressed the scan passes it by.
         EXPECT_EQ(errorOf(client, "TRAC SSTART,99.9 MHz;:TRAC SSTOP,100.1 MHz"), kNoError);
         client.send("INIT\n");
+        EXPECT_EQ(awaitAnswer(client, "FREQ?", "100400000\r\n"), "100400000\r\n");
         EXPECT_TRUE(awaitScanEnd(false));
-        EXPECT_EQ(ask(client, "FREQ?"), "100400000\r\n");
     });
 }
 
