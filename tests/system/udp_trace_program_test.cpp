@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -160,7 +161,8 @@ std::vector<std::uint8_t> audioOfMode(DatagramReceiver& receiver, std::int16_t m
 // The blocks as a WAV file of format 0x31 (GSM 6.10, two frames a block).
 std::vector<std::uint8_t> wavOfSpeechBlocks(const std::vector<std::uint8_t>& blocks) {
     const auto dataBytes = static_cast<std::uint32_t>(blocks.size());
-    std::vector<std::uint8_t> file(60);
+    constexpr std::size_t kHeaderBytes = 60;
+    std::vector<std::uint8_t> file(kHeaderBytes + blocks.size());
     std::uint8_t* p = file.data();
     const auto tag = [](std::uint8_t* at, const char* text) { std::copy(text, text + 4, at); };
     tag(p, "RIFF");
@@ -181,7 +183,7 @@ std::vector<std::uint8_t> wavOfSpeechBlocks(const std::vector<std::uint8_t>& blo
     byteorder::store_le32(p + 48, dataBytes / kSpeechBlockBytes * kSpeechBlockSamples);
     tag(p + 52, "data");
     byteorder::store_le32(p + 56, dataBytes);
-    file.insert(file.end(), blocks.begin(), blocks.end());
+    std::copy(blocks.begin(), blocks.end(), file.begin() + kHeaderBytes);
     return file;
 }
 
