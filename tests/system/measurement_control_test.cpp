@@ -280,10 +280,9 @@ TEST_F(MeasurementControlTest, AMeasurementTimeRestartsARunningDigitalScan) {
 // level passes its threshold (70 dB on this rack, which a carrier of about
 // 78 dBuV at the antenna brings there through the path's gains) and out
 // only 5 dB below the level it switched in at, both corrected for the
-// signal path (about 72 dBuV at the antenna, as this rack's IF SECTION
-// scales the wideband level): with it in, a carrier of 75 dBuV keeps it
-// in, one of 70 dBuV switches it out, and the carrier of 75 dBuV does not
-// bring it back.
+// signal path (about 73 dBuV at the antenna): with it in, a carrier of
+// 75 dBuV keeps it in, one of 70 dBuV switches it out, and the carrier of
+// 75 dBuV does not bring it back.
 TEST_F(MeasurementControlTest, TheAutomaticAttenuatorSwitchesOutFiveDecibelsBelowItsSwitchInLevel) {
     run([&] {
         inReceiver([](CDevice& device, CReceiverApp&) {

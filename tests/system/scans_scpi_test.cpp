@@ -139,7 +139,8 @@ TEST_F(ScansScpiTest, AMemoryScanJudgesEachChannelWithItsOwnSquelch) {
 // display on (the default rack's panel has none, which keeps the graph
 // standing): the graph's highest column lies on the 100 MHz carrier at its
 // level, and the marker search tunes the receiver there. The sweeps at
-// each speed draw a carrier where and as strong as the stepped scan does.
+// each speed draw a carrier where and as strong as the stepped scan does,
+// from weak carriers up to the highest reference level.
 TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
@@ -173,30 +174,54 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             });
             return top;
         };
+        const auto overload = [&] {
+            bool set = false;
+            firmware.inFirmware([&] {
+                InReceiverLoop::run([&] { set = receiver::TheDevice().GetOverload() != 0; });
+            });
+            return set;
+        };
         ASSERT_TRUE(runScan("MTIM"));
         const auto [frequency, level] = topColumn();
         EXPECT_NEAR(frequency, 100e6, 30e3) << "the column of the channel on the carrier";
         EXPECT_NEAR(level, 63, 4);
         EXPECT_EQ(errorOf(client, "CALC:DSC:MARK:MAX"), kNoError);
         EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), 100e6, 60e3);
-        // A carrier within the range of the sweep's level bytes (at most
-        // 86.5 dB at the IF processor, about 57 dBuV at the antenna on the
-        // default rack): each speed sweeps it into the column and at the
-        // level the stepped scan finds.
-        firmware.inFirmware([&] {
-            firmware.board().signalPath().setScene(
-                board::readScene("noise -20 dBuV in 1 kHz\ncarrier 100.22 MHz level 45 dBuV bandwidth 20 kHz fm 5 kHz "
-                                 "tone 1 kHz\n"));
-        });
-        ASSERT_TRUE(runScan("MTIM"));
-        const auto [steppedFrequency, steppedLevel] = topColumn();
-        EXPECT_NEAR(steppedFrequency, 100.22e6, 10e3);
-        EXPECT_NEAR(steppedLevel, 45, 2);
         for (const char* speed : {"LOW", "NORM", "HIGH"}) {
             ASSERT_TRUE(runScan(speed)) << speed;
             const auto [sweptFrequency, sweptLevel] = topColumn();
-            EXPECT_NEAR(sweptFrequency, steppedFrequency, 10e3) << speed << ": within one column";
-            EXPECT_NEAR(sweptLevel, steppedLevel, 2) << speed;
+            EXPECT_NEAR(sweptFrequency, frequency, 10e3) << speed << ": within one column";
+            EXPECT_NEAR(sweptLevel, level, 2) << speed;
+        }
+        // Carriers from weak to strong, each with a reference level above it
+        // (the attenuator is in from 75 dBuV on) and one below it: each
+        // speed sweeps the carrier into the column and at the level the
+        // stepped scan finds, and flags the overload only where the carrier
+        // stands above the reference.
+        struct SweptCase {
+            double level;
+            int reference;
+        };
+        for (const SweptCase c : {SweptCase{45, 80}, SweptCase{65, 70}, SweptCase{65, 80}, SweptCase{90, 100},
+                                  SweptCase{105, 110}, SweptCase{75, 70}}) {
+            const std::string name = std::to_string(int(c.level)) + " dBuV, reference " + std::to_string(c.reference);
+            firmware.inFirmware([&] {
+                firmware.board().signalPath().setScene(board::readScene(
+                    "noise -20 dBuV in 1 kHz\ncarrier 100.22 MHz level " + std::to_string(c.level) +
+                    " dBuV bandwidth 20 kHz fm 5 kHz tone 1 kHz\n"));
+            });
+            EXPECT_EQ(errorOf(client, "VOLT:AC:RANG " + std::to_string(c.reference)), kNoError);
+            ASSERT_TRUE(runScan("MTIM")) << name;
+            const auto [steppedFrequency, steppedLevel] = topColumn();
+            EXPECT_NEAR(steppedFrequency, 100.22e6, 10e3) << name;
+            EXPECT_NEAR(steppedLevel, c.level, 2) << name;
+            for (const char* speed : {"LOW", "NORM", "HIGH"}) {
+                ASSERT_TRUE(runScan(speed)) << name << ", " << speed;
+                const auto [sweptFrequency, sweptLevel] = topColumn();
+                EXPECT_NEAR(sweptFrequency, steppedFrequency, 10e3) << name << ", " << speed << ": within one column";
+                EXPECT_NEAR(sweptLevel, steppedLevel, 2) << name << ", " << speed;
+                EXPECT_EQ(overload(), c.level > c.reference) << name << ", " << speed;
+            }
         }
     });
 }

@@ -4,10 +4,11 @@
 // so a carrier reads its scene level at every bandwidth that holds it,
 // with and without the attenuator, in every preselector path and
 // oscillator band, and the noise floor follows the scene's noise density
-// and the bandwidth.
+// and the bandwidth down to the lowest level the IF signal processor reads.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@ const char* const kCarrierScene =
 constexpr std::int32_t kBandwidthsHz[] = {150, 300, 600, 1500, 2400, 6000, 9000, 15000, 30000, 50000, 120000, 150000};
 constexpr double kNoiseDbuvIn1kHz = -20;
 constexpr double kToleranceDb = 1;
+constexpr double kLowestProcessorLevel = -39.9;
 
 class SignalPathLevelsTest : public ::testing::Test {
 protected:
@@ -97,13 +99,21 @@ TEST_F(SignalPathLevelsTest, ACarrierReadsItsSceneLevelAtEveryBandwidthWithAndWi
     });
 }
 
+// With the attenuator in (about 35 dB) the IF signal processor's lowest
+// level (-39.9 dB) lies above the scene's noise in the narrower
+// bandwidths: the floor then reads that level, corrected to the antenna.
 TEST_F(SignalPathLevelsTest, TheNoiseFloorFollowsTheSceneDensityAndTheBandwidth) {
     run([&] {
         for (const std::int16_t attenuator : {std::int16_t{0}, std::int16_t{1}}) {
             for (const std::int32_t bandwidth : kBandwidthsHz) {
-                const double expected = kNoiseDbuvIn1kHz + 10 * std::log10(bandwidth / 1000.0);
-                EXPECT_NEAR(levelAt(300'000'000, bandwidth, attenuator), expected, kToleranceDb)
-                    << bandwidth << " Hz wide, attenuator " << attenuator;
+                const double level = levelAt(300'000'000, bandwidth, attenuator);
+                double gain = 0;
+                firmware.inFirmware([&] {
+                    gain = firmware.board().signalPath().gains().toIfProcessor(300e6, bandwidth).total();
+                });
+                const double expected = std::max(kNoiseDbuvIn1kHz + 10 * std::log10(bandwidth / 1000.0),
+                                                 kLowestProcessorLevel - gain);
+                EXPECT_NEAR(level, expected, kToleranceDb) << bandwidth << " Hz wide, attenuator " << attenuator;
             }
         }
     });

@@ -18,6 +18,9 @@ constexpr std::uint32_t kReadyMark = 0xFFFFFF;
 constexpr std::uint32_t kHighestLevelByte = 0xFD;
 constexpr std::uint32_t kBlockBytes = 60;
 constexpr int kTraceSetupWords = 7;
+// The host loads the IF SECTION's level table (43 words) and then names
+// the IF SECTION's variant before its first command.
+constexpr std::uint32_t kVariantWord = 44;
 constexpr std::size_t kMaximumSamples = 4095;
 constexpr double kAudioScale = 24000;
 
@@ -56,6 +59,7 @@ void IfProgram::start() {
 
 void IfProgram::onWord(std::uint32_t word) {
     argument_ = word;
+    if (!commanded_ && ++wordsBeforeCommands_ == kVariantWord) sectionVariant_ = word;
     if (traceSetupLeft_ == 0) return;
     traceSetup_.push_back(word);
     if (--traceSetupLeft_ > 0) return;
@@ -72,6 +76,7 @@ std::uint64_t IfProgram::blockTimeUs() const {
 }
 
 void IfProgram::onHostCommand(std::uint32_t vector) {
+    commanded_ = true;
     const std::uint32_t word = argument_;
     const bool second = generation_ == Generation::second;
     switch (vector) {
@@ -244,8 +249,7 @@ void IfProgram::measure() {
 void IfProgram::takeResults() {
     SignalPath& path = port_.path();
     const Measured level = measuredLevel(detectorOf(detector_));
-    // The auxiliary value carries the IF level for the overload estimate.
-    levelWord_ = field12(clamp((level.ifLevel * 10 - 245) * 100 / 409, 0, 0xFFF)) << 12 | rawLevel(level.level);
+    levelWord_ = wideband(level.ifLevel) << 12 | rawLevel(level.level);
     const ModulationReading reading = path.modulation(bandwidthHz_);
     offsetWord_ = offsetWord(reading.offsetHz);
     upperWord_ = offsetWord(reading.offsetHz + reading.fmDeviationHz);
@@ -258,6 +262,16 @@ void IfProgram::takeResults() {
     // Phase: the positive and negative peaks, 1024 to pi radians.
     const std::int32_t peak = clamp(reading.phaseDeviation * 512 / std::numbers::pi, 0, 2047);
     phaseWord_ = field12(peak) << 12 | field12(-peak);
+}
+
+// The auxiliary value carries the IF SECTION's input level for its overload
+// estimate and the automatic attenuator, in the scale its variant reads:
+// variant 1 in steps of 0.409 dB from 24.5 dB, the others as an 8-bit
+// reading in steps of 2045/255 x 40/90 tenths from 5 dB (95.8 dB at most).
+std::uint32_t IfProgram::wideband(double ifLevel) const {
+    const double tenths = ifLevel * 10;
+    if (sectionVariant_ == 1) return field12(clamp((tenths - 245) * 100 / 409, 0, 0xFFF));
+    return field12(clamp((tenths - 50) * 90 / 40 * 255 / 2045, 0, 0xFF));
 }
 
 // First generation: one or two signed 12-bit values in steps of 100, 10 or

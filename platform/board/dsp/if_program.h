@@ -69,6 +69,7 @@ private:
     void restartDetector();
     void refreshResults();
     std::uint32_t offsetWord(double offsetHz) const;
+    std::uint32_t wideband(double ifLevel) const;
     void sendTraceBlock();
     std::uint64_t blockTimeUs() const;
     void endTrace();
@@ -86,6 +87,11 @@ private:
 
     Generation generation_;
     std::uint32_t argument_ = 0;
+    // The words before the first command: the level table and the IF
+    // SECTION's variant.
+    bool commanded_ = false;
+    std::uint32_t wordsBeforeCommands_ = 0;
+    std::uint32_t sectionVariant_ = 0;
     double bandwidthHz_ = 150'000;
     std::uint32_t demodulation_ = 2;
     std::uint32_t detector_ = 1;

@@ -65,6 +65,33 @@ TEST_F(SceneMeasurementTest, LevelsAtBetweenAndBesideTwoCarriers) {
     });
 }
 
+// The level word's auxiliary value carries the IF SECTION's input level in
+// the scale of the variant the host names after the level table: each
+// variant's reading of it gives the carrier's 40 dB back.
+TEST_F(SceneMeasurementTest, TheWidebandLevelIsScaledForTheIfSectionsVariant) {
+    struct Case {
+        std::uint32_t variant;
+        std::int32_t (*read)(std::int32_t aux);
+    };
+    const Case cases[] = {
+        {0, [](std::int32_t x) { return x * 2045 / 255 * 40 / 90 + 50; }},
+        {1, [](std::int32_t x) { return x * 409 / 100 + 245; }},
+    };
+    inReceiver([&] {
+        CIfSectionC module;
+        start(module);
+        for (const Case& c : cases) {
+            module.Initialize(kLevelTable.data(), kLevelTable.size(), c.variant, 0);
+            ASSERT_EQ(module.SelectFilter(kRow50Khz), 0);
+            board_.signalPath().tune(433'820'000);
+            std::int32_t level = 0;
+            ASSERT_EQ(module.MeasureLevel(&level, nullptr), 0);
+            EXPECT_NEAR(level, 400, 3);
+            EXPECT_NEAR(c.read(static_cast<std::int32_t>(module.GetLevelAux())), 400, 5) << "variant " << c.variant;
+        }
+    });
+}
+
 TEST_F(SceneMeasurementTest, AmDepthAndFmDeviationFollowTheScene) {
     inReceiver([&] {
         CIfSectionC module;
