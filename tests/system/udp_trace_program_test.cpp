@@ -1,20 +1,29 @@
 // The UDP traces of a running firmware as a remote client sees them: a
 // subscription over the SCPI port, the remote audio stream decoded by the
-// project's own decoder script on 127.0.0.1, a frequency scan's values as
-// tshark captures them on the loopback interface, and the default
-// destination kept over a restart.
+// project's own decoder script on 127.0.0.1, the coded speech decoded by
+// sox from a WAV file, a frequency scan's values as tshark captures them on
+// the loopback interface, and the default destination kept over a restart.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/byteorder/byte_order.h"
 #include "tests/platform/net/tcp_client.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
@@ -89,6 +98,190 @@ TEST(UdpTraceProgram, ASubscribedClientReceivesTheRemoteAudioAsDecodableDatagram
     client.send("SYST:AUD:REM:MOD 0\n");
     firmware.signal(SIGTERM);
     EXPECT_EQ(firmware.wait(), exited(0));
+}
+
+// ---- Coded speech, decoded by sox ----
+
+constexpr const char* kSox = "/usr/bin/sox";
+constexpr std::uint32_t kSpeechBlockBytes = 65;
+constexpr std::uint32_t kSpeechBlockSamples = 320;
+constexpr double kSampleRate = 8000;
+
+// A datagram socket on 127.0.0.1 at a port the host chose.
+class DatagramReceiver {
+public:
+    DatagramReceiver() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~DatagramReceiver() { ::close(fd_); }
+    DatagramReceiver(const DatagramReceiver&) = delete;
+    DatagramReceiver& operator=(const DatagramReceiver&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // The next datagram, or nothing after 10 s without one.
+    std::optional<std::vector<std::uint8_t>> receive() {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1) return std::nullopt;
+        std::vector<std::uint8_t> datagram(65536);
+        const ssize_t length = ::recv(fd_, datagram.data(), datagram.size(), 0);
+        if (length < 0) return std::nullopt;
+        datagram.resize(static_cast<std::size_t>(length));
+        return datagram;
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// The audio of the datagrams of `mode` (read from their optional header),
+// until `bytes` are together; the first `skipped` datagrams of the mode are
+// left out while the demodulator settles.
+std::vector<std::uint8_t> audioOfMode(DatagramReceiver& receiver, std::int16_t mode, std::size_t bytes,
+                                      int skipped) {
+    std::vector<std::uint8_t> audio;
+    while (audio.size() < bytes) {
+        const std::optional<std::vector<std::uint8_t>> datagram = receiver.receive();
+        if (!datagram) break;
+        const std::vector<std::uint8_t>& d = *datagram;
+        if (d.size() < 32 || byteorder::load_be16(&d[16]) != 401 || d[23] != 24) continue;
+        if (static_cast<std::int16_t>(byteorder::load_be16(&d[28])) != mode || skipped-- > 0) continue;
+        audio.insert(audio.end(), d.begin() + 28 + 24, d.end());
+    }
+    return audio;
+}
+
+// The blocks as a WAV file of format 0x31 (GSM 6.10, two frames a block).
+std::vector<std::uint8_t> wavOfSpeechBlocks(const std::vector<std::uint8_t>& blocks) {
+    const auto dataBytes = static_cast<std::uint32_t>(blocks.size());
+    constexpr std::size_t kHeaderBytes = 60;
+    std::vector<std::uint8_t> file(kHeaderBytes + blocks.size());
+    std::uint8_t* p = file.data();
+    const auto tag = [](std::uint8_t* at, const char* text) { std::copy(text, text + 4, at); };
+    tag(p, "RIFF");
+    byteorder::store_le32(p + 4, 52 + dataBytes);
+    tag(p + 8, "WAVE");
+    tag(p + 12, "fmt ");
+    byteorder::store_le32(p + 16, 20);
+    byteorder::store_le16(p + 20, 0x31);
+    byteorder::store_le16(p + 22, 1);     // channels
+    byteorder::store_le32(p + 24, 8000);  // samples a second
+    byteorder::store_le32(p + 28, 1625);  // bytes a second
+    byteorder::store_le16(p + 32, kSpeechBlockBytes);
+    byteorder::store_le16(p + 34, 0);  // bits a sample
+    byteorder::store_le16(p + 36, 2);  // extra format bytes
+    byteorder::store_le16(p + 38, kSpeechBlockSamples);
+    tag(p + 40, "fact");
+    byteorder::store_le32(p + 44, 4);
+    byteorder::store_le32(p + 48, dataBytes / kSpeechBlockBytes * kSpeechBlockSamples);
+    tag(p + 52, "data");
+    byteorder::store_le32(p + 56, dataBytes);
+    std::copy(blocks.begin(), blocks.end(), file.begin() + kHeaderBytes);
+    return file;
+}
+
+// The amplitude of the component at `hertz` (Goertzel).
+double amplitudeAt(const std::vector<double>& samples, double hertz) {
+    const double coefficient = 2 * std::cos(2 * M_PI * hertz / kSampleRate);
+    double previous = 0, beforePrevious = 0;
+    for (const double sample : samples) {
+        const double next = sample + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = next;
+    }
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+}
+
+struct Tone {
+    double hertz = 0;
+    double amplitude = 0;
+};
+
+// The strongest component between 100 Hz and 3.8 kHz, in 2 Hz steps.
+Tone dominantTone(const std::vector<double>& samples) {
+    Tone strongest;
+    for (double hertz = 100; hertz <= 3800; hertz += 2) {
+        const double amplitude = amplitudeAt(samples, hertz);
+        if (amplitude > strongest.amplitude) strongest = {hertz, amplitude};
+    }
+    return strongest;
+}
+
+// The demodulated short-wave AM broadcast of the default scene (60 %, a
+// 400 Hz tone) as mode 13's coded speech: the blocks, put into a WAV file
+// as a user would, decode with sox to the scene's tone at the level the
+// same audio has as 16-bit samples (mode 10).
+TEST(UdpTraceProgram, CodedSpeechBlocksDecodeAsAWavFileToTheScenesTone) {
+    if (!std::filesystem::exists(kSox)) GTEST_SKIP() << "sox is not installed (scripts/install-packages.sh)";
+    test_support::TemporaryFolder folder{"udp_trace_speech"};
+    DatagramReceiver receiver;
+    ASSERT_NE(receiver.port(), 0);
+    const std::uint16_t scpiPort = freePort();
+    ChildProgram firmware = startFirmware(folder, scpiPort);
+    ASSERT_TRUE(firmware.waitForLine("firmware: receiver running")) << firmware.printed();
+    net::testing::TcpClient client(scpiPort);
+    const std::string destination = "\"127.0.0.1\"," + std::to_string(receiver.port());
+    client.send("FREQ 6.075 MHz;:DEM AM;:BAND 15 kHz\n");
+    client.send("TRAC:UDP:TAG " + destination + ",AUD\n");
+    client.send("TRAC:UDP:FLAG " + destination + ",\"OPT\"\n");
+    client.send("SYST:AUD:REM:MOD 10\n");
+    client.send("SYST:ERR?\n");
+    EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n");
+
+    constexpr std::size_t kSamples = 16000;  // 2 s
+    const std::vector<std::uint8_t> pcm = audioOfMode(receiver, 10, 2 * kSamples, 2);
+    client.send("SYST:AUD:REM:MOD 13\n");
+    // The coded stream from its first block: a decoder that joins later
+    // lacks the long-term predictor's history, which for a steady tone it
+    // takes seconds to build up. Half a second is left for the start.
+    constexpr std::size_t kLeadSamples = 4000;
+    constexpr std::size_t kBlockBytes = (kLeadSamples + kSamples) / kSpeechBlockSamples * kSpeechBlockBytes;
+    const std::vector<std::uint8_t> blocks = audioOfMode(receiver, 13, kBlockBytes, 0);
+    client.send("SYST:AUD:REM:MOD 0\n");
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+    ASSERT_GE(pcm.size(), 2 * kSamples);
+    ASSERT_GE(blocks.size(), kBlockBytes);
+    ASSERT_EQ(blocks.size() % kSpeechBlockBytes, 0u);
+
+    const std::filesystem::path wav = folder / "speech.wav";
+    const std::filesystem::path raw = folder / "speech.raw";
+    const std::vector<std::uint8_t> file = wavOfSpeechBlocks(blocks);
+    std::ofstream(wav, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ChildProgram::Start start;
+    start.arguments = {kSox, wav.string(), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw.string()};
+    start.errors = folder / "sox.txt";
+    ChildProgram sox(start);
+    ASSERT_EQ(sox.wait(), exited(0)) << test_support::readText(folder / "sox.txt");
+    const std::string decodedBytes = test_support::readText(raw);
+    ASSERT_EQ(decodedBytes.size(), 2 * blocks.size() / kSpeechBlockBytes * kSpeechBlockSamples);
+
+    std::vector<double> decoded;
+    const auto* decodedData = reinterpret_cast<const std::uint8_t*>(decodedBytes.data());
+    for (std::size_t i = 2 * kLeadSamples; i + 1 < decodedBytes.size(); i += 2) {
+        decoded.push_back(static_cast<std::int16_t>(byteorder::load_le16(decodedData + i)));
+    }
+    std::vector<double> samples;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        samples.push_back(static_cast<std::int16_t>(byteorder::load_be16(&pcm[2 * i])));
+    }
+    const Tone sent = dominantTone(samples);
+    const Tone heard = dominantTone(decoded);
+    EXPECT_NEAR(sent.hertz, 400, 12) << "the scene's tone in the 16-bit samples";
+    EXPECT_NEAR(heard.hertz, 400, 12) << "the scene's tone in the decoded speech";
+    EXPECT_GT(sent.amplitude, 1000);
+    EXPECT_NEAR(20 * std::log10(heard.amplitude / sent.amplitude), 0, 3)
+        << "decoded tone " << heard.amplitude << ", sent " << sent.amplitude;
 }
 
 // ---- Captured by tshark ----

@@ -43,6 +43,9 @@ public:
     void moveAttachment(Peripheral& peripheral, std::uint32_t first, std::uint32_t last, std::uint32_t newFirst,
                         std::uint32_t newLast);
 
+    // Whether a peripheral is told of accesses at `offset`.
+    bool attended(std::uint32_t offset) const { return offset < kSize && marked(attended_, offset); }
+
     // The models' own view, without telling any peripheral.
     // Words, the models' usual access, are taken here without a call.
     std::uint32_t peek(std::uint32_t offset, unsigned width) const {

@@ -33,9 +33,11 @@ unsigned hashBit(std::span<const std::uint8_t> address) {
 
 SccEthernetChannel::SccEthernetChannel(InternalRegisterBlock& registers, CpmInterruptController& interrupts)
     : registers_(registers), interrupts_(interrupts) {
+    // It acts on its registers and commands only (it sends on the
+    // transmit-on-demand register) and reads its parameters and rings when
+    // it needs them, so no dual-port RAM is attended.
     registers_.attach(kRegisters, kRegisters + kSccm + 1, *this);
     registers_.attach(kCpcr, kCpcr + 1, *this);
-    registers_.attach(kDualPortRam, kParameterRam - 1, *this);
 }
 
 bool SccEthernetChannel::ethernetMode() const {

@@ -38,14 +38,14 @@ std::uint64_t wallMs() {
 }  // namespace
 
 SccUartChannel::SccUartChannel(InternalRegisterBlock& registers, CpmInterruptController& interrupts, int number)
-    : registers_(registers), interrupts_(interrupts), number_(number) {
+    : registers_(registers),
+      interrupts_(interrupts),
+      number_(number),
+      receiveRing_(registers, *this, parameter(kRbase), kReceiveRingDescriptors),
+      transmitRing_(registers, *this, parameter(kTbase), kTransmitRingDescriptors) {
     registers_.attach(at(0), at(kSccm + 1), *this);
     registers_.attach(kCpcr, kCpcr + 1, *this);
     registers_.attach(parameter(0), parameter(kParameterRamBytes - 1), *this);
-    receiveRing_ = ringAt(kRbase, kReceiveRingDescriptors);
-    transmitRing_ = ringAt(kTbase, kTransmitRingDescriptors);
-    registers_.attach(receiveRing_.first, receiveRing_.last, *this);
-    registers_.attach(transmitRing_.first, transmitRing_.last, *this);
     channelsByNumber[static_cast<std::size_t>(number_ - 1)].push_back(this);
 }
 
@@ -78,6 +78,12 @@ bool SccUartChannel::uartMode() const { return (registers_.peek(at(kGsmrL), 32) 
 
 void SccUartChannel::afterWrite(Address address) {
     const std::uint32_t offset = address - InternalRegisterBlock::kBase;
+    // In any mode, so that the rings are in place when the UART mode is set
+    // after their bases.
+    if (offset >= parameter(0) && offset < parameter(kParameterRamBytes)) {
+        receiveRing_.followBase();
+        transmitRing_.followBase();
+    }
     if (!uartMode()) return;
     if (offset == at(kGsmrL)) {
         enableChanged();
@@ -90,29 +96,11 @@ void SccUartChannel::afterWrite(Address address) {
         scheduleTransmit(0);
     } else if (offset == kCpcr) {
         command(registers_.peek(kCpcr, 16));
-    } else if (offset >= parameter(0) && offset < parameter(kParameterRamBytes)) {
-        moveRing(receiveRing_, ringAt(kRbase, kReceiveRingDescriptors));
-        moveRing(transmitRing_, ringAt(kTbase, kTransmitRingDescriptors));
-    } else if (offset >= kDualPortRam && offset < parameterRamOf(1)) {
-        if (offset >= transmitRing_.first && offset <= transmitRing_.last) {
-            scheduleTransmit(0);
-        } else if (offset >= receiveRing_.first && offset <= receiveRing_.last && lineEnd_ != nullptr) {
-            lineEnd_->roomForInput();
-        }
+    } else if (transmitRing_.holds(offset)) {
+        scheduleTransmit(0);
+    } else if (receiveRing_.holds(offset) && lineEnd_ != nullptr) {
+        lineEnd_->roomForInput();
     }
-}
-
-SccUartChannel::Ring SccUartChannel::ringAt(std::uint32_t baseParameter, std::uint32_t descriptors) const {
-    const std::uint32_t first = kDualPortRam + registers_.peek(parameter(baseParameter), 16);
-    return {first, first + descriptors * kDescriptorBytes - 1};
-}
-
-// Dual-port RAM is attended only where the rings lie, so that the other
-// buffers there (the signal-processing functions') move as plain memory.
-void SccUartChannel::moveRing(Ring& ring, Ring now) {
-    if (now.first == ring.first) return;
-    registers_.moveAttachment(*this, ring.first, ring.last, now.first, now.last);
-    ring = now;
 }
 
 // A command for this channel ends at once (another peripheral may have

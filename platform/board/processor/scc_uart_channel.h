@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/descriptor_ring_attachment.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {
@@ -123,15 +124,8 @@ public:
     void afterWrite(Address address) override;
 
 private:
-    // Offsets from the block's base, both inclusive.
-    struct Ring {
-        std::uint32_t first;
-        std::uint32_t last;
-    };
     static constexpr std::uint32_t kParameterRamBytes = 0x100;
 
-    Ring ringAt(std::uint32_t baseParameter, std::uint32_t descriptors) const;
-    void moveRing(Ring& ring, Ring now);
     std::uint32_t at(std::uint32_t registerOffset) const { return registersOf(number_) + registerOffset; }
     std::uint32_t parameter(std::uint32_t offset) const { return parameterRamOf(number_) + offset; }
     void command(std::uint32_t value);
@@ -160,8 +154,8 @@ private:
     bool transmitStopped_ = false;
     bool listening_ = false;
     std::uint64_t transmitTimer_ = 0;
-    Ring receiveRing_{};
-    Ring transmitRing_{};
+    DescriptorRingAttachment receiveRing_;
+    DescriptorRingAttachment transmitRing_;
 };
 
 }  // namespace board

@@ -38,10 +38,12 @@ std::uint32_t speedOf(std::uint32_t brgc) {
 }  // namespace
 
 SmcUartChannel::SmcUartChannel(InternalRegisterBlock& registers, CpmInterruptController& interrupts)
-    : registers_(registers), interrupts_(interrupts) {
+    : registers_(registers),
+      interrupts_(interrupts),
+      transmitRing_(registers, *this, parameter(kTbase), kTransmitRingDescriptors) {
     registers_.attach(kSmcmr, kSmcm, *this);
     registers_.attach(kCpcr, kCpcr + 1, *this);
-    registers_.attach(kDualPortRam, kParameterRam - 1, *this);
+    registers_.attach(parameter(kTbase), parameter(kTbase) + 1, *this);
 }
 
 SmcUartChannel::~SmcUartChannel() {
@@ -71,6 +73,8 @@ void SmcUartChannel::afterWrite(Address address) {
         updateInterrupt();
     } else if (offset == kCpcr) {
         command(registers_.peek(kCpcr, 16));
+    } else if (offset == parameter(kTbase)) {
+        transmitRing_.followBase();
     } else if (offset == transmitPosition_ && transmitPosition_ != 0) {
         transmit();
     }

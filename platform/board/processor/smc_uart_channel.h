@@ -21,6 +21,7 @@
 
 #include "platform/board/front_panel/serial_line.h"
 #include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/descriptor_ring_attachment.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {
@@ -46,6 +47,8 @@ public:
     static constexpr std::uint16_t kEmptyOrReady = 0x8000;
     static constexpr std::uint16_t kWrap = 0x2000;
     static constexpr std::uint16_t kInterrupt = 0x1000;
+    // As the console driver lays its transmit ring out.
+    static constexpr std::uint32_t kTransmitRingDescriptors = 1;
 
     SmcUartChannel(InternalRegisterBlock& registers, CpmInterruptController& interrupts);
     ~SmcUartChannel() override;
@@ -88,6 +91,9 @@ private:
     std::uint64_t idleTimer_ = 0;
     int overruns_ = 0;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // A received byte waits for no descriptor (it is lost), so only
+    // the transmit ring is attended.
+    DescriptorRingAttachment transmitRing_;
 };
 
 }  // namespace board

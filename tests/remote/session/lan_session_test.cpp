@@ -7,6 +7,8 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,10 +55,9 @@ protected:
     }
     ~LanSessionTest() override { net::host::ResetBindings(); }
 
-    // Runs `body` on a connected session while the peer reads `expected`
-    // bytes; answers what the peer read.
-    std::string exchange(std::size_t expected, const std::function<void()>& body) {
-        std::string received;
+    // Runs `body` on a connected session while the peer, on a host thread,
+    // does `peerBody` with its end of the connection.
+    void withPeer(const std::function<void(net::testing::TcpClient&)>& peerBody, const std::function<void()>& body) {
         std::thread peer;
         spawn("reader", 6, [&] {
             const net::Socket listening = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
@@ -65,9 +66,13 @@ protected:
             net::listen(listening, 1);
             peer = std::thread([&] {
                 net::testing::TcpClient client(hostPort);
-                received = client.readBytes(expected);
+                peerBody(client);
             });
             const net::Socket connection = net::accept(listening, nullptr, nullptr);
+            // Little room on the host, so that a peer that reads nothing
+            // holds a send up soon.
+            const int sendBuffer = 4096;
+            net::setsockopt(connection, net::kLevelSocket, net::kOptionSendBuffer, &sendBuffer, sizeof sendBuffer);
             session.SetStatusPart(&status);
             status.SetSession(&session);
             session.Connect(connection);
@@ -86,6 +91,13 @@ protected:
         const auto result = run();
         EXPECT_EQ(result.outcome, ose::host::RunOutcome::all_ended) << result.report;
         EXPECT_EQ(ose::host::buffer_leak_report(), "");
+    }
+
+    // Runs `body` on a connected session while the peer reads `expected`
+    // bytes; answers what the peer read.
+    std::string exchange(std::size_t expected, const std::function<void()>& body) {
+        std::string received;
+        withPeer([&](net::testing::TcpClient& client) { received = client.readBytes(expected); }, body);
         return received;
     }
 
@@ -153,6 +165,41 @@ TEST_F(LanSessionTest, ClearsTheChangedBitOfTheSettingGroupThatAQueryReads) {
         extension = status.Register(static_cast<std::uint32_t>(status.extensionRegister()))->condition;
     });
     EXPECT_EQ(extension, 0x0002);
+}
+
+// A client that reads nothing: the output part hands its buffers to the
+// session's writer and goes on, so that neither it nor the status part
+// (which the receiver object calls) waits for the client; what the writer
+// cannot hold is dropped with one -430, and what it holds goes with the
+// session.
+TEST_F(LanSessionTest, AClientThatReadsNothingHoldsUpNoOutputAndItsOverflowIsReportedOnce) {
+    std::atomic<bool> responded{false};
+    bool peerWaitedInVain = false;
+    char queued[2][kErrorResponseSize] = {};
+    withPeer(
+        [&](net::testing::TcpClient&) {
+            // A session that waits for this client ends only when the
+            // client goes: give up after a while.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!responded && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            peerWaitedInVain = !responded;
+        },
+        [&] {
+            const std::string segment(1458, 'x');
+            for (int n = 0; n < 300; ++n) {
+                session.BeginResponse();
+                respond(segment);
+                session.EndResponse();
+            }
+            responded = true;
+            bool tooSmall = false;
+            for (char* error : queued) status.PopError(error, kErrorResponseSize, tooSmall);
+        });
+    EXPECT_FALSE(peerWaitedInVain) << "the output part waited for the client";
+    EXPECT_STREQ(queued[0], "-430,\"Query DEADLOCKED\"");
+    EXPECT_STREQ(queued[1], "0,\"No error\"");
 }
 
 }  // namespace
