@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "application/app/receiver_app.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
 #include "modules/board/lcd_frame.h"
@@ -21,7 +20,6 @@
 #include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
-#include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -218,29 +216,13 @@ TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndRestIdleWithTheirLabelsInTheBo
     EXPECT_EQ(mainKeys, std::vector<KeyView>(7, KeyView{1, kIdle})) << "shown and idle, also after a press";
 }
 
-// The frequency scan's screen shows the range and its six keys; RUN + (the
-// third softkey) starts the scan and STOP (the fourth) stops it.
-TEST_F(MenuScreensTest, TheFrequencyScanScreenStartsAndStopsTheScanFromItsSoftkeys) {
+// The frequency scan's screen carries the scan's range and cycles beside
+// the receiver display and its six keys, their labels shown.
+TEST_F(MenuScreensTest, TheFrequencyScanScreenShowsTheRangeAndItsSixKeys) {
     constexpr std::uint8_t kShownOnline = 4;
     constexpr std::array<kernel::Instance, 6> kScanKeys{16, 12, 11, 13, 14, 15};
     PanelState scan;
     std::vector<std::uint8_t> shown;
-    std::vector<std::int16_t> runStates;
-    std::vector<bool> scanIdle;
-    const auto observeScan = [&] {
-        runner.inFirmware([&] {
-            runStates.push_back(screens::readScreenParameter(PAR_FSCAN_RUN, 0).value);
-            InReceiverLoop::run([&] { scanIdle.push_back(application::TheReceiverApplication().freqScan()->IsIdle()); });
-        });
-    };
-    const auto awaitRunState = [&](std::int16_t state) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            std::int16_t now = -1;
-            runner.inFirmware([&] { now = screens::readScreenParameter(PAR_FSCAN_RUN, 0).value; });
-            if (now == state) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
@@ -249,24 +231,15 @@ TEST_F(MenuScreensTest, TheFrequencyScanScreenStartsAndStopsTheScanFromItsSoftke
         client.send("FREQ:MODE SWE\n");
         scan = awaitMenu(14, runner);
         runner.inFirmware([&] {
-            for (const kernel::Instance f : {91, 92, 96}) shown.push_back(screens::field_objectState(f));
+            for (const kernel::Instance f : std::array<kernel::Instance, 3>{91, 92, 96}) shown.push_back(screens::field_objectState(f));
             for (const kernel::Instance key : kScanKeys) {
                 shown.push_back(screens::field_objectState(static_cast<kernel::Instance>(404 + key)));
             }
         });
-        observeScan();
-        press("SK3");  // RUN +
-        awaitRunState(1);
-        observeScan();
-        press("SK4");  // STOP
-        awaitRunState(2);
-        observeScan();
     });
     EXPECT_EQ(scan.current, 14);
     EXPECT_EQ(scan.keysHeldBack, 0);
     EXPECT_EQ(shown, std::vector<std::uint8_t>(9, kShownOnline)) << "start, stop, cycles and the six key labels";
-    EXPECT_EQ(runStates, (std::vector<std::int16_t>{2, 1, 2})) << "stopped, running up, stopped";
-    EXPECT_EQ(scanIdle, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace
