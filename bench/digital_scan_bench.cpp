@@ -29,6 +29,7 @@
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
 
 namespace {
@@ -107,7 +108,8 @@ double analysisSeconds(board::SimulatedBoard& board) {
 }
 
 void DigitalScanAndPanorama(benchmark::State& state) {
-    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "digital_scan_bench.nvram";
+    const test_support::TemporaryFolder folder("digital_scan_bench");
+    const std::filesystem::path nvramPath = folder / "firmware.nvram";
     double sweeps = 0;
     double levels = 0;
     double analysed = 0;
@@ -126,7 +128,6 @@ void DigitalScanAndPanorama(benchmark::State& state) {
             }
         });
     }
-    std::filesystem::remove(nvramPath);
     const auto n = static_cast<double>(rounds);
     state.counters["sweeps_per_s"] = n / sweeps;
     state.counters["points_per_s"] = n * points / sweeps;

@@ -31,6 +31,7 @@
 #include "receiver/device/device.h"
 #include "receiver/runtime/generic.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
 
 namespace {
@@ -80,7 +81,8 @@ double bareSeconds() {
 }
 
 void FrequencyScanSteps(benchmark::State& state) {
-    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "frequency_scan_bench.nvram";
+    const test_support::TemporaryFolder folder("frequency_scan_bench");
+    const std::filesystem::path nvramPath = folder / "firmware.nvram";
     double scan = 0;
     double bare = 0;
     std::int64_t cycles = 0;
@@ -94,7 +96,6 @@ void FrequencyScanSteps(benchmark::State& state) {
             }
         });
     }
-    std::filesystem::remove(nvramPath);
     const double steps = static_cast<double>(cycles) * kSteps;
     state.counters["scan_steps_per_s"] = steps / scan;
     state.counters["bare_steps_per_s"] = steps / bare;

@@ -19,6 +19,7 @@
 #include "platform/board/rack/rack_description.h"
 #include "receiver/device/device.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
 
 namespace {
@@ -60,7 +61,8 @@ double repaintSeconds() {
 }
 
 void MainScreenToFrequencyScanAndBack(benchmark::State& state) {
-    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "menu_screens_bench.nvram";
+    const test_support::TemporaryFolder folder("menu_screens_bench");
+    const std::filesystem::path nvramPath = folder / "firmware.nvram";
     double changes = 0;
     double repaints = 0;
     {
@@ -76,7 +78,6 @@ void MainScreenToFrequencyScanAndBack(benchmark::State& state) {
             },
             board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack"));
     }
-    std::filesystem::remove(nvramPath);
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["changes_per_s"] = rounds / changes;
     state.counters["repaints_per_s"] = 2 * rounds / repaints;

@@ -28,6 +28,7 @@
 #include "programs/firmware_board.h"
 #include "programs/firmware_layers.h"
 #include "receiver/runtime/timer_service.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ double peakResidentMegabytes() {
 
 
 void BootToRunning(benchmark::State& state) {
-    const std::filesystem::path nvramPath = std::filesystem::temp_directory_path() / "receiver_startup_bench.nvram";
+    const test_support::TemporaryFolder folder("receiver_startup_bench");
+    const std::filesystem::path nvramPath = folder / "firmware.nvram";
     {
         QuietOutput quiet;
         for (auto _ : state) runBootedFirmware(nvramPath, 8192, [](programs::FirmwareBoard&) {});
     }
-    std::filesystem::remove(nvramPath);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BootToRunning)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "modules/board/board_startup.h"
 #include "modules/small/remote_interface_module.h"
 #include "tests/support/child_program.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/firmware_runner.h"
 
 namespace {
@@ -93,12 +94,13 @@ void RouterAgainstSocat(benchmark::State& state) {
         return text;
     }();
     // socat: a pseudo-terminal of its own, then a listening port.
-    const std::filesystem::path link = std::filesystem::temp_directory_path() / "serial_router_bench.pty";
+    const test_support::TemporaryFolder folder("serial_router_bench");
+    const std::filesystem::path link = folder / "line.pty";
     const std::uint16_t socatPort = net::testing::freeHostPort();
     test_support::ChildProgram::Start start;
     start.arguments = {"/usr/bin/socat", "-b65536", "PTY,link=" + link.string() + ",rawer",
                        "TCP-LISTEN:" + std::to_string(socatPort) + ",bind=127.0.0.1,reuseaddr"};
-    start.errors = std::filesystem::temp_directory_path() / "serial_router_bench.err";
+    start.errors = folder / "socat.err";
     test_support::ChildProgram socat(start);
 
     programs::testing::FirmwareRunner firmware("serial_router_bench");

@@ -98,6 +98,28 @@ public:
 
     void signal(int number) const { ::kill(pid_, number); }
 
+    // Waits until the program blocks or catches `number`, from when the
+    // signal can no longer end it by its default action; false when it never
+    // does within `time`. The exec closes the start pipe before the program's
+    // first instruction has run, and on a loaded host that gap lasts
+    // milliseconds, in which the kernel would still end it by the default.
+    bool waitUntilItHolds(int number, std::chrono::milliseconds time = std::chrono::seconds(10)) const {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        const unsigned long long bit = 1ULL << (number - 1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+            unsigned long long held = 0;
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("SigBlk:") || line.starts_with("SigCgt:")) {
+                    held |= std::stoull(line.substr(7), nullptr, 16);
+                }
+            }
+            if ((held & bit) != 0) return true;
+            ::usleep(100);
+        }
+        return false;
+    }
+
     // The next whole line of standard output, without its end; nothing when
     // the output ends or the time passes first.
     std::optional<std::string> readLine(std::chrono::milliseconds time = std::chrono::seconds(30)) {

@@ -137,6 +137,7 @@ TEST_F(FirmwareProgram, AStopAtAnyMomentOfTheStartEndsInOrderWithinASecond) {
     for (int run = 0; run < 10; ++run) {
         const auto at = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 299'999)(random));
         ChildProgram firmware(withoutLeakScan());
+        ASSERT_TRUE(firmware.waitUntilItHolds(SIGTERM));
         std::this_thread::sleep_for(at);
         const auto stopped = std::chrono::steady_clock::now();
         firmware.signal(SIGTERM);

@@ -16,7 +16,9 @@
 #include "links/network/host_ip_stack.h"
 #include "links/serial/serial_port.h"
 #include "receiver/device/device.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "tests/support/child_program.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -45,12 +47,17 @@ protected:
     PppPeerTest() : runner("PppPeer", serialRack(), ose::host::ClockMode::real_time) {}
 
     // A first run stores serial mode PPP; the test's run starts with it.
+    // The setter leaves the save to the display refresh, which a loaded
+    // host may not reach before the stop: the mode is saved at once here.
     void SetUp() override {
         runWithClient(runner, [this] {
             runner.awaitReceiverRunning();
-            runner.inFirmware([] { InReceiverLoop::run([] { receiver::TheDevice().SetSerialMode(1, nullptr); }); });
-            // The settings reach the non-volatile memory a little later.
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+            runner.inFirmware([] {
+                InReceiverLoop::run([] {
+                    receiver::TheDevice().SetSerialMode(1, nullptr);
+                    receiver::SavePendingParameter(PAR_SERIAL_MODE);
+                });
+            });
         });
     }
 
@@ -63,6 +70,14 @@ protected:
         bool up = false;
         runner.inFirmware([&] { up = links::TheIpStack().IsUp("PPP0"); });
         return up;
+    }
+    bool pppStarted() {
+        bool started = false;
+        runner.inFirmware([&] {
+            const auto& record = links::TheIpStack().Requests();
+            started = std::find(record.begin(), record.end(), std::string("start PPP0")) != record.end();
+        });
+        return started;
     }
     bool routedThroughThePeer() {
         bool routed = false;
@@ -89,13 +104,16 @@ protected:
 
 TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
     runWithClient(runner, [this] {
+        runner.awaitReceiverRunning();
+        ASSERT_TRUE(pppStarted()) << "the run before did not keep serial mode PPP";
+        const test_support::TemporaryFolder folder("ppp_peer_test");
         int commands[2];
         ASSERT_EQ(::pipe(commands), 0);
         std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the test, not the program
         test_support::ChildProgram::Start start;
         start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
                            lineName(), kPeerAddress, kReceiverAddress};
-        start.errors = std::filesystem::temp_directory_path() / "ppp_peer.err";
+        start.errors = folder / "ppp_peer.err";
         start.input = commands[0];
         test_support::ChildProgram peer(start);
         ::close(commands[0]);
@@ -125,10 +143,11 @@ protected:
 
 TEST_F(PppdPeerTest, TheLinkComesUpAgainstPppd) {
     runWithClient(runner, [this] {
+        const test_support::TemporaryFolder folder("pppd_peer_test");
         test_support::ChildProgram::Start start;
         start.arguments = {"/usr/bin/unshare", "--net", "/usr/sbin/pppd", lineName(), "9600", "noauth", "local",
                            "nodetach", "debug", std::string(kPeerAddress) + ":" + kReceiverAddress};
-        start.errors = std::filesystem::temp_directory_path() / "pppd.err";
+        start.errors = folder / "pppd.err";
         test_support::ChildProgram pppd(start);
         EXPECT_TRUE(waitFor(true)) << test_support::readText(start.errors);
         EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); }));
