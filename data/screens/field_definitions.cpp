@@ -339,11 +339,11 @@ constexpr void strips(Builder& b) {
 // 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
 // y 11-53).
 constexpr void displayBody(Builder& b) {
-    b.set(40, number(33, 0, 47, {60, 12, 120, 14}));
-    b.set(41, number(37, 0, 61, {60, 12, 40, 14}));
-    b.set(42, number(114, 0, 61, {60, 12, 30, 14}));
-    b.set(43, indexed(114, 116, number(116, 0, 0, {92, 12, 88, 14})));
-    b.set(44, label(254, {182, 12, 24, 14}));
+    b.set(40, number(33, 0, 47, {60, 12, 120, 7}));
+    b.set(41, number(37, 0, 61, {60, 12, 40, 7}));
+    b.set(42, number(114, 0, 61, {60, 12, 30, 7}));
+    b.set(43, indexed(114, 116, number(116, 0, 0, {92, 12, 88, 7})));
+    b.set(44, label(254, {182, 12, 24, 7}));
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
     b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
@@ -393,13 +393,16 @@ constexpr void mainScreen(Builder& b) {
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
 // suppressed ranges.
 constexpr void scans(Builder& b) {
-    b.set(91, number(65, 0, 47, {28, 12, 70, 7}));
-    b.set(92, number(66, 0, 47, {100, 12, 70, 7}));
+    // The range and the cycles stand in the row under the frequency line,
+    // left of the status window; the step and the dwell in the tuning aid's
+    // row while the aid is off. The run state takes the status window.
+    b.set(91, number(65, 0, 47, {28, 19, 34, 7}));
+    b.set(92, number(66, 0, 47, {64, 19, 34, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
-    b.set(94, onW15(number(67, 0, 44, {0, 0, 1, 1})));
-    b.set(95, onW15(number(69, 0, 56, {0, 0, 1, 1})));
+    b.set(94, number(67, 0, 44, {28, 27, 30, 6}));
+    b.set(95, number(69, 0, 56, {60, 27, 29, 6}));
     // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, 61, {172, 12, 40, 7});
+    FieldDefinition cycles = number(70, 0, 61, {100, 19, 15, 7});
     cycles.textBase = 13;
     b.set(96, cycles);
     const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};

@@ -187,6 +187,46 @@ constexpr auto kSmallPanorama = tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(
                                       extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
                                       field(78), field(79), field(80), field(81), field(82), field(83));
 
+// ---- The frequency scan (m14) ----
+
+// The status window: the last message while there is one, else the mode
+// name while the scan stands and the direction it runs in while it runs
+// (RUN + 1, RUN - 0, STOP 2).
+constexpr std::int16_t kScanStopped = 2;
+constexpr auto kScanStatusLine = tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(), begin(PAR_MESSAGE_FLAG, 1, false),
+                                       begin(PAR_FSCAN_RUN, kScanStopped), field(84), end(), fieldIf(93, PAR_FSCAN_RUN, 1),
+                                       fieldIf(93, PAR_FSCAN_RUN, 0), end());
+
+// Start, stop and cycles under the frequency line; step and dwell in the
+// tuning aid's row while the aid is off. The small panorama leaves no room
+// for them, so only the level layouts carry them.
+constexpr auto kScanRange =
+    tasks(field(91), field(92), field(96), begin(PAR_SPARE_SWITCH_A, 0), field(94), field(95), end());
+
+// The small panorama drawn by the scan screen itself: the main screen's
+// sub-menu is not up under a scan.
+constexpr auto kScanPanorama = tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
+                                     extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
+                                     field(78), field(79), field(80), field(81), field(82), field(83));
+
+constexpr auto kScanBigLevel = join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kScanRange, kLevelReadout,
+                                    tasks(bar(5), bar(6), field(56), field(55)), kModeCaption, kFiveMarks, kIndicators,
+                                    tasks(end()));
+constexpr auto kScanLevelBars =
+    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine, kScanRange, tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)),
+         kNineMarks, kLevelReadoutFields, kModeCaption, tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
+         kFiveMarks, kLevelReadoutFields, kModeCaption, tasks(field(55), field(56), end()), kIndicators, tasks(end()));
+constexpr auto kScanPanoramaBody =
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, kScanPanorama, kLevelReadout, kModeCaption,
+         tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks, kIndicators, tasks(end()));
+
+// MAIN, RUN -, RUN +, STOP, SUPP, CONFIG.
+constexpr auto kFrequencyScanKeys =
+    tasks(softkey(16), softkey(12), softkey(11), softkey(13), softkey(14), softkey(15));
+
+constexpr auto kFrequencyScan = join(kScanStatusLine, kTuningAid, kScanBigLevel, kScanLevelBars, kScanPanoramaBody,
+                                     kFrequencyScanKeys);
+
 // ---- Pop-ups over the main screens ----
 
 // m7, the number entry: editor 0's field and captions, the unit keys of the
@@ -281,7 +321,7 @@ constexpr std::array kAuthoredLists{
     listOf(1, kStartUpScreen),    listOf(2, kPasswordBox),      listOf(4, kTopStrip),
     listOf(5, kLeftColumn),       listOf(6, kMainScreen),       listOf(7, kNumberEntry),
     listOf(8, kSmallPanorama),    listOf(9, kBandwidthList),    listOf(10, kDemodulationList),
-    listOf(11, kAttenuatorList),  listOf(12, kAfcList),         listOf(13, kDetectorList),
+    listOf(11, kAttenuatorList),  listOf(12, kAfcList),         listOf(13, kDetectorList),     listOf(14, kFrequencyScan),
     listOf(17, kDeleteAllRanges), listOf(20, kDeleteMemory),    listOf(22, kLevelMarker),
     listOf(23, kFrequencyMarker), listOf(31, kProtection),      listOf(36, kResetConfirmation),
     listOf(38, kTestRunning),     listOf(57, kApplyConfirmation), listOf(58, kKeyboardLockLine), listOf(59, kRemoteScreen),

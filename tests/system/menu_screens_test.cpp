@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -213,6 +214,32 @@ TEST_F(MenuScreensTest, SoftkeysChangeTheScreenAndRestIdleWithTheirLabelsInTheBo
     EXPECT_EQ(screens, (std::vector<std::int16_t>{6, 14, 6, 18}));
     EXPECT_EQ(keysHeldBack, (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(mainKeys, std::vector<KeyView>(7, KeyView{1, kIdle})) << "shown and idle, also after a press";
+}
+
+// The frequency scan's screen carries the scan's range and cycles beside
+// the receiver display and its six keys, their labels shown.
+TEST_F(MenuScreensTest, TheFrequencyScanScreenShowsTheRangeAndItsSixKeys) {
+    constexpr std::uint8_t kShownOnline = 4;
+    constexpr std::array<kernel::Instance, 6> kScanKeys{16, 12, 11, 13, 14, 15};
+    PanelState scan;
+    std::vector<std::uint8_t> shown;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1, runner);
+        client.send("FREQ:MODE SWE\n");
+        scan = awaitMenu(14, runner);
+        runner.inFirmware([&] {
+            for (const kernel::Instance f : std::array<kernel::Instance, 3>{91, 92, 96}) shown.push_back(screens::field_objectState(f));
+            for (const kernel::Instance key : kScanKeys) {
+                shown.push_back(screens::field_objectState(static_cast<kernel::Instance>(404 + key)));
+            }
+        });
+    });
+    EXPECT_EQ(scan.current, 14);
+    EXPECT_EQ(scan.keysHeldBack, 0);
+    EXPECT_EQ(shown, std::vector<std::uint8_t>(9, kShownOnline)) << "start, stop, cycles and the six key labels";
 }
 
 }  // namespace

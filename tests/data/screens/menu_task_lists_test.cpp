@@ -50,7 +50,10 @@ const std::vector<Budget> kBudget{
     {11, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
     {12, 5, 3, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
     {13, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
-    {14, 172, 109, 18, 4, 10, 6, 0, 0, 0, {{39, 1}}, 20, 3, 23},
+    // The scan range stands only beside the level layouts (the small
+    // panorama leaves it no room), and step and dwell only while the tuning
+    // aid is off: four fields fewer, two blocks more than proposed.
+    {14, 172, 105, 18, 3, 10, 6, 0, 0, 0, {{39, 1}}, 22, 3, 25},
     {15, 27, 15, 2, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 0, 3},
     {16, 19, 9, 1, 0, 0, 4, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {17, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
@@ -238,10 +241,12 @@ std::set<std::pair<int, int>> objectsOf(std::int16_t menu) {
 }
 
 TEST(MenuTaskListsTest, MenusThatAreUpTogetherBuildNoObjectTwice) {
-    // The main screen with its strips and sub-menu; the start-up screen with
-    // its password box.
+    // The main screen with its strips and sub-menu; the frequency scan with
+    // the strips and the number entry; the start-up screen with its password
+    // box.
     for (const std::vector<std::int16_t>& together : {std::vector<std::int16_t>{6, 4, 5, 8, 7},
                                                       std::vector<std::int16_t>{6, 4, 5, 9},
+                                                      std::vector<std::int16_t>{14, 4, 5, 7},
                                                       std::vector<std::int16_t>{1, 2}}) {
         std::set<std::pair<int, int>> seen;
         for (const std::int16_t menu : together) {
