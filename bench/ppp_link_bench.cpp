@@ -21,10 +21,10 @@
 #include "links/ppp/ppp_framing.h"
 #include "links/ppp/ppp_link.h"
 #include "modules/board/board_access.h"
-#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 #include "platform/board/processor/processor_core.h"
-#include "platform/board/processor/scc_uart_channel.h"
 #include "platform/ose/ose_host.h"
 
 namespace {

@@ -85,12 +85,6 @@ set(RECEIVER_UNITY_SKIP
   paramdb/store/system_events.cpp
   paramdb/store/userbase.cpp
   paramdb/units/unit_conversion.cpp
-  platform/board/processor/cpm_i2c_controller.cpp
-  platform/board/processor/dma_memory.cpp
-  platform/board/processor/risc_timer_table.cpp
-  platform/board/processor/scc_ethernet_channel.cpp
-  platform/board/processor/scc_uart_channel.cpp
-  platform/board/processor/smc_uart_channel.cpp
   remote/executor/blocks/memory_commands.cpp
   remote/executor/character_data/limit_settings.cpp
   remote/executor/character_data/trace_queries.cpp

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "modules/board/board_access.h"
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 
 namespace links::channel {
 namespace {

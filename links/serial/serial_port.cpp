@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "links/channel/scc_uart_driver.h"
-#include "platform/board/processor/scc_uart_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
 #include "platform/ose/ose_host.h"
 
 namespace links {

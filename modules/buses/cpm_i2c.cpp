@@ -4,7 +4,7 @@
 #include "modules/board/board_access.h"
 #include "modules/board/cpld.h"
 #include "modules/board/time_base_scale.h"
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 #include "platform/board/time_base.h"
 
 namespace modules {

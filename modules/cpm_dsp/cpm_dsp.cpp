@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "modules/board/board_access.h"
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace modules {

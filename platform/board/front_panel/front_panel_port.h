@@ -2,7 +2,7 @@
 // The front-panel controller cabled to the board's console channel (SMC1).
 
 #include "platform/board/front_panel/front_panel_controller.h"
-#include "platform/board/processor/smc_uart_channel.h"
+#include "platform/board/processor/channels/smc_uart_channel.h"
 
 namespace board {
 

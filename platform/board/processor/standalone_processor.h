@@ -4,12 +4,12 @@
 // register block with the CPM interrupt controller, the two serial
 // channels and the console channel, and its core's registers. Made once, on first use.
 
-#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/channels/scc_ethernet_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
+#include "platform/board/processor/channels/smc_uart_channel.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 #include "platform/board/processor/processor_core.h"
-#include "platform/board/processor/scc_ethernet_channel.h"
-#include "platform/board/processor/scc_uart_channel.h"
-#include "platform/board/processor/smc_uart_channel.h"
 
 namespace board {
 

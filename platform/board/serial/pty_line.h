@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/processor/scc_uart_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
 #include "platform/ose/ose.h"
 
 namespace board {

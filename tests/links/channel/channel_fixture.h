@@ -14,7 +14,7 @@
 
 #include "links/channel/scc_uart_driver.h"
 #include "modules/board/board_access.h"
-#include "platform/board/processor/scc_uart_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
 #include "tests/platform/ose/kernel_fixture.h"
 
 namespace links::channel::testing {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "links/channel/scc_ethernet_driver.h"
-#include "platform/board/processor/scc_ethernet_channel.h"
+#include "platform/board/processor/channels/scc_ethernet_channel.h"
 
 #include "tests/links/channel/channel_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 
 #include "tests/links/channel/channel_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "links/channel/smc_uart_driver.h"
 #include "platform/board/front_panel/front_panel_controller.h"
 #include "platform/board/front_panel/front_panel_link.h"
-#include "platform/board/processor/smc_uart_channel.h"
+#include "platform/board/processor/channels/smc_uart_channel.h"
 
 #include "tests/links/channel/channel_fixture.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/receiver/bandwidth_tables.h"
-#include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/bus/recording_register_space.h"
+#include "platform/board/processor/cpm/risc_timer_table.h"
 #include "receiver/device/device.h"
 #include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/board/processor/risc_timer_table.h"
 #include "platform/board/bus/recording_register_space.h"
+#include "platform/board/processor/cpm/risc_timer_table.h"
 #include "receiver/runtime/timer_service.h"
 #include "tests/receiver/runtime/active_object_fixture.h"
 

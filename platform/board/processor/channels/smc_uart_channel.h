@@ -20,8 +20,8 @@
 #include <memory>
 
 #include "platform/board/front_panel/serial_line.h"
-#include "platform/board/processor/cpm_interrupt_controller.h"
-#include "platform/board/processor/descriptor_ring_attachment.h"
+#include "platform/board/processor/channels/descriptor_ring_attachment.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {

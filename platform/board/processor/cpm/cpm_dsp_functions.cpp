@@ -1,4 +1,4 @@
-#include "platform/board/processor/cpm_dsp_functions.h"
+#include "platform/board/processor/cpm/cpm_dsp_functions.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 #include "platform/byteorder/byte_order.h"
 
 namespace board {
@@ -19,7 +19,7 @@ constexpr std::uint32_t kChannelCodes[2] = {0x9, 0xD};
 constexpr std::uint32_t kParameterAreas[2] = {0x1EC0, 0x1FC0};
 constexpr std::uint8_t kLastDescriptor = 0x80;
 constexpr std::uint8_t kEventOnEnd = 0x20;
-constexpr unsigned kDescriptorBytes = 16;
+constexpr unsigned kFunctionDescriptorBytes = 16;
 // A chain that never ends is cut here.
 constexpr unsigned kLongestChain = 64;
 constexpr double kMultiplicationUs = 0.04;
@@ -100,7 +100,7 @@ void CpmDspFunctions::start(unsigned channel) {
     std::uint64_t multiplications = 0;
     Address address = firstDescriptor_[channel];
     std::uint8_t control = 0;
-    for (unsigned n = 0; n < kLongestChain; ++n, address += kDescriptorBytes) {
+    for (unsigned n = 0; n < kLongestChain; ++n, address += kFunctionDescriptorBytes) {
         control = runDescriptor(address, run, &multiplications);
         if ((control & kLastDescriptor) != 0) break;
     }
@@ -123,7 +123,7 @@ void CpmDspFunctions::finish(Run& run) {
 // (from the input pointer backwards, circularly), and each output sums
 // the coefficients against them.
 std::uint8_t CpmDspFunctions::runDescriptor(Address address, Run& run, std::uint64_t* multiplications) {
-    const std::uint8_t* d = BytesAtBusAddress(address, kDescriptorBytes);
+    const std::uint8_t* d = BytesAtBusAddress(address, kFunctionDescriptorBytes);
     const std::uint8_t control = d[0];
     const std::uint32_t outputs = byteorder::load_be16(d + 2);
     const std::uint32_t coefficients = byteorder::load_be16(d + 4) + 1u;

@@ -1,4 +1,4 @@
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 
 #include <array>
 #include <map>
@@ -45,12 +45,12 @@ LoanRing<kPins> pins{0x00600000, kPinWindowBytes};
 
 constexpr Address kFirstDescriptorWindow = 0x01000000;
 constexpr std::uint32_t kDualPortRamBytes = 0x2000;
-constexpr std::uint32_t kDescriptorBytes = 8;
+constexpr std::uint32_t kRingDescriptorBytes = 8;
 std::map<Address, Loan> descriptorLoans;
 
 bool coversDescriptorWindow(Address address) {
     return address >= kFirstDescriptorWindow &&
-           address - kFirstDescriptorWindow < (kDualPortRamBytes / kDescriptorBytes) * kDescriptorWindowBytes;
+           address - kFirstDescriptorWindow < (kDualPortRamBytes / kRingDescriptorBytes) * kDescriptorWindowBytes;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ Address PinToBus(const void* buffer, std::size_t size) {
 Address LendThroughDescriptor(std::uint32_t descriptorOffset, const void* buffer, std::size_t size) {
     if (size > kDescriptorWindowBytes) throw BusError("descriptor buffer", descriptorOffset, static_cast<unsigned>(size));
     const Address window =
-        kFirstDescriptorWindow + (descriptorOffset % kDualPortRamBytes) / kDescriptorBytes * kDescriptorWindowBytes;
+        kFirstDescriptorWindow + (descriptorOffset % kDualPortRamBytes) / kRingDescriptorBytes * kDescriptorWindowBytes;
     std::lock_guard<std::mutex> guard(loansLock);
     descriptorLoans[window] = {static_cast<std::uint8_t*>(const_cast<void*>(buffer)), size};
     return window;

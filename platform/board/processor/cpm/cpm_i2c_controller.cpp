@@ -1,6 +1,6 @@
-#include "platform/board/processor/cpm_i2c_controller.h"
+#include "platform/board/processor/cpm/cpm_i2c_controller.h"
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 
 namespace board {
 namespace {
@@ -15,7 +15,7 @@ constexpr std::uint16_t kLast = 0x0800;
 constexpr std::uint16_t kStart = 0x0400;
 constexpr std::uint16_t kNak = 0x0004;
 
-constexpr std::uint32_t kDescriptorBytes = 8;
+constexpr std::uint32_t kBufferDescriptorBytes = 8;
 
 }  // namespace
 
@@ -76,7 +76,7 @@ void CpmI2cController::runFrame() {
             close(descriptor, 0);
         }
         if ((descriptor.status & (kLast | kWrap)) != 0) break;
-        offset += kDescriptorBytes;
+        offset += kBufferDescriptorBytes;
     }
     buses_.stop();
 }

@@ -1,4 +1,4 @@
-#include "platform/board/processor/cpm_timers.h"
+#include "platform/board/processor/cpm/cpm_timers.h"
 
 #include <algorithm>
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/board/processor/cpm_interrupt_controller.h"
-#include "platform/board/processor/scc_ethernet_channel.h"
-#include "platform/board/processor/scc_uart_channel.h"
-#include "platform/board/processor/smc_uart_channel.h"
+#include "platform/board/processor/channels/scc_ethernet_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
+#include "platform/board/processor/channels/smc_uart_channel.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 
 namespace channel_attachment_test {
 

@@ -1,24 +1,19 @@
-#include "platform/board/processor/scc_uart_channel.h"
+#include "platform/board/processor/channels/scc_uart_channel.h"
 
 #include <array>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/channels/channel_commands.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 #include "platform/board/serial/pty_line.h"
 #include "platform/ose/ose_host.h"
 
 namespace board {
 namespace {
 
-constexpr std::uint32_t kCommandBusy = 0x0001;
-constexpr std::uint32_t kInitRxAndTx = 0;
-constexpr std::uint32_t kStopTransmit = 4;
-constexpr std::uint32_t kRestartTransmit = 6;
-constexpr std::uint32_t kCloseRxBd = 7;
 constexpr std::uint32_t kTbptr = 0x20;  // parameter RAM: the transmitter's descriptor
-constexpr std::uint32_t kDescriptorBytes = 8;
 constexpr std::uint16_t kEndOfTable = 0x8000;
 constexpr std::uint16_t kReject = 0x4000;
 constexpr std::uint64_t kRetryUs = 2000;
@@ -109,25 +104,25 @@ void SccUartChannel::afterWrite(Address address) {
 void SccUartChannel::command(std::uint32_t value) {
     const std::uint32_t channel = (value >> 4) & 0xF;
     if (channel != (number_ == 1 ? 0u : 4u)) return;
-    registers_.poke(kCpcr, 16, value & ~kCommandBusy);
+    registers_.poke(kCpcr, 16, value & ~channel_command::kBusy);
     switch ((value >> 8) & 0xF) {
-        case kInitRxAndTx:
+        case channel_command::kInitRxAndTx:
             receivePosition_ = kDualPortRam + registers_.peek(parameter(kRbase), 16);
             transmitPosition_ = kDualPortRam + registers_.peek(parameter(kTbase), 16);
             registers_.poke(parameter(kTbptr), 16, transmitPosition_ - kDualPortRam);
             transmitOffset_ = 0;
             transmitStopped_ = false;
             break;
-        case kStopTransmit:
+        case channel_command::kStopTransmit:
             transmitStopped_ = true;
             break;
-        case kRestartTransmit:
+        case channel_command::kRestartTransmit:
             transmitStopped_ = false;
             transmitPosition_ = kDualPortRam + registers_.peek(parameter(kTbptr), 16);
             transmitOffset_ = 0;
             scheduleTransmit(0);
             break;
-        case kCloseRxBd:
+        case channel_command::kCloseRxBd:
             if ((registers_.peek(receivePosition_, 16) & kEmptyOrReady) != 0 &&
                 registers_.peek(receivePosition_ + 2, 16) != 0) {
                 closeReceiveBuffer(0);
@@ -219,7 +214,7 @@ void SccUartChannel::closeReceiveBuffer(std::uint16_t extraBits) {
 
 void SccUartChannel::stepReceive() {
     const bool wrap = (registers_.peek(receivePosition_, 16) & kWrap) != 0;
-    receivePosition_ = wrap ? kDualPortRam + registers_.peek(parameter(kRbase), 16) : receivePosition_ + kDescriptorBytes;
+    receivePosition_ = wrap ? kDualPortRam + registers_.peek(parameter(kRbase), 16) : receivePosition_ + DescriptorRingAttachment::kDescriptorBytes;
 }
 
 void SccUartChannel::scheduleTransmit(std::uint64_t delayUs) {
@@ -272,7 +267,7 @@ void SccUartChannel::transmit() {
         status = static_cast<std::uint16_t>(status & ~kEmptyOrReady);
         registers_.poke(transmitPosition_, 16, status);
         const bool wrap = (status & kWrap) != 0;
-        transmitPosition_ = wrap ? kDualPortRam + registers_.peek(parameter(kTbase), 16) : transmitPosition_ + kDescriptorBytes;
+        transmitPosition_ = wrap ? kDualPortRam + registers_.peek(parameter(kTbase), 16) : transmitPosition_ + DescriptorRingAttachment::kDescriptorBytes;
         registers_.poke(parameter(kTbptr), 16, transmitPosition_ - kDualPortRam);
         if ((status & kInterrupt) != 0) raise(kEventTransmit);
         if (transmitStopped_ || frozen()) return;

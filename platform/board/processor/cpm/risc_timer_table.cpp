@@ -1,4 +1,4 @@
-#include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/cpm/risc_timer_table.h"
 
 #include "platform/ose/ose_host.h"
 

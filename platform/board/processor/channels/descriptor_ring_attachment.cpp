@@ -1,4 +1,4 @@
-#include "platform/board/processor/descriptor_ring_attachment.h"
+#include "platform/board/processor/channels/descriptor_ring_attachment.h"
 
 namespace board {
 

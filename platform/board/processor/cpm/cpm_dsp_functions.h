@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/board/dsp/model_timer.h"
-#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {

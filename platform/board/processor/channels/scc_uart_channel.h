@@ -26,8 +26,8 @@
 #include <span>
 #include <string>
 
-#include "platform/board/processor/cpm_interrupt_controller.h"
-#include "platform/board/processor/descriptor_ring_attachment.h"
+#include "platform/board/processor/channels/descriptor_ring_attachment.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {

@@ -1,4 +1,4 @@
-#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 
 #include <bit>
 

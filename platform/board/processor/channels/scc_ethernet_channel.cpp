@@ -1,8 +1,10 @@
-#include "platform/board/processor/scc_ethernet_channel.h"
+#include "platform/board/processor/channels/scc_ethernet_channel.h"
 
 #include <algorithm>
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/channels/channel_commands.h"
+#include "platform/board/processor/channels/descriptor_ring_attachment.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 
 namespace board {
 namespace {
@@ -10,15 +12,13 @@ namespace {
 constexpr std::uint32_t kGsmrL = 0x00, kPsmr = 0x08, kTodr = 0x0C, kScce = 0x10, kSccm = 0x14;
 constexpr std::uint32_t kCpcr = 0x9C0, kDualPortRam = 0x2000;
 constexpr std::uint32_t kRbase = 0x00, kTbase = 0x02, kTaddr = 0x9E;
-constexpr std::uint32_t kCommandBusy = 0x0001;
-constexpr std::uint32_t kInitRxAndTx = 0, kRestartTransmit = 6, kSetGroupAddress = 8;
+constexpr std::uint32_t kSetGroupAddress = 8;
 constexpr std::uint32_t kModeMask = 0xF, kEthernetMode = 0xC;
 constexpr std::uint32_t kEnableReceiver = 0x20, kEnableTransmitter = 0x10;
 constexpr std::uint16_t kPromiscuous = 0x0200;
 constexpr std::uint16_t kEmptyOrReady = 0x8000, kWrap = 0x2000, kInterrupt = 0x1000;
 constexpr std::uint16_t kLast = 0x0800, kFirst = 0x0400;
 constexpr std::uint16_t kEventTxb = 0x0002, kEventRxf = 0x0008, kEventBusy = 0x0004;
-constexpr std::uint32_t kDescriptorBytes = 8;
 constexpr std::size_t kCheckSequenceBytes = 4;
 
 // The bit of a group address in GADDR1-4: six bits of the address, as the
@@ -66,15 +66,15 @@ void SccEthernetChannel::afterWrite(Address address) {
 // mode; the rings move only in Ethernet mode.
 void SccEthernetChannel::command(std::uint32_t value) {
     if (((value >> 4) & 0xF) != 0) return;
-    registers_.poke(kCpcr, 16, value & ~kCommandBusy);
+    registers_.poke(kCpcr, 16, value & ~channel_command::kBusy);
     const std::uint32_t opcode = (value >> 8) & 0xF;
-    if (opcode == kRestartTransmit && !ethernetMode()) return;
+    if (opcode == channel_command::kRestartTransmit && !ethernetMode()) return;
     switch (opcode) {
-        case kInitRxAndTx:
+        case channel_command::kInitRxAndTx:
             receivePosition_ = kDualPortRam + registers_.peek(parameter(kRbase), 16);
             transmitPosition_ = kDualPortRam + registers_.peek(parameter(kTbase), 16);
             break;
-        case kRestartTransmit:
+        case channel_command::kRestartTransmit:
             transmit();
             break;
         case kSetGroupAddress: {
@@ -136,7 +136,7 @@ bool SccEthernetChannel::receive(std::span<const std::uint8_t> frame, std::uint1
     registers_.poke(receivePosition_ + 2, 16, static_cast<std::uint32_t>(length));
     registers_.poke(receivePosition_, 16, (status & ~kEmptyOrReady & 0xFFC0u) | kLast | kFirst | errorBits);
     receivePosition_ = (status & kWrap) != 0 ? kDualPortRam + registers_.peek(parameter(kRbase), 16)
-                                             : receivePosition_ + kDescriptorBytes;
+                                             : receivePosition_ + DescriptorRingAttachment::kDescriptorBytes;
     raise(kEventRxf);
     return true;
 }
@@ -154,7 +154,7 @@ void SccEthernetChannel::transmit() {
         }
         registers_.poke(transmitPosition_, 16, status & ~kEmptyOrReady);
         transmitPosition_ = (status & kWrap) != 0 ? kDualPortRam + registers_.peek(parameter(kTbase), 16)
-                                                  : transmitPosition_ + kDescriptorBytes;
+                                                  : transmitPosition_ + DescriptorRingAttachment::kDescriptorBytes;
         if ((status & kInterrupt) != 0) raise(kEventTxb);
     }
 }

@@ -5,7 +5,7 @@
 // raise the timer vector through the controller's mask and in-service
 // logic.
 
-#include "platform/board/processor/risc_timer_table.h"
+#include "platform/board/processor/cpm/risc_timer_table.h"
 
 #include <gtest/gtest.h>
 

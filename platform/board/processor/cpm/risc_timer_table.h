@@ -19,7 +19,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/board/processor/cpm_interrupt_controller.h"
+#include "platform/board/processor/cpm/cpm_interrupt_controller.h"
 #include "platform/board/processor/internal_register_block.h"
 
 namespace board {

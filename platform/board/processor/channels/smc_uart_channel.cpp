@@ -1,21 +1,16 @@
-#include "platform/board/processor/smc_uart_channel.h"
+#include "platform/board/processor/channels/smc_uart_channel.h"
 
 #include <array>
 #include <cstdlib>
 
-#include "platform/board/processor/dma_memory.h"
+#include "platform/board/processor/channels/channel_commands.h"
+#include "platform/board/processor/cpm/dma_memory.h"
 #include "platform/ose/ose_host.h"
 
 namespace board {
 namespace {
 
-constexpr std::uint32_t kCommandBusy = 0x0001;
 constexpr std::uint32_t kSmc1Channel = 9;
-constexpr std::uint32_t kInitRxAndTx = 0;
-constexpr std::uint32_t kStopTransmit = 4;
-constexpr std::uint32_t kRestartTransmit = 6;
-constexpr std::uint32_t kCloseRxBd = 7;
-constexpr std::uint32_t kDescriptorBytes = 8;
 constexpr std::uint16_t kSecondStopBit = 0x0400;
 constexpr std::uint16_t kParityEnable = 0x0200;
 constexpr std::uint16_t kEvenParity = 0x0100;
@@ -83,9 +78,9 @@ void SmcUartChannel::afterWrite(Address address) {
 // A command for SMC1 ends at once; other channels' commands are theirs.
 void SmcUartChannel::command(std::uint32_t value) {
     if (((value >> 4) & 0xF) != kSmc1Channel) return;
-    registers_.poke(kCpcr, 16, value & ~kCommandBusy);
+    registers_.poke(kCpcr, 16, value & ~channel_command::kBusy);
     switch ((value >> 8) & 0xF) {
-        case kInitRxAndTx:
+        case channel_command::kInitRxAndTx:
             forgetTimersAtSystemEnd();
             receivePosition_ = kDualPortRam + registers_.peek(parameter(kRbase), 16);
             transmitPosition_ = kDualPortRam + registers_.peek(parameter(kTbase), 16);
@@ -93,16 +88,16 @@ void SmcUartChannel::command(std::uint32_t value) {
             transmitting_ = false;
             transmitStopped_ = false;
             break;
-        case kStopTransmit:
+        case channel_command::kStopTransmit:
             transmitter_.dropWaiting();
             transmitting_ = false;
             transmitStopped_ = true;
             break;
-        case kRestartTransmit:
+        case channel_command::kRestartTransmit:
             transmitStopped_ = false;
             transmit();
             break;
-        case kCloseRxBd:
+        case channel_command::kCloseRxBd:
             if ((registers_.peek(receivePosition_, 16) & kEmptyOrReady) != 0 &&
                 registers_.peek(receivePosition_ + 2, 16) != 0) {
                 closeReceiveBuffer();
@@ -182,7 +177,7 @@ void SmcUartChannel::closeReceiveBuffer() {
     const auto status = static_cast<std::uint16_t>(registers_.peek(receivePosition_, 16) & ~kEmptyOrReady);
     registers_.poke(receivePosition_, 16, status);
     receivePosition_ = (status & kWrap) != 0 ? kDualPortRam + registers_.peek(parameter(kRbase), 16)
-                                             : receivePosition_ + kDescriptorBytes;
+                                             : receivePosition_ + DescriptorRingAttachment::kDescriptorBytes;
     if ((status & kInterrupt) != 0) raise(kEventReceive);
 }
 
@@ -202,7 +197,7 @@ void SmcUartChannel::transmit() {
         const auto done = static_cast<std::uint16_t>(registers_.peek(position, 16) & ~kEmptyOrReady);
         registers_.poke(position, 16, done);
         transmitPosition_ = (done & kWrap) != 0 ? kDualPortRam + registers_.peek(parameter(kTbase), 16)
-                                                : position + kDescriptorBytes;
+                                                : position + DescriptorRingAttachment::kDescriptorBytes;
         if ((done & kInterrupt) != 0) raise(kEventTransmit);
         transmit();
     };
