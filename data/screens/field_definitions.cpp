@@ -428,9 +428,10 @@ constexpr void scans(Builder& b) {
     b.set(108, label(269, {130, 20, 60, 7}));
     b.set(109, label(270, {28, 12, 200, 7}));
     b.set(110, number(74, 0, 61, {200, 20, 30, 7}));
-    b.set(111, label(254, {120, 28, 10, 7}));
-    b.set(112, label(254, {190, 28, 10, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, 49, {130, 28, 60, 7})));
+    // "MHZ" takes 12 columns, its spacing column included.
+    b.set(111, label(254, {120, 28, 13, 7}));
+    b.set(112, label(254, {190, 28, 13, 7}));
+    b.set(113, indexed(71, 73, number(73, 0, 49, {133, 28, 57, 7})));
     FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 60, 7}));
     b.set(114, suppressStart);
 }
@@ -461,7 +462,9 @@ constexpr void digitalScan(Builder& b) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         b.set(138 + i, number(values[i], 0, views[i], {194, static_cast<std::int16_t>(11 + 6 * i), 44, 6}));
     }
-    b.set(145, text(96, 0, 331, {194, 53, 44, 6}));
+    // Seven rows, the small font's blank top row over the last number's
+    // empty descender row, so that its text stays on the column's baseline.
+    b.set(145, text(96, 0, 331, {194, 52, 44, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
@@ -538,9 +541,9 @@ constexpr void testPages(Builder& b) {
         const auto y = static_cast<std::int16_t>(12 + 6 * (i / 6));
         b.set(203 + i, number(123, i, 0, {x, y, 35, 6}));
     }
-    b.set(239, label(466, {28, 48, 50, 6}));
+    b.set(239, label(466, {28, 47, 50, 7}));
     b.set(240, number(118, 0, 67, {80, 48, 30, 6}));
-    b.set(241, label(467, {112, 48, 24, 6}));
+    b.set(241, label(467, {112, 47, 24, 7}));
     b.set(242, number(119, 0, 67, {138, 48, 40, 6}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
@@ -728,10 +731,13 @@ struct ToggleLabel {
     std::size_t key;
     std::int16_t parameter;
     std::int16_t base;
+    std::int16_t textX;  // where its texts start in the 40 columns of the box
 };
-// The labels that show which of two settings is on.
+// The labels that show which of two settings is on. Most are written
+// around the box's middle; ZOOM/DIFF's run two columns left of it, and
+// NUMERIC/SYMBOLIC/IF PAN are the settings page's left-aligned texts.
 constexpr std::array<ToggleLabel, 6> kToggleLabels{
-    {{33, 89, 304}, {34, 88, 302}, {35, 92, 310}, {36, 90, 306}, {62, 182, 404}, {77, 49, 519}}};
+    {{33, 89, 304, 20}, {34, 88, 302, 18}, {35, 92, 310, 20}, {36, 90, 306, 20}, {62, 182, 404, 20}, {77, 49, 519, 4}}};
 
 constexpr StyleSet softkeyStyles(std::size_t key) {
     if ((key >= 11 && key <= 13) || (key >= 24 && key <= 26)) return kGroupSoftkeySet;
@@ -767,10 +773,13 @@ constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
         const Box box = softkeyLabelBox(key);
         FieldDefinition d = centredLabel(kSoftkeyTexts[key], box);
-        for (const ToggleLabel& toggle : kToggleLabels) {
-            if (toggle.key == key) d = text(toggle.parameter, 0, toggle.base, box);
-        }
         d.textXOffset = static_cast<std::int16_t>(box.width / 2);
+        for (const ToggleLabel& toggle : kToggleLabels) {
+            if (toggle.key == key) {
+                d = text(toggle.parameter, 0, toggle.base, box);
+                d.textXOffset = toggle.textX;
+            }
+        }
         d.styles = softkeyStyles(key);
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }

@@ -4,7 +4,9 @@
 // image, inversion, pattern). The drawing level remembers how far the last
 // drawing went. Show and Hide.
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "input/text/text_table.h"
 #include "kernel/sequences/stored_sequence.h"
@@ -66,14 +68,10 @@ Result drawValue(const FieldHandle& h, Rect& rectangle, bool& drawn) {
     const std::size_t requestLength =
         viewRequestText(s.numericView, parameter, element, hasTextBaseForView(d), d.textBase, s.unit, request);
     std::uint8_t printed = 0;
-    if (const Result r = parseViewRequest({request.data(), requestLength}, text.data(), kPrintRoom - 1, printed);
-        r != kDone) {
-        return r;
-    }
-    const std::string_view value(text.data(), printed);
+    const Result r = parseViewRequest({request.data(), requestLength}, text.data(), kPrintRoom - 1, printed);
+    if (r != kDone && r != input::NumviewCode::cannotShow) return r;
     drawn = true;
-    if (shorteningMode(d) != 0) return shortenOutput(h, value, rectangle);
-    return drawText(s.graphicContext, stringText(value), p.x, p.y, &rectangle);
+    return drawNumber(h, r, {text.data(), printed}, rectangle);
 }
 
 Result drawLayers(const FieldHandle& h) {
@@ -252,8 +250,9 @@ Result selection(const FieldHandle& h, const Rect* value) {
 }
 
 // Draws a string wider than the field: its beginning, its end, or both,
-// beside a mark (the empty text here, of width 0).
-Result shorten(const FieldHandle& h, std::string_view text, Rect& drawn) {
+// beside a mark (the empty text here, of width 0); `mode` 0 keeps the
+// beginning without a mark.
+Result shorten(const FieldHandle& h, std::string_view text, std::uint8_t mode, Rect& drawn) {
     const Rect f = drawingRectangle(h);
     const Rect p = textPosition(h);
     const std::int16_t context = h.state->graphicContext;
@@ -271,7 +270,7 @@ Result shorten(const FieldHandle& h, std::string_view text, Rect& drawn) {
     const int keepEnd = (f.x + f.width) - (e.x + e.width) - 1;
     const auto half = static_cast<std::int16_t>((f.width - kMarkWidth) / 2);
     Result r = kDone;
-    switch (shorteningMode(*h.definition)) {
+    switch (mode) {
     case 2: r = clipped({static_cast<std::int16_t>(f.x + kMarkWidth), f.y, static_cast<std::int16_t>(f.width - kMarkWidth), f.height}, keepEnd); break;
     case 3:
         r = clipped({static_cast<std::int16_t>(f.x + (f.width + kMarkWidth) / 2), f.y, half, f.height}, keepEnd);
@@ -282,6 +281,20 @@ Result shorten(const FieldHandle& h, std::string_view text, Rect& drawn) {
     }
     if (r != kDone) return r;
     return setClip(context, f);
+}
+
+// A number cut to the digits that fit would read as another value: one
+// wider than the field, or one its view cannot print, shows as a row of
+// marks across the field instead, and the field draws on.
+Result showOverflow(const FieldHandle& h, Rect& drawn) {
+    constexpr char kMark = '#';
+    const Rect f = drawingRectangle(h);
+    const Rect p = textPosition(h);
+    TextFit one{};
+    if (const Result r = measureText(stringText({&kMark, 1}), p.x, p.y, f, one); r != kDone) return r;
+    const int count = std::clamp((f.width - 1) / std::max<int>(one.extent.width, 1), 1, static_cast<int>(kPrintRoom) - 1);
+    const std::string marks(static_cast<std::size_t>(count), kMark);
+    return shorten(h, marks, 0, drawn);
 }
 
 Result show(Instance instance, Argument argument) {
@@ -386,7 +399,17 @@ Result showSelection(const FieldHandle& h, const Rect* valueRectangle) {
 }
 
 Result shortenOutput(const FieldHandle& h, std::string_view text, Rect& drawn) {
-    return report(shorten(h, text, drawn), kShortenName, h.field, kNoArgument);
+    return report(shorten(h, text, shorteningMode(*h.definition), drawn), kShortenName, h.field, kNoArgument);
+}
+
+Result drawNumber(const FieldHandle& h, Result printed, std::string_view number, Rect& drawn) {
+    if (printed == input::NumviewCode::cannotShow) return showOverflow(h, drawn);
+    if (shorteningMode(*h.definition) != 0) return shortenOutput(h, number, drawn);
+    const Rect p = textPosition(h);
+    TextFit fit{};
+    if (const Result r = measureText(stringText(number), p.x, p.y, drawingRectangle(h), fit); r != kDone) return r;
+    if (!fit.horizontally) return showOverflow(h, drawn);
+    return drawText(h.state->graphicContext, stringText(number), p.x, p.y, &drawn, true);
 }
 
 }  // namespace detail

@@ -443,12 +443,10 @@ Result showValueNow(const FieldHandle& h, std::uint8_t mode, bool asMethod) {
         const input::NumberValue value = s.shownValue;
         std::array<char, kPrintRoom> text{};
         std::uint8_t length = 0;
-        printNumber(s.numericView, &value, ownView ? nullptr : &description, text.data(), kPrintRoom - 1, length, nullptr);
-        const Rect p = textPosition(h);
-        if (const Result r = drawText(s.graphicContext, stringText({text.data(), length}), p.x, p.y, &drawn);
-            r != kDone) {
-            return r;
-        }
+        const Result printed = printNumber(s.numericView, &value, ownView ? nullptr : &description, text.data(),
+                                           kPrintRoom - 1, length, nullptr);
+        const Result known = printed == input::NumviewCode::cannotShow ? printed : kDone;
+        if (const Result r = drawNumber(h, known, {text.data(), length}, drawn); r != kDone) return r;
         shown = true;
     }
     if (const Result r = showSelection(h, shown ? &drawn : nullptr); r != kDone) return r;

@@ -121,6 +121,8 @@ Result showSingle(const FieldHandle& h, std::uint8_t mode);
 Result showBackground(const FieldHandle& h);
 Result showSelection(const FieldHandle& h, const Rect* valueRectangle);
 Result shortenOutput(const FieldHandle& h, std::string_view text, Rect& drawn);
+// A number its view printed (`printed` kDone) or could not print (4353).
+Result drawNumber(const FieldHandle& h, Result printed, std::string_view number, Rect& drawn);
 // The value or text given from outside, drawn. Called as a method they
 // make the field shown; from a redraw of a hidden field they leave it
 // hidden and off the display.

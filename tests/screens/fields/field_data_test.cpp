@@ -236,18 +236,23 @@ TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
 }
 
 // Every text a label or a text field can show, laid out by text output at
-// the field's text position, stays on the field's window: text output
-// refuses to draw a text that would leave it.
-TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysOnItsWindow) {
+// the field's text position, stays inside the field: beyond it, it runs
+// into its neighbours, and beyond its window text output refuses it.
+TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysInItsField) {
     withFields([&] {
         for (std::size_t n = 1; n < kFields; ++n) {
             const FieldDefinition& d = field(n);
-            if (d.window < 0) continue;  // the window its menu gives it
             const bool own = hasOwnWindow(d);
-            const graphics::ScreenRect& window = romdata::WindowDefinitions[static_cast<std::size_t>(d.window)].defaultRect;
-            const graphics::ScreenRect onWindow{0, 0, own ? d.width : window.width, own ? d.height : window.height};
             const int left = own ? 0 : d.x;
             const int top = own ? 0 : d.y;
+            if (d.window >= 0 && !own) {  // else the window its menu gives it, or its own
+                const graphics::ScreenRect& window =
+                    romdata::WindowDefinitions[static_cast<std::size_t>(d.window)].defaultRect;
+                ASSERT_LE(left + d.width, window.width) << n;
+                ASSERT_LE(top + d.height, window.height) << n;
+            }
+            const graphics::ScreenRect inField{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), d.width,
+                                               d.height};
             const auto x = static_cast<std::int16_t>(left + d.textXOffset + (d.textXOffset < 0 ? d.width : 0));
             const auto y = static_cast<std::int16_t>(top + d.textYOffset + (d.textYOffset < 0 ? d.height : 0));
             for (const int text : textsOf(d)) {
@@ -255,7 +260,7 @@ TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysOnItsWindow) {
                 graphics::TextExtentQuery query{};
                 query.source = {-6, graphics::TextOutFlag::textNumber | graphics::TextOutFlag::position, nullptr,
                                 static_cast<std::int16_t>(text), -6, -1, nullptr, x, y, 0};
-                query.limit = onWindow;
+                query.limit = inField;
                 ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1);
                 EXPECT_TRUE(query.fitsHorizontally != 0 && query.fitsVertically != 0)
                     << "field " << n << " text " << text << " at " << query.extent.x << "," << query.extent.y << " "

@@ -1,6 +1,7 @@
 // Fields on the screen: construction, parameter actions, drawing on the
 // display frame, selection, and the services editors use.
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/screens/fields/field_fixture.h"
@@ -336,6 +337,42 @@ TEST_F(FieldScreenTest, ShowTextAndSwitchUnitChangeWhatTheFieldShows) {
         const auto asleep = rows(40, 10, 120, 40);
         ASSERT_EQ(field_showText(kLevel, argumentOf(&stored)), 0);
         EXPECT_EQ(rows(40, 10, 120, 40), asleep) << "an asleep field only keeps the text";
+    });
+}
+
+// A number that does not fit shows as a row of marks in its field rather
+// than failing its drawing: one wider than its field (here two digits
+// right-aligned in 8 columns at the window's left edge, which text output
+// would refuse to draw), and one its view cannot print (view 70 has three
+// integer digits). The marks start one column inside the field.
+TEST_F(FieldScreenTest, ANumberThatDoesNotFitShowsARowOfMarks) {
+    struct Case {
+        const char* what;
+        Instance field;
+        std::int16_t y;
+        std::int16_t width;
+        std::int32_t value;
+        std::vector<std::string> rows;  // the field's rows 1 to 5 (the mark's rows)
+    };
+    const std::vector<Case> cases{
+        {"too wide for its field", kLevel, 40, 8, 42,
+         {".#.#....", ".####...", ".#.#....", ".####...", ".#.#...."}},
+        {"beyond its view's digits", kWritten, 20, 17, 1000,
+         {".#.#..#.#..#.#...", ".####.####.####..", ".#.#..#.#..#.#...", ".####.####.####..", ".#.#..#.#..#.#..."}},
+    };
+    for (const Case& c : cases) table[c.field] = valueAt(12, 70, kNumberOnly, 0, c.y, c.width, 10);
+    withFields([&] {
+        for (const Case& c : cases) {
+            ASSERT_EQ(control(c.field, ControlCode::construct, 3, 3), 0) << c.what;
+            input::NumberValue value{};
+            value.value.type = input::NumberType::integer;
+            value.value.unit = 37;
+            value.value.value.integer = c.value;
+            ShowValueArgument show{3, &value};
+            EXPECT_EQ(field_showValue(c.field, argumentOf(&show)), 0) << c.what;
+            EXPECT_EQ(rows(c.y + 3, 5, 0, c.width), c.rows) << c.what;
+        }
+        EXPECT_EQ(std::count(systemErrors.begin(), systemErrors.end(), 2462), 0);
     });
 }
 
