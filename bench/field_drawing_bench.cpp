@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/text/typograph.h"
 #include "graphics/windows/window.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/screen_texts.h"
 #include "input/text/text.h"
 #include "input/views/numview.h"
 #include "kernel/core/error_store.h"

@@ -22,9 +22,9 @@ set(RECEIVER_UNITY_SKIP
   data/parameters/receiver_parameter_table.cpp
   data/parameters/screen_parameter_table.cpp
   data/parameters/unit_tables.cpp
-  data/screens/grouping_definitions.cpp
-  data/screens/key_automata.cpp
-  data/screens/softkey_definitions.cpp
+  data/screens/objects/grouping_definitions.cpp
+  data/screens/navigation/key_automata.cpp
+  data/screens/navigation/softkey_definitions.cpp
   extension/extension_module.cpp
   extension/startup_calls.cpp
   graphics/display/display_driver.cpp

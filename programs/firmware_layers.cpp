@@ -6,7 +6,7 @@
 #include "application/base/receiver_app_base.h"
 #include "application/base/operator_output.h"
 #include "application/startup/receiver_startup.h"
-#include "data/screens/key_automata.h"
+#include "data/screens/navigation/key_automata.h"
 #include "data/sequences/stored_sequences.h"
 #include "links/channel/smc_uart_driver.h"
 #include "links/network/inet_stack.h"

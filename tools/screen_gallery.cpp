@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "data/screens/field_definitions.h"
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/field_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 #include "graphics/windows/window.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/screen_parameters/parameter.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/screens/bar_definitions.h"
+#include "data/screens/objects/bar_definitions.h"
 #include "graphics/bars/bar_state.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/text/image.h"

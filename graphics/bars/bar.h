@@ -7,7 +7,7 @@
 // bar follows its parameters through parameter actions and repaints only
 // what moved; a time bar advances an elapsed time by a timer.
 //
-// The 24 bars are defined in ROM (data/screens/bar_definitions.cpp); the
+// The 24 bars are defined in ROM (data/screens/objects/bar_definitions.cpp); the
 // menus reach them through Control. Argument records are the structs below;
 // a drawing level is passed as the address of one byte (0 and 1 change
 // state only, 2 also paints into the window's bitmap, 3 also updates the

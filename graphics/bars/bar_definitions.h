@@ -2,7 +2,7 @@
 // The fixed description of one level or time bar: which screen parameters
 // it shows, where it stands in its window, how it draws and how it keeps
 // itself current. The 24 bars of the front panel are ROM data
-// (data/screens/bar_definitions.cpp).
+// (data/screens/objects/bar_definitions.cpp).
 
 #include <array>
 #include <cstdint>

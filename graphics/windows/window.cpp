@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 #include "graphics/display/display_driver.h"
 #include "graphics/packed_record.h"
 #include "graphics/raster/bitmap.h"

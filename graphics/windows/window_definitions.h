@@ -1,6 +1,6 @@
 #pragma once
 // The record type of the stored definitions of the 30 windows of the front
-// panel (data/screens/window_definitions.h) and the 13 partitions (stacking levels)
+// panel (data/screens/objects/window_definitions.h) and the 13 partitions (stacking levels)
 // that hold them, partition 0 lowest.
 
 #include <cstdint>

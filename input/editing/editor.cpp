@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "data/screens/editor_definitions.h"
+#include "data/screens/objects/editor_definitions.h"
 
 namespace input {
 namespace {

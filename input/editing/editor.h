@@ -2,7 +2,7 @@
 // Editor (module 23): the 35 editors that run value-entry sessions. Built
 // so far: Init, which readies the module and clears every editor's state,
 // and Install, which checks an editor's stored definition
-// (data/screens/editor_definitions.h) and sets up its state for sessions. The
+// (data/screens/objects/editor_definitions.h) and sets up its state for sessions. The
 // sessions themselves (the editor machine, the record pools, the subclasses
 // and every other slot) come with the editor sessions; until then those
 // slots answer 3360 as the module's error entries do.

@@ -1,6 +1,6 @@
 #pragma once
 // The record type of the stored definitions of the 35 editors
-// (data/screens/editor_definitions.h), as far as the Editor reads them so far:
+// (data/screens/objects/editor_definitions.h), as far as the Editor reads them so far:
 // flags, value kind, views, field, record size, key automaton, cursor mode
 // and length. The subclass of each editor (EditNum or EditChar) comes with
 // the editor sessions.

@@ -3,7 +3,7 @@
 
 #include "input/keys/character.h"
 
-#include "data/screens/key_tables.h"
+#include "data/screens/navigation/key_tables.h"
 #include "input/keys/character_state.h"
 #include "kernel/core/interrupt_lock.h"
 #include "kernel/drivers/driver_table.h"

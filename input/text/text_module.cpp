@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/screen_texts.h"
 #include "input/text/text.h"
 #include "input/text/text_state.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "data/screens/numeric_views.h"
+#include "data/screens/views/numeric_views.h"
 #include "input/views/number_digits.h"
 #include "input/views/numview.h"
 #include "input/views/numview_state.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "data/screens/numeric_views.h"
+#include "data/screens/views/numeric_views.h"
 #include "input/text/screen_text_copy.h"
 #include "input/views/number_digits.h"
 #include "input/views/numview_state.h"

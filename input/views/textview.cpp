@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "data/screens/text_views.h"
+#include "data/screens/views/text_views.h"
 #include "input/views/textview_state.h"
 
 namespace input {

@@ -1,5 +1,5 @@
 #pragma once
-// The record types of the fields' stored records (data/screens/field_definitions.h):
+// The record types of the fields' stored records (data/screens/objects/field_definitions.h):
 // 509 definitions, 63 display styles and the scroll-limit record.
 // Definitions name their styles by number; the style of a field in display
 // style s is style number styles[s].

@@ -2,7 +2,7 @@
 // with the set-up of each field's state, the instance checks, the
 // method-allowed rule and the error slot.
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "kernel/startup/system_module.h"
 #include "screens/fields/field.h"
 #include "screens/fields/field_state.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "input/views/numview.h"
 #include "kernel/core/framework_call.h"
 #include "screens/fields/field.h"

@@ -1,6 +1,6 @@
 #include "screens/fields/field_validation.h"
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "screens/fields/field.h"
 
 namespace screens::detail {

@@ -1,6 +1,6 @@
 #pragma once
 // The record types of the groupings' stored records
-// (data/screens/grouping_definitions.h): 28 definitions, each with its run of
+// (data/screens/objects/grouping_definitions.h): 28 definitions, each with its run of
 // elements, and the display styles they share.
 
 #include <array>

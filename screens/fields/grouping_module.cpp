@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "data/screens/grouping_definitions.h"
+#include "data/screens/objects/grouping_definitions.h"
 #include "screens/fields/grouping.h"
 #include "screens/fields/grouping_validation.h"
 

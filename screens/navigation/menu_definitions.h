@@ -1,6 +1,6 @@
 #pragma once
-// The record types of the menus' stored records (data/screens/menu_definitions.h,
-// data/screens/menu_task_lists.h): the 60 definitions, which form the menu
+// The record types of the menus' stored records (data/screens/navigation/menu_definitions.h,
+// data/screens/navigation/menu_task_lists.h): the 60 definitions, which form the menu
 // tree through their parents, the table that names the menu shown for each
 // menu state of screen parameter 0, and the task lists: what each menu
 // calls when it is built and taken down, with the conditions under which an

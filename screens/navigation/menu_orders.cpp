@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "data/screens/menu_definitions.h"
-#include "data/screens/menu_task_lists.h"
+#include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/queues.h"

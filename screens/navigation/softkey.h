@@ -7,7 +7,7 @@
 // idle, active, busy (waiting for the application's answer), suspended.
 //
 // Each key runs its own copy of one state machine
-// (data/screens/softkey_machine.h). The menus construct, show, hide and
+// (data/screens/navigation/softkey_machine.h). The menus construct, show, hide and
 // destruct the keys through Control; the key automaton starts a key's
 // operation with StartOperation; applications answer through
 // softkey_processAnswer. While a key waits for an application it holds the

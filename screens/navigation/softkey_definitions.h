@@ -1,6 +1,6 @@
 #pragma once
 // The record types of the softkeys' stored records
-// (data/screens/softkey_definitions.h and data/screens/softkey_machine.h):
+// (data/screens/navigation/softkey_definitions.h and data/screens/navigation/softkey_machine.h):
 // 105 definitions, the operations they name, the machine every key runs and
 // the display table that goes with it.
 

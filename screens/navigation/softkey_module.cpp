@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "data/screens/softkey_definitions.h"
-#include "data/screens/softkey_machine.h"
+#include "data/screens/navigation/softkey_definitions.h"
+#include "data/screens/navigation/softkey_machine.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/action_list.h"

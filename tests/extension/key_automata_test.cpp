@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "data/screens/editor_definitions.h"
-#include "data/screens/grouping_definitions.h"
-#include "data/screens/key_automata.h"
-#include "data/screens/menu_definitions.h"
+#include "data/screens/objects/editor_definitions.h"
+#include "data/screens/objects/grouping_definitions.h"
+#include "data/screens/navigation/key_automata.h"
+#include "data/screens/navigation/menu_definitions.h"
 #include "extension/framework_modules.h"
 #include "graphics/display/display_driver.h"
 #include "kernel/drivers/nonvolatile_driver.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/screen_texts.h"
 #include "input/text/text.h"
 #include "kernel/core/module_registry.h"
 #include "platform/ose/ose_host.h"

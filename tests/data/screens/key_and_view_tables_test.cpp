@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "data/screens/key_tables.h"
-#include "data/screens/numeric_views.h"
-#include "data/screens/text_views.h"
+#include "data/screens/navigation/key_tables.h"
+#include "data/screens/views/numeric_views.h"
+#include "data/screens/views/text_views.h"
 
 namespace romdata {
 namespace key_and_view_tables_test {

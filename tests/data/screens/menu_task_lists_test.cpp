@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/screens/menu_definitions.h"
-#include "data/screens/menu_task_lists.h"
+#include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 
 namespace romdata {
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 #include "data/sequences/stored_sequences.h"
 #include "platform/byteorder/byte_order.h"
 

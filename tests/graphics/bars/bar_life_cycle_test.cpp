@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "data/screens/bar_definitions.h"
+#include "data/screens/objects/bar_definitions.h"
 #include "tests/graphics/bars/bar_fixture.h"
 
 namespace graphics::testing {

@@ -1,6 +1,6 @@
 #include <tuple>
 
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 #include "graphics/display/sheet_state.h"
 #include "tests/graphics/composition_spies.h"
 #include "tests/graphics/graphics_fixture.h"

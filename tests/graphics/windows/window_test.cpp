@@ -1,4 +1,4 @@
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 #include "graphics/windows/window_control.h"
 #include "tests/graphics/composition_spies.h"
 #include "tests/graphics/graphics_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data/screens/key_automata.h"
+#include "data/screens/navigation/key_automata.h"
 
 #include "tests/kernel/framework_fixture.h"
 

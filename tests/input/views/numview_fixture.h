@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/screen_texts.h"
 #include "input/text/text.h"
 #include "input/views/numview.h"
 #include "kernel/core/error_store.h"

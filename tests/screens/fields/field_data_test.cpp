@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "data/receiver/receiver_limit_table.h"
-#include "data/screens/field_definitions.h"
-#include "data/screens/screen_texts.h"
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/field_definitions.h"
+#include "data/screens/views/screen_texts.h"
+#include "data/screens/objects/window_definitions.h"
 #include "screens/fields/field.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 #include "tests/screens/fields/field_fixture.h"

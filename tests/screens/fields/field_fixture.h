@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "data/screens/field_definitions.h"
-#include "data/screens/screen_texts.h"
+#include "data/screens/objects/field_definitions.h"
+#include "data/screens/views/screen_texts.h"
 #include "graphics/bars/bar.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"

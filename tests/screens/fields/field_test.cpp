@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "screens/fields/field.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/fields/grouping.h"
-#include "data/screens/softkey_definitions.h"
+#include "data/screens/navigation/softkey_definitions.h"
 #include "screens/navigation/softkey.h"
 #include "tests/kernel/framework_fixture.h"
 

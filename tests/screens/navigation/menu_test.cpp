@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/screens/menu_definitions.h"
-#include "data/screens/menu_task_lists.h"
+#include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/action_list.h"
 #include "kernel/machines/automaton.h"

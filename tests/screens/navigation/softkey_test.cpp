@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/screens/softkey_definitions.h"
-#include "data/screens/softkey_machine.h"
+#include "data/screens/navigation/softkey_definitions.h"
+#include "data/screens/navigation/softkey_machine.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/module_registry.h"
 #include "kernel/machines/action_list.h"

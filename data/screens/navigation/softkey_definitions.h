@@ -9,6 +9,6 @@
 namespace romdata {
 
 extern const screens::SoftkeyDefinitionTable kSoftkeyDefinitions;
-extern const std::array<screens::SoftkeyOperation, 18>& kSoftkeyOperations;
+extern const std::array<screens::SoftkeyOperation, 18> &kSoftkeyOperations;
 
-}  // namespace romdata
+} // namespace romdata

@@ -1,6 +1,6 @@
 // The level bars' stored definitions, one row per bar, in bar order.
 
-#include "data/screens/bar_definitions.h"
+#include "data/screens/objects/bar_definitions.h"
 
 #include "paramdb/descriptors/receiver_parameters.h"
 

@@ -7,7 +7,7 @@
 // empty (no object, no application) until the screens that construct the
 // groupings are built. Grouping 0 is the placeholder that no menu builds.
 
-#include "data/screens/grouping_definitions.h"
+#include "data/screens/objects/grouping_definitions.h"
 
 namespace romdata {
 namespace {

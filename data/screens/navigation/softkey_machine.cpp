@@ -5,7 +5,7 @@
 // input and stays; X refuses it. States 198 to 224 are reached by no
 // transition: they hold no action and lead every input back to state 0.
 
-#include "data/screens/softkey_machine.h"
+#include "data/screens/navigation/softkey_machine.h"
 
 #include <algorithm>
 

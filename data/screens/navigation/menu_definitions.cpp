@@ -1,7 +1,7 @@
 // The menus' stored records: the menu tree and the state table. Menus 34 and
 // 35 are not used by any screen; they are stored as empty pop-up menus.
 
-#include "data/screens/menu_definitions.h"
+#include "data/screens/navigation/menu_definitions.h"
 
 namespace romdata {
 namespace {

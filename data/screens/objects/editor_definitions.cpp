@@ -1,6 +1,6 @@
 // The editors' stored definitions.
 
-#include "data/screens/editor_definitions.h"
+#include "data/screens/objects/editor_definitions.h"
 
 namespace romdata {
 namespace {

@@ -11,7 +11,7 @@
 // word of -6 take the key's defaults, so that one record serves every key
 // of a kind.
 
-#include "data/screens/softkey_definitions.h"
+#include "data/screens/navigation/softkey_definitions.h"
 
 namespace romdata {
 namespace {

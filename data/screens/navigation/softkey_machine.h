@@ -9,4 +9,4 @@ namespace romdata {
 extern const screens::SoftkeyMachineData kSoftkeyMachine;
 extern const screens::SoftkeyDisplayTable kSoftkeyDisplayTable;
 
-}  // namespace romdata
+} // namespace romdata

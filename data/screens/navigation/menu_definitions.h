@@ -9,4 +9,4 @@ namespace romdata {
 extern const screens::MenuDefinitionTable kMenuDefinitions;
 extern const screens::MenuStateTable kMenuStateTable;
 
-}  // namespace romdata
+} // namespace romdata

@@ -5,7 +5,7 @@
 // 102 to 127 are view codes ("%[V2]" and the like), text 8 and 128 a blank,
 // 129 and 130 small moves to the right, 133 a move and "dBµV/m", 627 " MIN".
 
-#include "data/screens/numeric_views.h"
+#include "data/screens/views/numeric_views.h"
 
 namespace romdata {
 namespace {

@@ -1,6 +1,6 @@
 // The windows' stored definitions.
 
-#include "data/screens/window_definitions.h"
+#include "data/screens/objects/window_definitions.h"
 
 namespace romdata {
 namespace {

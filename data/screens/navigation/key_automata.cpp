@@ -11,7 +11,7 @@
 // key (as move key 286) and edit the selected element with ENTER; ESC
 // climbs to the parent page, and in a confirmation box it is the box's NO.
 
-#include "data/screens/key_automata.h"
+#include "data/screens/navigation/key_automata.h"
 
 #include <array>
 #include <cstdint>

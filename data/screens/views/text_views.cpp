@@ -3,7 +3,7 @@
 // background 0; they differ in font, justification, alignment character,
 // flags and tab sets.
 
-#include "data/screens/text_views.h"
+#include "data/screens/views/text_views.h"
 
 namespace romdata {
 namespace {

@@ -10,4 +10,4 @@ namespace romdata {
 extern const input::KeyCodeTable kKeyCodeTable;
 extern const input::KeyboardLayoutTable kKeyboardLayouts;
 
-}  // namespace romdata
+} // namespace romdata

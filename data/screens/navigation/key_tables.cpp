@@ -6,7 +6,7 @@
 // display code page (0x81 ü, 0x84 ä, 0x94 ö, 0xE1 ß, 0xE6 µ, 0xF8 °).
 // Characters the code page lacks (§, ³, €) give no key.
 
-#include "data/screens/key_tables.h"
+#include "data/screens/navigation/key_tables.h"
 
 #include <initializer_list>
 #include <string_view>

@@ -9,4 +9,4 @@ namespace romdata {
 
 extern const kernel::AutomatonDefinitionTable kKeyAutomata;
 
-}  // namespace romdata
+} // namespace romdata

@@ -4,7 +4,7 @@
 // escape is closed with a string break where a hex digit follows it. Numbers
 // that no screen uses hold an empty text.
 
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/screen_texts.h"
 
 namespace romdata {
 

@@ -9,4 +9,4 @@ namespace romdata {
 
 extern const screens::MenuTaskListTable kMenuTaskLists;
 
-}  // namespace romdata
+} // namespace romdata

@@ -17,13 +17,13 @@
 // select parameter has the value v takes style 16 + v in display style 1,
 // so that it inverts while its mode is on.
 
-#include "data/screens/field_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "data/screens/numeric_views.h"
-#include "data/screens/screen_texts.h"
+#include "data/screens/views/numeric_views.h"
+#include "data/screens/views/screen_texts.h"
 
 namespace romdata {
 namespace {
