@@ -1,5 +1,6 @@
 #pragma once
-// The stored definitions of the 35 editors, which the Editor installs.
+// The stored definitions of the 35 editors and the subclass instances they
+// name, which the Editor installs.
 
 #include <array>
 
@@ -7,6 +8,7 @@
 
 namespace romdata {
 
+extern const std::array<input::EditorSubclassInstance, input::kSubclassInstances> kEditorSubclassInstances;
 extern const std::array<input::EditorDefinition, input::kEditors> kEditorDefinitions;
 
 }  // namespace romdata
