@@ -400,7 +400,7 @@ Result paramAnswer(Instance editor, Argument argument) {
     }
     state.pendingAnswer = answer.data;
     const Result taken =
-        editor_takeAnswerValue(context, state.machine.current, isFailure(answer.result) ? kNoAnswerData : answer.data);
+        editor_takeAnswerValue(context, state.machine.current, isFailure(answer.result) ? kEmptyLink : answer.data);
     if (taken == kDone || taken == kHandedBack) {
         return editor_enterSessionMachine(editor, argument, SessionEvent::accepted);
     }

@@ -585,11 +585,12 @@ Result editor_takeAnswerValue(const EditorContext& context, std::uint16_t waitin
     std::uint16_t code = kRefusedCode;
     const bool checkAnswer = waitingState == 20 || waitingState == 31;
     const auto kind = checkAnswer ? paramdb::detail::AnswerKind::check : paramdb::detail::AnswerKind::result;
-    if (answerData != kNoAnswerData && paramdb::detail::readAnswer(answerData, kind, reply)) {
-        code = reply.flags;
-    } else if (answerData != kNoAnswerData && !checkAnswer) {
-        // A transfer answer carries no code of its own: it was carried out.
+    // A failed request (kEmptyLink) is a refusal; an answer without data
+    // one that was carried out.
+    if (answerData == kNoAnswerData) {
         code = 0;
+    } else if (answerData != kEmptyLink && paramdb::detail::readAnswer(answerData, kind, reply)) {
+        code = reply.flags;
     }
     return acceptAnswer(context, waitingState, code, reply);
 }

@@ -17,7 +17,7 @@ using kernel::Instance;
 using kernel::Result;
 using kernel::testing::Behaviour;
 
-inline constexpr std::size_t kFakeSlots = 40;
+inline constexpr std::size_t kFakeSlots = 61;
 
 struct FakeModule {
     std::uint8_t number;

@@ -120,7 +120,7 @@ TEST_F(StartupModulesTest, EditorInitAndInstall) {
         {"editor 32 again", editor_install, 32, kNoArgument, EditorCode::alreadyInstalled},
         {"all others", editor_install, kWholeModule, kNoArgument, kDone},
         {"all again", editor_install, kWholeModule, kNoArgument, kDone},
-        {"an operation not built yet", editorDescriptor.slots[7], 0, kNoArgument, EditorCode::noOperation},
+        {"an error slot", editorDescriptor.slots[3], 0, kNoArgument, EditorCode::noOperation},
     });
     EXPECT_EQ(editorDescriptor.highestMethod, 19);
     EXPECT_EQ(storedCodes().back(), 3360);

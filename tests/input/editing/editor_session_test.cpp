@@ -1,0 +1,282 @@
+// Editor sessions from start to end through the editor machine, driven by a
+// scripted subclass, with a parameter stand-in that answers at once or
+// later and a notice that asks the user.
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
+#include "input/editing/editor_subclass.h"
+#include "kernel/core/dispatcher_loop.h"
+#include "paramdb/protection/protection_orders.h"
+#include "paramdb/units/unit_neighbour_modules.h"
+#include "tests/input/fake_modules.h"
+
+namespace input::testing {
+namespace editor_session_test {
+
+using namespace kernel;
+
+constexpr std::int16_t kEditedParameter = 200;
+constexpr Instance kNumberEditor = 8;  // checks, asks corrections, transfer answered later
+constexpr std::int16_t kDigitKey = '7';
+constexpr std::int16_t kSaveKey = 13;
+
+// The scripted subclass: a digit key makes the value 1234, the save key asks
+// the Editor to save.
+struct Script {
+    static inline const EditorServiceTable* services = nullptr;
+    static inline std::int32_t typed = 1234;
+
+    static Result init(const EditorSubclassSlot&, const EditorServiceTable* table) {
+        services = table;
+        return kDone;
+    }
+    static Result install(const EditorSubclassSlot&, EditRecord& record) {
+        record.limits = static_cast<LimitRecord*>(editor_reserveArea(record, sizeof(LimitRecord)));
+        return record.limits == nullptr ? Result{EditorCode::areaFull} : kDone;
+    }
+    static Result remove(const EditorSubclassSlot&, EditRecord&) { return kDone; }
+    static Result test(const EditorSubclassSlot&, EditRecord&, const KeyEvent&) { return 10; }
+    static Result process(const EditorSubclassSlot&, EditRecord& record, const KeyEvent& key) {
+        if (key.keyCode == kDigitKey) {
+            record.value.value.integer = typed;
+            record.editFlags |= EditFlag::changed;
+        }
+        if (key.keyCode == kSaveKey) return services->saveValue(record.context);
+        return kDone;
+    }
+};
+constexpr EditorSubclassDescriptor kScript{Script::init,   Script::install, Script::remove,
+                                           Script::remove, Script::test,    Script::process};
+
+struct Answers {
+    std::vector<std::uint8_t> kinds;
+};
+Answers requesterAnswers;
+
+Result requesterRoutine(Instance, Argument argument) {
+    requesterAnswers.kinds.push_back(recordAt<const AnswerRecord>(argument).kind);
+    return kDone;
+}
+
+class EditorSessionTest : public InputModuleTest {
+public:
+    void SetUp() override {
+        InputModuleTest::SetUp();
+        requesterAnswers = {};
+        for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
+            registerModule(module, &kernel::testing::probeDescriptor<kernel::testing::testProbe>);
+        }
+        fake(fakeParameter, 26) = [this](Instance, Argument argument) {
+            auto& access = recordAt<ParameterReadAccess>(argument);
+            access.attribute = attribute;
+            std::memcpy(access.buffer, &stored, sizeof stored);
+            return kDone;
+        };
+        fake(fakeParameter, 33) = [](Instance, Argument argument) {
+            auto& order = recordAt<paramdb::ParameterLimitOrder>(argument);
+            order.result = 0;
+            const std::int32_t limits[2]{1000, 0};
+            std::memcpy(order.limits.data(), &limits[0], 4);
+            std::memcpy(order.limits.data() + 4, &limits[1], 4);
+            return kHandedBack;
+        };
+        fake(fakeParameter, 32) = [this](Instance, Argument argument) {
+            recordAt<paramdb::ParameterCheckOrder>(argument).verdict = 0;
+            return checkLater ? kAnswerFollows : kHandedBack;
+        };
+        fake(fakeParameter, 23) = [this](Instance, Argument argument) {
+            const auto& place = recordAt<const paramdb::ParameterPlaceAccess>(argument);
+            std::memcpy(&placed, place.value, sizeof placed);
+            ++places;
+            return kDone;
+        };
+        fake(fakeParameter, 31) = [](Instance, Argument) { return kAnswerFollows; };
+        kernel::testing::probes[kernel::testing::noticeProbe].methods[5] = [this](Instance, Argument argument) {
+            shownErrors.push_back(recordAt<const UserErrorRequest>(argument).userError);
+            return kAnswerFollows;
+        };
+        editor_useSubclass(SubclassKind::number, &kScript);
+        ASSERT_EQ(editor_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(editor_install(kWholeModule, kNoArgument), kDone);
+    }
+
+    void TearDown() override {
+        editor_useSubclass(SubclassKind::number, nullptr);
+        for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
+            registerModule(module, nullptr);
+        }
+        InputModuleTest::TearDown();
+    }
+
+    static EditorSessionRequest request(std::int16_t first = kNone, std::int16_t key = 0) {
+        EditorSessionRequest built{first, kNone, KeyEvent{key, 0, 0, 0}, {requesterRoutine, 8, 0, 0}};
+        return built;
+    }
+    Result start(Instance editor = kNumberEditor) {
+        EditorSessionRequest r = request(kEditedParameter);
+        return editor_startSession(editor, argumentOf(&r));
+    }
+    Result key(std::int16_t code, Instance editor = kNumberEditor) {
+        EditorSessionRequest r = request(kNone, code);
+        return editor_inputKey(editor, argumentOf(&r));
+    }
+    Result call(Method session, Instance editor = kNumberEditor, std::int16_t first = kNone) {
+        EditorSessionRequest r = request(first);
+        return session(editor, argumentOf(&r));
+    }
+    static Result answerNotice(std::uint8_t kind, Instance editor = kNumberEditor) {
+        AnswerRecord answer{kDone, 63, kind, kNoAnswerData};
+        return editor_userErrorAnswer(editor, argumentOf(&answer));
+    }
+    static Result answerParameter(std::uint16_t step, Instance editor = kNumberEditor) {
+        AnswerRecord answer{kDone, step, 10, kNoAnswerData};
+        return editor_paramAnswer(editor, argumentOf(&answer));
+    }
+    static std::uint8_t held() { return dispatcher_disableCount(kSpecialInstance); }
+
+    std::uint8_t attribute = 0;
+    std::int32_t stored = 500;
+    std::int32_t placed = 0;
+    int places = 0;
+    bool checkLater = false;
+    std::vector<std::int16_t> shownErrors;
+};
+
+TEST_F(EditorSessionTest, AValueAboveItsLimitIsCorrectedOnTheUsersWordPlacedAndTransferred) {
+    ASSERT_EQ(start(), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::editing);
+    ASSERT_EQ(key(kDigitKey), kDone);
+    ASSERT_EQ(call(editor_stopSession), kAnswerFollows) << "1234 lies above the upper limit 1000";
+    EXPECT_EQ(shownErrors, std::vector<std::int16_t>{120});
+    EXPECT_EQ(held(), 1) << "keys wait while the question is open";
+    ASSERT_EQ(answerNotice(3), kDone) << "the user takes the corrected value";
+    EXPECT_EQ(placed, 1000);
+    EXPECT_EQ(editor_machineState(kNumberEditor), 21) << "waiting for the transfer's answer";
+    ASSERT_EQ(answerParameter(50), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+    EXPECT_EQ(requesterAnswers.kinds, std::vector<std::uint8_t>{EditorAnswerKind::done});
+    EXPECT_EQ(held(), 0);
+}
+
+struct PathCase {
+    const char* what;
+    std::function<void(EditorSessionTest&)> steps;
+    std::uint16_t endState;
+    int places;
+};
+
+class EditorPathTest : public EditorSessionTest, public ::testing::WithParamInterface<std::size_t> {};
+
+const std::vector<PathCase>& pathCases() {
+    static const std::vector<PathCase> cases{
+        {"a stop before any input saves nothing",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.call(editor_stopSession), kDone);
+         },
+         EditorMachineState::free, 0},
+        {"a value inside the limits is saved by the subclass's own request",
+         [](EditorSessionTest& t) {
+             Script::typed = 700;
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.key(kDigitKey), kDone);
+             ASSERT_EQ(t.key(kSaveKey), kAnswerFollows) << "the transfer answers later";
+             ASSERT_EQ(t.answerParameter(50), kDone);
+             Script::typed = 1234;
+         },
+         EditorMachineState::editing, 1},
+        {"the user refuses the correction and goes on editing",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.key(kDigitKey), kDone);
+             ASSERT_EQ(t.call(editor_stopSession), kAnswerFollows);
+             ASSERT_EQ(t.answerNotice(1), kDone);
+         },
+         EditorMachineState::editing, 0},
+        {"keys are ignored while suspended; the session resumes",
+         [](EditorSessionTest& t) {
+             Script::typed = 700;
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.key(kDigitKey), kDone);
+             ASSERT_EQ(t.call(editor_suspendSession), kDone);
+             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::suspended);
+             ASSERT_EQ(t.key(kDigitKey), kDone);
+             ASSERT_EQ(t.call(editor_resumeSession), kDone);
+             ASSERT_EQ(t.call(editor_stopSession), kAnswerFollows);
+             ASSERT_EQ(t.answerParameter(50), kDone);
+             Script::typed = 1234;
+         },
+         EditorMachineState::free, 1},
+        {"a break while the check answer is outstanding drops the late answer",
+         [](EditorSessionTest& t) {
+             Script::typed = 700;
+             t.checkLater = true;
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.key(kDigitKey), kDone);
+             ASSERT_EQ(t.call(editor_stopSession), kAnswerFollows);
+             EXPECT_EQ(editor_machineState(kNumberEditor), 20);
+             EXPECT_EQ(t.call(editor_suspendSession), MachineCode::inputOutOfRange);
+             ASSERT_EQ(t.call(editor_breakSession), kDone);
+             EXPECT_EQ(t.held(), 1) << "keys wait for the late answer";
+             ASSERT_EQ(t.answerParameter(41), kDone);
+             Script::typed = 1234;
+         },
+         EditorMachineState::free, 0},
+        {"a session handed over is stopped through its starter and ends there",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(13), kDone);
+             ASSERT_EQ(t.call(editor_switchSession, 13, 14), kDone);
+             EXPECT_EQ(editor_machineState(14), EditorMachineState::editing);
+             EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
+             ASSERT_EQ(t.call(editor_breakSession, 13), kDone);
+             EXPECT_EQ(editor_machineState(14), EditorMachineState::free);
+         },
+         EditorMachineState::free, 0},
+        {"a parameter that cannot be changed is refused with a notice",
+         [](EditorSessionTest& t) {
+             t.attribute = 0x20;
+             ASSERT_EQ(t.start(), kRefusedWithUserError);
+             EXPECT_EQ(t.shownErrors, std::vector<std::int16_t>{125});
+         },
+         EditorMachineState::free, 0},
+    };
+    return cases;
+}
+
+TEST_P(EditorPathTest, RunsFromStartToItsEndAndGivesTheKeysBack) {
+    const PathCase& path = pathCases()[GetParam()];
+    SCOPED_TRACE(path.what);
+    path.steps(*this);
+    EXPECT_EQ(editor_machineState(kNumberEditor), path.endState);
+    EXPECT_EQ(places, path.places);
+    if (path.endState == EditorMachineState::editing) {
+        ASSERT_EQ(call(editor_breakSession), kDone);
+    }
+    EXPECT_EQ(held(), 0);
+    attribute = 0;
+    // Every record went back to its pool: five sessions can run at once.
+    for (Instance editor = 8; editor < 13; ++editor) EXPECT_EQ(start(editor), kDone) << editor;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EditorPathTest, ::testing::Range<std::size_t>(0, 7));
+
+TEST_F(EditorSessionTest, TheMachineTablePassesTheMachinesCheckAndRequestsOutsideTheTableAreRefused) {
+    ASSERT_EQ(start(), kDone);
+    EXPECT_EQ(call(editor_resumeSession), EditorCode::inputRefused) << "resume of a session that runs";
+    EXPECT_EQ(editor_remove(kNumberEditor, kNoArgument), EditorCode::busy);
+    EXPECT_EQ(start(1), EditorCode::notPrepared) << "editor 1 starts only once prepared";
+    EditorControlRecord control{8, kNone, {}, 3, 2, kNone, 0};
+    EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&control)), EditorCode::controlReserved);
+    control.code = 0;
+    control.constructKind = 4;
+    EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&control)), EditorCode::badConstructKind);
+    ASSERT_EQ(call(editor_breakSession), kDone);
+    EXPECT_EQ(held(), 0);
+}
+
+}  // namespace editor_session_test
+}  // namespace input::testing
