@@ -83,17 +83,6 @@ struct EditorSessionRequest {
 // alternate field (8, -6 keep) are read.
 using EditorPrepareRecord = std::array<std::int16_t, 8>;
 
-// The Control record of screen objects as the Editor reads it.
-struct EditorControlRecord {
-    std::uint8_t code;  // 0 construct, 1 destruct, 2 show, 3 hide, 4..6 nothing, 7 stop
-    std::int16_t menu;
-    kernel::AnswerAddress answer;
-    std::uint8_t mode;
-    std::int16_t constructKind;  // 2, 3, 6 or 7
-    std::int16_t parameter;
-    std::int16_t element;
-};
-
 // A parameter action's record: the changed range of a parameter.
 struct EditorParameterChange {
     std::int16_t parameter;

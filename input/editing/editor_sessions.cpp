@@ -276,7 +276,9 @@ Result control(Instance editor, Argument argument) {
     if (const Result r = checkEditor(editor, argument, true); r != kDone) return r;
     const EditorContext context = contextOf(editor);
     EditorState& state = *context.state;
-    const auto& record = recordAt<const EditorControlRecord>(argument);
+    // The menu's record: owner the menu, first and second word the parameter
+    // and element of a session that the construct starts.
+    const auto& record = recordAt<const screens::ControlArgument>(argument);
     if (record.code > 9) return Code::badControl;
     if (record.code >= 8) return Code::controlReserved;
     const bool savesOnHide = valueModified(context) && (context.definition->flags & EditorFlag::saveOnSuspend) != 0;
@@ -286,8 +288,8 @@ Result control(Instance editor, Argument argument) {
         if (kind != 2 && kind != 3 && kind != 6 && kind != 7) return Code::badConstructKind;
         state.constructed = 1;
         if (kind == 2 || kind == 3) return enterControlEvent(context, SessionEvent::construct);
-        EditorSessionRequest request{record.parameter, record.menu, {}, record.answer};
-        state.element = record.element;
+        EditorSessionRequest request{record.firstWord, record.owner, {}, record.answer};
+        state.element = record.secondWord;
         return editor_startSession(editor, argumentOf(&request));
     }
     case 1:

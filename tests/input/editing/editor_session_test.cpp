@@ -12,6 +12,7 @@
 #include "kernel/core/dispatcher_loop.h"
 #include "paramdb/protection/protection_orders.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "screens/screen_object.h"
 #include "tests/input/fake_modules.h"
 
 namespace input::testing {
@@ -269,7 +270,7 @@ TEST_F(EditorSessionTest, TheMachineTablePassesTheMachinesCheckAndRequestsOutsid
     EXPECT_EQ(call(editor_resumeSession), EditorCode::inputRefused) << "resume of a session that runs";
     EXPECT_EQ(editor_remove(kNumberEditor, kNoArgument), EditorCode::busy);
     EXPECT_EQ(start(1), EditorCode::notPrepared) << "editor 1 starts only once prepared";
-    EditorControlRecord control{8, kNone, {}, 3, 2, kNone, 0};
+    screens::ControlArgument control{8, kNone, kNone, {}, 3, 2, 0, kNone, 0};
     EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&control)), EditorCode::controlReserved);
     control.code = 0;
     control.constructKind = 4;
