@@ -128,10 +128,10 @@ Result editor_showError(const EditorContext& context, const ShowErrorRequest& re
 Result editor_checkAcceptance(const EditorContext& context, std::uint16_t code, std::uint16_t waitingState) {
     const int group = requestGroup(waitingState);
     if (group < 0) return Code::unknownWaitingState;
-    const std::uint8_t type = answerClass(code);
+    // Class 7 has no row of its own: it is taken as refused (class 5).
+    const std::uint8_t type = answerClass(code) > kAnswerClasses ? std::uint8_t{5} : answerClass(code);
     if (type == 0) return kDone;
-    // Classes 7 and 0 have no row: a class 7 answer is taken as refused.
-    const std::int16_t userError = type <= kAnswerClasses ? userErrorForAnswer(code, group) : 0;
+    const std::int16_t userError = userErrorForAnswer(static_cast<std::uint16_t>((code & ~0x1Cu) | (type << 2)), group);
     Result result = kDone;
     EditRecord* record = recordOf(context);
     switch (type) {

@@ -403,12 +403,16 @@ Result paramAnswer(Instance editor, Argument argument) {
     state.pendingAnswer = answer.data;
     const Result taken =
         editor_takeAnswerValue(context, state.machine.current, isFailure(answer.result) ? kEmptyLink : answer.data);
-    if (taken == kDone || taken == kHandedBack) {
-        return editor_enterSessionMachine(editor, argument, SessionEvent::accepted);
-    }
+    if (taken == kDone) return editor_enterSessionMachine(editor, argument, SessionEvent::accepted);
     if (taken == kAnswerFollows) {
         editor_enterSessionMachine(editor, argument, SessionEvent::refused);
         return kAnswerFollows;
+    }
+    if (taken == kHandedBack) {
+        // Refused with nothing asked: the value is not placed, the session
+        // is broken off.
+        EditorSessionRequest breakOff{kNone, kNone, {}, {kNobodyAnswered, 0, 0, 0}};
+        return editor_enterSessionMachine(editor, argumentOf(&breakOff), SessionEvent::breakOff);
     }
     return taken;
 }

@@ -213,7 +213,10 @@ Result sendCheckRequest(const EditorContext& context, EditRecord& record, std::u
     order.length = static_cast<std::uint16_t>(text ? std::strlen(record.value.value.string) + 1 : 8);
     const Result r = parameterCall(ParameterSlot::check, record.parameter, argumentOf(&order));
     if (r != kHandedBack) return r;
-    return takeOrderAnswer(context, order) == kAnswerFollows ? kGoesOnLater : kHandedBack;
+    // Accepted (0), asked (6), or refused without a question (1).
+    const Result taken = takeOrderAnswer(context, order);
+    if (isFailure(taken)) return taken;
+    return taken == kAnswerFollows ? kGoesOnLater : taken == kHandedBack ? kRefusedWithUserError : kHandedBack;
 }
 
 // Sends the check of a value and feeds what follows from it.
@@ -228,7 +231,8 @@ Result checkAndFeed(const EditorContext& context, EditRecord& record, std::uint1
         const Result fed = feed(context, 3, label);
         return fed == kDone ? kAnswerFollows : fed;
     }
-    return feed(context, 1, label);
+    // A value the check refused is never placed.
+    return feed(context, sent == kRefusedWithUserError ? 0 : 1, label);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
 #include "input/editing/editor_subclass.h"
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/machines/memory_list.h"
 #include "paramdb/protection/protection_orders.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/screen_object.h"
@@ -30,6 +32,8 @@ constexpr std::int16_t kSaveKey = 13;
 struct Script {
     static inline const EditorServiceTable* services = nullptr;
     static inline std::int32_t typed = 1234;
+    // Runs on the digit key in place of typing, when set.
+    static inline std::function<void(EditRecord&)> onDigit;
 
     static Result init(const EditorSubclassSlot&, const EditorServiceTable* table) {
         services = table;
@@ -42,7 +46,9 @@ struct Script {
     static Result remove(const EditorSubclassSlot&, EditRecord&) { return kDone; }
     static Result test(const EditorSubclassSlot&, EditRecord&, const KeyEvent&) { return 10; }
     static Result process(const EditorSubclassSlot&, EditRecord& record, const KeyEvent& key) {
-        if (key.keyCode == kDigitKey) {
+        if (key.keyCode == kDigitKey && onDigit) {
+            onDigit(record);
+        } else if (key.keyCode == kDigitKey) {
             record.value.value.integer = typed;
             record.editFlags |= EditFlag::changed;
         }
@@ -53,13 +59,16 @@ struct Script {
 constexpr EditorSubclassDescriptor kScript{Script::init,   Script::install, Script::remove,
                                            Script::remove, Script::test,    Script::process};
 
+// The answers the requesters got: the requester's instance and the kind.
 struct Answers {
     std::vector<std::uint8_t> kinds;
+    std::vector<Instance> requesters;
 };
 Answers requesterAnswers;
 
-Result requesterRoutine(Instance, Argument argument) {
+Result requesterRoutine(Instance instance, Argument argument) {
     requesterAnswers.kinds.push_back(recordAt<const AnswerRecord>(argument).kind);
+    requesterAnswers.requesters.push_back(instance);
     return kDone;
 }
 
@@ -86,7 +95,9 @@ public:
             return kHandedBack;
         };
         fake(fakeParameter, 32) = [this](Instance, Argument argument) {
-            recordAt<paramdb::ParameterCheckOrder>(argument).verdict = 0;
+            auto& order = recordAt<paramdb::ParameterCheckOrder>(argument);
+            order.verdict = static_cast<std::int16_t>(verdict);
+            std::memcpy(order.resultValue.data(), &corrected, sizeof corrected);
             return checkLater ? kAnswerFollows : kHandedBack;
         };
         fake(fakeParameter, 23) = [this](Instance, Argument argument) {
@@ -106,6 +117,8 @@ public:
     }
 
     void TearDown() override {
+        EXPECT_EQ(held(), 0) << "every session gives the keys back";
+        Script::onDigit = nullptr;
         editor_useSubclass(SubclassKind::number, nullptr);
         for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
             registerModule(module, nullptr);
@@ -113,16 +126,15 @@ public:
         InputModuleTest::TearDown();
     }
 
-    static EditorSessionRequest request(std::int16_t first = kNone, std::int16_t key = 0) {
-        EditorSessionRequest built{first, kNone, KeyEvent{key, 0, 0, 0}, {requesterRoutine, 8, 0, 0}};
-        return built;
+    static EditorSessionRequest request(std::int16_t first = kNone, std::int16_t key = 0, Instance requester = 0) {
+        return EditorSessionRequest{first, kNone, KeyEvent{key, 0, 0, 0}, {requesterRoutine, 8, requester, 0}};
     }
     Result start(Instance editor = kNumberEditor) {
         EditorSessionRequest r = request(kEditedParameter);
         return editor_startSession(editor, argumentOf(&r));
     }
-    Result key(std::int16_t code, Instance editor = kNumberEditor) {
-        EditorSessionRequest r = request(kNone, code);
+    Result key(std::int16_t code, Instance editor = kNumberEditor, Instance requester = 0) {
+        EditorSessionRequest r = request(kNone, code, requester);
         return editor_inputKey(editor, argumentOf(&r));
     }
     Result call(Method session, Instance editor = kNumberEditor, std::int16_t first = kNone) {
@@ -144,6 +156,8 @@ public:
     std::int32_t placed = 0;
     int places = 0;
     bool checkLater = false;
+    std::uint16_t verdict = 0;
+    std::int32_t corrected = 0;
     std::vector<std::int16_t> shownErrors;
 };
 
@@ -277,6 +291,165 @@ TEST_F(EditorSessionTest, TheMachineTablePassesTheMachinesCheckAndRequestsOutsid
     EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&control)), EditorCode::badConstructKind);
     ASSERT_EQ(call(editor_breakSession), kDone);
     EXPECT_EQ(held(), 0);
+}
+
+
+namespace {
+
+// The limit check as the number subclass asks for it: limits 0..1000.
+struct LimitCase {
+    const char* what;
+    Instance editor;
+    std::int32_t value;
+    std::uint32_t editFlags;
+    std::uint8_t status;
+    Result result;
+    std::int32_t corrected;
+    std::uint8_t limitHit;
+    std::uint8_t marks;
+};
+
+constexpr std::uint32_t kRoll = EditFlag::rollStep;
+constexpr std::uint32_t kRollUp = EditFlag::rollStep | EditFlag::rolledUp;
+
+}  // namespace
+
+TEST_F(EditorSessionTest, TheLimitCheckCorrectsWrapsAndMarksByTheEditorsFlags) {
+    const LimitCase cases[] = {
+        {"inside", 8, 500, 0, 0, kDone, 0, 0, 0},
+        {"at the upper limit", 8, 1000, 0, 0, kDone, 0, 0, 0},
+        {"above", 8, 1234, 0, 0, 120, 1000, 0, 0},
+        {"below", 8, -5, 0, 0, 120, 0, 0, 0},
+        {"a marked value is not checked", 8, 5000, 0, 0x18, kDone, 0, 0, 0x18},
+        {"a roll below wraps to the upper limit", 9, -5, kRoll, 0, 120, 1000, 2, 0},
+        {"a roll above wraps to the lower limit", 9, 1005, kRollUp, 0, 120, 0, 1, 0},
+        {"a plain roll below marks the lower limit", 16, -5, kRoll, 0, 120, 0, 0, 0x10},
+        {"a plain roll above marks nothing for a lower mark", 16, 1005, kRollUp, 0, 120, 1000, 0, 0},
+        {"a plain roll above marks the upper limit", 17, 1005, kRollUp, 0, 120, 1000, 0, 0x08},
+        {"either mark, below", 18, -5, kRoll, 0, 120, 0, 0, 0x10},
+        {"either mark, above", 18, 1005, kRollUp, 0, 120, 1000, 0, 0x08},
+        {"a typed value clears a mark the editor names", 16, 500, 0, 0x10, kDone, 0, 0, 0},
+        {"a roll inside with a mark goes to the upper limit", 18, 500, kRoll, 0x08, kDone, 0, 0, 0},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result result = -1;
+        EditRecord seen{};
+        LimitRecord limits{};
+        Script::onDigit = [&](EditRecord& record) {
+            record.value.value.integer = c.value;
+            record.value.status = c.status;
+            record.editFlags |= c.editFlags;
+            result = Script::services->checkLimits(record.context, record);
+            seen = record;
+            limits = *record.limits;
+        };
+        ASSERT_EQ(start(c.editor), kDone);
+        ASSERT_EQ(key(kDigitKey, c.editor), kDone);
+        EXPECT_EQ(result, c.result);
+        if (c.result == 120) {
+            EXPECT_EQ(seen.corrected.value.integer, c.corrected);
+        }
+        EXPECT_EQ(limits.limitHit, c.limitHit);
+        EXPECT_EQ(seen.value.status & 0x18, c.marks);
+        if (std::string(c.what).find("roll inside") != std::string::npos) {
+            EXPECT_EQ(seen.value.value.integer, 1000);
+        }
+        EXPECT_EQ(seen.editFlags & EditFlag::rollStep, 0u) << "the roll mark is used up";
+        ASSERT_EQ(call(editor_breakSession, c.editor), kDone);
+    }
+    EXPECT_EQ(held(), 0);
+}
+
+// What a check answer does, by its class and the editor's question flag.
+struct CheckCase {
+    const char* what;
+    Instance editor;
+    std::uint16_t verdict;  // class in bits 2-4, reason in bits 5-9
+    std::vector<std::int16_t> notices;
+    int places;
+    std::int32_t placed;
+    std::uint16_t state;  // after the stop
+};
+
+TEST_F(EditorSessionTest, ACheckAnswerIsTakenAskedOrRefusedByItsClass) {
+    Script::typed = 700;
+    corrected = 650;
+    const CheckCase cases[] = {
+        {"accepted", 8, 0, {}, 1, 700, 21},
+        {"corrected silently", 8, 1 << 2, {}, 1, 650, 21},
+        {"corrected with a message is asked", 8, 2 << 2, {129}, 0, 0, 22},
+        {"correctable is asked", 8, 3 << 2, {137}, 0, 0, 22},
+        {"without the question flag it is accepted unchanged", 21, 3 << 2, {}, 1, 700, 21},
+        {"refused, underflow", 8, (1 << 5) | (5 << 2), {106}, 0, 0, 22},
+        {"a dependence", 8, 4 << 2, {136}, 0, 0, 22},
+        {"class 7 is refused", 8, 7 << 2, {105}, 0, 0, 22},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        verdict = c.verdict;
+        places = 0;
+        placed = 0;
+        shownErrors.clear();
+        ASSERT_EQ(start(c.editor), kDone);
+        ASSERT_EQ(key(kDigitKey, c.editor), kDone);
+        EXPECT_EQ(call(editor_stopSession, c.editor), kAnswerFollows);
+        EXPECT_EQ(shownErrors, c.notices);
+        EXPECT_EQ(places, c.places);
+        if (c.places != 0) {
+            EXPECT_EQ(placed, c.placed);
+        }
+        EXPECT_EQ(editor_machineState(c.editor), c.state);
+        if (c.state == 21) {
+            ASSERT_EQ(answerParameter(50, c.editor), kDone);
+        } else {
+            ASSERT_EQ(answerNotice(2, c.editor), kDone) << "the user ends the entry";
+        }
+        EXPECT_EQ(editor_machineState(c.editor), EditorMachineState::free);
+        EXPECT_EQ(held(), 0);
+    }
+    Script::typed = 1234;
+}
+
+TEST_F(EditorSessionTest, ARequestTheWaitingSessionRefusesLeavesItsRequesterAndFlagsAlone) {
+    ASSERT_EQ(start(), kDone);
+    ASSERT_EQ(key(kDigitKey), kDone);
+    ASSERT_EQ(call(editor_stopSession), kAnswerFollows);
+    EXPECT_EQ(key(kDigitKey, kNumberEditor, 5), EditorCode::inputRefused) << "a key while the question is open";
+    ASSERT_EQ(answerNotice(3), kDone);
+    ASSERT_EQ(answerParameter(50), kDone);
+    EXPECT_EQ(requesterAnswers.requesters, std::vector<Instance>{0}) << "the stop's requester is answered";
+    EXPECT_EQ(requesterAnswers.kinds, std::vector<std::uint8_t>{EditorAnswerKind::done});
+}
+
+TEST_F(EditorSessionTest, AStopOfAnEditorThatHoldsNoRecordBreaksItOff) {
+    screens::ControlArgument control{0, kNone, kNone, {}, 3, 2, 0, kNone, 0};
+    ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&control)), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::constructed);
+    ASSERT_EQ(call(editor_stopSession), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+}
+
+TEST_F(EditorSessionTest, ASessionStartedByItsMenuReturnsToItWhenItEnds) {
+    screens::ControlArgument control{0, kNone, kNone, {}, 3, 7, 0, kEditedParameter, 0};
+    ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&control)), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::editing);
+    ASSERT_EQ(call(editor_breakSession), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::constructed);
+    control.code = 1;
+    ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&control)), kDone);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+}
+
+TEST_F(EditorSessionTest, AFailingLimitRequestEndsTheStartAndGivesTheRecordBack) {
+    fake(fakeParameter, 33) = [](Instance, Argument) { return Result{1199}; };
+    EXPECT_EQ(start(), 1199);
+    EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+    fake(fakeParameter, 33) = nullptr;
+    for (Instance editor = 8; editor < 13; ++editor) EXPECT_EQ(start(editor), kDone) << editor;
+    EXPECT_EQ(start(13), kernel::MemListCode::noBlock) << "a sixth session finds no record";
+    EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
+    for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
 }
 
 }  // namespace editor_session_test
