@@ -588,7 +588,7 @@ Result editor_takeAnswerValue(const EditorContext& context, std::uint16_t waitin
     paramdb::detail::Answer reply{};
     std::uint16_t code = kRefusedCode;
     const bool checkAnswer = waitingState == 20 || waitingState == 31;
-    const auto kind = checkAnswer ? paramdb::detail::AnswerKind::check : paramdb::detail::AnswerKind::result;
+    const auto kind = checkAnswer ? paramdb::detail::AnswerKind::check : paramdb::detail::AnswerKind::status;
     // A failed request (kEmptyLink) is a refusal; an answer without data
     // one that was carried out.
     if (answerData == kNoAnswerData) {
