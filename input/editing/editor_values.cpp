@@ -107,6 +107,17 @@ Result readValue(const EditorContext& context, EditRecord& record) {
         record.value.length = 1;
         return hasFlag(context, EditorFlag::noShownValue) ? kDone : printValue(context, record);
     }
+    if (!hasFlag(context, EditorFlag::noShownValue) && context.state->field >= 0) {
+        // The field's fixed prefix: what it shows of an empty string.
+        NumberValue empty{{kTextValue, kNone, 0, 1, {}}, 0, {}};
+        empty.value.value.string = "";
+        screens::BinaryToStringArgument print{&empty, kNone, record.element, record.editString.data(), nullptr,
+                                              kEditStringRoom};
+        // A field that prints no text for a string has no prefix.
+        const bool printed = !isFailure(fieldCall(context, FieldSlot::binaryToString, argumentOf(&print)));
+        record.editableStart =
+            printed ? static_cast<std::uint8_t>(std::min<std::uint16_t>(print.size, kEditStringRoom - 1)) : 0;
+    }
     const std::uint8_t start = record.editableStart;
     ParameterReadAccess access{kTextValue, kNone, record.element, static_cast<std::uint16_t>(kEditStringRoom - start), 0,
                                0, 0, record.editString.data() + start};

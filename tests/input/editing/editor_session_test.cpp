@@ -12,6 +12,7 @@
 #include "input/editing/editor_subclass.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/memory_list.h"
+#include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/protection/protection_orders.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/screen_object.h"
@@ -83,15 +84,34 @@ public:
         fake(fakeParameter, 26) = [this](Instance, Argument argument) {
             auto& access = recordAt<ParameterReadAccess>(argument);
             access.attribute = attribute;
-            std::memcpy(access.buffer, &stored, sizeof stored);
+            if (access.valueType == 4) {
+                std::strncpy(static_cast<char*>(access.buffer), "ANT1", access.bufferSize);
+            } else {
+                std::memcpy(access.buffer, &stored, sizeof stored);
+            }
             return kDone;
         };
+        fake(fakeParameter, 27) = [](Instance, Argument argument) {
+            recordAt<ParameterReferences>(argument).elementSize = 20;
+            return kDone;
+        };
+        // Limits 0 and 1000 (upper first) in the kind asked for.
         fake(fakeParameter, 33) = [](Instance, Argument argument) {
             auto& order = recordAt<paramdb::ParameterLimitOrder>(argument);
             order.result = 0;
-            const std::int32_t limits[2]{1000, 0};
-            std::memcpy(order.limits.data(), &limits[0], 4);
-            std::memcpy(order.limits.data() + 4, &limits[1], 4);
+            const auto put = [&](std::size_t at, const auto& value) {
+                std::memcpy(order.limits.data() + at * sizeof value, &value, sizeof value);
+            };
+            if (order.valueType == 0) {
+                put(0, std::int32_t{1000});
+                put(1, std::int32_t{0});
+            } else if (order.valueType == 1) {
+                put(0, 1000.0);
+                put(1, 0.0);
+            } else {
+                put(0, FixedPoint{1000, 0});
+                put(1, FixedPoint{0, 0});
+            }
             return kHandedBack;
         };
         fake(fakeParameter, 32) = [this](Instance, Argument argument) {
@@ -450,6 +470,59 @@ TEST_F(EditorSessionTest, AFailingLimitRequestEndsTheStartAndGivesTheRecordBack)
     EXPECT_EQ(start(13), kernel::MemListCode::noBlock) << "a sixth session finds no record";
     EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
     for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
+}
+
+
+namespace {
+
+// Types 7 in the editor's value kind.
+void typeSeven(EditRecord& record) {
+    switch (record.value.type) {
+    case 0: record.value.value.integer = 7; break;
+    case 1: record.value.value.real = 7.0; break;
+    case 2: record.value.value.fixed = {7, 0}; break;
+    default: break;
+    }
+    record.editFlags |= EditFlag::changed;
+}
+
+}  // namespace
+
+TEST_F(EditorSessionTest, EveryEditorRunsASessionFromItsStartToItsEnd) {
+    editor_useSubclass(SubclassKind::text, &kScript);
+    ASSERT_EQ(editor_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(editor_install(kWholeModule, kNoArgument), kDone);
+    Script::onDigit = typeSeven;
+    for (Instance editor = 0; editor < 35; ++editor) {
+        SCOPED_TRACE(editor);
+        places = 0;
+        EditorPrepareRecord prepare{0, 0, 0, 0, kNone, 18, 0, kNone};
+        if (editor == 1) {
+            ASSERT_EQ(editor_prepareSession(editor, argumentOf(&prepare)), kDone) << "editor 1 is prepared first";
+        }
+        ASSERT_EQ(start(editor), kDone);
+        EXPECT_EQ(editor_machineState(editor), EditorMachineState::editing);
+        ASSERT_EQ(key(kDigitKey, editor), kDone);
+        Result result = call(editor_stopSession, editor);
+        // Whatever the editor waits for is answered: the transfer, or the
+        // question about a refused value (the user ends the entry).
+        for (int answers = 0; result == kAnswerFollows && answers < 3; ++answers) {
+            const std::uint16_t state = editor_machineState(editor);
+            result = state == 21 ? answerParameter(50, editor) : answerNotice(2, editor);
+        }
+        EXPECT_EQ(result, kDone);
+        EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
+        EXPECT_EQ(places, 1) << "the typed value is placed";
+        EXPECT_EQ(held(), 0);
+    }
+    // One text session at a time holds the string block.
+    ASSERT_EQ(start(32), kDone);
+    EXPECT_EQ(start(34), kernel::MemListCode::noBlock);
+    EXPECT_EQ(editor_machineState(34), EditorMachineState::free);
+    ASSERT_EQ(call(editor_breakSession, 32), kDone);
+    ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
+    ASSERT_EQ(call(editor_breakSession, 34), kDone);
+    editor_useSubclass(SubclassKind::text, nullptr);
 }
 
 }  // namespace editor_session_test
