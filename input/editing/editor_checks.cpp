@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/screens/objects/editor_user_errors.h"
 #include "input/editing/editor_state.h"
 #include "input/notice/notice.h"
 #include "kernel/calculation/calculation.h"
@@ -16,34 +17,7 @@ namespace {
 
 using namespace kernel;
 namespace Code = EditorCode;
-
-constexpr std::size_t kAnswerClasses = 6;
-constexpr std::size_t kRequestGroups = 3;
-constexpr std::size_t kReasons = 32;
-using UserErrorCell = std::array<std::int16_t, kReasons>;
-
-// A cell: the user errors of reasons 0 upwards, then `rest` for every later reason.
-constexpr UserErrorCell cell(std::initializer_list<std::int16_t> first, std::int16_t rest) {
-    UserErrorCell built{};
-    built.fill(rest);
-    std::size_t reason = 0;
-    for (const std::int16_t error : first) built[reason++] = error;
-    return built;
-}
-
-// [answer class 1..6][limit, check, transfer answers][reason].
-constexpr std::array<std::array<UserErrorCell, kRequestGroups>, kAnswerClasses> kUserErrorByAnswer{{
-    {cell({}, 129), cell({129, 130, 131, 132, 133, 134, 135, 134, 126}, 129),
-     cell({129, 130, 131, 132, 133, 134, 135, 134}, 129)},
-    {cell({}, 129), cell({129, 130, 131, 132, 133, 134, 135, 134}, 129),
-     cell({129, 130, 131, 132, 133, 134, 135, 134}, 129)},
-    {cell({}, 129), cell({137, 138, 139, 140, 141, 142, 135, 134}, 129),
-     cell({137, 138, 139, 140, 141, 142, 135, 134}, 129)},
-    {cell({}, 122), cell({136, 121, 122, 127, 104}, 122), cell({103, 122, 104, 122, 104}, 122)},
-    {cell({}, 105), cell({105, 106, 107, 108, 126, 110, 111, 112}, 105),
-     cell({105, 106, 107, 108, 109, 110, 111, 112}, 105)},
-    {cell({111, 112, 113, 114}, 111), cell({111, 112, 113, 114}, 111), cell({111, 112, 113, 114}, 111)},
-}};
+using romdata::kAnswerClasses;
 
 constexpr std::int16_t kValueCorrectable = 120;
 constexpr std::int16_t kWrongSyntax = 123;
@@ -52,6 +26,8 @@ constexpr std::uint8_t kLimitMarks = 0x18;
 constexpr std::uint8_t kUpperMark = 0x08;
 constexpr std::uint8_t kLowerMark = 0x10;
 constexpr std::uint8_t kSpecialState = 0x07;
+
+std::array<std::array<NumberValueItem, 3>, kEditors> noticeArguments{};
 
 int requestGroup(std::uint16_t waitingState) {
     switch (waitingState) {
@@ -75,7 +51,7 @@ std::uint8_t answerClass(std::uint16_t code) { return static_cast<std::uint8_t>(
 std::int16_t userErrorForAnswer(std::uint16_t code, int group) {
     const std::uint8_t type = answerClass(code);
     if (type < 1 || type > kAnswerClasses || group < 0) return 0;
-    return kUserErrorByAnswer[type - 1u][static_cast<std::size_t>(group)][(code >> 5) & 31];
+    return romdata::kUserErrorByAnswer[type - 1u][static_cast<std::size_t>(group)][(code >> 5) & 31];
 }
 
 // Orders two values of one kind: negative, 0 or positive.
@@ -92,7 +68,8 @@ int compareValues(std::uint8_t kind, const NumberData& a, const NumberData& b) {
 Result editor_showError(const EditorContext& context, const ShowErrorRequest& request) {
     EditorState& state = *context.state;
     state.shownUserError = request.userError;
-    static std::array<NumberValueItem, 3> arguments{};
+    // The notice prints its arguments when it shows them, which may be later.
+    std::array<NumberValueItem, 3>& arguments = noticeArguments[static_cast<std::size_t>(context.editor)];
     arguments[2] = NumberValueItem{kShortValue, kNone, 0, 1, {}};
     arguments[2].value.shortInteger = request.argument;
     UserErrorRequest notice{request.userError,

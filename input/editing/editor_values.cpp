@@ -50,6 +50,11 @@ constexpr std::uint16_t kCorrectableCode = 12;  // class 3, reason 0
 constexpr std::uint16_t kRefusedCode = 5 << 2;
 constexpr std::size_t kStringBlockSize = 256;
 
+// The parameter reads a check's order again when it sends the request,
+// which may be later than the call: each editor keeps its own.
+std::array<paramdb::ParameterCheckOrder, kEditors> checkOrders{};
+std::array<paramdb::ParameterLimitOrder, kEditors> limitOrders{};
+
 bool isText(const EditorContext& context) { return context.definition->valueKind == kTextValue; }
 bool editsInField(const EditorContext& context) {
     return !hasFlag(context, EditorFlag::noShownValue) && context.state->field >= 0;
@@ -196,7 +201,7 @@ Result applyLimitAnswer(const EditorContext& context, std::uint16_t waitingState
 Result takeOrderAnswer(const EditorContext& context, const paramdb::ParameterCheckOrder& order);
 
 Result sendLimitRequest(const EditorContext& context, EditRecord& record) {
-    static paramdb::ParameterLimitOrder order{};
+    paramdb::ParameterLimitOrder& order = limitOrders[static_cast<std::size_t>(context.editor)];
     order = paramdb::ParameterLimitOrder{};
     order.answerAddress = {editor_paramAnswer, kEditorModule, context.editor, AnswerStep::limit};
     order.valueType = record.value.type;
@@ -212,7 +217,7 @@ Result sendLimitRequest(const EditorContext& context, EditRecord& record) {
 }
 
 Result sendCheckRequest(const EditorContext& context, EditRecord& record, std::uint16_t step) {
-    static paramdb::ParameterCheckOrder order{};
+    paramdb::ParameterCheckOrder& order = checkOrders[static_cast<std::size_t>(context.editor)];
     order = paramdb::ParameterCheckOrder{};
     order.answerAddress = {editor_paramAnswer, kEditorModule, context.editor, step};
     order.valueType = record.value.type;
