@@ -45,6 +45,8 @@ Result drawUserErrorText(std::int16_t context, std::int16_t userError);
 // A screen text or a string from a start point in the context.
 Result drawText(std::int16_t context, std::int16_t text, const char* string, std::int16_t x, std::int16_t y);
 Result showWindow(std::int16_t window);
+// Brings what was drawn to the display; a hidden window stays hidden.
+Result redrawWindow(std::int16_t window);
 Result hideWindow(std::int16_t window);
 
 }  // namespace input::detail

@@ -19,6 +19,7 @@ constexpr CallIdentifier kWindowHidden{graphics::kWindowModule, graphics::Window
 // Text view 0: font 0, left-justified, the start point on the baseline.
 constexpr std::int16_t kNoticeView = 0;
 constexpr std::uint8_t kShowHidden = 1;
+constexpr std::uint8_t kLeaveHidden = 0;
 
 Result textOut(graphics::TextSource source) {
     graphics::TextOutRequest request{source, 0, 0, {}};
@@ -47,14 +48,18 @@ Result drawText(std::int16_t context, std::int16_t text, const char* string, std
                     string, x, y, 0});
 }
 
-// A hidden window is shown as passive and brought to the display.
-Result showWindow(std::int16_t window) {
+Result updateWindow(std::int16_t window, std::uint8_t showHidden) {
     std::array<std::uint8_t, 3> record{};
     byteorder::store_be16(record.data(), 0);
-    record[2] = kShowHidden;
+    record[2] = showHidden;
     const Result updated = callRegistered(kWindowUpdate, window, argumentOf(record.data()));
     return isFailure(updated) ? updated : kDone;
 }
+
+// A hidden window is shown as passive and brought to the display.
+Result showWindow(std::int16_t window) { return updateWindow(window, kShowHidden); }
+
+Result redrawWindow(std::int16_t window) { return updateWindow(window, kLeaveHidden); }
 
 Result hideWindow(std::int16_t window) {
     std::array<std::uint8_t, 2> alone{};

@@ -87,7 +87,7 @@ Result redraw(Instance instance, Argument argument) {
         if (const Result read = readTopEntry(&noticeState().stacks[index].header, top); read != kHandedBack) return read;
         if (const Result cleared = clearContext(kStackContexts[index]); cleared != kDone) return cleared;
         if (const Result drawn = drawUserErrorText(kStackContexts[index], top.number); drawn != kDone) return drawn;
-        if (const Result shown = showWindow(kStackWindows[index]); shown != kDone) return shown;
+        if (const Result shown = redrawWindow(kStackWindows[index]); shown != kDone) return shown;
     }
     return kDone;
 }

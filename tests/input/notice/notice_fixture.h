@@ -221,6 +221,7 @@ protected:
     // The texts drawn, as "context:text" or "context:string".
     std::vector<std::string> drawn;
     std::set<std::int16_t> shownWindows;
+    std::vector<std::int16_t> updated;
     std::vector<Instance> cleared;
     std::vector<Instance> sequences;
     std::vector<Placed> placed;
@@ -273,8 +274,8 @@ private:
             return kernel::kHandedBack;
         };
         moreFakes[fakeWindow][17] = [this](Instance window, Argument argument) {
-            EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(argument)[2], 1) << "a hidden window is shown";
-            shownWindows.insert(window);
+            updated.push_back(window);
+            if (reinterpret_cast<const std::uint8_t*>(argument)[2] == 1) shownWindows.insert(window);
             return kernel::kDone;
         };
         moreFakes[fakeWindow][15] = [this](Instance window, Argument) {

@@ -411,6 +411,21 @@ TEST_F(NoticeTest, WhileAUserErrorIsShownAutomaton73TakesEveryKey) {
     expectInputReleased();
 }
 
+TEST_F(NoticeTest, RedrawDrawsTheShownErrorsTextsAgain) {
+    ASSERT_EQ(show(request(100)), kAnswerFollows);
+    ASSERT_EQ(show(request(234)), kAnswerFollows);
+    drawn.clear();
+    updated.clear();
+    ASSERT_EQ(notice_redrawUserError(kSpecialInstance, kNoArgument), kDone);
+    EXPECT_EQ(cleared, (std::vector<Instance>{64, 65}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"64:752", "65:886"}));
+    EXPECT_EQ(updated, (std::vector<std::int16_t>{27, 29}));
+    EXPECT_EQ(notice_redrawUserError(kSpecialInstance, 5), NoticeCode::argumentNotNone);
+    ASSERT_EQ(press(500), kDone);
+    ASSERT_EQ(press(500), kDone);
+    expectInputReleased();
+}
+
 TEST_F(NoticeTest, TheTestAidsStepTheirCounters) {
     std::int16_t step = 0x4001;
     ASSERT_EQ(notice_testUserError(kWholeModule, argumentOf(&step)), kDone);
