@@ -389,7 +389,7 @@ Result paramAnswer(Instance editor, Argument argument) {
                 (context.definition->flags & (EditorFlag::transferAnswersLater | EditorFlag::noticeWhileTransferring)) ==
                     (EditorFlag::transferAnswersLater | EditorFlag::noticeWhileTransferring)) {
                 std::int16_t userError = 128;
-                callModule(kNoticeModule, 9, kSpecialInstance, argumentOf(&userError));
+                callModule(kNoticeModule, kNoticeCloseUserError, kSpecialInstance, argumentOf(&userError));
             }
             dispatcher_enable(kSpecialInstance, kNoArgument);
             return kDone;

@@ -40,7 +40,6 @@ namespace FieldSlot {
 enum : std::uint8_t { sleep = 23, wakeup = 24, checkSize = 25, writeString = 26, binaryToString = 27, stringToBinary = 28 };
 }
 constexpr std::uint8_t kMenuRegisterTermination = 37;
-constexpr std::uint8_t kNoticeCloseUserError = 9;
 constexpr std::uint8_t kActionRegistered = 0x01;
 constexpr std::uint8_t kStatusMarks = 0x1F;
 constexpr std::int16_t kUndefinedKey = 100;
