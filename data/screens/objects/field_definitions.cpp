@@ -348,15 +348,22 @@ constexpr void displayBody(Builder& b) {
     b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
     // The level readout stands above the big level bars (bars 5 and 6,
-    // rows 40 to 43), which its redraws would otherwise wipe out.
-    b.set(49, number(22, 0, 13, {90, 28, 80, 12}));
-    b.set(50, number(175, 0, 13, {90, 28, 80, 12}));
+    // rows 40 to 43), which its redraws would otherwise wipe out. Its unit
+    // is the caption beside it (f51 or f52): the view prints the number
+    // alone.
+    b.set(49, number(22, 0, 12, {90, 28, 80, 12}));
+    b.set(50, number(175, 0, 12, {90, 28, 80, 12}));
     b.set(51, label(486, {172, 28, 30, 12}));
     b.set(52, label(488, {172, 28, 40, 12}));
     b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
-    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {28, 44, 190, 9})));
-    b.set(56, styled({59, 59, 59, 59, 59, 59}, label(100, {28, 44, 190, 9})));
+    // The scale under the level bars: its image (185 by 10) fills the field
+    // from under the lowest bar row (43) to the softkey rule (53), which its
+    // bottom line draws again. The 15 rows of the tone bars' scale (image 5)
+    // cannot stand below the bars anywhere in the level area, so f56, which
+    // the level layouts list beside f55, shows nothing.
+    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {30, 44, 185, 10})));
+    b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
     for (std::uint16_t i = 0; i < 5; ++i) {
         b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), 47, 20, 6}));
@@ -382,7 +389,8 @@ constexpr void mainScreen(Builder& b) {
     }
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
-    b.set(85, label(401, {28, 47, 60, 7}));
+    // On the scale's left end, clear of the softkey rule.
+    b.set(85, label(401, {28, 46, 60, 7}));
     b.set(86, onW15(number(191, 0, 56, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
