@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +18,9 @@
 
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
+#include "kernel/machines/action_list.h"
 #include "kernel/machines/automaton.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/board/front_panel/panel_protocol.h"
@@ -238,6 +241,134 @@ TEST_F(PanelWalk, EveryRoadFromTheMainScreenLeadsThereAndBackWithNoKeyHeldBack) 
     EXPECT_EQ(mainFrame, std::vector<std::string>{}) << "the main screen's frame and softkey row";
     EXPECT_EQ(scanFrame, std::vector<std::string>{}) << "the frequency scan's frame and softkey row";
     EXPECT_EQ(graphFrame, (std::vector<bool>{true, true, true, true, false, false})) << "the graph's frame, nothing outside";
+}
+
+// The wanted screens the main screen's softkeys and MAIN write into
+// PAR_MENU_SELECTION element 0, in the order they were written.
+std::vector<std::int16_t> writtenSelections;
+kernel::Result recordSelection(kernel::Instance, kernel::Argument argument) {
+    const auto& change = kernel::recordAt<const kernel::ActionChange>(argument);
+    if (change.first == 0) writtenSelections.push_back(screens::readScreenParameter(PAR_MENU_SELECTION, 0).value);
+    return kernel::kDone;
+}
+
+// Keys pressed faster than the screens change: seven keys handed to the
+// panel at once (F-SCAN, main, F-SCAN, ... F-SCAN). However they fall
+// between the screen changes, the firmware serves them all, ends on a
+// screen, holds no key back, reports nothing and has the same automata in
+// force once back on the main screen; every softkey press wrote its
+// selection once.
+class KeyFlood : public PanelWalk {
+protected:
+    struct Outcome {
+        PanelView flooded;
+        PanelView back;
+        bool automataAsAtStart;
+        std::size_t errorsBefore;
+    };
+
+    Outcome flood() {
+        Outcome outcome{};
+        runWithClient(runner, [&] {
+            TcpClient client;
+            ASSERT_TRUE(runner.connectScpi(client));
+            runner.awaitReceiverRunning();
+            awaitMenu(1);
+            client.send("FREQ:MODE SWE\n");
+            awaitMenu(14);
+            client.send("FREQ:MODE CW\n");
+            outcome.errorsBefore = awaitMenu(kMainScreen).errors;
+            const auto start = inForce();
+            runner.inFirmware([&] {
+                writtenSelections.clear();
+                kernel::ActionRequest request{recordSelection, 0, 0x40};
+                ASSERT_LT(paramdb::parameter_addAction(PAR_MENU_SELECTION, kernel::argumentOf(&request)), 100);
+            });
+            pressAll({"SK2", "ESC", "SK2", "ESC", "SK2", "ESC", "SK2"});
+            // Until the panel has stood still for ten polls in a row.
+            PanelView v = view();
+            for (int attempt = 0, quiet = 0; attempt < 1500 && quiet < 10; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const PanelView next = view();
+                quiet = next == v && next.idle ? quiet + 1 : 0;
+                v = next;
+            }
+            outcome.flooded = awaitMenu(v.menu);
+            if (outcome.flooded.menu != kMainScreen) press("ESC");
+            outcome.back = awaitMenu(kMainScreen);
+            outcome.automataAsAtStart = inForce() == start;
+        });
+        return outcome;
+    }
+};
+
+TEST_F(KeyFlood, ManyKeysDuringScreenChangesAreServedWithoutHoldingKeysBack) {
+    const Outcome o = flood();
+    EXPECT_TRUE(o.flooded.menu == 14 || o.flooded.menu == kMainScreen) << o.flooded.menu;
+    EXPECT_EQ(o.flooded.keysHeldBack, 0);
+    EXPECT_EQ(o.back.menu, kMainScreen);
+    EXPECT_EQ(o.back.keysHeldBack, 0);
+    EXPECT_TRUE(o.automataAsAtStart);
+    EXPECT_EQ(o.back.errors, o.errorsBefore) << "nothing reported";
+    EXPECT_EQ(std::count(writtenSelections.begin(), writtenSelections.end(), 2), 4) << "each F-SCAN press once";
+}
+
+// The sound form: every key waits for the screen change the key before it
+// asked for, so the seven keys alternate the screens. Today a key that comes
+// in after a main-screen softkey has written the wanted screen but before
+// the receiver has granted it (and Menu holds the keys for the order) is
+// served by the screen still up: the ESCs fall on the main screen, where
+// they do nothing. Holding the key queue from a value key's write until the
+// menu state it asked for is granted belongs to the softkeys (Part 9.118).
+TEST_F(KeyFlood, DISABLED_EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
+    const Outcome o = flood();
+    EXPECT_EQ(writtenSelections, (std::vector<std::int16_t>{2, 1, 2, 1, 2, 1, 2, 1}));
+    EXPECT_EQ(o.flooded.menu, 14);
+}
+
+// A key whose method comes with a later issue (STORE calls the Extension's
+// memory store, not built yet) answers with a system error, which ENTER
+// answers, and changes nothing.
+TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing) {
+    PanelView before;
+    PanelView after;
+    std::vector<kernel::Result> reported;
+    std::array<std::uint16_t, kernel::kAutomatonStacks> start{};
+    std::array<std::uint16_t, kernel::kAutomatonStacks> end{};
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        before = awaitMenu(kMainScreen);
+        start = inForce();
+        press("STORE");
+        for (int attempt = 0; attempt < 1500 && view().errors == before.errors; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        press("ENTER");  // answers the system error's notice
+        for (int attempt = 0; attempt < 1500 && inForce() != start; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        after = awaitMenu(kMainScreen);
+        end = inForce();
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = store.readIndex; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                reported.push_back(store.entries[i].code);
+            }
+        });
+    });
+    EXPECT_NE(std::find(reported.begin(), reported.end(), 13911), reported.end()) << "the Extension's not-built answer";
+    EXPECT_EQ(after.menu, kMainScreen);
+    EXPECT_EQ(after.granted, before.granted);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.keysHeldBack, 0);
+    EXPECT_EQ(end, start) << "the notice's automaton gone again";
 }
 
 }  // namespace panel_walk_test
