@@ -17,9 +17,11 @@
 #include "programs/firmware_layers.h"
 #include "receiver/runtime/timer_service.h"
 
-inline void runBootedFirmware(const std::filesystem::path& nvramPath, std::size_t stackBytes,
-                              const std::function<void(programs::FirmwareBoard&)>& whileRunning,
-                              const board::RackDescription& rack = programs::DefaultRack()) {
+// `whileRunning` may also take the front-panel controller, to press keys.
+inline void runBootedFirmware(
+    const std::filesystem::path& nvramPath, std::size_t stackBytes,
+    const std::function<void(programs::FirmwareBoard&, board::FrontPanelController&)>& whileRunning,
+    const board::RackDescription& rack = programs::DefaultRack()) {
     ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
     ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
     programs::FirmwareBoard board(rack);
@@ -32,10 +34,18 @@ inline void runBootedFirmware(const std::filesystem::path& nvramPath, std::size_
         ose::ProcessType::prioritized, "bench",
         [&] {
             while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
-            whileRunning(board);
+            whileRunning(board, port.controller);
             kernel::requestShutdown();
         },
         stackBytes, 6);
     ose::start(driver);
     kernel.run();
+}
+
+inline void runBootedFirmware(const std::filesystem::path& nvramPath, std::size_t stackBytes,
+                              const std::function<void(programs::FirmwareBoard&)>& whileRunning,
+                              const board::RackDescription& rack = programs::DefaultRack()) {
+    runBootedFirmware(
+        nvramPath, stackBytes,
+        [&](programs::FirmwareBoard& board, board::FrontPanelController&) { whileRunning(board); }, rack);
 }

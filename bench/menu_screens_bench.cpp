@@ -5,6 +5,12 @@
 // changed), side by side in each iteration, on the firmware with a display
 // panel booted in this process. The counters give both rates and how many
 // full repaints a change of screen costs.
+//
+// The same change pressed on the panel (SK2 on the main screen, ESC on the
+// scan's), from the key leaving the panel's controller to the new screen
+// built and on the display, beside the change asked for on the receiver's
+// side (its operating mode set, which writes the granted menu state as the
+// softkey's wanted one is answered); and the boot to the main screen.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +20,7 @@
 #include <string>
 
 #include "bench/booted_firmware.h"
+#include "platform/board/front_panel/panel_protocol.h"
 #include "bench/quiet_output.h"
 #include "graphics/windows/window.h"
 #include "platform/board/rack/rack_description.h"
@@ -84,6 +91,69 @@ void MainScreenToFrequencyScanAndBack(benchmark::State& state) {
     state.counters["repaints_per_change"] = 2 * changes / repaints;
 }
 BENCHMARK(MainScreenToFrequencyScanAndBack)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void pressKey(board::FrontPanelController& panel, std::string_view legend) {
+    for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
+        if (key.name != legend) continue;
+        const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
+        panel.pressKey(code);
+        panel.releaseKey(code);
+    }
+}
+
+double pressedChangeSeconds(board::FrontPanelController& panel) {
+    const Clock::time_point begun = Clock::now();
+    pressKey(panel, "SK2");
+    awaitScreen(kFrequencyScanScreen);
+    pressKey(panel, "ESC");
+    awaitScreen(kMainScreen);
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+void SoftkeyPressedAgainstModeSet(benchmark::State& state) {
+    const test_support::TemporaryFolder folder("menu_screens_bench");
+    double pressed = 0;
+    double set = 0;
+    {
+        QuietOutput quiet;
+        runBootedFirmware(
+            folder / "firmware.nvram", 65536,
+            [&](programs::FirmwareBoard&, board::FrontPanelController& panel) {
+                awaitScreen(kMainScreen);
+                for (auto _ : state) {
+                    pressed += pressedChangeSeconds(panel);
+                    set += screenChangeSeconds();
+                }
+            },
+            board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack"));
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["pressed_ms"] = 1000 * pressed / (2 * rounds);
+    state.counters["mode_set_ms"] = 1000 * set / (2 * rounds);
+    state.counters["pressed_per_mode_set"] = pressed / set;
+}
+BENCHMARK(SoftkeyPressedAgainstModeSet)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// From power-on to the main screen, which the receiver selects 30 s (of
+// the fast clock) after its start.
+void BootToMainScreen(benchmark::State& state) {
+    const test_support::TemporaryFolder folder("menu_screens_bench");
+    double seconds = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(folder / "firmware.nvram");
+        QuietOutput quiet;
+        const Clock::time_point begun = Clock::now();
+        runBootedFirmware(
+            folder / "firmware.nvram", 65536,
+            [&](programs::FirmwareBoard&) {
+                awaitScreen(kMainScreen);
+                seconds += std::chrono::duration<double>(Clock::now() - begun).count();
+            },
+            board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack"));
+    }
+    state.counters["boot_to_main_s"] = seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BootToMainScreen)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

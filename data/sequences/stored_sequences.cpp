@@ -456,7 +456,7 @@ constexpr std::array kScreenPictures{
     Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
     Picture{19, pagePicture(19)},                                // M-SCAN
     Picture{20, pagePicture(20)},                                // its memory page
-    Picture{21, windowPicture(21, 23, sized(121, 34), kFramed)}, // memory delete
+    Picture{21, windowPicture(21, 23, sized(121, 34), kFramed, {{297, 4, 2}, {298, 36, 12}})},  // memory delete
     Picture{22, digitalScanPicture()},                           // D-SCAN
     Picture{23, pagePicture(23)},
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
@@ -464,12 +464,12 @@ constexpr std::array kScreenPictures{
     Picture{26, pagePicture(26)},
     Picture{27, pagePicture(27)},
     Picture{28, pagePicture(28)},
-    Picture{29, pagePicture(29)},
+    Picture{29, pagePicture(29, {{432, 28, 12}, {433, 28, 40}})},  // system: versions, serial number
     Picture{30, pagePicture(30)},
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
-    Picture{34, windowPicture(34, 22, sized(200, 32), kFramed)},  // reset confirmation
+    Picture{34, windowPicture(34, 22, sized(200, 32), kFramed, {{462, 4, 4}, {463, 4, 14}})},  // reset confirmation
     Picture{35, pagePicture(35)},                                 // test
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages

@@ -27,6 +27,13 @@ constexpr CallIdentifier kParameterGetReferences{1, 27};
 constexpr std::size_t kStringValueRoom = 99;
 constexpr std::int32_t kNumberCeiling = 1'000'000'000;
 constexpr std::int32_t kLowestExponentStep = -127;
+// The reference record's flag of a parameter whose unit conversions take a
+// reference value from the parameter it names. Only then is the named
+// parameter a linked value; otherwise it is the step that editors change
+// the value by, and with the threshold digit 0 of every view a step as the
+// second value would cut one digit more than the step has (a memory
+// channel 57 of step 1 printed as 60).
+constexpr std::uint16_t kRelativeConversion = 0x8000;
 
 constexpr std::string_view kFirstGroup = "elmtv";
 constexpr std::string_view kSecondGroup = "np";
@@ -367,7 +374,8 @@ Result printParameter(ParseViewRequest& request, std::int32_t view, const Numeri
     const Result referenced =
         callRegistered(kParameterGetReferences, static_cast<Instance>(*target.parameter), argumentOf(&references));
     if (isFailure(referenced)) return referenced;
-    const std::int16_t linked = references.stepParameter;
+    const bool relative = (references.flags & kRelativeConversion) != 0;
+    const std::int16_t linked = relative ? references.stepParameter : kNoText;
     std::array<char, kStringValueRoom> unusedText{};
     if (linked != kNoText) {
         if (record.valueKind == NumberType::string) return Code::badValueKind;

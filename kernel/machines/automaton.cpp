@@ -453,6 +453,13 @@ const ModuleDescriptor automatDescriptor = describeModule(kModuleKind, kAllMetho
 
 void automat_useDefinitions(const AutomatonDefinitionTable& table) { definitions = &table; }
 
+std::uint16_t automat_stackDepth(std::size_t stack) { return stack < kAutomatonStacks ? stackAt(stack).depth : 0; }
+std::int32_t automat_stackEntry(std::size_t stack, std::size_t entry) {
+    if (stack >= kAutomatonStacks || entry >= stackAt(stack).depth) return kNoAutomaton;
+    const StackEntry& e = stackAt(stack).entries[entry];
+    return static_cast<std::int32_t>(e.flags) << 16 | static_cast<std::uint16_t>(e.automaton);
+}
+
 Result automat_init(Instance instance, Argument argument) {
     automat.installed = 0;
     if (instance != kWholeModule) {

@@ -144,6 +144,11 @@ extern const std::array<AutomatonGroup, kKeyGroups> AutomatonGroupTable;
 
 // Hands Automat the screens' automaton definitions.
 void automat_useDefinitions(const AutomatonDefinitionTable& definitions);
+// How many entries a stack (0 to 4) holds, and the automaton at an entry
+// with its flags in the high byte (bit 0 present, bit 1 active), for those
+// who watch the stacks.
+std::uint16_t automat_stackDepth(std::size_t stack);
+std::int32_t automat_stackEntry(std::size_t stack, std::size_t entry);
 
 Result automat_init(Instance instance, Argument argument);
 Result automat_install(Instance instance, Argument argument);

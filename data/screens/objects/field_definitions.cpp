@@ -338,6 +338,11 @@ constexpr void strips(Builder& b) {
 
 // 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
 // y 11-53).
+
+// The scale marks under the level bars and the panorama: a number's text
+// clears the row under its baseline too, so their six rows end two rows
+// above the softkey rule (53).
+constexpr std::int16_t kMarkRow = 46;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {60, 12, 120, 7}));
     b.set(41, number(37, 0, 61, {60, 12, 40, 7}));
@@ -348,21 +353,28 @@ constexpr void displayBody(Builder& b) {
     b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
     // The level readout stands above the big level bars (bars 5 and 6,
-    // rows 40 to 43), which its redraws would otherwise wipe out.
-    b.set(49, number(22, 0, 13, {90, 28, 80, 12}));
-    b.set(50, number(175, 0, 13, {90, 28, 80, 12}));
+    // rows 40 to 43), which its redraws would otherwise wipe out. Its unit
+    // is the caption beside it (f51 or f52): the view prints the number
+    // alone.
+    b.set(49, number(22, 0, 12, {90, 28, 80, 12}));
+    b.set(50, number(175, 0, 12, {90, 28, 80, 12}));
     b.set(51, label(486, {172, 28, 30, 12}));
     b.set(52, label(488, {172, 28, 40, 12}));
     b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
-    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {28, 44, 190, 9})));
-    b.set(56, styled({59, 59, 59, 59, 59, 59}, label(100, {28, 44, 190, 9})));
+    // The scale under the level bars: its image (185 by 10) fills the field
+    // from under the lowest bar row (43) to the softkey rule (53), which its
+    // bottom line draws again. The 15 rows of the tone bars' scale (image 5)
+    // cannot stand below the bars anywhere in the level area, so f56, which
+    // the level layouts list beside f55, shows nothing.
+    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {30, 44, 185, 10})));
+    b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
     for (std::uint16_t i = 0; i < 5; ++i) {
-        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), 47, 20, 6}));
+        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, 6}));
     }
     for (std::uint16_t i = 0; i < 9; ++i) {
-        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), 47, 20, 6}));
+        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, 6}));
     }
     b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
     b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
@@ -378,11 +390,12 @@ constexpr void mainScreen(Builder& b) {
     b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
     b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
     for (std::uint16_t i = 0; i < 3; ++i) {
-        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), 47, 24, 6}));
+        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
     }
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
-    b.set(85, label(401, {28, 47, 60, 7}));
+    // On the scale's left end, clear of the softkey rule.
+    b.set(85, label(401, {28, 46, 60, 7}));
     b.set(86, onW15(number(191, 0, 56, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
@@ -731,13 +744,13 @@ struct ToggleLabel {
     std::size_t key;
     std::int16_t parameter;
     std::int16_t base;
-    std::int16_t textX;  // where its texts start in the 40 columns of the box
+    std::int16_t textX;  // where its texts start in the 39 columns of the box
 };
 // The labels that show which of two settings is on. Most are written
 // around the box's middle; ZOOM/DIFF's run two columns left of it, and
 // NUMERIC/SYMBOLIC/IF PAN are the settings page's left-aligned texts.
 constexpr std::array<ToggleLabel, 6> kToggleLabels{
-    {{33, 89, 304, 20}, {34, 88, 302, 18}, {35, 92, 310, 20}, {36, 90, 306, 20}, {62, 182, 404, 20}, {77, 49, 519, 4}}};
+    {{33, 89, 304, 20}, {34, 88, 302, 18}, {35, 92, 310, 20}, {36, 90, 306, 20}, {62, 182, 404, 19}, {77, 49, 519, 4}}};
 
 constexpr StyleSet softkeyStyles(std::size_t key) {
     if ((key >= 11 && key <= 13) || (key >= 24 && key <= 26)) return kGroupSoftkeySet;
@@ -761,13 +774,16 @@ constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
 // stand in the top strip, where the strip shows the three.
 constexpr std::array<Box, 3> kStripLabels{{{73, 0, 41, 10}, {115, 0, 41, 10}, {157, 0, 43, 10}}};
 
+// A label box leaves the column of the separator on its left to the common
+// frame, which the label's background would otherwise wipe out.
 constexpr Box softkeyLabelBox(std::size_t key) {
     if (key >= 6 && key <= 8) return kStripLabels[key - 6];
-    return {static_cast<std::int16_t>(40 * kSoftkeyPositions[key]), 54, 40, 10};
+    return {static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1), 54, 39, 10};
 }
 
 // 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
-// 40 by 10 under the six softkeys.
+// 39 by 10 under the six softkeys, their texts around the middle of the
+// key's 40 columns.
 constexpr std::size_t kFirstSoftkeyLabel = 405;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {

@@ -312,7 +312,7 @@ constexpr input::TextTable kScreenTexts{{
     /* 300 */ "%[V1]CURRENT",
     /* 301 */ "%[V1]ESCAPE",
     /* 302 */ "%[V0,Hpa-18]\xb7%[VIy]\xb4O\xb5M%[VIn,Hpa5]DIFF",
-    /* 303 */ "%[V0,Hpa-18]\xb4O\xb5M%[VHpa2]\xb7%[VIy]DIFF",
+    /* 303 */ "%[V0,Hpa-18]\xb4O\xb5M%[VHpa1]\xb7%[VIy]DIFF",
     /* 304 */ "%[V0,Hpa-17]RU\xb4%[VHpa-1]\xb7%[VIy]STOP",
     /* 305 */ "%[V0,Hpa-18]\xb7%[VIy]RU\xb4%[V,In,Hpa0]STOP",
     /* 306 */ "%[V0,Hpa-17]BW ZOOM",

@@ -33,6 +33,7 @@ struct FakeScreenParameters {
         std::uint8_t status = 0;
         std::string text;
         std::int16_t linked = kernel::kNone;
+        bool relative = true;  // converted relative to the linked parameter, else it is only the step
         std::uint16_t elements = 1;
     };
     static inline std::map<kernel::Instance, Value> values;
@@ -58,6 +59,7 @@ struct FakeScreenParameters {
         auto& references = kernel::recordAt<kernel::ParameterReferences>(argument);
         references = kernel::ParameterReferences{};
         references.stepParameter = found->second.linked;
+        if (found->second.relative) references.flags = 0x8000;
         references.elementCount = found->second.elements;
         return 1;
     }

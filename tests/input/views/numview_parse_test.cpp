@@ -62,6 +62,12 @@ TEST_F(ParseViewTest, ACodeWithAParameterPrintsItsElementThroughTheView) {
     EXPECT_EQ(parse("16,P5,X0]").printed, "%[V2]12%[V,Hpr2]KHZ");
     EXPECT_EQ(parse("16,T5,P5,X0]").printed, "%[V2]12.3%[V,Hpr2]KHZ");
     EXPECT_EQ(parse("0,P5,X0]").result, Code::badValueKind) << "a text has no second value";
+
+    // A parameter that names another only as its step (no relative
+    // conversion) prints alone, down to the view's own last digit.
+    serve(7, 12.34, 6);
+    FakeScreenParameters::values[7].relative = false;
+    EXPECT_EQ(parse("16,P7,X0]").printed, "%[V2]12.3%[V,Hpr2]KHZ");
 }
 
 TEST_F(ParseViewTest, AttributesChangeTheRecordWhichTheCheckRulesThenJudge) {

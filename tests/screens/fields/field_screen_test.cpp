@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screens/fields/field_graphics.h"
+#include "screens/fields/field_state.h"
 #include "tests/screens/fields/field_fixture.h"
 
 namespace screens::field_testing {
@@ -373,6 +375,59 @@ TEST_F(FieldScreenTest, ANumberThatDoesNotFitShowsARowOfMarks) {
             EXPECT_EQ(rows(c.y + 3, 5, 0, c.width), c.rows) << c.what;
         }
         EXPECT_EQ(std::count(systemErrors.begin(), systemErrors.end(), 2462), 0);
+    });
+}
+
+// A number field shows its parameter down to its view's last digit, also
+// where the parameter names a step for editing: the tuned frequency (view
+// 47) on a 25 kHz tuning step and the memory channel (view 61) on a step of
+// 1. The text the field draws is the one its view request prints, and its
+// pixels are those of the same value shown through ShowValue, which prints
+// with no second value at all.
+TEST_F(FieldScreenTest, ANumberFieldShowsItsParameterInFullWhateverItsEditStep) {
+    constexpr Instance kFrequency = 40;
+    constexpr Instance kChannel = 41;
+    for (const Instance field : {kFrequency, kChannel}) {
+        table[field] = romdata::kFieldDefinitions[field];
+        table[field].window = 0;
+    }
+    table[kChannel].y = 30;
+    struct Case {
+        Instance field;
+        std::int16_t parameter;
+        const char* text;
+        input::NumberValueItem value;
+    };
+    input::NumberValueItem frequency{input::NumberType::fixedPoint, 12, 0, 0, {}};
+    frequency.value.fixed = kernel::FixedPoint{100, 53687092};  // 100.025 MHz
+    input::NumberValueItem channel{input::NumberType::integer, kernel::kNone, 0, 0, {}};
+    channel.value.integer = 57;
+    const std::vector<Case> cases{{kFrequency, 33, "%[V2]100.025 000", frequency}, {kChannel, 37, "%[V2]57", channel}};
+    withFields([&] {
+        std::uint32_t hertz = 100'025'000;
+        std::uint32_t step = 25'000;
+        paramdb::ParameterPlaceAccess tune{0, 10, 0, 0, &hertz, 4, 0};
+        paramdb::ParameterPlaceAccess tuningStep{0, 10, 0, 0, &step, 4, 0};
+        ASSERT_EQ(paramdb::parameter_place_update(128, argumentOf(&tuningStep)), 0);
+        ASSERT_EQ(paramdb::parameter_place_update(33, argumentOf(&tune)), 0);
+        ASSERT_EQ(placeUpdate(37, 0, 57), 0);
+        for (const Case& c : cases) {
+            std::array<char, 48> request{};
+            const std::size_t length = detail::viewRequestText(table[c.field].defaultNumericView, c.parameter, 0,
+                                                               false, kNumberOnly, kViewOwnUnit, request);
+            std::array<char, 256> printed{};
+            std::uint8_t printedLength = 0;
+            ASSERT_EQ(detail::parseViewRequest({request.data(), length}, printed.data(), 255, printedLength), 0);
+            EXPECT_EQ(std::string(printed.data(), printedLength), c.text);
+
+            ASSERT_EQ(control(c.field, ControlCode::construct, 3, 3), 0) << c.field;
+            const FieldDefinition& d = table[c.field];
+            const std::vector<std::string> fromParameter = rows(d.y, d.height, d.x, d.width);
+            input::NumberValue value{c.value, 0, {}};
+            ShowValueArgument show{3, &value};
+            ASSERT_EQ(field_showValue(c.field, argumentOf(&show)), 0) << c.field;
+            EXPECT_EQ(fromParameter, rows(d.y, d.height, d.x, d.width)) << c.text;
+        }
     });
 }
 
