@@ -601,8 +601,8 @@ constexpr void displayPages(Builder& b) {
 // 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
 // its pages (keys, message, reference, power, AUX, remote).
 constexpr void setUpPages(Builder& b) {
-    const std::array<std::int16_t, 10> switches{11, 16, 20, 100, 31, 32, 27, 167, 88, 90};
-    const std::array<std::int16_t, 10> switchBases{229, 229, 229, 229, 229, 229, 219, 219, 219, 219};
+    const std::array<std::int16_t, 10> switches{134, 135, 125, 126, 127, 32, 27, 167, 88, 90};
+    const std::array<std::int16_t, 10> switchBases{504, 511, 583, 583, 583, 229, 219, 219, 219, 219};
     const std::array<std::size_t, 10> switchFields{294, 296, 298, 300, 302, 306, 308, 310, 314, 319};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * (i % 5)), 40, 7}));
