@@ -295,6 +295,10 @@ TEST_F(MenuScreensTest, TheDisplayPagesShowTheBodyOfTheDisplayMenu) {
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
         awaitMenu(1, runner);
+        // A change of mode brings the main screen at once (the receiver
+        // selects it itself only later in its start).
+        client.send("FREQ:MODE MSC\n");
+        awaitMenu(18, runner);
         client.send("FREQ:MODE CW\n");
         // The main screen's macro orders the strips after it: its keys
         // answer once they are up.
