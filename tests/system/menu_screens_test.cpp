@@ -332,5 +332,53 @@ TEST_F(MenuScreensTest, TheDisplayPagesShowTheBodyOfTheDisplayMenu) {
     EXPECT_EQ(errorsAfter, errorsBefore) << "no error stored";
 }
 
+// Every settings page of the display pages builds, reached by its menu
+// state as a key that writes it would ask the receiver for, while the
+// groupings and the Extension's key methods the pages name may still answer
+// without their work; none stores an error.
+TEST_F(MenuScreensTest, EverySettingsPageOfTheDisplayPagesBuilds) {
+    const std::vector<std::int16_t> settingsPages{41, 42, 43, 44, 46, 47, 48};
+    const std::vector<std::int16_t> theirStates{20, 21, 22, 23, 25, 26, 27};
+    // A field each page shows: illumination, averaging, level display, tone
+    // control, the big frequency, measure time, measure mode.
+    const std::vector<kernel::Instance> aFieldOfEach{294, 301, 307, 311, 276, 190, 320};
+    std::vector<std::uint8_t> fieldStates;
+    std::vector<std::int16_t> shown;
+    std::vector<std::uint8_t> keysHeldBack;
+    std::vector<int> errorCodes;
+    std::uint16_t firstNewError = 0;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1, runner);
+        client.send("FREQ:MODE MSC\n");
+        awaitMenu(18, runner);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(6, runner);
+        runner.inFirmware([&] { firstNewError = kernel::errorStore().writeIndex; });
+        for (std::size_t i = 0; i < settingsPages.size(); ++i) {
+            const std::int16_t wanted = theirStates[i];
+            runner.inFirmware(
+                [wanted] { InReceiverLoop::run([wanted] { receiver::TheDevice().ModeControl().ApplyMenu(wanted); }); });
+            const PanelState state = awaitMenu(settingsPages[i], runner);
+            runner.inFirmware([&] { fieldStates.push_back(screens::field_objectState(aFieldOfEach[i])); });
+            shown.push_back(state.current);
+            keysHeldBack.push_back(state.keysHeldBack);
+        }
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = firstNewError; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                errorCodes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+    });
+    EXPECT_EQ(shown, settingsPages);
+    EXPECT_EQ(keysHeldBack, std::vector<std::uint8_t>(settingsPages.size(), 0));
+    EXPECT_EQ(fieldStates, std::vector<std::uint8_t>(settingsPages.size(), 4)) << "shown online";
+    EXPECT_EQ(errorCodes, std::vector<int>{});
+}
+
 }  // namespace
 }  // namespace programs::testing
