@@ -2,6 +2,8 @@
 
 #include "data/sequences/notice_tables.h"
 
+#include "kernel/machines/state_machine.h"
+
 namespace romdata {
 namespace {
 
@@ -76,5 +78,77 @@ const UserErrorClassRecords kUserErrorClassRecords{{
     {66, 4},
     {70, 1},
 }};
+
+}  // namespace romdata
+
+namespace romdata {
+
+const input::AnswerKeyTable kAnswerKeyTable{{
+    {500, 0x10},
+    {501, 0x20},
+    {502, 0x40},
+    {503, 0x80},
+    {504, 0x100},
+    {505, 0x200},
+    {506, 0x400},
+    {507, 0x800},
+    {508, 0x1000},
+    {509, 0x2000},
+    {510, 0x4000},
+    {511, 0x8000},
+}};
+
+const input::AnswerCodeTable kAnswerCodeTable{0, 1, 2, 1, 2, 3, 4, 5};
+
+const input::DisplayTimes kDefaultDisplayTimes{100, 300, 500};
+
+namespace {
+
+namespace Next = kernel::NextState;
+constexpr std::uint16_t R = Next::refused;
+constexpr std::uint16_t S = Next::ignore;  // stay
+constexpr std::uint16_t T = Next::remember | 19;  // remember, then the timer's action
+constexpr std::uint16_t B = Next::back;  // back to the remembered state
+constexpr std::uint16_t Z = 24;  // the reserved state after the reserved input
+
+}  // namespace
+
+// clang-format off
+const input::NoticeNextStates kNoticeNextStates{
+    // Idle states, inputs: system error, user error, key, time out, resume, close, reserved.
+    16,  6,  R,  T,  R,  S,  Z,  //  0 nothing shown
+    16, 10,  S,  T,  8,  S,  Z,  //  1 a class call sequence runs
+    15,  9, 13, 12,  S, 23,  Z,  //  2 a user error is shown
+     S, 17, 20,  T,  S,  S,  Z,  //  3 a system error is shown
+    16, 10,  S,  T,  7,  S,  Z,  //  4 a newer user error was stored while a call sequence ran
+    16,  6,  S,  R, 14,  S,  Z,  //  5 a user error has just ended
+    // Action states, outcomes 0 and 1.
+     7,  R,  //  6 store
+     8,  1,  //  7 start
+     2, 23,  //  8 process
+     6,  2,  //  9 prepare
+    11,  4,  // 10 prepare
+     4,  R,  // 11 store
+    22,  2,  // 12 process timer
+    22,  2,  // 13 process input
+     7,  0,  // 14 resume user error
+    16,  R,  // 15 suspend user error
+     3,  R,  // 16 process system error
+    18,  3,  // 17 prepare
+     3,  R,  // 18 store
+    21,  B,  // 19 process timer
+    21,  3,  // 20 process input
+    16, 14,  // 21 resume system error
+     5,  R,  // 22 terminate
+    22,  R,  // 23 delete
+     R,  R,  // 24 reserved
+     R,  R,  // 25
+     R,  R,  // 26
+     R,  R,  // 27
+     R,  R,  // 28
+     R,  R,  // 29
+     R,  R,  // 30
+};
+// clang-format on
 
 }  // namespace romdata

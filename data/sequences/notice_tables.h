@@ -9,5 +9,9 @@ namespace romdata {
 extern const input::NoticeDefinitionTable kNoticeDefinitions;
 extern const input::UserErrorClassTable kUserErrorClassTable;
 extern const input::UserErrorClassRecords kUserErrorClassRecords;
+extern const input::AnswerKeyTable kAnswerKeyTable;
+extern const input::AnswerCodeTable kAnswerCodeTable;
+extern const input::DisplayTimes kDefaultDisplayTimes;
+extern const input::NoticeNextStates kNoticeNextStates;
 
 }  // namespace romdata

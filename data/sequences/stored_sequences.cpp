@@ -228,14 +228,15 @@ constexpr auto kStatusWindowPicture =
 
 // A notice line at the bottom of the display with its separator above the
 // text: the user-error line (instances 66, 67), the status line (69) and the
-// functional error (71).
+// functional error (71). The notices draw their texts through text view 0
+// from the pen, which stands on the baseline of the line's text.
 constexpr auto separatedLine(std::int16_t window, std::int16_t context, std::int16_t textLeft) {
     return SequenceImage<80>{}
         .element(0, kGraphicClear, context)
         .element(1, kWindowResize, window, sizeTo(240, 10))
         .element(2, kWindowMove, window, moveTo(0, 54))
         .element(3, kGraphicLine, context, line(0, 0, 239, 0))
-        .element(4, kGraphicMoveto, context, point(textLeft, 2), SEQ_LAST);
+        .element(4, kGraphicMoveto, context, point(textLeft, 2 + kCaptionAscent), SEQ_LAST);
 }
 
 // A short framed message in the middle of a notice line (instances 68, 72).
@@ -245,7 +246,7 @@ constexpr auto framedMessage(std::int16_t window, std::int16_t context) {
         .element(1, kWindowResize, window, sizeTo(120, 10))
         .element(2, kWindowMove, window, moveTo(60, 54))
         .element(3, kGraphicRectangle, context, frame({0, 0, 120, 10}))
-        .element(4, kGraphicMoveto, context, point(4, 1), SEQ_LAST);
+        .element(4, kGraphicMoveto, context, point(4, 1 + kCaptionAscent), SEQ_LAST);
 }
 
 constexpr auto kUserErrorLine = separatedLine(kUserErrorWindow, kUserErrorContext, 2);
@@ -257,7 +258,7 @@ constexpr auto kStatusMessage = framedMessage(kStatusWindow, kStatusContext);
 // Instance 70: the user-error line as it stands, cleared.
 constexpr auto kUserErrorAsItStands = SequenceImage<32>{}
                                           .element(0, kGraphicClear, kUserErrorContext)
-                                          .element(1, kGraphicMoveto, kUserErrorContext, point(2, 2), SEQ_LAST);
+                                          .element(1, kGraphicMoveto, kUserErrorContext, point(2, 2 + kCaptionAscent), SEQ_LAST);
 
 // ---- The common frame and the screens built on it ----
 

@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "kernel/core/dispatcher_loop.h"
+#include "input/notice/notice.h"
+#include "kernel/core/call_message.h"
 #include "kernel/core/error_store.h"
+#include "kernel/core/queues.h"
 #include "modules/board/lcd_frame.h"
 #include "platform/board/rack/rack_description.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -73,6 +76,17 @@ protected:
         return set;
     }
 
+    // The frame's rows y0..y1 as they stand.
+    std::vector<std::uint8_t> rows(int y0, int y1, FirmwareRunner& on) {
+        std::vector<std::uint8_t> bytes;
+        on.inFirmware([&] {
+            const modules::LcdFramePicture picture = modules::SnapshotLcdFrame().picture;
+            bytes.assign(picture.begin() + static_cast<std::ptrdiff_t>(y0 * modules::kLcdFrameBytesPerRow),
+                         picture.begin() + static_cast<std::ptrdiff_t>((y1 + 1) * modules::kLcdFrameBytesPerRow));
+        });
+        return bytes;
+    }
+
     // Presses and releases the front-panel key of that legend.
     void press(std::string_view legend) {
         for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
@@ -107,6 +121,8 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     PanelState startUp;
     PanelState main;
     bool stripDrawn = false;
+    bool noticeLineChanged = false;
+    std::vector<std::uint8_t> noticeLine;
     std::vector<std::int16_t> screens;
     std::vector<std::uint8_t> keysHeldBack;
     runWithClient(runner, [&] {
@@ -122,6 +138,22 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
         }
         main = panel(runner);
         stripDrawn = anyPixel(0, 10, runner);
+        // "UNDEFINED KEY!" in the notice line over the softkey labels.
+        const std::vector<std::uint8_t> labels = rows(55, 63, runner);
+        runner.inFirmware([] {  // a queued call of the user interface's process, as a key's would be
+            kernel::UserErrorRequest request{100, {kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0}, 0, {}, {}};
+            kernel::RamRequest block{kernel::kNotAModule, 0, 0};
+            ASSERT_EQ(kernel::ram_alloc(4, kernel::argumentOf(&block)), kernel::kHandedBack);
+            kernel::writeCall(kernel::blockOf(block.data), 0, {input::kNoticeModule, input::kNoticeShowUserError},
+                              kernel::kSpecialInstance, request);
+            kernel::QueueEntry entry = block.data;
+            ASSERT_EQ(kernel::queue_post(2, kernel::argumentOf(&entry)), kernel::kDone);
+        });
+        for (int attempt = 0; attempt < 100 && rows(55, 63, runner) == labels; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        noticeLine = rows(55, 63, runner);
+        noticeLineChanged = noticeLine != labels;
     });
     EXPECT_EQ(startUp.current, 1) << "the start-up screen stands until the receiver selects a screen";
     EXPECT_EQ(screens, (std::vector<std::int16_t>{14, 18, 6}));
@@ -129,6 +161,8 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     EXPECT_EQ(main.topStrip, 1U) << "top strip built";
     EXPECT_EQ(main.leftColumn, 1U) << "left column built";
     EXPECT_TRUE(stripDrawn) << "the top strip reaches the display";
+    EXPECT_TRUE(noticeLineChanged) << "a user error reaches the display";
+    EXPECT_TRUE(std::any_of(noticeLine.begin(), noticeLine.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
 // The digital scan's screen and the remote screen each take a full-display

@@ -106,9 +106,8 @@ TEST_F(NoticeWindowTest, AFailedStartEndsTheRegistrationAndLeavesTheNoticesUsabl
     EXPECT_EQ(storedLabels().back(), "Notice - RegisterWindow");
 
     SystemErrorRecord record{kSystemErrorText, 1001};
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(notice_showSystemError(kSpecialInstance, argumentOf(&record)), kDone);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "system error 1001\n");
+    EXPECT_EQ(notice_showSystemError(kSpecialInstance, argumentOf(&record)), NoticeCode::noticeNotInstalled)
+        << "ready, but nothing installed yet";
 
     sequenceResult = kDone;
     started.clear();
