@@ -23,6 +23,7 @@
 #include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
+#include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -274,6 +275,143 @@ TEST_F(MenuScreensTest, TheFrequencyScanScreenShowsTheRangeAndItsSixKeys) {
     EXPECT_EQ(scan.current, 14);
     EXPECT_EQ(scan.keysHeldBack, 0);
     EXPECT_EQ(shown, std::vector<std::uint8_t>(9, kShownOnline)) << "start, stop, cycles and the six key labels";
+}
+
+// The DISPLAY screen shows the body its display menu chooses: a change of
+// the display menu, as the remote command makes it, takes down the body
+// that was shown and builds the new one while the keys stay up; MORE
+// brings page 2 with its own keys over the same body.
+TEST_F(MenuScreensTest, TheDisplayPagesShowTheBodyOfTheDisplayMenu) {
+    constexpr int kShownOnline = 4;
+    constexpr int kNotBuilt = 0;
+    constexpr kernel::Instance kFrequencyLine = 40;  // the receiver display's
+    constexpr kernel::Instance kPanoramaBandwidth = 289;  // the IF panorama's settings
+    constexpr kernel::Instance kBigFrequency = 276;  // the frequency body's
+    const std::vector<kernel::Instance> pageOneKeys{71, 72, 73, 74, 75, 76};
+    const std::vector<kernel::Instance> pageTwoKeys{84, 85, 86, 16, 87, 76};
+    // Per look: the menu, the states of the frequency line, the panorama's
+    // bandwidth and the big frequency, then those of the key labels.
+    using Shown = std::vector<int>;
+    std::vector<Shown> seen;
+    std::uint16_t errorsBefore = 0;
+    std::uint16_t errorsAfter = 0;
+    const auto errorsStored = [] {
+        const kernel::ErrorStore& store = kernel::errorStore();
+        return static_cast<std::uint16_t>((store.writeIndex + kernel::kErrorStoreSlots - store.readIndex) %
+                                          kernel::kErrorStoreSlots);
+    };
+    const auto look = [&](std::int16_t menu, const std::vector<kernel::Instance>& keys) {
+        Shown shown{awaitMenu(menu, runner).current};
+        runner.inFirmware([&] {
+            for (const kernel::Instance f : {kFrequencyLine, kPanoramaBandwidth, kBigFrequency}) {
+                shown.push_back(screens::field_objectState(f));
+            }
+            for (const kernel::Instance key : keys) {
+                shown.push_back(screens::field_objectState(static_cast<kernel::Instance>(404 + key)));
+            }
+        });
+        seen.push_back(shown);
+    };
+    // Waits until the field has the state (the screen follows the receiver
+    // at its refresh).
+    const auto awaitField = [&](kernel::Instance f, int state) {
+        int now = -1;
+        for (int attempt = 0; attempt < 400 && now != state; ++attempt) {
+            runner.inFirmware([&] { now = screens::field_objectState(f); });
+            if (now != state) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    const auto setDisplayMenu = [&](std::int16_t value) {
+        runner.inFirmware([&] { InReceiverLoop::run([value] { receiver::TheDevice().SetDisplayMenu(value, nullptr); }); });
+    };
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1, runner);
+        // A change of mode brings the main screen at once (the receiver
+        // selects it itself only later in its start).
+        client.send("FREQ:MODE MSC\n");
+        awaitMenu(18, runner);
+        client.send("FREQ:MODE CW\n");
+        // The main screen's macro orders the strips after it: its keys
+        // answer once they are up.
+        PanelState main = awaitMenu(6, runner);
+        for (int attempt = 0; attempt < 400 && !(main.topStrip == 1 && main.leftColumn == 1 && main.idle); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            main = panel(runner);
+        }
+        runner.inFirmware([&] { errorsBefore = errorsStored(); });
+        press("SK5");  // DISPLAY
+        look(40, pageOneKeys);
+        setDisplayMenu(1);  // IF-PAN
+        awaitField(kPanoramaBandwidth, kShownOnline);
+        look(40, pageOneKeys);
+        press("SK5");  // MORE
+        look(45, pageTwoKeys);
+        setDisplayMenu(4);  // FREQ
+        awaitField(kBigFrequency, kShownOnline);
+        look(45, pageTwoKeys);
+        runner.inFirmware([&] { errorsAfter = errorsStored(); });
+    });
+    const auto expected = [&](int menu, int frequencyLine, int panorama, int bigFrequency) {
+        Shown shown{menu, frequencyLine, panorama, bigFrequency};
+        shown.insert(shown.end(), 6, kShownOnline);
+        return shown;
+    };
+    EXPECT_EQ(seen, (std::vector<Shown>{expected(40, kShownOnline, kNotBuilt, kNotBuilt),
+                                        expected(40, kNotBuilt, kShownOnline, kNotBuilt),
+                                        expected(45, kNotBuilt, kNotBuilt, kNotBuilt),
+                                        expected(45, kNotBuilt, kNotBuilt, kShownOnline)}));
+    EXPECT_EQ(errorsAfter, errorsBefore) << "no error stored";
+}
+
+// Every settings page of the display pages builds, reached by its menu
+// state as a key that writes it would ask the receiver for, while the
+// groupings and the Extension's key methods the pages name may still answer
+// without their work; none stores an error.
+TEST_F(MenuScreensTest, EverySettingsPageOfTheDisplayPagesBuilds) {
+    const std::vector<std::int16_t> settingsPages{41, 42, 43, 44, 46, 47, 48};
+    const std::vector<std::int16_t> theirStates{20, 21, 22, 23, 25, 26, 27};
+    // A field each page shows: illumination, averaging, level display, tone
+    // control, the big frequency, measure time, measure mode.
+    const std::vector<kernel::Instance> aFieldOfEach{294, 301, 307, 311, 276, 190, 320};
+    std::vector<std::uint8_t> fieldStates;
+    std::vector<std::int16_t> shown;
+    std::vector<std::uint8_t> keysHeldBack;
+    std::vector<int> errorCodes;
+    std::uint16_t firstNewError = 0;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1, runner);
+        client.send("FREQ:MODE MSC\n");
+        awaitMenu(18, runner);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(6, runner);
+        runner.inFirmware([&] { firstNewError = kernel::errorStore().writeIndex; });
+        for (std::size_t i = 0; i < settingsPages.size(); ++i) {
+            const std::int16_t wanted = theirStates[i];
+            runner.inFirmware(
+                [wanted] { InReceiverLoop::run([wanted] { receiver::TheDevice().ModeControl().ApplyMenu(wanted); }); });
+            const PanelState state = awaitMenu(settingsPages[i], runner);
+            runner.inFirmware([&] { fieldStates.push_back(screens::field_objectState(aFieldOfEach[i])); });
+            shown.push_back(state.current);
+            keysHeldBack.push_back(state.keysHeldBack);
+        }
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = firstNewError; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                errorCodes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+    });
+    EXPECT_EQ(shown, settingsPages);
+    EXPECT_EQ(keysHeldBack, std::vector<std::uint8_t>(settingsPages.size(), 0));
+    EXPECT_EQ(fieldStates, std::vector<std::uint8_t>(settingsPages.size(), 4)) << "shown online";
+    EXPECT_EQ(errorCodes, std::vector<int>{});
 }
 
 }  // namespace

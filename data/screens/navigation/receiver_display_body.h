@@ -78,10 +78,16 @@ inline constexpr auto kMainScreen =
     join(kStatusLine, kTuningAid, kBigLevel, kLevelBars, kSmallPanoramaBody,
          kMainKeys);
 
-// m8, the small IF panorama of the main screen.
-inline constexpr auto kSmallPanorama = tasks(
-    bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
-    extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
-    field(78), field(79), field(80), field(81), field(82), field(83));
+// m8, the small IF panorama of the main screen: the trace with the squelch
+// line while the squelch is on (the trace runs while the panorama is up),
+// then its captions, settings and scale.
+inline constexpr auto kSmallPanoramaPicture =
+    tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
+          extension(39, PAR_IFPAN_TRACE_63_ENABLE));
+inline constexpr auto kSmallPanoramaScale =
+    tasks(field(75), field(76), field(77), field(78), field(79), field(80),
+          field(81), field(82), field(83));
+inline constexpr auto kSmallPanorama =
+    join(kSmallPanoramaPicture, kSmallPanoramaScale);
 
 } // namespace romdata::task_lists

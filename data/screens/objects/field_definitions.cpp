@@ -591,17 +591,21 @@ constexpr void displayPages(Builder& b) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
     b.set(275, label(386, {194, 33, 20, 7}));
+    // The big frequency over the level, which stands left of the level bar
+    // (x 100 on); the offset in the row the measured values leave free.
     b.set(276, number(33, 0, 87, {60, 12, 150, 20}));
-    b.set(277, number(22, 0, 13, {60, 33, 80, 12}));
-    b.set(278, number(24, 0, 44, {150, 33, 60, 7}));
+    b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
+    b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
     b.set(279, label(389, {150, 40, 40, 7}));
     b.set(280, label(390, {28, 33, 30, 7}));
-    b.set(288, label(391, {28, 12, 30, 7}));
-    b.set(289, number(14, 0, 44, {60, 12, 60, 7}));
-    b.set(290, number(53, 0, 44, {60, 19, 60, 7}));
-    b.set(291, number(54, 0, 70, {60, 26, 40, 7}));
-    b.set(292, number(55, 0, 70, {60, 33, 40, 7}));
-    b.set(293, text(56, 0, 413, {110, 26, 50, 7}));
+    // The IF panorama's settings right of its trace and squelch mark (up to
+    // x 165), the span beside the "KHZ" of the tuning aid (x 212).
+    b.set(288, label(391, {166, 12, 40, 7}));
+    b.set(289, number(14, 0, 44, {166, 19, 60, 7}));
+    b.set(290, number(53, 0, 44, {166, 26, 44, 7}));
+    b.set(291, number(54, 0, 70, {166, 33, 40, 7}));
+    b.set(292, number(55, 0, 70, {166, 40, 40, 7}));
+    b.set(293, text(56, 0, 413, {166, 47, 50, 7}));
 
     b.set(281, onWindow(24, number(245, 0, 1, {20, 22, 120, 9})));
     b.set(282, onWindow(24, text(246, 0, 445, {4, 4, 150, 9})));
@@ -614,27 +618,37 @@ constexpr void displayPages(Builder& b) {
 // 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
 // its pages (keys, message, reference, power, AUX, remote).
 constexpr void setUpPages(Builder& b) {
-    const std::array<std::int16_t, 10> switches{11, 16, 20, 100, 31, 32, 27, 167, 88, 90};
-    const std::array<std::int16_t, 10> switchBases{229, 229, 229, 229, 229, 229, 219, 219, 219, 219};
-    const std::array<std::size_t, 10> switchFields{294, 296, 298, 300, 302, 306, 308, 310, 314, 319};
+    const std::array<std::int16_t, 5> switches{32, 27, 167, 88, 90};
+    const std::array<std::int16_t, 5> switchBases{229, 219, 219, 219, 219};
+    const std::array<std::size_t, 5> switchFields{306, 308, 310, 314, 319};
     for (std::size_t i = 0; i < switches.size(); ++i) {
-        b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * (i % 5)), 40, 7}));
+        b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * i), 40, 7}));
+    }
+    // The receiver display's page: illumination and switch-off time under
+    // the display mode and the tuning aid. The frequency page: the knob's
+    // progressions right of the big frequency and the level bar.
+    b.set(294, text(134, 0, 504, {150, 33, 40, 7}));
+    b.set(296, text(135, 0, 511, {150, 40, 40, 7}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        b.set(298 + 2 * i, text(static_cast<std::int16_t>(125 + i), 0, 583, {204, static_cast<std::int16_t>(33 + 7 * i), 34, 7}));
     }
     b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
     b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
     b.set(299, number(51, 0, 70, {150, 26, 40, 7}));
-    b.set(301, text(56, 0, 413, {150, 12, 50, 7}));
-    b.set(303, number(54, 0, 70, {150, 19, 40, 7}));
-    b.set(304, number(55, 0, 70, {150, 26, 40, 7}));
-    b.set(305, number(57, 0, 63, {150, 33, 40, 7}));
+    // The IF panorama's page: right of the trace and its squelch mark.
+    b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
+    b.set(303, number(54, 0, 70, {166, 19, 40, 7}));
+    b.set(304, number(55, 0, 70, {166, 26, 40, 7}));
+    b.set(305, number(57, 0, 63, {166, 33, 40, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
-    b.set(309, number(191, 0, 56, {150, 19, 40, 7}));
+    // The measure time closes the settings pages that show it.
+    b.set(309, number(191, 0, 56, {166, 47, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 66, {150, 26, 40, 7}));
+    b.set(317, number(183, 0, 66, {150, 40, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
     b.set(321, number(185, 0, 61, {150, 19, 50, 7}));

@@ -134,28 +134,32 @@ std::span<const MenuTask> listOf(std::int16_t menu) {
     return {list.tasks, list.count};
 }
 
+void expectListMatchesItsRow(const Budget& b) {
+    SCOPED_TRACE(b.menu);
+    const std::span<const MenuTask> tasks = listOf(b.menu);
+    EXPECT_EQ(tasks.size(), b.count);
+    EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount, b.count);
+    const Tally n = tallyOf(tasks);
+    EXPECT_EQ(n.fields, b.fields);
+    EXPECT_EQ(n.fieldsOnEqual, b.fieldsOnEqual);
+    EXPECT_EQ(n.fieldsOnDifference, b.fieldsOnDifference);
+    EXPECT_EQ(n.bars, b.bars);
+    EXPECT_EQ(n.softkeys, b.softkeys);
+    EXPECT_EQ(n.groupings, b.groupings);
+    EXPECT_EQ(n.editors, b.editors);
+    EXPECT_EQ(n.subMenus, b.subMenus);
+    EXPECT_EQ(n.extension, (std::map<int, int>(b.extension.begin(), b.extension.end())));
+    EXPECT_EQ(n.beginsOnEqual, b.beginsOnEqual);
+    EXPECT_EQ(n.beginsOnDifference, b.beginsOnDifference);
+    EXPECT_EQ(n.ends, b.ends);
+}
+
 TEST(MenuTaskListsTest, EveryAuthoredListHasItsMenusCountAndBudget) {
     int authored = 0;
     for (const Budget& b : kBudget) {
-        const std::span<const MenuTask> tasks = listOf(b.menu);
-        if (tasks.empty()) continue;
+        if (listOf(b.menu).empty()) continue;
         ++authored;
-        SCOPED_TRACE(b.menu);
-        EXPECT_EQ(tasks.size(), b.count);
-        EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount, b.count);
-        const Tally n = tallyOf(tasks);
-        EXPECT_EQ(n.fields, b.fields);
-        EXPECT_EQ(n.fieldsOnEqual, b.fieldsOnEqual);
-        EXPECT_EQ(n.fieldsOnDifference, b.fieldsOnDifference);
-        EXPECT_EQ(n.bars, b.bars);
-        EXPECT_EQ(n.softkeys, b.softkeys);
-        EXPECT_EQ(n.groupings, b.groupings);
-        EXPECT_EQ(n.editors, b.editors);
-        EXPECT_EQ(n.subMenus, b.subMenus);
-        EXPECT_EQ(n.extension, (std::map<int, int>(b.extension.begin(), b.extension.end())));
-        EXPECT_EQ(n.beginsOnEqual, b.beginsOnEqual);
-        EXPECT_EQ(n.beginsOnDifference, b.beginsOnDifference);
-        EXPECT_EQ(n.ends, b.ends);
+        expectListMatchesItsRow(b);
     }
     EXPECT_GT(authored, 0);
     for (const std::size_t shared : {std::size_t{32}, std::size_t{33}}) {
@@ -255,6 +259,27 @@ TEST(MenuTaskListsTest, MenusThatAreUpTogetherBuildNoObjectTwice) {
             }
         }
     }
+}
+
+// The display pages and their settings pages are written, each to its row;
+// menu 49 has no list. A settings page is full-screen over its display page
+// (which is hidden, its objects taken down), so only the strips and the
+// number entry stay up with either.
+TEST(MenuTaskListsTest, TheDisplayScreensAreWrittenToTheirRowsAndShareNoObjectWithTheStrips) {
+    const std::int16_t displayScreens[] = {40, 41, 42, 43, 44, 45, 46, 47, 48};
+    for (const std::int16_t menu : displayScreens) {
+        const auto row = std::find_if(kBudget.begin(), kBudget.end(), [menu](const Budget& b) { return b.menu == menu; });
+        ASSERT_NE(row, kBudget.end()) << menu;
+        ASSERT_FALSE(listOf(menu).empty()) << menu;
+        expectListMatchesItsRow(*row);
+        std::set<std::pair<int, int>> seen = objectsOf(menu);
+        for (const std::int16_t upTogether : {std::int16_t{4}, std::int16_t{5}, std::int16_t{7}}) {
+            for (const auto& object : objectsOf(upTogether)) {
+                EXPECT_TRUE(seen.insert(object).second) << "menu " << menu << " object " << object.second;
+            }
+        }
+    }
+    EXPECT_TRUE(listOf(49).empty());
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+#pragma once
+// The task lists of the DISPLAY screens: the two display pages (m40, m45)
+// and the settings pages below them (m41-m44, m46-m48).
+//
+// Both pages show one body chosen by PAR_DISPLAY_MENU: the receiver display
+// (shorter than the main screen's), the IF panorama, the level bars, the
+// tone bars, the big frequency, the bandwidth measurement or the measured
+// values. Page 1's keys choose the first four, page 2's the last three; a
+// value set over the remote link shows its body on either page.
+//
+// A settings page builds its grouping's element fields first, then the
+// Extension call that gives the knob back when the grouping is taken down
+// (the destruct pass runs backwards), then the grouping.
+
+#include "data/screens/navigation/receiver_display_body.h"
+
+namespace romdata::task_lists {
+
+// ---- Parts of the display pages ----
+
+// The values of PAR_DISPLAY_MENU.
+namespace DisplayMenu {
+inline constexpr std::int16_t receiver = 0;
+inline constexpr std::int16_t ifPanorama = 1;
+inline constexpr std::int16_t level = 2;
+inline constexpr std::int16_t tone = 3;
+inline constexpr std::int16_t frequency = 4;
+inline constexpr std::int16_t bandwidth = 5;
+inline constexpr std::int16_t measuredValues = 6;
+} // namespace DisplayMenu
+
+// The value of PAR_IFPAN_AVERAGE_TYPE that averages (MIN, MAX, AVG,
+// CLRWRITE).
+inline constexpr std::int16_t kIfPanAverage = 2;
+
+constexpr MenuTask bodyIs(std::int16_t displayMenu) {
+  return begin(PAR_DISPLAY_MENU, displayMenu);
+}
+
+// A threshold line drawn only while the squelch is on.
+constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
+  return tasks(bar(levelBar), begin(PAR_SQUELCH_STATE, 1), bar(line), end());
+}
+
+// A grouping with the Extension call before it that gives the knob back to
+// its session once the grouping is taken down.
+constexpr auto settings(std::int16_t g) {
+  return tasks(extension(23, g), grouping(g));
+}
+
+// The receiver display, shorter than the main screen's: one frequency line
+// and tuning aid for all three layouts, and the small panorama without its
+// scale.
+inline constexpr auto kReceiverDisplayBody = join(
+    tasks(bodyIs(DisplayMenu::receiver)), kStatusLine, kTuningAid,
+    kFrequencyLine, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
+    tasks(bar(5), bar(6), field(56)), kModeCaption, kIndicators,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kLevelReadoutFields,
+    tasks(bar(7), bar(8)), kModeCaption, kIndicators,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 2)), kLevelReadout,
+    kSmallPanoramaPicture, kIndicators, tasks(end(), end()));
+
+// The IF panorama: the 127-point trace with the squelch threshold while the
+// squelch is on; page 1 adds its settings while the trace runs (bandwidth,
+// span, reference, range, averaging).
+inline constexpr auto kIfPanoramaPicture =
+    tasks(bar(11), begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end(),
+          extension(39, PAR_IFPAN_TRACE_127_ENABLE));
+inline constexpr auto kIfPanoramaSettings =
+    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(288), field(289),
+          field(290), field(57), field(291), field(292), field(293), end());
+inline constexpr auto kIfPanoramaBodyWithSettings =
+    join(tasks(bodyIs(DisplayMenu::ifPanorama)), kIfPanoramaPicture,
+         kIfPanoramaSettings, tasks(end()));
+inline constexpr auto kIfPanoramaBody =
+    join(tasks(bodyIs(DisplayMenu::ifPanorama)), kIfPanoramaPicture,
+         tasks(end()));
+
+// The level bars with five marks, the tone bars with nine; the level
+// readout beside them by antenna correction.
+inline constexpr auto kLevelBody =
+    join(tasks(bodyIs(DisplayMenu::level)), kLevelReadoutFields,
+         squelchLine(7, 8), kFiveMarks, tasks(field(55), end()));
+inline constexpr auto kToneBody =
+    join(tasks(bodyIs(DisplayMenu::tone)), kLevelReadoutFields,
+         squelchLine(9, 10), kNineMarks, tasks(field(55), end()));
+
+// The frequency big, the level with its bar; the measured bandwidth with
+// its state while the measurement runs; the modulation depth and the
+// deviations with the offset and the level.
+inline constexpr auto kFrequencyBody =
+    tasks(bodyIs(DisplayMenu::frequency), field(276), field(280), field(277),
+          bar(5), bar(6), end());
+inline constexpr auto kBandwidthBody =
+    tasks(bodyIs(DisplayMenu::bandwidth), field(261), field(262), bar(4),
+          extension(39, PAR_SPARE_FLAG_AD), end());
+inline constexpr auto kMeasuredValuesBody =
+    tasks(bodyIs(DisplayMenu::measuredValues), field(263), field(265),
+          field(267), field(278), field(277), bar(4), end());
+
+inline constexpr auto kBodiesAfterThePanorama =
+    join(kLevelBody, kToneBody, kFrequencyBody, kBandwidthBody,
+         kMeasuredValuesBody);
+
+// ---- m40 and m45, the display pages ----
+
+// DEFAULT, IF-PAN, LEVEL, TONE, MORE, CONFIG.
+inline constexpr auto kDisplayPageOneKeys =
+    tasks(softkey(71), softkey(72), softkey(73), softkey(74), softkey(75),
+          softkey(76));
+// FREQ, BANDW, MVALUE, MAIN, MORE (back to page 1), CONFIG.
+inline constexpr auto kDisplayPageTwoKeys =
+    tasks(softkey(84), softkey(85), softkey(86), softkey(16), softkey(87),
+          softkey(76));
+
+inline constexpr auto kDisplayPageOne =
+    join(kReceiverDisplayBody, kIfPanoramaBodyWithSettings,
+         kBodiesAfterThePanorama, kDisplayPageOneKeys);
+inline constexpr auto kDisplayPageTwo =
+    join(kReceiverDisplayBody, kIfPanoramaBody, kBodiesAfterThePanorama,
+         kDisplayPageTwoKeys);
+
+// ---- The settings pages ----
+
+// m41, the receiver display: display mode and tuning aid (their keys
+// toggle them), illumination, switch-off time and measure time; the big
+// level bar while the display shows it.
+inline constexpr auto kDisplayDefaultSettings =
+    join(tasks(field(295), field(297), field(85),
+               fieldIf(46, PAR_SPARE_SWITCH_A, 1), field(294), field(296),
+               field(309)),
+         settings(11),
+         tasks(softkey(77), softkey(78), begin(PAR_DISPLAY_MODE, 0)),
+         squelchLine(5, 6), tasks(end()));
+
+// m42, the IF panorama: the trace and its scale while it runs, the level,
+// the averaging (with its measure time while it averages), reference and
+// range; MIN, MAX, AVG, CLRWRITE.
+inline constexpr auto kIfPanoramaSettingsPage = join(
+    tasks(extension(39, PAR_IFPAN_TRACE_127_ENABLE), bar(11),
+          begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end()),
+    kLevelReadout,
+    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(81), field(82),
+          field(83), end(), field(75), field(76), field(77), field(78),
+          field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
+          field(305), end()),
+    kIndicators, kModeCaption,
+    tasks(fieldIf(303, PAR_IFPAN_TRACE_127_ENABLE, 1), field(301), field(304),
+          field(309)),
+    settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
+
+// m43, the level bars: the level, the bar display mode and its low limit,
+// the measure time; MODE.
+inline constexpr auto kLevelSettingsPage =
+    join(tasks(field(49), field(51)), kModeCaption,
+         tasks(field(307), field(299), field(309)), settings(13),
+         tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
+               bar(6), bar(8), end()));
+
+// m44, the tone bars: the level, the audio offset and the tone control;
+// TONE.
+inline constexpr auto kToneSettingsPage =
+    join(tasks(field(49), field(51)), kModeCaption,
+         tasks(field(313), field(311)), settings(14),
+         tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
+               bar(6), bar(10), end()));
+
+// m46, the big frequency: the level with its bar and the knob's three
+// progressions.
+inline constexpr auto kFrequencySettingsPage =
+    join(tasks(field(276), field(280), field(277)), kModeCaption,
+         tasks(field(298), field(300), field(302)), settings(15),
+         squelchLine(5, 6));
+
+// m47, the bandwidth measurement: the receiver display with the tuning aid,
+// the measured bandwidth while the measurement runs, and the measure
+// grouping (shared with the measure page) with its X dB / beta selection;
+// X dB/beta.
+inline constexpr auto kBandwidthSettingsPage = join(
+    tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
+    kFrequencyLine, kLevelReadoutFields, kIndicators,
+    tasks(begin(PAR_SPARE_FLAG_AD, 1), field(261), field(262), end(),
+          field(189), field(190), field(191), field(192), field(193),
+          field(195), field(196), field(197), extension(50, 19)),
+    settings(19), tasks(softkey(62)));
+
+// m48, the measured values while the measurement runs, the offset while the
+// tuning aid is on, the measure mode and time and the beta share; IF-MODE.
+inline constexpr auto kMeasuredValuesSettingsPage = join(
+    tasks(extension(39, PAR_SPARE_FLAG_AD), field(320),
+          begin(PAR_SPARE_FLAG_AD, 1), field(321), field(322), field(323),
+          end(), fieldIf(46, PAR_SPARE_SWITCH_A, 1),
+          fieldIf(57, PAR_SPARE_SWITCH_A, 1), begin(PAR_SPARE_SWITCH_A, 1),
+          bar(4), end(), field(309), field(317)),
+    settings(16), tasks(softkey(88)));
+
+// ---- The lists of this group ----
+
+inline constexpr std::array kDisplayScreenLists{
+    listOf(40, kDisplayPageOne),          listOf(41, kDisplayDefaultSettings),
+    listOf(42, kIfPanoramaSettingsPage),  listOf(43, kLevelSettingsPage),
+    listOf(44, kToneSettingsPage),        listOf(45, kDisplayPageTwo),
+    listOf(46, kFrequencySettingsPage),   listOf(47, kBandwidthSettingsPage),
+    listOf(48, kMeasuredValuesSettingsPage),
+};
+
+} // namespace romdata::task_lists
