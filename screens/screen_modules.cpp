@@ -1,7 +1,7 @@
 #include "screens/screen_modules.h"
 
 #include "screens/fields/field.h"
-#include "screens/fields/grouping.h"
+#include "screens/groupings/grouping.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
 

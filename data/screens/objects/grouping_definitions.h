@@ -2,7 +2,7 @@
 // The groupings' stored records: the 28 definitions with their runs of
 // elements and the styles they share, which the GROUPING module installs.
 
-#include "screens/fields/grouping_definitions.h"
+#include "screens/groupings/grouping_definitions.h"
 
 namespace romdata {
 

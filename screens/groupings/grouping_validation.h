@@ -2,7 +2,7 @@
 // The checks a grouping definition must pass before it is installed.
 
 #include "kernel/core/framework_call.h"
-#include "screens/fields/grouping_definitions.h"
+#include "screens/groupings/grouping_definitions.h"
 
 namespace screens::detail {
 

@@ -1,6 +1,6 @@
-#include "screens/fields/grouping_validation.h"
+#include "screens/groupings/grouping_validation.h"
 
-#include "screens/fields/grouping.h"
+#include "screens/groupings/grouping.h"
 
 namespace screens::detail {
 namespace {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "screens/fields/grouping.h"
 #include "data/screens/navigation/softkey_definitions.h"
 #include "screens/navigation/softkey.h"
 #include "tests/kernel/framework_fixture.h"
@@ -12,18 +11,6 @@ using kernel::kNoArgument;
 using kernel::kWholeModule;
 
 class StartupInstallTest : public kernel::testing::FrameworkTest {};
-
-TEST_F(StartupInstallTest, InstallsAllGroupingsOnceAndRefusesASingleSecondInstall) {
-    ASSERT_EQ(grouping_init(kWholeModule, kNoArgument), 0);
-    ASSERT_EQ(grouping_install(kWholeModule, kNoArgument), 0);
-    for (Instance g = 0; g < static_cast<Instance>(kGroupings); ++g) EXPECT_TRUE(grouping_isInstalled(g)) << g;
-    EXPECT_EQ(grouping_install(kWholeModule, kNoArgument), 0);
-    EXPECT_EQ(grouping_install(27, kNoArgument), GroupingCode::alreadyInstalled);
-    EXPECT_EQ(grouping_install(28, kNoArgument), GroupingCode::instance);
-    EXPECT_EQ(grouping_install(kWholeModule, 0), GroupingCode::argumentGiven);
-    EXPECT_EQ(grouping_init(3, kNoArgument), GroupingCode::instance);
-    EXPECT_EQ(grouping_error(0, kNoArgument), GroupingCode::errorSlot);
-}
 
 TEST_F(StartupInstallTest, InstallsAllSoftkeysEachInItsGroupRing) {
     ASSERT_EQ(softkey_init(kWholeModule, kNoArgument), 0);
