@@ -14,6 +14,8 @@
 #include "kernel/core/queues.h"
 #include "kernel/core/translator.h"
 #include "kernel/machines/state_machine.h"
+#include "kernel/sequences/sequence_builder.h"
+#include "kernel/sequences/stored_sequence.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/groupings/grouping.h"
 #include "screens/groupings/grouping_state.h"
@@ -589,6 +591,28 @@ TEST_F(GroupingTest, PlanningComparesTheOldAndTheNewStyle) {
         EXPECT_EQ(s.oldRedraw, c.oldRedraw);
         EXPECT_EQ(s.newRedraw, c.newRedraw);
     }
+}
+
+// ---- The visible macro ----
+
+constexpr std::int16_t kMacro = 5;
+constexpr auto kMacroAtOnce = kernel::SequenceImage<16>{}.element(0, kernel::kCodeNop, kWholeModule, {}, kernel::SEQ_LAST);
+constexpr GroupingStyle kMacroStyle{0x08, 0, 0, 0, 0, kMacro};
+
+TEST_F(GroupingTest, AVisibleMacroThatCompletesAtOnceCountsAsDone) {
+    groupings.table[kRow].styles[0] = &kMacroStyle;  // the plain visible presentation
+    kernel::SequenceTable sequences{};
+    for (std::uint16_t i = 0; i < sequences.size(); ++i) sequences[i] = kMacroAtOnce.definition(i);
+    withGroupings([&] {
+        ASSERT_TRUE(kernel::registerModule(kernel::kCodeModule, &kernel::codeDescriptor));
+        kernel::code_useSequenceTable(sequences);
+        ASSERT_EQ(kernel::code_init(kWholeModule, kNoArgument), 0);
+        ASSERT_EQ(kernel::code_install(kWholeModule, kNoArgument), 0);
+        EXPECT_EQ(control(kRow, ControlCode::construct, 3), 0);
+        EXPECT_EQ(state(kRow), 2);
+        EXPECT_EQ(machine(kRow), 2);
+        kernel::registerModule(kernel::kCodeModule, nullptr);
+    });
 }
 
 // ---- Aborted jobs ----
