@@ -139,6 +139,12 @@ protected:
                 return result == results.end() ? kernel::kDone : result->second;
             };
         }
+        for (const std::uint8_t slot : {ScreenSlot::show, ScreenSlot::hide}) {
+            method(slot) = [this, slot](Instance object, Argument) {
+                shown[object] = slot == ScreenSlot::show;
+                return kernel::kDone;
+            };
+        }
         method(kAnswerSlot) = [this](Instance, Argument a) {
             answers.push_back(kernel::recordAt<const AnswerRecord>(a));
             return kernel::kDone;
@@ -214,6 +220,7 @@ public:
     };
     std::map<Instance, ObjectAnswer> objects;
     std::map<Instance, std::uint8_t> selected;
+    std::map<Instance, bool> shown;
     std::map<std::uint8_t, Result> results;
     std::vector<Call> calls;
     std::vector<AnswerRecord> answers;
@@ -357,6 +364,27 @@ TEST_F(GroupingTest, AnApplicationThatEndsByItselfIsDealtWithByTheNextJob) {
             EXPECT_EQ(calls.back(), (Call{kStartSessionSlot, static_cast<Instance>(kFirstApplication + moved)}));
         });
     }
+}
+
+TEST_F(GroupingTest, HidingAndShowingThePageSuspendsAndResumesTheApplicationAndRedrawsTheElements) {
+    withGroupings([&] {
+        build(kRing);
+        ASSERT_EQ(state(kRing), 4);
+        EXPECT_TRUE(shown[kFirstObject + 12]);
+        calls.clear();
+        std::uint8_t mode = kDrawIntoWindow;
+        EXPECT_EQ(grouping_hide(kRing, kernel::argumentOf(&mode)), 0);
+        EXPECT_EQ(state(kRing), 7);
+        EXPECT_FALSE(shown[kFirstObject]);
+        EXPECT_FALSE(shown[kFirstObject + 12]);
+        selected.clear();
+        EXPECT_EQ(grouping_show(kRing, kernel::argumentOf(&mode)), 0);
+        EXPECT_EQ(state(kRing), 4);
+        EXPECT_TRUE(shown[kFirstObject + 12]);
+        EXPECT_EQ(selected[kFirstObject], 11) << "marked as running its application";
+        EXPECT_EQ(selected[kFirstObject + 1], 6);
+        EXPECT_EQ(calls, (std::vector<Call>{{kSuspendSlot, kFirstApplication}, {kResumeSlot, kFirstApplication}}));
+    });
 }
 
 // ---- Orders ----
