@@ -240,8 +240,9 @@ constexpr std::array<GroupingElement, kGroupingElements> makeElements() {
 constexpr std::array<GroupingElement, kGroupingElements> kElements = makeElements();
 
 // Every grouping writes its selection into element 2 of its state
-// parameter; the digital scan's two also watch it and take the selection
-// from it when built, the digital scan set-up and the keys page take it.
+// parameter. The digital scan set-up and the keys page start from the
+// selection kept there; the digital scan's two also follow a change of it
+// made elsewhere (a move onto the marker).
 constexpr std::uint16_t kWritesSelection = Flag::writeState;
 constexpr std::uint16_t kFollowsSelection = Flag::readSelection | Flag::watchState | Flag::writeState;
 constexpr std::uint16_t kKeepsSelection = Flag::readSelection | Flag::writeState;
