@@ -203,8 +203,8 @@ bool anyFieldShows(std::int16_t parameter) {
 }
 
 // Each element marks the field that shows its parameter (an edit copy: the
-// setting it copies); only a parameter that no field shows is marked on a
-// caption. The application word names an element of the parameter and
+// setting it copies), whose display styles 4 and 5 show the selection; only
+// a parameter that no field shows is marked on a caption. The application word names an element of the parameter and
 // steps exactly the values shown as texts.
 TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
     const auto parameters = romdata::screenParameterTable();
@@ -215,6 +215,8 @@ TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
         const std::int16_t instance = element.applicationInstance;
         const auto copy = kEditCopies.find(instance);
         const std::int16_t shown = copy == kEditCopies.end() ? instance : copy->second;
+        EXPECT_TRUE(field.styles[4] != field.styles[0] && field.styles[5] != field.styles[0])
+            << where(e) << ": the selected field looks as the others";
         if (isValueField(field)) {
             EXPECT_EQ(shownParameter(field), shown) << where(e) << ", field " << element.objectInstance;
         } else {
