@@ -57,8 +57,8 @@ struct ElementRow {
     std::int16_t field;  // the field the element marks
 };
 
-constexpr std::array<std::uint16_t, kGroupings> kElementCounts{6, 6, 3, 4, 3, 3, 7, 6, 1, 4, 3, 3, 1, 1,
-                                                               2, 3, 2, 4, 4, 6, 1, 1, 2, 2, 5, 6, 2, 13};
+constexpr std::array<std::uint16_t, kGroupings> kElementCounts{6, 6, 3, 3, 3, 3, 6, 6, 1, 4, 3, 3, 1, 1,
+                                                               2, 3, 2, 4, 4, 6, 1, 1, 4, 2, 5, 6, 2, 13};
 
 // The elements of groupings 1 to 27, one run after the other.
 constexpr std::array<ElementRow, 98> kElementRows{{
@@ -75,11 +75,10 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {71, 0, kNumber, 106},
     {72, 0, kNumber, 114},
     {73, 0, kNumber, 113},
-    // 3, memory page: the memory scan's times and the memory save mode.
+    // 3, memory page: the memory scan's hold time, dwell and cycles.
     {78, 0, kNumber, 120},
     {79, 0, kNumber, 121},
     {80, 0, kNumber, 122},
-    {132, 0, kChoice, 334},
     // 4 and 5, digital scan by start and stop or by span and centre; the
     // marker is element 2 of both, which the key function reads back.
     {81, 0, kNumber, 138},
@@ -88,14 +87,13 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {84, 0, kNumber, 141},
     {83, 0, kNumber, 140},
     {86, 0, kNumber, 147},
-    // 6, digital scan set-up: count, speed, reference, limit, averaging,
-    // display range, measure time.
+    // 6, digital scan set-up: cycles, speed, reference, limit, averaging,
+    // measure time.
     {95, 0, kNumber, 158},
     {96, 0, kChoice, 159},
     {93, 0, kNumber, 160},
     {94, 0, kNumber, 161},
     {97, 0, kChoice, 162},
-    {87, 0, kNumber, 148},
     {191, 0, kNumber, 309},
     // 7, antenna: number, its name, AUX byte and mode, HF input and its
     // upper frequency.
@@ -156,9 +154,13 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     // 20, reference; 21, AUX mode (built by no menu).
     {144, 0, kChoice, 339},
     {146, 0, kChoice, 346},
-    // 22, power: CPU speed and battery time; 23, AUX byte and mode.
+    // 22, power: CPU speed, then the battery's state, time to empty and
+    // the power source, which the receiver reports and an edit cannot
+    // change; 23, AUX byte and mode.
     {133, 0, kChoice, 340},
+    {136, 0, kChoice, 341},
     {138, 0, kNumber, 343},
+    {139, 0, kChoice, 344},
     {145, 0, kNumber, 345},
     {146, 0, kChoice, 346},
     // 24 to 27, the remote interfaces. They edit the copies the interface
