@@ -241,11 +241,13 @@ Result runTasks(Instance instance, MenuOrder& order) {
 
 // After an order: the state action is registered again, or, when the
 // receiver reports another state than the module knows, an order goes to
-// that state's menu.
+// that state's menu. A wish the receiver took while the order ran no
+// longer holds the keys.
 Result followReceiverState(Instance instance, bool reregister) {
     MenuModule& m = menuModule();
     const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return state.result;
+    if (const Result r = releaseRequestWhenGranted(); isFailure(r)) return r;
     const std::int16_t menu = menuOfState(state.value);
     if (state.value == m.stateValue || !isMenu(menu)) {
         if (reregister) menuStateActionRequest(paramdb::parameter_deleteAction);

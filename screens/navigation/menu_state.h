@@ -147,6 +147,7 @@ struct MenuModule {
     // it (an order that fails is finished when the outermost entry returns).
     int entryDepth;
     kernel::Result orderFailure;
+    bool requestHeld;  // key input waits for the receiver's answer to a wish
 };
 
 MenuModule& menuModule();
@@ -207,6 +208,14 @@ kernel::Result orderAccepted(const MenuOrder& order);
 kernel::Result postContinuation(std::uint8_t method, std::int16_t menu);
 // Adds (or deletes) the state action on the menu selection.
 kernel::Result menuStateActionRequest(kernel::Result (*operation)(kernel::Instance, kernel::Argument));
+
+// Key input held for a wished menu state (menu_request_hold.cpp): held
+// when element 0 asks for another state than the module knows, released
+// when the receiver answers, when element 1 has taken the wish, or after a
+// bound.
+kernel::Result holdForRequest();
+kernel::Result releaseRequest();
+kernel::Result releaseRequestWhenGranted();
 
 // Conditions (menu_task_lists.cpp).
 kernel::Result enterObjectAction(std::int16_t menu);
