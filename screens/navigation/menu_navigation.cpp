@@ -193,13 +193,6 @@ Result goToFromAction(std::int16_t menu) {
     return isFailure(added) ? added : kDone;
 }
 
-Result userbaseAction() {
-    if (!isReady()) return Code::notInitialised;
-    const ParameterValue menu = readScreenParameter(PAR_GOTO_MENU, 0);
-    if (isFailure(menu.result)) return menu.result;
-    return goToFromAction(menu.value);
-}
-
 Result handBackAction(Instance instance, Argument argument);
 
 Result handBackWatch(Result (*operation)(Instance, Argument)) {
@@ -213,6 +206,71 @@ Result handBackWatch(Result (*operation)(Instance, Argument)) {
 Result followAgain() {
     const Result r = menuStateActionRequest(paramdb::parameter_addAction);
     return r == kDone ? handBackWatch(paramdb::parameter_deleteAction) : r;
+}
+
+Result remote(Argument argument);
+
+// The receiver shows the remote screen: the panel is handed over. The
+// remote screen goes over the screen that was up, whose state stays the
+// display state, so that LOCAL can return to it.
+Result handOver(std::int16_t state) {
+    if (const Result r = remote(kNoArgument); isFailure(r)) return r;
+    if (const Result r = handBackWatch(paramdb::parameter_addAction); isFailure(r)) return r;
+    menuModule().stateValue = state;
+    const MenuOrder push{kNoAnswer, Kind::push, kRemoteScreenMenu, 0, Task::construct};
+    const Result added = addOrder(kRemoteScreenMenu, push);
+    return isFailure(added) ? added : kDone;
+}
+
+// The receiver has left the remote screen by itself: the panel is local
+// again and goes to the receiver's screen.
+Result handBack(std::int16_t state) {
+    MenuModule& m = menuModule();
+    if (const Result r = followAgain(); isFailure(r)) return r;
+    m.remoteState = Remote::local;
+    m.stateValue = state;
+    m.displayState = state;
+    return goToFromAction(menuOfState(state));
+}
+
+Result followState() {
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
+    if (isFailure(state.result)) return state.result;
+    return state.value == menuModule().stateValue ? kDone : followMenuState(state.value);
+}
+
+// A wish alone (element 0) holds the keys for the receiver's answer; the
+// answer (element 1) ends the hold once the order it starts holds them.
+Result stateAction(Argument argument) {
+    if (!isReady()) return Code::notInitialised;
+    const ActionChange& change = recordAt<const ActionChange>(argument);
+    if (!coversStateElement(change)) return change.first == 0 ? holdForRequest() : kDone;
+    const Result followed = followState();
+    const Result released = releaseRequest();
+    return isFailure(followed) ? followed : released;
+}
+
+// The receiver has answered the state an order asked for. Only a change of
+// element 1 is its answer: the order's own write of element 0 is not.
+Result queryAction(Instance target, Argument argument) {
+    if (!isReady()) return Code::notInitialised;
+    MenuModule& m = menuModule();
+    if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
+    if (m.idle || m.readIndex == kRingEmpty || currentOrder().phase != 1) return kDone;
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
+    if (isFailure(state.result)) return noteOrderFailure(state.result);
+    if (state.value == m.requestedState) {
+        m.stateValue = state.value;
+        m.displayState = state.value;
+    }
+    return noteOrderFailure(doOrder(target, nullptr));
+}
+
+Result userbaseAction() {
+    if (!isReady()) return Code::notInitialised;
+    const ParameterValue menu = readScreenParameter(PAR_GOTO_MENU, 0);
+    if (isFailure(menu.result)) return menu.result;
+    return goToFromAction(menu.value);
 }
 
 Result remote(Argument argument) {
@@ -263,51 +321,6 @@ Result local(Instance instance, Argument argument) {
     return kDone;
 }
 
-// The receiver shows the remote screen: the panel is handed over. The
-// remote screen goes over the screen that was up, whose state stays the
-// display state, so that LOCAL can return to it.
-Result handOver(std::int16_t state) {
-    if (const Result r = remote(kNoArgument); isFailure(r)) return r;
-    if (const Result r = handBackWatch(paramdb::parameter_addAction); isFailure(r)) return r;
-    menuModule().stateValue = state;
-    const MenuOrder push{kNoAnswer, Kind::push, kRemoteScreenMenu, 0, Task::construct};
-    const Result added = addOrder(kRemoteScreenMenu, push);
-    return isFailure(added) ? added : kDone;
-}
-
-// The receiver has left the remote screen by itself: the panel is local
-// again and goes to the receiver's screen.
-Result handBack(std::int16_t state) {
-    MenuModule& m = menuModule();
-    if (const Result r = followAgain(); isFailure(r)) return r;
-    m.remoteState = Remote::local;
-    m.stateValue = state;
-    m.displayState = state;
-    return goToFromAction(menuOfState(state));
-}
-
-Result followState() {
-    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
-    if (isFailure(state.result)) return state.result;
-    MenuModule& m = menuModule();
-    if (state.value == m.stateValue) return kDone;
-    if (menuOfState(state.value) == kRemoteScreenMenu && m.remoteState == Remote::local) return handOver(state.value);
-    m.stateValue = state.value;
-    m.displayState = state.value;
-    return goToFromAction(menuOfState(state.value));
-}
-
-// A wish alone (element 0) holds the keys for the receiver's answer; the
-// answer (element 1) ends the hold once the order it starts holds them.
-Result stateAction(Argument argument) {
-    if (!isReady()) return Code::notInitialised;
-    const ActionChange& change = recordAt<const ActionChange>(argument);
-    if (!coversStateElement(change)) return change.first == 0 ? holdForRequest() : kDone;
-    const Result followed = followState();
-    const Result released = releaseRequest();
-    return isFailure(followed) ? followed : released;
-}
-
 // While the remote screen is up the module does not follow the menu state;
 // it only watches for the receiver leaving the remote screen's state.
 Result watchHandBack(Argument argument) {
@@ -323,22 +336,6 @@ Result watchHandBack(Argument argument) {
 Result handBackAction(Instance instance, Argument argument) {
     MenuEntry entry;
     return entry.close(report(watchHandBack(argument), kHandBackName, instance, argument));
-}
-
-// The receiver has answered the state an order asked for. Only a change of
-// element 1 is its answer: the order's own write of element 0 is not.
-Result queryAction(Instance target, Argument argument) {
-    if (!isReady()) return Code::notInitialised;
-    MenuModule& m = menuModule();
-    if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
-    if (m.idle || m.readIndex == kRingEmpty || currentOrder().phase != 1) return kDone;
-    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
-    if (isFailure(state.result)) return noteOrderFailure(state.result);
-    if (state.value == m.requestedState) {
-        m.stateValue = state.value;
-        m.displayState = state.value;
-    }
-    return noteOrderFailure(doOrder(target, nullptr));
 }
 
 Result registerTermination(Instance instance, Argument argument) {
@@ -361,6 +358,14 @@ Result registerTermination(Instance instance, Argument argument) {
 }  // namespace
 
 namespace detail {
+
+Result followMenuState(std::int16_t state) {
+    MenuModule& m = menuModule();
+    if (menuOfState(state) == kRemoteScreenMenu && m.remoteState == Remote::local) return handOver(state);
+    m.stateValue = state;
+    m.displayState = state;
+    return goToFromAction(menuOfState(state));
+}
 
 Result stopSession(Instance menu, Argument argument) {
     return report(stopSessionOf(menu, argument), kStopSessionName, menu, argument);

@@ -226,6 +226,9 @@ kernel::Result objectActionCalculate(std::int16_t menu, std::int16_t parameter);
 kernel::Result doTaskContinue(std::int16_t menu);
 
 // Navigation (menu_navigation.cpp).
+// Follows a new menu state of the receiver: a go-to order to its menu, or
+// the hand-over when the receiver shows the remote screen.
+kernel::Result followMenuState(std::int16_t state);
 kernel::Result stopSession(kernel::Instance menu, kernel::Argument argument);
 kernel::Result updateMenuIndex(std::int16_t menu);
 kernel::Result updateMenuParam(std::int16_t menu);
