@@ -464,7 +464,7 @@ constexpr std::array kScreenPictures{
     Picture{26, pagePicture(26)},
     Picture{27, pagePicture(27)},
     Picture{28, pagePicture(28)},
-    Picture{29, pagePicture(29, {{432, 28, 12}, {433, 28, 40}})},  // system: versions, serial number
+    Picture{29, pagePicture(29, {{432, 28, 15}, {433, 28, 46}})},  // system: versions, serial number
     Picture{30, pagePicture(30)},
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
