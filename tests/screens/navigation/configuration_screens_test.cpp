@@ -182,6 +182,70 @@ TEST_F(ConfigurationScreensTest, EveryKeyOfRxConfPushesItsPageWhichShowsItsField
     EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
 }
 
+// A condition of a screen: the key that pushes the page from RX-CONF (none
+// for RX-CONF itself), the receiver setting that changes it and back, and
+// the fields that must then stand and those that must go.
+struct Condition {
+    const char* what;
+    const char* key;
+    std::int16_t menu;
+    void (*set)(std::int16_t value);
+    std::int16_t value;
+    std::int16_t restored;
+    std::vector<kernel::Instance> shown;
+    std::vector<kernel::Instance> gone;
+};
+
+const std::vector<Condition> kConditions{
+    {"the small panorama", nullptr, kRxConf, [](std::int16_t v) { receiver::TheDevice().SetDisplayMode(v, nullptr); }, 2, 0,
+     {81, 82, 83, 49, 51}, {55, 58}},
+    {"the HF input", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetHfInput(v, nullptr); }, 1, 0, {174}, {}},
+    {"the antenna correction", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetAntennaCorrection(v, nullptr); }, 1,
+     0, {50, 52}, {49, 51}},
+    {"the beta measurement", "SK3", 29, [](std::int16_t v) { receiver::TheDevice().SetBandwidthMeasureMode(v, nullptr); }, 1,
+     0, {196}, {195}},
+};
+
+TEST_F(ConfigurationScreensTest, TheScreensFollowTheSettingsTheirConditionsName) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    // Waits until every field has the state (the screen follows the
+    // receiver at its refresh) and lists those that did not get it.
+    const auto await = [&](const std::vector<kernel::Instance>& fields, std::uint8_t state, const std::string& where) {
+        std::vector<kernel::Instance> late = fields;
+        for (int attempt = 0; attempt < 400 && !late.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            runner.inFirmware([&] { std::erase_if(late, [state](kernel::Instance f) { return screens::field_objectState(f) == state; }); });
+        }
+        for (const kernel::Instance f : late) faults.push_back(where + ": field " + std::to_string(f));
+    };
+    const auto apply = [&](const Condition& c, std::int16_t value) {
+        runner.inFirmware([&] { InReceiverLoop::run([&] { c.set(value); }); });
+    };
+    runWithClient(runner, [&] {
+        TcpClient client;
+        const std::uint16_t firstError = bootToTheMainScreen(client);
+        append(faults, pushAndLook(kRxConfScreen));
+        for (const Condition& c : kConditions) {
+            if (c.key != nullptr) {
+                press(c.key);
+                awaitMenu(c.menu);
+            }
+            apply(c, c.value);
+            await(c.shown, kShownOnline, c.what);
+            await(c.gone, 0, std::string(c.what) + ", gone");
+            apply(c, c.restored);
+            await(c.gone, kShownOnline, std::string(c.what) + ", back");
+            runner.inFirmware(
+                [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(kRxConfState); }); });
+            awaitMenu(kRxConf);
+        }
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
 // ESC climbs from a page to the screen it was pushed from. Today ESC on
 // any of these screens takes the main screen under them down with it (its
 // destruct fails with 1002) and leaves no screen at all: the menus' fault
