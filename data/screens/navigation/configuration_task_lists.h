@@ -7,9 +7,9 @@
 //
 // A settings page lists its grouping's element fields first, then the
 // grouping with the Extension call that gives the knob back (see
-// `settings`). The pages that change what the receiver hears (antenna, RF
-// mode, measurement) show the level over the big level bar, so that the
-// effect of a change is seen at once.
+// `settings`). The pages that change what the receiver hears show the big
+// level bar (the antenna and RF mode pages with the level over it), so that
+// the effect of a change is seen at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +28,8 @@ inline constexpr auto kBigLevelBar = squelchLine(5, 6);
 
 // ---- m25, RX-CONF ----
 
-// The level bars as the main screen shows them; the level readout, its
-// caption and the scale are the same under the tone bars and the level
-// bars, so the scale stands once after both.
+// The level bars as the main screen shows them, but the scale under them,
+// the same under the tone bars and the level bars, stands once after both.
 inline constexpr auto kConfigurationLevelBars = join(
     tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine,
     tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
