@@ -2,14 +2,15 @@
 // panel, reached from the main screen as a person at the panel would: RX-CONF
 // shows the receiver display and its six keys; each key pushes its page,
 // which shows its values and its own keys' labels and leaves out what its
-// conditions exclude; the test page's DIAGN pushes the diagnostics. Nothing
-// reaches the error store and no key is held back.
+// conditions exclude; the system page's PROTECT and the test page's DIAGN
+// push theirs. Nothing reaches the error store and no key is held back.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kernel/core/dispatcher_loop.h"
@@ -69,6 +70,13 @@ const std::vector<Screen> kPages{
 
 // Under the test page: DIAGN.
 const Screen kDiagnostics{"SK2", 39, {203, 220, 238, 239, 240, 241, 242}, {243}};
+
+// The screens the pages' own keys push, by the page: PROTECT under the
+// system page, DIAGN under the test page.
+const std::vector<std::pair<std::int16_t, Screen>> kBelowPages{
+    {30, {"SK1", 31, {283, labelOf(65), labelOf(66)}, {}}},
+    {kTestPage, kDiagnostics},
+};
 
 class ConfigurationScreensTest : public ScpiFirmwareTest {
 protected:
@@ -171,7 +179,9 @@ TEST_F(ConfigurationScreensTest, EveryKeyOfRxConfPushesItsPageWhichShowsItsField
         append(faults, pushAndLook(kRxConfScreen));
         for (const Screen& page : kPages) {
             append(faults, pushAndLook(page));
-            if (page.menu == kTestPage) append(faults, pushAndLook(kDiagnostics));
+            for (const auto& [parent, below] : kBelowPages) {
+                if (parent == page.menu) append(faults, pushAndLook(below));
+            }
             runner.inFirmware(
                 [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(kRxConfState); }); });
             if (awaitMenu(kRxConf).menu != kRxConf) faults.push_back("RX-CONF not back after menu " + std::to_string(page.menu));
