@@ -462,9 +462,12 @@ constexpr std::array kScreenPictures{
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},
-    Picture{27, pagePicture(27)},
+    Picture{27, pagePicture(27, {{389, 28, 33}})},                  // AF: the audio offset
     Picture{28, pagePicture(28)},
-    Picture{29, pagePicture(29, {{432, 28, 12}, {433, 28, 40}})},  // system: versions, serial number
+    // The system page: the software versions by module (main, IF, IF
+    // panorama, front-panel controller, DC converter), the serial number.
+    Picture{29, pagePicture(29, {{432, 28, 15}, {434, 80, 15}, {435, 40, 20}, {436, 40, 26}, {437, 40, 32},
+                                 {438, 40, 38}, {433, 28, 45}})},
     Picture{30, pagePicture(30)},
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},

@@ -506,23 +506,27 @@ constexpr void digitalScan(Builder& b) {
 }
 
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
-// measure, system).
+// measure, system). The antenna page keeps the rows of the level readout
+// and the big level bar free (28 to 43): the antenna and the AUX output
+// above them, the HF input below.
 constexpr void configurationPages(Builder& b) {
-    b.set(169, number(99, 0, 61, {150, 12, 40, 7}));
-    b.set(170, indexed(99, 98, number(98, 0, 0, {150, 19, 80, 7})));
-    b.set(171, number(145, 0, 61, {150, 26, 40, 7}));
-    b.set(172, text(146, 0, 354, {150, 33, 80, 7}));
-    b.set(173, text(178, 0, 219, {150, 40, 40, 7}));
-    b.set(174, number(179, 0, 47, {150, 47, 60, 7}));
-    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 110, 7})));
-    b.set(176, invertedAt(146, 0, 1, label(350, {28, 26, 110, 7})));
-    b.set(177, invertedAt(178, 0, 1, label(351, {28, 40, 110, 7})));
+    b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
+    b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
+    b.set(171, number(145, 0, 61, {112, 19, 24, 7}));
+    b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
+    b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
+    b.set(174, number(179, 0, 47, {140, 46, 70, 7}));
+    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 84, 7})));
+    b.set(176, invertedAt(146, 0, 1, label(350, {28, 19, 84, 7})));
+    b.set(177, invertedAt(178, 0, 1, label(351, {28, 46, 84, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
     b.set(180, number(26, 0, 61, {90, 19, 40, 7}));
-    b.set(181, number(104, 0, 61, {90, 26, 40, 7}));
-    b.set(182, number(105, 0, 61, {90, 33, 40, 7}));
+    // The audio offset and the balance under the AF page's tone control,
+    // in the grouping's order.
+    b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
+    b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
     b.set(183, number(103, 0, 61, {90, 40, 40, 7}));
 
     b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
@@ -540,31 +544,38 @@ constexpr void configurationPages(Builder& b) {
     b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
     b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
 
+    // The other software versions one under the main software's (field 1,
+    // the start-up screen's), then the serial number.
     for (std::uint16_t i = 0; i < 4; ++i) {
-        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {100, static_cast<std::int16_t>(12 + 7 * i), 120, 7}));
+        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {110, static_cast<std::int16_t>(21 + 6 * i), 100, 6}));
     }
-    b.set(202, number(107, 0, 0, {100, 40, 120, 7}));
+    b.set(202, number(107, 0, 0, {110, 46, 100, 6}));
 }
 
 // 203-242: the diagnostics grid and its test point line; 243-260: the test
-// page and the test-running box.
+// page and the test-running box. The grid's six rows and the test point
+// line under them fill the page: a cell holds the capitals of its label and
+// leaves the row under them, where a descender would stand, to the gap
+// between the rows. The test page's module states stand in the row under
+// the level readout.
 constexpr void testPages(Builder& b) {
     for (std::uint16_t i = 0; i < 36; ++i) {
         const auto x = static_cast<std::int16_t>(28 + 35 * (i % 6));
-        const auto y = static_cast<std::int16_t>(12 + 6 * (i / 6));
-        b.set(203 + i, number(123, i, 0, {x, y, 35, 6}));
+        const auto y = static_cast<std::int16_t>(11 + 6 * (i / 6));
+        FieldDefinition cell = number(123, i, 0, {x, y, 35, 5});
+        cell.textYOffset = 5;
+        b.set(203 + i, cell);
     }
-    b.set(239, label(466, {28, 47, 50, 7}));
-    b.set(240, number(118, 0, 67, {80, 48, 30, 6}));
-    b.set(241, label(467, {112, 47, 24, 7}));
-    b.set(242, number(119, 0, 67, {138, 48, 40, 6}));
+    b.set(239, label(466, {28, 46, 50, 7}));
+    b.set(240, number(118, 0, 67, {80, 47, 30, 6}));
+    b.set(241, label(467, {112, 46, 24, 7}));
+    b.set(242, number(119, 0, 67, {138, 47, 40, 6}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
     for (std::uint16_t i = 0; i < 8; ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 4));
-        const auto x = static_cast<std::int16_t>(i < 4 ? 28 : 134);
-        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, y, 100, 7})));
+        const auto x = static_cast<std::int16_t>(28 + 26 * i);
+        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, 46, 26, 7})));
     }
     for (std::uint16_t i = 0; i < 4; ++i) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
