@@ -49,7 +49,7 @@ const std::vector<Page> kPages{
     {"SK2", 52, {335, 336, 337, 338, labelOf(95), labelOf(96)}},  // MESSAGE: USER, COMP
     {"SK3", 54, {340, 341, 343, 344, labelOf(98)}},         // POWER: CPUSPEED
     {"SK4", 53, {339, labelOf(97)}},                        // REF: REF
-    {"SK5", 55, {345, 346, labelOf(99)}},                   // AUX: CTRL
+    {"SK5", 55, {345, 346, labelOf(16), labelOf(99)}},      // AUX: MAIN, CTRL
     {"SK6", 56, {}},                                        // REMOTE: no list yet
 };
 
