@@ -15,8 +15,10 @@
 #include "kernel/core/error_store.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
+#include "receiver/device/device.h"
 #include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
+#include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -166,6 +168,63 @@ TEST_F(SetupWalk, EveryKeyOfSetupPushesItsPageWhichShowsItsValuesAndKeysWithoutA
     });
     EXPECT_EQ(failures, std::vector<std::string>{});
     EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
+// SETUP's conditional blocks follow the receiver: the overview stands only
+// in the big level's layout (display mode 0), the battery line only while
+// the receiver runs on its battery pack.
+TEST_F(SetupWalk, TheOverviewFollowsTheDisplayModeAndTheBatteryLineThePowerSource) {
+    constexpr int kNotBuilt = 0;
+    constexpr kernel::Instance kCpuSpeed = 325;
+    constexpr kernel::Instance kBatteryCharge = 329;
+    enum class Setting { displayMode, powerSource };
+    struct Step {
+        Setting setting;
+        std::int16_t value;
+        int cpuSpeed;  // the states the two fields then have
+        int batteryCharge;
+    };
+    const std::vector<Step> steps{
+        {Setting::powerSource, 0, kShownOnline, kNotBuilt},     // DC X1
+        {Setting::powerSource, 2, kShownOnline, kShownOnline},  // the battery pack
+        {Setting::displayMode, 1, kNotBuilt, kNotBuilt},        // the level bars
+        {Setting::displayMode, 2, kNotBuilt, kNotBuilt},        // the panorama
+        {Setting::displayMode, 0, kShownOnline, kShownOnline},
+    };
+    const auto set = [&](const Step& step) {
+        runner.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                if (step.setting == Setting::displayMode) receiver::TheDevice().SetDisplayMode(step.value, nullptr);
+                else receiver::TheDevice().SetPowerSource(step.value, nullptr);
+            });
+        });
+    };
+    const auto stateOf = [&](kernel::Instance f) {
+        int state = -1;
+        runner.inFirmware([&] { state = screens::field_objectState(f); });
+        return state;
+    };
+    std::vector<std::vector<int>> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        ASSERT_NO_FATAL_FAILURE(toSetUp(client));
+        for (const Step& step : steps) {
+            set(step);
+            // The screen follows at its refresh.
+            for (int attempt = 0; attempt < 400 && (stateOf(kCpuSpeed) != step.cpuSpeed ||
+                                                    stateOf(kBatteryCharge) != step.batteryCharge);
+                 ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            seen.push_back({step.value, stateOf(kCpuSpeed), stateOf(kBatteryCharge)});
+        }
+    });
+    std::vector<std::vector<int>> expected;
+    for (const Step& step : steps) expected.push_back({step.value, step.cpuSpeed, step.batteryCharge});
+    EXPECT_EQ(seen, expected);
 }
 
 // Waits for the mending of ESC on the screens the menu state chooses: today
