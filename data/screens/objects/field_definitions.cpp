@@ -666,39 +666,47 @@ constexpr void setUpPages(Builder& b) {
     b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
     b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
 
-    b.set(324, label(622, {28, 40, 60, 7}));
-    b.set(325, text(133, 0, 630, {90, 40, 30, 7}));
-    b.set(326, label(639, {124, 40, 60, 7}));
-    b.set(327, text(144, 0, 640, {186, 40, 50, 7}));
-    b.set(328, label(623, {28, 47, 60, 7}));
-    b.set(329, number(137, 0, 61, {90, 47, 30, 7}));
-    b.set(330, number(138, 0, 63, {124, 47, 50, 7}));
+    // The set-up overview in the two rows above the softkey rule (53): the
+    // first shares its blank top row with the blank bottom row of the level
+    // readout above it.
+    b.set(324, label(622, {28, 39, 60, 7}));
+    b.set(325, text(133, 0, 630, {90, 39, 30, 7}));
+    b.set(326, label(639, {124, 39, 60, 7}));
+    b.set(327, text(144, 0, 640, {186, 39, 50, 7}));
+    b.set(328, label(623, {28, 46, 60, 7}));
+    b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
+    b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
 
+    // A page's values one under the other in its own rows, under the
+    // frequency the pages show in row 12; the power page has no frequency
+    // and starts there.
     struct Choice {
+        std::size_t field;
         std::int16_t parameter;
         std::int16_t base;
+        std::int16_t y;
     };
-    constexpr std::array<Choice, 18> choices{{{125, 583}, {131, 593}, {132, 600}, {140, 612}, {141, 619},
-                                              {142, 219}, {143, 219}, {144, 640}, {133, 630}, {136, 632},
-                                              {139, 636}, {146, 354}, {147, 691}, {148, 713}, {149, 715},
-                                              {150, 717}, {151, 720}, {157, 723}}};
-    constexpr std::array<std::size_t, 18> choiceFields{331, 333, 334, 335, 336, 337, 338, 339, 340,
-                                                       341, 344, 346, 347, 348, 349, 350, 351, 356};
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
-        b.set(choiceFields[i], text(choices[i].parameter, 0, choices[i].base, {130, y, 100, 7}));
+    constexpr std::array<Choice, 18> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
+                                              {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
+                                              {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
+                                              {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
+                                              {347, 147, 691, 12}, {348, 148, 713, 19}, {349, 149, 715, 26},
+                                              {350, 150, 717, 33}, {351, 151, 720, 40}, {356, 157, 723, 47}}};
+    for (const Choice& choice : choices) {
+        b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
     }
     struct Value {
         std::size_t field;
         std::int16_t parameter;
         std::int16_t view;
+        std::int16_t y;
     };
-    constexpr std::array<Value, 12> values{{{332, 128, 44}, {342, 137, 61}, {343, 138, 63}, {345, 145, 61},
-                                            {352, 152, 61}, {353, 153, 61}, {354, 154, 5}, {355, 156, 61},
-                                            {357, 158, 61}, {358, 159, 5}, {359, 160, 61}, {360, 161, 61}}};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
-        b.set(values[i].field, number(values[i].parameter, 0, values[i].view, {130, y, 100, 7}));
+    constexpr std::array<Value, 12> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
+                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 153, 61, 47},
+                                            {354, 154, 5, 12}, {355, 156, 61, 19}, {357, 158, 61, 26},
+                                            {358, 159, 5, 33}, {359, 160, 61, 40}, {360, 161, 61, 47}}};
+    for (const Value& value : values) {
+        b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
     }
 }
 
@@ -792,7 +800,7 @@ constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     2, 0, 1, 4, 2, 1, 3, 5, 1, 2, 0, 1, 2, 1, 2, 3, 4, 5, 4, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
-    1, 2, 3, 0, 0, 1, 2, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 0,  // 80-99
+    1, 2, 3, 0, 0, 1, 2, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
     0, 1, 2, 0, 1};                                              // 100-104
 
 // The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
