@@ -381,7 +381,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[32] = setUpPage({kUnused, 28, 29, 45, kUnused, kUnused}, 3);
     a[33] = page({30, 31, 32, kUnused, kUnused, kUnused}, kNoGrouping, softkey(32));
     a[34] = modeScreen({kMainKey, 33, 34, 35, 36, 37});
-    a[35] = page({kMainKey, 33, 34, 36, 38, 39}, 6);
+    a[35] = page({kMainKey, 33, 34, 38, 36, 39}, 6);  // BW ZOOM where the scan screen has it
     // 36, 37: the digital scan's groupings 4 and 5.
     a[36].key(kEnter, grouping(4, kEnter)).key(kAntenna, grouping(4, kMoveDown));
     a[37].key(kEnter, grouping(5, kEnter)).key(kAntenna, grouping(5, kMoveDown));
