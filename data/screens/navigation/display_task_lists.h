@@ -97,9 +97,9 @@ inline constexpr auto kBodiesAfterThePanorama =
 inline constexpr auto kDisplayPageOneKeys =
     tasks(softkey(71), softkey(72), softkey(73), softkey(74), softkey(75),
           softkey(76));
-// FREQ, BANDW, MVALUE, MAIN, MORE (back to page 1), CONFIG.
+// MAIN, FREQ, BANDW, MVALUE, MORE (back to page 1), CONFIG.
 inline constexpr auto kDisplayPageTwoKeys =
-    tasks(softkey(84), softkey(85), softkey(86), softkey(16), softkey(87),
+    tasks(softkey(16), softkey(84), softkey(85), softkey(86), softkey(87),
           softkey(76));
 
 inline constexpr auto kDisplayPageOne =

@@ -404,10 +404,10 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[51] = page({77, 78, kUnused, kUnused, kUnused, kUnused}, 11);
     a[52] = page({79, 80, 81, 82, kUnused, kUnused}, 12);
     a[53] = page({83, kUnused, kUnused, kUnused, kUnused, kUnused}, 13);
-    a[54] = page({59, kUnused, kUnused, kUnused, kUnused, kUnused}, 14);
-    a[55] = page({84, 85, 86, kMainKey, 87, 76});
+    a[54] = page({kUnused, 59, kUnused, kUnused, kUnused, kUnused}, 14);
+    a[55] = page({kMainKey, 84, 85, 86, 87, 76});
     a[56] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused}, 15);
-    a[57] = page({62, kUnused, kUnused, kUnused, kUnused, kUnused}, 19);
+    a[57] = page({kUnused, kUnused, 62, kUnused, kUnused, kUnused}, 19);
     a[58] = page({88, kUnused, kUnused, kUnused, kUnused, kUnused}, 16);
     a[59] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused});
     // Set-up (menus 50 to 57).
