@@ -416,7 +416,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[62] = page({95, 96, kUnused, kUnused, kUnused, kUnused}, 18);
     a[63] = page({97, kUnused, kUnused, kUnused, kUnused, kUnused}, 20);
     a[64] = page({98, kUnused, kUnused, kUnused, kUnused, kUnused}, 22);
-    a[65] = page({99, kMainKey, kUnused, kUnused, kUnused, kUnused}, 23);
+    a[65] = page({kMainKey, 99, kUnused, kUnused, kUnused, kUnused}, 23);
     a[66] = page({100, 101, 102, kUnused, kUnused, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));
     a[67] = page({103, 104, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));
