@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "data/screens/objects/editor_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
 #include "data/screens/navigation/key_automata.h"
 #include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 #include "extension/framework_modules.h"
 #include "graphics/display/display_driver.h"
 #include "kernel/drivers/nonvolatile_driver.h"
@@ -118,6 +121,33 @@ TEST_F(KeyAutomataTableTest, KeyPagesExistAndFullScreenPagesTakeAllSixSoftkeys) 
         if (page == kNone) continue;
         EXPECT_GE(page, 0);
         EXPECT_LT(page, static_cast<std::int16_t>(kAutomata));
+    }
+}
+
+// On every full-screen page a softkey is pressed where its label stands:
+// the automaton starts each key of the page's list from the position of
+// the label's box (k0, which climbs and replays the key, has no label).
+TEST_F(KeyAutomataTableTest, EverySoftkeyOfAPageIsPressedUnderItsLabel) {
+    constexpr std::size_t kSoftkeySlot = 7;
+    constexpr CallIdentifier kStartOperation{21, 6};
+    constexpr CallIdentifier kSoftkeyControl{21, 14};
+    constexpr std::int16_t kLabelBox = 40;
+    for (std::size_t menu = 0; menu < romdata::kMenuDefinitions.size(); ++menu) {
+        const screens::MenuDefinition& definition = romdata::kMenuDefinitions[menu];
+        if (definition.kind != screens::MenuKind::fullScreen || definition.keyPage < 0) continue;
+        const AutomatonDispatch& softkeys = (*romdata::kKeyAutomata[static_cast<std::size_t>(definition.keyPage)])[kSoftkeySlot];
+        const std::vector<AutomatonTransition> transitions = transitionsOf(softkeys, kSoftkeySlot);
+        const screens::MenuTaskList& list = romdata::kMenuTaskLists[menu];
+        for (const screens::MenuTask& task : std::span(list.tasks, list.count)) {
+            if (!(task.callIdentifier == kSoftkeyControl) || task.instance == 0) continue;
+            const auto pressed = std::find_if(transitions.begin(), transitions.end(), [&](const AutomatonTransition& t) {
+                return t.callIdentifier == kStartOperation && t.instance == task.instance;
+            });
+            ASSERT_NE(pressed, transitions.end()) << "menu " << menu << " key " << task.instance;
+            const auto position = static_cast<std::int16_t>(pressed - transitions.begin());
+            const std::int16_t labelX = romdata::kFieldDefinitions[static_cast<std::size_t>(404 + task.instance)].x;
+            EXPECT_EQ(labelX / kLabelBox, position) << "menu " << menu << " key " << task.instance;
+        }
     }
 }
 

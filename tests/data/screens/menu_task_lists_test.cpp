@@ -54,16 +54,30 @@ const std::vector<Budget> kBudget{
     // panorama leaves it no room), and step and dwell only while the tuning
     // aid is off: four fields fewer, two blocks more than proposed.
     {14, 172, 105, 18, 3, 10, 6, 0, 0, 0, {{39, 1}}, 22, 3, 25},
-    {15, 27, 15, 2, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 0, 3},
-    {16, 19, 9, 1, 0, 0, 4, 1, 0, 0, {{23, 1}}, 2, 0, 2},
+    // The set-up page's settings column leaves the scan's range row, the
+    // endless mark and the memory channel on its left; F-RANGES in a block
+    // of its own (only while ranges are suppressed).
+    {15, 27, 13, 0, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    // The headings, the selected range with its grouping, and the keys
+    // that sort and delete stand only while ranges are suppressed.
+    {16, 19, 9, 0, 0, 0, 4, 1, 0, 0, {{23, 1}}, 0, 2, 2},
     {17, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
-    {18, 163, 100, 18, 4, 10, 6, 0, 0, 0, {{39, 1}}, 20, 3, 23},
-    {19, 37, 23, 2, 0, 2, 4, 1, 0, 0, {{23, 1}}, 3, 0, 3},
+    // The memory channel row takes the frequency line's place while the
+    // knob selects channels, and the status window shows the scan's state
+    // glyph in place of the mode name.
+    {18, 163, 102, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 19, 3, 22},
+    // One conditional caption (the level's).
+    {19, 37, 23, 1, 0, 2, 4, 1, 0, 0, {{23, 1}}, 3, 0, 3},
     {20, 4, 1, 0, 0, 0, 3, 0, 0, 0, {}, 0, 0, 0},
-    {21, 74, 33, 6, 2, 5, 6, 2, 0, 2, {{23, 2}, {39, 1}, {49, 2}, {36, 1}}, 8, 2, 10},
+    // The column and the status window by run state (the groupings while
+    // the scan stands), the level window by tuning aid and antenna
+    // correction.
+    {21, 74, 29, 1, 0, 5, 6, 2, 0, 2, {{23, 2}, {39, 1}, {49, 2}, {36, 1}}, 8, 4, 12},
     {22, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {23, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {24, 30, 17, 2, 0, 0, 6, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
+    // The set-up page shows no trace (no x39); it carries the scan
+    // screen's level window.
+    {24, 30, 14, 1, 0, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
     // RX-CONF draws the small panorama itself, with its frequency marks in
     // place of the level scale; the tone bars and the level bars share the
     // scale. The configuration pages show the level (with the antenna
@@ -264,13 +278,16 @@ std::set<std::pair<int, int>> objectsOf(std::int16_t menu) {
 }
 
 TEST(MenuTaskListsTest, MenusThatAreUpTogetherBuildNoObjectTwice) {
-    // The main screen with its strips and sub-menu; the frequency scan with
-    // the strips and the number entry; the start-up screen with its password
-    // box.
-    for (const std::vector<std::int16_t>& together : {std::vector<std::int16_t>{6, 4, 5, 8, 7},
-                                                      std::vector<std::int16_t>{6, 4, 5, 9},
-                                                      std::vector<std::int16_t>{14, 4, 5, 7},
-                                                      std::vector<std::int16_t>{1, 2}}) {
+    // The main screen with its strips and sub-menu; each scan screen and
+    // set-up page with the strips, the number entry and its pop-ups; the
+    // start-up screen with its password box.
+    for (const std::vector<std::int16_t>& together :
+         {std::vector<std::int16_t>{6, 4, 5, 8, 7}, std::vector<std::int16_t>{6, 4, 5, 9},
+          std::vector<std::int16_t>{14, 4, 5, 7}, std::vector<std::int16_t>{15, 4, 5, 7},
+          std::vector<std::int16_t>{16, 4, 5, 7, 17}, std::vector<std::int16_t>{18, 4, 5, 7},
+          std::vector<std::int16_t>{19, 4, 5, 7, 20}, std::vector<std::int16_t>{21, 4, 5, 7, 22},
+          std::vector<std::int16_t>{21, 4, 5, 7, 23}, std::vector<std::int16_t>{24, 4, 5, 7},
+          std::vector<std::int16_t>{1, 2}}) {
         std::set<std::pair<int, int>> seen;
         for (const std::int16_t menu : together) {
             for (const auto& object : objectsOf(menu)) {
