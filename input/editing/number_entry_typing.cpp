@@ -375,7 +375,7 @@ Result signKey(const Session& session) {
         if (record.cursorPart == Part::sign || record.cursorPart == Part::exponentSign) {
             record.cursorPart = static_cast<std::uint8_t>(record.cursorPart + 2);
             record.cursorPosition = partStart(record, record.cursorPart);
-        } else if (record.cursorPosition > start) {
+        } else if (record.cursorPosition >= start) {
             record.cursorPosition = static_cast<std::uint8_t>(record.cursorPosition + length - old);
         }
     }

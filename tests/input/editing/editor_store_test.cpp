@@ -8,6 +8,7 @@
 
 #include "input/editing/editor.h"
 #include "input/editing/editor_subclass.h"
+#include "input/editing/entry_subclasses.h"
 #include "kernel/machines/automaton.h"
 #include "tests/paramdb/screen_parameter_store_fixture.h"
 
@@ -69,7 +70,7 @@ protected:
         editor_useSubclass(SubclassKind::number, &kTyping);
     }
     void TearDown() override {
-        editor_useSubclass(SubclassKind::number, nullptr);
+        editor_useSubclass(SubclassKind::number, &numberEntryDescriptor);
         registerModule(kAutomatModule, nullptr);
         ScreenParameterThroughStore::TearDown();
     }
