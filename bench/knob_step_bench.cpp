@@ -204,6 +204,7 @@ void startFrequencySession() {
 
 void KnobStepBesideDirectChange(benchmark::State& state) {
     FrequencyStore store;
+    heard = 0;
     startFrequencySession();
     double knob = 0;
     double direct = 0;
