@@ -189,6 +189,7 @@ Result install(const EditorSubclassSlot& slot, EditRecord& record) {
     auto* limits = static_cast<LimitRecord*>(editor_reserveArea(record, sizeof(LimitRecord)));
     if (keys == nullptr || limits == nullptr) return EditorCode::areaFull;
     *keys = KeyData{};
+    keys->viewTexts.fill(kNone);
     *limits = LimitRecord{};
     record.areas[0] = keys;
     record.areas[1] = nullptr;
