@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "data/screens/objects/editor_definitions.h"
 #include "input/editing/subclass_machines.h"
 #include "tests/input/editing/entry_fixture.h"
 
@@ -304,6 +305,37 @@ TEST_F(NumberEntryTest, AnInstanceWithoutStepDataRefusesTheKnob) {
     EXPECT_EQ(key(kPopUp, 1, KeyGroup::roll), 101);
     EXPECT_EQ(subclassState(kPopUp), NumberRest::mantissa);
     ASSERT_EQ(breakOff(kPopUp), kDone);
+}
+
+TEST_F(NumberEntryTest, EveryEditorRunsASessionWithItsOwnSubclass) {
+    standIns.step.integer = 1;
+    for (Instance editor = 0; editor < 35; ++editor) {
+        SCOPED_TRACE(editor);
+        standIns.placed.clear();
+        standIns.placedTexts.clear();
+        const EditorDefinition& definition = romdata::kEditorDefinitions[static_cast<std::size_t>(editor)];
+        const bool text = definition.valueKind == 4;
+        const bool rolls = !text && romdata::kEditorSubclassInstances[static_cast<std::size_t>(definition.subclass[0])]
+                                            .secondSetting != 1;
+        setLimits(definition.valueKind, -1e6, 1e6);
+        standIns.stored = {};
+        standIns.step = {};
+        if (definition.valueKind == 0) standIns.step.integer = 1;
+        if (definition.valueKind == 1) standIns.step.real = 1.0;
+        if (definition.valueKind == 2) standIns.step.fixed = {1, 0};
+        ASSERT_EQ(start(editor, editor == kTyped ? kField : kNone), kDone);
+        if (text) {
+            ASSERT_EQ(press(editor, 'B', 1), kDone);
+        } else if (rolls) {
+            ASSERT_EQ(roll(editor, 1), kDone);
+            EXPECT_NEAR(toDouble(record(editor).value), 1.0, 1e-9) << "one step from 0";
+        } else {
+            ASSERT_EQ(press(editor, '7', 0), kDone);
+        }
+        ASSERT_EQ(stop(editor), kDone);
+        EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
+        EXPECT_FALSE(standIns.placed.empty()) << "the new value is placed";
+    }
 }
 
 TEST_F(NumberEntryTest, TheMachinesPassTheMachineCheck) {
