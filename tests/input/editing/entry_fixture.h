@@ -190,7 +190,7 @@ struct FakeUnits {
         kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
 };
 
-inline kernel::Result requesterRoutine(kernel::Instance, kernel::Argument) { return kernel::kDone; }
+inline kernel::Result entryRequester(kernel::Instance, kernel::Argument) { return kernel::kDone; }
 
 class EntryTest : public InputModuleTest {
 protected:
@@ -287,7 +287,7 @@ protected:
     }
 
     static EditorSessionRequest request(std::int16_t first, KeyEvent key = {}) {
-        return EditorSessionRequest{first, kernel::kNone, key, {requesterRoutine, 8, 0, 0}};
+        return EditorSessionRequest{first, kernel::kNone, key, {entryRequester, 8, 0, 0}};
     }
     static kernel::Result start(kernel::Instance editor, std::int16_t field = kernel::kNone) {
         if (field != kernel::kNone) {
