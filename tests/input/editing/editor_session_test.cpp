@@ -10,6 +10,7 @@
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
 #include "input/editing/editor_subclass.h"
+#include "input/editing/entry_subclasses.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/memory_list.h"
 #include "kernel/sequences/screen_parameter_reader.h"
@@ -139,7 +140,7 @@ public:
     void TearDown() override {
         EXPECT_EQ(held(), 0) << "every session gives the keys back";
         Script::onDigit = nullptr;
-        editor_useSubclass(SubclassKind::number, nullptr);
+        editor_useSubclass(SubclassKind::number, &numberEntryDescriptor);
         for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
             registerModule(module, nullptr);
         }
@@ -522,7 +523,7 @@ TEST_F(EditorSessionTest, EveryEditorRunsASessionFromItsStartToItsEnd) {
     ASSERT_EQ(call(editor_breakSession, 32), kDone);
     ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
     ASSERT_EQ(call(editor_breakSession, 34), kDone);
-    editor_useSubclass(SubclassKind::text, nullptr);
+    editor_useSubclass(SubclassKind::text, &textEntryDescriptor);
 }
 
 }  // namespace editor_session_test
