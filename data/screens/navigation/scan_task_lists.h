@@ -89,7 +89,6 @@ inline constexpr auto kFrequencyScan =
 // with its squelch line. F-RANGES stands only while ranges are suppressed:
 // an empty table has nothing to sort or delete.
 inline constexpr std::int16_t kEndlessCount = 1001;
-inline constexpr std::int16_t kMemoryTuning = 2;
 inline constexpr auto kFrequencyScanSetUp = join(
     tasks(field(91), field(92), field(94), field(95),
           begin(PAR_FSCAN_COUNT, kEndlessCount), field(96), end(),

@@ -14,8 +14,6 @@ namespace romdata::task_lists {
 // The values of PAR_POWER_SOURCE and PAR_BATTERY_STATE the screens test.
 inline constexpr std::int16_t kBatteryPack = 2;
 inline constexpr std::int16_t kBatteryNotEquipped = 2;
-// The value of PAR_TUNING_MODE while the knob steps the memory channels.
-inline constexpr std::int16_t kMemoryTuning = 2;
 
 // ---- m50, SETUP ----
 

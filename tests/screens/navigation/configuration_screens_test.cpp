@@ -24,7 +24,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace configuration_screens_test {
 
 using net::testing::TcpClient;
 
@@ -280,5 +280,5 @@ TEST_F(ConfigurationScreensTest, DISABLED_EscClimbsFromEachPageBackToTheScreenBe
     EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
 }
 
-}  // namespace
+}  // namespace configuration_screens_test
 }  // namespace programs::testing

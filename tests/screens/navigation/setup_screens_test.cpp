@@ -22,7 +22,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
-namespace {
+namespace setup_screens_test {
 
 using net::testing::TcpClient;
 
@@ -250,5 +250,5 @@ TEST_F(SetupWalk, DISABLED_EscOnEveryPageClimbsBackToSetup) {
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace setup_screens_test
 }  // namespace programs::testing
