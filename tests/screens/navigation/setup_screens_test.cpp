@@ -22,6 +22,7 @@
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
+// Named, as the screen tests share one program built by unity.
 namespace setup_screens_test {
 
 using net::testing::TcpClient;
@@ -29,6 +30,7 @@ using net::testing::TcpClient;
 constexpr std::uint8_t kShownOnline = 4;
 constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kSetUpScreen = 50;
+constexpr std::int16_t kRemotePage = 56;
 // The label of softkey N is field 404 + N.
 constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
 
@@ -52,7 +54,7 @@ const std::vector<Page> kPages{
     {"SK3", 54, {340, 341, 343, 344, labelOf(98)}},         // POWER: CPUSPEED
     {"SK4", 53, {339, labelOf(97)}},                        // REF: REF
     {"SK5", 55, {345, 346, labelOf(16), labelOf(99)}},      // AUX: MAIN, CTRL
-    {"SK6", 56, {}},                                        // REMOTE: no list yet
+    {"SK6", kRemotePage, {}},                               // REMOTE: no list yet
 };
 
 class SetupScreensTest : public ScpiFirmwareTest {
@@ -143,8 +145,8 @@ protected:
     std::vector<std::string> failures;
 };
 
-// Each page is reached afresh from the main screen: ESC on a page meets
-// the fault that takes the main screen down (see the test below).
+// Each page is reached afresh from the main screen, so that a page that
+// fails leaves the next one its own start.
 TEST_F(SetupWalk, EveryKeyOfSetupPushesItsPageWhichShowsItsValuesAndKeysWithoutAnError) {
     std::vector<int> errors;
     runWithClient(runner, [&] {
@@ -227,9 +229,9 @@ TEST_F(SetupWalk, TheOverviewFollowsTheDisplayModeAndTheBatteryLineThePowerSourc
     EXPECT_EQ(seen, expected);
 }
 
-// Waits for the mending of ESC on the screens the menu state chooses: today
-// the climb takes the main screen down under SETUP and leaves no screen.
-TEST_F(SetupWalk, DISABLED_EscOnEveryPageClimbsBackToSetup) {
+// ESC on REMOTE asks the Extension whether to apply the edits first; the
+// other pages climb at once.
+TEST_F(SetupWalk, EscOnEveryPageButRemoteClimbsBackToSetup) {
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
@@ -237,6 +239,7 @@ TEST_F(SetupWalk, DISABLED_EscOnEveryPageClimbsBackToSetup) {
         awaitMenu(1);
         ASSERT_NO_FATAL_FAILURE(toSetUp(client));
         for (const Page& page : kPages) {
+            if (page.menu == kRemotePage) continue;
             const std::string where = std::string(page.key) + ", ESC: ";
             press(page.key);
             awaitMenu(page.menu);
