@@ -6,6 +6,7 @@
 
 #include "data/screens/objects/editor_definitions.h"
 #include "input/editing/subclass_machines.h"
+#include "kernel/machines/memory_list.h"
 #include "tests/input/editing/entry_fixture.h"
 
 namespace input::testing {
@@ -336,6 +337,13 @@ TEST_F(NumberEntryTest, EveryEditorRunsASessionWithItsOwnSubclass) {
         EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
         EXPECT_FALSE(standIns.placed.empty()) << "the new value is placed";
     }
+    // One text session at a time holds the string block.
+    ASSERT_EQ(start(32), kDone);
+    EXPECT_EQ(start(34), kernel::MemListCode::noBlock);
+    EXPECT_EQ(editor_machineState(34), EditorMachineState::free);
+    ASSERT_EQ(breakOff(32), kDone);
+    ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
+    ASSERT_EQ(breakOff(34), kDone);
 }
 
 TEST_F(NumberEntryTest, TheKnobTakesWhatWasTypedOrZeroForNoNumber) {
