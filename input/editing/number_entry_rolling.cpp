@@ -85,7 +85,10 @@ Result takeTyped(const Session& session) {
     if (checked == UserError::syntax && (session.keyOptions() & KeyOption::clearToZero) != 0) {
         checked = readZero(session);
         if (checked == kDone) {
-            record.editFlags |= EditFlag::rollStep | EditFlag::stringChanged;
+            // The 0 is checked as it stands: converting the text again would
+            // find no number in it a second time.
+            record.editFlags |= EditFlag::rollStep;
+            record.editFlags &= ~EditFlag::stringChanged;
             checked = checkTaking(session);
         }
     }

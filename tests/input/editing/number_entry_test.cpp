@@ -6,6 +6,7 @@
 
 #include "data/screens/objects/editor_definitions.h"
 #include "input/editing/subclass_machines.h"
+#include "kernel/machines/memory_list.h"
 #include "tests/input/editing/entry_fixture.h"
 
 namespace input::testing {
@@ -336,6 +337,37 @@ TEST_F(NumberEntryTest, EveryEditorRunsASessionWithItsOwnSubclass) {
         EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
         EXPECT_FALSE(standIns.placed.empty()) << "the new value is placed";
     }
+    // One text session at a time holds the string block.
+    ASSERT_EQ(start(32), kDone);
+    EXPECT_EQ(start(34), kernel::MemListCode::noBlock);
+    EXPECT_EQ(editor_machineState(34), EditorMachineState::free);
+    ASSERT_EQ(breakOff(32), kDone);
+    ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
+    ASSERT_EQ(breakOff(34), kDone);
+}
+
+TEST_F(NumberEntryTest, TheKnobTakesWhatWasTypedOrZeroForNoNumber) {
+    standIns.stored.real = 500.0;
+    standIns.step.real = 1.0;
+    ASSERT_EQ(start(kTyped, kField), kDone);
+    for (const auto& [code, group] : {std::pair<std::int16_t, std::uint8_t>{276, 8}, {'1', 0}, {'2', 0}}) {
+        ASSERT_EQ(press(kTyped, code, group), kDone);
+    }
+    ASSERT_EQ(roll(kTyped, 1), kDone);
+    EXPECT_DOUBLE_EQ(record(kTyped).value.value.real, 13.0) << "the typed 12, stepped";
+    EXPECT_EQ(text(kTyped), "13.000 kHz");
+
+    ASSERT_EQ(press(kTyped, 276, 8), kDone) << "clear while rolling";
+    EXPECT_EQ(text(kTyped), "0.000 kHz");
+    EXPECT_EQ(record(kTyped).cursorPosition, 0) << "on the last integer digit";
+    EXPECT_EQ(subclassState(kTyped), NumberRest::rolling);
+
+    ASSERT_EQ(press(kTyped, '-', 3), kDone);
+    for (int deletes = 0; deletes < 5; ++deletes) ASSERT_EQ(press(kTyped, 258, 8), kDone);
+    EXPECT_EQ(text(kTyped), "- kHz") << "no digits left";
+    ASSERT_EQ(roll(kTyped, 2), kDone);
+    EXPECT_DOUBLE_EQ(record(kTyped).value.value.real, 2.0) << "text that is no number counts as 0";
+    ASSERT_EQ(breakOff(kTyped), kDone);
 }
 
 TEST_F(NumberEntryTest, TheMachinesPassTheMachineCheck) {
