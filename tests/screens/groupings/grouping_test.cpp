@@ -47,8 +47,8 @@ constexpr std::uint8_t kTerminateSlot = 6;
 // reversed, and a three-element row whose first element leaves the
 // grouping forward and has no move backward.
 constexpr Instance kRing = 27;
-constexpr Instance kReversed = 26;
-constexpr Instance kRow = 25;
+constexpr Instance kReversed = 10;
+constexpr Instance kRow = 11;
 constexpr std::int16_t kRingParameter = 223;
 constexpr std::int16_t kReversedParameter = 222;
 
