@@ -21,6 +21,7 @@
 #include "screens/fields/parameter_value.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "screens/fields/field.h"
+#include "screens/groupings/grouping.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
 #include "tests/system/in_receiver_loop.h"
@@ -411,6 +412,64 @@ TEST_F(MenuScreensTest, EverySettingsPageOfTheDisplayPagesBuilds) {
     EXPECT_EQ(shown, settingsPages);
     EXPECT_EQ(keysHeldBack, std::vector<std::uint8_t>(settingsPages.size(), 0));
     EXPECT_EQ(fieldStates, std::vector<std::uint8_t>(settingsPages.size(), 4)) << "shown online";
+    EXPECT_EQ(errorCodes, std::vector<int>{});
+}
+
+// The ANT key moves a settings page's selection to the next element of its
+// grouping, which marks it, and the keys are served again once the move is
+// done.
+TEST_F(MenuScreensTest, TheAntKeyMovesTheSelectionOfASettingsPage) {
+    kernel::Instance grouping = -1;
+    std::vector<std::uint16_t> selections;
+    std::uint16_t count = 0;
+    std::uint8_t keysHeldBack = 0xFF;
+    std::uint16_t firstNewError = 0;
+    std::vector<int> errorCodes;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1, runner);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(6, runner);
+        runner.inFirmware(
+            [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(20); }); });
+        awaitMenu(41, runner);
+        runner.inFirmware([&] {
+            firstNewError = kernel::errorStore().writeIndex;
+            for (kernel::Instance g = 1; g < static_cast<kernel::Instance>(screens::kGroupings); ++g) {
+                const screens::GroupingReadOut out = screens::grouping_readOut(g);
+                if (out.state == 3 || out.state == 4) {
+                    grouping = g;
+                    count = out.elementCount;
+                    selections.push_back(out.selectedElement);
+                }
+            }
+        });
+        ASSERT_NE(grouping, -1) << "the page's grouping runs a session";
+        for (int move = 0; move < 2; ++move) {
+            press("ANT");
+            std::uint16_t now = selections.back();
+            for (int attempt = 0; attempt < 200 && now == selections.back(); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                runner.inFirmware([&] { now = screens::grouping_readOut(grouping).selectedElement; });
+            }
+            selections.push_back(now);
+        }
+        keysHeldBack = panel(runner).keysHeldBack;
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = firstNewError; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                errorCodes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+    });
+    ASSERT_EQ(selections.size(), 3U);
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(selections[1], (selections[0] + 1) % count);
+    EXPECT_EQ(selections[2], (selections[1] + 1) % count);
+    EXPECT_EQ(keysHeldBack, 0);
     EXPECT_EQ(errorCodes, std::vector<int>{});
 }
 
