@@ -169,9 +169,8 @@ struct GroupingReadOut {
 };
 bool grouping_isInstalled(Instance grouping);
 GroupingReadOut grouping_readOut(Instance grouping);
-// The run-time element number of the stored element at `entry`, and its
-// links; kNoMove beyond the run-time elements.
-std::uint16_t grouping_elementAt(Instance grouping, std::uint16_t entry);
+// A link of the run-time element `entry`; kNoMove beyond the run-time
+// elements.
 std::uint16_t grouping_linkAt(Instance grouping, std::uint16_t entry, std::size_t link);
 // Orders waiting in the module's two records.
 std::size_t grouping_waitingOrders();

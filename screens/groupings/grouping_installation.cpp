@@ -286,11 +286,6 @@ GroupingReadOut grouping_readOut(Instance g) {
             s.presentation,   s.cursor,       s.elementCount,    s.graphicContext};
 }
 
-std::uint16_t grouping_elementAt(Instance g, std::uint16_t entry) {
-    const GroupingState& s = stateOf(g);
-    return entry < s.elements.size() ? s.elements[entry].element : kNoElement;
-}
-
 std::uint16_t grouping_linkAt(Instance g, std::uint16_t entry, std::size_t link) {
     const GroupingState& s = stateOf(g);
     return entry < s.elements.size() && link < kElementLinks ? s.elements[entry].links[link] : kNoElement;

@@ -91,7 +91,8 @@ struct Entry {
     const AnswerAddress* (*answer)(Argument argument);
 };
 
-Result runEntry(const Entry& e, Instance instance, Argument argument) {
+// The checks every entry makes; `instance` comes back resolved.
+Result checkEntry(const Entry& e, Instance& instance, Argument argument) {
     if (!isModuleReady()) return Code::notInitialised;
     if (e.method != Slot::actionChangeByParam) {
         if (instance == kCurrentInstance) instance = module().current;
@@ -101,7 +102,11 @@ Result runEntry(const Entry& e, Instance instance, Argument argument) {
     if (e.length == 0 && argument != kNoArgument) return Code::argumentGiven;
     if (e.length != 0 && argument == kNoArgument) return Code::argumentMissing;
     if (stateOf(instance).installed != kInstalled) return Code::notInstalled;
-    if (const Result r = e.check(contextOf(instance), argument); r != kDone) return r;
+    return e.check(contextOf(instance), argument);
+}
+
+Result runEntry(const Entry& e, Instance instance, Argument argument) {
+    if (const Result r = checkEntry(e, instance, argument); r != kDone) return r;
     const Result r = enterApplic({e.method, instance, e.length, argument});
     if (isFailure(r)) return r;
     const AnswerAddress* answer = e.answer == nullptr ? nullptr : e.answer(argument);
@@ -201,14 +206,7 @@ constexpr std::uint16_t kSessionLength = sizeof(GroupingSessionArgument);
 constexpr Entry sessionEntry(std::uint8_t method) { return {method, kSessionLength, checkSession, sessionAnswer}; }
 
 Result modifyInput(Instance instance, Argument argument) {
-    const Entry check{Slot::modifyInput, kSessionLength, checkSession, nullptr};
-    if (!isModuleReady()) return Code::notInitialised;
-    if (instance == kCurrentInstance) instance = module().current;
-    module().current = instance;
-    if (!isGrouping(instance)) return Code::instance;
-    if (argument == kNoArgument) return Code::argumentMissing;
-    if (stateOf(instance).installed != kInstalled) return Code::notInstalled;
-    if (const Result r = check.check(contextOf(instance), argument); r != kDone) return r;
+    if (const Result r = checkEntry(sessionEntry(Slot::modifyInput), instance, argument); r != kDone) return r;
     auto& a = recordAt<GroupingSessionArgument>(argument);
     input::KeyGroupQuery query{a.value, 0, 0};
     const Result r = callRegistered({input::kCharacterModule, 14}, kWholeModule, argumentOf(&query));
