@@ -145,6 +145,10 @@ protected:
                 return kernel::kDone;
             };
         }
+        method(ScreenSlot::change) = [this](Instance object, Argument a) {
+            changed[object] = kernel::recordAt<const ChangeArgument>(a).element;
+            return kernel::kDone;
+        };
         method(kAnswerSlot) = [this](Instance, Argument a) {
             answers.push_back(kernel::recordAt<const AnswerRecord>(a));
             return kernel::kDone;
@@ -221,6 +225,7 @@ public:
     std::map<Instance, ObjectAnswer> objects;
     std::map<Instance, std::uint8_t> selected;
     std::map<Instance, bool> shown;
+    std::map<Instance, std::uint16_t> changed;
     std::map<std::uint8_t, Result> results;
     std::vector<Call> calls;
     std::vector<AnswerRecord> answers;
@@ -384,6 +389,29 @@ TEST_F(GroupingTest, HidingAndShowingThePageSuspendsAndResumesTheApplicationAndR
         EXPECT_EQ(selected[kFirstObject], 11) << "marked as running its application";
         EXPECT_EQ(selected[kFirstObject + 1], 6);
         EXPECT_EQ(calls, (std::vector<Call>{{kSuspendSlot, kFirstApplication}, {kResumeSlot, kFirstApplication}}));
+    });
+}
+
+TEST_F(GroupingTest, ACursorChangeIsWrittenIntoTheCursorParameterAndToldToTheFlaggedElements) {
+    constexpr std::int16_t kCursorParameter = 221;
+    GroupingDefinition& d = groupings.table[kRow];
+    d.flags = GroupingFlag::cursor | GroupingFlag::writeCursor;
+    d.cursorParameter = kCursorParameter;
+    d.lowestCursor = 1;
+    d.highestCursor = 5;
+    groupings.row[0].flags |= 0x0001;
+    withGroupings([&] {
+        ASSERT_EQ(control(kRow, ControlCode::construct, 3), 0);
+        ASSERT_EQ(state(kRow), 2);
+        EXPECT_EQ(grouping_readOut(kRow).cursor, 1) << "the lowest position to start with";
+        ChangeArgument a{kDrawIntoWindow, ChangeMask::element, 0, 0, 0, 0, N, 3, N, N, N};
+        EXPECT_EQ(grouping_change(kRow, kernel::argumentOf(&a)), 0);
+        EXPECT_EQ(grouping_readOut(kRow).cursor, 3);
+        EXPECT_EQ(readScreenParameter(kCursorParameter, 0).value, 3);
+        EXPECT_EQ(changed[kFirstObject + 30], 3) << "the element that uses the cursor";
+        EXPECT_FALSE(changed.contains(kFirstObject + 31));
+        a.element = 6;
+        EXPECT_EQ(grouping_change(kRow, kernel::argumentOf(&a)), Code::cursorPosition);
     });
 }
 
