@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "data/screens/objects/grouping_definitions.h"
@@ -413,6 +414,38 @@ TEST_F(GroupingTest, ACursorChangeIsWrittenIntoTheCursorParameterAndToldToTheFla
         a.element = 6;
         EXPECT_EQ(grouping_change(kRow, kernel::argumentOf(&a)), Code::cursorPosition);
     });
+}
+
+// ---- Drawing ----
+
+TEST_F(GroupingTest, AStyleDrawsItsFrameOrInversionAndHidingClearsTheArea) {
+    struct Case {
+        const char* name;
+        GroupingStyle style;
+        std::vector<std::string> picture;
+    };
+    const std::vector<Case> cases{
+        {"a frame", {0x11, 1, 0, 0, 1, N}, {"########", "#......#", "#......#", "########"}},
+        {"an inversion", {0x20, 0, 0, 0, 0, N}, {"########", "########", "########", "########"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groupings.table[kRow].styles[0] = &c.style;
+        groupings.table[kRow].defaultRectangle = {20, 20, 8, 4};
+        withGroupings([&] {
+            std::array<std::uint8_t, 3> reveal{0, 0, 1};  // the window on the display, as a menu shows it
+            ASSERT_EQ(graphics::window_update(0, kernel::argumentOf(reveal.data())), 0);
+            ControlArgument a{0, 3, 0, gi::kNoAnswerAddress, kDrawAndShow, 3, 0, -1, -1};
+            ASSERT_EQ(grouping_control(kRow, kernel::argumentOf(&a)), 0);
+            std::vector<std::string> picture;
+            for (int y = 20; y < 24; ++y) picture.push_back(frameRow(y, 20, 8));
+            EXPECT_EQ(picture, c.picture);
+            std::uint8_t mode = kDrawAndShow;
+            ASSERT_EQ(grouping_hide(kRow, kernel::argumentOf(&mode)), 0);
+            EXPECT_EQ(state(kRow), 5);
+            for (int y = 20; y < 24; ++y) EXPECT_EQ(frameRow(y, 20, 8), "........") << y;
+        });
+    }
 }
 
 // ---- Orders ----
