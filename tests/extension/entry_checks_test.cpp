@@ -87,6 +87,33 @@ TEST_F(EntryChecksTest, EveryWayACheckEndsReleasesTheKeyInputItHeld) {
     });
 }
 
+TEST_F(EntryChecksTest, AKeyArrivingWhileACheckWaitsIsServedOnceAfterTheAnswer) {
+    FakeServices::checkMode = CheckMode::later;
+    method(1) = noting("key");
+    method(2) = [this](kernel::Instance, kernel::Argument) {
+        notes.emplace_back("proposed");
+        return propose(PAR_DEMODULATION, 2);
+    };
+    method(3) = [this](kernel::Instance, kernel::Argument) {
+        notes.emplace_back("answered");
+        return answerLatest();
+    };
+    method(4) = noting("other work");
+    method(9) = [this](kernel::Instance, kernel::Argument) {
+        notes.emplace_back("exit");
+        return kernel::dispatcher_exitLoop(kernel::kWholeModule, kernel::kNoArgument);
+    };
+    runLoop([this] {
+        postCall(0, 2);
+        postCall(3, 1);
+        postCall(0, 4);
+        postCall(0, 3);
+        postCall(7, 9);
+    });
+    EXPECT_EQ(notes, (std::vector<std::string>{"proposed", "other work", "answered", "key", "exit"}));
+    EXPECT_EQ(FakeServices::placed.size(), 1u);
+}
+
 TEST_F(EntryChecksTest, AnAcceptedValueIsPlacedAndTransferredWithoutAnswer) {
     inFramework([&] {
         ASSERT_EQ(propose(PAR_BANDWIDTH_INDEX, 7), kDone);
