@@ -7,6 +7,7 @@
 #include "kernel/machines/automaton.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/store/userbase.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 
@@ -20,9 +21,11 @@ ExtensionServices activeServices = extension_standardServices();
 }  // namespace
 
 ExtensionServices extension_standardServices() {
-    return {paramdb::parameter_check,    paramdb::parameter_limit,  paramdb::parameter_place_update,
+    return {paramdb::parameter_check,    paramdb::parameter_limit,   paramdb::parameter_place_update,
             paramdb::parameter_transfer, paramdb::parameter_getValue, dispatcher_disable,
-            dispatcher_enable,           input::notice_showUserError, input::notice_closeUserError, dispatcher_exitLoop, paramdb::unit_convert};
+            dispatcher_enable,           input::notice_showUserError, input::notice_closeUserError,
+            dispatcher_exitLoop,         paramdb::unit_convert,       paramdb::userbase_getValue,
+            paramdb::userbase_changeValue};
 }
 
 void extension_useServices(const ExtensionServices& services) { activeServices = services; }

@@ -1,7 +1,8 @@
 #pragma once
 // The modules the Extension's value operations reach: the screen parameters
 // (check, limits, place, transfer, read), the dispatcher's hold on key input
-// and its loop, the user error notices and the unit conversion. They are called through this table so that a
+// and its loop, the user error notices, the unit conversion and
+// the stored receiver values. They are called through this table so that a
 // test can put recording stand-ins in their place.
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct ExtensionServices {
     kernel::Method closeUserError; // Notice - CloseUserError
     kernel::Method exitLoop;       // Dispatcher - ExitLoop
     kernel::Method convertUnit;    // Unit - Convert
+    kernel::Method getStored;      // Userbase - GetValue
+    kernel::Method changeStored;   // Userbase - ChangeValue
 };
 
 ExtensionServices extension_standardServices();

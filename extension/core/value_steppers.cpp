@@ -60,11 +60,11 @@ Result toggleOption(std::int16_t parameter, Argument argument) {
 Result stepStored(std::int16_t parameter, std::uint16_t element, std::int16_t cycle, std::uint8_t flags) {
     std::int16_t value = 0;
     paramdb::ValueDescriptor read{element, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, 0};
-    if (const Result r = paramdb::userbase_getValue(parameter, argumentOf(&read)); isFailure(r)) return r;
+    if (const Result r = extensionServices().getStored(parameter, argumentOf(&read)); isFailure(r)) return r;
     value = static_cast<std::int16_t>((value + 1) % cycle);
     if (value == 0 && cycle > 2) value = 1;
     paramdb::ValueDescriptor write{element, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, flags};
-    const Result r = paramdb::userbase_changeValue(parameter, argumentOf(&write));
+    const Result r = extensionServices().changeStored(parameter, argumentOf(&write));
     return isFailure(r) ? r : kDone;
 }
 

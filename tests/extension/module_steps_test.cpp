@@ -47,6 +47,38 @@ TEST_F(ModuleStepsTest, AnOptionStepsToItsNextValue) {
     });
 }
 
+TEST_F(ModuleStepsTest, AStoredSelectionStepsThroughItsCycle) {
+    inFramework([&] {
+        struct Case {
+            std::int16_t instance;
+            std::int16_t parameter;
+            std::uint16_t element;
+            std::int16_t from;
+            std::int16_t to;
+            std::uint8_t flags;
+        };
+        // The remote interface cycles 1..4, the keyboard lock 0, 1, the main
+        // menu 1..36; only the interface and the lock are saved.
+        const std::vector<Case> cases{{PAR_EQUIPMENT_FLAGS, PAR_EQUIPMENT_FLAGS, 3, 4, 1, 0x0F},
+                                      {PAR_EQUIPMENT_FLAGS, PAR_EQUIPMENT_FLAGS, 3, 0, 1, 0x0F},
+                                      {PAR_EQUIPMENT_FLAGS, PAR_EQUIPMENT_FLAGS, 3, 2, 3, 0x0F},
+                                      {PAR_KEYBOARD_LOCK, PAR_KEYBOARD_LOCK, 0, 1, 0, 0x0F},
+                                      {PAR_KEYBOARD_LOCK, PAR_KEYBOARD_LOCK, 0, 0, 1, 0x0F},
+                                      {-1, PAR_MENU_SELECTION, 1, 36, 1, 0x0D},
+                                      {-1, PAR_MENU_SELECTION, 1, 5, 6, 0x0D}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.parameter) + " from " + ::testing::PrintToString(c.from));
+            FakeServices::stored[{c.parameter, c.element}] = c.from;
+            std::uint16_t element = c.element;
+            const Result r = c.instance < 0 ? extension_switchInternalState(0, kernel::kNoArgument)
+                                            : extension_switchRemoteType(c.instance, argumentOf(&element));
+            ASSERT_EQ(r, kDone);
+            EXPECT_EQ((FakeServices::stored[{c.parameter, c.element}]), c.to);
+            EXPECT_EQ(FakeServices::changeFlags.back(), c.flags);
+        }
+    });
+}
+
 TEST_F(ModuleStepsTest, UserErrorsAreShownOneAfterTheOtherUpTo234) {
     inFramework([&] {
         EXPECT_EQ(extension_showUserError(0, kernel::kNoArgument), kDone);

@@ -19,6 +19,7 @@
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/protection/protection_orders.h"
 #include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/store/userbase.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "tests/kernel/framework_fixture.h"
@@ -68,6 +69,10 @@ struct FakeServices {
     static inline std::vector<std::int16_t> shown;
     static inline std::vector<std::int16_t> closed;
     static inline std::vector<std::int16_t> convertedUnits;
+    // Stored receiver values: (parameter, element) -> value, and the change
+    // flags of each change.
+    static inline std::map<std::pair<std::int16_t, std::uint16_t>, std::int16_t> stored;
+    static inline std::vector<std::uint8_t> changeFlags;
 
     static void reset() {
         checkMode = CheckMode::atOnce;
@@ -81,6 +86,8 @@ struct FakeServices {
         shown.clear();
         closed.clear();
         convertedUnits.clear();
+        stored.clear();
+        changeFlags.clear();
     }
 
     static Result check(Instance p, Argument argument) {
@@ -146,9 +153,22 @@ struct FakeServices {
         return kernel::kDone;
     }
 
+    static Result getStored(Instance p, Argument argument) {
+        auto& d = kernel::recordAt<paramdb::ValueDescriptor>(argument);
+        const std::int16_t value = stored[{static_cast<std::int16_t>(p), d.first}];
+        std::memcpy(d.values, &value, sizeof value);
+        return kernel::kDone;
+    }
+    static Result changeStored(Instance p, Argument argument) {
+        const auto& d = kernel::recordAt<const paramdb::ValueDescriptor>(argument);
+        std::memcpy(&stored[{static_cast<std::int16_t>(p), d.first}], d.values, sizeof(std::int16_t));
+        changeFlags.push_back(d.flags);
+        return kernel::kDone;
+    }
+
     static ExtensionServices table() {
         return {check, paramdb::parameter_limit, placeUpdate, transfer,  getValue, kernel::dispatcher_disable,
-                kernel::dispatcher_enable, show, close, exitLoop, convert};
+                kernel::dispatcher_enable, show, close, exitLoop, convert, getStored, changeStored};
     }
 };
 
