@@ -39,10 +39,14 @@ std::uint8_t marked(std::uint8_t attribute, std::uint8_t set, std::uint8_t clear
     return static_cast<std::uint8_t>((attribute | set) & ~cleared);
 }
 
-void takeLimits(const AnswerRecord& answer) {
+bool takeLimits(const AnswerRecord& answer) {
     paramdb::detail::Answer reply{};
-    if (!paramdb::detail::readAnswer(answer.data, paramdb::detail::AnswerKind::limit, reply)) return;
+    if (answer.data == kNoAnswerData || answer.data == kEmptyLink ||
+        !paramdb::detail::readAnswer(answer.data, paramdb::detail::AnswerKind::limit, reply)) {
+        return false;
+    }
     std::memcpy(popupRecord.limitRequest.limits.data(), reply.values.data(), popupRecord.limitRequest.limits.size());
+    return true;
 }
 
 double correctedValue() {
@@ -147,7 +151,7 @@ Result correctForLimits(std::int16_t parameter, Argument argument) {
     if (argument != kEmptyLink && argument != kNoArgument) {
         const AnswerRecord& answer = recordAt<const AnswerRecord>(argument);
         if (isFailure(answer.result)) return answer.result;
-        takeLimits(answer);
+        if (!takeLimits(answer)) return ExtensionCode::badAnswer;
     }
     if (const Result r = convertIntoTarget(correctedValue()); isFailure(r)) return r;
     return askCheck(parameter);
