@@ -233,12 +233,16 @@ Result leaveKeyPage(std::int16_t menu, bool remove) {
     return isFailure(r) ? r : kDone;
 }
 
+// A menu built again while it is the current one (shown again after the
+// menu over it went) keeps its place on the menu below it.
 void chainIn(std::int16_t menu) {
     MenuModule& m = menuModule();
     MenuState& s = menuState(menu);
     const std::int16_t current = m.currentMenu;
-    if (current != kNone && current != menu) menuState(current).nextMenu = menu;
-    s.previousMenu = current == menu ? kNone : current;
+    if (current != menu) {
+        if (current != kNone) menuState(current).nextMenu = menu;
+        s.previousMenu = current;
+    }
     s.nextMenu = kNone;
     m.currentMenu = menu;
     m.lastCurrentMenu = menu;
@@ -280,6 +284,11 @@ Result constructStep3(std::int16_t menu) {
         if (isFailure(r)) return r;
     }
     s.step = Step::constructMacro;
+    // The menus the macro orders (a screen's strips) are built within this
+    // order, as those of a destruct macro are: ordered after it, they would
+    // come up above the screens this order builds next, and their key pages
+    // would take those screens' keys.
+    menuModule().objectCall = true;
     const Result r = macroStart(menu, menu_doTaskConstruct, d.constructMacro);
     if (r == kAnswerFollows) return kDone;
     if (isFailure(r)) return r;
@@ -287,8 +296,14 @@ Result constructStep3(std::int16_t menu) {
 }
 
 Result constructStep6(std::int16_t menu) {
+    MenuModule& m = menuModule();
     MenuState& s = menuState(menu);
+    m.objectCall = false;
     s.step = Step::constructMacro;
+    if (m.nestedOrder) {
+        m.nestedOrder = false;
+        return doTaskContinue(menu);
+    }
     const std::uint32_t kind = s.task.taskKind;
     if (kind == Task::construct || kind == Task::show) {
         if (const Result r = enterObjectAction(menu); isFailure(r)) return r;

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "data/screens/objects/editor_definitions.h"
+#include "data/screens/objects/field_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
 #include "data/screens/navigation/key_automata.h"
 #include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 #include "extension/framework_modules.h"
 #include "graphics/display/display_driver.h"
 #include "kernel/drivers/nonvolatile_driver.h"
@@ -121,6 +124,33 @@ TEST_F(KeyAutomataTableTest, KeyPagesExistAndFullScreenPagesTakeAllSixSoftkeys) 
     }
 }
 
+// On every full-screen page a softkey is pressed where its label stands:
+// the automaton starts each key of the page's list from the position of
+// the label's box (k0, which climbs and replays the key, has no label).
+TEST_F(KeyAutomataTableTest, EverySoftkeyOfAPageIsPressedUnderItsLabel) {
+    constexpr std::size_t kSoftkeySlot = 7;
+    constexpr CallIdentifier kStartOperation{21, 6};
+    constexpr CallIdentifier kSoftkeyControl{21, 14};
+    constexpr std::int16_t kLabelBox = 40;
+    for (std::size_t menu = 0; menu < romdata::kMenuDefinitions.size(); ++menu) {
+        const screens::MenuDefinition& definition = romdata::kMenuDefinitions[menu];
+        if (definition.kind != screens::MenuKind::fullScreen || definition.keyPage < 0) continue;
+        const AutomatonDispatch& softkeys = (*romdata::kKeyAutomata[static_cast<std::size_t>(definition.keyPage)])[kSoftkeySlot];
+        const std::vector<AutomatonTransition> transitions = transitionsOf(softkeys, kSoftkeySlot);
+        const screens::MenuTaskList& list = romdata::kMenuTaskLists[menu];
+        for (const screens::MenuTask& task : std::span(list.tasks, list.count)) {
+            if (!(task.callIdentifier == kSoftkeyControl) || task.instance == 0) continue;
+            const auto pressed = std::find_if(transitions.begin(), transitions.end(), [&](const AutomatonTransition& t) {
+                return t.callIdentifier == kStartOperation && t.instance == task.instance;
+            });
+            ASSERT_NE(pressed, transitions.end()) << "menu " << menu << " key " << task.instance;
+            const auto position = static_cast<std::int16_t>(pressed - transitions.begin());
+            const std::int16_t labelX = romdata::kFieldDefinitions[static_cast<std::size_t>(404 + task.instance)].x;
+            EXPECT_EQ(labelX / kLabelBox, position) << "menu " << menu << " key " << task.instance;
+        }
+    }
+}
+
 // ---- Keys through Automat ----
 
 struct MadeCall {
@@ -132,11 +162,16 @@ struct MadeCall {
 };
 std::vector<MadeCall> madeCalls;
 
-// Every module a key reaches records the call and the value it was handed
-// (a user error's number stands where a transition's value does).
+// Every module a key reaches records the call and the value it was handed:
+// a transition's value, or the number of the user error Automat shows.
+constexpr std::uint8_t kNotice = 37;
+constexpr std::uint8_t kShowUserError = 5;
 template <std::uint8_t Module, std::uint8_t Slot>
 Result recordCall(Instance instance, Argument argument) {
-    madeCalls.push_back({Module, Slot, instance, recordAt<const AutomatonCallArgs>(argument).value});
+    const bool userError = Module == kNotice && Slot == kShowUserError;
+    const std::int16_t value =
+        userError ? recordAt<const std::int16_t>(argument) : recordAt<const AutomatonCallArgs>(argument).value;
+    madeCalls.push_back({Module, Slot, instance, value});
     return kDone;
 }
 template <std::uint8_t Module, std::size_t... Slots>
@@ -269,7 +304,7 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kAntennaPage, panelKey(SK(3)), {}},
         {&kAntennaPage, panelKey(452), {{19, 30, 7, 286}}},
         {&kAntennaPage, panelKey(kEnter), {{19, 30, 7, 320}}},
-        {&kAntennaPage, panelKey(kEscape), {{29, 24, -1, 0}}},
+        {&kAntennaPage, panelKey(kEscape), {{29, 24, -1, -24}}},
         {&kDeleteAll, panelKey(SK(1)), {{21, 6, 21, 0}}},
         {&kDeleteAll, panelKey(kEscape), {{21, 6, 22, 0}}},
         {&kDeleteAll, panelKey(SK(4)), {}},
@@ -285,7 +320,7 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kNoticeShown, panelKey(kEscape), {{37, 6, kSpecialInstance, 504}}},
         {&kNoticeShown, knob(0), {}},
         {&kRemote, panelKey(SK(1)), {}},
-        {&kRemote, panelKey(447), {{29, 29, -1, 0}}},
+        {&kRemote, panelKey(447), {{29, 29, -1, -24}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screen->name << ", key " << c.key.keyCode << " group "

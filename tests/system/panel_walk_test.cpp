@@ -119,6 +119,7 @@ constexpr std::int16_t kFrequencyScan = 2;
 constexpr std::int16_t kDigitalScan = 3;
 
 constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kRemoteScreen = 59;
 
 // What a step is: a panel key by its legend, or a command line over SCPI
 // (starting with "scpi:").
@@ -145,6 +146,20 @@ const std::vector<Row> kWalk{
      {{"SK1", 18, 5, kMemoryScan}, {"scpi:FREQ:MODE CW", kMainScreen, 1, kFixedFrequency}}},
     {"D-SCAN, the receiver's mode back",
      {{"SK3", 21, 7, kDigitalScan}, {"scpi:FREQ:MODE CW", kMainScreen, 1, kFixedFrequency}}},
+    {"RX-CONF, ESC back", {{"SK4", 25, 9, kFixedFrequency}, {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"DISPLAY and its second page, ESC back page by page",
+     {{"SK5", 40, 19, kFixedFrequency},
+      {"SK5", 45, 24, kFixedFrequency},
+      {"ESC", 40, 19, kFixedFrequency},
+      {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"SETUP, ESC back", {{"SK6", 50, 29, kFixedFrequency}, {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"the remote screen, LOCAL back",
+     {{"scpi:DISP:ENAB OFF", kRemoteScreen, 36, kFixedFrequency}, {"LOCAL", kMainScreen, 1, kFixedFrequency}}},
+    {"the remote screen over F-SCAN, LOCAL back to F-SCAN",
+     {{"SK2", 14, 2, kFrequencyScan},
+      {"scpi:DISP:ENAB OFF", kRemoteScreen, 36, kFrequencyScan},
+      {"LOCAL", 14, 2, kFrequencyScan},
+      {"ESC", kMainScreen, 1, kFixedFrequency}}},
 };
 
 // The number of entries each stack holds that are in force (a page taken
@@ -313,14 +328,11 @@ TEST_F(KeyFlood, ManyKeysDuringScreenChangesAreServedWithoutHoldingKeysBack) {
     EXPECT_EQ(std::count(writtenSelections.begin(), writtenSelections.end(), 2), 4) << "each F-SCAN press once";
 }
 
-// The sound form: every key waits for the screen change the key before it
-// asked for, so the seven keys alternate the screens. Today a key that comes
-// in after a main-screen softkey has written the wanted screen but before
-// the receiver has granted it (and Menu holds the keys for the order) is
-// served by the screen still up: the ESCs fall on the main screen, where
-// they do nothing. Holding the key queue from a value key's write until the
-// menu state it asked for is granted belongs to the softkeys (Part 9.118).
-TEST_F(KeyFlood, DISABLED_EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
+// Every key waits for the screen change the key before it asked for, so
+// the seven keys alternate the screens: a key that comes in after a
+// main-level softkey has written the wanted screen, before the receiver has
+// granted it, is held back and then served by the screen it asked for.
+TEST_F(KeyFlood, EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
     const Outcome o = flood();
     EXPECT_EQ(writtenSelections, (std::vector<std::int16_t>{2, 1, 2, 1, 2, 1, 2, 1}));
     EXPECT_EQ(o.flooded.menu, 14);

@@ -37,17 +37,6 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
 
-// A threshold line drawn only while the squelch is on.
-constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
-  return tasks(bar(levelBar), begin(PAR_SQUELCH_STATE, 1), bar(line), end());
-}
-
-// A grouping with the Extension call before it that gives the knob back to
-// its session once the grouping is taken down.
-constexpr auto settings(std::int16_t g) {
-  return tasks(extension(23, g), grouping(g));
-}
-
 // The receiver display, shorter than the main screen's: one frequency line
 // and tuning aid for all three layouts, and the small panorama without its
 // scale.
@@ -108,9 +97,9 @@ inline constexpr auto kBodiesAfterThePanorama =
 inline constexpr auto kDisplayPageOneKeys =
     tasks(softkey(71), softkey(72), softkey(73), softkey(74), softkey(75),
           softkey(76));
-// FREQ, BANDW, MVALUE, MAIN, MORE (back to page 1), CONFIG.
+// MAIN, FREQ, BANDW, MVALUE, MORE (back to page 1), CONFIG.
 inline constexpr auto kDisplayPageTwoKeys =
-    tasks(softkey(84), softkey(85), softkey(86), softkey(16), softkey(87),
+    tasks(softkey(16), softkey(84), softkey(85), softkey(86), softkey(87),
           softkey(76));
 
 inline constexpr auto kDisplayPageOne =

@@ -43,8 +43,10 @@ constexpr AutomatonTransition kPassOn = call(kernel::kAutomatModule, 13, kAnyIns
 // The screen modules' methods.
 constexpr AutomatonTransition softkey(std::int16_t key) { return call(21, 6, key); }
 constexpr AutomatonTransition grouping(std::int16_t number, std::int16_t key) { return call(19, 30, number, key); }
-constexpr AutomatonTransition kMenuUp = call(29, 24, kCurrentMenu);
-constexpr AutomatonTransition kMenuLocal = call(29, 29, kCurrentMenu);
+// Menu's up and local read the value as their order kind: up one menu.
+constexpr std::int16_t kUpOneMenu = -24;
+constexpr AutomatonTransition kMenuUp = call(29, 24, kCurrentMenu, kUpOneMenu);
+constexpr AutomatonTransition kMenuLocal = call(29, 29, kCurrentMenu, kUpOneMenu);
 constexpr AutomatonTransition editorInputKey(std::int16_t editor) { return call(23, 18, editor); }
 constexpr AutomatonTransition editorModify(std::int16_t editor, std::int16_t key = 0) {
     return call(23, 19, editor, key);
@@ -381,7 +383,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[32] = setUpPage({kUnused, 28, 29, 45, kUnused, kUnused}, 3);
     a[33] = page({30, 31, 32, kUnused, kUnused, kUnused}, kNoGrouping, softkey(32));
     a[34] = modeScreen({kMainKey, 33, 34, 35, 36, 37});
-    a[35] = page({kMainKey, 33, 34, 36, 38, 39}, 6);
+    a[35] = page({kMainKey, 33, 34, 38, 36, 39}, 6);  // BW ZOOM where the scan screen has it
     // 36, 37: the digital scan's groupings 4 and 5.
     a[36].key(kEnter, grouping(4, kEnter)).key(kAntenna, grouping(4, kMoveDown));
     a[37].key(kEnter, grouping(5, kEnter)).key(kAntenna, grouping(5, kMoveDown));
@@ -404,10 +406,10 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[51] = page({77, 78, kUnused, kUnused, kUnused, kUnused}, 11);
     a[52] = page({79, 80, 81, 82, kUnused, kUnused}, 12);
     a[53] = page({83, kUnused, kUnused, kUnused, kUnused, kUnused}, 13);
-    a[54] = page({59, kUnused, kUnused, kUnused, kUnused, kUnused}, 14);
-    a[55] = page({84, 85, 86, kMainKey, 87, 76});
+    a[54] = page({kUnused, 59, kUnused, kUnused, kUnused, kUnused}, 14);
+    a[55] = page({kMainKey, 84, 85, 86, 87, 76});
     a[56] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused}, 15);
-    a[57] = page({62, kUnused, kUnused, kUnused, kUnused, kUnused}, 19);
+    a[57] = page({kUnused, kUnused, 62, kUnused, kUnused, kUnused}, 19);
     a[58] = page({88, kUnused, kUnused, kUnused, kUnused, kUnused}, 16);
     a[59] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused});
     // Set-up (menus 50 to 57).
@@ -416,7 +418,8 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[62] = page({95, 96, kUnused, kUnused, kUnused, kUnused}, 18);
     a[63] = page({97, kUnused, kUnused, kUnused, kUnused, kUnused}, 20);
     a[64] = page({98, kUnused, kUnused, kUnused, kUnused, kUnused}, 22);
-    a[65] = page({99, kMainKey, kUnused, kUnused, kUnused, kUnused}, 23);
+    // MAIN at SK1, where its label stands on every page that shows it.
+    a[65] = page({kMainKey, 99, kUnused, kUnused, kUnused, kUnused}, 23);
     a[66] = page({100, 101, 102, kUnused, kUnused, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));
     a[67] = page({103, 104, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));

@@ -70,6 +70,17 @@ inline constexpr auto kSmallPanoramaBody =
          tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
          kIndicators, tasks(end()));
 
+// A threshold line drawn only while the squelch is on.
+constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
+  return tasks(bar(levelBar), begin(PAR_SQUELCH_STATE, 1), bar(line), end());
+}
+
+// A grouping with the Extension call before it that gives the knob back to
+// its session once the grouping is taken down.
+constexpr auto settings(std::int16_t g) {
+  return tasks(extension(23, g), grouping(g));
+}
+
 // M-SCAN, F-SCAN, D-SCAN, RX-CONF, DISPLAY, SETUP.
 inline constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42),
                                         softkey(43), softkey(44), softkey(46));

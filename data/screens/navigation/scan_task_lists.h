@@ -1,7 +1,9 @@
 #pragma once
-// The task lists of the scan screens: the frequency scan, the memory scan
-// and the digital scan with their set-up pages and confirmations.
+// The task lists of the scan screens: the frequency scan and the memory
+// scan with their set-up pages and confirmations, joined with those of the
+// digital scan (digital_scan_task_lists.h).
 
+#include "data/screens/navigation/digital_scan_task_lists.h"
 #include "data/screens/navigation/receiver_display_body.h"
 
 namespace romdata::task_lists {
@@ -32,22 +34,44 @@ inline constexpr auto kScanPanorama = tasks(
     extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
     field(78), field(79), field(80), field(81), field(82), field(83));
 
-inline constexpr auto kScanBigLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kScanRange,
-         kLevelReadout, tasks(bar(5), bar(6), field(56), field(55)),
-         kModeCaption, kFiveMarks, kIndicators, tasks(end()));
-inline constexpr auto kScanLevelBars =
-    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine, kScanRange,
-         tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
-         kLevelReadoutFields, kModeCaption,
-         tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
-         kFiveMarks, kLevelReadoutFields, kModeCaption,
-         tasks(field(55), field(56), end()), kIndicators, tasks(end()));
-inline constexpr auto kScanPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, kScanPanorama,
-         kLevelReadout, kModeCaption,
-         tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
-         kIndicators, tasks(end()));
+// The three layouts of the level area by display mode, each with the line
+// the scan shows at its top: the big level, the level bars (tone bars while
+// the tone is on) and the small panorama drawn by the scan screen itself
+// (the main screen's sub-menu is not up under a scan).
+template <std::size_t Line>
+constexpr auto scanBigLevel(const std::array<MenuTask, Line> &line) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 0)), line, kLevelReadout,
+              tasks(bar(5), bar(6), field(56), field(55)), kModeCaption,
+              kFiveMarks, kIndicators, tasks(end()));
+}
+template <std::size_t Line>
+constexpr auto scanLevelBars(const std::array<MenuTask, Line> &line) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 1)), line,
+              tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
+              kLevelReadoutFields, kModeCaption,
+              tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
+              kFiveMarks, kLevelReadoutFields, kModeCaption,
+              tasks(field(55), field(56), end()), kIndicators, tasks(end()));
+}
+template <std::size_t Line>
+constexpr auto scanPanoramaBody(const std::array<MenuTask, Line> &line) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 2)), line, kScanPanorama,
+              kLevelReadout, kModeCaption,
+              tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
+              kIndicators, tasks(end()));
+}
+
+// A scan screen: its status line, the tuning aid, the level area with the
+// line of the level layouts and that of the panorama, and its keys.
+template <std::size_t Status, std::size_t Line, std::size_t PanoramaLine,
+          std::size_t Keys>
+constexpr auto scanScreen(const std::array<MenuTask, Status> &status,
+                          const std::array<MenuTask, Line> &levelLine,
+                          const std::array<MenuTask, PanoramaLine> &panoramaLine,
+                          const std::array<MenuTask, Keys> &keys) {
+  return join(status, kTuningAid, scanBigLevel(levelLine),
+              scanLevelBars(levelLine), scanPanoramaBody(panoramaLine), keys);
+}
 
 // MAIN, RUN -, RUN +, STOP, SUPP, CONFIG.
 inline constexpr auto kFrequencyScanKeys =
@@ -55,29 +79,102 @@ inline constexpr auto kFrequencyScanKeys =
           softkey(15));
 
 inline constexpr auto kFrequencyScan =
-    join(kScanStatusLine, kTuningAid, kScanBigLevel, kScanLevelBars,
-         kScanPanoramaBody, kFrequencyScanKeys);
+    scanScreen(kScanStatusLine, join(kFrequencyLine, kScanRange),
+               kFrequencyLine, kFrequencyScanKeys);
 
-// ---- Confirmations and marker boxes ----
+// m15, the frequency scan's set-up (the scan stops while it is up): the six
+// settings of g1 in the right column; left of them the scan's range row as
+// the scan screen shows it, the endless mark while the count is endless,
+// the memory channel while the knob selects channels, and the level bar
+// with its squelch line. F-RANGES stands only while ranges are suppressed:
+// an empty table has nothing to sort or delete.
+inline constexpr std::int16_t kEndlessCount = 1001;
+inline constexpr auto kFrequencyScanSetUp = join(
+    tasks(field(91), field(92), field(94), field(95),
+          begin(PAR_FSCAN_COUNT, kEndlessCount), field(96), end(),
+          begin(PAR_TUNING_MODE, kMemoryTuning), field(72), field(41), end()),
+    squelchLine(5, 6),
+    tasks(field(97), field(98), field(99), field(100), field(101), field(102)),
+    settings(1),
+    tasks(softkey(0), begin(PAR_SUPPRESS_COUNT, 0, false), softkey(17), end()));
 
-// m17 deletes all suppressed ranges, m20 memory channels; m22 and m23 are
-// the marker boxes of the digital scan (drawn by the marker action).
+// m16, the suppressed ranges: title and count; while there are ranges the
+// headings and the range the index selects (g2 moves the index, its start
+// and stop follow it) and the keys that sort and delete them. MAIN always.
+inline constexpr auto kSuppressedRanges =
+    join(tasks(field(109), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
+               field(106), field(107), field(108), field(114), field(111),
+               field(113), field(112)),
+         settings(2),
+         tasks(end(), softkey(16), begin(PAR_SUPPRESS_COUNT, 0, false),
+               softkey(19), softkey(20), softkey(18), end()));
+
+// ---- The memory scan (m18) and its memory page (m19) ----
+
+// The status window: the last message while there is one, else the scan's
+// state (down, up or standing).
+inline constexpr auto kMemoryScanStatusLine =
+    tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
+          begin(PAR_MESSAGE_FLAG, 1, false), field(105), end());
+
+// The scan's line: the frequency while the knob tunes it; while the knob
+// selects channels, the channel the scan stands on with its stored
+// frequency, demodulation and bandwidth. The channel's squelch level and
+// antenna (f118, f119) stay off this screen: the antenna would stand under
+// the status window.
+inline constexpr auto kChannelLine =
+    tasks(begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, 1), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, kMemoryTuning), field(103), field(104),
+          field(115), field(116), field(117), end());
+
+// MAIN, RUN -, RUN +, STOP, RX>MEM, CONFIG.
+inline constexpr auto kMemoryScanKeys =
+    tasks(softkey(16), softkey(25), softkey(24), softkey(26), softkey(23),
+          softkey(27));
+
+inline constexpr auto kMemoryScan = scanScreen(
+    kMemoryScanStatusLine, kChannelLine, kChannelLine, kMemoryScanKeys);
+
+// A block on the channel's stored squelch state: element sp37 (the channel
+// shown) of PAR_MEMORY_SQUELCH_STATE.
+constexpr MenuTask channelSquelchIs(std::int16_t value) {
+  MenuTask task = begin(PAR_MEMORY_SQUELCH_STATE, value);
+  task.indexParameter = PAR_MEMORY_CHANNEL;
+  return task;
+}
+
+// m19, the memory page (the scan stops while it is up): the channel's
+// stored row with its captions, whether the squelch comes from memory (ON
+// or OFF by the channel's own setting), and the level bar with its scale
+// and the bandwidth readout beside it. The scan's times that g3 edits have
+// their fields on the status window only, which the page's second row
+// covers and which holds one field at a time: they stay off this page.
+inline constexpr auto kMemoryPage = join(
+    tasks(field(123), field(124), field(125), field(126), field(127),
+          field(136), field(128), field(129), field(130), field(131),
+          field(132), field(133), field(56), field(55), channelSquelchIs(1),
+          field(134), end(), channelSquelchIs(0), field(135), end(),
+          field(74)),
+    kModeCaption, squelchLine(5, 6), kFiveMarks, settings(3),
+    tasks(softkey(0), softkey(28), softkey(29), softkey(45)));
+
+// ---- Confirmations ----
+
+// m17 deletes all suppressed ranges, m20 memory channels.
 inline constexpr auto kDeleteAllRanges = tasks(softkey(21), softkey(22));
 inline constexpr auto kDeleteMemory =
     tasks(field(137), softkey(30), softkey(31), softkey(32));
-inline constexpr TaskArguments kMarkerFieldArguments{0x00, 0x0A, 0x06, 0xFF,
-                                                     0xFA, 0xFF, 0xFF, 0x00};
-inline constexpr auto kLevelMarker =
-    tasks(object({13, 6}, 167, kMarkerFieldArguments));
-inline constexpr auto kFrequencyMarker =
-    tasks(object({13, 6}, 168, kMarkerFieldArguments));
 
 // ---- The lists of this group ----
 
 inline constexpr std::array kScanScreenLists{
-    listOf(14, kFrequencyScan),   listOf(17, kDeleteAllRanges),
-    listOf(20, kDeleteMemory),    listOf(22, kLevelMarker),
-    listOf(23, kFrequencyMarker),
+    listOf(14, kFrequencyScan),      listOf(15, kFrequencyScanSetUp),
+    listOf(16, kSuppressedRanges),   listOf(17, kDeleteAllRanges),
+    listOf(18, kMemoryScan),         listOf(19, kMemoryPage),
+    listOf(20, kDeleteMemory),       listOf(21, kDigitalScan),
+    listOf(22, kLevelMarker),        listOf(23, kFrequencyMarker),
+    listOf(24, kDigitalScanSetUp),
 };
 
 } // namespace romdata::task_lists

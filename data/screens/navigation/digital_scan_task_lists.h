@@ -1,0 +1,108 @@
+#pragma once
+// The task lists of the digital scan: its screen on window 1 (m21), which
+// covers the strips, its set-up page (m24) and the marker boxes the marker
+// action moves over the graph (m22, m23).
+
+#include "data/screens/navigation/receiver_display_body.h"
+
+namespace romdata::task_lists {
+
+// ---- The digital scan (m21) ----
+
+// The graph inside the frame its picture draws: the trace (running while
+// the screen is up), the marker and its line, and the squelch level with
+// its line while the squelch is on.
+inline constexpr auto kDigitalScanGraph =
+    tasks(extension(39, PAR_SPARE_FLAG_AC), bar(19), bar(20), bar(21),
+          begin(PAR_SQUELCH_STATE, 1), bar(22), bar(23), end());
+
+// The column right of the graph: start, stop, centre, span, reference,
+// limit, cycles and speed.
+inline constexpr auto kRangeByEnds =
+    tasks(field(138), field(139), field(140), field(141));
+inline constexpr auto kRangeBySpan =
+    tasks(field(141), field(140), field(138), field(139));
+inline constexpr auto kScanSettingsColumn =
+    tasks(field(142), field(143), field(144), field(145));
+
+// While the scan stands, the keys edit the range: by its ends (g4) or by
+// centre and span (g5) as the key function says, each grouping moving the
+// marker too, whose column the status window shows. The range fields are
+// built in the order of the grouping's elements, with it.
+inline constexpr std::int16_t kScanStands = 0;
+inline constexpr std::int16_t kScanRuns = 1;
+inline constexpr std::int16_t kKeysSetTheEnds = 0;
+inline constexpr auto kDigitalScanStanding =
+    join(tasks(begin(PAR_DSCAN_RUN, kScanStands), field(147)),
+         kScanSettingsColumn,
+         tasks(begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)), kRangeByEnds,
+         settings(4),
+         tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
+         kRangeBySpan, settings(5), tasks(end(), end()));
+
+// While it runs, the column shows what it scans, and the status window the
+// trace's averaging, or the display range while the graph shows level
+// differences.
+inline constexpr std::int16_t kDifferenceGraph = 1;
+inline constexpr auto kDigitalScanRunning =
+    join(tasks(begin(PAR_DSCAN_RUN, kScanRuns)), kRangeByEnds,
+         kScanSettingsColumn,
+         tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), field(148), end(),
+               begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), field(146),
+               end(), end()));
+
+// The level window beside the graph (the strips are covered): the field
+// strength while the antenna correction is on, else the level, both while
+// the tuning aid is off; the frequency offset while it is on.
+inline constexpr auto kDigitalScanLevel =
+    tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
+          field(153), end(), begin(PAR_ANTENNA_CORRECTION, 1, false),
+          field(152), end(), end(), fieldIf(154, PAR_SPARE_SWITCH_A, 1));
+
+// The marker box: the level difference in the difference graph, else the
+// marker's frequency.
+inline constexpr auto kMarkerBoxes =
+    tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), subMenu(22),
+          extension(49, 22), end(),
+          begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), subMenu(23),
+          extension(49, 23), end());
+
+// MAIN, RUN/STOP, ZOOM/DIFF, the key function, BW ZOOM, CONFIG.
+inline constexpr auto kDigitalScanKeys =
+    tasks(softkey(16), softkey(33), softkey(34), softkey(35), softkey(36),
+          softkey(37));
+
+// The difference, resolution and key-function captions under the graph
+// invert while their setting is on.
+inline constexpr auto kDigitalScan =
+    join(kDigitalScanGraph, kDigitalScanStanding, kDigitalScanRunning,
+         kDigitalScanLevel, tasks(field(155), field(156), field(157)),
+         kMarkerBoxes, tasks(extension(36, 21)), kDigitalScanKeys);
+
+// ---- The set-up page (m24) ----
+
+// Captions and values of the scan's settings, the trace's averaging (MAX
+// and CLRWRITE set it), the measure time per channel at the low speed, and
+// the level window as on the scan screen. The page shows no trace, so it
+// does not keep one running. g6's element of the display range has no field
+// here: its field stands on the scan screen's status window, which this
+// page, with the strips up, cannot show.
+inline constexpr std::int16_t kLowSpeed = 0;
+inline constexpr auto kDigitalScanSetUp = join(
+    tasks(field(164), field(158), field(163), field(159), field(165),
+          field(160), field(166), field(161), field(162),
+          begin(PAR_DSCAN_SPEED, kLowSpeed), field(85), field(309), end()),
+    kDigitalScanLevel, settings(6),
+    tasks(softkey(16), softkey(33), softkey(34), softkey(36), softkey(38),
+          softkey(39)));
+
+// ---- The marker boxes (m22, m23), drawn by the marker action ----
+
+inline constexpr TaskArguments kMarkerFieldArguments{0x00, 0x0A, 0x06, 0xFF,
+                                                     0xFA, 0xFF, 0xFF, 0x00};
+inline constexpr auto kLevelMarker =
+    tasks(object({13, 6}, 167, kMarkerFieldArguments));
+inline constexpr auto kFrequencyMarker =
+    tasks(object({13, 6}, 168, kMarkerFieldArguments));
+
+} // namespace romdata::task_lists
