@@ -63,9 +63,9 @@ Result extension_notifyApplication(Instance instance, Argument argument);
 // Instance -2 to begin; later its own answers (instance -4, the step as
 // the answer word).
 Result extension_shutdown(Instance instance, Argument argument);
-// Instance: the screen parameter. Argument: an input::EditorSessionRequest
-// whose first word is the value of element 0 and whose answer address is
-// where a transfer is answered.
+// Instance: the screen parameter. Argument: the packed block of
+// screens/navigation/operation_argument.h, whose first word is the value of
+// element 0 and whose answer address is where a transfer is answered.
 Result extension_place(Instance instance, Argument argument);
 Result extension_placeUpdate(Instance instance, Argument argument);
 Result extension_placeUpdateTransfer(Instance instance, Argument argument);

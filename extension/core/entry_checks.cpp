@@ -174,7 +174,7 @@ Result checkSerialised(std::int16_t parameter, std::uint16_t word, std::int16_t&
 
 Result checkAndPlace(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    const std::int16_t v = recordAt<const std::int16_t>(argument);
+    const std::int16_t v = firstWordOf(argument);
     if (const auto held = holdingIndex(parameter)) return checkHolding(parameter, v, *held);
     std::size_t slot = 0;
     std::int16_t* state = serialisedWord(parameter, static_cast<std::uint16_t>(v), slot);

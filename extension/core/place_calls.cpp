@@ -9,10 +9,10 @@
 #include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
-#include "input/editing/editor.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "screens/navigation/operation_argument.h"
 
 namespace extension {
 namespace {
@@ -24,20 +24,18 @@ constexpr OperationName kPlaceUpdateName{kExtensionSource, "Extension - PlaceUpd
 constexpr OperationName kPlaceUpdateTransferName{kExtensionSource, "Extension - PlaceUpdateTransfer"};
 
 
-const input::EditorSessionRequest& sessionBlockOf(Argument argument) {
-    return recordAt<const input::EditorSessionRequest>(argument);
-}
 
 Result place(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    paramdb::ParameterPlaceAccess access{kInt16Value, kNone, 0, 0, &sessionBlockOf(argument).first, 0, 0};
+    const std::int16_t value = firstWordOf(argument);
+    paramdb::ParameterPlaceAccess access{kInt16Value, kNone, 0, 0, &value, 0, 0};
     const Result r = paramdb::parameter_place(parameter, argumentOf(&access));
     return isFailure(r) ? r : kDone;
 }
 
 Result placeUpdate(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    return placeElement(parameter, 0, sessionBlockOf(argument).first);
+    return placeElement(parameter, 0, firstWordOf(argument));
 }
 
 Result placeSelftest(std::int16_t value, const AnswerAddress& answer) {
@@ -62,11 +60,11 @@ Result placeTestStart(std::int16_t value) {
 
 Result placeUpdateTransfer(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    const input::EditorSessionRequest& block = sessionBlockOf(argument);
-    if (parameter == PAR_SELFTEST) return placeSelftest(block.first, block.answer);
-    if (parameter == PAR_TEST_START) return placeTestStart(block.first);
-    if (const Result r = placeElement(parameter, 0, block.first); isFailure(r)) return r;
-    return transferElement(parameter, 0, block.answer);
+    const screens::OperationArgument block = screens::readOperationArgument(argument);
+    if (parameter == PAR_SELFTEST) return placeSelftest(block.operationWord, block.answerAddress);
+    if (parameter == PAR_TEST_START) return placeTestStart(block.operationWord);
+    if (const Result r = placeElement(parameter, 0, block.operationWord); isFailure(r)) return r;
+    return transferElement(parameter, 0, block.answerAddress);
 }
 
 }  // namespace

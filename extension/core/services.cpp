@@ -10,6 +10,7 @@
 #include "paramdb/store/userbase.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "screens/navigation/operation_argument.h"
 
 namespace extension {
 namespace {
@@ -31,6 +32,8 @@ ExtensionServices extension_standardServices() {
 void extension_useServices(const ExtensionServices& services) { activeServices = services; }
 
 const ExtensionServices& extensionServices() { return activeServices; }
+
+std::int16_t firstWordOf(Argument argument) { return screens::readOperationArgument(argument).operationWord; }
 
 Result readElement(std::int16_t parameter, std::uint16_t element, std::int16_t& value) {
     ParameterReadAccess read{kInt16Value, kNone, element, sizeof value, 0, 0, 0, &value};

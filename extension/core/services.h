@@ -36,6 +36,12 @@ inline constexpr std::uint8_t kInt16Value = 3;
 // The answer address that asks for no answer.
 inline constexpr kernel::AnswerAddress kExtensionMessageTemplate{kernel::kNobodyAnswered, kernel::kNotAModule, 0, 0};
 
+// The first word of the argument block of a method called through a call
+// identifier (the packed big-endian block of
+// screens/navigation/operation_argument.h): a value, an element or a run
+// value, by method.
+std::int16_t firstWordOf(kernel::Argument argument);
+
 // One 16-bit element in the parameter's own unit.
 kernel::Result readElement(std::int16_t parameter, std::uint16_t element, std::int16_t& value);
 kernel::Result placeElement(std::int16_t parameter, std::uint16_t element, std::int16_t value);

@@ -29,7 +29,7 @@ constexpr std::uint8_t kSavedChange = 0x0F;
 // Stored and reported, not saved.
 constexpr std::uint8_t kUnsavedChange = 0x0D;
 
-std::uint16_t elementOf(Argument argument) { return recordAt<const std::uint16_t>(argument); }
+std::uint16_t elementOf(Argument argument) { return static_cast<std::uint16_t>(firstWordOf(argument)); }
 
 Result readIn(std::int16_t parameter, std::uint16_t element, std::int16_t unit, std::int16_t& value) {
     ParameterReadAccess read{kInt16Value, unit, element, sizeof value, 0, 0, 0, &value};

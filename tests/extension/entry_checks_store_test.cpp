@@ -7,6 +7,8 @@
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "screens/navigation/operation_argument.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/parameter_value.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
@@ -27,8 +29,9 @@ TEST_F(StoreCheckTest, TheStoresVerdictIsPlacedAndReleasesTheKeyInput) {
     inFrameworkProcess([&] {
         ASSERT_NO_FATAL_FAILURE(installAll());
         RecordingPort::requests.clear();
-        std::int16_t proposed = 5;
-        ASSERT_EQ(extension_checkAndPlace(PAR_BANDWIDTH_INDEX, kernel::argumentOf(&proposed)), kernel::kDone);
+        screens::OperationArgumentBytes proposed = screens::writeOperationArgument(
+            {5, kernel::kNone, 0, 0, kernel::storedAnswerAddress(kernel::kStoredNobodyAnswered, kernel::kNotAModule, 0, 0), 0});
+        ASSERT_EQ(extension_checkAndPlace(PAR_BANDWIDTH_INDEX, kernel::argumentOf(proposed.data())), kernel::kDone);
         ASSERT_FALSE(RecordingPort::requests.empty());
         EXPECT_EQ(kernel::dispatcher_disableCount(kernel::kSpecialInstance), 1);
         const paramdb::testing::Request request = RecordingPort::requests.back();

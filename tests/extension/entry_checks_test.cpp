@@ -7,7 +7,6 @@
 #include "extension/core/entry_checks.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
-#include "input/editing/editor.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "tests/extension/services_fake.h"
 
@@ -27,7 +26,8 @@ protected:
         resetExtensionState();
     }
     static Result propose(std::int16_t parameter, std::int16_t value) {
-        return extension_checkAndPlace(parameter, argumentOf(&value));
+        screens::OperationArgumentBytes block = testing::operationBlock(value);
+        return extension_checkAndPlace(parameter, argumentOf(block.data()));
     }
     // Answers the latest outstanding check as the store would, with a
     // result of `result`.
@@ -42,8 +42,8 @@ protected:
         return latest.order->answerAddress.answerRoutine(latest.order->answerAddress.instance, argumentOf(&answer));
     }
     static Result requestTransfer(std::int16_t parameter, std::int16_t value) {
-        input::EditorSessionRequest block{value, kernel::kNone, {}, kExtensionMessageTemplate};
-        return extension_placeUpdateTransfer(parameter, argumentOf(&block));
+        screens::OperationArgumentBytes block = testing::operationBlock(value);
+        return extension_placeUpdateTransfer(parameter, argumentOf(block.data()));
     }
 };
 

@@ -37,8 +37,8 @@ TEST_F(ModuleStepsTest, AnOptionStepsToItsNextValue) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.parameter) + " from " + ::testing::PrintToString(c.from));
             FakeServices::values[{c.parameter, 2}] = c.from;
-            std::uint16_t element = 2;
-            ASSERT_EQ(extension_toggleOption(c.parameter, argumentOf(&element)), kDone);
+            screens::OperationArgumentBytes element = testing::operationBlock(2);
+            ASSERT_EQ(extension_toggleOption(c.parameter, argumentOf(element.data())), kDone);
             EXPECT_EQ((FakeServices::values[{c.parameter, 2}]), c.to);
             EXPECT_EQ(FakeServices::transfers.back().element, 2);
             EXPECT_EQ(FakeServices::transfers.back().answerMode, 0);
@@ -69,9 +69,9 @@ TEST_F(ModuleStepsTest, AStoredSelectionStepsThroughItsCycle) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.parameter) + " from " + ::testing::PrintToString(c.from));
             FakeServices::stored[{c.parameter, c.element}] = c.from;
-            std::uint16_t element = c.element;
+            screens::OperationArgumentBytes element = testing::operationBlock(static_cast<std::int16_t>(c.element));
             const Result r = c.instance < 0 ? extension_switchInternalState(0, kernel::kNoArgument)
-                                            : extension_switchRemoteType(c.instance, argumentOf(&element));
+                                            : extension_switchRemoteType(c.instance, argumentOf(element.data()));
             ASSERT_EQ(r, kDone);
             EXPECT_EQ((FakeServices::stored[{c.parameter, c.element}]), c.to);
             EXPECT_EQ(FakeServices::changeFlags.back(), c.flags);

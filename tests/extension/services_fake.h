@@ -22,6 +22,8 @@
 #include "paramdb/store/userbase.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "screens/navigation/operation_argument.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "tests/kernel/framework_fixture.h"
 
 namespace extension::testing {
@@ -171,6 +173,14 @@ struct FakeServices {
                 kernel::dispatcher_enable, show, close, exitLoop, convert, getStored, changeStored};
     }
 };
+
+// The argument block a softkey or a stored sequence hands a method: `word`
+// first, nobody answered.
+inline screens::OperationArgumentBytes operationBlock(std::int16_t word) {
+    return screens::writeOperationArgument(
+        {word, kernel::kNone, 0, 0, kernel::storedAnswerAddress(kernel::kStoredNobodyAnswered, kernel::kNotAModule, 0, 0),
+         0});
+}
 
 // Runs in a framework process on the kernel stand-in: the hold on key input
 // is the dispatcher's own.
