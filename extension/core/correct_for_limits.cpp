@@ -138,9 +138,7 @@ Result askCheck(std::int16_t parameter) {
         return isFailure(held) ? held : kAnswerFollows;
     }
     if (r == kHandedBack) {
-        CheckResult result{static_cast<std::uint16_t>(order.verdict), order.resultValueType, order.resultUnit,
-                           order.resultElement, {}};
-        std::memcpy(result.value.data(), order.resultValue.data(), result.value.size());
+        CheckResult result = checkResultOf(order);
         AnswerRecord answer{kDone, 1, kOwnAnswerKind, reinterpret_cast<std::intptr_t>(&result)};
         return extension_correctForLimitsAnswer(parameter, argumentOf(&answer));
     }

@@ -33,9 +33,9 @@ constexpr std::size_t kRunValues = 3;
 // same list: a release for a parameter whose request held nothing would
 // free another holder's hold.
 constexpr std::array<std::int16_t, 14> kHoldingChecks{
-    PAR_DEMODULATION,       PAR_BANDWIDTH_INDEX,    PAR_DISPLAY_MENU,       PAR_SPAN_INDEX,
-    PAR_DSCAN_AVERAGE_TYPE, PAR_ANTENNA_CORRECTION, PAR_RF_MODE,            PAR_SERIAL_MODE,
-    PAR_MEASURE_MODE,       PAR_MEMORY_STORE,       PAR_MEMORY_RECALL,      PAR_IFPAN_AVERAGE_TYPE,
+    PAR_DEMODULATION,          PAR_BANDWIDTH_INDEX,        PAR_DISPLAY_MENU,  PAR_SPAN_INDEX,
+    PAR_DSCAN_AVERAGE_TYPE,    PAR_ANTENNA_CORRECTION,     PAR_RF_MODE,       PAR_SERIAL_MODE,
+    PAR_MEASURE_MODE,          PAR_MEMORY_STORE,           PAR_MEMORY_RECALL, PAR_IFPAN_AVERAGE_TYPE,
     PAR_DSCAN_RESOLUTION_AUTO, PAR_BANDWIDTH_MEASURE_MODE};
 
 std::optional<std::size_t> holdingIndex(std::int16_t parameter) {
@@ -94,9 +94,7 @@ Proposal int16Proposal(std::uint16_t element, std::int16_t value, std::int16_t n
 }
 
 Result completeAtOnce(std::int16_t parameter, std::uint16_t word, const paramdb::ParameterCheckOrder& order) {
-    CheckResult result{static_cast<std::uint16_t>(order.verdict), order.resultValueType, order.resultUnit,
-                       order.resultElement, {}};
-    std::memcpy(result.value.data(), order.resultValue.data(), result.value.size());
+    CheckResult result = checkResultOf(order);
     AnswerRecord answer{kDone, word, kOwnAnswerKind, reinterpret_cast<std::intptr_t>(&result)};
     return extension_checkAnswer(parameter, argumentOf(&answer));
 }
@@ -269,6 +267,13 @@ Result transferAnswer(std::int16_t parameter) {
 }  // namespace
 
 AnswerAddress testStartAnswer() { return {extension_transferAnswer, kExtensionModule, PAR_TEST_START, 0}; }
+
+CheckResult checkResultOf(const paramdb::ParameterCheckOrder& order) {
+    CheckResult result{static_cast<std::uint16_t>(order.verdict), order.resultValueType, order.resultUnit,
+                       order.resultElement, {}};
+    std::memcpy(result.value.data(), order.resultValue.data(), result.value.size());
+    return result;
+}
 
 bool readCheckResult(const AnswerRecord& answer, CheckResult& result) {
     if (answer.data == kNoAnswerData || answer.data == kEmptyLink) return false;

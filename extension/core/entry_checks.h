@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kernel/core/framework_call.h"
+#include "paramdb/protection/protection_orders.h"
 
 namespace extension {
 
@@ -27,6 +28,9 @@ inline constexpr std::uint8_t kOwnAnswerKind = kernel::kAnswerKindDone;
 constexpr std::int16_t userErrorOf(std::uint16_t verdict) {
     return static_cast<std::int16_t>(129 + ((verdict >> 5) & 31));
 }
+
+// The outcome a check decided at once left in its order.
+CheckResult checkResultOf(const paramdb::ParameterCheckOrder& order);
 
 // Reads the check outcome an AnswerRecord carries; false when it carries
 // none that can be read.
