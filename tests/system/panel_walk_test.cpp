@@ -338,15 +338,12 @@ TEST_F(KeyFlood, EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
     EXPECT_EQ(o.flooded.menu, 14);
 }
 
-// A key whose method comes with a later issue (STORE calls the Extension's
-// memory store, not built yet) answers with a system error, which ENTER
-// answers, and changes nothing.
-TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing) {
-    PanelView before;
+// STORE asks the check of the memory store with key input held back; the
+// check's answer releases it, so a key pressed next is served: SK2 brings
+// up the F-SCAN screen.
+TEST_F(PanelWalk, AKeyPressedAfterStoreIsServedOnceTheStoreIsChecked) {
     PanelView after;
     std::vector<kernel::Result> reported;
-    std::array<std::uint16_t, kernel::kAutomatonStacks> start{};
-    std::array<std::uint16_t, kernel::kAutomatonStacks> end{};
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
@@ -355,18 +352,10 @@ TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing)
         client.send("FREQ:MODE SWE\n");
         awaitMenu(14);
         client.send("FREQ:MODE CW\n");
-        before = awaitMenu(kMainScreen);
-        start = inForce();
+        awaitMenu(kMainScreen);
         press("STORE");
-        for (int attempt = 0; attempt < 1500 && view().errors == before.errors; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        press("ENTER");  // answers the system error's notice
-        for (int attempt = 0; attempt < 1500 && inForce() != start; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        after = awaitMenu(kMainScreen);
-        end = inForce();
+        press("SK2");
+        after = awaitMenu(14);
         runner.inFirmware([&] {
             const kernel::ErrorStore& store = kernel::errorStore();
             for (std::uint16_t i = store.readIndex; i != store.writeIndex;
@@ -375,12 +364,9 @@ TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing)
             }
         });
     });
-    EXPECT_NE(std::find(reported.begin(), reported.end(), 13911), reported.end()) << "the Extension's not-built answer";
-    EXPECT_EQ(after.menu, kMainScreen);
-    EXPECT_EQ(after.granted, before.granted);
-    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.menu, 14);
     EXPECT_EQ(after.keysHeldBack, 0);
-    EXPECT_EQ(end, start) << "the notice's automaton gone again";
+    EXPECT_EQ(std::find(reported.begin(), reported.end(), 13911), reported.end()) << "the Extension's not-built answer";
 }
 
 }  // namespace panel_walk_test

@@ -256,11 +256,8 @@ TEST_F(ConfigurationScreensTest, TheScreensFollowTheSettingsTheirConditionsName)
     EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
 }
 
-// ESC climbs from a page to the screen it was pushed from. Today ESC on
-// any of these screens takes the main screen under them down with it (its
-// destruct fails with 1002) and leaves no screen at all: the menus' fault
-// that ESC on the main-level screens shows. This waits for its mending.
-TEST_F(ConfigurationScreensTest, DISABLED_EscClimbsFromEachPageBackToTheScreenBelow) {
+// ESC climbs from a page to the screen it was pushed from.
+TEST_F(ConfigurationScreensTest, EscClimbsFromEachPageBackToTheScreenBelow) {
     std::vector<std::string> faults;
     std::vector<int> errors;
     runWithClient(runner, [&] {
