@@ -230,7 +230,10 @@ Result answerInput(const Ctx& c, const AnswerRecord& answer, std::uint8_t& input
             input = 5;
             return kind == AnswerKind::done ? kDone : Result{Code::answerKind};
         case GroupingAnswerKey::terminate:
-            input = kind == AnswerKind::done ? 5 : 4;
+            // An application that is not running is as terminated as one
+            // that ended on the call: the job goes on (the states that wait
+            // for a termination take no "not running").
+            input = 5;
             return kind == AnswerKind::done || stopped ? kDone : Result{Code::answerKind};
         case GroupingAnswerKey::stop:
             input = kind == AnswerKind::done ? 5 : 4;

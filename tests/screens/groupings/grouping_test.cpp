@@ -130,7 +130,7 @@ protected:
         };
         method(ScreenSlot::select) = [this](Instance object, Argument a) {
             selected[object] = kernel::recordAt<const SelectArgument>(a).code;
-            return kernel::kDone;
+            return object == failingSelect ? Result{2990} : kernel::kDone;
         };
         for (const std::uint8_t slot : {kStartSessionSlot, kStopSessionSlot, kBreakSessionSlot, kSuspendSlot,
                                         kResumeSlot, kTerminateSlot}) {
@@ -227,9 +227,18 @@ public:
     std::map<Instance, std::uint8_t> selected;
     std::map<Instance, bool> shown;
     std::map<Instance, std::uint16_t> changed;
+    Instance failingSelect = N;
     std::map<std::uint8_t, Result> results;
     std::vector<Call> calls;
     std::vector<AnswerRecord> answers;
+};
+
+// A test of a table of cases runs each case as a test of its own: the
+// framework process runs once a test. The tag only tells the suites apart.
+template <int Tag>
+class GroupingCases : public GroupingTest, public ::testing::WithParamInterface<int> {
+protected:
+    std::size_t index() const { return static_cast<std::size_t>(GetParam()); }
 };
 
 // ---- The machine table ----
@@ -260,14 +269,18 @@ TEST_F(GroupingTest, InstallsAllGroupingsOnceAndRefusesASingleSecondInstall) {
 
 // ---- Building, the example runs and the applications ----
 
-TEST_F(GroupingTest, ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsApplication) {
+using ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsApplicationCases = GroupingCases<1>;
+
+TEST_P(ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsApplicationCases, ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsApplication) {
     struct Case {
         const char* name;
         Result start;  // what the application answers to StartSession
         std::int16_t state;
         std::uint8_t marked;  // the select code of the selected element
     };
-    for (const Case& c : std::vector<Case>{{"it runs", 0, 4, 11}, {"it has nothing to run", 8, 3, 10}}) {
+    const std::vector<Case> cases{{"it runs", 0, 4, 11}, {"it has nothing to run", 8, 3, 10}};
+    const Case& c = cases.at(index());
+    {
         SCOPED_TRACE(c.name);
         calls.clear();
         results = {{kStartSessionSlot, c.start}};
@@ -284,6 +297,7 @@ TEST_F(GroupingTest, ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsA
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, ASettingsPageBuildsItsGroupingAndStartsTheSelectedElementsApplicationCases, ::testing::Range(0, 2));
 
 TEST_F(GroupingTest, ReplaysTheConstructionQueryTheApplicationStartAndTheHidingOfARunningApplication) {
     groupings.table[kReversed].flags |= GroupingFlag::initialQuery | GroupingFlag::watchState;
@@ -325,7 +339,9 @@ TEST_F(GroupingTest, ReplaysTheConstructionQueryTheApplicationStartAndTheHidingO
     });
 }
 
-TEST_F(GroupingTest, AnswersOfAStartedApplicationLeadWhereTheirKindSays) {
+using AnswersOfAStartedApplicationLeadWhereTheirKindSaysCases = GroupingCases<2>;
+
+TEST_P(AnswersOfAStartedApplicationLeadWhereTheirKindSaysCases, AnswersOfAStartedApplicationLeadWhereTheirKindSays) {
     struct Case {
         const char* name;
         std::uint8_t kind;
@@ -339,7 +355,8 @@ TEST_F(GroupingTest, AnswersOfAStartedApplicationLeadWhereTheirKindSays) {
         {"ended by itself before it ran", 13, Code::answerKind, 0},
         {"an unknown kind", 11, Code::answerKind, 0},
     };
-    for (const Case& c : cases) {
+    const Case& c = cases.at(index());
+    {
         SCOPED_TRACE(c.name);
         results = {{kStartSessionSlot, kernel::kAnswerFollows}};
         withGroupings([&] {
@@ -350,9 +367,14 @@ TEST_F(GroupingTest, AnswersOfAStartedApplicationLeadWhereTheirKindSays) {
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, AnswersOfAStartedApplicationLeadWhereTheirKindSaysCases, ::testing::Range(0, 5));
 
-TEST_F(GroupingTest, AnApplicationThatEndsByItselfIsDealtWithByTheNextJob) {
-    for (const std::uint8_t kind : {gi::AnswerKind::endedByItself, gi::AnswerKind::endedWithKey}) {
+using AnApplicationThatEndsByItselfIsDealtWithByTheNextJobCases = GroupingCases<3>;
+
+TEST_P(AnApplicationThatEndsByItselfIsDealtWithByTheNextJobCases, AnApplicationThatEndsByItselfIsDealtWithByTheNextJob) {
+    const std::array<std::uint8_t, 2> kinds{gi::AnswerKind::endedByItself, gi::AnswerKind::endedWithKey};
+    const std::uint8_t kind = kinds.at(index());
+    {
         SCOPED_TRACE(kind);
         withGroupings([&] {
             build(kRing);
@@ -371,6 +393,7 @@ TEST_F(GroupingTest, AnApplicationThatEndsByItselfIsDealtWithByTheNextJob) {
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, AnApplicationThatEndsByItselfIsDealtWithByTheNextJobCases, ::testing::Range(0, 2));
 
 TEST_F(GroupingTest, HidingAndShowingThePageSuspendsAndResumesTheApplicationAndRedrawsTheElements) {
     withGroupings([&] {
@@ -418,7 +441,9 @@ TEST_F(GroupingTest, ACursorChangeIsWrittenIntoTheCursorParameterAndToldToTheFla
 
 // ---- Drawing ----
 
-TEST_F(GroupingTest, AStyleDrawsItsFrameOrInversionAndHidingClearsTheArea) {
+using AStyleDrawsItsFrameOrInversionAndHidingClearsTheAreaCases = GroupingCases<4>;
+
+TEST_P(AStyleDrawsItsFrameOrInversionAndHidingClearsTheAreaCases, AStyleDrawsItsFrameOrInversionAndHidingClearsTheArea) {
     struct Case {
         const char* name;
         GroupingStyle style;
@@ -428,7 +453,8 @@ TEST_F(GroupingTest, AStyleDrawsItsFrameOrInversionAndHidingClearsTheArea) {
         {"a frame", {0x11, 1, 0, 0, 1, N}, {"########", "#......#", "#......#", "########"}},
         {"an inversion", {0x20, 0, 0, 0, 0, N}, {"########", "########", "########", "########"}},
     };
-    for (const Case& c : cases) {
+    const Case& c = cases.at(index());
+    {
         SCOPED_TRACE(c.name);
         groupings.table[kRow].styles[0] = &c.style;
         groupings.table[kRow].defaultRectangle = {20, 20, 8, 4};
@@ -447,6 +473,30 @@ TEST_F(GroupingTest, AStyleDrawsItsFrameOrInversionAndHidingClearsTheArea) {
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, AStyleDrawsItsFrameOrInversionAndHidingClearsTheAreaCases, ::testing::Range(0, 2));
+
+using ATerminationAnsweredAsNotRunningFinishesTheJobCases = GroupingCases<5>;
+
+TEST_P(ATerminationAnsweredAsNotRunningFinishesTheJobCases, ATerminationAnsweredAsNotRunningFinishesTheJob) {
+    const std::array<std::uint8_t, 3> kinds{gi::AnswerKind::done, gi::AnswerKind::notRunning, gi::AnswerKind::refused};
+    const std::uint8_t kind = kinds.at(index());
+    {
+        SCOPED_TRACE(kind);
+        results = {};
+        withGroupings([&] {
+            build(kRing);
+            ASSERT_EQ(state(kRing), 4);
+            results = {{kTerminateSlot, kernel::kAnswerFollows}};
+            ControlArgument a{6, 3, 0, gi::kNoAnswerAddress, 0, 0, 0, -1, -1};
+            EXPECT_EQ(grouping_control(kRing, kernel::argumentOf(&a)), 0);
+            EXPECT_EQ(machine(kRing), 109);
+            EXPECT_EQ(answer(kRing, GroupingAnswerKey::terminate, kind), 0);
+            EXPECT_LT(machine(kRing), 8) << "back in a state between jobs";
+            EXPECT_NE(state(kRing), 0);
+        });
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Each, ATerminationAnsweredAsNotRunningFinishesTheJobCases, ::testing::Range(0, 3));
 
 // ---- Orders ----
 
@@ -570,7 +620,9 @@ TEST_F(GroupingTest, CausesGiveTheEntryInputForTheStateOrRefuse) {
 
 // ---- Moving the selection ----
 
-TEST_F(GroupingTest, KeysMoveTheSelectionRoundTheRingPastUnselectableElements) {
+using KeysMoveTheSelectionRoundTheRingPastUnselectableElementsCases = GroupingCases<6>;
+
+TEST_P(KeysMoveTheSelectionRoundTheRingPastUnselectableElementsCases, KeysMoveTheSelectionRoundTheRingPastUnselectableElements) {
     struct Case {
         const char* name;
         Instance g;
@@ -594,7 +646,8 @@ TEST_F(GroupingTest, KeysMoveTheSelectionRoundTheRingPastUnselectableElements) {
     };
     objects[kFirstObject + 2] = {3, 3, false};  // display style 3
     objects[kFirstObject + 3] = {0, 0, false};  // not on the screen
-    for (const Case& c : cases) {
+    const Case& c = cases.at(index());
+    {
         SCOPED_TRACE(c.name);
         withGroupings([&] {
             build(c.g);
@@ -612,6 +665,7 @@ TEST_F(GroupingTest, KeysMoveTheSelectionRoundTheRingPastUnselectableElements) {
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, KeysMoveTheSelectionRoundTheRingPastUnselectableElementsCases, ::testing::Range(0, 11));
 
 TEST_F(GroupingTest, ALeaveLinkHandsTheKeyBackToTheSessionCaller) {
     withGroupings([&] {
@@ -706,7 +760,9 @@ TEST_F(GroupingTest, AVisibleMacroThatCompletesAtOnceCountsAsDone) {
 
 // ---- Aborted jobs ----
 
-TEST_F(GroupingTest, EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsable) {
+using EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsableCases = GroupingCases<7>;
+
+TEST_P(EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsableCases, EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsable) {
     struct Case {
         const char* name;
         std::function<Result(GroupingTest&)> abort;
@@ -714,23 +770,15 @@ TEST_F(GroupingTest, EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsable
     };
     const std::vector<Case> cases{
         {"an answer with an unknown key", [](GroupingTest&) { return answer(kRing, 9, 10); }, Code::answerKey},
-        {"a termination answered as not running",
+        {"an element that fails its selection during the move",
          [](GroupingTest& t) {
-             t.results = {{kTerminateSlot, kernel::kAnswerFollows}};
-             ControlArgument a{6, 3, 0, gi::kNoAnswerAddress, 0, 0, 0, -1, -1};
-             EXPECT_EQ(grouping_control(kRing, kernel::argumentOf(&a)), 0);
-             EXPECT_EQ(machine(kRing), 109);
-             return answer(kRing, GroupingAnswerKey::terminate, gi::AnswerKind::notRunning);
-         },
-         kernel::MachineCode::inputRefused},
-        {"an element that fails its query",
-         [](GroupingTest& t) {
-             t.objects[kFirstObject + 1] = {0, 3, true};
+             t.failingSelect = kFirstObject + 1;
              return key(kRing, 0x11E, 9);
          },
          2990},
     };
-    for (const Case& c : cases) {
+    const Case& c = cases.at(index());
+    {
         SCOPED_TRACE(c.name);
         results = {{kStartSessionSlot, kernel::kAnswerFollows}};
         objects.clear();
@@ -746,11 +794,13 @@ TEST_F(GroupingTest, EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsable
             EXPECT_EQ(heldKeys(), 0);
             objects.clear();
             results = {};
+            failingSelect = N;
             build(kRing);
             EXPECT_EQ(state(kRing), 4) << "built again";
         });
     }
 }
+INSTANTIATE_TEST_SUITE_P(Each, EveryAbortedJobServesTheKeysAgainAndLeavesTheGroupingUsableCases, ::testing::Range(0, 2));
 
 TEST_F(GroupingTest, AJobThatFailsToEnterItsKeyPageEndsInStateZeroWithTheKeysServed) {
     groupings.table[kRing].keyPage = 71;
