@@ -264,5 +264,61 @@ TEST_F(ScanScreensTest, TheRunKeysOfTheFrequencyAndMemoryScansAreExclusiveAndThe
     EXPECT_EQ(errors, std::vector<int>{});
 }
 
+// A step of a walk through a scan's pages: a key or a command line, the
+// menu then current and the fields (key labels as 404 + key) it must show.
+struct WalkStep {
+    const char* input;  // a panel key's legend, or "scpi:" and a command line
+    std::int16_t menu;
+    std::vector<kernel::Instance> shown;
+};
+
+constexpr kernel::Instance labelField(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
+
+// CONFIG pushes each scan's set-up page, and the suppressed ranges follow
+// their count: SUPP adds one, which brings F-RANGES on the set-up page and
+// the range with the keys that sort and delete on the table page.
+const std::vector<WalkStep> kPageWalk{
+    {"scpi:FREQ:MODE SWE", 14, {}},
+    {"SK5", 14, {}},
+    {"SK6", 15, {97, labelField(17)}},
+    {"SK2", 16, {109, 114, labelField(19), labelField(20), labelField(18)}},
+    {"scpi:FREQ:MODE MSC", 18, {}},
+    {"SK6", 19, {123, labelField(29)}},
+};
+
+TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesAndTheRangesFollowTheirCount) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        const std::uint16_t mark = errorMark();
+        for (const WalkStep& step : kPageWalk) {
+            const std::string_view input(step.input);
+            if (input.starts_with("scpi:")) {
+                client.send(std::string(input.substr(5)) + "\n");
+            } else {
+                press(input);
+            }
+            const std::string where = std::string(input) + " to menu " + std::to_string(step.menu);
+            // The receiver's answer to a key (a range added) comes after it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!awaitMenu(step.menu)) {
+                faults.push_back(where + ": not there");
+                continue;
+            }
+            runner.inFirmware([&] {
+                for (const kernel::Instance f : step.shown) {
+                    if (screens::field_objectState(f) != kShownOnline) faults.push_back(where + ": " + std::to_string(f) + " not shown");
+                }
+            });
+        }
+        errors = errorsSince(mark);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{});
+}
+
 }  // namespace scan_screens_test
 }  // namespace programs::testing
