@@ -15,7 +15,10 @@
 //  - the registration of the rule drains, which registers nothing yet: the
 //    receiver's drains replace every rule drain as soon as it returns;
 //  - the key input (method 40), which hands every key event of both key
-//    inputs to the key automata.
+//    inputs to the key automata;
+//  - the orderly stop, the place operations, the checks of proposed values
+//    with their answers, the value steppers and the user error steps
+//    (extension/core).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -37,7 +40,8 @@ inline constexpr const char* kExtensionSource = "EXTENSIO";
 
 namespace ExtensionCode {
 enum : Result {
-    unknownTarget = 13900,        // an answer instance that no request names
+    unknownTarget = 13900,        // a parameter (or run value) the operation does not handle
+    unconvertible = 13903,        // an entered value that does not convert into the target
     missingArgument = 13907,
     badAnswer = 13908,            // an answer that fits no case
     unknownEvent = 13909,
@@ -56,6 +60,27 @@ Result extension_error(Instance instance, Argument argument);
 Result extension_getStartupMode(Instance instance, Argument argument);
 Result extension_startActions(Instance instance, Argument argument);
 Result extension_notifyApplication(Instance instance, Argument argument);
+// Instance -2 to begin; later its own answers (instance -4, the step as
+// the answer word).
+Result extension_shutdown(Instance instance, Argument argument);
+// Instance: the screen parameter. Argument: the packed block of
+// screens/navigation/operation_argument.h, whose first word is the value of
+// element 0 and whose answer address is where a transfer is answered.
+Result extension_place(Instance instance, Argument argument);
+Result extension_placeUpdate(Instance instance, Argument argument);
+Result extension_placeUpdateTransfer(Instance instance, Argument argument);
+// Instance: the parameter; argument: the proposed value as first word (an
+// element for PAR_DSCAN_RESOLUTION_AUTO, the run value 0..2 for the scan
+// runs).
+Result extension_checkAndPlace(Instance instance, Argument argument);
+// Instance: the parameter; argument: the element as first word.
+Result extension_toggleOption(Instance instance, Argument argument);
+Result extension_switchRemoteType(Instance instance, Argument argument);
+Result extension_switchInternalState(Instance instance, Argument argument);
+// Instance: below 1000 shows the next user error; 1000 or more is an error
+// code, reported and returned.
+Result extension_showUserError(Instance instance, Argument argument);
+Result extension_noOperation(Instance instance, Argument argument);
 // Argument: the address of a variable holding a message's data address.
 Result extension_sendEventSignal(Instance instance, Argument argument);
 // Argument: a kernel::FrontpanelEventCall.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "extension/core/state.h"
 #include "extension/extension.h"
 #include "kernel/drivers/beep_driver.h"
 #include "kernel/drivers/driver_table.h"
@@ -22,6 +23,14 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {1, extension_install},
     {2, extension_getStartupMode},
     {3, extension_notifyApplication},
+    {4, extension_shutdown},
+    {5, extension_place},
+    {6, extension_placeUpdate},
+    {7, extension_placeUpdateTransfer},
+    {8, extension_checkAndPlace},
+    {9, extension_toggleOption},
+    {10, extension_switchRemoteType},
+    {11, extension_switchInternalState},
     {13, extension_sessionNotBuilt},
     {19, extension_sessionNotBuilt},
     {20, extension_sessionNotBuilt},
@@ -39,7 +48,9 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {46, extension_receiveFplAnswer},
     {49, extension_sessionNotBuilt},
     {50, extension_controlMeasureMode},
+    {67, extension_noOperation},
     {68, extension_registerRuleDrains},
+    {69, extension_showUserError},
 });
 
 // The message beeper belongs to the Extension: Init starts it.
@@ -56,8 +67,12 @@ Result startBeeper() {
 
 const ModuleDescriptor extensionDescriptor = describeModule(kSpecialModuleKind, kAllMethodsLocked, extensionSlots);
 
+// A failed beeper leaves every state word but the user error cursor as it was.
 Result extension_init(Instance instance, Argument argument) {
-    return report(startBeeper(), {kExtensionSource, "Extension - init"}, instance, argument);
+    extensionState().userErrorCursor = kFirstUserError;
+    const Result started = startBeeper();
+    if (!isFailure(started)) resetExtensionState();
+    return report(started, {kExtensionSource, "Extension - init"}, instance, argument);
 }
 
 // The events of the interface go to the receiver's event-loop process.
@@ -68,6 +83,8 @@ Result extension_install(Instance instance, Argument argument) {
     extension_recordEventProcess(eventLoop);
     return kDone;
 }
+
+Result extension_noOperation(Instance, Argument) { return kDone; }
 
 Result extension_error(Instance instance, Argument argument) {
     return report(ExtensionCode::noOperation, {kExtensionSource, "Extension - Error"}, instance, argument);

@@ -9,11 +9,10 @@
 #include <array>
 #include <utility>
 
+#include "extension/core/services.h"
 #include "extension/extension.h"
 #include "kernel/sequences/stored_sequence.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "paramdb/screen_parameters/parameter.h"
-#include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/operation_argument.h"
 #include "screens/screen_object.h"
@@ -29,7 +28,6 @@ constexpr OperationName kControlMeasureModeName{kExtensionSource, "Extension - C
 
 constexpr std::uint8_t kStart = 0;
 constexpr std::uint8_t kStop = 1;
-constexpr std::uint8_t kInt16Type = 3;
 // Screen parameter 213, element 2: the measure mode the measure page shows
 // (4 X dB, 5 beta).
 constexpr std::int16_t kMeasureSelection = 213;
@@ -61,10 +59,8 @@ Result drawRemoteControl(Instance code, Argument argument) {
 }
 
 Result placeUpdateTransfer(std::int16_t parameter, std::uint16_t element, std::int16_t value) {
-    paramdb::ParameterPlaceAccess place{kInt16Type, kNone, 0, element, &value, 0, 0};
-    if (const Result r = paramdb::parameter_place_update(parameter, argumentOf(&place)); isFailure(r)) return r;
-    paramdb::ParameterTransferOrder transfer{screens::kNoAnswer, element, 1, 0};
-    const Result r = paramdb::parameter_transfer(parameter, argumentOf(&transfer));
+    if (const Result r = placeElement(parameter, element, value); isFailure(r)) return r;
+    const Result r = transferElement(parameter, element, kExtensionMessageTemplate, 0);
     return isFailure(r) ? r : kDone;
 }
 
@@ -85,9 +81,7 @@ Result controlMeasureMode(Argument argument) {
     std::int16_t selection = shown.value;
     if (mode.value == kXdB && selection == kShowsBeta) selection = kShowsXdB;
     if (mode.value == kBeta && selection == kShowsXdB) selection = kShowsBeta;
-    paramdb::ParameterPlaceAccess place{kInt16Type, kNone, 0, kMeasureSelectionElement, &selection, 0, 0};
-    const Result r = paramdb::parameter_place_update(kMeasureSelection, argumentOf(&place));
-    return isFailure(r) ? r : kDone;
+    return placeElement(kMeasureSelection, kMeasureSelectionElement, selection);
 }
 
 }  // namespace

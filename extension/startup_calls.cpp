@@ -4,12 +4,10 @@
 // replied, and the start of the receiver application.
 
 #include "extension/controller_requests.h"
+#include "extension/core/services.h"
 #include "extension/extension.h"
 #include "kernel/sequences/stored_answer_address.h"
-#include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "paramdb/units/unit_neighbour_modules.h"
-#include "paramdb/descriptors/value_types.h"
 #include "receiver/startup/application_start.h"
 
 namespace extension {
@@ -30,31 +28,10 @@ constexpr Result kAnsweredWithoutData = 8;
 constexpr std::uint16_t kNoData = 0;
 constexpr std::uint16_t kDataPresent = 1;
 
-// Where the answer of a transfer goes that wants none.
-constexpr AnswerAddress kNoAnswer{kNobodyAnswered, kNotAModule, 0, 0};
-
-constexpr std::uint8_t kInt16 = paramdb::codeOf(paramdb::ValueType::Int16);
-
 // The caller of the start-up call whose request the controller answers.
 AnswerAddress startupAnswer{kNobodyAnswered, kNotAModule, kNone, 0};
 
 bool isMissing(Argument argument) { return argument == kNoArgument || argument == 0; }
-
-Result readScreenValue(Instance parameter, std::int16_t& value) {
-    ParameterReadAccess read{kInt16, kNone, 0, sizeof value, 0, 0, 0, &value};
-    const Result r = paramdb::parameter_getValue(parameter, argumentOf(&read));
-    return isFailure(r) ? r : kDone;
-}
-
-Result placeAndUpdate(Instance parameter, std::int16_t value) {
-    paramdb::ParameterPlaceAccess place{kInt16, kNone, 0, 0, &value, 0, 0};
-    return paramdb::parameter_place_update(parameter, argumentOf(&place));
-}
-
-Result transferToStore(Instance parameter, std::uint16_t first, std::uint16_t count) {
-    paramdb::ParameterTransferOrder order{kNoAnswer, first, count, 0};
-    return paramdb::parameter_transfer(parameter, argumentOf(&order));
-}
 
 // Keeps the caller's answer address and sends the request.
 Result askController(std::uint16_t command, Instance answerInstance, Argument callerAnswer) {
@@ -66,10 +43,11 @@ Result askController(std::uint16_t command, Instance answerInstance, Argument ca
 Result askStartupMode(Argument argument) {
     if (isMissing(argument)) return ExtensionCode::missingArgument;
     std::int16_t passwordState = 0;
-    if (const Result r = readScreenValue(PAR_PASSWORD_STATE, passwordState); isFailure(r)) return r;
+    if (const Result r = readElement(PAR_PASSWORD_STATE, 0, passwordState); isFailure(r)) return r;
     const auto autoReturn = static_cast<std::int16_t>(1 - passwordState);
-    if (const Result r = placeAndUpdate(PAR_MENU_AUTO_RETURN, autoReturn); isFailure(r)) return r;
-    if (const Result r = transferToStore(PAR_MENU_AUTO_RETURN, 0, 1); isFailure(r)) return r;
+    if (const Result r = placeElement(PAR_MENU_AUTO_RETURN, 0, autoReturn); isFailure(r)) return r;
+    const Result transferred = transferElement(PAR_MENU_AUTO_RETURN, 0, kExtensionMessageTemplate, 0);
+    if (isFailure(transferred)) return transferred;
     return askController(kStartupLetterCommand, kStartupLetterAnswer, argument);
 }
 

@@ -462,9 +462,12 @@ constexpr std::array kScreenPictures{
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},
-    Picture{27, pagePicture(27)},
+    Picture{27, pagePicture(27, {{389, 28, 33}})},                  // AF: the audio offset
     Picture{28, pagePicture(28)},
-    Picture{29, pagePicture(29, {{432, 28, 12}, {433, 28, 40}})},  // system: versions, serial number
+    // The system page: the software versions by module (main, IF, IF
+    // panorama, front-panel controller, DC converter), the serial number.
+    Picture{29, pagePicture(29, {{432, 28, 15}, {434, 80, 15}, {435, 40, 20}, {436, 40, 26}, {437, 40, 32},
+                                 {438, 40, 38}, {433, 28, 45}})},
     Picture{30, pagePicture(30)},
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
@@ -480,13 +483,13 @@ constexpr std::array kScreenPictures{
     Picture{42, pagePicture(42)},
     Picture{43, pagePicture(43)},
     Picture{44, pagePicture(44)},
-    Picture{45, pagePicture(45)},                                 // SETUP and its pages
-    Picture{46, pagePicture(46)},
-    Picture{47, pagePicture(47)},
-    Picture{48, pagePicture(48)},
-    Picture{49, pagePicture(49)},
+    Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
+    Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values
+    Picture{47, pagePicture(47, {{604, 28, 19}, {605, 28, 26}, {606, 28, 33}, {607, 28, 40}})},
+    Picture{48, pagePicture(48, {{639, 28, 19}})},
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 19}, {626, 28, 33}, {625, 28, 40}})},
     Picture{55, windowPicture(55, 22, sized(200, 32), kFramed, {{729, 4, 4}})},  // apply changes?
-    Picture{56, pagePicture(56)},
+    Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 26}})},
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line
     Picture{58, remoteScreenPicture(58, 736)},        // RS 232 PPP
     Picture{59, remoteScreenPicture(59, 735)},        // RS 422/485

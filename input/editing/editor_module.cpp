@@ -7,6 +7,7 @@
 #include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/editor_machine.h"
 #include "input/editing/editor_state.h"
+#include "input/editing/entry_subclasses.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "screens/fields/field.h"
 
@@ -24,7 +25,8 @@ constexpr std::int16_t kReady = -1;
 constexpr std::size_t kRememberedDescriptors = 5;
 
 EditorModule module{};
-std::array<const EditorSubclassDescriptor*, kSubclassKinds> subclassDescriptors{};
+std::array<const EditorSubclassDescriptor*, kSubclassKinds> subclassDescriptors{&numberEntryDescriptor,
+                                                                              &textEntryDescriptor};
 
 template <EditorAction A>
 Result actionEntry(const MachineContext* machine, Argument argument) {

@@ -17,6 +17,7 @@
 
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
+#include "kernel/sequences/stored_answer_address.h"
 
 namespace kernel {
 
@@ -70,13 +71,51 @@ struct AutomatonDispatch {
 using AutomatonDefinition = std::array<AutomatonDispatch, kDispatchSlots>;
 using AutomatonDefinitionTable = std::array<const AutomatonDefinition*, kAutomata>;
 
-// The argument every transition's method receives.
+// The argument every transition's method receives. It begins with the 21
+// packed big-endian bytes that the navigation methods read (the value as
+// their operation word at byte 0, -6, the key, the stored answer address at
+// byte 11, the mode at byte 20); the same fields follow as records for the
+// modules that take them as such.
+inline constexpr std::size_t kPackedCallArgsBytes = 21;
+
 struct AutomatonCallArgs {
+    constexpr AutomatonCallArgs(std::int16_t value_, std::int16_t none_, AutomatonKey key_, AnswerAddress answer_,
+                                std::uint8_t mode_)
+        : packed(pack(value_, none_, key_, answer_, mode_)), value(value_), none(none_), key(key_), answer(answer_),
+          mode(mode_) {}
+
+    std::array<std::uint8_t, kPackedCallArgsBytes> packed;
     std::int16_t value;  // the transition's value
     std::int16_t none;   // -6
     AutomatonKey key;
     AnswerAddress answer;  // nobody is answered
     std::uint8_t mode;     // 3
+
+private:
+    // A routine has no stored form; a stored reader of an answered record
+    // gets one that names no method, which fails when it is called.
+    static constexpr std::uint32_t kUnstorableRoutine = 0xFFFFFFFF;
+
+    static constexpr std::array<std::uint8_t, kPackedCallArgsBytes> pack(std::int16_t value, std::int16_t none,
+                                                                         AutomatonKey key, AnswerAddress answer,
+                                                                         std::uint8_t mode) {
+        std::array<std::uint8_t, kPackedCallArgsBytes> bytes{};
+        std::size_t at = 0;
+        const auto put16 = [&](std::uint16_t v) {
+            bytes[at++] = static_cast<std::uint8_t>(v >> 8);
+            bytes[at++] = static_cast<std::uint8_t>(v);
+        };
+        put16(static_cast<std::uint16_t>(value));
+        put16(static_cast<std::uint16_t>(none));
+        put16(static_cast<std::uint16_t>(key.keyCode));
+        bytes[at++] = key.keyGroup;
+        put16(key.index);
+        put16(static_cast<std::uint16_t>(key.status));
+        const std::uint32_t routine = answer.answerRoutine == kNobodyAnswered ? kStoredNobodyAnswered : kUnstorableRoutine;
+        for (const std::uint8_t b : storedAnswerAddress(routine, answer.module, answer.instance, answer.tag)) bytes[at++] = b;
+        bytes[at] = mode;
+        return bytes;
+    }
 };
 
 // Written by automat_goTo and automat_goSub; automat_rts writes the first

@@ -79,6 +79,7 @@ const ModuleDescriptor menuDescriptor = describeModule(kModuleKind, kAllMethodsL
 
 Result menu_init(Instance, Argument) {
     MenuModule& m = menuModule();
+    releaseRequest();
     m.remoteState = Remote::local;
     m.requestedState = kStateUnchanged;
     m.stateValue = kStateUnchanged;

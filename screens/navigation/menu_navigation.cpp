@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "kernel/machines/action_list.h"
-#include "kernel/machines/automaton.h"
 #include "kernel/sequences/stored_answer_address.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter.h"
@@ -40,7 +39,11 @@ constexpr OperationName kUserbaseActionName{kMenuSource, "Menu - UserbaseAction"
 constexpr OperationName kUpdateMenuParamName{kMenuSource, "Menu - UpdateMenuParam"};
 constexpr OperationName kUpdateMenuIndexName{kMenuSource, "Menu - UpdateMenuIndex"};
 
+constexpr OperationName kHandBackName{kMenuSource, "Menu - HandBack"};
+
 constexpr std::int16_t kHandOver = 9999;
+// The screen shown while a remote controller holds the panel.
+constexpr std::int16_t kRemoteScreenMenu = 59;
 constexpr std::uint8_t kNoModule = 0xFF;
 
 // The order a navigation method makes of its argument: the argument's kind
@@ -190,16 +193,61 @@ Result goToFromAction(std::int16_t menu) {
     return isFailure(added) ? added : kDone;
 }
 
-Result stateAction(Argument argument) {
-    if (!isReady()) return Code::notInitialised;
-    if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
+Result handBackAction(Instance instance, Argument argument);
+
+Result handBackWatch(Result (*operation)(Instance, Argument)) {
+    ActionRequest request{handBackAction, kSpecialInstance, kMenuActionOrder};
+    const Result r = operation(PAR_MENU_SELECTION, argumentOf(&request));
+    return isFailure(r) ? r : kDone;
+}
+
+// The module follows the menu state again; the watch of the remote screen
+// ends.
+Result followAgain() {
+    const Result r = menuStateActionRequest(paramdb::parameter_addAction);
+    return r == kDone ? handBackWatch(paramdb::parameter_deleteAction) : r;
+}
+
+Result remote(Argument argument);
+
+// The receiver shows the remote screen: the panel is handed over. The
+// remote screen goes over the screen that was up, whose state stays the
+// display state, so that LOCAL can return to it.
+Result handOver(std::int16_t state) {
+    if (const Result r = remote(kNoArgument); isFailure(r)) return r;
+    if (const Result r = handBackWatch(paramdb::parameter_addAction); isFailure(r)) return r;
+    menuModule().stateValue = state;
+    const MenuOrder push{kNoAnswer, Kind::push, kRemoteScreenMenu, 0, Task::construct};
+    const Result added = addOrder(kRemoteScreenMenu, push);
+    return isFailure(added) ? added : kDone;
+}
+
+// The receiver has left the remote screen by itself: the panel is local
+// again and goes to the receiver's screen.
+Result handBack(std::int16_t state) {
+    MenuModule& m = menuModule();
+    if (const Result r = followAgain(); isFailure(r)) return r;
+    m.remoteState = Remote::local;
+    m.stateValue = state;
+    m.displayState = state;
+    return goToFromAction(menuOfState(state));
+}
+
+Result followState() {
     const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return state.result;
-    MenuModule& m = menuModule();
-    if (state.value == m.stateValue) return kDone;
-    m.stateValue = state.value;
-    m.displayState = state.value;
-    return goToFromAction(menuOfState(state.value));
+    return state.value == menuModule().stateValue ? kDone : followMenuState(state.value);
+}
+
+// A wish alone (element 0) holds the keys for the receiver's answer; the
+// answer (element 1) ends the hold once the order it starts holds them.
+Result stateAction(Argument argument) {
+    if (!isReady()) return Code::notInitialised;
+    const ActionChange& change = recordAt<const ActionChange>(argument);
+    if (!coversStateElement(change)) return change.first == 0 ? holdForRequest() : kDone;
+    const Result followed = followState();
+    const Result released = releaseRequest();
+    return isFailure(followed) ? followed : released;
 }
 
 // The receiver has answered the state an order asked for. Only a change of
@@ -246,16 +294,17 @@ Result remote(Argument argument) {
     }
 }
 
+// The keys need no return of their own: the remote screen's key page goes
+// with the screen, and a return from the bottom level of stack 0 would take
+// away the automaton that every screen stands on.
 Result local(Instance instance, Argument argument) {
-    AutomatonStackChange bottom{0, 0, 0, 0};
-    if (const Result r = automat_rts(kSpecialInstance, argumentOf(&bottom)); isFailure(r)) return r;
     MenuModule& m = menuModule();
     if (m.remoteState == Remote::remoteFollowing) {
         m.remoteState = Remote::local;
         return kDone;
     }
     if (m.remoteState != Remote::remote) return kDone;
-    if (const Result r = menuStateActionRequest(paramdb::parameter_addAction); r != kDone) return r;
+    if (const Result r = followAgain(); r != kDone) return r;
     const std::int16_t menu = menuOfState(m.displayState);
     MenuOrder order = m.displayState != m.stateValue && isMenu(menu)
                           ? MenuOrder{kNoAnswer, Kind::goTo, menu, 0, Task::constructWithAncestors}
@@ -270,6 +319,23 @@ Result local(Instance instance, Argument argument) {
     if (isFailure(added)) return added;
     m.remoteState = Remote::local;
     return kDone;
+}
+
+// While the remote screen is up the module does not follow the menu state;
+// it only watches for the receiver leaving the remote screen's state.
+Result watchHandBack(Argument argument) {
+    if (!isReady()) return Code::notInitialised;
+    if (!coversStateElement(recordAt<const ActionChange>(argument))) return kDone;
+    const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
+    if (isFailure(state.result)) return state.result;
+    const MenuModule& m = menuModule();
+    if (m.remoteState != Remote::remote || state.value == m.stateValue) return kDone;
+    return handBack(state.value);
+}
+
+Result handBackAction(Instance instance, Argument argument) {
+    MenuEntry entry;
+    return entry.close(report(watchHandBack(argument), kHandBackName, instance, argument));
 }
 
 Result registerTermination(Instance instance, Argument argument) {
@@ -292,6 +358,14 @@ Result registerTermination(Instance instance, Argument argument) {
 }  // namespace
 
 namespace detail {
+
+Result followMenuState(std::int16_t state) {
+    MenuModule& m = menuModule();
+    if (menuOfState(state) == kRemoteScreenMenu && m.remoteState == Remote::local) return handOver(state);
+    m.stateValue = state;
+    m.displayState = state;
+    return goToFromAction(menuOfState(state));
+}
 
 Result stopSession(Instance menu, Argument argument) {
     return report(stopSessionOf(menu, argument), kStopSessionName, menu, argument);

@@ -240,20 +240,19 @@ Result runTasks(Instance instance, MenuOrder& order) {
 }
 
 // After an order: the state action is registered again, or, when the
-// receiver reports another state than the module knows, an order goes to
-// that state's menu.
-Result followReceiverState(Instance instance, bool reregister) {
+// receiver reports another state than the module knows, the module follows
+// it as the state action would. A wish the receiver took while the order
+// ran no longer holds the keys.
+Result followReceiverState(bool reregister) {
     MenuModule& m = menuModule();
     const ParameterValue state = readScreenParameter(PAR_MENU_SELECTION, kMenuStateElement);
     if (isFailure(state.result)) return state.result;
-    const std::int16_t menu = menuOfState(state.value);
-    if (state.value == m.stateValue || !isMenu(menu)) {
+    if (const Result r = releaseRequestWhenGranted(); isFailure(r)) return r;
+    if (state.value == m.stateValue || !isMenu(menuOfState(state.value))) {
         if (reregister) menuStateActionRequest(paramdb::parameter_deleteAction);
         return menuStateActionRequest(paramdb::parameter_addAction);
     }
-    m.stateValue = state.value;
-    m.displayState = state.value;
-    return addOrder(instance, {kNoAnswer, Kind::goTo, menu, 0, Task::constructWithAncestors});
+    return followMenuState(state.value);
 }
 
 // Phase 2: the order is finished; its caller is answered with `result` and
@@ -274,7 +273,7 @@ Result finishOrder(Instance instance, Result result) {
     const Result answered = answerCaller(finished, result, kNoAnswerData);
     if (!isFailure(failure)) failure = answered;
     if (m.remoteState != Remote::remote && m.readIndex == kRingEmpty) {
-        const Result followed = followReceiverState(instance, result != kDone);
+        const Result followed = followReceiverState(result != kDone);
         if (!isFailure(failure)) failure = followed;
     }
     m.idle = true;

@@ -147,6 +147,7 @@ struct MenuModule {
     // it (an order that fails is finished when the outermost entry returns).
     int entryDepth;
     kernel::Result orderFailure;
+    bool requestHeld;  // key input waits for the receiver's answer to a wish
 };
 
 MenuModule& menuModule();
@@ -208,6 +209,14 @@ kernel::Result postContinuation(std::uint8_t method, std::int16_t menu);
 // Adds (or deletes) the state action on the menu selection.
 kernel::Result menuStateActionRequest(kernel::Result (*operation)(kernel::Instance, kernel::Argument));
 
+// Key input held for a wished menu state (menu_request_hold.cpp): held
+// when element 0 asks for another state than the module knows, released
+// when the receiver answers, when element 1 has taken the wish, or after a
+// bound.
+kernel::Result holdForRequest();
+kernel::Result releaseRequest();
+kernel::Result releaseRequestWhenGranted();
+
 // Conditions (menu_task_lists.cpp).
 kernel::Result enterObjectAction(std::int16_t menu);
 kernel::Result exitObjectAction(std::int16_t menu);
@@ -217,6 +226,9 @@ kernel::Result objectActionCalculate(std::int16_t menu, std::int16_t parameter);
 kernel::Result doTaskContinue(std::int16_t menu);
 
 // Navigation (menu_navigation.cpp).
+// Follows a new menu state of the receiver: a go-to order to its menu, or
+// the hand-over when the receiver shows the remote screen.
+kernel::Result followMenuState(std::int16_t state);
 kernel::Result stopSession(kernel::Instance menu, kernel::Argument argument);
 kernel::Result updateMenuIndex(std::int16_t menu);
 kernel::Result updateMenuParam(std::int16_t menu);

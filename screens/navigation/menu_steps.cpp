@@ -233,12 +233,16 @@ Result leaveKeyPage(std::int16_t menu, bool remove) {
     return isFailure(r) ? r : kDone;
 }
 
+// A menu built again while it is the current one (shown again after the
+// menu over it went) keeps its place on the menu below it.
 void chainIn(std::int16_t menu) {
     MenuModule& m = menuModule();
     MenuState& s = menuState(menu);
     const std::int16_t current = m.currentMenu;
-    if (current != kNone && current != menu) menuState(current).nextMenu = menu;
-    s.previousMenu = current == menu ? kNone : current;
+    if (current != menu) {
+        if (current != kNone) menuState(current).nextMenu = menu;
+        s.previousMenu = current;
+    }
     s.nextMenu = kNone;
     m.currentMenu = menu;
     m.lastCurrentMenu = menu;

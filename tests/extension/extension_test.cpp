@@ -2,6 +2,7 @@
 // the receiver's event-loop process (or drops them soundly while there is
 // none), and the front-panel driver's events and answers are taken.
 
+#include "extension/core/state.h"
 #include "extension/extension.h"
 
 #include "paramdb/store/ui_event.h"
@@ -88,8 +89,13 @@ TEST_F(ExtensionTest, InitStartsTheMessageBeeper) {
     // A refused InitDriver leaves the beeper as it is before any start.
     EXPECT_EQ(beep_initDriver(0, kNoArgument), BeepCode::initInstance);
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), BeepCode::outctlNotInitialised);
+    extensionState().testStartCount = 4;
+    extensionState().userErrorCursor = 150;
     EXPECT_EQ(extension_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(beep_outctlDriver(0, kNoArgument), kDone);
+    EXPECT_EQ(extensionState().testStartCount, 0) << "the state words start afresh";
+    EXPECT_EQ(extensionState().userErrorCursor, 100);
+    EXPECT_EQ(extensionState().numberEditorSlot, 13);
 }
 
 TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
@@ -113,7 +119,7 @@ TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
                                                         "Extension - receiveFplEvent",
                                                         "Extension - receiveFplAnswer"}));
     EXPECT_EQ(extensionDescriptor.highestMethod, 69);
-    EXPECT_EQ(extensionDescriptor.slots[4](kWholeModule, kNoArgument), ExtensionCode::noOperation);
+    EXPECT_EQ(extensionDescriptor.slots[47](kWholeModule, kNoArgument), ExtensionCode::noOperation);
 }
 
 // Answers of the start-up requests that are neither a reply nor a failure

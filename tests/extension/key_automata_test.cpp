@@ -162,11 +162,16 @@ struct MadeCall {
 };
 std::vector<MadeCall> madeCalls;
 
-// Every module a key reaches records the call and the value it was handed
-// (a user error's number stands where a transition's value does).
+// Every module a key reaches records the call and the value it was handed:
+// a transition's value, or the number of the user error Automat shows.
+constexpr std::uint8_t kNotice = 37;
+constexpr std::uint8_t kShowUserError = 5;
 template <std::uint8_t Module, std::uint8_t Slot>
 Result recordCall(Instance instance, Argument argument) {
-    madeCalls.push_back({Module, Slot, instance, recordAt<const AutomatonCallArgs>(argument).value});
+    const bool userError = Module == kNotice && Slot == kShowUserError;
+    const std::int16_t value =
+        userError ? recordAt<const std::int16_t>(argument) : recordAt<const AutomatonCallArgs>(argument).value;
+    madeCalls.push_back({Module, Slot, instance, value});
     return kDone;
 }
 template <std::uint8_t Module, std::size_t... Slots>
@@ -299,7 +304,7 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kAntennaPage, panelKey(SK(3)), {}},
         {&kAntennaPage, panelKey(452), {{19, 30, 7, 286}}},
         {&kAntennaPage, panelKey(kEnter), {{19, 30, 7, 320}}},
-        {&kAntennaPage, panelKey(kEscape), {{29, 24, -1, 0}}},
+        {&kAntennaPage, panelKey(kEscape), {{29, 24, -1, -24}}},
         {&kDeleteAll, panelKey(SK(1)), {{21, 6, 21, 0}}},
         {&kDeleteAll, panelKey(kEscape), {{21, 6, 22, 0}}},
         {&kDeleteAll, panelKey(SK(4)), {}},
@@ -315,7 +320,7 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kNoticeShown, panelKey(kEscape), {{37, 6, kSpecialInstance, 504}}},
         {&kNoticeShown, knob(0), {}},
         {&kRemote, panelKey(SK(1)), {}},
-        {&kRemote, panelKey(447), {{29, 29, -1, 0}}},
+        {&kRemote, panelKey(447), {{29, 29, -1, -24}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screen->name << ", key " << c.key.keyCode << " group "

@@ -119,6 +119,7 @@ constexpr std::int16_t kFrequencyScan = 2;
 constexpr std::int16_t kDigitalScan = 3;
 
 constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kRemoteScreen = 59;
 
 // What a step is: a panel key by its legend, or a command line over SCPI
 // (starting with "scpi:").
@@ -145,6 +146,20 @@ const std::vector<Row> kWalk{
      {{"SK1", 18, 5, kMemoryScan}, {"scpi:FREQ:MODE CW", kMainScreen, 1, kFixedFrequency}}},
     {"D-SCAN, the receiver's mode back",
      {{"SK3", 21, 7, kDigitalScan}, {"scpi:FREQ:MODE CW", kMainScreen, 1, kFixedFrequency}}},
+    {"RX-CONF, ESC back", {{"SK4", 25, 9, kFixedFrequency}, {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"DISPLAY and its second page, ESC back page by page",
+     {{"SK5", 40, 19, kFixedFrequency},
+      {"SK5", 45, 24, kFixedFrequency},
+      {"ESC", 40, 19, kFixedFrequency},
+      {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"SETUP, ESC back", {{"SK6", 50, 29, kFixedFrequency}, {"ESC", kMainScreen, 1, kFixedFrequency}}},
+    {"the remote screen, LOCAL back",
+     {{"scpi:DISP:ENAB OFF", kRemoteScreen, 36, kFixedFrequency}, {"LOCAL", kMainScreen, 1, kFixedFrequency}}},
+    {"the remote screen over F-SCAN, LOCAL back to F-SCAN",
+     {{"SK2", 14, 2, kFrequencyScan},
+      {"scpi:DISP:ENAB OFF", kRemoteScreen, 36, kFrequencyScan},
+      {"LOCAL", 14, 2, kFrequencyScan},
+      {"ESC", kMainScreen, 1, kFixedFrequency}}},
 };
 
 // The number of entries each stack holds that are in force (a page taken
@@ -313,28 +328,22 @@ TEST_F(KeyFlood, ManyKeysDuringScreenChangesAreServedWithoutHoldingKeysBack) {
     EXPECT_EQ(std::count(writtenSelections.begin(), writtenSelections.end(), 2), 4) << "each F-SCAN press once";
 }
 
-// The sound form: every key waits for the screen change the key before it
-// asked for, so the seven keys alternate the screens. Today a key that comes
-// in after a main-screen softkey has written the wanted screen but before
-// the receiver has granted it (and Menu holds the keys for the order) is
-// served by the screen still up: the ESCs fall on the main screen, where
-// they do nothing. Holding the key queue from a value key's write until the
-// menu state it asked for is granted belongs to the softkeys (Part 9.118).
-TEST_F(KeyFlood, DISABLED_EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
+// Every key waits for the screen change the key before it asked for, so
+// the seven keys alternate the screens: a key that comes in after a
+// main-level softkey has written the wanted screen, before the receiver has
+// granted it, is held back and then served by the screen it asked for.
+TEST_F(KeyFlood, EveryKeyWaitsForTheScreenChangeTheKeyBeforeItAskedFor) {
     const Outcome o = flood();
     EXPECT_EQ(writtenSelections, (std::vector<std::int16_t>{2, 1, 2, 1, 2, 1, 2, 1}));
     EXPECT_EQ(o.flooded.menu, 14);
 }
 
-// A key whose method comes with a later issue (STORE calls the Extension's
-// memory store, not built yet) answers with a system error, which ENTER
-// answers, and changes nothing.
-TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing) {
-    PanelView before;
+// STORE asks the check of the memory store with key input held back; the
+// check's answer releases it, so a key pressed next is served: SK2 brings
+// up the F-SCAN screen.
+TEST_F(PanelWalk, AKeyPressedAfterStoreIsServedOnceTheStoreIsChecked) {
     PanelView after;
     std::vector<kernel::Result> reported;
-    std::array<std::uint16_t, kernel::kAutomatonStacks> start{};
-    std::array<std::uint16_t, kernel::kAutomatonStacks> end{};
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
@@ -343,18 +352,10 @@ TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing)
         client.send("FREQ:MODE SWE\n");
         awaitMenu(14);
         client.send("FREQ:MODE CW\n");
-        before = awaitMenu(kMainScreen);
-        start = inForce();
+        awaitMenu(kMainScreen);
         press("STORE");
-        for (int attempt = 0; attempt < 1500 && view().errors == before.errors; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        press("ENTER");  // answers the system error's notice
-        for (int attempt = 0; attempt < 1500 && inForce() != start; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        after = awaitMenu(kMainScreen);
-        end = inForce();
+        press("SK2");
+        after = awaitMenu(14);
         runner.inFirmware([&] {
             const kernel::ErrorStore& store = kernel::errorStore();
             for (std::uint16_t i = store.readIndex; i != store.writeIndex;
@@ -363,12 +364,9 @@ TEST_F(PanelWalk, AKeyWhoseMethodIsNotBuiltAnswersASystemErrorAndChangesNothing)
             }
         });
     });
-    EXPECT_NE(std::find(reported.begin(), reported.end(), 13911), reported.end()) << "the Extension's not-built answer";
-    EXPECT_EQ(after.menu, kMainScreen);
-    EXPECT_EQ(after.granted, before.granted);
-    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.menu, 14);
     EXPECT_EQ(after.keysHeldBack, 0);
-    EXPECT_EQ(end, start) << "the notice's automaton gone again";
+    EXPECT_EQ(std::find(reported.begin(), reported.end(), 13911), reported.end()) << "the Extension's not-built answer";
 }
 
 }  // namespace panel_walk_test

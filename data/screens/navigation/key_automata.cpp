@@ -43,8 +43,10 @@ constexpr AutomatonTransition kPassOn = call(kernel::kAutomatModule, 13, kAnyIns
 // The screen modules' methods.
 constexpr AutomatonTransition softkey(std::int16_t key) { return call(21, 6, key); }
 constexpr AutomatonTransition grouping(std::int16_t number, std::int16_t key) { return call(19, 30, number, key); }
-constexpr AutomatonTransition kMenuUp = call(29, 24, kCurrentMenu);
-constexpr AutomatonTransition kMenuLocal = call(29, 29, kCurrentMenu);
+// Menu's up and local read the value as their order kind: up one menu.
+constexpr std::int16_t kUpOneMenu = -24;
+constexpr AutomatonTransition kMenuUp = call(29, 24, kCurrentMenu, kUpOneMenu);
+constexpr AutomatonTransition kMenuLocal = call(29, 29, kCurrentMenu, kUpOneMenu);
 constexpr AutomatonTransition editorInputKey(std::int16_t editor) { return call(23, 18, editor); }
 constexpr AutomatonTransition editorModify(std::int16_t editor, std::int16_t key = 0) {
     return call(23, 19, editor, key);
@@ -416,6 +418,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[62] = page({95, 96, kUnused, kUnused, kUnused, kUnused}, 18);
     a[63] = page({97, kUnused, kUnused, kUnused, kUnused, kUnused}, 20);
     a[64] = page({98, kUnused, kUnused, kUnused, kUnused, kUnused}, 22);
+    // MAIN at SK1, where its label stands on every page that shows it.
     a[65] = page({kMainKey, 99, kUnused, kUnused, kUnused, kUnused}, 23);
     a[66] = page({100, 101, 102, kUnused, kUnused, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));

@@ -13,9 +13,11 @@
 #include <array>
 #include <cstddef>
 
+#include "data/screens/navigation/configuration_task_lists.h"
 #include "data/screens/navigation/display_task_lists.h"
 #include "data/screens/navigation/receiver_display_body.h"
 #include "data/screens/navigation/scan_task_lists.h"
+#include "data/screens/navigation/setup_task_lists.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 
 namespace romdata {
@@ -143,7 +145,8 @@ constexpr std::array kBaseLists{
     listOf(58, kKeyboardLockLine), listOf(59, kRemoteScreen),
 };
 
-constexpr auto kAuthoredLists = join(kBaseLists, kScanScreenLists, kDisplayScreenLists);
+constexpr auto kAuthoredLists = join(kBaseLists, kScanScreenLists, kConfigurationScreenLists,
+                                    kDisplayScreenLists, kSetupScreenLists);
 
 // Menus 32 and 33 use the list and the task states of menu 2.
 constexpr std::array<std::int16_t, 2> kSharingPasswordBox{32, 33};

@@ -27,6 +27,8 @@ inline constexpr std::int16_t kTaskNone = -6; // no parameter, no instance
 // Screen parameter 242: the threshold that knob 2 adjusts (1 MGC, 2 squelch,
 // 3 tone).
 inline constexpr std::int16_t kKnobTwoThreshold = 242;
+// The value of PAR_TUNING_MODE while the knob steps the memory channels.
+inline constexpr std::int16_t kMemoryTuning = 2;
 
 // ---- Entries ----
 

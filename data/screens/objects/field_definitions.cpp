@@ -432,9 +432,12 @@ constexpr void scans(Builder& b) {
     b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
     b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
     b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
-    b.set(120, onW15(number(78, 0, 56, {0, 0, 1, 1})));
-    b.set(121, onW15(number(79, 0, 56, {0, 0, 1, 1})));
-    b.set(122, onW15(number(80, 0, 61, {0, 0, 1, 1})));
+    // The scan's times and cycles, which the memory page's grouping edits,
+    // in its row beside the squelch-from-memory setting: the status window
+    // holds one field at a time.
+    b.set(120, number(78, 0, 56, {134, 27, 34, 7}));
+    b.set(121, number(79, 0, 56, {170, 27, 34, 7}));
+    b.set(122, number(80, 0, 61, {206, 27, 30, 7}));
 
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(107, label(268, {60, 20, 60, 7}));
@@ -506,23 +509,27 @@ constexpr void digitalScan(Builder& b) {
 }
 
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
-// measure, system).
+// measure, system). The antenna page keeps the rows of the level readout
+// and the big level bar free (28 to 43): the antenna and the AUX output
+// above them, the HF input below.
 constexpr void configurationPages(Builder& b) {
-    b.set(169, number(99, 0, 61, {150, 12, 40, 7}));
-    b.set(170, indexed(99, 98, number(98, 0, 0, {150, 19, 80, 7})));
-    b.set(171, number(145, 0, 61, {150, 26, 40, 7}));
-    b.set(172, text(146, 0, 354, {150, 33, 80, 7}));
-    b.set(173, text(178, 0, 219, {150, 40, 40, 7}));
-    b.set(174, number(179, 0, 47, {150, 47, 60, 7}));
-    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 110, 7})));
-    b.set(176, invertedAt(146, 0, 1, label(350, {28, 26, 110, 7})));
-    b.set(177, invertedAt(178, 0, 1, label(351, {28, 40, 110, 7})));
+    b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
+    b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
+    b.set(171, number(145, 0, 61, {112, 19, 24, 7}));
+    b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
+    b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
+    b.set(174, number(179, 0, 47, {140, 46, 70, 7}));
+    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 84, 7})));
+    b.set(176, invertedAt(146, 0, 1, label(350, {28, 19, 84, 7})));
+    b.set(177, invertedAt(178, 0, 1, label(351, {28, 46, 84, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
     b.set(180, number(26, 0, 61, {90, 19, 40, 7}));
-    b.set(181, number(104, 0, 61, {90, 26, 40, 7}));
-    b.set(182, number(105, 0, 61, {90, 33, 40, 7}));
+    // The audio offset and the balance under the AF page's tone control,
+    // in the grouping's order.
+    b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
+    b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
     b.set(183, number(103, 0, 61, {90, 40, 40, 7}));
 
     b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
@@ -540,31 +547,38 @@ constexpr void configurationPages(Builder& b) {
     b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
     b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
 
+    // The other software versions one under the main software's (field 1,
+    // the start-up screen's), then the serial number.
     for (std::uint16_t i = 0; i < 4; ++i) {
-        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {100, static_cast<std::int16_t>(12 + 7 * i), 120, 7}));
+        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {110, static_cast<std::int16_t>(21 + 6 * i), 100, 6}));
     }
-    b.set(202, number(107, 0, 0, {100, 40, 120, 7}));
+    b.set(202, number(107, 0, 0, {110, 46, 100, 6}));
 }
 
 // 203-242: the diagnostics grid and its test point line; 243-260: the test
-// page and the test-running box.
+// page and the test-running box. The grid's six rows and the test point
+// line under them fill the page: a cell holds the capitals of its label and
+// leaves the row under them, where a descender would stand, to the gap
+// between the rows. The test page's module states stand in the row under
+// the level readout.
 constexpr void testPages(Builder& b) {
     for (std::uint16_t i = 0; i < 36; ++i) {
         const auto x = static_cast<std::int16_t>(28 + 35 * (i % 6));
-        const auto y = static_cast<std::int16_t>(12 + 6 * (i / 6));
-        b.set(203 + i, number(123, i, 0, {x, y, 35, 6}));
+        const auto y = static_cast<std::int16_t>(11 + 6 * (i / 6));
+        FieldDefinition cell = number(123, i, 0, {x, y, 35, 5});
+        cell.textYOffset = 5;
+        b.set(203 + i, cell);
     }
-    b.set(239, label(466, {28, 47, 50, 7}));
-    b.set(240, number(118, 0, 67, {80, 48, 30, 6}));
-    b.set(241, label(467, {112, 47, 24, 7}));
-    b.set(242, number(119, 0, 67, {138, 48, 40, 6}));
+    b.set(239, label(466, {28, 46, 50, 7}));
+    b.set(240, number(118, 0, 67, {80, 47, 30, 6}));
+    b.set(241, label(467, {112, 46, 24, 7}));
+    b.set(242, number(119, 0, 67, {138, 47, 40, 6}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
     for (std::uint16_t i = 0; i < 8; ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 4));
-        const auto x = static_cast<std::int16_t>(i < 4 ? 28 : 134);
-        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, y, 100, 7})));
+        const auto x = static_cast<std::int16_t>(28 + 26 * i);
+        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, 46, 26, 7})));
     }
     for (std::uint16_t i = 0; i < 4; ++i) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
@@ -655,39 +669,47 @@ constexpr void setUpPages(Builder& b) {
     b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
     b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
 
-    b.set(324, label(622, {28, 40, 60, 7}));
-    b.set(325, text(133, 0, 630, {90, 40, 30, 7}));
-    b.set(326, label(639, {124, 40, 60, 7}));
-    b.set(327, text(144, 0, 640, {186, 40, 50, 7}));
-    b.set(328, label(623, {28, 47, 60, 7}));
-    b.set(329, number(137, 0, 61, {90, 47, 30, 7}));
-    b.set(330, number(138, 0, 63, {124, 47, 50, 7}));
+    // The set-up overview in the two rows above the softkey rule (53): the
+    // first shares its blank top row with the blank bottom row of the level
+    // readout above it.
+    b.set(324, label(622, {28, 39, 60, 7}));
+    b.set(325, text(133, 0, 630, {90, 39, 30, 7}));
+    b.set(326, label(639, {124, 39, 60, 7}));
+    b.set(327, text(144, 0, 640, {186, 39, 50, 7}));
+    b.set(328, label(623, {28, 46, 60, 7}));
+    b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
+    b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
 
+    // A page's values one under the other in its own rows, under the
+    // frequency the pages show in row 12; the power page has no frequency
+    // and starts there.
     struct Choice {
+        std::size_t field;
         std::int16_t parameter;
         std::int16_t base;
+        std::int16_t y;
     };
-    constexpr std::array<Choice, 18> choices{{{125, 583}, {131, 593}, {132, 600}, {140, 612}, {141, 619},
-                                              {142, 219}, {143, 219}, {144, 640}, {133, 630}, {136, 632},
-                                              {139, 636}, {146, 354}, {147, 691}, {148, 713}, {149, 715},
-                                              {150, 717}, {151, 720}, {157, 723}}};
-    constexpr std::array<std::size_t, 18> choiceFields{331, 333, 334, 335, 336, 337, 338, 339, 340,
-                                                       341, 344, 346, 347, 348, 349, 350, 351, 356};
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
-        b.set(choiceFields[i], text(choices[i].parameter, 0, choices[i].base, {130, y, 100, 7}));
+    constexpr std::array<Choice, 18> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
+                                              {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
+                                              {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
+                                              {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
+                                              {347, 147, 691, 12}, {348, 148, 713, 19}, {349, 149, 715, 26},
+                                              {350, 150, 717, 33}, {351, 151, 720, 40}, {356, 157, 723, 47}}};
+    for (const Choice& choice : choices) {
+        b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
     }
     struct Value {
         std::size_t field;
         std::int16_t parameter;
         std::int16_t view;
+        std::int16_t y;
     };
-    constexpr std::array<Value, 12> values{{{332, 128, 44}, {342, 137, 61}, {343, 138, 63}, {345, 145, 61},
-                                            {352, 152, 61}, {353, 153, 61}, {354, 154, 5}, {355, 156, 61},
-                                            {357, 158, 61}, {358, 159, 5}, {359, 160, 61}, {360, 161, 61}}};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * (i % 6));
-        b.set(values[i].field, number(values[i].parameter, 0, values[i].view, {130, y, 100, 7}));
+    constexpr std::array<Value, 12> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
+                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 153, 61, 47},
+                                            {354, 154, 5, 12}, {355, 156, 61, 19}, {357, 158, 61, 26},
+                                            {358, 159, 5, 33}, {359, 160, 61, 40}, {360, 161, 61, 47}}};
+    for (const Value& value : values) {
+        b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
     }
 }
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/editor_machine.h"
 #include "data/screens/objects/editor_user_errors.h"
+#include "data/screens/objects/number_entry_machine.h"
+#include "data/screens/objects/text_entry_machine.h"
 #include "kernel/machines/state_machine.h"
 
 namespace romdata {
@@ -60,3 +64,46 @@ TEST(EditorTablesTest, TheDefinitionsNameTheirSubclassInstances) {
 
 }  // namespace
 }  // namespace romdata
+
+namespace romdata::subclass_causes {
+
+// The cause of the first rule that takes the key; kNotTaken when none does.
+std::uint8_t causeOf(std::span<const input::EditCauseRule> rules, std::uint8_t group, std::uint16_t code) {
+    for (const input::EditCauseRule& rule : rules) {
+        if (rule.group == group && (rule.last == input::kAnyCode || (code >= rule.first && code <= rule.last))) {
+            return rule.cause;
+        }
+    }
+    return input::kNotTaken;
+}
+
+struct CauseRow {
+    std::uint8_t group;
+    std::uint16_t code;
+    std::uint8_t cause;
+};
+
+TEST(SubclassTablesTest, KeysGiveTheCausesOfTheirSubclass) {
+    const CauseRow number[] = {
+        {0, '7', 0},    {1, 'k', input::kLetterCause}, {3, ' ', 1},   {3, '%', 1},   {3, '+', 2},  {3, '-', 2},
+        {3, '.', 3},    {3, '#', input::kNotTaken},    {8, 256, 10},  {8, 258, 10},  {8, 257, 9},  {8, 259, 5},
+        {8, 260, 5},    {8, 263, 4},                   {8, 264, 4},   {8, 266, 12},  {8, 269, 12}, {8, 274, 2},
+        {8, 261, input::kNotTaken},                    {9, 285, 6},   {9, 288, 5},   {9, 291, input::kNotTaken},
+        {10, 301, 7},   {15, 275, 11},                 {15, 276, 10}, {15, 279, 8},  {15, 284, 8}, {8, 275, 11},
+        {8, 276, 10},   {8, 281, 8},                   {20, 0xFFF0, 4}, {4, '*', input::kNotTaken},
+    };
+    for (const CauseRow& row : number) {
+        EXPECT_EQ(causeOf(kNumberEntryCauses, row.group, row.code), row.cause) << int{row.group} << " " << row.code;
+    }
+    const CauseRow text[] = {
+        {0, '1', 0},    {1, 'a', 0},   {2, 0x81, 0},  {3, '%', 1},   {7, 0xB0, 1},  {8, 0x100, 7}, {8, 0x102, 7},
+        {8, 0x101, 6},  {8, 0x107, 3}, {8, 0x108, 3}, {8, 0x109, 2}, {8, 0x10A, 8}, {8, 0x10D, 8}, {8, 0x114, 7},
+        {8, 0x103, input::kNotTaken},  {9, 0x11D, 4}, {9, 0x120, 4}, {9, 0x123, 4}, {9, 0x121, input::kNotTaken},
+        {10, 301, 5},   {15, 0x114, 7}, {20, 3, 3},   {11, 313, input::kNotTaken},
+    };
+    for (const CauseRow& row : text) {
+        EXPECT_EQ(causeOf(kTextEntryCauses, row.group, row.code), row.cause) << int{row.group} << " " << row.code;
+    }
+}
+
+}  // namespace romdata::subclass_causes

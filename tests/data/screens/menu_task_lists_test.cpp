@@ -78,17 +78,23 @@ const std::vector<Budget> kBudget{
     // The set-up page shows no trace (no x39); it carries the scan
     // screen's level window.
     {24, 30, 14, 1, 0, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
-    {25, 139, 80, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 18, 3, 21},
-    {26, 28, 14, 2, 1, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
-    {27, 19, 10, 1, 0, 2, 3, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {28, 18, 6, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 1, 3},
-    {29, 26, 11, 2, 0, 3, 3, 1, 0, 0, {{23, 1}, {50, 1}}, 3, 0, 3},
+    // RX-CONF draws the small panorama itself, with its frequency marks in
+    // place of the level scale; the tone bars and the level bars share the
+    // scale. The configuration pages show the level (with the antenna
+    // correction's alternatives) over the big level bar, and the test pages
+    // the frequency line; the diagnostics grid gives way to the test's own
+    // view while a long test runs. Fewer fields, more blocks than proposed.
+    {25, 139, 78, 14, 3, 10, 6, 0, 0, 0, {{39, 1}}, 19, 3, 22},
+    {26, 28, 14, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    {27, 19, 6, 0, 0, 2, 3, 1, 0, 0, {{23, 1}}, 2, 1, 3},
+    {28, 18, 8, 0, 0, 2, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
+    {29, 26, 9, 1, 0, 3, 3, 1, 0, 0, {{23, 1}, {50, 1}}, 4, 0, 4},
     {30, 8, 6, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {31, 5, 3, 1, 1, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {36, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
-    {37, 35, 26, 3, 1, 0, 2, 0, 0, 1, {}, 3, 0, 3},
+    {37, 35, 22, 5, 1, 0, 2, 0, 0, 1, {}, 5, 0, 5},
     {38, 4, 4, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {39, 54, 50, 1, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {39, 54, 46, 4, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
     {40, 155, 77, 17, 3, 19, 6, 0, 0, 0, {{39, 3}}, 22, 3, 25},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {42, 42, 22, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 4, 1, 5},
@@ -98,12 +104,16 @@ const std::vector<Budget> kBudget{
     {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {47, 49, 29, 5, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 6, 1, 7},
     {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
-    {50, 142, 83, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 18, 3, 21},
-    {51, 16, 12, 1, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {52, 16, 10, 1, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {53, 6, 1, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {54, 13, 8, 2, 1, 0, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {55, 14, 8, 1, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    // SETUP shows its overview in the big level's rows instead of the bar
+    // and scale, and draws the panorama itself; its pages show their
+    // values with the frequency and the status line around them. Fewer
+    // fields and bars, more blocks than proposed.
+    {50, 142, 79, 13, 2, 8, 6, 0, 0, 0, {{39, 1}}, 21, 3, 24},
+    {51, 16, 8, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 2, 3},
+    {52, 16, 8, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
+    {53, 6, 3, 1, 1, 0, 1, 1, 0, 0, {{23, 1}}, 0, 0, 0},
+    {54, 13, 6, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 1, 2},
+    {55, 14, 6, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
     {56, 121, 56, 7, 2, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 18, 6, 24},
     {57, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {58, 2, 2, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
@@ -182,6 +192,13 @@ TEST(MenuTaskListsTest, EveryAuthoredListHasItsMenusCountAndBudget) {
     }
 }
 
+// A field built in construct kind 3 on an element the entry names: the
+// cells of the diagnostics grid.
+bool isDiagnosticsGridField(const MenuTask& t) {
+    const screens::TaskArguments grid{0x00, 0x03, 0x06, 0xFF, 0xFA, 0x00, t.arguments[6], 0x02};
+    return isCall(t, 13, 6) && t.arguments == grid;
+}
+
 TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBytes) {
     using Bytes = screens::TaskArguments;
     const std::map<std::pair<int, int>, std::vector<Bytes>> forms{
@@ -203,7 +220,9 @@ TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBy
                 deepest = std::max(deepest, depth);
             }
             const auto form = forms.find({t.callIdentifier.module, t.callIdentifier.method});
-            if (form != forms.end()) {
+            if (isDiagnosticsGridField(t)) {
+                EXPECT_LE(t.arguments[6], 35);
+            } else if (form != forms.end()) {
                 EXPECT_NE(std::find(form->second.begin(), form->second.end(), t.arguments), form->second.end());
             } else {
                 const bool editor = isCall(t, 23, 6);
@@ -282,21 +301,38 @@ TEST(MenuTaskListsTest, MenusThatAreUpTogetherBuildNoObjectTwice) {
 // menu 49 has no list. A settings page is full-screen over its display page
 // (which is hidden, its objects taken down), so only the strips and the
 // number entry stay up with either.
-TEST(MenuTaskListsTest, TheDisplayScreensAreWrittenToTheirRowsAndShareNoObjectWithTheStrips) {
-    const std::int16_t displayScreens[] = {40, 41, 42, 43, 44, 45, 46, 47, 48};
-    for (const std::int16_t menu : displayScreens) {
-        const auto row = std::find_if(kBudget.begin(), kBudget.end(), [menu](const Budget& b) { return b.menu == menu; });
-        ASSERT_NE(row, kBudget.end()) << menu;
-        ASSERT_FALSE(listOf(menu).empty()) << menu;
-        expectListMatchesItsRow(*row);
-        std::set<std::pair<int, int>> seen = objectsOf(menu);
-        for (const std::int16_t upTogether : {std::int16_t{4}, std::int16_t{5}, std::int16_t{7}}) {
-            for (const auto& object : objectsOf(upTogether)) {
-                EXPECT_TRUE(seen.insert(object).second) << "menu " << menu << " object " << object.second;
-            }
+void expectWrittenToItsRowApartFrom(std::int16_t menu, std::initializer_list<std::int16_t> upTogether) {
+    const auto row = std::find_if(kBudget.begin(), kBudget.end(), [menu](const Budget& b) { return b.menu == menu; });
+    ASSERT_NE(row, kBudget.end()) << menu;
+    ASSERT_FALSE(listOf(menu).empty()) << menu;
+    expectListMatchesItsRow(*row);
+    std::set<std::pair<int, int>> seen = objectsOf(menu);
+    for (const std::int16_t other : upTogether) {
+        for (const auto& object : objectsOf(other)) {
+            EXPECT_TRUE(seen.insert(object).second) << "menu " << menu << " object " << object.second;
         }
     }
+}
+
+TEST(MenuTaskListsTest, TheDisplayScreensAreWrittenToTheirRowsAndShareNoObjectWithTheStrips) {
+    for (const std::int16_t menu : std::initializer_list<std::int16_t>{40, 41, 42, 43, 44, 45, 46, 47, 48})
+        expectWrittenToItsRowApartFrom(menu, {4, 5, 7});
     EXPECT_TRUE(listOf(49).empty());
+}
+
+// The same for RX-CONF and the pages under it; the test page also builds
+// the box of the running test. The diagnostics grid's 36 cells each show
+// their own element of the test groups' labels.
+TEST(MenuTaskListsTest, TheConfigurationScreensAreWrittenToTheirRowsAndShareNoObjectWithTheStrips) {
+    for (const std::int16_t menu : std::initializer_list<std::int16_t>{25, 26, 27, 28, 29, 30, 39})
+        expectWrittenToItsRowApartFrom(menu, {4, 5, 7});
+    expectWrittenToItsRowApartFrom(37, {4, 5, 7, 38});
+    std::vector<std::pair<int, int>> cells;
+    for (const MenuTask& t : listOf(39)) {
+        if (isDiagnosticsGridField(t)) cells.push_back({t.instance, t.arguments[6]});
+    }
+    ASSERT_EQ(cells.size(), 36U);
+    for (int element = 0; element < 36; ++element) EXPECT_EQ(cells[element], (std::pair{203 + element, element}));
 }
 
 }  // namespace

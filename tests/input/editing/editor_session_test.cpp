@@ -1,6 +1,9 @@
 // Editor sessions from start to end through the editor machine, driven by a
-// scripted subclass, with a parameter stand-in that answers at once or
-// later and a notice that asks the user.
+// scripted subclass that puts exact values and flags into the record (a
+// value no key could type, a mark set by hand) to reach each of the Editor's
+// paths, with a parameter stand-in that answers at once or later and a
+// notice that asks the user. The real subclasses' sessions are in
+// number_entry_test.cpp and text_entry_test.cpp.
 
 #include <cstring>
 #include <functional>
@@ -10,6 +13,7 @@
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
 #include "input/editing/editor_subclass.h"
+#include "input/editing/entry_subclasses.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/memory_list.h"
 #include "kernel/sequences/screen_parameter_reader.h"
@@ -139,7 +143,7 @@ public:
     void TearDown() override {
         EXPECT_EQ(held(), 0) << "every session gives the keys back";
         Script::onDigit = nullptr;
-        editor_useSubclass(SubclassKind::number, nullptr);
+        editor_useSubclass(SubclassKind::number, &numberEntryDescriptor);
         for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
             registerModule(module, nullptr);
         }
@@ -470,59 +474,6 @@ TEST_F(EditorSessionTest, AFailingLimitRequestEndsTheStartAndGivesTheRecordBack)
     EXPECT_EQ(start(13), kernel::MemListCode::noBlock) << "a sixth session finds no record";
     EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
     for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
-}
-
-
-namespace {
-
-// Types 7 in the editor's value kind.
-void typeSeven(EditRecord& record) {
-    switch (record.value.type) {
-    case 0: record.value.value.integer = 7; break;
-    case 1: record.value.value.real = 7.0; break;
-    case 2: record.value.value.fixed = {7, 0}; break;
-    default: break;
-    }
-    record.editFlags |= EditFlag::changed;
-}
-
-}  // namespace
-
-TEST_F(EditorSessionTest, EveryEditorRunsASessionFromItsStartToItsEnd) {
-    editor_useSubclass(SubclassKind::text, &kScript);
-    ASSERT_EQ(editor_init(kWholeModule, kNoArgument), kDone);
-    ASSERT_EQ(editor_install(kWholeModule, kNoArgument), kDone);
-    Script::onDigit = typeSeven;
-    for (Instance editor = 0; editor < 35; ++editor) {
-        SCOPED_TRACE(editor);
-        places = 0;
-        EditorPrepareRecord prepare{0, 0, 0, 0, kNone, 18, 0, kNone};
-        if (editor == 1) {
-            ASSERT_EQ(editor_prepareSession(editor, argumentOf(&prepare)), kDone) << "editor 1 is prepared first";
-        }
-        ASSERT_EQ(start(editor), kDone);
-        EXPECT_EQ(editor_machineState(editor), EditorMachineState::editing);
-        ASSERT_EQ(key(kDigitKey, editor), kDone);
-        Result result = call(editor_stopSession, editor);
-        // Whatever the editor waits for is answered: the transfer, or the
-        // question about a refused value (the user ends the entry).
-        for (int answers = 0; result == kAnswerFollows && answers < 3; ++answers) {
-            const std::uint16_t state = editor_machineState(editor);
-            result = state == 21 ? answerParameter(50, editor) : answerNotice(2, editor);
-        }
-        EXPECT_EQ(result, kDone);
-        EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
-        EXPECT_EQ(places, 1) << "the typed value is placed";
-        EXPECT_EQ(held(), 0);
-    }
-    // One text session at a time holds the string block.
-    ASSERT_EQ(start(32), kDone);
-    EXPECT_EQ(start(34), kernel::MemListCode::noBlock);
-    EXPECT_EQ(editor_machineState(34), EditorMachineState::free);
-    ASSERT_EQ(call(editor_breakSession, 32), kDone);
-    ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
-    ASSERT_EQ(call(editor_breakSession, 34), kDone);
-    editor_useSubclass(SubclassKind::text, nullptr);
 }
 
 }  // namespace editor_session_test

@@ -38,8 +38,10 @@ constexpr std::int16_t U = kStateUnchanged;
 // A small menu tree without windows, key pages or macros, so that only the
 // menu module's own work shows: 0 the base; 1 a main screen (state 3) with
 // 2 (state 4) and 3 below it; 4 an overlay; 5 a pop-up; 6 with 7 a second
-// tree; 8 a root full-screen menu. Every menu's list calls one test object
-// whose instance is the menu's number (menu 9's list is set by a test).
+// tree; 8 a root full-screen menu; 59 the remote screen (state 36). Every
+// menu's list calls one test object whose instance is the menu's number
+// (menu 9's list is set by a test).
+constexpr std::int16_t kRemoteState = 36;
 constexpr MenuDefinition menuOf(MenuKind kind, std::int16_t parent, std::int16_t state, std::uint16_t flags = 0) {
     return {kind, flags, 1, parent, state, N, N, 0, N, N, 1};
 }
@@ -55,6 +57,7 @@ const MenuDefinitionTable kTestMenus = [] {
     t[6] = menuOf(MenuKind::fullScreen, N, U);
     t[7] = menuOf(MenuKind::fullScreen, 6, U);
     t[8] = menuOf(MenuKind::fullScreen, N, U, 0x0002);
+    t[59] = menuOf(MenuKind::fullScreen, N, kRemoteState);
     return t;
 }();
 const MenuStateTable kTestStates = [] {
@@ -62,6 +65,7 @@ const MenuStateTable kTestStates = [] {
     t.fill(N);
     t[3] = 1;
     t[4] = 2;
+    t[kRemoteState] = 59;
     return t;
 }();
 
@@ -106,6 +110,12 @@ OperationArgumentBytes orderArgument(std::int16_t kind, std::optional<std::uint1
     std::copy(answer.begin(), answer.end(), bytes.begin() + 11);
     bytes[20] = 3;
     return bytes;
+}
+
+// The argument the key automaton hands a key's method, with `value` from
+// the automaton's table.
+kernel::AutomatonCallArgs keyArgument(std::int16_t value) {
+    return {value, N, {}, {kernel::kNobodyAnswered, 0, 0, 0}, 3};
 }
 
 struct ObjectCall {
@@ -236,6 +246,10 @@ TEST_F(MenuTest, EachOrderKindTakesDownAndBuildsTheMenusItsKindNames) {
          {6, 7}},
         {"push without argument", {0, 1}, [] { return menu_goTo(7, kNoArgument); }, {{1, 1}, {7, 0}}, {0, 1, 7}},
         {"up", {0, 1, 2}, [] { return menu_up(-1, kNoArgument); }, {{2, 1}, {1, 0}}, {0, 1}},
+        {"up from a key (ESC)", {0, 1, 2}, [] {
+             static kernel::AutomatonCallArgs escape = keyArgument(Kind::up);
+             return menu_up(-1, kernel::argumentOf(&escape));
+         }, {{2, 1}, {1, 0}}, {0, 1}},
         {"up two", {0, 1, 2}, [] { return menu_up(-1, kernel::argumentOf(upTwo.data())); }, {{2, 1}, {0, 0}}, {0}},
         {"down to a menu", {0, 1, 2, 3}, [] { return menu_up(-1, kernel::argumentOf(downToOne.data())); },
          {{3, 1}, {1, 0}}, {0, 1}},
@@ -553,6 +567,73 @@ TEST_F(MenuTest, RemoteHandOverStepsThroughItsStatesAndLocalReturnsToTheDisplayS
     });
     EXPECT_EQ(states, (std::vector<std::uint32_t>{0, 0, 1, 2, 1, 0}));
     EXPECT_EQ(chain(), (std::vector<std::int16_t>{1})) << "an up order: the display state equals the state value";
+}
+
+// A handed-over panel comes back to the screen that was up, by LOCAL or
+// when the receiver leaves the remote screen by itself.
+struct HandBackCase {
+    const char* name;
+    std::function<void()> handBack;
+};
+
+TEST_F(MenuTest, TheRemoteScreenGoesOverTheScreenThatWasUpWhichComesBackAfterIt) {
+    static kernel::AutomatonCallArgs localKey = keyArgument(Kind::up);
+    const std::vector<HandBackCase> cases{
+        {"LOCAL", [] { ASSERT_EQ(menu_local(-1, kernel::argumentOf(&localKey)), 0); }},
+        {"the receiver leaves the remote screen", [] { ASSERT_LT(place(PAR_MENU_SELECTION, 1, 4), 100); }},
+    };
+    withMenus([&] {
+        for (const HandBackCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            resetMenus();
+            buildChain({1, 2});
+            ASSERT_LT(place(PAR_MENU_SELECTION, 1, kRemoteState), 100);
+            settle();
+            EXPECT_EQ(chain(), (std::vector<std::int16_t>{1, 2, 59}));
+            EXPECT_EQ(menu_remoteState(), 1U) << "handed over";
+            c.handBack();
+            settle();
+            EXPECT_EQ(chain(), (std::vector<std::int16_t>{1, 2}));
+            EXPECT_EQ(menu_remoteState(), 0U);
+            EXPECT_EQ(readScreenParameter(PAR_MENU_SELECTION, 1).value, 4);
+        }
+    });
+    EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
+}
+
+// ---- Key input and the receiver's answer to a wished state ----
+
+TEST_F(MenuTest, AWishForAnotherStateHoldsTheKeysUntilTheReceiverAnswersOrTheBoundRunsOut) {
+    std::vector<int> held;
+    withMenus([&] {
+        const auto note = [&] { held.push_back(kernel::dispatcher_disableCount(kernel::kSpecialInstance)); };
+        const auto letTicksPass = [&](int ticks) {
+            for (int tick = 0; tick < ticks; ++tick) kernel::testing::FakeTimer::tick();
+            ASSERT_EQ(postCall(7, kStopSlot), 0);
+            kernel::dispatcher_start(kWholeModule, kNoArgument);
+        };
+        buildChain({1});
+        ASSERT_LT(place(PAR_MENU_SELECTION, 0, 3), 100);
+        note();  // the state that is up: no change asked for
+        ASSERT_LT(place(PAR_MENU_SELECTION, 0, 4), 100);
+        note();
+        ASSERT_LT(place(PAR_MENU_SELECTION, 1, 4), 100);
+        note();  // the order that the answer starts holds the keys on
+        settle();
+        note();
+        ASSERT_LT(place(PAR_MENU_SELECTION, 0, 3), 100);
+        note();
+        ASSERT_LT(place(PAR_MENU_SELECTION, 1, 4), 100);
+        note();  // refused: the receiver stays in its state
+        ASSERT_LT(place(PAR_MENU_SELECTION, 0, 3), 100);
+        letTicksPass(100);
+        note();  // the receiver has not answered within a second
+        letTicksPass(250);
+        note();
+    });
+    EXPECT_EQ(held, (std::vector<int>{0, 1, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(chain(), (std::vector<std::int16_t>{1, 2}));
+    EXPECT_TRUE(menu_isIdle());
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ const std::vector<ScreenCase> kScanScreens{
     {"its set-up", {nullptr, 3}, 15, {91, 97, 100, 102}, {}},
     {"the suppressed ranges", {nullptr, 4}, 16, {109, 110}, {16}},
     {"M-SCAN", {"FREQ:MODE MSC", 0}, 18, {40, 105}, {16, 25, 24, 26, 23, 27}},
-    {"its memory page", {nullptr, 6}, 19, {123, 125, 133, 74}, {28, 29, 45}},
+    {"its memory page", {nullptr, 6}, 19, {123, 125, 133, 120, 121, 122}, {28, 29, 45}},
     {"D-SCAN", {"FREQ:MODE DSC", 0}, 21, {138, 142, 145, 147, 155}, {16, 33, 34, 35, 36, 37}},
     {"its set-up", {nullptr, 8}, 24, {158, 164, 162}, {16, 33, 34, 36, 38, 39}},
 };

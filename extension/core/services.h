@@ -1,0 +1,56 @@
+#pragma once
+// The modules the Extension's value operations reach: the screen parameters
+// (check, limits, place, transfer, read), the dispatcher's hold on key input
+// and its loop, the user error notices, the unit conversion and
+// the stored receiver values. They are called through this table so that a
+// test can put recording stand-ins in their place.
+
+#include <cstdint>
+
+#include "kernel/core/framework_call.h"
+
+namespace extension {
+
+struct ExtensionServices {
+    kernel::Method check;          // Parameter - Check
+    kernel::Method limit;          // Parameter - Limit
+    kernel::Method placeUpdate;    // Parameter - Place_update
+    kernel::Method transfer;       // Parameter - Transfer
+    kernel::Method getValue;       // Parameter - GetValue
+    kernel::Method disableInput;   // Dispatcher - Disable
+    kernel::Method enableInput;    // Dispatcher - Enable
+    kernel::Method showUserError;  // Notice - ShowUserError
+    kernel::Method closeUserError; // Notice - CloseUserError
+    kernel::Method exitLoop;       // Dispatcher - ExitLoop
+    kernel::Method convertUnit;    // Unit - Convert
+    kernel::Method getStored;      // Userbase - GetValue
+    kernel::Method changeStored;   // Userbase - ChangeValue
+};
+
+ExtensionServices extension_standardServices();
+void extension_useServices(const ExtensionServices& services);
+const ExtensionServices& extensionServices();
+
+inline constexpr std::uint8_t kInt16Value = 3;
+
+// The answer address that asks for no answer.
+inline constexpr kernel::AnswerAddress kExtensionMessageTemplate{kernel::kNobodyAnswered, kernel::kNotAModule, 0, 0};
+
+// The first word of the argument block of a method called through a call
+// identifier (the packed big-endian block of
+// screens/navigation/operation_argument.h): a value, an element or a run
+// value, by method.
+std::int16_t firstWordOf(kernel::Argument argument);
+
+// One 16-bit element in the parameter's own unit.
+kernel::Result readElement(std::int16_t parameter, std::uint16_t element, std::int16_t& value);
+kernel::Result placeElement(std::int16_t parameter, std::uint16_t element, std::int16_t value);
+// One element from the first element on; answer mode 1 unless given.
+kernel::Result transferElement(std::int16_t parameter, std::uint16_t element, const kernel::AnswerAddress& answer,
+                               std::uint8_t answerMode = 1);
+kernel::Result holdKeyInput();
+kernel::Result releaseKeyInput();
+// User error `userError` without arguments and without an answer.
+kernel::Result showUserError(std::int16_t userError);
+
+}  // namespace extension

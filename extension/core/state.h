@@ -1,0 +1,53 @@
+#pragma once
+// The Extension's module-wide state words, with the values Init gives them.
+
+#include <array>
+#include <cstdint>
+
+#include "input/keys/key_event.h"
+#include "kernel/core/framework_call.h"
+
+namespace extension {
+
+// States of a serialised check (self test, scan runs).
+namespace CheckState {
+inline constexpr std::int16_t idle = 0;
+inline constexpr std::int16_t running = 1;
+inline constexpr std::int16_t repeatAsked = 2;
+inline constexpr std::int16_t transferAsked = 3;  // self test only
+}  // namespace CheckState
+
+inline constexpr std::int16_t kMostTestStarts = 10;
+inline constexpr std::int16_t kFirstUserError = 100;
+
+struct ExtensionState {
+    std::int16_t userErrorCursor = kFirstUserError;
+    std::array<std::int16_t, 9> panelState{};
+    std::int16_t selftestCheckState = CheckState::idle;
+    // One word per run value: 0 RUN down, 1 RUN up, 2 STOP.
+    std::array<std::int16_t, 3> fscanRunCheck{};
+    std::array<std::int16_t, 3> mscanRunCheck{};
+    std::int16_t testStartCount = 0;
+    std::int16_t lockedIndicatorTimer = 0;
+    std::int16_t displayOnFlag = 1;
+    std::int16_t numberEditorSlot = 13;
+    std::int16_t wideNumberEditorSlot = 22;
+    std::int16_t groupEditor = kernel::kNone;
+    std::int16_t groupEditFlags = 1;
+    std::int16_t groupEditParameter = kernel::kNone;
+    std::int16_t groupEditElement = 0;
+    std::int16_t popStartKey = kernel::kNone;
+    input::KeyEvent savedKeyEvent{};  // key code 0: none
+    std::int16_t popupMenuKey = 0;
+    std::int16_t knobEditor = kernel::kNone;
+    std::int16_t knobParameter = kernel::kNone;
+    std::int16_t savedTuningMode = 1;
+    std::int16_t pendingGrouping = kernel::kNone;
+    std::int16_t varPotTarget = kernel::kNone;
+};
+
+ExtensionState& extensionState();
+// Every word back to the value Init gives it.
+void resetExtensionState();
+
+}  // namespace extension

@@ -1,0 +1,281 @@
+// RX-CONF and the pages under it on a running firmware with a display
+// panel, reached from the main screen as a person at the panel would: RX-CONF
+// shows the receiver display and its six keys; each key pushes its page,
+// which shows its values and its own keys' labels and leaves out what its
+// conditions exclude; the system page's PROTECT and the test page's DIAGN
+// push theirs. Nothing reaches the error store and no key is held back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/error_store.h"
+#include "platform/board/front_panel/panel_protocol.h"
+#include "platform/board/rack/rack_description.h"
+#include "receiver/device/device.h"
+#include "screens/fields/field.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/in_receiver_loop.h"
+#include "tests/system/scpi_firmware_test.h"
+
+namespace programs::testing {
+namespace configuration_screens_test {
+
+using net::testing::TcpClient;
+
+constexpr std::uint8_t kShownOnline = 4;
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kRxConf = 25;
+constexpr std::int16_t kRxConfState = 9;
+constexpr std::int16_t kTestPage = 37;
+// The label of softkey N is field 404 + N.
+constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
+
+struct PanelView {
+    std::int16_t menu = -6;
+    bool idle = false;
+    std::uint8_t keysHeldBack = 0;
+};
+
+// A screen: the key that pushes it from the screen before it, its menu, the
+// fields it must show (its values and its keys' labels) and those its
+// conditions leave out as the receiver starts (HF input off, no antenna
+// correction, X dB measurement, no test running).
+struct Screen {
+    const char* key;
+    std::int16_t menu;
+    std::vector<kernel::Instance> shown;
+    std::vector<kernel::Instance> leftOut;
+};
+
+// The receiver display in its big level layout, tuned by frequency.
+const Screen kRxConfScreen{"SK4",
+                           kRxConf,
+                           {40, 44, 49, 51, 55, labelOf(47), labelOf(48), labelOf(49), labelOf(50), labelOf(51), labelOf(52)},
+                           {50, 52, 72}};
+
+const std::vector<Screen> kPages{
+    {"SK1", 26, {175, 169, 170, 176, 171, 172, 177, 173, 49, 51, labelOf(53), labelOf(54)}, {174, 50, 52}},  // ANT
+    {"SK2", 27, {178, 179, 49, 51, labelOf(55), labelOf(56), labelOf(57)}, {50, 52}},                      // ATT (RF mode)
+    {"SK3", 29, {189, 190, 191, 192, 193, 195, 197, labelOf(60), labelOf(61), labelOf(62)}, {196}},       // MEASURE
+    {"SK4", 28, {184, 185, 186, 187, 188, 182, 181, 74, labelOf(58), labelOf(59)}, {}},                    // AF
+    {"SK5", 30, {1, 198, 199, 200, 201, 202, labelOf(63), labelOf(64)}, {}},                               // SYSTEM
+    {"SK6", kTestPage, {244, 40, 44, 49, 51, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 42, 43}},     // TEST
+};
+
+// Under the test page: DIAGN.
+const Screen kDiagnostics{"SK2", 39, {203, 220, 238, 239, 240, 241, 242}, {243}};
+
+// The screens the pages' own keys push, by the page: PROTECT under the
+// system page, DIAGN under the test page.
+const std::vector<std::pair<std::int16_t, Screen>> kBelowPages{
+    {30, {"SK1", 31, {283, labelOf(65), labelOf(66)}, {}}},
+    {kTestPage, kDiagnostics},
+};
+
+class ConfigurationScreensTest : public ScpiFirmwareTest {
+protected:
+    ConfigurationScreensTest()
+        : runner("configuration_screens",
+                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+
+    PanelView view() {
+        PanelView v;
+        runner.inFirmware([&] {
+            v = {screens::menu_currentMenu(), screens::menu_isIdle(),
+                 kernel::dispatcher_disableCount(kernel::kSpecialInstance)};
+        });
+        return v;
+    }
+
+    // Waits (in wall time; the firmware's clock runs fast) until the menu is
+    // the current one, no order runs and no key is held back.
+    PanelView awaitMenu(std::int16_t menu) {
+        PanelView v = view();
+        for (int attempt = 0; attempt < 1500 && (v.menu != menu || !v.idle || v.keysHeldBack != 0); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            v = view();
+        }
+        return v;
+    }
+
+    void press(std::string_view legend) {
+        runner.inFirmware([&] {
+            for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
+                if (key.name != legend) continue;
+                const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
+                runner.panel().pressKey(code);
+                runner.panel().releaseKey(code);
+            }
+        });
+    }
+
+    // Boots to the main screen at once, without waiting out the start-up
+    // screen, and answers where the error store stands then.
+    std::uint16_t bootToTheMainScreen(TcpClient& client) {
+        EXPECT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        EXPECT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        std::uint16_t first = 0;
+        runner.inFirmware([&] { first = kernel::errorStore().writeIndex; });
+        return first;
+    }
+
+    // Presses the screen's key and lists what is wrong with the screen it
+    // brings: another menu, a field of the screen not shown online, a field
+    // its conditions leave out built.
+    std::vector<std::string> pushAndLook(const Screen& screen) {
+        std::vector<std::string> faults;
+        const std::string where = "menu " + std::to_string(screen.menu) + ": ";
+        press(screen.key);
+        const PanelView v = awaitMenu(screen.menu);
+        if (v.menu != screen.menu) faults.push_back(where + "menu " + std::to_string(v.menu) + " up");
+        if (v.keysHeldBack != 0) faults.push_back(where + "keys held back");
+        runner.inFirmware([&] {
+            for (const kernel::Instance f : screen.shown) {
+                if (screens::field_objectState(f) != kShownOnline) faults.push_back(where + "field " + std::to_string(f) + " not shown");
+            }
+            for (const kernel::Instance f : screen.leftOut) {
+                if (screens::field_objectState(f) != 0) faults.push_back(where + "field " + std::to_string(f) + " built");
+            }
+        });
+        return faults;
+    }
+
+    std::vector<int> errorsSince(std::uint16_t first) {
+        std::vector<int> codes;
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = first; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                codes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+        return codes;
+    }
+
+    FirmwareRunner runner;
+};
+
+void append(std::vector<std::string>& all, const std::vector<std::string>& more) { all.insert(all.end(), more.begin(), more.end()); }
+
+// Between the pages the receiver brings RX-CONF back by its menu state, as a
+// main-level screen is chosen.
+TEST_F(ConfigurationScreensTest, EveryKeyOfRxConfPushesItsPageWhichShowsItsFieldsAndLabels) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        const std::uint16_t firstError = bootToTheMainScreen(client);
+        append(faults, pushAndLook(kRxConfScreen));
+        for (const Screen& page : kPages) {
+            append(faults, pushAndLook(page));
+            for (const auto& [parent, below] : kBelowPages) {
+                if (parent == page.menu) append(faults, pushAndLook(below));
+            }
+            runner.inFirmware(
+                [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(kRxConfState); }); });
+            if (awaitMenu(kRxConf).menu != kRxConf) faults.push_back("RX-CONF not back after menu " + std::to_string(page.menu));
+        }
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
+// A condition of a screen: the key that pushes the page from RX-CONF (none
+// for RX-CONF itself), the receiver setting that changes it and back, and
+// the fields that must then stand and those that must go.
+struct Condition {
+    const char* what;
+    const char* key;
+    std::int16_t menu;
+    void (*set)(std::int16_t value);
+    std::int16_t value;
+    std::int16_t restored;
+    std::vector<kernel::Instance> shown;
+    std::vector<kernel::Instance> gone;
+};
+
+const std::vector<Condition> kConditions{
+    {"the small panorama", nullptr, kRxConf, [](std::int16_t v) { receiver::TheDevice().SetDisplayMode(v, nullptr); }, 2, 0,
+     {81, 82, 83, 49, 51}, {55, 58}},
+    {"the HF input", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetHfInput(v, nullptr); }, 1, 0, {174}, {}},
+    {"the antenna correction", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetAntennaCorrection(v, nullptr); }, 1,
+     0, {50, 52}, {49, 51}},
+    {"the beta measurement", "SK3", 29, [](std::int16_t v) { receiver::TheDevice().SetBandwidthMeasureMode(v, nullptr); }, 1,
+     0, {196}, {195}},
+};
+
+TEST_F(ConfigurationScreensTest, TheScreensFollowTheSettingsTheirConditionsName) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    // Waits until every field has the state (the screen follows the
+    // receiver at its refresh) and lists those that did not get it.
+    const auto await = [&](const std::vector<kernel::Instance>& fields, std::uint8_t state, const std::string& where) {
+        std::vector<kernel::Instance> late = fields;
+        for (int attempt = 0; attempt < 400 && !late.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            runner.inFirmware([&] { std::erase_if(late, [state](kernel::Instance f) { return screens::field_objectState(f) == state; }); });
+        }
+        for (const kernel::Instance f : late) faults.push_back(where + ": field " + std::to_string(f));
+    };
+    const auto apply = [&](const Condition& c, std::int16_t value) {
+        runner.inFirmware([&] { InReceiverLoop::run([&] { c.set(value); }); });
+    };
+    runWithClient(runner, [&] {
+        TcpClient client;
+        const std::uint16_t firstError = bootToTheMainScreen(client);
+        append(faults, pushAndLook(kRxConfScreen));
+        for (const Condition& c : kConditions) {
+            if (c.key != nullptr) {
+                press(c.key);
+                awaitMenu(c.menu);
+            }
+            apply(c, c.value);
+            await(c.shown, kShownOnline, c.what);
+            await(c.gone, 0, std::string(c.what) + ", gone");
+            apply(c, c.restored);
+            await(c.gone, kShownOnline, std::string(c.what) + ", back");
+            runner.inFirmware(
+                [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(kRxConfState); }); });
+            awaitMenu(kRxConf);
+        }
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
+// ESC climbs from a page to the screen it was pushed from.
+TEST_F(ConfigurationScreensTest, EscClimbsFromEachPageBackToTheScreenBelow) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        const std::uint16_t firstError = bootToTheMainScreen(client);
+        append(faults, pushAndLook(kRxConfScreen));
+        append(faults, pushAndLook(kPages.back()));
+        append(faults, pushAndLook(kDiagnostics));
+        for (const std::int16_t below : {kTestPage, kRxConf}) {
+            press("ESC");
+            const PanelView v = awaitMenu(below);
+            if (v.menu != below) faults.push_back("ESC: menu " + std::to_string(v.menu) + " up, not " + std::to_string(below));
+        }
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
+}  // namespace configuration_screens_test
+}  // namespace programs::testing

@@ -1,0 +1,257 @@
+// The SETUP screen and its pages on a running firmware with a display
+// panel, walked from the main screen as a person at the panel would: SETUP
+// shows its overview and six keys; each of its keys pushes its page, which
+// shows its values and its own keys, with no key held back and nothing in
+// the error store; ESC climbs back to SETUP.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/error_store.h"
+#include "platform/board/front_panel/panel_protocol.h"
+#include "platform/board/rack/rack_description.h"
+#include "receiver/device/device.h"
+#include "screens/fields/field.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/in_receiver_loop.h"
+#include "tests/system/scpi_firmware_test.h"
+
+namespace programs::testing {
+// Named, as the screen tests share one program built by unity.
+namespace setup_screens_test {
+
+using net::testing::TcpClient;
+
+constexpr std::uint8_t kShownOnline = 4;
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kSetUpScreen = 50;
+constexpr std::int16_t kRemotePage = 56;
+// The label of softkey N is field 404 + N.
+constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
+
+struct PanelView {
+    std::int16_t menu = -6;
+    bool idle = false;
+    std::uint8_t keysHeldBack = 0;
+};
+
+// A page: the key that pushes it from SETUP, its menu, and the fields it
+// must show (its values and its keys' labels).
+struct Page {
+    const char* key;
+    std::int16_t menu;
+    std::vector<kernel::Instance> shown;
+};
+
+const std::vector<Page> kPages{
+    {"SK1", 51, {331, 332, 333, 334}},                      // KEYS
+    {"SK2", 52, {335, 336, 337, 338, labelOf(95), labelOf(96)}},  // MESSAGE: USER, COMP
+    {"SK3", 54, {340, 341, 343, 344, labelOf(98)}},         // POWER: CPUSPEED
+    {"SK4", 53, {339, labelOf(97)}},                        // REF: REF
+    {"SK5", 55, {345, 346, labelOf(16), labelOf(99)}},      // AUX: MAIN, CTRL
+    {"SK6", kRemotePage, {}},                               // REMOTE: no list yet
+};
+
+class SetupScreensTest : public ScpiFirmwareTest {
+protected:
+    SetupScreensTest()
+        : runner("setup_screens", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+
+    PanelView view() {
+        PanelView v;
+        runner.inFirmware([&] {
+            v = {screens::menu_currentMenu(), screens::menu_isIdle(),
+                 kernel::dispatcher_disableCount(kernel::kSpecialInstance)};
+        });
+        return v;
+    }
+
+    // Waits (in wall time; the firmware's clock runs fast) until the menu is
+    // the current one, no order runs and no key is held back.
+    PanelView awaitMenu(std::int16_t menu) {
+        PanelView v = view();
+        for (int attempt = 0; attempt < 1500 && (v.menu != menu || !v.idle || v.keysHeldBack != 0); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            v = view();
+        }
+        return v;
+    }
+
+    void press(std::string_view legend) {
+        runner.inFirmware([&] {
+            for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
+                if (key.name != legend) continue;
+                const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
+                runner.panel().pressKey(code);
+                runner.panel().releaseKey(code);
+            }
+        });
+    }
+
+    // The fields that are not shown online (a field follows its menu's
+    // construction at once, its parameter at the next refresh).
+    std::vector<kernel::Instance> notShown(const std::vector<kernel::Instance>& fields) {
+        std::vector<kernel::Instance> missing;
+        runner.inFirmware([&] {
+            for (const kernel::Instance f : fields) {
+                if (screens::field_objectState(f) != kShownOnline) missing.push_back(f);
+            }
+        });
+        return missing;
+    }
+
+    std::vector<int> errorsSince(std::uint16_t first) {
+        std::vector<int> codes;
+        runner.inFirmware([&] {
+            const kernel::ErrorStore& store = kernel::errorStore();
+            for (std::uint16_t i = first; i != store.writeIndex;
+                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+                codes.push_back(static_cast<int>(store.entries[i].code));
+            }
+        });
+        return codes;
+    }
+
+    FirmwareRunner runner;
+};
+
+// The overview (the display starts in the big level's layout) and the
+// labels of KEYS, MESSAGE, POWER, REF, AUX, REMOTE.
+const std::vector<kernel::Instance> kSetUpShown{324, 325, 326, 327, labelOf(89), labelOf(90),
+                                                labelOf(91), labelOf(92), labelOf(93), labelOf(94)};
+
+class SetupWalk : public SetupScreensTest {
+protected:
+    // The main screen by a change of the receiver's mode (at once, without
+    // waiting out the start-up screen), then SETUP by its softkey.
+    void toSetUp(TcpClient& client) {
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        ASSERT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        press("SK6");
+        ASSERT_EQ(awaitMenu(kSetUpScreen).menu, kSetUpScreen);
+    }
+
+    void noteMissing(const std::string& where, const std::vector<kernel::Instance>& fields) {
+        for (const kernel::Instance f : notShown(fields)) failures.push_back(where + "field " + std::to_string(f));
+    }
+
+    std::vector<std::string> failures;
+};
+
+// Each page is reached afresh from the main screen, so that a page that
+// fails leaves the next one its own start.
+TEST_F(SetupWalk, EveryKeyOfSetupPushesItsPageWhichShowsItsValuesAndKeysWithoutAnError) {
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        std::uint16_t firstError = 0;
+        runner.inFirmware([&] { firstError = kernel::errorStore().writeIndex; });
+        for (const Page& page : kPages) {
+            const std::string where = std::string(page.key) + ": ";
+            ASSERT_NO_FATAL_FAILURE(toSetUp(client));
+            noteMissing("SETUP before " + where, kSetUpShown);
+            press(page.key);
+            const PanelView onPage = awaitMenu(page.menu);
+            if (onPage.menu != page.menu) failures.push_back(where + "menu " + std::to_string(onPage.menu));
+            if (onPage.keysHeldBack != 0) failures.push_back(where + "keys held back");
+            noteMissing(where, page.shown);
+        }
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
+}
+
+// SETUP's conditional blocks follow the receiver: the overview stands only
+// in the big level's layout (display mode 0), the battery line only while
+// the receiver runs on its battery pack.
+TEST_F(SetupWalk, TheOverviewFollowsTheDisplayModeAndTheBatteryLineThePowerSource) {
+    constexpr int kNotBuilt = 0;
+    constexpr kernel::Instance kCpuSpeed = 325;
+    constexpr kernel::Instance kBatteryCharge = 329;
+    enum class Setting { displayMode, powerSource };
+    struct Step {
+        Setting setting;
+        std::int16_t value;
+        int cpuSpeed;  // the states the two fields then have
+        int batteryCharge;
+    };
+    const std::vector<Step> steps{
+        {Setting::powerSource, 0, kShownOnline, kNotBuilt},     // DC X1
+        {Setting::powerSource, 2, kShownOnline, kShownOnline},  // the battery pack
+        {Setting::displayMode, 1, kNotBuilt, kNotBuilt},        // the level bars
+        {Setting::displayMode, 2, kNotBuilt, kNotBuilt},        // the panorama
+        {Setting::displayMode, 0, kShownOnline, kShownOnline},
+    };
+    const auto set = [&](const Step& step) {
+        runner.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                if (step.setting == Setting::displayMode) receiver::TheDevice().SetDisplayMode(step.value, nullptr);
+                else receiver::TheDevice().SetPowerSource(step.value, nullptr);
+            });
+        });
+    };
+    const auto stateOf = [&](kernel::Instance f) {
+        int state = -1;
+        runner.inFirmware([&] { state = screens::field_objectState(f); });
+        return state;
+    };
+    std::vector<std::vector<int>> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        ASSERT_NO_FATAL_FAILURE(toSetUp(client));
+        for (const Step& step : steps) {
+            set(step);
+            // The screen follows at its refresh.
+            for (int attempt = 0; attempt < 400 && (stateOf(kCpuSpeed) != step.cpuSpeed ||
+                                                    stateOf(kBatteryCharge) != step.batteryCharge);
+                 ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            seen.push_back({step.value, stateOf(kCpuSpeed), stateOf(kBatteryCharge)});
+        }
+    });
+    std::vector<std::vector<int>> expected;
+    for (const Step& step : steps) expected.push_back({step.value, step.cpuSpeed, step.batteryCharge});
+    EXPECT_EQ(seen, expected);
+}
+
+// ESC on REMOTE asks the Extension whether to apply the edits first; the
+// other pages climb at once.
+TEST_F(SetupWalk, EscOnEveryPageButRemoteClimbsBackToSetup) {
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        ASSERT_NO_FATAL_FAILURE(toSetUp(client));
+        for (const Page& page : kPages) {
+            if (page.menu == kRemotePage) continue;
+            const std::string where = std::string(page.key) + ", ESC: ";
+            press(page.key);
+            awaitMenu(page.menu);
+            press("ESC");
+            const PanelView back = awaitMenu(kSetUpScreen);
+            if (back.menu != kSetUpScreen) failures.push_back(where + "menu " + std::to_string(back.menu));
+            if (back.keysHeldBack != 0) failures.push_back(where + "keys held back");
+            noteMissing(where, kSetUpShown);
+        }
+    });
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+}  // namespace setup_screens_test
+}  // namespace programs::testing
