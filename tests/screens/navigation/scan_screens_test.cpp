@@ -274,19 +274,28 @@ struct WalkStep {
 
 constexpr kernel::Instance labelField(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
 
-// CONFIG pushes each scan's set-up page, and the suppressed ranges follow
-// their count: SUPP adds one, which brings F-RANGES on the set-up page and
-// the range with the keys that sort and delete on the table page.
+// CONFIG pushes each scan's set-up page and ESC climbs back; the
+// suppressed ranges follow their count: SUPP adds one, which brings
+// F-RANGES on the set-up page and the range with the keys that sort and
+// delete on the table page.
 const std::vector<WalkStep> kPageWalk{
     {"scpi:FREQ:MODE SWE", 14, {}},
+    {"SK6", 15, {97}},
+    {"ESC", 14, {91}},
     {"SK5", 14, {}},
     {"SK6", 15, {97, labelField(17)}},
     {"SK2", 16, {109, 114, labelField(19), labelField(20), labelField(18)}},
+    {"ESC", 15, {97}},
+    {"ESC", 14, {91}},
     {"scpi:FREQ:MODE MSC", 18, {}},
     {"SK6", 19, {123, labelField(29)}},
+    {"ESC", 18, {labelField(24)}},
+    {"scpi:FREQ:MODE DSC", 21, {}},
+    {"SK6", 24, {158, labelField(38)}},
+    {"ESC", 21, {138}},
 };
 
-TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesAndTheRangesFollowTheirCount) {
+TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesEscClimbsBackAndTheRangesFollowTheirCount) {
     std::vector<std::string> faults;
     std::vector<int> errors;
     runWithClient(runner, [&] {
