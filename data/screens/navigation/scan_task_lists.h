@@ -146,16 +146,14 @@ constexpr MenuTask channelSquelchIs(std::int16_t value) {
 
 // m19, the memory page (the scan stops while it is up): the channel's
 // stored row with its captions, whether the squelch comes from memory (ON
-// or OFF by the channel's own setting), and the level bar with its scale
-// and the bandwidth readout beside it. The scan's times that g3 edits have
-// their fields on the status window only, which the page's second row
-// covers and which holds one field at a time: they stay off this page.
+// or OFF by the channel's own setting) with the scan's times and cycles
+// that g3 edits beside it, and the level bar with its marks.
 inline constexpr auto kMemoryPage = join(
     tasks(field(123), field(124), field(125), field(126), field(127),
           field(136), field(128), field(129), field(130), field(131),
-          field(132), field(133), field(56), field(55), channelSquelchIs(1),
+          field(132), field(133), field(120), field(121), channelSquelchIs(1),
           field(134), end(), channelSquelchIs(0), field(135), end(),
-          field(74)),
+          field(122)),
     kModeCaption, squelchLine(5, 6), kFiveMarks, settings(3),
     tasks(softkey(0), softkey(28), softkey(29), softkey(45)));
 

@@ -432,9 +432,12 @@ constexpr void scans(Builder& b) {
     b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
     b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
     b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
-    b.set(120, onW15(number(78, 0, 56, {0, 0, 1, 1})));
-    b.set(121, onW15(number(79, 0, 56, {0, 0, 1, 1})));
-    b.set(122, onW15(number(80, 0, 61, {0, 0, 1, 1})));
+    // The scan's times and cycles, which the memory page's grouping edits,
+    // in its row beside the squelch-from-memory setting: the status window
+    // holds one field at a time.
+    b.set(120, number(78, 0, 56, {134, 27, 34, 7}));
+    b.set(121, number(79, 0, 56, {170, 27, 34, 7}));
+    b.set(122, number(80, 0, 61, {206, 27, 30, 7}));
 
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(107, label(268, {60, 20, 60, 7}));

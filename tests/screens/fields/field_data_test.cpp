@@ -47,8 +47,9 @@ TEST(StoredFields, KindsWindowsSelectParametersAndStyleSetsAreCountedAsTheScreen
     EXPECT_EQ(countFields(isNumericWithTextBase), 1u);
     EXPECT_EQ(countFields(isLabel), 209u);
     // The frequency scan's step and dwell stand on its screen, not on the
-    // status window beside its run state.
-    EXPECT_EQ(countFields(hasOwnWindow), 32u);
+    // status window beside its run state; the memory scan's times and
+    // cycles on the memory page, where its grouping shows all three at once.
+    EXPECT_EQ(countFields(hasOwnWindow), 29u);
     EXPECT_EQ(countFields([](const FieldDefinition& d) { return d.selectParameter != -6; }), 77u);
     EXPECT_EQ(countFields([](const FieldDefinition& d) { return selectKind(d) == 1 && selectSource(d) == kOwnElement; }),
               76u);

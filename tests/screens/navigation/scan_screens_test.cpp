@@ -167,7 +167,7 @@ const std::vector<ScreenCase> kScanScreens{
     {"its set-up", {nullptr, 3}, 15, {91, 97, 100, 102}, {}},
     {"the suppressed ranges", {nullptr, 4}, 16, {109, 110}, {16}},
     {"M-SCAN", {"FREQ:MODE MSC", 0}, 18, {40, 105}, {16, 25, 24, 26, 23, 27}},
-    {"its memory page", {nullptr, 6}, 19, {123, 125, 133, 74}, {28, 29, 45}},
+    {"its memory page", {nullptr, 6}, 19, {123, 125, 133, 120, 121, 122}, {28, 29, 45}},
     {"D-SCAN", {"FREQ:MODE DSC", 0}, 21, {138, 142, 145, 147, 155}, {16, 33, 34, 35, 36, 37}},
     {"its set-up", {nullptr, 8}, 24, {158, 164, 162}, {16, 33, 34, 36, 38, 39}},
 };
@@ -261,6 +261,71 @@ TEST_F(ScanScreensTest, TheRunKeysOfTheFrequencyAndMemoryScansAreExclusiveAndThe
                                         {kUp, kActive, kIdle, kIdle},
                                         {kStopped, kIdle, kIdle, kIdle}};
     EXPECT_EQ(seen, (std::vector<std::vector<RunView>>{expected, expected}));
+    EXPECT_EQ(errors, std::vector<int>{});
+}
+
+// A step of a walk through a scan's pages: a key or a command line, the
+// menu then current and the fields (key labels as 404 + key) it must show.
+struct WalkStep {
+    const char* input;  // a panel key's legend, or "scpi:" and a command line
+    std::int16_t menu;
+    std::vector<kernel::Instance> shown;
+};
+
+constexpr kernel::Instance labelField(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
+
+// CONFIG pushes each scan's set-up page and ESC climbs back; the
+// suppressed ranges follow their count: SUPP adds one, which brings
+// F-RANGES on the set-up page and the range with the keys that sort and
+// delete on the table page.
+const std::vector<WalkStep> kPageWalk{
+    {"scpi:FREQ:MODE SWE", 14, {}},
+    {"SK6", 15, {97}},
+    {"ESC", 14, {91}},
+    {"SK5", 14, {}},
+    {"SK6", 15, {97, labelField(17)}},
+    {"SK2", 16, {109, 114, labelField(19), labelField(20), labelField(18)}},
+    {"ESC", 15, {97}},
+    {"ESC", 14, {91}},
+    {"scpi:FREQ:MODE MSC", 18, {}},
+    {"SK6", 19, {123, labelField(29)}},
+    {"ESC", 18, {labelField(24)}},
+    {"scpi:FREQ:MODE DSC", 21, {}},
+    {"SK6", 24, {158, labelField(38)}},
+    {"ESC", 21, {138}},
+};
+
+TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesEscClimbsBackAndTheRangesFollowTheirCount) {
+    std::vector<std::string> faults;
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        const std::uint16_t mark = errorMark();
+        for (const WalkStep& step : kPageWalk) {
+            const std::string_view input(step.input);
+            if (input.starts_with("scpi:")) {
+                client.send(std::string(input.substr(5)) + "\n");
+            } else {
+                press(input);
+            }
+            const std::string where = std::string(input) + " to menu " + std::to_string(step.menu);
+            // The receiver's answer to a key (a range added) comes after it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!awaitMenu(step.menu)) {
+                faults.push_back(where + ": not there");
+                continue;
+            }
+            runner.inFirmware([&] {
+                for (const kernel::Instance f : step.shown) {
+                    if (screens::field_objectState(f) != kShownOnline) faults.push_back(where + ": " + std::to_string(f) + " not shown");
+                }
+            });
+        }
+        errors = errorsSince(mark);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(errors, std::vector<int>{});
 }
 
