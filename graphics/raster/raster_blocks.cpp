@@ -160,7 +160,11 @@ void putNarrowMonoImage(const BitmapRecord& bitmap, const MonoImageRecord& recor
         for (std::size_t plane = 0; plane < bitmap.planes; ++plane) {
             const bool fg = ((record.foreground >> plane) & 1) != 0;
             const bool bg = ((record.background >> plane) & 1) != 0;
-            const std::uint32_t planeBits = fg == bg ? (fg ? mask : 0) : (fg ? bits : ~bits & mask);
+            // The source bits where the foreground has this plane set, their
+            // complement where the background has. Written as one or of two
+            // terms because GCC 12's value range pass turns the nested choice
+            // between mask, 0, bits and ~bits into mask alone at -O2 and up.
+            const std::uint32_t planeBits = (fg ? bits : 0) | (bg ? ~bits & mask : 0);
             std::uint8_t* destination = rowOf(bitmap, plane, record.y + row) + (record.x >> 3);
             for (int k = 0; k < 4; ++k) {
                 const auto byteMask = static_cast<std::uint8_t>(mask >> (24 - 8 * k));
