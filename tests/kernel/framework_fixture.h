@@ -179,7 +179,9 @@ protected:
     // result.
     Result runLoop(const std::function<void()>& before = {}) {
         Result result = -1;
+        bool started = false;
         spawn("BswProcess", 4, [&] {
+            started = true;
             if (before) {
                 before();
             }
@@ -187,6 +189,7 @@ protected:
             ose::host::request_exit(0);
         });
         lastRun = run();
+        EXPECT_TRUE(started) << "the framework process runs once per test";
         return result;
     }
 
@@ -194,7 +197,9 @@ protected:
     // there without a fatal failure; the run is to end by the process's own
     // request.
     void inStartedFrameworkProcess(const std::function<void()>& start, const std::function<void()>& body) {
+        bool started = false;
         spawn("BswProcess", 4, [&] {
+            started = true;
             start();
             if (!HasFatalFailure()) {
                 body();
@@ -203,6 +208,9 @@ protected:
         });
         lastRun = run();
         EXPECT_EQ(lastRun.outcome, ose::host::RunOutcome::exit_requested) << lastRun.report;
+        // The kernel runs once per test: a second run ends at once, and its
+        // body would be skipped without a word.
+        EXPECT_TRUE(started) << "the framework process runs once per test";
     }
 
     static Result post(Instance queue, QueueEntry entry) { return queue_post(queue, argumentOf(&entry)); }

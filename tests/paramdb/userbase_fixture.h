@@ -149,8 +149,10 @@ protected:
         kernel::registerModule(kParameterModule, &fakeParameterDescriptor);
         FakeParameter::received.clear();
         const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-        ramPath_ = std::filesystem::path(::testing::TempDir()) /
-                   ("battery_ram_" + std::to_string(::getpid()) + "_" + test.test_suite_name() + "_" + test.name());
+        // A parameterised test's names hold slashes, which are no part of a file name.
+        std::string name = std::string(test.test_suite_name()) + "_" + test.name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        ramPath_ = std::filesystem::path(::testing::TempDir()) / ("battery_ram_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove(ramPath_);
         openRam();
     }

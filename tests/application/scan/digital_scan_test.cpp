@@ -108,19 +108,31 @@ TEST_F(DigitalScanTest, TheSweepsPointsAreSpreadOverTheColumns) {
         EXPECT_EQ(stored()[189], kGraphCeiling);
         EXPECT_TRUE(scan.IsIdle()) << "one cycle";
     });
-    // 95 points fill two columns each; 7 points 27 or 28, all 190 used.
-    for (const std::int32_t points : {95, 7}) {
-        withScan(points, 1, [&] {
-            scan.Start();
-            sweep(rampOf(points));
-            const std::vector<int> per = columnsPerPoint(scan, points);
-            for (const int columns : per) {
-                EXPECT_TRUE(points == 95 ? columns == 2 : columns == 27 || columns == 28) << points << " " << columns;
-            }
-            EXPECT_EQ(std::accumulate(per.begin(), per.end(), 0), kGraphColumns);
-        });
-    }
 }
+
+struct SpreadCase {
+    std::int32_t points;
+    int fewestColumns, mostColumns;  // each point's share of the columns
+};
+
+// Each sweep length in its own test: the framework process runs once a test.
+class DigitalScanSpreadTest : public DigitalScanTest, public ::testing::WithParamInterface<SpreadCase> {};
+
+TEST_P(DigitalScanSpreadTest, FewerPointsThanColumnsShareAllTheColumns) {
+    const SpreadCase& c = GetParam();
+    withScan(c.points, 1, [&] {
+        scan.Start();
+        sweep(rampOf(c.points));
+        const std::vector<int> per = columnsPerPoint(scan, c.points);
+        for (const int columns : per) {
+            EXPECT_TRUE(columns >= c.fewestColumns && columns <= c.mostColumns) << c.points << " " << columns;
+        }
+        EXPECT_EQ(std::accumulate(per.begin(), per.end(), 0), kGraphColumns);
+    });
+}
+
+// 95 points fill two columns each; 7 points 27 or 28, all 190 used.
+INSTANTIATE_TEST_SUITE_P(Points, DigitalScanSpreadTest, ::testing::Values(SpreadCase{95, 2, 2}, SpreadCase{7, 27, 28}));
 
 TEST_F(DigitalScanTest, EveryPointGoesOutOnceASweepWithTheEndMarkAndTheSquelchedPointsApart) {
     withScan(10, 2, [&] {
@@ -147,17 +159,28 @@ TEST_F(DigitalScanTest, EveryPointGoesOutOnceASweepWithTheEndMarkAndTheSquelched
     });
 }
 
-TEST_F(DigitalScanTest, MaximumHoldKeepsTheHighestAndClearWriteTheLatest) {
-    for (const std::int16_t average : {DscanAverage::maximumHold, DscanAverage::clearWrite}) {
-        withScan(190, 2, [&] {
-            device.SetDscanAverageType(average, &sender);
-            scan.Start();
-            sweep(std::vector<std::int16_t>(190, 400));
-            sweep(std::vector<std::int16_t>(190, 200));
-            EXPECT_EQ(scan.liveColumn(50), average == DscanAverage::maximumHold ? 40 : 20);
-        });
-    }
+struct AverageCase {
+    std::int16_t average;
+    std::int16_t column;  // after a sweep at 40 dB and one at 20 dB
+};
+
+// Each average type in its own test: the framework process runs once a test.
+class DigitalScanAverageTest : public DigitalScanTest, public ::testing::WithParamInterface<AverageCase> {};
+
+TEST_P(DigitalScanAverageTest, MaximumHoldKeepsTheHighestAndClearWriteTheLatest) {
+    const AverageCase& c = GetParam();
+    withScan(190, 2, [&] {
+        device.SetDscanAverageType(c.average, &sender);
+        scan.Start();
+        sweep(std::vector<std::int16_t>(190, 400));
+        sweep(std::vector<std::int16_t>(190, 200));
+        EXPECT_EQ(scan.liveColumn(50), c.column);
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Averages, DigitalScanAverageTest,
+                         ::testing::Values(AverageCase{DscanAverage::maximumHold, 40},
+                                           AverageCase{DscanAverage::clearWrite, 20}));
 
 TEST_F(DigitalScanTest, TheDifferenceToTheReferenceIsClampedToTheGraph) {
     withScan(190, 2, [&] {

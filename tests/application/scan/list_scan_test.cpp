@@ -186,7 +186,9 @@ TEST_F(ListScanTest, AnEmptyListSendsTheEndMarkAloneAndTunesNothing) {
         EXPECT_TRUE(hardware.tuned.empty());
         EXPECT_FALSE(scan.passActive());
     });
-    sent().levelLists.clear();
+}
+
+TEST_F(ListScanTest, AnEmptyListAnswersEachExternalTriggerWithTheEndMarkAndTunesNothing) {
     withList(0, TriggerSource::external, [&] {
         scan.Start();
         trigger();
@@ -197,29 +199,34 @@ TEST_F(ListScanTest, AnEmptyListSendsTheEndMarkAloneAndTunesNothing) {
     });
 }
 
-TEST_F(ListScanTest, TheFastLevelRunSwitchesTheTriggerOfItsSourceOnAndOff) {
-    struct Case {
-        std::int16_t source;
-        const char* on;
-        const char* off;
-    };
-    for (const Case& c : {Case{TriggerSource::internal, "dsp 1", "dsp 0"},
-                          Case{TriggerSource::external, "interrupt 1", "interrupt 0"},
-                          Case{TriggerSource::timer, "timer 2000", "timer 0"}}) {
-        log.calls.clear();
-        withList(1, c.source, [&] {
-            CFastLevelScan fast;
-            fast.SetReferences(device, control, hardware);
-            fast.Start();
-            fast.Start();
-            EXPECT_TRUE(fast.IsRunning());
-            fast.Stop();
-            fast.Stop();
-            EXPECT_EQ(log.calls, (std::vector<std::string>{"running", c.on, "flush", c.off, "stopped"}))
-                << c.source;
-        }, 2000);
-    }
+struct FastLevelCase {
+    std::int16_t source;
+    const char* on;
+    const char* off;
+};
+
+// Each trigger source in its own test: the framework process runs once a test.
+class FastLevelRunTest : public ListScanTest, public ::testing::WithParamInterface<FastLevelCase> {};
+
+TEST_P(FastLevelRunTest, TheFastLevelRunSwitchesTheTriggerOfItsSourceOnAndOff) {
+    const FastLevelCase& c = GetParam();
+    withList(1, c.source, [&] {
+        CFastLevelScan fast;
+        fast.SetReferences(device, control, hardware);
+        fast.Start();
+        fast.Start();
+        EXPECT_TRUE(fast.IsRunning());
+        fast.Stop();
+        fast.Stop();
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"running", c.on, "flush", c.off, "stopped"})) << c.source;
+    }, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, FastLevelRunTest,
+                         ::testing::Values(FastLevelCase{TriggerSource::internal, "dsp 1", "dsp 0"},
+                                           FastLevelCase{TriggerSource::external, "interrupt 1", "interrupt 0"},
+                                           // 2000 us are kept as the timer's whole ticks
+                                           FastLevelCase{TriggerSource::timer, "timer 1986", "timer 0"}));
 
 }  // namespace
 }  // namespace application::scantesting

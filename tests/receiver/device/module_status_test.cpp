@@ -9,36 +9,36 @@ namespace {
 
 class ModuleStatusTest : public DeviceTest {};
 
-TEST_F(ModuleStatusTest, GroupsAreSummedUpWithTheirLabels) {
-    struct Case {
-        std::int16_t firstType, firstState, secondType, secondState;
-        std::int16_t summaryElement, summary;
-        const char* label;  // none for the converters
-    };
-    const Case cases[] = {
-        {8, 1, 9, 1, 1, 1, "FRONTEND:"},
-        {9, 0, 8, 2, 1, 2, "FRONTEND1:"},
-        {10, 1, 11, 1, 3, 1, "PROC / ERAM:"},
-        {10, 1, 11, 2, 3, 2, "MEMORY:"},
-        {13, 1, 12, 2, 7, 1, nullptr},
-        {12, 0, 13, 2, 7, 2, nullptr},
-        {9, 3, 15, 2, 0, 2, "PRESELECTION:"},
-    };
-    for (const Case& c : cases) {
-        runDevice([&] {
-            device.SetModuleStatus(c.firstState, c.firstType, nullptr);
-            device.SetModuleStatus(c.secondState, c.secondType, nullptr);
-            EXPECT_EQ(stored<std::int16_t>(PAR_MODULE_STATUS, static_cast<std::uint16_t>(c.summaryElement)),
-                      c.summary)
-                << "types " << c.firstType << " and " << c.secondType;
-            if (c.label != nullptr) {
-                EXPECT_EQ(storedText(PAR_MODULE_LABELS, static_cast<std::uint16_t>(c.summaryElement), 15), c.label);
-            }
-        });
-        TearDown();
-        SetUp();
-    }
+struct GroupCase {
+    std::int16_t firstType, firstState, secondType, secondState;
+    std::int16_t summaryElement, summary;
+    const char* label;  // none for the converters
+};
+
+// Each case in its own test: the framework process runs once a test.
+class ModuleGroupTest : public DeviceTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(ModuleGroupTest, GroupsAreSummedUpWithTheirLabels) {
+    const GroupCase& c = GetParam();
+    runDevice([&] {
+        device.SetModuleStatus(c.firstState, c.firstType, nullptr);
+        device.SetModuleStatus(c.secondState, c.secondType, nullptr);
+        EXPECT_EQ(stored<std::int16_t>(PAR_MODULE_STATUS, static_cast<std::uint16_t>(c.summaryElement)), c.summary)
+            << "types " << c.firstType << " and " << c.secondType;
+        if (c.label != nullptr) {
+            EXPECT_EQ(storedText(PAR_MODULE_LABELS, static_cast<std::uint16_t>(c.summaryElement), 15), c.label);
+        }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, ModuleGroupTest,
+                         ::testing::Values(GroupCase{8, 1, 9, 1, 1, 1, "FRONTEND:"},
+                                           GroupCase{9, 0, 8, 2, 1, 2, "FRONTEND1:"},
+                                           GroupCase{10, 1, 11, 1, 3, 1, "PROC / ERAM:"},
+                                           GroupCase{10, 1, 11, 2, 3, 2, "MEMORY:"},
+                                           GroupCase{13, 1, 12, 2, 7, 1, nullptr},
+                                           GroupCase{12, 0, 13, 2, 7, 2, nullptr},
+                                           GroupCase{9, 3, 15, 2, 0, 2, "PRESELECTION:"}));
 
 TEST_F(ModuleStatusTest, StatesAreStoredPassedOnAndRefusedOutsideTheirRange) {
     runDevice([&] {

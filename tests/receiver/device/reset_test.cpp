@@ -71,24 +71,27 @@ TEST_F(ResetTest, ListenersSeeTheResetFramedAndInItsOrder) {
     });
 }
 
-TEST_F(ResetTest, TheFrontPanelKindDecidesTheDisplayAndMemoriesAreKept) {
-    struct Case {
-        std::int16_t panelKind;
-        std::int16_t remoteScreen;
-    };
-    for (const Case c : {Case{2, 1}, Case{1, 0}}) {
-        runDevice([&] {
-            device.SetEquipmentFlags(c.panelKind, 4, nullptr);
-            device.SetMemoryFrequency(99'000'000, 12, nullptr);
-            device.SetDisplayEnable(static_cast<std::int16_t>(1 - c.remoteScreen), nullptr);
-            device.SetReset(1, nullptr);
-            EXPECT_EQ(device.IsModeBusy() != 0, c.remoteScreen != 0) << "front-panel kind " << c.panelKind;
-            EXPECT_EQ(stored<std::uint32_t>(PAR_MEMORY_FREQUENCY, 12), 99'000'000u) << "memories keep their values";
-        });
-        TearDown();
-        SetUp();
-    }
+struct PanelCase {
+    std::int16_t panelKind;
+    std::int16_t remoteScreen;
+};
+
+// Each front-panel kind in its own test: the framework process runs once a test.
+class ResetPanelTest : public ResetTest, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(ResetPanelTest, TheFrontPanelKindDecidesTheDisplayAndMemoriesAreKept) {
+    const PanelCase c = GetParam();
+    runDevice([&] {
+        device.SetEquipmentFlags(c.panelKind, 4, nullptr);
+        device.SetMemoryFrequency(99'000'000, 12, nullptr);
+        device.SetDisplayEnable(static_cast<std::int16_t>(1 - c.remoteScreen), nullptr);
+        device.SetReset(1, nullptr);
+        EXPECT_EQ(device.IsModeBusy() != 0, c.remoteScreen != 0) << "front-panel kind " << c.panelKind;
+        EXPECT_EQ(stored<std::uint32_t>(PAR_MEMORY_FREQUENCY, 12), 99'000'000u) << "memories keep their values";
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(PanelKinds, ResetPanelTest, ::testing::Values(PanelCase{2, 1}, PanelCase{1, 0}));
 
 TEST_F(ResetTest, AntennaNamesReturnToTheirResetNamesExceptPathZero) {
     runDevice([&] {

@@ -196,34 +196,37 @@ struct PressRun {
     std::size_t starts;
 };
 
-TEST_F(SoftkeyTest, PressesRunTheKeysThroughTheirOperations) {
-    const std::vector<PressRun> runs{
-        {"a start that returns 0 leaves the key active", application, {0}, 0, 3, kActive, 1},
-        {"a second press of a one-operation key stops it", application, {0, 0}, 0, 1, kIdle, 1},
-        {"a one-shot operation returns to idle", oneShotApplication, {0}, 0, 1, kIdle, 1},
-        {"an application that ended at once aborts", application, {8}, 0, 1, kIdle, 1},
-        {"a refusal leaves the key idle and is returned", application, {300}, 300, 1, kIdle, 1},
-        {"an application that answers later shows busy", application, {6}, 6, 10, kBusy, 1},
-    };
-    for (const PressRun& run : runs) {
-        SCOPED_TRACE(run.name);
-        withKeys([&] {
-            Result last = 0;
-            for (const Result r : run.results) {
-                appResult = r;
-                last = press(run.key);
-            }
-            EXPECT_EQ(last, run.lastResult);
-            EXPECT_EQ(softkey_machineState(run.key), run.state);
-            EXPECT_EQ(label(run.key), run.shown);
-            EXPECT_EQ(appCalls.size(), run.starts);
-            if (run.state == 10) {
-                EXPECT_EQ(kernel::dispatcher_disableCount(kernel::kSpecialInstance), 1) << "input held while busy";
-                EXPECT_EQ(answer(run.key, 10), 0);
-            }
-        });
-    }
+// Each run in its own test: the framework process runs once a test.
+class SoftkeyPressTest : public SoftkeyTest, public ::testing::WithParamInterface<PressRun> {};
+
+TEST_P(SoftkeyPressTest, PressesRunTheKeysThroughTheirOperations) {
+    const PressRun& run = GetParam();
+    SCOPED_TRACE(run.name);
+    withKeys([&] {
+        Result last = 0;
+        for (const Result r : run.results) {
+            appResult = r;
+            last = press(run.key);
+        }
+        EXPECT_EQ(last, run.lastResult);
+        EXPECT_EQ(softkey_machineState(run.key), run.state);
+        EXPECT_EQ(label(run.key), run.shown);
+        EXPECT_EQ(appCalls.size(), run.starts);
+        if (run.state == 10) {
+            EXPECT_EQ(kernel::dispatcher_disableCount(kernel::kSpecialInstance), 1) << "input held while busy";
+            EXPECT_EQ(answer(run.key, 10), 0);
+        }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SoftkeyPressTest,
+    ::testing::Values(PressRun{"a start that returns 0 leaves the key active", application, {0}, 0, 3, kActive, 1},
+                      PressRun{"a second press of a one-operation key stops it", application, {0, 0}, 0, 1, kIdle, 1},
+                      PressRun{"a one-shot operation returns to idle", oneShotApplication, {0}, 0, 1, kIdle, 1},
+                      PressRun{"an application that ended at once aborts", application, {8}, 0, 1, kIdle, 1},
+                      PressRun{"a refusal leaves the key idle and is returned", application, {300}, 300, 1, kIdle, 1},
+                      PressRun{"an application that answers later shows busy", application, {6}, 6, 10, kBusy, 1}));
 
 TEST_F(SoftkeyTest, TheAnswerOfABusyKeyEndsTheBusyDisplayAnswersTheCallerAndReleasesTheKeys) {
     withKeys([&] {
