@@ -451,7 +451,9 @@ constexpr std::array kScreenPictures{
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     Picture{15, pagePicture(15)},                                // F-SCAN
-    Picture{16, pagePicture(16)},                                // its set-up
+    // Its set-up: the range, dwell, no-signal time and cycles left of their
+    // values, clear of the range row, the endless mark and the level bar.
+    Picture{16, pagePicture(16, {{268, 118, 12}, {269, 118, 19}, {255, 28, 33}, {256, 28, 40}, {257, 118, 47}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
     Picture{19, pagePicture(19)},                                // M-SCAN
@@ -476,13 +478,15 @@ constexpr std::array kScreenPictures{
     Picture{35, pagePicture(35)},                                 // test
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
-    Picture{38, pagePicture(38)},
-    Picture{39, pagePicture(39)},
-    Picture{40, pagePicture(40)},
-    Picture{41, pagePicture(41)},
-    Picture{42, pagePicture(42)},
-    Picture{43, pagePicture(43)},
-    Picture{44, pagePicture(44)},
+    // The settings pages: the captions left of their values, in the rows
+    // the level readout and the bars leave free.
+    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 33}, {497, 28, 40}})},  // receiver display
+    Picture{39, pagePicture(39, {{402, 110, 12}})},                                              // IF panorama
+    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}, {501, 28, 47}})},                 // level bars
+    Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
+    Picture{42, pagePicture(42, {{574, 150, 47}})},  // big frequency: the knob's progressions
+    Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
+    Picture{44, pagePicture(44, {{654, 28, 12}, {401, 28, 47}})},                                // measured values
     Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values
     Picture{47, pagePicture(47, {{604, 28, 19}, {605, 28, 26}, {606, 28, 33}, {607, 28, 40}})},
