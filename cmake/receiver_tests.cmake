@@ -27,10 +27,13 @@
 # Each program named in PROGRAMS is built before the tests and reaches them as
 # the compile definition <TARGET>_PROGRAM (upper case), the program's path.
 #
-# The test files of a program are compiled in batches (a unity build): each
-# batch is one compiler run over several .cpp files one after the other, which
-# parses the shared headers once instead of once a file and halves the build.
-# That asks of every test file:
+# The test files of a program are compiled as one batch (a unity build): one
+# compiler run over all its .cpp files one after the other. Under the
+# sanitizers most of a compile is the code generated for the inline functions
+# and templates a file uses (GoogleTest's, the standard library's, the
+# firmware's headers), and each batch generates its own copy: one batch a
+# program generates it once (the remote tests: 104 CPU-seconds in batches of
+# eight files, 61 as one). That asks of every test file:
 #   - distinct file-local names: what a file declares at namespace scope
 #     (helpers, constants, fixtures, case structs, `using X = ...` and
 #     `namespace X = ...` aliases), even inside `namespace {`, is seen by the
@@ -47,10 +50,11 @@
 #     them the order in which the tests run.
 # The library folders are compiled the same way, a folder at a time, and ask
 # the same of their files (cmake/receiver_unity.cmake).
-# Batches follow the order of the file names, so a new file can meet any other
-# file of its program; configure with -DRECEIVER_TEST_BATCH_SIZE=0 to compile
-# each program as a single batch and see every collision at once.
-set(RECEIVER_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one batch (0: a whole program)")
+# A new file therefore meets every other file of its program. The batch size
+# can be set for a quicker edit-and-compile loop, e.g.
+# -DRECEIVER_TEST_FILES_PER_BATCH=8, but CI compiles whole programs: check a
+# new file with the default before it is merged.
+set(RECEIVER_TEST_FILES_PER_BATCH 0 CACHE STRING "Test files compiled together in one batch (0: a whole program)")
 
 function(receiver_test_program name)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "SHARDS" "SOURCES;LIBRARIES;PROGRAMS")
@@ -61,7 +65,7 @@ function(receiver_test_program name)
     set(test_SHARDS 1)
   endif()
   add_executable(${name} ${test_SOURCES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECEIVER_TEST_BATCH_SIZE})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECEIVER_TEST_FILES_PER_BATCH})
   target_link_libraries(${name} PRIVATE ${test_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   foreach(program IN LISTS test_PROGRAMS)
     string(TOUPPER ${program} program_macro)

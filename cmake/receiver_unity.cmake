@@ -27,6 +27,7 @@ set(RECEIVER_UNITY_SKIP
   data/screens/navigation/softkey_definitions.cpp
   extension/extension_module.cpp
   extension/startup_calls.cpp
+  flashloader/loader.cpp
   graphics/display/display_driver.cpp
   graphics/display/sheet.cpp
   graphics/display/sheet_colour_slots.cpp
@@ -129,7 +130,9 @@ function(receiver_unity_by_folder)
           continue()
         endif()
         cmake_path(GET relative PARENT_PATH group)
-        set_source_files_properties(${source} DIRECTORY ${dir} PROPERTIES UNITY_GROUP ${group})
+        # By full path: a relative name would be taken from the top folder and
+        # miss the files of the folders that list their sources by name.
+        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES UNITY_GROUP ${group})
         set(grouped TRUE)
       endforeach()
       if(grouped)
