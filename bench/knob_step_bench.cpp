@@ -187,7 +187,7 @@ const kernel::ModuleDescriptor kNumviewStandIn =
 Result answered(Instance, Argument) { return kernel::kDone; }
 
 input::EditorSessionRequest request(std::int16_t first, input::KeyEvent key = {}) {
-    return {first, kernel::kNone, key, {answered, 8, 0, 0}};
+    return {{}, first, kernel::kNone, key, {answered, 8, 0, 0}};
 }
 
 void startFrequencySession() {

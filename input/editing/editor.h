@@ -15,12 +15,14 @@
 // the key queue) until the session's request is finished.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "input/editing/editor_definitions.h"
 #include "input/keys/key_event.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
+#include "kernel/machines/automaton.h"
 
 namespace input {
 
@@ -68,8 +70,11 @@ enum : kernel::Result {
 // Results below 100 with a meaning of their own.
 inline constexpr kernel::Result kRefusedWithUserError = 8;
 
-// The argument of the session methods.
+// The argument of the session methods. The key automata call the key, stop
+// and break methods with their own call record, so the request keeps that
+// record's layout: its packed form first (unread here), then the words.
 struct EditorSessionRequest {
+    std::array<std::uint8_t, kernel::kPackedCallArgsBytes> packed;
     // The screen parameter (start; -6 keep the prepared one), the editor that
     // takes the session over (switches), or a key code (ModifyInput).
     std::int16_t first;
@@ -77,6 +82,10 @@ struct EditorSessionRequest {
     KeyEvent key;
     kernel::AnswerAddress answer;  // routine kNobodyAnswered: none
 };
+static_assert(offsetof(EditorSessionRequest, first) == offsetof(kernel::AutomatonCallArgs, value));
+static_assert(offsetof(EditorSessionRequest, key) == offsetof(kernel::AutomatonCallArgs, key));
+static_assert(offsetof(EditorSessionRequest, answer) == offsetof(kernel::AutomatonCallArgs, answer));
+static_assert(sizeof(KeyEvent) == sizeof(kernel::AutomatonKey));
 
 // The argument of editor_prepareSession: eight words, of which the element
 // (word 2, -1 keep), the numeric view (5), the field (6, -6 keep) and the

@@ -288,7 +288,7 @@ Result control(Instance editor, Argument argument) {
         if (kind != 2 && kind != 3 && kind != 6 && kind != 7) return Code::badConstructKind;
         state.constructed = 1;
         if (kind == 2 || kind == 3) return enterControlEvent(context, SessionEvent::construct);
-        EditorSessionRequest request{record.firstWord, record.owner, {}, record.answer};
+        EditorSessionRequest request{{}, record.firstWord, record.owner, {}, record.answer};
         state.element = record.secondWord;
         return editor_startSession(editor, argumentOf(&request));
     }
@@ -411,7 +411,7 @@ Result paramAnswer(Instance editor, Argument argument) {
     if (taken == kHandedBack) {
         // Refused with nothing asked: the value is not placed, the session
         // is broken off.
-        EditorSessionRequest breakOff{kNone, kNone, {}, {kNobodyAnswered, 0, 0, 0}};
+        EditorSessionRequest breakOff{{}, kNone, kNone, {}, {kNobodyAnswered, 0, 0, 0}};
         return editor_enterSessionMachine(editor, argumentOf(&breakOff), SessionEvent::breakOff);
     }
     return taken;

@@ -151,7 +151,7 @@ public:
     }
 
     static EditorSessionRequest request(std::int16_t first = kNone, std::int16_t key = 0, Instance requester = 0) {
-        return EditorSessionRequest{first, kNone, KeyEvent{key, 0, 0, 0}, {requesterRoutine, 8, requester, 0}};
+        return EditorSessionRequest{{}, first, kNone, KeyEvent{key, 0, 0, 0}, {requesterRoutine, 8, requester, 0}};
     }
     Result start(Instance editor = kNumberEditor) {
         EditorSessionRequest r = request(kEditedParameter);
@@ -199,6 +199,18 @@ TEST_F(EditorSessionTest, AValueAboveItsLimitIsCorrectedOnTheUsersWordPlacedAndT
     EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
     EXPECT_EQ(requesterAnswers.kinds, std::vector<std::uint8_t>{EditorAnswerKind::done});
     EXPECT_EQ(held(), 0);
+}
+
+// The key automata call the key method with their own call record.
+TEST_F(EditorSessionTest, AKeyFromTheKeyAutomatonReachesTheSession) {
+    ASSERT_EQ(start(), kDone);
+    const kernel::AutomatonCallArgs fromAutomaton{kNone, kNone, kernel::AutomatonKey{kDigitKey, 0, 0, 0},
+                                                  {kernel::kNobodyAnswered, 0, 0, 0}, 3};
+    ASSERT_EQ(editor_inputKey(kNumberEditor, argumentOf(&fromAutomaton)), kDone);
+    ASSERT_EQ(call(editor_stopSession), kAnswerFollows) << "the digit typed 1234, above the upper limit";
+    EXPECT_EQ(shownErrors, std::vector<std::int16_t>{120});
+    ASSERT_EQ(answerNotice(1), kDone);
+    ASSERT_EQ(call(editor_breakSession), kDone);
 }
 
 struct PathCase {

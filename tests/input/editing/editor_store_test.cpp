@@ -77,7 +77,7 @@ protected:
     }
 
     EditorSessionRequest request(std::int16_t first = kNone, std::int16_t key = 0) const {
-        return {first, kNone, KeyEvent{key, 0, 0, 0}, answerAddress};
+        return {{}, first, kNone, KeyEvent{key, 0, 0, 0}, answerAddress};
     }
 };
 
@@ -156,7 +156,7 @@ TEST_F(EditorThroughStore, TheKnobStepsTheFrequencyByItsStepIntoTheStore) {
     std::vector<std::uint32_t> stored;
     std::vector<Result> results;
     EditorSessionRequest start = request(static_cast<std::int16_t>(PAR_FREQUENCY));
-    EditorSessionRequest knob{kNone, kNone, KeyEvent{3, KeyGroup::roll, 0, 0}, answerAddress};
+    EditorSessionRequest knob{{}, kNone, kNone, KeyEvent{3, KeyGroup::roll, 0, 0}, answerAddress};
     EditorSessionRequest stop = request();
     const auto stepped = [&](const AnswerRecord&) {
         stored = get<std::uint32_t>(PAR_FREQUENCY);

@@ -287,7 +287,7 @@ protected:
     }
 
     static EditorSessionRequest request(std::int16_t first, KeyEvent key = {}) {
-        return EditorSessionRequest{first, kernel::kNone, key, {entryRequester, 8, 0, 0}};
+        return EditorSessionRequest{{}, first, kernel::kNone, key, {entryRequester, 8, 0, 0}};
     }
     static kernel::Result start(kernel::Instance editor, std::int16_t field = kernel::kNone) {
         if (field != kernel::kNone) {
