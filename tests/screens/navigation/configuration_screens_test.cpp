@@ -21,6 +21,7 @@
 #include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/in_receiver_loop.h"
+#include "tests/screens/navigation/display_panel_fixture.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -28,19 +29,9 @@ namespace configuration_screens_test {
 
 using net::testing::TcpClient;
 
-constexpr std::uint8_t kShownOnline = 4;
-constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kRxConf = 25;
 constexpr std::int16_t kRxConfState = 9;
 constexpr std::int16_t kTestPage = 37;
-// The label of softkey N is field 404 + N.
-constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
-
-struct PanelView {
-    std::int16_t menu = -6;
-    bool idle = false;
-    std::uint8_t keysHeldBack = 0;
-};
 
 // A screen: the key that pushes it from the screen before it, its menu, the
 // fields it must show (its values and its keys' labels) and those its
@@ -78,42 +69,9 @@ const std::vector<std::pair<std::int16_t, Screen>> kBelowPages{
     {kTestPage, kDiagnostics},
 };
 
-class ConfigurationScreensTest : public ScpiFirmwareTest {
+class ConfigurationScreensTest : public DisplayPanelTest {
 protected:
-    ConfigurationScreensTest()
-        : runner("configuration_screens",
-                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
-
-    PanelView view() {
-        PanelView v;
-        runner.inFirmware([&] {
-            v = {screens::menu_currentMenu(), screens::menu_isIdle(),
-                 kernel::dispatcher_disableCount(kernel::kSpecialInstance)};
-        });
-        return v;
-    }
-
-    // Waits (in wall time; the firmware's clock runs fast) until the menu is
-    // the current one, no order runs and no key is held back.
-    PanelView awaitMenu(std::int16_t menu) {
-        PanelView v = view();
-        for (int attempt = 0; attempt < 1500 && (v.menu != menu || !v.idle || v.keysHeldBack != 0); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            v = view();
-        }
-        return v;
-    }
-
-    void press(std::string_view legend) {
-        runner.inFirmware([&] {
-            for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                if (key.name != legend) continue;
-                const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                runner.panel().pressKey(code);
-                runner.panel().releaseKey(code);
-            }
-        });
-    }
+    ConfigurationScreensTest() : DisplayPanelTest("configuration_screens") {}
 
     // Boots to the main screen at once, without waiting out the start-up
     // screen, and answers where the error store stands then.
@@ -150,20 +108,6 @@ protected:
         });
         return faults;
     }
-
-    std::vector<int> errorsSince(std::uint16_t first) {
-        std::vector<int> codes;
-        runner.inFirmware([&] {
-            const kernel::ErrorStore& store = kernel::errorStore();
-            for (std::uint16_t i = first; i != store.writeIndex;
-                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
-                codes.push_back(static_cast<int>(store.entries[i].code));
-            }
-        });
-        return codes;
-    }
-
-    FirmwareRunner runner;
 };
 
 void append(std::vector<std::string>& all, const std::vector<std::string>& more) { all.insert(all.end(), more.begin(), more.end()); }

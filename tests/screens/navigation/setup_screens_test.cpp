@@ -19,6 +19,7 @@
 #include "screens/fields/field.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/in_receiver_loop.h"
+#include "tests/screens/navigation/display_panel_fixture.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -27,18 +28,8 @@ namespace setup_screens_test {
 
 using net::testing::TcpClient;
 
-constexpr std::uint8_t kShownOnline = 4;
-constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kSetUpScreen = 50;
 constexpr std::int16_t kRemotePage = 56;
-// The label of softkey N is field 404 + N.
-constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
-
-struct PanelView {
-    std::int16_t menu = -6;
-    bool idle = false;
-    std::uint8_t keysHeldBack = 0;
-};
 
 // A page: the key that pushes it from SETUP, its menu, and the fields it
 // must show (its values and its keys' labels).
@@ -57,41 +48,9 @@ const std::vector<Page> kPages{
     {"SK6", kRemotePage, {}},                               // REMOTE: no list yet
 };
 
-class SetupScreensTest : public ScpiFirmwareTest {
+class SetupScreensTest : public DisplayPanelTest {
 protected:
-    SetupScreensTest()
-        : runner("setup_screens", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
-
-    PanelView view() {
-        PanelView v;
-        runner.inFirmware([&] {
-            v = {screens::menu_currentMenu(), screens::menu_isIdle(),
-                 kernel::dispatcher_disableCount(kernel::kSpecialInstance)};
-        });
-        return v;
-    }
-
-    // Waits (in wall time; the firmware's clock runs fast) until the menu is
-    // the current one, no order runs and no key is held back.
-    PanelView awaitMenu(std::int16_t menu) {
-        PanelView v = view();
-        for (int attempt = 0; attempt < 1500 && (v.menu != menu || !v.idle || v.keysHeldBack != 0); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            v = view();
-        }
-        return v;
-    }
-
-    void press(std::string_view legend) {
-        runner.inFirmware([&] {
-            for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                if (key.name != legend) continue;
-                const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                runner.panel().pressKey(code);
-                runner.panel().releaseKey(code);
-            }
-        });
-    }
+    SetupScreensTest() : DisplayPanelTest("setup_screens") {}
 
     // The fields that are not shown online (a field follows its menu's
     // construction at once, its parameter at the next refresh).
@@ -104,20 +63,6 @@ protected:
         });
         return missing;
     }
-
-    std::vector<int> errorsSince(std::uint16_t first) {
-        std::vector<int> codes;
-        runner.inFirmware([&] {
-            const kernel::ErrorStore& store = kernel::errorStore();
-            for (std::uint16_t i = first; i != store.writeIndex;
-                 i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
-                codes.push_back(static_cast<int>(store.entries[i].code));
-            }
-        });
-        return codes;
-    }
-
-    FirmwareRunner runner;
 };
 
 // The overview (the display starts in the big level's layout) and the
