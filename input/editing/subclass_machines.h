@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace input {
 
@@ -130,5 +131,24 @@ struct TextMachineData {
     std::array<TextAction, kTextStates> actions;
     std::array<std::uint16_t, kTextNextStates> nextStates;
 };
+
+// Packs a subclass machine: its resting states (an action of none and a next
+// state for each cause) followed by its action states (an action and a next
+// state for each outcome), row after row.
+template <typename Data, typename RestingRows, typename ActionRows>
+constexpr Data packSubclassMachine(const RestingRows& resting, const ActionRows& actions) {
+    using Action = std::remove_cvref_t<decltype(Data{}.actions[0])>;
+    Data data{};
+    std::size_t at = 0;
+    for (std::size_t state = 0; state < resting.size(); ++state) {
+        data.actions[state] = Action::none;
+        for (const std::uint16_t next : resting[state]) data.nextStates[at++] = next;
+    }
+    for (std::size_t row = 0; row < actions.size(); ++row) {
+        data.actions[resting.size() + row] = actions[row].action;
+        for (const std::uint16_t next : actions[row].next) data.nextStates[at++] = next;
+    }
+    return data;
+}
 
 }  // namespace input

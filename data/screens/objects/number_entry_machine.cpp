@@ -63,23 +63,10 @@ constexpr std::array<ActionRow, input::kNumberActionStates> kActions{{
     {A::limitMarkKey, {R, X, X, X, X, R}},     // 21
 }};
 
-constexpr input::NumberMachineData build() {
-    input::NumberMachineData data{};
-    std::size_t at = 0;
-    for (std::size_t state = 0; state < kResting.size(); ++state) {
-        data.actions[state] = A::none;
-        for (const std::uint16_t next : kResting[state]) data.nextStates[at++] = next;
-    }
-    for (std::size_t row = 0; row < kActions.size(); ++row) {
-        data.actions[kResting.size() + row] = kActions[row].action;
-        for (const std::uint16_t next : kActions[row].next) data.nextStates[at++] = next;
-    }
-    return data;
-}
-
 }  // namespace number_entry_rows
 
-constexpr input::NumberMachineData kNumberEntryMachine = number_entry_rows::build();
+constexpr input::NumberMachineData kNumberEntryMachine =
+    input::packSubclassMachine<input::NumberMachineData>(number_entry_rows::kResting, number_entry_rows::kActions);
 
 // {key group, first and last code, cause, replaces a fresh value}. The unit
 // keys, the clear key and key 275 are taken in group 8, where key input

@@ -45,23 +45,10 @@ constexpr std::array<ActionRow, input::kTextActionStates> kActions{{
     {A::statusMarkKey, {R, X, X, X, X, R}},  // 11
 }};
 
-constexpr input::TextMachineData build() {
-    input::TextMachineData data{};
-    std::size_t at = 0;
-    for (std::size_t state = 0; state < kResting.size(); ++state) {
-        data.actions[state] = A::none;
-        for (const std::uint16_t next : kResting[state]) data.nextStates[at++] = next;
-    }
-    for (std::size_t row = 0; row < kActions.size(); ++row) {
-        data.actions[kResting.size() + row] = kActions[row].action;
-        for (const std::uint16_t next : kActions[row].next) data.nextStates[at++] = next;
-    }
-    return data;
-}
-
 }  // namespace text_entry_rows
 
-constexpr input::TextMachineData kTextEntryMachine = text_entry_rows::build();
+constexpr input::TextMachineData kTextEntryMachine =
+    input::packSubclassMachine<input::TextMachineData>(text_entry_rows::kResting, text_entry_rows::kActions);
 
 // {key group, first and last code, cause, changes the text}. The clear key
 // is taken in group 8, where key input puts it, as well as in group 15.
