@@ -18,7 +18,9 @@
 //    inputs to the key automata;
 //  - the orderly stop, the place operations, the checks of proposed values
 //    with their answers, the value steppers and the user error steps
-//    (extension/core).
+//    (extension/core);
+//  - the pop-up number entry, the knob session and the replay of a kept
+//    key (extension/sessions).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -100,9 +102,9 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the editor and knob sessions and the panorama (13, 19, 20,
-// 23, 27, 35, 36, 42, 49) until those are built: they answer done and do
-// nothing.
+// The slots of the grouping editors, the choice lists and the panorama
+// (19, 20, 23, 27, 36, 42, 49) until those are built: they answer done and
+// do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

@@ -4,6 +4,7 @@
 
 #include "extension/core/state.h"
 #include "extension/extension.h"
+#include "extension/sessions/sessions.h"
 #include "kernel/drivers/beep_driver.h"
 #include "kernel/drivers/driver_table.h"
 #include "receiver/startup/event_loop.h"
@@ -31,13 +32,21 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {9, extension_toggleOption},
     {10, extension_switchRemoteType},
     {11, extension_switchInternalState},
-    {13, extension_sessionNotBuilt},
+    {12, extension_startPopEditor},
+    {13, extension_popEditorForwardKey},
+    {14, extension_inputPopEditor},
+    {15, extension_stopPopEditor},
+    {16, extension_stopPopAnswer},
     {19, extension_sessionNotBuilt},
     {20, extension_sessionNotBuilt},
     {23, extension_sessionNotBuilt},
+    {24, extension_rollkeySelect},
+    {25, extension_rollkeySelectAnswer},
     {27, extension_sessionNotBuilt},
+    {32, extension_stopMenuAnswer},
+    {33, extension_forwardKey},
     {34, extension_startActions},
-    {35, extension_sessionNotBuilt},
+    {35, extension_startActionsRollkey},
     {36, extension_sessionNotBuilt},
     {37, extension_drawRemoteControl},
     {39, extension_setParActualState},

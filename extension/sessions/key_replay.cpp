@@ -1,0 +1,59 @@
+// A key that ended a pop-up or closed a menu is kept and replayed once the
+// menu module has answered: it is queued behind the keys already waiting
+// on the key input queue, so it reaches the key automata in the order it
+// was pressed and takes effect on the screen that follows.
+
+#include "extension/core/state.h"
+#include "extension/extension.h"
+#include "extension/sessions/sessions.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/queues.h"
+#include "kernel/machines/automaton.h"
+
+namespace extension {
+namespace {
+
+using namespace kernel;
+
+constexpr OperationName kStopMenuAnswerName{kExtensionSource, "Extension - stopMenuAnswer"};
+constexpr OperationName kForwardKeyName{kExtensionSource, "Extension - forwardKey"};
+
+constexpr Instance kKeyInputQueue = 3;
+constexpr CallIdentifier kForwardKeyCall{kExtensionModule, 33};
+constexpr std::uint8_t kCallKind = 0x81;
+constexpr std::int16_t kStaticValue = -2;
+
+MemoryBlock makeForwardKeyMessage() {
+    MemoryBlock block = staticBlock(kCallKind, kStaticValue);
+    writeCall(block, 0, kForwardKeyCall, 0);
+    return block;
+}
+MemoryBlock forwardKeyMessage = makeForwardKeyMessage();
+
+bool holdsKey() { return extensionState().savedKeyEvent.keyCode != 0; }
+
+Result stopMenuAnswer() {
+    if (!holdsKey()) return kDone;
+    QueueEntry entry = dataAddressOf(forwardKeyMessage);
+    const Result posted = queue_post(kKeyInputQueue, argumentOf(&entry));
+    return isFailure(posted) ? posted : kDone;
+}
+
+// The key stays saved: the next operation that saves one overwrites it.
+Result forwardKey() {
+    if (!holdsKey()) return kDone;
+    input::KeyEvent key = extensionState().savedKeyEvent;
+    return automat_input(kSpecialInstance, argumentOf(&key));
+}
+
+}  // namespace
+
+Result extension_stopMenuAnswer(Instance instance, Argument argument) {
+    return report(stopMenuAnswer(), kStopMenuAnswerName, instance, argument);
+}
+
+Result extension_forwardKey(Instance instance, Argument argument) {
+    return report(forwardKey(), kForwardKeyName, instance, argument);
+}
+
+}  // namespace extension

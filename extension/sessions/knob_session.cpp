@@ -1,0 +1,148 @@
+// The knob session: the knob tunes the frequency (editor 6), steps the
+// memory channel (editor 5) or the antenna table (editor 7), or is locked,
+// as PAR_TUNING_MODE says. The lock key remembers the mode it locks so
+// that unlocking brings it back; an antenna-table mode comes back as
+// frequency tuning. The frequency key on a knob that already tunes the
+// frequency puts the frequency onto the step raster.
+
+#include "extension/core/services.h"
+#include "extension/core/state.h"
+#include "extension/extension.h"
+#include "extension/sessions/entry_rules.h"
+#include "extension/sessions/session_block.h"
+#include "extension/sessions/sessions.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+
+namespace extension {
+namespace {
+
+using namespace kernel;
+using namespace sessions;
+
+constexpr OperationName kStartActionsRollkeyName{kExtensionSource, "Extension - startActions"};
+constexpr OperationName kRollkeySelectName{kExtensionSource, "Extension - rollkeySelect"};
+
+namespace TuningMode {
+constexpr std::int16_t locked = 0;
+constexpr std::int16_t frequency = 1;
+constexpr std::int16_t memory = 2;
+constexpr std::int16_t antennaTable = 3;
+}  // namespace TuningMode
+
+constexpr std::int16_t kMemoryKnob = 5;
+constexpr std::int16_t kFrequencyKnob = 6;
+constexpr std::int16_t kAntennaKnob = 7;
+// Screen parameter: the unit keys the entry window offers (1 frequency).
+constexpr std::int16_t kEntryUnits = 243;
+constexpr std::int16_t kKilohertz = 11;
+
+struct Knob {
+    std::int16_t editor;
+    std::int16_t parameter;
+    std::int16_t tuningMode;
+    std::int16_t entryUnits;
+};
+
+constexpr Knob kFrequencyTuning{kFrequencyKnob, PAR_FREQUENCY, TuningMode::frequency, 1};
+constexpr Knob kMemoryStepping{kMemoryKnob, PAR_MEMORY_CHANNEL, TuningMode::memory, 0};
+constexpr Knob kAntennaStepping{kAntennaKnob, PAR_ANTENNA_TABLE_INDEX, TuningMode::antennaTable, 0};
+
+Result stopKnob() {
+    ExtensionState& state = extensionState();
+    if (state.knobEditor == kNone) return kDone;
+    input::EditorSessionRequest request = unansweredRequest(kNone);
+    const Result r = input::editor_stopSession(state.knobEditor, argumentOf(&request));
+    state.knobEditor = kNone;
+    return isFailure(r) ? r : kDone;
+}
+
+Result startKnob(const Knob& knob) {
+    input::EditorSessionRequest request = unansweredRequest(knob.parameter);
+    const Result r = input::editor_startSession(knob.editor, argumentOf(&request));
+    if (isFailure(r)) return r;
+    ExtensionState& state = extensionState();
+    state.knobEditor = knob.editor;
+    state.knobParameter = knob.parameter;
+    return placeElement(kEntryUnits, 0, knob.entryUnits);
+}
+
+// Another knob function is stopped, the wanted one started unless it runs.
+Result switchTo(const Knob& knob, const AnswerAddress& answer) {
+    ExtensionState& state = extensionState();
+    if (state.knobEditor == knob.editor) return kDone;
+    if (const Result r = stopKnob(); isFailure(r)) return r;
+    if (const Result r = placeAndTransfer(PAR_TUNING_MODE, knob.tuningMode, answer); isFailure(r)) return r;
+    return startKnob(knob);
+}
+
+Result snapToRaster() {
+    double frequency = 0;
+    double step = 0;
+    if (const Result r = readReal(PAR_FREQUENCY, kKilohertz, frequency); isFailure(r)) return r;
+    if (const Result r = readReal(PAR_FREQUENCY_STEP, kKilohertz, step); isFailure(r)) return r;
+    const std::optional<double> snapped = snappedToRaster(frequency, step);
+    if (!snapped) return kDone;
+    if (const Result r = placeReal(PAR_FREQUENCY, kKilohertz, *snapped); isFailure(r)) return r;
+    const Result r = transferElement(PAR_FREQUENCY, 0, kExtensionMessageTemplate);
+    return isFailure(r) ? r : kDone;
+}
+
+Result lockOrUnlock(const AnswerAddress& answer) {
+    if (const Result r = stopKnob(); isFailure(r)) return r;
+    std::int16_t mode = 0;
+    if (const Result r = readElement(PAR_TUNING_MODE, 0, mode); isFailure(r)) return r;
+    ExtensionState& state = extensionState();
+    if (mode == TuningMode::locked) {
+        if (state.savedTuningMode == TuningMode::antennaTable) state.savedTuningMode = TuningMode::frequency;
+        const Knob& knob = state.savedTuningMode == TuningMode::memory ? kMemoryStepping : kFrequencyTuning;
+        state.knobParameter = knob.parameter;
+        if (const Result r = placeAndTransfer(PAR_TUNING_MODE, knob.tuningMode, answer); isFailure(r)) return r;
+        return startKnob(knob);
+    }
+    state.savedTuningMode = mode;
+    state.knobParameter = kNone;
+    if (const Result r = placeAndTransfer(PAR_TUNING_MODE, TuningMode::locked, answer); isFailure(r)) return r;
+    return placeElement(kEntryUnits, 0, 0);
+}
+
+Result selectAntennaTable(const AnswerAddress& answer) {
+    std::int16_t index = 0;
+    if (const Result r = readElement(PAR_ANTENNA_TABLE_INDEX, 0, index); isFailure(r)) return r;
+    return index == 0 ? kDone : switchTo(kAntennaStepping, answer);
+}
+
+Result rollkeySelect(Argument argument) {
+    if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    const SessionBlock block = readSessionBlock(argument);
+    switch (block.firstWord()) {
+    case EntryKey::knobLock: return lockOrUnlock(block.answer());
+    case EntryKey::frequency:
+        return extensionState().knobEditor == kFrequencyKnob ? snapToRaster()
+                                                            : switchTo(kFrequencyTuning, block.answer());
+    case EntryKey::memory: return switchTo(kMemoryStepping, block.answer());
+    case EntryKey::antenna: return selectAntennaTable(block.answer());
+    default: return kDone;
+    }
+}
+
+Result startActionsRollkey() {
+    std::int16_t mode = 0;
+    if (const Result r = readElement(PAR_TUNING_MODE, 0, mode); isFailure(r)) return r;
+    if (mode == TuningMode::frequency) return startKnob(kFrequencyTuning);
+    if (mode == TuningMode::memory) return startKnob(kMemoryStepping);
+    return kDone;
+}
+
+}  // namespace
+
+Result extension_startActionsRollkey(Instance instance, Argument argument) {
+    return report(startActionsRollkey(), kStartActionsRollkeyName, instance, argument);
+}
+
+Result extension_rollkeySelect(Instance instance, Argument argument) {
+    return report(rollkeySelect(argument), kRollkeySelectName, instance, argument);
+}
+
+Result extension_rollkeySelectAnswer(Instance, Argument) { return kDone; }
+
+}  // namespace extension

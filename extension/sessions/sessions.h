@@ -1,0 +1,36 @@
+#pragma once
+// The Extension's methods that run the value-entry sessions of the front
+// panel (the pop-up number entry and the knob session) and the pop-up
+// menus with their key forwarding. Each takes the packed argument block of
+// extension/sessions/session_block.h unless said otherwise.
+
+#include "kernel/core/framework_call.h"
+
+namespace extension {
+
+using kernel::Argument;
+using kernel::Instance;
+using kernel::Result;
+
+// A typed number: the first key opens the entry window, the next go to its
+// editor, the end key places the number where the key says.
+Result extension_startPopEditor(Instance instance, Argument argument);
+// Argument: the entry menu's ControlArgument.
+Result extension_popEditorForwardKey(Instance instance, Argument argument);
+Result extension_inputPopEditor(Instance instance, Argument argument);
+Result extension_stopPopEditor(Instance instance, Argument argument);
+// Nobody records an address for these answers: they answer nothing.
+Result extension_stopPopAnswer(Instance instance, Argument argument);
+Result extension_rollkeySelectAnswer(Instance instance, Argument argument);
+
+// The knob session: started from the stored tuning mode at start-up, and
+// switched by the lock, frequency, memory and antenna keys.
+Result extension_startActionsRollkey(Instance instance, Argument argument);
+Result extension_rollkeySelect(Instance instance, Argument argument);
+
+// The answer of a menu stop (an answer routine) and the replay it queues:
+// a kept key goes to the key automata once.
+Result extension_stopMenuAnswer(Instance instance, Argument argument);
+Result extension_forwardKey(Instance instance, Argument argument);
+
+}  // namespace extension
