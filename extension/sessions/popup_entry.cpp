@@ -63,7 +63,7 @@ Result inputPopEditor(Argument argument) {
     const SessionBlock block = readSessionBlock(argument);
     const input::KeyEvent key = block.keyEvent();
     extensionState().popStartKey = key.keyCode;
-    input::EditorSessionRequest request{block.firstWord(), kNone, key, block.answer()};
+    input::EditorSessionRequest request{{}, block.firstWord(), kNone, key, block.answer()};
     return input::editor_inputKey(kEntryEditor, argumentOf(&request));
 }
 

@@ -48,7 +48,7 @@ SessionBlock readSessionBlock(Argument argument) {
 }
 
 input::EditorSessionRequest unansweredRequest(std::int16_t first, std::int16_t menu, const input::KeyEvent& key) {
-    return {first, menu, key, kExtensionMessageTemplate};
+    return {{}, first, menu, key, kExtensionMessageTemplate};
 }
 
 Result readReal(std::int16_t parameter, std::int16_t unit, double& value, std::uint8_t* attribute) {

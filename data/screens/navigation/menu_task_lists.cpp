@@ -53,8 +53,9 @@ constexpr auto kLeftColumn = tasks(
     shownField(23), fieldIf(24, PAR_AFC, 1), shownField(25),
     fieldIf(35, PAR_SQUELCH_OPEN, 1), fieldIf(36, PAR_OVERLOAD, 1),
     shownField(37), shownField(38), shownField(39), begin(kKnobTwoThreshold, 1),
-    editor(2), end(), begin(kKnobTwoThreshold, 2), editor(3), end(),
-    begin(kKnobTwoThreshold, 3), editor(4), end());
+    editor(2, PAR_MGC_LEVEL), end(), begin(kKnobTwoThreshold, 2),
+    editor(3, PAR_SQUELCH_THRESHOLD), end(), begin(kKnobTwoThreshold, 3),
+    editor(4, PAR_TONE_THRESHOLD), end());
 
 // ---- Pop-ups over the main screens ----
 
@@ -62,28 +63,30 @@ constexpr auto kLeftColumn = tasks(
 // value being typed (frequency or time), and the key that opened it as the
 // editor's first input.
 constexpr std::int16_t kEntryUnits = 243;
+constexpr std::uint8_t kEntryValue = 239;
 constexpr auto kNumberEntry =
     tasks(field(18), field(19), field(20), field(21), field(22), softkey(1),
           begin(kEntryUnits, 1), softkey(2), softkey(3), end(),
           begin(kEntryUnits, 2), softkey(4), softkey(5), end(), softkey(9),
-          softkey(10), editor(0), extension(13, 0));
+          softkey(10), editor(0, kEntryValue), extension(13, 0));
 
 // m9-m13, the choice lists: their items, the editor that steps the value,
 // and the opening key as its first step.
 template <std::size_t Items>
-constexpr auto choiceList(std::int16_t firstField, std::int16_t editorNumber) {
+constexpr auto choiceList(std::int16_t firstField, std::int16_t editorNumber,
+                          std::uint8_t parameter) {
   std::array<MenuTask, Items + 2> list{};
   for (std::size_t i = 0; i < Items; ++i)
     list[i] = field(static_cast<std::int16_t>(firstField + i));
-  list[Items] = editor(editorNumber);
+  list[Items] = editor(editorNumber, parameter);
   list[Items + 1] = extension(27, editorNumber);
   return list;
 }
-constexpr auto kBandwidthList = choiceList<12>(375, 8);
-constexpr auto kDemodulationList = choiceList<7>(387, 9);
-constexpr auto kAttenuatorList = choiceList<4>(394, 10);
-constexpr auto kAfcList = choiceList<3>(398, 11);
-constexpr auto kDetectorList = choiceList<4>(401, 12);
+constexpr auto kBandwidthList = choiceList<12>(375, 8, PAR_BANDWIDTH_INDEX);
+constexpr auto kDemodulationList = choiceList<7>(387, 9, PAR_DEMODULATION);
+constexpr auto kAttenuatorList = choiceList<4>(394, 10, PAR_ATTENUATOR);
+constexpr auto kAfcList = choiceList<3>(398, 11, PAR_AFC);
+constexpr auto kDetectorList = choiceList<4>(401, 12, PAR_DETECTOR);
 
 // m36 and m57: the confirmations; m38 the box of a running test; m58 the
 // keyboard lock line of the remote screen.

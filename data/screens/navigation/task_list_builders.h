@@ -90,9 +90,11 @@ constexpr MenuTask shownSoftkey(std::int16_t k) {
 constexpr MenuTask grouping(std::int16_t g) {
   return object({19, 6}, g, kGroupingArguments);
 }
-constexpr MenuTask editor(std::int16_t e) {
+// An editor started by its menu edits the screen parameter named in its
+// task's fourth byte.
+constexpr MenuTask editor(std::int16_t e, std::uint8_t parameter) {
   TaskArguments arguments = kCallArguments;
-  arguments[4] = static_cast<std::uint8_t>(e);
+  arguments[4] = parameter;
   return object({23, 6}, e, arguments, TaskKind::session);
 }
 constexpr MenuTask subMenu(std::int16_t m) {

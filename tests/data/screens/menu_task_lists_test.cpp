@@ -130,6 +130,15 @@ bool isCall(const MenuTask& t, std::uint8_t module, std::uint8_t method) {
     return t.callIdentifier.module == module && t.callIdentifier.method == method;
 }
 
+// A menu-started editor edits the screen parameter its task names: the
+// entry value, the three knob-2 thresholds, and the choice lists' settings.
+std::uint8_t editedParameter(std::int16_t editor) {
+    static const std::map<std::int16_t, std::uint8_t> parameters{
+        {0, 239}, {2, 12}, {3, 17}, {4, 21}, {8, 13}, {9, 10}, {10, 18}, {11, 15}, {12, 28}};
+    const auto found = parameters.find(editor);
+    return found == parameters.end() ? 0xFF : found->second;
+}
+
 Tally tallyOf(std::span<const MenuTask> tasks) {
     Tally n;
     for (const MenuTask& t : tasks) {
@@ -226,7 +235,7 @@ TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBy
                 EXPECT_NE(std::find(form->second.begin(), form->second.end(), t.arguments), form->second.end());
             } else {
                 const bool editor = isCall(t, 23, 6);
-                EXPECT_EQ(t.arguments, (Bytes{0x00, 0x07, 0x00, 0x00, editor ? static_cast<std::uint8_t>(t.instance) : std::uint8_t{0},
+                EXPECT_EQ(t.arguments, (Bytes{0x00, 0x07, 0x00, 0x00, editor ? editedParameter(t.instance) : std::uint8_t{0},
                                               0x00, 0x00, 0x02}));
                 EXPECT_EQ(t.kind, editor ? screens::TaskKind::session : screens::TaskKind::plain);
             }
