@@ -175,6 +175,10 @@ struct Process {
     int stop_count = 1;  // processes are created stopped
     bool killed = false;
     bool unwinding = false;  // ProcessKilled is on its way up the stack
+    // Inside a call that destructors make (restoring interrupts): a kill
+    // waits for the process's next kernel call, since an unwind thrown from
+    // a destructor would end the program.
+    bool unwind_deferred = false;
     bool has_run = false;
     bool interrupts_enabled = true;
     // Made ready by an invocation of a timer interrupt process, as the

@@ -74,7 +74,7 @@ bool outranks(const Process* next, const Process* me) {
 
 // Starts to unwind the calling process's stack, once, when it was killed.
 void unwind_if_killed(Process* me) {
-    if (!me->killed || me->unwinding) return;
+    if (!me->killed || me->unwinding || me->unwind_deferred) return;
     me->unwinding = true;
     throw ProcessKilled{};
 }
@@ -602,7 +602,12 @@ void restore_interrupts(bool were_enabled) {
     Lock lock(system().mutex);
     if (self == nullptr) return;
     self->interrupts_enabled = were_enabled;
-    if (were_enabled) reschedule(lock);
+    if (!were_enabled) return;
+    Process* me = self;
+    const bool deferred = me->unwind_deferred;
+    me->unwind_deferred = true;
+    reschedule(lock);
+    me->unwind_deferred = deferred;
 }
 
 void extend_pool(PROCESS pool, std::uint32_t base, std::uint32_t size) {

@@ -285,6 +285,33 @@ TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
     EXPECT_EQ(host::process_report().find("victim"), std::string::npos) << host::process_report();
 }
 
+// Interrupts disabled for a scope, as the firmware's locks hold them: the
+// destructor gives them back.
+struct InterruptsOffForTheScope {
+    bool wereEnabled = disable_interrupts();
+    ~InterruptsOffForTheScope() { restore_interrupts(wereEnabled); }
+};
+
+// A kill that arrives while a destructor restores interrupts waits for the
+// process's next kernel call: an unwind thrown out of the destructor would
+// end the whole program.
+TEST_F(KernelTest, AKillDuringTheRestoreOfInterruptsUnwindsAtTheNextKernelCall) {
+    const auto victim = std::make_shared<PROCESS>(no_process);
+    *victim = spawn("victim", 5, [this, victim] {
+        Unwound guard{&events, "victim"};
+        {
+            InterruptsOffForTheScope off;
+            host::add_timer(host::now_us(), [victim] { kill_proc(*victim); });
+        }
+        note("victim leaves the scope");
+        delay(1);
+        note("unreachable");
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with a process killed as it restores interrupts");
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"victim leaves the scope", "victim unwound"}));
+}
+
 // A victim whose destructor, as it unwinds, sends to a more urgent witness,
 // signals a semaphore a more urgent waiter waits on, and calls delay, which
 // returns at once for a killed process.
