@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "extension/core/services.h"
 #include "extension/extension.h"
@@ -22,11 +22,9 @@ namespace extension {
 namespace {
 namespace rule_drains_test {
 
-using kernel::argumentOf;
 using kernel::Instance;
 using kernel::kNoArgument;
 using kernel::kWholeModule;
-using kernel::Result;
 using namespace paramdb;
 using namespace paramdb::testing;
 
