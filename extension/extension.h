@@ -12,8 +12,8 @@
 //    parameter actions yet: they come with the rest of the Extension. Of the
 //    controller's answers to the start-up requests only the reply itself is
 //    used; the start-up letter and the version text it carries are not;
-//  - the registration of the rule drains, which registers nothing yet: the
-//    receiver's drains replace every rule drain as soon as it returns;
+//  - the registration of the rule drains (extension/rules), which the
+//    receiver's drains replace as soon as it returns;
 //  - the key input (method 40), which hands every key event of both key
 //    inputs to the key automata;
 //  - the orderly stop, the place operations, the checks of proposed values
