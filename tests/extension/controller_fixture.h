@@ -109,15 +109,15 @@ protected:
         return results;
     }
 
-    // Hands the controller event waiting in queue 4 to the Extension; -1
-    // when none waits.
-    static kernel::Result deliverEvent() {
+    // Hands the controller event waiting in queue 4 to the Extension (or
+    // frees it unless keepEvents); -1 when none waits.
+    kernel::Result deliverEvent() const {
         using namespace kernel;
         QueueEntry entry = 0;
         if (queue_accept(4, argumentOf(&entry)) != kHandedBack) return -1;
         const CallMessage& call = callMessageAt(entry);
         EXPECT_EQ(call.callIdentifier, (CallIdentifier{kExtensionModule, 45}));
-        const Result result = extension_receiveFplEvent(call.instance, callArgument(entry));
+        const Result result = keepEvents ? extension_receiveFplEvent(call.instance, callArgument(entry)) : kDone;
         ram_free(kWholeModule, entry);
         return result;
     }
@@ -151,6 +151,7 @@ protected:
     board::SimulatedBoard board_;
     board::FrontPanelPort port{board_.smcUart()};
     std::vector<kernel::Result> eventResults;
+    bool keepEvents = true;  // false: the controller's events are dropped
 };
 
 }  // namespace extension::testing
