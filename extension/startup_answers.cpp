@@ -31,12 +31,12 @@ constexpr std::string_view kVersionTemplate = "V??.?? 1998-?\?-??";
 
 // Where the version's data bytes go in the text: "Vmm.nn yyyy-mm-dd" from
 // the version "mm.nn" at byte 0 and the date "dd.mm.yyyy" at byte 10.
-struct VersionPiece {
+struct VersionField {
     std::size_t textAt;
     std::size_t dataAt;
     std::size_t count;
 };
-constexpr std::array<VersionPiece, 5> kVersionPieces{{{1, 0, 2}, {4, 3, 2}, {7, 16, 4}, {12, 13, 2}, {15, 10, 2}}};
+constexpr std::array<VersionField, 5> kVersionFields{{{1, 0, 2}, {4, 3, 2}, {7, 16, 4}, {12, 13, 2}, {15, 10, 2}}};
 
 // The start-up letters A to E choose the interfaces 1 to 5.
 constexpr std::uint8_t kFirstInterfaceLetter = 'A';
@@ -51,9 +51,9 @@ VersionText templateText() {
 }
 
 void fillVersion(VersionText& text, const FrontpanelAnswerCall& answer) {
-    for (const VersionPiece& piece : kVersionPieces) {
-        std::copy_n(answer.bytes.begin() + static_cast<std::ptrdiff_t>(piece.dataAt), piece.count,
-                    text.begin() + static_cast<std::ptrdiff_t>(piece.textAt));
+    for (const VersionField& field : kVersionFields) {
+        std::copy_n(answer.bytes.begin() + static_cast<std::ptrdiff_t>(field.dataAt), field.count,
+                    text.begin() + static_cast<std::ptrdiff_t>(field.textAt));
     }
 }
 
