@@ -178,7 +178,7 @@ TEST_F(ControllerSettingsTest, TheKnobGetsTheProgressionOnlyInProgressionMode) {
         EXPECT_EQ(kernel::frontpanel::instance.config.knobs[0].gain, 0);
         EXPECT_EQ(extension_sendKnobMode(1), kDone);
         EXPECT_EQ(kernel::frontpanel::instance.config.knobs[0].gain, 4);
-        EXPECT_EQ(extension_actionSetFpl(PAR_FREQUENCY, kNoArgument), ExtensionCode::unknownTarget);
+        EXPECT_EQ(extensionDescriptor.slots[51](PAR_FREQUENCY, kNoArgument), ExtensionCode::unknownTarget);
         EXPECT_EQ(storedLabels(), std::vector<std::string>{"Extension - actionSetFpl"});
     });
 }
