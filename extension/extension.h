@@ -5,13 +5,13 @@
 //    receiver's event-loop process from the receiver's event-loop module);
 //  - the event target of every Translator context (extension_sendEventSignal,
 //    which passes messages to the receiver's event-loop process);
-//  - the targets of the front-panel driver's controller events and request
-//    answers;
+//  - the link with the front-panel controller (extension/controller_*):
+//    the settings it keeps, sent as their parameters change, the volume
+//    read back when it is turned on the panel, everything sent again when
+//    the controller starts afresh, and its version and start-up letter;
 //  - the calls of the user interface's start: the start-up mode, the start
-//    actions and the application start. The start actions register no
-//    parameter actions yet: they come with the rest of the Extension. Of the
-//    controller's answers to the start-up requests only the reply itself is
-//    used; the start-up letter and the version text it carries are not;
+//    actions and the application start. Of the parameter actions the start
+//    actions register only those of the controller's settings;
 //  - the registration of the rule drains (extension/rules), which the
 //    receiver's drains replace as soon as it returns;
 //  - the key input (method 40), which hands every key event of both key
@@ -50,6 +50,7 @@ enum : Result {
     noEventProcess = 13910,       // no process takes the events: the message is dropped
     noOperation = 13911,          // a slot whose operation is not built yet
     badControl = 13902,           // a control byte other than 0 and 1
+    controllerSilent = 13912,     // a controller request failed too often in a row: it is no longer sent
 };
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "extension/controller_settings.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/sessions.h"
@@ -57,6 +58,7 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {46, extension_receiveFplAnswer},
     {49, extension_sessionNotBuilt},
     {50, extension_controlMeasureMode},
+    {51, extension_actionSetFpl},
     {67, extension_noOperation},
     {68, extension_registerRuleDrains},
     {69, extension_showUserError},
