@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "extension/actions/parameter_actions.h"
 #include "extension/core/services.h"
 #include "extension/extension.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -34,6 +35,7 @@ Result shutdownFrom(std::uint16_t step) {
         const Result r = transferElement(parameter, 0, next);
         if (isFailure(r) || r == kAnswerFollows) return r;
     }
+    if (const Result r = stopLockedIndicator(); isFailure(r)) return r;
     const Result r = extensionServices().exitLoop(kWholeModule, kNoArgument);
     return isFailure(r) ? r : kDone;
 }
