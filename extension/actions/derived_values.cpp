@@ -15,7 +15,7 @@ namespace {
 using namespace kernel;
 using namespace actions;
 
-constexpr OperationName kBandwidthName{kExtensionSource, "Extension - actionSetBandwidth"};
+constexpr OperationName kSquelchOpenName{kExtensionSource, "Extension - actionSetBandwidth"};
 constexpr OperationName kAttSelectName{kExtensionSource, "Extension - actionAttSelect"};
 constexpr OperationName kTestPowerName{kExtensionSource, "Extension - actionTestPower"};
 
@@ -72,7 +72,7 @@ Result deriveTestResult() {
 }  // namespace
 
 Result extension_actionSetBandwidthSquelch(Instance instance, Argument argument) {
-    return report(deriveSquelchOpen(), kBandwidthName, instance, argument);
+    return report(deriveSquelchOpen(), kSquelchOpenName, instance, argument);
 }
 
 Result extension_actionAttSelect(Instance instance, Argument argument) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "extension/actions/action_outputs.h"
 #include "extension/extension.h"
 #include "kernel/drivers/frontpanel_driver.h"
 #include "kernel/sequences/stored_answer_address.h"
@@ -54,13 +55,33 @@ protected:
         inFrameworkProcess([&] {
             installFromStore(PAR_PASSWORD_STATE, 3, -6, 1, {0x00, 0x01});
             installFromStore(PAR_MENU_AUTO_RETURN, 3, -6, 1, {0x00, 0x01});
-            RecordingPort::requests.clear();
-            startFrontpanelDriver(port, emulation);
-            if (!HasFatalFailure()) {
-                frontpanelTicks(2);
-                body();
-            }
+            startInterface(body, emulation);
         });
+    }
+
+    // The same with every parameter installed with zeros, as the start
+    // actions need, and the displays the actions drive standing in.
+    void inInterfaceWithEveryParameter(const std::function<void()>& body) {
+        inFrameworkProcess([&] {
+            ASSERT_NO_FATAL_FAILURE(installAll());
+            ActionOutputs done{};
+            for (kernel::Method* output : {&done.changeColourSet, &done.setColour, &done.updateColours,
+                                           &done.updateBgColour, &done.setNoticeTimes, &done.setNoticeBehaviour}) {
+                *output = extension_noOperation;
+            }
+            extension_useActionOutputs(done);
+            startInterface(body, nullptr);
+            extension_useActionOutputs(extension_standardActionOutputs());
+        });
+    }
+
+    void startInterface(const std::function<void()>& body, const FrontpanelEmulation* emulation) {
+        RecordingPort::requests.clear();
+        startFrontpanelDriver(port, emulation);
+        if (!HasFatalFailure()) {
+            frontpanelTicks(2);
+            body();
+        }
     }
 
     // Hands the answer waiting in queue 5 to its target; -1 when none waits.
@@ -119,14 +140,15 @@ TEST_F(StartupRequestTest, TheStartupModeFollowsThePasswordLockAndAnswersWhenThe
 }
 
 TEST_F(StartupRequestTest, TheStartActionsAskForTheVersionAndAnswerWhenTheControllerHasReplied) {
-    inStartedInterface([&] {
+    inInterfaceWithEveryParameter([&] {
         EXPECT_EQ(extension_startActions(kWholeModule, argumentOf(caller.data())), kAnswerFollows);
         ose::delay(60);  // 29 bytes of version at 9600 baud
         EXPECT_EQ(sentCommands(), (std::vector<std::uint8_t>{0x80, 0}));
         EXPECT_EQ(deliverAnswer(), kDone);
         ASSERT_EQ(answered.size(), 1u);
         EXPECT_EQ(answered[0].record.tag, kTag);
-        EXPECT_TRUE(RecordingPort::requests.empty());
+        // The scan cycle counts' marks go to the store.
+        EXPECT_EQ(RecordingPort::requests.size(), 3u);
     });
 }
 
