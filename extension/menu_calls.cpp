@@ -2,9 +2,9 @@
 // Control argument of the calling menu: drawing the remote-control
 // screen, setting a two-state parameter while a screen is up, and keeping
 // the measure-mode selection in step with the bandwidth measure mode. The
-// methods of the editor sessions and of the panorama that the lists name
-// come with those sessions; until then they answer done and do nothing, so
-// that every screen builds.
+// methods of the editor sessions that the lists name come with those
+// sessions; until then they answer done and do nothing, so that every
+// screen builds.
 
 #include <array>
 #include <utility>

@@ -1,6 +1,7 @@
 // The Extension's part of an orderly stop: the flags and traces that must
 // not come back on at the next start are set to 0, one transfer after the
-// other, then the dispatcher loop of the framework process ends. A step
+// other, the knob-locked indicator is taken down with its timer, then the
+// dispatcher loop of the framework process ends. A step
 // whose transfer is answered later resumes as the answer of that transfer.
 
 #include <array>

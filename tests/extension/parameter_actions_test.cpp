@@ -462,12 +462,16 @@ TEST_F(ParameterActionsTest, TheKnobGoesToTheSquelchThresholdOnlyWhileSquelchIsO
     });
 }
 
-TEST_F(ParameterActionsTest, TheKnobLockedIndicatorStaysASecondAfterTheLastCall) {
+TEST_F(ParameterActionsTest, TheKnobLockedIndicatorStaysASecondAfterTheLastCallAndGoesAtShutdown) {
     inFrameworkProcess([&] {
         EXPECT_EQ(extension_setFldLockedRollkey(0, kernel::kNoArgument), kDone);
         EXPECT_EQ(extension_setFldLockedRollkey(0, kernel::kNoArgument), kDone);
         EXPECT_EQ(extensionState().lockedIndicatorTimer, 1);
         EXPECT_EQ(extension_setFldLockedRollkey(47, kernel::kNoArgument), kDone);
+        EXPECT_EQ(extensionState().lockedIndicatorTimer, 0);
+        EXPECT_EQ(stopLockedIndicator(), kDone) << "nothing to stop";
+        EXPECT_EQ(extension_setFldLockedRollkey(0, kernel::kNoArgument), kDone);
+        EXPECT_EQ(stopLockedIndicator(), kDone);
         EXPECT_EQ(extensionState().lockedIndicatorTimer, 0);
         Outputs::constructResult = 3406;
         EXPECT_EQ(extension_setFldLockedRollkey(0, kernel::kNoArgument), 3406);
@@ -476,6 +480,10 @@ TEST_F(ParameterActionsTest, TheKnobLockedIndicatorStaysASecondAfterTheLastCall)
     EXPECT_EQ(Outputs::calls, (std::vector<OutputCall>{{"field built", 47, {}},
                                                        {"timer set", 0, {100, 8}},
                                                        {"timer reset", 0, {}},
+                                                       {"field removed", 47, {3}},
+                                                       {"field built", 47, {}},
+                                                       {"timer set", 0, {100, 8}},
+                                                       {"timer removed", -256, {}},
                                                        {"field removed", 47, {3}},
                                                        {"field built", 47, {}}}));
 }
