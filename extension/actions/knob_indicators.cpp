@@ -34,6 +34,7 @@ constexpr std::int16_t kSquelchKnobTarget = 2;
 
 constexpr std::int16_t kLockedIndicator = 47;
 constexpr std::uint8_t kSetLockedIndicator = 38;
+constexpr std::uint8_t kCallKind = 0x81;
 constexpr std::uint16_t kIndicatorTicks = 100;  // 1 s at the framework's 10 ms tick
 constexpr std::uint8_t kFieldMode = 3;
 constexpr std::int16_t kOwnWindow = -1;
@@ -55,8 +56,8 @@ Result prepareRfPan(Argument argument) {
 // a static message, never freed.
 MemoryBlock& indicatorTimeout() {
     static MemoryBlock block = [] {
-        MemoryBlock message = staticBlock(kExtensionModule, kLockedIndicator);
-        writeCall(message, 0, {kExtensionModule, kSetLockedIndicator}, kLockedIndicator);
+        MemoryBlock message = staticBlock(kCallKind, kWholeModule);
+        writeCall(message, kCallKind, {kExtensionModule, kSetLockedIndicator}, kLockedIndicator);
         return message;
     }();
     return block;
