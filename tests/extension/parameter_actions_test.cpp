@@ -249,6 +249,23 @@ TEST_F(ParameterActionsTest, TheStartShowsTheScalesButLeavesTheBandwidthDisplayU
     });
 }
 
+TEST_F(ParameterActionsTest, AFailingStepEndsTheStartButKeepsTheActionsRegisteredBeforeIt) {
+    ActionOutputs failing = Outputs::table();
+    failing.changeColourSet = [](Instance, Argument) -> Result { return 7008; };
+    extension_useActionOutputs(failing);
+    std::uint8_t countAttribute = 0;
+    inFrameworkProcess([&] {
+        ASSERT_NO_FATAL_FAILURE(installAll());
+        EXPECT_EQ(registerStartActions(), 7008) << "the colour set refused";
+        set(PAR_BAR_LOW_LIMIT, -10, kDbMicrovolt);
+        set(PAR_ATTENUATOR_ACTIVE, 1);
+        EXPECT_NE(values(249, 5), (std::vector<std::int32_t>{30, 50, 70, 90, 110})) << "the level bar's action ran";
+        set(PAR_FSCAN_COUNT, 1001);
+        value(PAR_FSCAN_COUNT, 0, &countAttribute);
+    });
+    EXPECT_EQ(countAttribute & 0x08, 0x08) << "the cycle counts were registered before";
+}
+
 TEST_F(ParameterActionsTest, AnEndlessCycleCountIsMarkedAndTheMarkIsSentToTheStore) {
     std::vector<std::uint8_t> attributes;
     inStartedActions([&] {
