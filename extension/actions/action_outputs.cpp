@@ -16,12 +16,12 @@ ActionOutputs activeOutputs = extension_standardActionOutputs();
 }  // namespace
 
 ActionOutputs extension_standardActionOutputs() {
-    return {graphics::colour_changeSet,   graphics::colour_setColour,  graphics::sheet_updateColours,
-            graphics::sheet_updateBgColour, screens::field_show,      screens::field_hide,
-            screens::field_construct,     screens::field_destruct,     graphics::window_move,
-            graphics::window_active,      graphics::window_hidden,     kernel::agency_setTime,
-            kernel::agency_resetTime,     kernel::agency_removeTime,   input::notice_setTimerValue,
-            input::notice_setBehaviour,   input::text_stripString};
+    return {graphics::colour_changeSet,     graphics::colour_setColour, graphics::sheet_updateColours,
+            graphics::sheet_updateBgColour, screens::field_show,        screens::field_hide,
+            screens::field_construct,       screens::field_destruct,    graphics::window_move,
+            graphics::window_active,        graphics::window_hidden,    kernel::agency_setTime,
+            kernel::agency_resetTime,       kernel::agency_removeTime,  input::notice_setTimerValue,
+            input::notice_setBehaviour,     input::text_stripString};
 }
 
 void extension_useActionOutputs(const ActionOutputs& outputs) { activeOutputs = outputs; }

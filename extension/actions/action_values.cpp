@@ -23,14 +23,8 @@ Result read(std::int16_t parameter, std::uint16_t element, ValueType type, std::
 }
 
 Result placeRun(std::int16_t parameter, ValueType type, const void* values, std::size_t count, std::int16_t unit) {
-    paramdb::ParameterArrayPlace order{codeOf(type),
-                                       unit,
-                                       0,
-                                       static_cast<std::uint16_t>(count),
-                                       paramdb::AttributeMode::none,
-                                       nullptr,
-                                       0,
-                                       values};
+    paramdb::ParameterArrayPlace order{
+        codeOf(type), unit, 0, static_cast<std::uint16_t>(count), paramdb::AttributeMode::none, nullptr, 0, values};
     const Result r = paramdb::parameter_placeArray(parameter, argumentOf(&order));
     return isFailure(r) ? r : kDone;
 }

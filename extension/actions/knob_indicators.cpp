@@ -39,6 +39,10 @@ constexpr std::uint16_t kIndicatorTicks = 100;  // 1 s at the framework's 10 ms 
 constexpr std::uint8_t kFieldMode = 3;
 constexpr std::int16_t kOwnWindow = -1;
 constexpr std::int16_t kConstructKind = 10;
+constexpr std::uint8_t kNoSelection = 0;
+// The field shows what its definition names.
+constexpr std::int16_t kDefinitionsParameter = kNone;
+constexpr std::int16_t kDefinitionsElement = -1;
 
 Result prepareRfPan(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
@@ -79,7 +83,9 @@ Result showIndicator() {
         AgencyTimerKey key = indicatorTimer();
         return out.resetTime(kTimerList, argumentOf(&key));
     }
-    screens::ConstructArgument construct{kFieldMode, kOwnWindow, kExtensionMessageTemplate, kConstructKind, 0, kNone, -1};
+    screens::ConstructArgument construct{kFieldMode,         kOwnWindow,   kExtensionMessageTemplate,
+                                         kConstructKind,     kNoSelection, kDefinitionsParameter,
+                                         kDefinitionsElement};
     if (const Result r = out.constructField(kLockedIndicator, argumentOf(&construct)); isFailure(r)) return r;
     const AgencyTimerKey key = indicatorTimer();
     AgencyTimerRequest timer{kIndicatorTicks, TimerKind::singleCall, key.handler, key.instance, key.argument};

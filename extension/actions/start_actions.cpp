@@ -32,8 +32,7 @@ struct StartAction {
 // not follow: it keeps its initial content until the bandwidth first
 // changes.
 const std::array<StartAction, 10> kStartActions{{
-    {extension_actionCyclesOffUpper,
-     list(PAR_FSCAN_COUNT, PAR_MSCAN_COUNT, PAR_DSCAN_COUNT),
+    {extension_actionCyclesOffUpper, list(PAR_FSCAN_COUNT, PAR_MSCAN_COUNT, PAR_DSCAN_COUNT),
      list(PAR_FSCAN_COUNT, PAR_MSCAN_COUNT, PAR_DSCAN_COUNT)},
     {extension_actionDisplayInverse, list(PAR_DISPLAY_INVERSE), list(PAR_DISPLAY_INVERSE)},
     {extension_actionSetLevelLimitsNormal, list(PAR_BAR_LOW_LIMIT, PAR_ATTENUATOR_ACTIVE), list(PAR_BAR_LOW_LIMIT)},
@@ -41,8 +40,7 @@ const std::array<StartAction, 10> kStartActions{{
     {extension_actionSetIfPanLimits, list(PAR_IFPAN_REF_LEVEL, PAR_IFPAN_RANGE), list(PAR_IFPAN_REF_LEVEL)},
     {extension_actionSetBandwidth, list(PAR_BANDWIDTH), list(PAR_BANDWIDTH_INDEX)},
     {extension_actionMeasureIndicator, list(PAR_MEASURE_TIME, PAR_MEASURE_MODE), list(PAR_MEASURE_MODE)},
-    {extension_actionRfPanValLimit,
-     list(PAR_DSCAN_DISPLAY_RANGE, PAR_DSCAN_DIFF_MODE, PAR_DSCAN_LEVEL_LIMIT),
+    {extension_actionRfPanValLimit, list(PAR_DSCAN_DISPLAY_RANGE, PAR_DSCAN_DIFF_MODE, PAR_DSCAN_LEVEL_LIMIT),
      list(PAR_DSCAN_DIFF_MODE)},
     {extension_actionSetMessage,
      list(PAR_MESSAGE_DURATION, PAR_BEEPER, PAR_USER_WARNING, PAR_COMPONENT_FAILURE_MESSAGES),

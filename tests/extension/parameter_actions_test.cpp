@@ -3,6 +3,8 @@
 // parameters derived from it, and the display, notice, field, window and
 // timer calls the actions make are recorded by stand-ins.
 
+#include "extension/actions/parameter_actions.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "extension/actions/action_outputs.h"
-#include "extension/actions/parameter_actions.h"
 #include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "graphics/display/display_driver.h"
@@ -60,7 +61,8 @@ struct Outputs {
     }
     static int byteAt(Argument argument) { return kernel::recordAt<const std::uint8_t>(argument); }
     static int be16At(Argument argument, std::size_t offset) {
-        return static_cast<std::int16_t>(byteorder::load_be16(reinterpret_cast<const std::uint8_t*>(argument) + offset));
+        return static_cast<std::int16_t>(
+            byteorder::load_be16(reinterpret_cast<const std::uint8_t*>(argument) + offset));
     }
 
     static ActionOutputs table() {
@@ -79,7 +81,9 @@ struct Outputs {
                 return constructResult;
             },
             [](Instance i, Argument a) { return note("field removed", i, {byteAt(a)}); },
-            [](Instance i, Argument a) { return note("window moved", i, {be16At(a, 0), be16At(a, 2)}); },
+            [](Instance i, Argument a) {
+                return note("window moved", i, {be16At(a, 0), be16At(a, 2)});
+            },
             [](Instance i, Argument) { return note("window active", i); },
             [](Instance i, Argument) { return note("window hidden", i); },
             [](Instance i, Argument a) {
@@ -352,54 +356,44 @@ TEST_F(ParameterActionsTest, MessageSettingsSetTheNoticesDisplayTimesAndWhetherT
 }
 
 TEST_F(ParameterActionsTest, DerivedReceiverValuesAreWrittenToTheStore) {
-    struct Case {
-        const char* what;
-        std::vector<Setting> settings;
-        std::vector<std::pair<std::int16_t, std::int16_t>> stored;  // (parameter or limit element, value)
-        kernel::Method derive;
-        std::int16_t result;
-        std::int16_t expected;
-        std::uint8_t flags;
-    };
-    constexpr std::int16_t kMin = -1;
-    constexpr std::int16_t kMax = -2;
-    const std::vector<Case> cases{
-        {"level at the threshold",
-         {{PAR_LEVEL, 30, kDbMicrovolt}, {PAR_SQUELCH_THRESHOLD, 30, kDbMicrovolt}},
-         {},
-         extension_actionSetBandwidthSquelch,
-         PAR_SQUELCH_OPEN,
-         1,
-         0x0D},
-        {"level below the threshold",
-         {{PAR_LEVEL, 29, kDbMicrovolt}},
-         {},
-         extension_actionSetBandwidthSquelch,
-         PAR_SQUELCH_OPEN,
-         0,
-         0x0D},
-        {"attenuator on", {{PAR_ATTENUATOR, 1, kernel::kNone}}, {}, extension_actionAttSelect, PAR_ATTENUATOR_ACTIVE, 1, 0x0D},
-        {"attenuator auto", {{PAR_ATTENUATOR, 2, kernel::kNone}}, {}, extension_actionAttSelect, PAR_ATTENUATOR_ACTIVE, 0, 0x0D},
-        {"test point within", {}, {{PAR_TEST_POINT, 7}, {kMin, 5}, {kMax, 10}}, extension_actionTestPower, PAR_TEST_RESULT, 0, 0x0F},
-        {"test point below", {}, {{PAR_TEST_POINT, 4}}, extension_actionTestPower, PAR_TEST_RESULT, 1, 0x0F},
-        {"test point above", {}, {{PAR_TEST_POINT, 11}}, extension_actionTestPower, PAR_TEST_RESULT, 2, 0x0F},
-        {"crossed limits", {}, {{PAR_TEST_POINT, 7}, {kMin, 10}, {kMax, 5}}, extension_actionTestPower, PAR_TEST_RESULT, 2, 0x0F},
-    };
+    // Squelch open: level and threshold in dBuV.
+    const std::vector<std::array<std::int16_t, 2>> squelch{{30, 30}, {29, 30}};
+    // Attenuator active: OFF, ON, AUTO.
+    const std::vector<std::int16_t> attenuator{0, 1, 2};
+    // Test result: point, minimum, maximum; with crossed limits the maximum wins.
+    const std::vector<std::array<std::int16_t, 3>> test{{7, 5, 10}, {4, 5, 10}, {11, 5, 10}, {7, 10, 5}};
+    std::vector<std::int16_t> open;
+    std::vector<std::int16_t> active;
+    std::vector<std::int16_t> results;
     inStartedActions([&] {
-        for (const Case& c : cases) {
-            for (const Setting& s : c.settings) set(s.parameter, s.value, s.unit);
-            for (const auto& [what, v] : c.stored) {
-                const std::int16_t p = what < 0 ? std::int16_t{PAR_TEST_LIMITS} : what;
-                const std::uint16_t element = what == kMax ? 1 : 0;
-                Store::values[{p, element}] = v;
-            }
-            Store::changes.clear();
-            EXPECT_EQ(c.derive(kernel::kNone, kernel::kNoArgument), kDone) << c.what;
-            EXPECT_EQ((Store::values[{c.result, 0}]), c.expected) << c.what;
-            ASSERT_EQ(Store::changes.size(), 1u) << c.what;
-            EXPECT_EQ(Store::changes[0], std::make_pair(c.result, c.flags)) << c.what;
+        for (const auto& [level, threshold] : squelch) {
+            set(PAR_LEVEL, level, kDbMicrovolt);
+            set(PAR_SQUELCH_THRESHOLD, threshold, kDbMicrovolt);
+            EXPECT_EQ(extension_actionSetBandwidthSquelch(kernel::kNone, kernel::kNoArgument), kDone);
+            open.push_back(Store::values[{PAR_SQUELCH_OPEN, 0}]);
+        }
+        for (const std::int16_t setting : attenuator) {
+            set(PAR_ATTENUATOR, setting);
+            EXPECT_EQ(extension_actionAttSelect(kernel::kNone, kernel::kNoArgument), kDone);
+            active.push_back(Store::values[{PAR_ATTENUATOR_ACTIVE, 0}]);
+        }
+        for (const auto& [point, minimum, maximum] : test) {
+            Store::values[{PAR_TEST_POINT, 0}] = point;
+            Store::values[{PAR_TEST_LIMITS, 0}] = minimum;
+            Store::values[{PAR_TEST_LIMITS, 1}] = maximum;
+            EXPECT_EQ(extension_actionTestPower(kernel::kNone, kernel::kNoArgument), kDone);
+            results.push_back(Store::values[{PAR_TEST_RESULT, 0}]);
         }
     });
+    EXPECT_EQ(open, (std::vector<std::int16_t>{1, 0}));
+    EXPECT_EQ(active, (std::vector<std::int16_t>{0, 1, 0}));
+    EXPECT_EQ(results, (std::vector<std::int16_t>{0, 1, 2, 2}));
+    // Squelch and attenuator stored and reported, the test result saved too.
+    std::vector<std::pair<std::int16_t, std::uint8_t>> expectedChanges;
+    for (std::size_t i = 0; i < squelch.size(); ++i) expectedChanges.emplace_back(PAR_SQUELCH_OPEN, 0x0D);
+    for (std::size_t i = 0; i < attenuator.size(); ++i) expectedChanges.emplace_back(PAR_ATTENUATOR_ACTIVE, 0x0D);
+    for (std::size_t i = 0; i < test.size(); ++i) expectedChanges.emplace_back(PAR_TEST_RESULT, 0x0F);
+    EXPECT_EQ(Store::changes, expectedChanges);
 }
 
 TEST_F(ParameterActionsTest, TheMarkerColumnIsTheFrequencysPlaceInTheScanSpan) {
@@ -411,8 +405,8 @@ TEST_F(ParameterActionsTest, TheMarkerColumnIsTheFrequencysPlaceInTheScanSpan) {
     };
     // Far outside the span the column is held just outside the graph: 16
     // bits of 65636 or of -65436 would be column 100, inside it.
-    const std::vector<Case> cases{{100, 100, 300, 95},  {100, 289, 289, 189}, {100, 289, 100, 0},
-                                  {100, 289, 150, 50},  {0, 189, 65636, 190}, {65536, 65725, 100, -1}};
+    const std::vector<Case> cases{{100, 100, 300, 95}, {100, 289, 289, 189}, {100, 289, 100, 0},
+                                  {100, 289, 150, 50}, {0, 189, 65636, 190}, {65536, 65725, 100, -1}};
     inStartedActions([&] {
         for (const Case& c : cases) {
             set(PAR_DSCAN_START, c.start, kKilohertz);

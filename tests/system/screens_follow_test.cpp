@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "modules/board/lcd_frame.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/rack/rack_description.h"
-#include "paramdb/screen_parameters/parameter.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -29,7 +29,8 @@ constexpr std::size_t kPanelPixels = std::size_t{modules::kLcdFrameWidth} * modu
 class ScreensFollowTest : public ScpiFirmwareTest {
 protected:
     ScreensFollowTest()
-        : runner("screens_follow", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+        : runner("screens_follow",
+                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
 
     // The pixels that show light on the panel: a set frame bit shows as
     // colour RAM entry 1 does, a clear one as entry 0.
