@@ -11,7 +11,6 @@
 #include "extension/controller_requests.h"
 #include "extension/core/services.h"
 #include "extension/core/state.h"
-#include "kernel/machines/action_list.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "platform/byteorder/byte_order.h"
@@ -159,15 +158,6 @@ Result resendAllSettings() {
     for (const std::int16_t parameter : kActionParameters) {
         paramdb::ParameterRange range{0, 1};
         const Result r = paramdb::parameter_update(parameter, argumentOf(&range));
-        if (isFailure(r)) return r;
-    }
-    return kDone;
-}
-
-Result registerControllerActions() {
-    for (const std::int16_t parameter : kActionParameters) {
-        ActionRequest request{extension_actionSetFpl, parameter, 0};
-        const Result r = paramdb::parameter_addAction(parameter, argumentOf(&request));
         if (isFailure(r)) return r;
     }
     return kDone;

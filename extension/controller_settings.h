@@ -19,8 +19,4 @@ Result extension_actionSetFpl(Instance instance, Argument argument);
 // unreported.
 Result extension_sendKnobMode(std::int16_t mode);
 
-// Registers extension_actionSetFpl as the action of every setting's
-// parameter.
-Result registerControllerActions();
-
 }  // namespace extension

@@ -10,8 +10,9 @@
 //    read back when it is turned on the panel, everything sent again when
 //    the controller starts afresh, and its version and start-up letter;
 //  - the calls of the user interface's start: the start-up mode, the start
-//    actions and the application start. Of the parameter actions the start
-//    actions register only those of the controller's settings;
+//    actions and the application start. The start actions register the
+//    parameter actions (extension/actions), the controller's settings
+//    among them;
 //  - the registration of the rule drains (extension/rules), which the
 //    receiver's drains replace as soon as it returns;
 //  - the key input (method 40), which hands every key event of both key
@@ -20,7 +21,11 @@
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
 //  - the pop-up number entry, the knob session and the replay of a kept
-//    key (extension/sessions).
+//    key (extension/sessions);
+//  - the parameter actions, which keep the screens' scales, markers and
+//    indicators, the colours and the notices in step with the receiver,
+//    with the panorama, knob-indicator and display methods that go with
+//    them (extension/actions).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -103,9 +108,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the grouping editors, the choice lists and the panorama
-// (19, 20, 23, 27, 36, 42, 49) until those are built: they answer done and
-// do nothing.
+// The slots of the grouping editors and the choice lists (19, 20, 23, 27,
+// 42) until those are built: they answer done and do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

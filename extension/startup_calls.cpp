@@ -3,8 +3,8 @@
 // front-panel controller something and answer their caller once it has
 // replied, and the start of the receiver application.
 
+#include "extension/actions/parameter_actions.h"
 #include "extension/controller_requests.h"
-#include "extension/controller_settings.h"
 #include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
@@ -41,9 +41,10 @@ Result askStartupMode(Argument argument) {
     return askController(kStartupLetterCommand, kStartupLetterAnswer, argument);
 }
 
-Result askVersion(Argument argument) {
+// The parameter actions come first: a failing registration asks nothing.
+Result startActions(Argument argument) {
     if (isMissing(argument)) return ExtensionCode::missingArgument;
-    if (const Result r = registerControllerActions(); isFailure(r)) return r;
+    if (const Result r = registerStartActions(); isFailure(r)) return r;
     return askController(kVersionCommand, kVersionAnswer, argument);
 }
 
@@ -54,7 +55,7 @@ Result extension_getStartupMode(Instance instance, Argument argument) {
 }
 
 Result extension_startActions(Instance instance, Argument argument) {
-    return report(askVersion(argument), kStartActionsName, instance, argument);
+    return report(startActions(argument), kStartActionsName, instance, argument);
 }
 
 Result extension_notifyApplication(Instance instance, Argument argument) {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "extension/controller_settings.h"
 #include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "kernel/drivers/frontpanel_instance.h"
+#include "kernel/machines/action_list.h"
 #include "modules/board/cpld.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "tests/extension/controller_fixture.h"
 
 namespace extension {
@@ -22,12 +25,21 @@ namespace controller_settings_test {
 using namespace kernel;
 using Frames = std::vector<std::vector<std::uint8_t>>;
 
+// The parameters whose changes go to the controller.
+constexpr std::array<std::int16_t, 8> kSettings{
+    PAR_AUDIO_VOLUME, PAR_SPEAKER,      PAR_AUDIO_BALANCE,         PAR_KNOB_PROGRESSION,
+    PAR_KEYCLICK,     PAR_ILLUMINATION, PAR_ILLUMINATION_OFF_TIME, PAR_BEEPER,
+};
+
 class ControllerSettingsTest : public extension::testing::ControllerLinkTest {
 protected:
     // The settings start with their actions registered and nothing sent.
     void inRunningLink(const std::function<void()>& body) {
         inStartedInterface([&] {
-            ASSERT_EQ(registerControllerActions(), kDone);
+            for (const std::int16_t parameter : kSettings) {
+                ActionRequest request{extension_actionSetFpl, parameter, 0};
+                ASSERT_EQ(paramdb::parameter_addAction(parameter, argumentOf(&request)), kDone);
+            }
             body();
         });
     }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "extension/actions/action_outputs.h"
+#include "extension/core/state.h"
 #include "extension/extension.h"
 #include "kernel/drivers/frontpanel_driver.h"
 #include "kernel/sequences/stored_answer_address.h"
@@ -60,6 +62,41 @@ protected:
         return std::string(reinterpret_cast<const char*>(transfer.values.data()));
     }
 
+    // Runs `body` with every parameter installed with zeros, as the start
+    // actions need, the displays the actions drive standing in, and the
+    // front-panel link running.
+    void inInterfaceWithEveryParameter(const std::function<void()>& body,
+                                       const FrontpanelEmulation* emulation = nullptr) {
+        inFrameworkProcess([&] {
+            resetExtensionState();
+            ASSERT_NO_FATAL_FAILURE(installAll());
+            ActionOutputs done{};
+            for (kernel::Method* output : {&done.changeColourSet, &done.setColour, &done.updateColours,
+                                           &done.updateBgColour, &done.setNoticeTimes, &done.setNoticeBehaviour}) {
+                *output = extension_noOperation;
+            }
+            extension_useActionOutputs(done);
+            RecordingPort::requests.clear();
+            startFrontpanelDriver(port, emulation);
+            if (!HasFatalFailure()) {
+                frontpanelTicks(2);
+                body();
+            }
+            extension_useActionOutputs(extension_standardActionOutputs());
+        });
+    }
+
+    // The version text among the requests to the store.
+    static std::string versionAmongRequests() {
+        for (auto& request : RecordingPort::requests) {
+            paramdb::TransferRequest transfer{};
+            if (!paramdb::readRequest(request.data(), transfer)) continue;
+            if (transfer.screenParameter != PAR_SOFTWARE_VERSIONS || transfer.first != 3) continue;
+            return std::string(reinterpret_cast<const char*>(transfer.values.data()));
+        }
+        return {};
+    }
+
     StoredAnswerAddress caller =
         storedAnswerAddress(CallIdentifier{kernel::testing::kTestModule, kAnswerSlot}, kCallerInstance, kTag);
     std::vector<Answered> answered;
@@ -90,17 +127,26 @@ TEST_F(StartupRequestTest, TheStartupModeFollowsThePasswordLockAndAnswersWhenThe
     });
 }
 
-TEST_F(StartupRequestTest, TheControllersVersionBecomesItsSoftwareVersionText) {
+// The start actions register the parameter actions, which send the
+// controller's settings as they are registered, and ask for the version
+// last; the store answers the caller once it has the version text.
+TEST_F(StartupRequestTest, TheStartActionsSendTheSettingsAndMakeTheVersionTheSoftwareVersionText) {
     std::vector<std::uint8_t> version(29, '#');
     const std::string release = "01.23", date = "24.12.1999";
     std::copy(release.begin(), release.end(), version.begin());
     std::copy(date.begin(), date.end(), version.begin() + 10);
-    inStartedInterface([&] {
+    inInterfaceWithEveryParameter([&] {
         port.controller.setAnswer(0, version);
         EXPECT_EQ(extension_startActions(kWholeModule, argumentOf(caller.data())), kAnswerFollows);
-        EXPECT_EQ(runLink(2), std::vector<Result>{kDone});
-        EXPECT_EQ(sentCommands(), std::vector<std::uint8_t>{0});
-        EXPECT_EQ(transferredVersion(), "V01.23 1999-12-24");
+        runLink(20);
+        const std::vector<std::uint8_t> commands = sentCommands();
+        for (const int setting : {0xA5, 0xA6, 0xA8, 0xA0, 0x86, 0x88, 0xA1}) {
+            EXPECT_EQ(std::count(commands.begin(), commands.end(), setting), 1) << setting;
+        }
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), 0) << "the version is asked for last";
+        EXPECT_EQ(versionAmongRequests(), "V01.23 1999-12-24");
+        EXPECT_TRUE(answered.empty()) << "the store answers the caller";
     });
 }
 
@@ -169,12 +215,18 @@ TEST_F(StartupRequestTest, WhenTheDriverAnswersForTheControllerTheCallerIsAnswer
             frontpanelTicks(1);
             EXPECT_EQ(deliverAnswer(), 8);
             EXPECT_EQ(answered.size(), 1u);
-            answered.clear();
-            RecordingPort::requests.clear();
+            EXPECT_TRUE(sentCommands().empty());
+        },
+        &emulation);
+}
+
+TEST_F(StartupRequestTest, WhenTheDriverAnswersForTheControllerTheVersionStaysUnknown) {
+    const FrontpanelEmulation emulation{1, {}};
+    inInterfaceWithEveryParameter(
+        [&] {
             EXPECT_EQ(extension_startActions(kWholeModule, argumentOf(caller.data())), kAnswerFollows);
-            frontpanelTicks(1);
-            EXPECT_EQ(deliverAnswer(), kDone);
-            EXPECT_EQ(transferredVersion(), "V??.?? 1998-?\?-??") << "the version stays unknown";
+            runLink(2);
+            EXPECT_EQ(versionAmongRequests(), "V??.?? 1998-?\?-??") << "the version stays unknown";
             EXPECT_TRUE(sentCommands().empty());
         },
         &emulation);
