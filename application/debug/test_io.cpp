@@ -39,11 +39,12 @@ void debugProcessBody() {
     }
 }
 
-// Holds the console's lock for one packet.
+// Holds the console's lock for one packet. A kill may unwind the process
+// from the signal that gives it back.
 class PacketLock {
 public:
     explicit PacketLock(ose::SEMAPHORE* lock) : lock_(lock) { ose::wait_sem(lock_); }
-    ~PacketLock() { ose::signal_sem(lock_); }
+    ~PacketLock() noexcept(false) { ose::signal_sem(lock_); }
     PacketLock(const PacketLock&) = delete;
     PacketLock& operator=(const PacketLock&) = delete;
 

@@ -25,11 +25,12 @@ void interruptLock_release();
 void interruptLock_reset();
 
 // Holds the lock for a scope, so that every take has exactly one release on
-// every path out of the region.
+// every path out of the region. The release is a kernel call in which a kill
+// of the process may start its unwind, so the destructor may throw.
 class InterruptLockHold {
 public:
     InterruptLockHold() { interruptLock_take(); }
-    ~InterruptLockHold() { interruptLock_release(); }
+    ~InterruptLockHold() noexcept(false) { interruptLock_release(); }
     InterruptLockHold(const InterruptLockHold&) = delete;
     InterruptLockHold& operator=(const InterruptLockHold&) = delete;
 };

@@ -32,10 +32,10 @@ void reportFailure(const HttpServerSettings& settings, const char* call) {
 }
 
 // A connection's slot is free again when its process ends, however it
-// ends.
+// ends; a kill may unwind the process from the signal.
 struct SlotRelease {
     ose::SEMAPHORE* slots;
-    ~SlotRelease() { ose::signal_sem(slots); }
+    ~SlotRelease() noexcept(false) { ose::signal_sem(slots); }
 };
 
 void serveConnection(void (*serve)(HttpConnection&), ose::SEMAPHORE* slots) {

@@ -36,7 +36,7 @@ ExternalInterruptsOff::ExternalInterruptsOff()
     BoardCore().writeMsr(savedMsr_ & ~kExternalInterruptEnable);
 }
 
-ExternalInterruptsOff::~ExternalInterruptsOff() {
+ExternalInterruptsOff::~ExternalInterruptsOff() noexcept(false) {
     BoardCore().writeMsr(savedMsr_);
     ose::restore_interrupts(kernelInterruptsWereOn_);
 }

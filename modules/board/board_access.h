@@ -31,7 +31,7 @@ std::uint32_t ReadImmr();
 class ExternalInterruptsOff {
 public:
     ExternalInterruptsOff();
-    ~ExternalInterruptsOff();
+    ~ExternalInterruptsOff() noexcept(false);  // a kill may unwind the process from the restore
     ExternalInterruptsOff(const ExternalInterruptsOff&) = delete;
     ExternalInterruptsOff& operator=(const ExternalInterruptsOff&) = delete;
 

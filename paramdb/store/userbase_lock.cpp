@@ -42,7 +42,7 @@ UserbaseHold::UserbaseHold() {
     take(1);
 }
 
-UserbaseHold::~UserbaseHold() {
+UserbaseHold::~UserbaseHold() noexcept(false) {
     if (--lock.depth == 0) {
         give();
     }
@@ -50,6 +50,6 @@ UserbaseHold::~UserbaseHold() {
 
 UserbaseGap::UserbaseGap() : depth_(give()) {}
 
-UserbaseGap::~UserbaseGap() { take(depth_); }
+UserbaseGap::~UserbaseGap() noexcept(false) { take(depth_); }
 
 }  // namespace paramdb

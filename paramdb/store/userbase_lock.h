@@ -19,7 +19,9 @@ void userbase_createLock();
 class UserbaseHold {
 public:
     UserbaseHold();
-    ~UserbaseHold();
+    // Gives the store back: a kill of the process may start its unwind in
+    // that kernel call, so the destructor may throw.
+    ~UserbaseHold() noexcept(false);
     UserbaseHold(const UserbaseHold&) = delete;
     UserbaseHold& operator=(const UserbaseHold&) = delete;
 };
@@ -29,7 +31,9 @@ public:
 class UserbaseGap {
 public:
     UserbaseGap();
-    ~UserbaseGap();
+    // Takes the store back, waiting for it: a process killed meanwhile
+    // unwinds from here, so the destructor may throw.
+    ~UserbaseGap() noexcept(false);
     UserbaseGap(const UserbaseGap&) = delete;
     UserbaseGap& operator=(const UserbaseGap&) = delete;
 

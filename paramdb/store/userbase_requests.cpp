@@ -27,11 +27,11 @@ constexpr kernel::OperationName kSendResultName{kUserbaseSource, "Userbase - Sen
 constexpr std::size_t kLongestElement = 256;
 
 // Frees a request block at the end of a handler unless the handler kept
-// it or handed it on.
+// it or handed it on; a kill may unwind the process from the free.
 class RequestBlock {
 public:
     explicit RequestBlock(std::intptr_t request) : request_(request) {}
-    ~RequestBlock() { free(); }
+    ~RequestBlock() noexcept(false) { free(); }
     RequestBlock(const RequestBlock&) = delete;
     RequestBlock& operator=(const RequestBlock&) = delete;
 

@@ -81,7 +81,8 @@ public:
 
     // Runs the processes created so far (and those they create) until one of
     // the outcomes above, on the calling thread, which serves the idle path
-    // between them.
+    // between them. After an exit request every process has unwound when it
+    // returns.
     RunResult run();
 };
 

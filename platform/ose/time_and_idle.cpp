@@ -369,6 +369,10 @@ RunResult Kernel::run() {
     for (;;) {
         if (shutting_down()) {
             if (s.fatal) return {RunOutcome::fatal_error, 1, s.fatal_report};
+            // The processes unwind while what they use (the board, the
+            // host's objects) still stands.
+            lock.unlock();
+            kill_all_processes();
             return {RunOutcome::exit_requested, s.exit_code, ""};
         }
         reap_ended(lock);

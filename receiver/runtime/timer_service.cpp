@@ -43,11 +43,11 @@ struct TimerService {
 TimerService service{};
 
 // Interrupts disabled for a scope: the interrupt process changes the
-// records too.
+// records too. A kill may unwind the process from the restore.
 class InterruptsDisabled {
 public:
     InterruptsDisabled() : wereEnabled_(ose::disable_interrupts()) {}
-    ~InterruptsDisabled() { ose::restore_interrupts(wereEnabled_); }
+    ~InterruptsDisabled() noexcept(false) { ose::restore_interrupts(wereEnabled_); }
     InterruptsDisabled(const InterruptsDisabled&) = delete;
     InterruptsDisabled& operator=(const InterruptsDisabled&) = delete;
 
