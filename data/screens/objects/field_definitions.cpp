@@ -667,8 +667,10 @@ constexpr void setUpPages(Builder& b) {
     b.set(299, number(51, 0, 70, {150, 26, 40, 7}));
     // The IF panorama's page: right of the trace and its squelch mark.
     b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
-    b.set(303, number(54, 0, 70, {166, 19, 40, 7}));
-    b.set(304, number(55, 0, 70, {166, 26, 40, 7}));
+    // Reference and range at the right end, clear of the level readout and
+    // its unit (x 90 to 199, rows 28 to 39), their captions left of them.
+    b.set(303, number(54, 0, 70, {214, 19, 25, 7}));
+    b.set(304, number(55, 0, 70, {214, 26, 25, 7}));
     b.set(305, number(57, 0, 63, {166, 33, 40, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
@@ -678,12 +680,15 @@ constexpr void setUpPages(Builder& b) {
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 66, {150, 40, 40, 7}));
+    b.set(317, number(183, 0, 66, {150, 19, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
+    // The measured values page: the measured values left, the measure mode
+    // and the beta share right, each under the other, clear of the tuning
+    // aid's row (27 to 33: its bar on the left, the offset on the right).
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 61, {150, 19, 50, 7}));
-    b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
-    b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
+    b.set(321, number(185, 0, 61, {68, 12, 50, 7}));
+    b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
+    b.set(323, number(189, 0, 61, {68, 34, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
