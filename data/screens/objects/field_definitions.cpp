@@ -620,9 +620,10 @@ constexpr void displayPages(Builder& b) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
     b.set(275, label(386, {194, 33, 20, 7}));
-    // The big frequency over the level, which stands left of the level bar
-    // (x 100 on); the offset in the row the measured values leave free.
-    b.set(276, number(33, 0, 87, {60, 12, 150, 20}));
+    // The big frequency over the level, across the body (a whole frequency
+    // takes 193 columns of its font); the offset in the row the measured
+    // values leave free.
+    b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
     b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
     b.set(279, label(389, {150, 40, 40, 7}));

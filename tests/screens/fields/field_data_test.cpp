@@ -294,7 +294,6 @@ const std::set<std::size_t> kFieldsShowingMarksAtALimit{
     153,       // the level window of the digital scan (39 columns) and a field strength
     263, 321,  // the AM depth
     267, 323,  // the phase deviation
-    276,       // the big frequency
     305,       // the IF panorama's measure time
     330, 343,  // the battery time
     332,       // the knob step of the frequency page
