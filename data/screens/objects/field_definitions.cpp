@@ -669,10 +669,13 @@ constexpr void setUpPages(Builder& b) {
     // The IF panorama's page: right of the trace and its squelch mark.
     b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
     // Reference and range at the right end, clear of the level readout and
-    // its unit (x 90 to 199, rows 28 to 39), their captions left of them.
+    // its unit (x 90 to 199, rows 28 to 39), their captions left of them;
+    // a number clears the row under its baseline, so the range keeps a
+    // row between.
     b.set(303, number(54, 0, 70, {214, 19, 25, 7}));
-    b.set(304, number(55, 0, 70, {214, 26, 25, 7}));
-    b.set(305, number(57, 0, 63, {166, 33, 40, 7}));
+    b.set(304, number(55, 0, 70, {214, 27, 25, 7}));
+    // The averaging's measure time under the level readout and its unit.
+    b.set(305, number(57, 0, 63, {166, 40, 44, 6}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
