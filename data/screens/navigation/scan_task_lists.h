@@ -84,8 +84,9 @@ inline constexpr auto kFrequencyScan =
                kFrequencyLine, kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
-// settings of g1 in the right column; left of them the scan's range row as
-// the scan screen shows it, the endless mark while the count is endless,
+// settings of g1 in a column right of the middle; left of them the scan's
+// range rows as the scan screen shows them (its step and dwell at the right
+// end), the endless mark while the count is endless,
 // the memory channel while the knob selects channels, and the level bar
 // with its squelch line. F-RANGES stands only while ranges are suppressed:
 // an empty table has nothing to sort or delete.
