@@ -486,13 +486,24 @@ constexpr void memoryPages(Builder& b) {
 // 138-166: the digital scan and its set-up; 167, 168: the marker boxes.
 // The column right of the graph and its squelch mark (x 193 to 195) is 44
 // columns wide: a frequency to the hertz takes 53, so the range shows to the
-// kilohertz (view 37, "3 000.000").
+// kilohertz (view 37, "3 000.000"). The level window (rows 31 to 39) stands
+// over the column's middle: start, stop and centre stand above it, span and
+// cycles below it, the graph's two levels above the graph.
+struct ColumnValue {
+    std::size_t field;
+    std::int16_t parameter;
+    std::int16_t view;
+    Box box;
+};
+constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 37, {196, 11, 44, 6}},
+                                                          {139, 82, 37, {196, 17, 44, 6}},
+                                                          {140, 83, 37, {196, 23, 44, 6}},
+                                                          {141, 84, 37, {196, 40, 44, 6}},
+                                                          {142, 93, 70, {12, 4, 17, 7}},
+                                                          {143, 94, 70, {30, 4, 17, 7}},
+                                                          {144, 95, 61, {196, 46, 44, 6}}}};
 constexpr void digitalScan(Builder& b) {
-    const std::array<std::int16_t, 7> values{81, 82, 83, 84, 93, 94, 95};
-    const std::array<std::int16_t, 7> views{37, 37, 37, 37, 70, 70, 61};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        b.set(138 + i, number(values[i], 0, views[i], {196, static_cast<std::int16_t>(11 + 6 * i), 44, 6}));
-    }
+    for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
     // The speed and the mode marks stand above the graph, left of the
     // status window: below it the softkey row begins.
     b.set(145, text(96, 0, 331, {48, 4, 44, 7}));
