@@ -451,13 +451,17 @@ constexpr std::array kScreenPictures{
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     Picture{15, pagePicture(15)},                                // F-SCAN
-    // Its set-up: the range, dwell, no-signal time and cycles left of their
-    // values, clear of the range row, the endless mark and the level bar.
-    Picture{16, pagePicture(16, {{268, 118, 12}, {269, 118, 19}, {255, 28, 33}, {256, 28, 40}, {257, 118, 47}})},
+    // Its set-up: the range, step, dwell, no-signal time and cycles left of
+    // their values, clear of the range rows, the endless mark and the level
+    // bar.
+    Picture{16, pagePicture(16, {{268, 100, 12}, {269, 100, 19}, {260, 98, 26}, {255, 28, 33}, {256, 28, 40},
+                                 {257, 100, 46}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
     Picture{19, pagePicture(19)},                                // M-SCAN
-    Picture{20, pagePicture(20)},                                // its memory page
+    // Its memory page: the scan's dwell, no-signal time and cycles captioned
+    // in the row under their values, above the level bar.
+    Picture{20, pagePicture(20, {{294, 128, 33}, {295, 169, 33}, {296, 210, 33}})},
     Picture{21, windowPicture(21, 23, sized(121, 34), kFramed, {{297, 4, 2}, {298, 36, 12}})},  // memory delete
     Picture{22, digitalScanPicture()},                           // D-SCAN
     Picture{23, pagePicture(23)},
@@ -481,12 +485,15 @@ constexpr std::array kScreenPictures{
     // The settings pages: the captions left of their values, in the rows
     // the level readout and the bars leave free.
     Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 33}, {497, 28, 40}})},  // receiver display
-    Picture{39, pagePicture(39, {{402, 110, 12}})},                                              // IF panorama
-    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}, {501, 28, 47}})},                 // level bars
+    Picture{39, pagePicture(39, {{402, 110, 12}, {492, 201, 19}, {493, 201, 26}})},              // IF panorama
+    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}, {501, 28, 46}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
-    Picture{42, pagePicture(42, {{574, 150, 47}})},  // big frequency: the knob's progressions
+    Picture{42, pagePicture(42, {{574, 150, 46}})},  // big frequency: the knob's progressions
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
-    Picture{44, pagePicture(44, {{654, 28, 12}, {401, 28, 47}})},                                // measured values
+    // Measured values: modulation depth, frequency and phase deviation on
+    // the left, mode and beta share on the right, the measure time below.
+    Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 19}, {381, 28, 34}, {654, 122, 12}, {374, 122, 19},
+                                 {401, 28, 46}})},
     Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values
     Picture{47, pagePicture(47, {{604, 28, 19}, {605, 28, 26}, {606, 28, 33}, {607, 28, 40}})},

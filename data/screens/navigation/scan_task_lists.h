@@ -20,11 +20,12 @@ inline constexpr auto kScanStatusLine =
           field(84), end(), fieldIf(93, PAR_FSCAN_RUN, 1),
           fieldIf(93, PAR_FSCAN_RUN, 0), end());
 
-// Start, stop and cycles under the frequency line; step and dwell in the
-// tuning aid's row while the aid is off. The small panorama leaves no room
-// for them, so only the level layouts carry them.
+// Start and cycles under the frequency line; while the tuning aid is off,
+// the stop in its row, with the step and the dwell at the right end. The
+// small panorama leaves no room for them, so only the level layouts carry
+// them.
 inline constexpr auto kScanRange =
-    tasks(field(91), field(92), field(96), begin(PAR_SPARE_SWITCH_A, 0),
+    tasks(field(91), field(96), begin(PAR_SPARE_SWITCH_A, 0), field(92),
           field(94), field(95), end());
 
 // The small panorama drawn by the scan screen itself: the main screen's
@@ -83,8 +84,9 @@ inline constexpr auto kFrequencyScan =
                kFrequencyLine, kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
-// settings of g1 in the right column; left of them the scan's range row as
-// the scan screen shows it, the endless mark while the count is endless,
+// settings of g1 in a column right of the middle; left of them the scan's
+// range rows as the scan screen shows them (its step and dwell at the right
+// end), the endless mark while the count is endless,
 // the memory channel while the knob selects channels, and the level bar
 // with its squelch line. F-RANGES stands only while ranges are suppressed:
 // an empty table has nothing to sort or delete.

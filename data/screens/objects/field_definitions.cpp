@@ -274,6 +274,10 @@ private:
     FieldDefinitionTable& table_;
 };
 
+// The measure time runs from half a millisecond to 900 seconds: the view
+// with three digits before the point and four after shows both.
+constexpr std::int16_t kMeasureTimeView = 57;
+
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
 // 1-17: the start-up screen: the software version, the module captions and
@@ -343,6 +347,9 @@ constexpr void strips(Builder& b) {
 // clears the row under its baseline too, so their six rows end two rows
 // above the softkey rule (53).
 constexpr std::int16_t kMarkRow = 46;
+// The lowest row of seven that leaves the softkey rule (53) whole: a text
+// clears its descender row, the seventh.
+constexpr std::int16_t kLastBodyRow = 46;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {60, 12, 120, 7}));
     b.set(41, number(37, 0, 61, {60, 12, 40, 7}));
@@ -358,8 +365,8 @@ constexpr void displayBody(Builder& b) {
     // alone.
     b.set(49, number(22, 0, 12, {90, 28, 80, 12}));
     b.set(50, number(175, 0, 12, {90, 28, 80, 12}));
-    b.set(51, label(486, {172, 28, 30, 12}));
-    b.set(52, label(488, {172, 28, 40, 12}));
+    b.set(51, label(486, {172, 28, 28, 12}));
+    b.set(52, label(488, {172, 28, 28, 12}));
     b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
     // The scale under the level bars: its image (185 by 10) fills the field
@@ -396,7 +403,7 @@ constexpr void mainScreen(Builder& b) {
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
     b.set(85, label(401, {28, 46, 60, 7}));
-    b.set(86, onW15(number(191, 0, 56, {0, 0, 1, 1})));
+    b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
     b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
@@ -406,22 +413,27 @@ constexpr void mainScreen(Builder& b) {
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
 // suppressed ranges.
 constexpr void scans(Builder& b) {
-    // The range and the cycles stand in the row under the frequency line,
-    // left of the status window; the step and the dwell in the tuning aid's
-    // row while the aid is off. The run state takes the status window.
-    b.set(91, number(65, 0, 47, {28, 19, 34, 7}));
-    b.set(92, number(66, 0, 47, {64, 19, 34, 7}));
+    // A whole frequency takes 53 columns, so the range takes two rows: the
+    // start and the cycles under the frequency line, left of the status
+    // window; the stop in the tuning aid's row while the aid is off, with
+    // the step (without its unit, which would not fit) right of the level's
+    // unit and the dwell right of the frequency's. The run state takes the
+    // status window. The scan's set-up page shows them in the same places,
+    // left and right of its settings.
+    b.set(91, number(65, 0, 47, {28, 19, 53, 7}));
+    b.set(92, number(66, 0, 47, {28, 27, 53, 6}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
-    b.set(94, number(67, 0, 44, {28, 27, 30, 6}));
-    b.set(95, number(69, 0, 56, {60, 27, 29, 6}));
+    b.set(94, number(67, 0, 42, {200, 27, 39, 6}));
+    b.set(95, number(69, 0, 56, {206, 12, 33, 7}));
     // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, 61, {100, 19, 15, 7});
+    FieldDefinition cycles = number(70, 0, 61, {84, 19, 15, 7});
     cycles.textBase = 13;
     b.set(96, cycles);
     const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
     const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, 61};
     for (std::size_t i = 0; i < setUp.size(); ++i) {
-        b.set(97 + i, number(setUp[i], 0, setUpViews[i], {150, static_cast<std::int16_t>(12 + 7 * i), 70, 7}));
+        const auto y = static_cast<std::int16_t>(std::min<std::size_t>(12 + 7 * i, kLastBodyRow));
+        b.set(97 + i, number(setUp[i], 0, setUpViews[i], {130, y, 70, 7}));
     }
 
     b.set(103, label(281, {28, 12, 24, 7}));
@@ -472,15 +484,29 @@ constexpr void memoryPages(Builder& b) {
 }
 
 // 138-166: the digital scan and its set-up; 167, 168: the marker boxes.
+// The column right of the graph and its squelch mark (x 193 to 195) is 44
+// columns wide: a frequency to the hertz takes 53, so the range shows to the
+// kilohertz (view 37, "3 000.000"). The level window (rows 31 to 39) stands
+// over the column's middle: start, stop and centre stand above it, span and
+// cycles below it, the graph's two levels above the graph.
+struct ColumnValue {
+    std::size_t field;
+    std::int16_t parameter;
+    std::int16_t view;
+    Box box;
+};
+constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 37, {196, 11, 44, 6}},
+                                                          {139, 82, 37, {196, 17, 44, 6}},
+                                                          {140, 83, 37, {196, 23, 44, 6}},
+                                                          {141, 84, 37, {196, 40, 44, 6}},
+                                                          {142, 93, 70, {12, 4, 17, 7}},
+                                                          {143, 94, 70, {30, 4, 17, 7}},
+                                                          {144, 95, 61, {196, 46, 44, 6}}}};
 constexpr void digitalScan(Builder& b) {
-    const std::array<std::int16_t, 7> values{81, 82, 83, 84, 93, 94, 95};
-    const std::array<std::int16_t, 7> views{47, 47, 47, 47, 70, 70, 61};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        b.set(138 + i, number(values[i], 0, views[i], {194, static_cast<std::int16_t>(11 + 6 * i), 44, 6}));
-    }
-    // Seven rows, the small font's blank top row over the last number's
-    // empty descender row, so that its text stays on the column's baseline.
-    b.set(145, text(96, 0, 331, {194, 52, 44, 7}));
+    for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
+    // The speed and the mode marks stand above the graph, left of the
+    // status window: below it the softkey row begins.
+    b.set(145, text(96, 0, 331, {48, 4, 44, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
@@ -490,9 +516,9 @@ constexpr void digitalScan(Builder& b) {
     b.set(152, ownWindow(3, 39, 9, number(22, 0, 13, {0, 0, 1, 1})));
     b.set(153, ownWindow(3, 39, 9, number(175, 0, 13, {0, 0, 1, 1})));
     b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
-    b.set(155, invertedAt(88, 0, 1, label(312, {2, 52, 10, 7})));
-    b.set(156, invertedAt(90, 0, 1, label(329, {120, 52, 14, 7})));
-    b.set(157, invertedAt(92, 0, 1, label(254, {180, 52, 14, 7})));
+    b.set(155, invertedAt(88, 0, 1, label(312, {2, 4, 10, 7})));
+    b.set(156, invertedAt(90, 0, 1, label(329, {100, 4, 14, 7})));
+    b.set(157, invertedAt(92, 0, 1, label(254, {116, 4, 14, 7})));
 
     b.set(158, number(95, 0, 61, {150, 12, 60, 7}));
     b.set(159, text(96, 0, 331, {150, 19, 60, 7}));
@@ -539,7 +565,7 @@ constexpr void configurationPages(Builder& b) {
     b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
 
     b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
-    b.set(190, number(191, 0, 56, {110, 12, 50, 7}));
+    b.set(190, number(191, 0, kMeasureTimeView, {110, 12, 50, 7}));
     b.set(191, text(174, 0, 411, {160, 12, 60, 7}));
     b.set(192, label(403, {28, 19, 80, 7}));
     b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
@@ -605,9 +631,10 @@ constexpr void displayPages(Builder& b) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
     b.set(275, label(386, {194, 33, 20, 7}));
-    // The big frequency over the level, which stands left of the level bar
-    // (x 100 on); the offset in the row the measured values leave free.
-    b.set(276, number(33, 0, 87, {60, 12, 150, 20}));
+    // The big frequency over the level, across the body (a whole frequency
+    // takes 193 columns of its font); the offset in the row the measured
+    // values leave free.
+    b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
     b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
     b.set(279, label(389, {150, 40, 40, 7}));
@@ -619,7 +646,7 @@ constexpr void displayPages(Builder& b) {
     b.set(290, number(53, 0, 44, {166, 26, 44, 7}));
     b.set(291, number(54, 0, 70, {166, 33, 40, 7}));
     b.set(292, number(55, 0, 70, {166, 40, 40, 7}));
-    b.set(293, text(56, 0, 413, {166, 47, 50, 7}));
+    b.set(293, text(56, 0, 413, {166, kLastBodyRow, 50, 7}));
 
     b.set(281, onWindow(24, number(245, 0, 1, {20, 22, 120, 9})));
     b.set(282, onWindow(24, text(246, 0, 445, {4, 4, 150, 9})));
@@ -644,30 +671,39 @@ constexpr void setUpPages(Builder& b) {
     b.set(294, text(134, 0, 504, {150, 33, 40, 7}));
     b.set(296, text(135, 0, 511, {150, 40, 40, 7}));
     for (std::size_t i = 0; i < 3; ++i) {
-        b.set(298 + 2 * i, text(static_cast<std::int16_t>(125 + i), 0, 583, {204, static_cast<std::int16_t>(33 + 7 * i), 34, 7}));
+        const auto y = static_cast<std::int16_t>(std::min<std::size_t>(33 + 7 * i, kLastBodyRow));
+        b.set(298 + 2 * i, text(static_cast<std::int16_t>(125 + i), 0, 583, {204, y, 34, 7}));
     }
     b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
     b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
     b.set(299, number(51, 0, 70, {150, 26, 40, 7}));
     // The IF panorama's page: right of the trace and its squelch mark.
     b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
-    b.set(303, number(54, 0, 70, {166, 19, 40, 7}));
-    b.set(304, number(55, 0, 70, {166, 26, 40, 7}));
-    b.set(305, number(57, 0, 63, {166, 33, 40, 7}));
+    // Reference and range at the right end, clear of the level readout and
+    // its unit (x 90 to 199, rows 28 to 39), their captions left of them;
+    // a number clears the row under its baseline, so the range keeps a
+    // row between.
+    b.set(303, number(54, 0, 70, {214, 19, 25, 7}));
+    b.set(304, number(55, 0, 70, {214, 27, 25, 7}));
+    // The averaging's measure time under the level readout and its unit.
+    b.set(305, number(57, 0, 63, {166, 40, 44, 6}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
-    b.set(309, number(191, 0, 56, {166, 47, 40, 7}));
+    b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 66, {150, 40, 40, 7}));
+    b.set(317, number(183, 0, 66, {150, 19, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
+    // The measured values page: the measured values left, the measure mode
+    // and the beta share right, each under the other, clear of the tuning
+    // aid's row (27 to 33: its bar on the left, the offset on the right).
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 61, {150, 19, 50, 7}));
-    b.set(322, number(187, 0, 44, {150, 26, 50, 7}));
-    b.set(323, number(189, 0, 61, {150, 33, 50, 7}));
+    b.set(321, number(185, 0, 61, {68, 12, 50, 7}));
+    b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
+    b.set(323, number(189, 0, 61, {68, 34, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
@@ -845,10 +881,17 @@ constexpr std::array<std::size_t, 77> kSettingNumbers{
     354, 355, 357, 358, 359, 360, 138, 139, 140, 141, 142, 143, 144, 110, 113, 124, 125, 127, 130, 132,
     115, 117, 118, 119, 198, 199, 200, 201, 202, 261, 263, 265, 267, 289, 290, 291, 292};
 
+// Text view 16 stands a number's decimal point at the text position; the
+// numbers printed through it (view 44) have three decimals and a unit
+// right of the point (".000 KHZ", 31 columns), so the point stands that far
+// from the field's right edge.
+constexpr int kPointView = 16;
+constexpr std::int16_t kRightOfPoint = -32;
+
 // Where a text starts: a text's first view code decides whether it is laid
-// out from the left, centred or right-aligned, and the field's text x
-// offset follows (from the left edge, the middle, or the right edge). A
-// text without one is laid out in the default view, centred.
+// out from the left, centred, right-aligned or at its decimal point, and
+// the field's text x offset follows (from the left edge, the middle, or the
+// right edge). A text without one is laid out in the default view, centred.
 std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
     const auto middle = static_cast<std::int16_t>(width / 2);
     if (text < 0) return middle;
@@ -860,6 +903,7 @@ std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
     constexpr std::array<int, 7> right{2, 6, 7, 9, 11, 13, 15};
     if (std::find(centredViews.begin(), centredViews.end(), view) != centredViews.end()) return middle;
     if (std::find(right.begin(), right.end(), view) != right.end()) return kRightEdge;
+    if (view == kPointView) return kRightOfPoint;
     return kLeftEdge;
 }
 

@@ -13,6 +13,8 @@
 #include "data/screens/views/screen_texts.h"
 #include "data/screens/objects/window_definitions.h"
 #include "screens/fields/field.h"
+#include "screens/fields/field_graphics.h"
+#include "screens/fields/field_state.h"
 #include "tests/paramdb/screen_parameter_fixture.h"
 #include "tests/screens/fields/field_fixture.h"
 
@@ -266,6 +268,98 @@ TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysInItsField) {
                 EXPECT_TRUE(query.fitsHorizontally != 0 && query.fitsVertically != 0)
                     << "field " << n << " text " << text << " at " << query.extent.x << "," << query.extent.y << " "
                     << query.extent.width << "x" << query.extent.height;
+            }
+        }
+    });
+}
+
+// The values a number field shows at its parameter's limits (the widest a
+// value of it can be), printed through the field's view as the field
+// prints them, stay inside the field: a number that does not fit shows as
+// a row of marks instead.
+struct LimitValue {
+    std::int16_t parameter;
+    std::uint16_t element;
+    std::int64_t value;
+};
+
+// The endless count of the scans' cycles shows as the mark the Extension
+// sets beside the count, not through its view.
+constexpr std::int64_t kEndlessCount = 1001;
+
+// Fields whose views have too few digits for their parameters' whole range
+// (or whose window is too narrow), left as they are until their pages are
+// laid out again: at these limits they show a row of marks.
+const std::set<std::size_t> kFieldsShowingMarksAtALimit{
+    153,       // the level window of the digital scan (39 columns) and a field strength
+    263, 321,  // the AM depth
+    267, 323,  // the phase deviation
+    305,       // the IF panorama's measure time
+    330, 343,  // the battery time
+    332,       // the knob step of the frequency page
+};
+
+// The limits of the parameter a number field shows, where the limit table
+// gives them and the store reports the parameter as a whole number.
+std::vector<LimitValue> limitValuesOf(const FieldDefinition& d) {
+    if (!isNumeric(d)) return {};
+    const bool indexedField = valueKind(d) >= 2;
+    const std::int16_t shown = indexedField ? d.secondaryParameter : d.primaryParameter;
+    if (shown < 0 || shown >= paramdb::kFirstInterfaceParameter) return {};
+    const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
+    if (limits.rule != receiver::LimitRule::constant) return {};
+    const std::uint16_t element = indexedField ? 0 : d.elementIndex;
+    if (limits.upper == kEndlessCount) return {{shown, element, limits.lower}};
+    return {{shown, element, limits.lower}, {shown, element, limits.upper}};
+}
+
+// The value as the store reports it: big-endian in the parameter's
+// receiver type, which must be a whole number of 1, 2 or 4 bytes.
+std::vector<std::uint8_t> reportedBytes(std::int16_t parameter, std::int64_t value) {
+    const auto& d = romdata::screenParameterTable()[static_cast<std::size_t>(parameter)];
+    const std::map<std::uint8_t, int> wholeNumberSizes{{0, 4}, {3, 2}, {7, 1}, {8, 1}, {12, 4}};
+    const auto size = wholeNumberSizes.find(d.receiverType);
+    if (size == wholeNumberSizes.end()) return {};
+    std::vector<std::uint8_t> bytes;
+    for (int shift = 8 * (size->second - 1); shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    return bytes;
+}
+
+TEST_F(StoredFieldDrawing, EveryNumberAFieldCanShowAtItsLimitsStaysInItsField) {
+    withFields([&] {
+        for (std::size_t n = 1; n < kFields; ++n) {
+            if (kFieldsShowingMarksAtALimit.contains(n)) continue;
+            const FieldDefinition& d = field(n);
+            for (const LimitValue& limit : limitValuesOf(d)) {
+                const std::vector<std::uint8_t> bytes = reportedBytes(limit.parameter, limit.value);
+                if (bytes.empty()) continue;
+                const auto& described = romdata::screenParameterTable()[static_cast<std::size_t>(limit.parameter)];
+                const std::int16_t unit = (described.flags & 0x18) == 0x10 ? std::int16_t{-6} : described.receiverUnit;
+                ASSERT_EQ(answer(paramdb::parameter_write, paramdb::ParameterMethod::write, limit.parameter,
+                                 paramdb::ValueReport{described.receiverType, unit, 0, limit.element, 1, bytes}),
+                          0)
+                    << "field " << n;
+                std::array<char, 48> request{};
+                const std::size_t length = detail::viewRequestText(d.defaultNumericView, limit.parameter, limit.element,
+                                                           d.textBase != kNumberOnly, d.textBase, kViewOwnUnit, request);
+                std::array<char, 256> text{};
+                std::uint8_t printed = 0;
+                const Result r = detail::parseViewRequest({request.data(), length}, text.data(), 255, printed);
+                ASSERT_TRUE(r == kernel::kDone || r == input::NumviewCode::cannotShow) << "field " << n << ": " << r;
+                EXPECT_NE(r, input::NumviewCode::cannotShow) << "field " << n << " cannot show " << limit.value;
+                if (r != kernel::kDone) continue;
+                const bool own = hasOwnWindow(d);
+                const graphics::ScreenRect inField{own ? std::int16_t{0} : d.x, own ? std::int16_t{0} : d.y, d.width,
+                                                   d.height};
+                const auto x = static_cast<std::int16_t>(inField.x + d.textXOffset + (d.textXOffset < 0 ? d.width : 0));
+                const auto y = static_cast<std::int16_t>(inField.y + d.textYOffset + (d.textYOffset < 0 ? d.height : 0));
+                graphics::TextExtentQuery query{};
+                query.source = {-6, graphics::TextOutFlag::position | graphics::TextOutFlag::string, nullptr, -6, -6, printed, text.data(), x, y, 0};
+                query.limit = inField;
+                ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1);
+                EXPECT_NE(query.fitsHorizontally, 0)
+                    << "field " << n << " shows " << limit.value << " as \"" << std::string(text.data(), printed)
+                    << "\" at " << query.extent.x << ", " << query.extent.width << " wide in " << d.x << "+" << d.width;
             }
         }
     });

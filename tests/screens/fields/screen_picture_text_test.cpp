@@ -3,6 +3,8 @@
 // context, else its text output fails and with it the picture and the
 // construction of the menu that starts it.
 
+#include <map>
+#include <set>
 #include <vector>
 
 #include "data/sequences/stored_sequences.h"
@@ -80,6 +82,64 @@ TEST_F(FieldTest, EveryCaptionOfTheStoredPicturesLiesWithinItsWindow) {
         }
         EXPECT_GT(captions, 10) << "the pictures were read";
     });
+}
+
+// The full-screen windows (0, and 1 of the digital scan) end in the softkey
+// row, which starts under the rule in row 53: a caption of a page's picture
+// that reaches below the rule runs into the softkey labels.
+constexpr std::int16_t kSoftkeyRule = 53;
+constexpr std::uint8_t kNoBackground = 3;
+
+bool isFullScreenWindow(std::int16_t window) { return window == 0 || window == 1; }
+
+TEST_F(FieldTest, NoCaptionOfAFullScreenPictureReachesIntoTheSoftkeyRow) {
+    withFields([] {
+        int captions = 0;
+        for (std::uint16_t picture = 2; picture <= 62; ++picture) {
+            std::map<Instance, std::int16_t> windowOf;  // context -> window
+            for (const PictureCall& call : textCallsOf(picture)) {
+                if (call.call == kContextInstall) {
+                    windowOf[call.instance] = static_cast<std::int16_t>(byteorder::load_be16(call.arguments.data() + 1));
+                }
+                if (call.call != kTextOutLite) continue;
+                const auto word = [&](std::size_t at) {
+                    return static_cast<std::int16_t>(byteorder::load_be16(call.arguments.data() + at));
+                };
+                if (!isFullScreenWindow(windowOf[word(0)])) continue;
+                graphics::TextExtentQuery query{};
+                query.source = {-6,      graphics::TextOutFlag::textNumber | graphics::TextOutFlag::view |
+                                             graphics::TextOutFlag::position,
+                                nullptr, word(2), word(4), -1, nullptr, word(6), word(8), 0};
+                query.limit = {0, 0, 240, 64};
+                ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1)
+                    << "picture " << picture << " text " << word(2);
+                EXPECT_LT(query.extent.y + query.extent.height - 1, kSoftkeyRule)
+                    << "picture " << picture << " text " << word(2) << " ends in row "
+                    << query.extent.y + query.extent.height - 1;
+                ++captions;
+            }
+        }
+        EXPECT_GT(captions, 10) << "the pictures were read";
+    });
+}
+
+// A field on a full-screen menu's window (its menu's, window 0 or 1) ends
+// above the softkey row and its rule; the choice lists' items (375 on)
+// stand on their pop-ups' windows, the softkey labels in the row. A scale
+// image ends in a line that draws the rule again, and a field without
+// background draws nothing over it.
+TEST(StoredFieldPlaces, NoFieldOfAFullScreenMenuReachesIntoTheSoftkeyRow) {
+    constexpr std::size_t kFirstListItem = 375;
+    // The remote page's last row, which is being laid out anew.
+    const std::set<std::size_t> remotePageFields{353, 356, 360};
+    for (std::size_t n = 1; n < kFirstListItem; ++n) {
+        if (remotePageFields.contains(n)) continue;
+        const FieldDefinition& d = romdata::kFieldDefinitions[n];
+        const FieldStyle& style = romdata::kFieldStyleTable[d.styles[0]];
+        if (style.image >= 0 || backgroundKind(style) == kNoBackground) continue;
+        if (hasOwnWindow(d) || !(d.window == -6 || isFullScreenWindow(d.window))) continue;
+        EXPECT_LT(d.y + d.height - 1, kSoftkeyRule) << "field " << n << " ends in row " << d.y + d.height - 1;
+    }
 }
 
 }  // namespace screen_picture_text_test
