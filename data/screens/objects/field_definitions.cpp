@@ -8,7 +8,8 @@
 // scans, the receiver configuration, the display and the set-up, 375-404 the
 // items of the five choice lists, and 405-508 the softkey labels (the label
 // of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
-// fields 194 and 287 are edited by editors only.
+// fields 194 and 287 are edited by editors only; field 274 stands on the
+// remote page.
 //
 // Numbers show through the parameter's numeric view, right-aligned; texts
 // are the screen text of the value plus the text base, right-aligned as
@@ -600,7 +601,7 @@ constexpr void displayPages(Builder& b) {
         b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
         b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
     }
-    const std::array<std::int16_t, 6> switches{16, 20, 11, 3, 92, 102};
+    const std::array<std::int16_t, 5> switches{16, 20, 11, 3, 92};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
@@ -689,12 +690,15 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t base;
         std::int16_t y;
     };
+    // The remote page (347 to 360) shows the edit copies its groupings
+    // change (screen parameters 253 to 265), not the settings themselves;
+    // an address shows its first element.
     constexpr std::array<Choice, 18> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
                                               {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
                                               {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
                                               {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
-                                              {347, 147, 691, 12}, {348, 148, 713, 19}, {349, 149, 715, 26},
-                                              {350, 150, 717, 33}, {351, 151, 720, 40}, {356, 157, 723, 47}}};
+                                              {347, 253, 691, 19}, {348, 254, 713, 26}, {349, 255, 715, 33},
+                                              {350, 256, 717, 40}, {351, 257, 720, 47}, {356, 261, 723, 26}}};
     for (const Choice& choice : choices) {
         b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
     }
@@ -705,12 +709,16 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t y;
     };
     constexpr std::array<Value, 12> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
-                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 153, 61, 47},
-                                            {354, 154, 5, 12}, {355, 156, 61, 19}, {357, 158, 61, 26},
-                                            {358, 159, 5, 33}, {359, 160, 61, 40}, {360, 161, 61, 47}}};
+                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 258, 61, 26},
+                                            {354, 259, 5, 33}, {355, 260, 61, 19}, {357, 262, 61, 19},
+                                            {358, 263, 5, 26}, {359, 264, 61, 33}, {360, 265, 61, 40}}};
     for (const Value& value : values) {
         b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
     }
+    // The LAN page's 13 elements stand in four fields: the name of the one
+    // selected (element 2 of its grouping's state parameter, 221) stands
+    // under them.
+    b.set(274, text(221, 2, 678, {130, 47, 100, 7}));
 }
 
 // 361-374: the keyboard-lock line and the remote screen.
