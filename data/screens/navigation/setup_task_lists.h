@@ -125,32 +125,35 @@ inline constexpr std::int16_t lan = 132;
 inline constexpr std::int16_t ppp = 193;
 } // namespace RemotePicture
 
-// The values of each interface, in the order of its grouping's elements:
-// baud rate, data bits, stop bits, parity and handshake of a serial port
-// (RS 232 and RS 422/485 alike); baud rate, address and port of PPP; IEC
-// address and mode; LAN address, port, subnet mask and gateway, with the
-// name of the selected element (13 elements in four fields).
-inline constexpr auto kSerialValues =
-    tasks(field(347), field(348), field(349), field(350), field(351));
-inline constexpr auto kPppValues = tasks(field(347), field(353), field(354));
-inline constexpr auto kIecValues = tasks(field(355), field(356));
+// The values of each interface, in the order of its grouping's elements,
+// with the name of the element selected: baud rate, data bits, stop bits,
+// parity and handshake of a serial port (RS 232 and RS 422/485 alike); baud
+// rate, address and port of PPP; IEC address and mode; LAN address, port,
+// subnet mask and gateway.
+inline constexpr auto kSerialValues = tasks(field(347), field(348), field(349),
+                                            field(350), field(351), field(271));
+inline constexpr auto kPppValues =
+    tasks(field(347), field(353), field(354), field(272));
+inline constexpr auto kIecValues = tasks(field(355), field(356), field(273));
 inline constexpr auto kLanValues =
     tasks(field(357), field(358), field(359), field(360), field(274));
 
-// A picture with the values it frames.
+// A page: its picture, which clears the display window, then the frequency
+// line and the values on it.
 template <std::size_t Values>
 constexpr auto remotePicture(std::int16_t picture,
                              const std::array<MenuTask, Values> &values) {
-  return join(tasks(extension(37, picture)), values);
+  return join(tasks(extension(37, picture)), kFrequencyLine, values);
 }
 
-// Each link's page stands in its block whole: the status line and the
-// frequency line above the values, as on the other set-up pages.
+// A link's page or pages in the block of the link, with the status line
+// (on a window of its own, which the pictures leave alone).
 template <std::size_t Size>
 constexpr auto linkPage(std::int16_t kind,
                         const std::array<MenuTask, Size> &page) {
-  return join(tasks(linkIs(kind)), kStatusLine, kFrequencyLine, page,
-              tasks(end()));
+  return join(tasks(linkIs(kind), fieldIf(88, PAR_MESSAGE_FLAG, 1),
+                    fieldIf(84, PAR_MESSAGE_FLAG, 1, false)),
+              page, tasks(end()));
 }
 
 // RS 232 in its standard mode or as PPP, with STANDARD and PPP. The two

@@ -8,8 +8,8 @@
 // scans, the receiver configuration, the display and the set-up, 375-404 the
 // items of the five choice lists, and 405-508 the softkey labels (the label
 // of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
-// fields 194 and 287 are edited by editors only; field 274 stands on the
-// remote page.
+// fields 194 and 287 are edited by editors only; fields 271 to 274 stand on
+// the remote page.
 //
 // Numbers show through the parameter's numeric view, right-aligned; texts
 // are the screen text of the value plus the text base, right-aligned as
@@ -601,7 +601,7 @@ constexpr void displayPages(Builder& b) {
         b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
         b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
     }
-    const std::array<std::int16_t, 5> switches{16, 20, 11, 3, 92};
+    const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
@@ -715,10 +715,19 @@ constexpr void setUpPages(Builder& b) {
     for (const Value& value : values) {
         b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
     }
-    // The LAN page's 13 elements stand in four fields: the name of the one
-    // selected (element 2 of its grouping's state parameter, 221) stands
-    // under them.
-    b.set(274, text(221, 2, 678, {130, 47, 100, 7}));
+    // Each remote interface page names the element its grouping has
+    // selected (element 2 of the grouping's state parameter): an address's
+    // four elements stand in one field. The name takes the places of the
+    // fifth and sixth softkeys, which the page leaves free.
+    struct ElementName {
+        std::size_t field;
+        std::int16_t stateParameter;
+        std::int16_t firstName;
+    };
+    constexpr std::array<ElementName, 4> names{{{271, 218, 665}, {272, 219, 672}, {273, 220, 670}, {274, 221, 678}}};
+    for (const ElementName& name : names) {
+        b.set(name.field, text(name.stateParameter, 2, name.firstName, {161, 54, 79, 10}));
+    }
 }
 
 // 361-374: the keyboard-lock line and the remote screen.

@@ -13,6 +13,7 @@
 
 #include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/navigation/menu_task_lists.h"
+#include "data/screens/objects/field_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
 
 namespace romdata {
@@ -115,11 +116,12 @@ const std::vector<Budget> kBudget{
     {53, 6, 3, 1, 1, 0, 1, 1, 0, 0, {{23, 1}}, 0, 0, 0},
     {54, 13, 6, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 1, 2},
     {55, 14, 6, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
-    // Each link's page carries the status line and the frequency line in
-    // its block, the values stand one field to a setting (an address in
-    // one), and the LAN page names its selected element. More blocks,
-    // fewer fields, no conditional field.
-    {56, 121, 52, 0, 0, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 21, 5, 26},
+    // Each page's picture clears the window, so each page carries the
+    // frequency line after it; the status line stands once for each link;
+    // a value stands in one field (an address too), with the name of the
+    // selected element. Conditional fields in place of the blocks on
+    // settings.
+    {56, 121, 62, 4, 4, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 20, 1, 21},
     {57, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {58, 2, 2, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {59, 50, 22, 3, 2, 0, 0, 0, 0, 1, {{37, 5}}, 8, 3, 11},
@@ -346,9 +348,10 @@ std::vector<MenuTask> builtWith(std::span<const MenuTask> tasks, const Condition
 
 // The remote page shows the page of the link the receiver runs (element 2
 // of the equipment flags; RS 232 as PPP by the serial mode): the
-// Extension's picture of that link, the grouping that edits its settings
-// with the knob given back when it goes, the fields of the grouping's
-// elements before it, STANDARD and PPP on the RS 232 pages, APPLY on all.
+// Extension's picture of that link, which clears the display window, before
+// every field on that window; the grouping that edits its settings with
+// the knob given back when it goes, the fields of the grouping's elements
+// before it; STANDARD and PPP on the RS 232 pages, APPLY on all.
 TEST(MenuTaskListsTest, TheRemotePageShowsThePictureAndGroupingOfTheLinkItRuns) {
     constexpr int kEquipmentFlags = 2;
     constexpr int kSerialMode = 155;
@@ -373,7 +376,11 @@ TEST(MenuTaskListsTest, TheRemotePageShowsThePictureAndGroupingOfTheLinkItRuns) 
             if (isCall(t, 129, 37)) pictures.push_back(t.instance);
             if (isCall(t, 129, 23)) knobReturns.push_back(t.instance);
             if (isCall(t, 21, 14)) keys.push_back(t.instance);
-            if (isCall(t, 13, 6)) fields.insert(t.instance);
+            if (isCall(t, 13, 6)) {
+                fields.insert(t.instance);
+                const screens::FieldDefinition& f = kFieldDefinitions[static_cast<std::size_t>(t.instance)];
+                EXPECT_TRUE(hasOwnWindow(f) || !pictures.empty()) << "field " << t.instance << " before the picture";
+            }
             if (isCall(t, 19, 6)) {
                 groupings.push_back(t.instance);
                 const screens::GroupingDefinition& g = kGroupingDefinitions[static_cast<std::size_t>(t.instance)];

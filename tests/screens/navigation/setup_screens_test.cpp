@@ -257,11 +257,11 @@ TEST_F(RemotePage, TheLanPageWalksItsThirteenElementsAndAnotherLinkShowsItsOwnPa
         EXPECT_TRUE(awaitGrouping(kLanGrouping, false)) << "the LAN page goes";
         EXPECT_TRUE(awaitGrouping(kSerialGrouping, true)) << "RS 232";
         EXPECT_EQ(readOut(kSerialGrouping).elementCount, 5);
-        noteMissing("RS 232: ", {347, 348, 349, 350, 351, labelOf(100), labelOf(101), labelOf(102)});
+        noteMissing("RS 232: ", {347, 348, 349, 350, 351, 271, labelOf(100), labelOf(101), labelOf(102)});
         setLink(1, 1);
         EXPECT_TRUE(awaitGrouping(kSerialGrouping, false)) << "the standard page goes";
         EXPECT_TRUE(awaitGrouping(kPppGrouping, true)) << "RS 232 as PPP";
-        noteMissing("PPP: ", {347, 353, 354});
+        noteMissing("PPP: ", {347, 353, 354, 272});
         errors = errorsSince(firstError);
     });
     EXPECT_EQ(addressCopy, address) << "the page edits a copy of the address as it stands";
