@@ -369,7 +369,7 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // The captions: baud rate, frame (data bits, with the stop bits under
 // them), parity and handshake of a serial port; baud rate, address and port
 // of PPP; IEC address and mode; LAN address, port, subnet mask and gateway.
-constexpr std::array<RemoteCaption, 4> kSerialCaptions{{{647, 19}, {648, 26}, {651, 40}, {652, 47}}};
+constexpr std::array<RemoteCaption, 4> kSerialCaptions{{{647, 19}, {648, 26}, {651, 40}, {652, 46}}};
 constexpr std::array<RemoteCaption, 3> kPppCaptions{{{647, 19}, {656, 26}, {655, 33}}};
 constexpr std::array<RemoteCaption, 2> kIecCaptions{{{653, 19}, {654, 26}}};
 constexpr std::array<RemoteCaption, 4> kLanCaptions{{{656, 19}, {655, 26}, {657, 33}, {658, 40}}};

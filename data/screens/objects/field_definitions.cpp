@@ -693,15 +693,18 @@ constexpr void setUpPages(Builder& b) {
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves;
     // an address shows its first element.
-    constexpr std::array<Choice, 18> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
+    constexpr std::array<Choice, 17> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
                                               {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
                                               {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
                                               {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
                                               {347, 253, 691, 19}, {348, 254, 713, 26}, {349, 255, 715, 33},
-                                              {350, 256, 717, 40}, {351, 257, 720, 47}, {356, 261, 723, 26}}};
+                                              {350, 256, 717, 40}, {356, 261, 723, 26}}};
     for (const Choice& choice : choices) {
         b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
     }
+    // The remote page's fifth row stands a row higher, over the blank top
+    // row of its text, to end above the rule over the softkeys.
+    b.set(351, text(257, 0, 720, {130, 46, 100, 7}));
     struct Value {
         std::size_t field;
         std::int16_t parameter;

@@ -224,8 +224,8 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         // The Extension starts 50 for RS 232 with PPP and 52 for RS 232:
         // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME, PARITY, HANDSHAKE.
         {50, remoteControlScreen(50, 661, {{647, 19}, {656, 26}, {655, 33}})},
-        {51, remoteControlScreen(51, 660, {{647, 19}, {648, 26}, {651, 40}, {652, 47}})},
-        {52, remoteControlScreen(52, 659, {{647, 19}, {648, 26}, {651, 40}, {652, 47}})},
+        {51, remoteControlScreen(51, 660, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
+        {52, remoteControlScreen(52, 659, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
         // ADDRESS, MODE; IP-ADDRESS, PORT, SUBNETMASK, GATEWAY.
         {53, remoteControlScreen(53, 662, {{653, 19}, {654, 26}})},
         {54, remoteControlScreen(54, 663, {{656, 19}, {655, 26}, {657, 33}, {658, 40}})},
