@@ -591,8 +591,8 @@ constexpr void testPages(Builder& b) {
     b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
 }
 
-// 261-280 and 288-293: the two display pages; 281-286: the password box
-// and the protection page.
+// 261-270, 275-280 and 288-293: the two display pages; 281-286: the
+// password box and the protection page.
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
     const std::array<std::int16_t, 4> measuredViews{44, 61, 44, 61};
