@@ -332,53 +332,63 @@ constexpr ArgumentBytes copyTo(std::int16_t destination, std::uint16_t element) 
     return be16(element) + be16(destination) + be16(element) + ArgumentBytes{0};
 }
 
-// Instances 50 to 54: a remote-control screen. The interface settings are
-// copied into their edit copies, element by element, before the screen
-// edits them; then the common frame with the interface's name on top,
-// drawn through the context of the screen's own number.
-constexpr SequenceImage<512> remoteControlScreen(std::int16_t screen, std::int16_t title) {
-    SequenceImage<512> image{};
-    std::uint8_t number = 0;
-    for (const SettingCopy& copy : kSettingCopies) {
-        for (std::uint16_t element = 0; element < copy.elements; ++element) {
-            image = image.element(number++, kParameterCopy, copy.setting, copyTo(copy.editCopy, element));
-        }
-    }
-    return image.element(number, kCall, kFramePicture)
-        .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
-        .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule, caption(screen, title, 4, 2))
-        .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, screen, {}, SEQ_LAST);
-}
-
-// The remote-control screens with the screen texts of their interfaces, as
-// the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
-// 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54.
-constexpr std::int16_t kFirstRemoteScreen = 50;
-constexpr std::array<SequenceImage<512>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661),  // RS 232 PPP
-    remoteControlScreen(51, 660),  // RS 422, RS 485
-    remoteControlScreen(52, 659),  // RS 232
-    remoteControlScreen(53, 662),  // IEC 625
-    remoteControlScreen(54, 663),  // LAN
-};
-
-
-// ---- The pictures of the screens (2 to 49, 55 to 62) ----
-
+// A caption by its text and the left and top of the text.
 struct Caption {
     std::int16_t text;
     std::int16_t x;
     std::int16_t y;
 };
 
-constexpr SequenceImage<512> withCaptions(SequenceImage<512> image, std::uint8_t number, std::int16_t context,
-                                          std::initializer_list<Caption> captions) {
+// The captions through the context, then the context removed: the end of a
+// picture.
+template <std::size_t Capacity>
+constexpr SequenceImage<Capacity> withCaptions(SequenceImage<Capacity> image, std::uint8_t number,
+                                               std::int16_t context, std::initializer_list<Caption> captions) {
     for (const Caption& entry : captions) {
         image = image.element(number++, kTypographTextOutLite, kWholeModule,
                               caption(context, entry.text, entry.x, entry.y));
     }
     return image.element(number, kGraphicRemove, context, {}, SEQ_LAST);
 }
+
+// Instances 50 to 54: a remote-control screen. The interface settings are
+// copied into their edit copies, element by element, before the screen
+// edits them; then the common frame with the interface's name on top and
+// the captions of the settings in the rows of their values, drawn through
+// the context of the screen's own number.
+constexpr std::size_t kRemoteScreenBytes = 640;
+constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t screen, std::int16_t title,
+                                                                std::initializer_list<Caption> captions) {
+    SequenceImage<kRemoteScreenBytes> image{};
+    std::uint8_t number = 0;
+    for (const SettingCopy& copy : kSettingCopies) {
+        for (std::uint16_t element = 0; element < copy.elements; ++element) {
+            image = image.element(number++, kParameterCopy, copy.setting, copyTo(copy.editCopy, element));
+        }
+    }
+    image = image.element(number, kCall, kFramePicture)
+                .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
+                .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule,
+                         caption(screen, title, 4, 2));
+    return withCaptions(image, static_cast<std::uint8_t>(number + 3), screen, captions);
+}
+
+// The remote-control screens with the screen texts of their interfaces, as
+// the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
+// 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions:
+// baud rate, frame (data bits, with the stop bits under them), parity and
+// handshake of a serial port; baud rate, address and port of PPP; IEC
+// address and mode; LAN address, port, subnet mask and gateway.
+constexpr std::int16_t kFirstRemoteScreen = 50;
+constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
+    remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 26}, {655, 28, 33}}),                 // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, 28, 19}, {648, 28, 26}, {651, 28, 40}, {652, 28, 46}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 26}, {651, 28, 40}, {652, 28, 46}}),  // RS 232
+    remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 26}}),                                // IEC 625
+    remoteControlScreen(54, 663, {{656, 28, 19}, {655, 28, 26}, {657, 28, 33}, {658, 28, 40}}),  // LAN
+};
+
+// ---- The pictures of the screens (2 to 49, 55 to 62) ----
 
 // A full-screen page: the common frame, then the page's captions through the
 // context of the picture's own number.

@@ -104,31 +104,25 @@ constexpr auto kKeyboardLockLine = tasks(field(361), field(362));
 // and the blocks before the fields of the top line: the mode name, with
 // the receiver-mode line while a continuous mode holds the screen. The
 // keyboard-lock line while the keys are locked.
-constexpr std::int16_t kLinkKind = 2; // element of PAR_EQUIPMENT_FLAGS
-constexpr std::int16_t kLan = 4;
-constexpr std::int16_t kPppMode = 1;
-constexpr std::int16_t kStandardMode = 0;
-constexpr MenuTask linkIs(std::int16_t kind, bool equal = true) {
-  return begin(PAR_EQUIPMENT_FLAGS, kind, equal, kLinkKind);
-}
 constexpr MenuTask parityUnlessNone() {
   return fieldIf(374, PAR_SERIAL_PARITY, 0, false);
 }
 constexpr MenuTask inStandardMode(std::int16_t f) {
   return fieldIf(f, PAR_SERIAL_MODE, kStandardMode);
 }
-constexpr auto kRemoteScreen =
-    tasks(linkIs(kLan, false), linkIs(1), begin(PAR_SERIAL_MODE, kPppMode),
-          extension(37, 65), field(366), field(367), field(374), end(),
-          begin(PAR_SERIAL_MODE, kPppMode, false), extension(37, 1), field(366),
-          field(367), parityUnlessNone(), end(), end(), linkIs(2),
-          extension(37, 2), field(366), field(367), parityUnlessNone(), end(),
-          linkIs(3), extension(37, 3), field(368), field(369), end(), linkIs(0),
-          inStandardMode(366), inStandardMode(367), inStandardMode(374), end(),
-          end(), linkIs(kLan), extension(37, 4), field(370), field(371),
-          field(373), field(372), end(), begin(PAR_CONTINUOUS, 1), field(363),
-          field(364), field(365), end(), begin(PAR_CONTINUOUS, 1, false),
-          field(363), end(), begin(PAR_KEYBOARD_LOCK, 1), subMenu(58), end());
+constexpr auto kRemoteScreen = tasks(
+    linkIs(RemoteLink::lan, false), linkIs(RemoteLink::rs232),
+    begin(PAR_SERIAL_MODE, kPppMode), extension(37, 65), field(366), field(367),
+    field(374), end(), begin(PAR_SERIAL_MODE, kPppMode, false),
+    extension(37, 1), field(366), field(367), parityUnlessNone(), end(), end(),
+    linkIs(RemoteLink::rs422), extension(37, 2), field(366), field(367),
+    parityUnlessNone(), end(), linkIs(RemoteLink::iec), extension(37, 3),
+    field(368), field(369), end(), linkIs(RemoteLink::none),
+    inStandardMode(366), inStandardMode(367), inStandardMode(374), end(), end(),
+    linkIs(RemoteLink::lan), extension(37, 4), field(370), field(371),
+    field(373), field(372), end(), begin(PAR_CONTINUOUS, 1), field(363),
+    field(364), field(365), end(), begin(PAR_CONTINUOUS, 1, false), field(363),
+    end(), begin(PAR_KEYBOARD_LOCK, 1), subMenu(58), end());
 
 // m31, the password protection: its state and the keys that set and delete
 // the password.

@@ -1,6 +1,7 @@
 #pragma once
 // The task lists of the SETUP screen (m50) and the set-up pages below it:
-// keys (m51), messages (m52), reference (m53), power (m54) and AUX (m55).
+// keys (m51), messages (m52), reference (m53), power (m54), AUX (m55) and
+// the remote interface (m56).
 //
 // Each page lists its grouping's element fields first, then the Extension
 // call that gives the knob back and the grouping itself (see `settings`);
@@ -93,11 +94,97 @@ inline constexpr auto kAuxPage =
     join(tasks(field(345), field(346)), kStatusLine, kFrequency, settings(23),
          tasks(shownSoftkey(16), softkey(99)));
 
+// ---- m56, the remote interface ----
+
+// The link the receiver runs: element 2 of PAR_EQUIPMENT_FLAGS (1 RS 232,
+// 2 RS 422/485, 3 IEC, 4 LAN; 0 none), and the serial port's mode.
+namespace RemoteLink {
+inline constexpr std::int16_t none = 0;
+inline constexpr std::int16_t rs232 = 1;
+inline constexpr std::int16_t rs422 = 2;
+inline constexpr std::int16_t iec = 3;
+inline constexpr std::int16_t lan = 4;
+} // namespace RemoteLink
+inline constexpr std::int16_t kLinkKindElement = 2;
+inline constexpr std::int16_t kStandardMode = 0;
+inline constexpr std::int16_t kPppMode = 1;
+
+constexpr MenuTask linkIs(std::int16_t kind, bool equal = true) {
+  return begin(PAR_EQUIPMENT_FLAGS, kind, equal, kLinkKindElement);
+}
+
+// The Extension's remote-page pictures. Each copies the settings into the
+// edit copies the page's grouping changes (screen parameters 253 to 265)
+// before it draws, so a page shows the settings as they stand when it comes
+// up; APPLY (and ESC) ask the Extension whether to send the copies.
+namespace RemotePicture {
+inline constexpr std::int16_t rs232 = 129;
+inline constexpr std::int16_t rs422 = 130;
+inline constexpr std::int16_t iec = 131;
+inline constexpr std::int16_t lan = 132;
+inline constexpr std::int16_t ppp = 193;
+} // namespace RemotePicture
+
+// The values of each interface, in the order of its grouping's elements,
+// with the name of the element selected: baud rate, data bits, stop bits,
+// parity and handshake of a serial port (RS 232 and RS 422/485 alike); baud
+// rate, address and port of PPP; IEC address and mode; LAN address, port,
+// subnet mask and gateway.
+inline constexpr auto kSerialValues = tasks(field(347), field(348), field(349),
+                                            field(350), field(351), field(271));
+inline constexpr auto kPppValues =
+    tasks(field(347), field(353), field(354), field(272));
+inline constexpr auto kIecValues = tasks(field(355), field(356), field(273));
+inline constexpr auto kLanValues =
+    tasks(field(357), field(358), field(359), field(360), field(274));
+
+// A page: its picture, which clears the display window, then the frequency
+// line and the values on it.
+template <std::size_t Values>
+constexpr auto remotePicture(std::int16_t picture,
+                             const std::array<MenuTask, Values> &values) {
+  return join(tasks(extension(37, picture)), kFrequencyLine, values);
+}
+
+// A link's page or pages in the block of the link, with the status line
+// (on a window of its own, which the pictures leave alone).
+template <std::size_t Size>
+constexpr auto linkPage(std::int16_t kind,
+                        const std::array<MenuTask, Size> &page) {
+  return join(tasks(linkIs(kind), fieldIf(88, PAR_MESSAGE_FLAG, 1),
+                    fieldIf(84, PAR_MESSAGE_FLAG, 1, false)),
+              page, tasks(end()));
+}
+
+// RS 232 in its standard mode or as PPP, with STANDARD and PPP. The two
+// modes share one Extension call that gives the knob back, so the keys,
+// which exchange the pages, leave the knob alone.
+inline constexpr auto kRs232Pages = join(
+    tasks(extension(23, 24), begin(PAR_SERIAL_MODE, kPppMode)),
+    remotePicture(RemotePicture::ppp, kPppValues),
+    tasks(grouping(25), end(), begin(PAR_SERIAL_MODE, kPppMode, false)),
+    remotePicture(RemotePicture::rs232, kSerialValues),
+    tasks(grouping(24), end(), softkey(100), softkey(101)));
+
+// APPLY on every link's page.
+inline constexpr auto kRemotePage = join(
+    linkPage(RemoteLink::rs232, kRs232Pages),
+    linkPage(RemoteLink::rs422,
+             join(remotePicture(RemotePicture::rs422, kSerialValues),
+                  settings(24))),
+    linkPage(RemoteLink::iec,
+             join(remotePicture(RemotePicture::iec, kIecValues), settings(26))),
+    linkPage(RemoteLink::lan,
+             join(remotePicture(RemotePicture::lan, kLanValues), settings(27))),
+    tasks(softkey(102)));
+
 // ---- The lists of this group ----
 
 inline constexpr std::array kSetupScreenLists{
-    listOf(50, kSetUpScreen),  listOf(51, kKeysPage),  listOf(52, kMessagePage),
-    listOf(53, kReferencePage), listOf(54, kPowerPage), listOf(55, kAuxPage),
+    listOf(50, kSetUpScreen), listOf(51, kKeysPage),
+    listOf(52, kMessagePage), listOf(53, kReferencePage),
+    listOf(54, kPowerPage),   listOf(55, kAuxPage),
+    listOf(56, kRemotePage),
 };
 
 } // namespace romdata::task_lists

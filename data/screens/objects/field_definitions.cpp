@@ -8,7 +8,8 @@
 // scans, the receiver configuration, the display and the set-up, 375-404 the
 // items of the five choice lists, and 405-508 the softkey labels (the label
 // of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
-// fields 194 and 287 are edited by editors only.
+// fields 194 and 287 are edited by editors only; fields 271 to 274 stand on
+// the remote page.
 //
 // Numbers show through the parameter's numeric view, right-aligned; texts
 // are the screen text of the value plus the text base, right-aligned as
@@ -616,8 +617,8 @@ constexpr void testPages(Builder& b) {
     b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
 }
 
-// 261-280 and 288-293: the two display pages; 281-286: the password box
-// and the protection page.
+// 261-270, 275-280 and 288-293: the two display pages; 281-286: the
+// password box and the protection page.
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
     const std::array<std::int16_t, 4> measuredViews{44, 61, 44, 61};
@@ -626,7 +627,7 @@ constexpr void displayPages(Builder& b) {
         b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
         b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
     }
-    const std::array<std::int16_t, 6> switches{16, 20, 11, 3, 92, 102};
+    const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
@@ -725,15 +726,21 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t base;
         std::int16_t y;
     };
-    constexpr std::array<Choice, 18> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
+    // The remote page (347 to 360) shows the edit copies its groupings
+    // change (screen parameters 253 to 265), not the settings themselves;
+    // an address shows its first element.
+    constexpr std::array<Choice, 17> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
                                               {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
                                               {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
                                               {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
-                                              {347, 147, 691, 12}, {348, 148, 713, 19}, {349, 149, 715, 26},
-                                              {350, 150, 717, 33}, {351, 151, 720, 40}, {356, 157, 723, 47}}};
+                                              {347, 253, 691, 19}, {348, 254, 713, 26}, {349, 255, 715, 33},
+                                              {350, 256, 717, 40}, {356, 261, 723, 26}}};
     for (const Choice& choice : choices) {
         b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
     }
+    // The remote page's fifth row stands a row higher, over the blank top
+    // row of its text, to end above the rule over the softkeys.
+    b.set(351, text(257, 0, 720, {130, 46, 100, 7}));
     struct Value {
         std::size_t field;
         std::int16_t parameter;
@@ -741,11 +748,24 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t y;
     };
     constexpr std::array<Value, 12> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
-                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 153, 61, 47},
-                                            {354, 154, 5, 12}, {355, 156, 61, 19}, {357, 158, 61, 26},
-                                            {358, 159, 5, 33}, {359, 160, 61, 40}, {360, 161, 61, 47}}};
+                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 258, 61, 26},
+                                            {354, 259, 5, 33}, {355, 260, 61, 19}, {357, 262, 61, 19},
+                                            {358, 263, 5, 26}, {359, 264, 61, 33}, {360, 265, 61, 40}}};
     for (const Value& value : values) {
         b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
+    }
+    // Each remote interface page names the element its grouping has
+    // selected (element 2 of the grouping's state parameter): an address's
+    // four elements stand in one field. The name takes the places of the
+    // fifth and sixth softkeys, which the page leaves free.
+    struct ElementName {
+        std::size_t field;
+        std::int16_t stateParameter;
+        std::int16_t firstName;
+    };
+    constexpr std::array<ElementName, 4> names{{{271, 218, 665}, {272, 219, 672}, {273, 220, 670}, {274, 221, 678}}};
+    for (const ElementName& name : names) {
+        b.set(name.field, text(name.stateParameter, 2, name.firstName, {161, 54, 79, 10}));
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/navigation/menu_task_lists.h"
+#include "data/screens/objects/field_definitions.h"
+#include "data/screens/objects/grouping_definitions.h"
 
 namespace romdata {
 namespace {
@@ -114,7 +116,12 @@ const std::vector<Budget> kBudget{
     {53, 6, 3, 1, 1, 0, 1, 1, 0, 0, {{23, 1}}, 0, 0, 0},
     {54, 13, 6, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 1, 2},
     {55, 14, 6, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
-    {56, 121, 56, 7, 2, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 18, 6, 24},
+    // Each page's picture clears the window, so each page carries the
+    // frequency line after it; the status line stands once for each link;
+    // a value stands in one field (an address too), with the name of the
+    // selected element. Conditional fields in place of the blocks on
+    // settings.
+    {56, 121, 62, 4, 4, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 20, 1, 21},
     {57, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {58, 2, 2, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {59, 50, 22, 3, 2, 0, 0, 0, 0, 1, {{37, 5}}, 8, 3, 11},
@@ -275,6 +282,117 @@ TEST(MenuTaskListsTest, TellingRows) {
     const std::span<const MenuTask> numberEntry = listOf(7);
     EXPECT_TRUE(isCall(numberEntry[16], 23, 6) && numberEntry[16].instance == 0);
     EXPECT_EQ(numberEntry[16].kind, screens::TaskKind::session);
+
+    // The remote page opens on the RS 232 link (element 2 of screen
+    // parameter 2 equal to 1) and ends with APPLY, outside every block.
+    const std::span<const MenuTask> remotePage = listOf(56);
+    ASSERT_EQ(remotePage.size(), 121U);
+    EXPECT_EQ(remotePage[0].flags, TaskFlag::blockOnEqual);
+    EXPECT_EQ(remotePage[0].conditionParameter, 2);
+    EXPECT_EQ(remotePage[0].element, 2);
+    EXPECT_EQ(remotePage[0].compareValue, 1);
+    EXPECT_TRUE(isCall(remotePage[120], 21, 14) && remotePage[120].instance == 102);
+    EXPECT_EQ(remotePage[119].flags, TaskFlag::blockEnd);
+}
+
+// With every list written, the table holds what the menu definitions
+// name: 53 lists (menus 2, 32 and 33 share one) in the 1989 task states,
+// and the calls the screens count on, list by list summed.
+TEST(MenuTaskListsTest, AllListsTogetherFillTheTaskStatesAndMakeTheCallsCounted) {
+    std::set<const MenuTask*> lists;
+    std::size_t entries = 0;
+    Tally all;
+    for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
+        const std::span<const MenuTask> tasks = listOf(menu);
+        if (tasks.empty() || !lists.insert(tasks.data()).second) continue;
+        entries += tasks.size();
+        const Tally n = tallyOf(tasks);
+        all.groupings += n.groupings;
+        all.softkeys += n.softkeys;
+        all.editors += n.editors;
+        all.subMenus += n.subMenus;
+        for (const auto& [method, calls] : n.extension) all.extension[method] += calls;
+    }
+    EXPECT_EQ(lists.size(), 53U);
+    EXPECT_EQ(entries, screens::kMenuTaskStates);
+    EXPECT_EQ(all.groupings, 28);
+    EXPECT_EQ(all.softkeys, 118);
+    EXPECT_EQ(all.editors, 9);
+    EXPECT_EQ(all.subMenus, 6);
+    for (const auto& [method, calls] : std::map<int, int>{{23, 27}, {37, 10}, {27, 5}, {49, 2}, {50, 2}, {42, 1}, {13, 1}, {36, 1}})
+        EXPECT_EQ(all.extension[method], calls) << "Extension method " << method;
+}
+
+// The entries of a list that a menu builds while the parameters have the
+// values given (parameter, element) -> value; others read 0.
+using ConditionValues = std::map<std::pair<int, int>, int>;
+std::vector<MenuTask> builtWith(std::span<const MenuTask> tasks, const ConditionValues& values) {
+    const auto holds = [&](const MenuTask& t) {
+        const auto found = values.find({t.conditionParameter, t.element});
+        const bool equal = (found == values.end() ? 0 : found->second) == t.compareValue;
+        return (t.flags & (TaskFlag::shownOnDifference | TaskFlag::blockOnDifference)) != 0 ? !equal : equal;
+    };
+    std::vector<MenuTask> built;
+    std::vector<bool> open{true};
+    for (const MenuTask& t : tasks) {
+        if ((t.flags & TaskFlag::blockEnd) != 0) {
+            open.pop_back();
+        } else if (t.callIdentifier == screens::kBlockEntry) {
+            open.push_back(open.back() && holds(t));
+        } else if (open.back() && (t.conditionParameter == -6 || holds(t))) {
+            built.push_back(t);
+        }
+    }
+    return built;
+}
+
+// The remote page shows the page of the link the receiver runs (element 2
+// of the equipment flags; RS 232 as PPP by the serial mode): the
+// Extension's picture of that link, which clears the display window, before
+// every field on that window; the grouping that edits its settings with
+// the knob given back when it goes, the fields of the grouping's elements
+// before it; STANDARD and PPP on the RS 232 pages, APPLY on all.
+TEST(MenuTaskListsTest, TheRemotePageShowsThePictureAndGroupingOfTheLinkItRuns) {
+    constexpr int kEquipmentFlags = 2;
+    constexpr int kSerialMode = 155;
+    struct Link {
+        int kind;
+        int serialMode;
+        int picture;
+        int grouping;
+        std::vector<int> keys;
+    };
+    const std::vector<Link> links{
+        {1, 0, 129, 24, {100, 101, 102}}, {1, 1, 193, 25, {100, 101, 102}}, {2, 0, 130, 24, {102}},
+        {2, 1, 130, 24, {102}},           {3, 0, 131, 26, {102}},           {4, 0, 132, 27, {102}},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(testing::Message() << "link " << link.kind << " mode " << link.serialMode);
+        const std::vector<MenuTask> built =
+            builtWith(listOf(56), {{{kEquipmentFlags, 2}, link.kind}, {{kSerialMode, 0}, link.serialMode}});
+        std::vector<int> pictures, groupings, keys, knobReturns;
+        std::set<int> fields;
+        for (const MenuTask& t : built) {
+            if (isCall(t, 129, 37)) pictures.push_back(t.instance);
+            if (isCall(t, 129, 23)) knobReturns.push_back(t.instance);
+            if (isCall(t, 21, 14)) keys.push_back(t.instance);
+            if (isCall(t, 13, 6)) {
+                fields.insert(t.instance);
+                const screens::FieldDefinition& f = kFieldDefinitions[static_cast<std::size_t>(t.instance)];
+                EXPECT_TRUE(hasOwnWindow(f) || !pictures.empty()) << "field " << t.instance << " before the picture";
+            }
+            if (isCall(t, 19, 6)) {
+                groupings.push_back(t.instance);
+                const screens::GroupingDefinition& g = kGroupingDefinitions[static_cast<std::size_t>(t.instance)];
+                for (std::size_t e = 0; e < g.elementCount; ++e)
+                    EXPECT_TRUE(fields.contains(g.elements[e].objectInstance)) << "element " << e << " before its grouping";
+            }
+        }
+        EXPECT_EQ(pictures, std::vector<int>{link.picture});
+        EXPECT_EQ(groupings, std::vector<int>{link.grouping});
+        EXPECT_EQ(knobReturns.size(), 1U);
+        EXPECT_EQ(keys, link.keys);
+    }
 }
 
 // The objects a menu builds (fields and softkeys), whatever the conditions.

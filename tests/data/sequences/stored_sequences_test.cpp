@@ -171,7 +171,10 @@ constexpr EditCopy kEditCopies[] = {
     {156, 260, 1}, {157, 261, 1}, {158, 262, 4}, {159, 263, 1}, {160, 264, 4}, {161, 265, 4},
 };
 
-Calls remoteControlScreen(std::int16_t screen, std::int16_t title) {
+// The caption texts of a screen's settings and the rows they stand in.
+using RemoteCaptions = std::vector<std::pair<int, int>>;
+
+Calls remoteControlScreen(std::int16_t screen, std::int16_t title, const RemoteCaptions& captions) {
     Calls calls;
     for (const EditCopy& c : kEditCopies) {
         for (int element = 0; element < c.elements; ++element) {
@@ -182,6 +185,7 @@ Calls remoteControlScreen(std::int16_t screen, std::int16_t title) {
     calls.insert(calls.end(), frame.begin(), frame.end());
     calls.push_back(call(14, 1, screen, onWindow(0)));
     calls.push_back(captionAt(screen, title, 4, 2));
+    for (const auto& [text, top] : captions) calls.push_back(captionAt(screen, text, 28, top));
     calls.push_back(call(14, 2, screen));
     return calls;
 }
@@ -217,12 +221,14 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         {14, commonFrame()},
         {18, deleteAllBox()},
         {22, digitalScanFrame()},
-        // The Extension starts 50 for RS 232 with PPP and 52 for RS 232.
-        {50, remoteControlScreen(50, 661)},
-        {51, remoteControlScreen(51, 660)},
-        {52, remoteControlScreen(52, 659)},
-        {53, remoteControlScreen(53, 662)},
-        {54, remoteControlScreen(54, 663)},
+        // The Extension starts 50 for RS 232 with PPP and 52 for RS 232:
+        // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME, PARITY, HANDSHAKE.
+        {50, remoteControlScreen(50, 661, {{647, 19}, {656, 26}, {655, 33}})},
+        {51, remoteControlScreen(51, 660, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
+        {52, remoteControlScreen(52, 659, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
+        // ADDRESS, MODE; IP-ADDRESS, PORT, SUBNETMASK, GATEWAY.
+        {53, remoteControlScreen(53, 662, {{653, 19}, {654, 26}})},
+        {54, remoteControlScreen(54, 663, {{656, 19}, {655, 26}, {657, 33}, {658, 40}})},
     };
     ASSERT_EQ(install(romdata::kStoredSequences), kDone);
     for (const Case& c : cases) {

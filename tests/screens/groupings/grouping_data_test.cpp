@@ -188,11 +188,6 @@ TEST(StoredGroupings, ThePlaceholderHasNoObjectOrApplicationAndADotForARectangle
     }
 }
 
-// The live setting each edit copy of the remote interface page stands for.
-const std::map<std::int16_t, std::int16_t> kEditCopies{{253, 147}, {254, 148}, {255, 149}, {256, 150}, {257, 151},
-                                                       {258, 153}, {259, 154}, {260, 156}, {261, 157}, {262, 158},
-                                                       {263, 159}, {264, 160}, {265, 161}};
-
 bool isValueField(const FieldDefinition& f) { return f.valueFlag == kValueField; }
 std::int16_t shownParameter(const FieldDefinition& f) {
     return valueKind(f) == 2 ? f.secondaryParameter : f.primaryParameter;
@@ -202,9 +197,10 @@ bool anyFieldShows(std::int16_t parameter) {
                        [&](const FieldDefinition& f) { return isValueField(f) && shownParameter(f) == parameter; });
 }
 
-// Each element marks the field that shows its parameter (an edit copy: the
-// setting it copies), whose display styles 4 and 5 show the selection; only
-// a parameter that no field shows is marked on a caption. The application word names an element of the parameter and
+// Each element marks the field that shows its parameter (on the remote
+// page the edit copy it changes, not the setting), whose display styles 4
+// and 5 show the selection; only a parameter that no field shows is marked
+// on a caption. The application word names an element of the parameter and
 // steps exactly the values shown as texts.
 TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
     const auto parameters = romdata::screenParameterTable();
@@ -213,14 +209,12 @@ TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
         ASSERT_TRUE(element.objectInstance > 0 && element.objectInstance < 405) << where(e) << ": a screen field";
         const FieldDefinition& field = kFieldDefinitions[static_cast<std::size_t>(element.objectInstance)];
         const std::int16_t instance = element.applicationInstance;
-        const auto copy = kEditCopies.find(instance);
-        const std::int16_t shown = copy == kEditCopies.end() ? instance : copy->second;
         EXPECT_TRUE(field.styles[4] != field.styles[0] && field.styles[5] != field.styles[0])
             << where(e) << ": the selected field looks as the others";
         if (isValueField(field)) {
-            EXPECT_EQ(shownParameter(field), shown) << where(e) << ", field " << element.objectInstance;
+            EXPECT_EQ(shownParameter(field), instance) << where(e) << ", field " << element.objectInstance;
         } else {
-            EXPECT_FALSE(anyFieldShows(shown)) << where(e) << ": a caption though a field shows " << shown;
+            EXPECT_FALSE(anyFieldShows(instance)) << where(e) << ": a caption though a field shows " << instance;
         }
 
         const paramdb::ScreenParameterDescriptor& p = parameters[static_cast<std::size_t>(instance)];

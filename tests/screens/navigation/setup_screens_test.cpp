@@ -17,6 +17,8 @@
 #include "platform/board/rack/rack_description.h"
 #include "receiver/device/device.h"
 #include "screens/fields/field.h"
+#include "screens/fields/parameter_value.h"
+#include "screens/groupings/grouping.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/screens/navigation/display_panel_fixture.h"
@@ -45,7 +47,7 @@ const std::vector<Page> kPages{
     {"SK3", 54, {340, 341, 343, 344, labelOf(98)}},         // POWER: CPUSPEED
     {"SK4", 53, {339, labelOf(97)}},                        // REF: REF
     {"SK5", 55, {345, 346, labelOf(16), labelOf(99)}},      // AUX: MAIN, CTRL
-    {"SK6", kRemotePage, {}},                               // REMOTE: no list yet
+    {"SK6", kRemotePage, {357, 358, 359, 360, 274, labelOf(102)}},  // REMOTE on the LAN: APPLY
 };
 
 class SetupScreensTest : public DisplayPanelTest {
@@ -172,6 +174,100 @@ TEST_F(SetupWalk, TheOverviewFollowsTheDisplayModeAndTheBatteryLineThePowerSourc
     std::vector<std::vector<int>> expected;
     for (const Step& step : steps) expected.push_back({step.value, step.cpuSpeed, step.batteryCharge});
     EXPECT_EQ(seen, expected);
+}
+
+// The REMOTE page shows the page of the link the receiver runs. On the
+// LAN (the rack's remote interface) its grouping walks the 13 elements of
+// address, port, subnet mask and gateway: SK2 forward, SK1 back, round the
+// ring. The fields show the edit copies, which the page's picture filled
+// from the settings. Another link (RS 232, standard or PPP) exchanges the
+// page for its own with its own grouping.
+class RemotePage : public SetupWalk {
+protected:
+    static constexpr kernel::Instance kSerialGrouping = 24;
+    static constexpr kernel::Instance kPppGrouping = 25;
+    static constexpr kernel::Instance kLanGrouping = 27;
+
+    screens::GroupingReadOut readOut(kernel::Instance g) {
+        screens::GroupingReadOut out{};
+        runner.inFirmware([&] { out = screens::grouping_readOut(g); });
+        return out;
+    }
+    static bool isUp(const screens::GroupingReadOut& out) { return out.state == 3 || out.state == 4; }
+
+    // Waits until the grouping is up (or down) and answers whether it is.
+    bool awaitGrouping(kernel::Instance g, bool up) {
+        for (int attempt = 0; attempt < 400 && isUp(readOut(g)) != up; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return isUp(readOut(g)) == up;
+    }
+
+    // Presses the key and answers the selection once it has moved.
+    std::uint16_t move(const char* key, kernel::Instance g) {
+        const std::uint16_t before = readOut(g).selectedElement;
+        press(key);
+        std::uint16_t now = before;
+        for (int attempt = 0; attempt < 200 && now == before; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            now = readOut(g).selectedElement;
+        }
+        return now;
+    }
+
+    void setLink(std::int16_t kind, std::int16_t serialMode) {
+        runner.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                receiver::CDevice& device = receiver::TheDevice();
+                device.SetSerialMode(serialMode, nullptr);
+                device.SetEquipmentFlags(kind, 2, nullptr);
+            });
+        });
+    }
+};
+
+TEST_F(RemotePage, TheLanPageWalksItsThirteenElementsAndAnotherLinkShowsItsOwnPage) {
+    std::vector<std::uint16_t> selections;
+    std::vector<std::int16_t> addressCopy, address;
+    std::vector<int> errors;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(1);
+        std::uint16_t firstError = 0;
+        runner.inFirmware([&] { firstError = kernel::errorStore().writeIndex; });
+        ASSERT_NO_FATAL_FAILURE(toSetUp(client));
+        press("SK6");
+        ASSERT_EQ(awaitMenu(kRemotePage).menu, kRemotePage);
+        ASSERT_TRUE(awaitGrouping(kLanGrouping, true));
+        EXPECT_EQ(readOut(kLanGrouping).elementCount, 13);
+        runner.inFirmware([&] {
+            for (std::uint16_t element = 0; element < 4; ++element) {
+                addressCopy.push_back(screens::readScreenParameter(262, element).value);
+                address.push_back(static_cast<std::int16_t>(receiver::TheDevice().GetLanAddress(element)));
+            }
+        });
+        selections.push_back(readOut(kLanGrouping).selectedElement);
+        selections.push_back(move("SK2", kLanGrouping));
+        selections.push_back(move("SK1", kLanGrouping));
+        selections.push_back(move("SK1", kLanGrouping));
+
+        setLink(1, 0);
+        EXPECT_TRUE(awaitGrouping(kLanGrouping, false)) << "the LAN page goes";
+        EXPECT_TRUE(awaitGrouping(kSerialGrouping, true)) << "RS 232";
+        EXPECT_EQ(readOut(kSerialGrouping).elementCount, 5);
+        noteMissing("RS 232: ", {347, 348, 349, 350, 351, 271, labelOf(100), labelOf(101), labelOf(102)});
+        setLink(1, 1);
+        EXPECT_TRUE(awaitGrouping(kSerialGrouping, false)) << "the standard page goes";
+        EXPECT_TRUE(awaitGrouping(kPppGrouping, true)) << "RS 232 as PPP";
+        noteMissing("PPP: ", {347, 353, 354, 272});
+        errors = errorsSince(firstError);
+    });
+    EXPECT_EQ(addressCopy, address) << "the page edits a copy of the address as it stands";
+    EXPECT_EQ(selections, (std::vector<std::uint16_t>{0, 1, 0, 12}));
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<int>{}) << "no error stored";
 }
 
 // ESC on REMOTE asks the Extension whether to apply the edits first; the
