@@ -130,10 +130,11 @@ TEST_F(FieldTest, NoCaptionOfAFullScreenPictureReachesIntoTheSoftkeyRow) {
 // background draws nothing over it.
 TEST(StoredFieldPlaces, NoFieldOfAFullScreenMenuReachesIntoTheSoftkeyRow) {
     constexpr std::size_t kFirstListItem = 375;
-    // The remote page's last row, which is being laid out anew.
-    const std::set<std::size_t> remotePageFields{353, 356, 360};
+    // The remote pages name their selected element in the places of the
+    // fifth and sixth softkeys' labels, which they leave free.
+    const std::set<std::size_t> inTheSoftkeyRow{271, 272, 273, 274};
     for (std::size_t n = 1; n < kFirstListItem; ++n) {
-        if (remotePageFields.contains(n)) continue;
+        if (inTheSoftkeyRow.contains(n)) continue;
         const FieldDefinition& d = romdata::kFieldDefinitions[n];
         const FieldStyle& style = romdata::kFieldStyleTable[d.styles[0]];
         if (style.image >= 0 || backgroundKind(style) == kNoBackground) continue;
