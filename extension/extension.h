@@ -20,7 +20,9 @@
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
 //  - the pop-up number entry, the knob session and the replay of a kept
-//    key (extension/sessions).
+//    key (extension/sessions);
+//  - the password entries (extension/protection) and the warning before
+//    edited remote-control settings are applied (extension/remote_settings).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -103,7 +105,7 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
 // The slots of the grouping editors, the choice lists and the panorama
-// (19, 20, 23, 27, 36, 42, 49) until those are built: they answer done and
+// (19, 20, 23, 27, 36, 49) until those are built: they answer done and
 // do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 

@@ -119,7 +119,7 @@ TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
                                                         "Extension - receiveFplEvent",
                                                         "Extension - receiveFplAnswer"}));
     EXPECT_EQ(extensionDescriptor.highestMethod, 69);
-    EXPECT_EQ(extensionDescriptor.slots[47](kWholeModule, kNoArgument), ExtensionCode::noOperation);
+    EXPECT_EQ(extensionDescriptor.slots[52](kWholeModule, kNoArgument), ExtensionCode::noOperation);
 }
 
 // Answers of the start-up requests that are neither a reply nor a failure
