@@ -8,8 +8,9 @@
 // a wrong password and the box asks again, so the panel cannot be left
 // without an entry session.
 //
-// The password is held as the receiver parameter the operator set; neither
-// the typed entry nor the password is reported or logged here.
+// The password is held as the receiver parameter the operator set. The
+// typed entry leaves the entry field as soon as it has been read, so that
+// no password stays behind in it; neither is reported or logged.
 
 #include <array>
 #include <cstring>
@@ -206,6 +207,7 @@ Result endSession(const SessionBlock& block, Entry& entry) {
     if (const Result r = extensionServices().stopEditor(kEntrySession, argumentOf(&request)); isFailure(r)) return r;
     std::array<char, kEntryTextBytes> text{};
     if (const Result r = readEntryText(text); isFailure(r)) return r;
+    if (const Result r = clearEntryText(); isFailure(r)) return r;
     const TypedNumber typed = readTypedNumber({text.data(), ::strnlen(text.data(), text.size())});
     if (isFailure(typed.result) && typed.result != PasswordCode::noDigits) return typed.result;
     entry = {typed.result == kDone, typed.value};

@@ -233,6 +233,7 @@ TEST_F(PasswordEditorTest, WithProtectionTheOldPasswordComesFirst) {
             EXPECT_EQ(Recorded::notices, c.notices) << c.what;
             EXPECT_EQ(password(), c.passwordAfter) << c.what;
             EXPECT_EQ(protection(), 1) << c.what;
+            EXPECT_EQ(entryText(), "") << c.what;
             EXPECT_EQ(Recorded::closedMenus, std::vector<std::int16_t>{32}) << c.what;
         }
     });
@@ -293,6 +294,7 @@ TEST_F(PasswordEditorTest, TheLockBoxOpensOnlyForTheRightPassword) {
         EXPECT_EQ(Recorded::transferred, std::vector<std::int16_t>{PAR_MENU_AUTO_RETURN});
         EXPECT_EQ(Recorded::closedMenus, std::vector<std::int16_t>{2});
         EXPECT_EQ(Recorded::sessionsStarted, 2);
+        EXPECT_EQ(entryText(), "") << "the password does not stay in the entry field";
     });
 }
 
