@@ -25,7 +25,9 @@
 //  - the parameter actions, which keep the screens' scales, markers and
 //    indicators, the colours and the notices in step with the receiver,
 //    with the panorama, knob-indicator and display methods that go with
-//    them (extension/actions).
+//    them (extension/actions);
+//  - the password entries (extension/protection) and the warning before
+//    edited remote-control settings are applied (extension/remote_settings).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -108,8 +110,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the grouping editors and the choice lists (19, 20, 23, 27,
-// 42) until those are built: they answer done and do nothing.
+// The slot of the choice lists (27) until it is built: it answers done and
+// does nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

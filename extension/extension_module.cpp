@@ -6,6 +6,8 @@
 #include "extension/actions/parameter_actions.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
+#include "extension/protection/password_editor.h"
+#include "extension/remote_settings/apply_warning.h"
 #include "extension/sessions/sessions.h"
 #include "kernel/drivers/beep_driver.h"
 #include "kernel/drivers/driver_table.h"
@@ -55,10 +57,13 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {39, extension_setParActualState},
     {40, extension_inputKey},
     {41, extension_setDisplayOnOff},
-    {42, extension_sessionNotBuilt},
+    {42, extension_controlStartPasswordEditor},
+    {43, extension_inputKeyPwEditor},
     {44, extension_sendEventSignal},
     {45, extension_receiveFplEvent},
     {46, extension_receiveFplAnswer},
+    {47, extension_startApplyWarning},
+    {48, extension_stopApplyWarning},
     {49, extension_controlRfPanMarker},
     {50, extension_controlMeasureMode},
     {51, extension_actionSetFpl},

@@ -2,6 +2,7 @@
 
 #include "extension/core/services.h"
 
+#include "input/editing/editor.h"
 #include "input/notice/notice.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/automaton.h"
@@ -10,6 +11,7 @@
 #include "paramdb/store/userbase.h"
 #include "paramdb/units/unit.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "screens/navigation/menu.h"
 #include "screens/navigation/operation_argument.h"
 
 namespace extension {
@@ -26,7 +28,9 @@ ExtensionServices extension_standardServices() {
             paramdb::parameter_transfer, paramdb::parameter_getValue, dispatcher_disable,
             dispatcher_enable,           input::notice_showUserError, input::notice_closeUserError,
             dispatcher_exitLoop,         paramdb::unit_convert,       paramdb::userbase_getValue,
-            paramdb::userbase_changeValue};
+            paramdb::userbase_changeValue, input::editor_startSession, input::editor_stopSession,
+            input::editor_breakSession,    screens::menu_controlOrder, screens::menu_stopSession,
+            screens::menu_up};
 }
 
 void extension_useServices(const ExtensionServices& services) { activeServices = services; }

@@ -1,8 +1,9 @@
 #pragma once
 // The modules the Extension's value operations reach: the screen parameters
 // (check, limits, place, transfer, read), the dispatcher's hold on key input
-// and its loop, the user error notices, the unit conversion and
-// the stored receiver values. They are called through this table so that a
+// and its loop, the user error notices, the unit conversion, the stored
+// receiver values, and the editor sessions and menu orders of the
+// Extension's own entries. They are called through this table so that a
 // test can put recording stand-ins in their place.
 
 #include <cstdint>
@@ -25,6 +26,12 @@ struct ExtensionServices {
     kernel::Method convertUnit;    // Unit - Convert
     kernel::Method getStored;      // Userbase - GetValue
     kernel::Method changeStored;   // Userbase - ChangeValue
+    kernel::Method startEditor;    // Editor - StartSession
+    kernel::Method stopEditor;     // Editor - StopSession
+    kernel::Method breakEditor;    // Editor - BreakSession
+    kernel::Method orderMenu;      // Menu - ControlOrder
+    kernel::Method stopMenu;       // Menu - StopSession
+    kernel::Method menuUp;         // Menu - Up
 };
 
 ExtensionServices extension_standardServices();

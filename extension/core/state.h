@@ -52,6 +52,13 @@ struct ExtensionState {
     std::int16_t savedTuningMode = 1;
     std::int16_t pendingGrouping = kernel::kNone;
     std::int16_t varPotTarget = kernel::kNone;
+    // The password entry: the menu it runs in, and a new password awaiting
+    // its confirmation.
+    std::int16_t passwordMenu = 0;
+    std::int32_t firstNewPassword = 0;
+    // The control word of the last apply warning (0: raised by leaving the
+    // menu of the edited settings).
+    std::int16_t applyControl = 0;
 };
 
 ExtensionState& extensionState();

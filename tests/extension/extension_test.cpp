@@ -112,7 +112,6 @@ TEST_F(ExtensionTest, UnknownControllerEventsAndAnswersAreRefused) {
                                                         "Extension - receiveFplEvent",
                                                         "Extension - receiveFplAnswer"}));
     EXPECT_EQ(extensionDescriptor.highestMethod, 69);
-    EXPECT_EQ(extensionDescriptor.slots[47](kWholeModule, kNoArgument), ExtensionCode::noOperation);
 }
 
 // Answers of the start-up requests that are neither a reply nor a failure

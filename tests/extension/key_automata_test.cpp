@@ -205,8 +205,9 @@ const Screen kNumberEntry{"number entry", {0, 1, 3, 3, 3}, {{2, 10}, {2, 4}}};
 const Screen kBandwidthList{"bandwidth list", {0, 1, 3, 3, 3, 21}, {{2, 10}, {2, 12}}};
 const Screen kNoticeShown{"notice on show", {0, 1, 3, 3, 3}, {{2, 10}, {1, 73}}};
 const Screen kRemote{"remote screen", {0, 1, 3, 3, 3}, {{0, 72}}};
-const Screen* const kScreens[] = {&kStartUp, &kMain, &kFrequencyScan, &kAntennaPage, &kDeleteAll,
-                                  &kNumberEntry, &kBandwidthList, &kNoticeShown, &kRemote};
+const Screen kPasswordBox{"password box", {0, 1, 3, 3, 3, 38, 43, 44}, {{2, 10}, {2, 19}}};
+const Screen* const kScreens[] = {&kStartUp,     &kMain,          &kFrequencyScan, &kAntennaPage, &kDeleteAll,
+                                  &kNumberEntry, &kBandwidthList, &kNoticeShown,   &kRemote,      &kPasswordBox};
 
 // The keys of the front panel as the key input hands them on.
 AutomatonKey panelKey(std::int16_t code) {
@@ -321,6 +322,11 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kNoticeShown, knob(0), {}},
         {&kRemote, panelKey(SK(1)), {}},
         {&kRemote, panelKey(447), {{29, 29, -1, -24}}},
+        {&kPasswordBox, panelKey('4'), {{23, 19, 32, '4'}}},
+        {&kPasswordBox, panelKey('.'), {{23, 19, 32, '.'}}},
+        {&kPasswordBox, panelKey(kEnter), {{129, 43, kSpecialInstance, kEnter}}},
+        {&kPasswordBox, panelKey(kEscape), {{129, 43, kSpecialInstance, kEscape}}},
+        {&kPasswordBox, panelKey(SK(1)), {}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screen->name << ", key " << c.key.keyCode << " group "

@@ -169,8 +169,18 @@ struct FakeServices {
     }
 
     static ExtensionServices table() {
-        return {check, paramdb::parameter_limit, placeUpdate, transfer,  getValue, kernel::dispatcher_disable,
-                kernel::dispatcher_enable, show, close, exitLoop, convert, getStored, changeStored};
+        ExtensionServices services = extension_standardServices();
+        services.check = check;
+        services.placeUpdate = placeUpdate;
+        services.transfer = transfer;
+        services.getValue = getValue;
+        services.showUserError = show;
+        services.closeUserError = close;
+        services.exitLoop = exitLoop;
+        services.convertUnit = convert;
+        services.getStored = getStored;
+        services.changeStored = changeStored;
+        return services;
     }
 };
 

@@ -41,6 +41,20 @@ protected:
         return (panel.lit(1) ? set : 0) + (panel.lit(0) ? kPanelPixels - set : 0);
     }
 
+    // The light pixels once the picture has stood still for a while: the
+    // start-up screen shows the controller's version when it comes.
+    std::size_t settledLightPixels() {
+        std::size_t still = 0;
+        std::size_t light = lightPixels();
+        for (int attempt = 0; attempt < 400 && still < 10; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::size_t now = lightPixels();
+            still = now == light ? still + 1 : 0;
+            light = now;
+        }
+        return light;
+    }
+
     // In dBuV, the scale's unit.
     std::int16_t levelScaleBottom() {
         std::int16_t bottom = 0;
@@ -70,12 +84,10 @@ TEST_F(ScreensFollowTest, TheInverseColourMapTurnsTheDisplayOver) {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
-        // The start-up screen stands still, so the frame is the same
-        // before and after.
-        before = lightPixels();
+        before = settledLightPixels();
         EXPECT_EQ(errorOf(client, "DISP:CMAP INV"), kNoError);
         await([&] { return lightPixels() != before; });
-        after = lightPixels();
+        after = settledLightPixels();
     });
     EXPECT_GT(before, kPanelPixels / 2) << "dark marks on a light background";
     EXPECT_EQ(after, kPanelPixels - before);

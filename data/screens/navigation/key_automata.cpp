@@ -360,9 +360,9 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     // 18 to 20: the password editors 31 to 33; 32 is the entry of the lock box.
     a[18] = digitEditor(31);
     a[20] = digitEditor(33);
+    // The text editor takes a typed character as the key code it is given.
     a[19].everySlot(kNothing)
-        .slot(Slot::digits, editorModify(32))
-        .key('.', editorModify(32))
+        .keysWithTheirCodes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.'}, editorModify(32))
         .knob(0, editorInputKey(32))
         .keysWithTheirCodes({kEnter, kEscape}, extension(kInputKeyPwEditor, kAnyInstance));
     // 21 to 25: the choice lists (menus 9 to 13).
