@@ -19,8 +19,10 @@
 //  - the orderly stop, the place operations, the checks of proposed values
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
-//  - the pop-up number entry, the knob session and the replay of a kept
-//    key (extension/sessions).
+//  - the pop-up number entry, the knob session, knob 2's thresholds, the
+//    choice lists with their time-out, the display set-up page, the
+//    closing of a page after a setting and the replay of a kept key
+//    (extension/sessions).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -44,6 +46,7 @@ namespace ExtensionCode {
 enum : Result {
     unknownTarget = 13900,        // a parameter (or run value) the operation does not handle
     unconvertible = 13903,        // an entered value that does not convert into the target
+    notAThreshold = 13904,        // knob 2 asked for a parameter that is no threshold
     missingArgument = 13907,
     badAnswer = 13908,            // an answer that fits no case
     unknownEvent = 13909,
@@ -102,9 +105,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the grouping editors, the choice lists and the panorama
-// (19, 20, 23, 27, 36, 42, 49) until those are built: they answer done and
-// do nothing.
+// The slots of the grouping editors and the panorama (19, 20, 23, 36, 42,
+// 49) until those are built: they answer done and do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

@@ -44,6 +44,11 @@ struct ExtensionState {
     std::int16_t savedTuningMode = 1;
     std::int16_t pendingGrouping = kernel::kNone;
     std::int16_t varPotTarget = kernel::kNone;
+    // The knob-adjust request in progress: the switch parameter, the
+    // threshold it gives the knob to, and where its caller is answered.
+    std::int16_t varPotSwitch = kernel::kNone;
+    std::int16_t varPotRequest = kernel::kNone;
+    kernel::AnswerAddress varPotAnswer{kernel::kNobodyAnswered, kernel::kNotAModule, 0, 0};
 };
 
 ExtensionState& extensionState();

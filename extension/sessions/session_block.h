@@ -10,6 +10,7 @@
 #include "input/editing/editor.h"
 #include "input/keys/key_event.h"
 #include "kernel/core/framework_call.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "screens/navigation/operation_argument.h"
 
 namespace extension::sessions {
@@ -22,6 +23,10 @@ struct SessionBlock {
     input::KeyEvent keyEvent() const;
     void setKeyEvent(const input::KeyEvent& event);
     kernel::AnswerAddress answer() const;
+    void setAnswer(const kernel::StoredAnswerAddress& answer);
+    // Names the method `routine` as the answer routine; the instance and the
+    // answer word stay as the caller gave them.
+    void setAnswerRoutine(kernel::CallIdentifier routine);
     kernel::Argument argument() const { return kernel::argumentOf(bytes.data()); }
 };
 
