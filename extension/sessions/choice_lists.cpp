@@ -33,7 +33,6 @@ constexpr Instance kTimeoutQueue = 0;
 constexpr std::uint16_t kTimeoutTicks = 200;  // 2 s of 10 ms ticks
 constexpr std::uint8_t kTimeoutKind = 0x81;
 constexpr std::int16_t kTimeoutValue = -2;
-constexpr CallIdentifier kMenuStopSession{screens::kMenuModule, 21};
 constexpr CallIdentifier kStopMenuAnswer{kExtensionModule, 32};
 // Pages that are left one menu up instead of being stopped; a list's timer
 // runs on over them.
@@ -66,7 +65,7 @@ Result initPopupMenu(std::int16_t menu, Argument argument) {
     SessionBlock block = readSessionBlock(argument);
     extensionState().popupMenuKey = block.firstWord();
     block.setFirstWord(screens::MenuOrderKind::push);
-    const Result ordered = screens::menu_controlOrder(menu, block.argument());
+    const Result ordered = callRegistered(kMenuControlOrder, menu, block.argument());
     if (isFailure(ordered)) return ordered;
     return startTimeout(menu);
 }
@@ -80,14 +79,14 @@ Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
     input::EditorSessionRequest request = unansweredRequest(key);
     // The step asks for no answer: an editor that goes on later (a check,
     // a transfer) must not keep the menu that builds the list waiting.
-    const Result r = input::editor_modifyInput(editor, argumentOf(&request));
+    const Result r = callRegistered(kEditorModifyInput, editor, argumentOf(&request));
     return isFailure(r) ? r : kDone;
 }
 
 // The argument is the key's own call record, which the editor reads as it
 // stands.
 Result modifyAndResetTime(std::int16_t editor, Argument argument) {
-    const Result modified = input::editor_modifyInput(editor, argument);
+    const Result modified = callRegistered(kEditorModifyInput, editor, argument);
     if (isFailure(modified)) return modified;
     AgencyTimerKey key = timeoutTimer();
     const Result r = agency_resetTime(kTimerList, argumentOf(&key));
@@ -103,8 +102,8 @@ Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
         if (const Result r = stopTimeout(); isFailure(r)) return r;
     }
     block.setAnswerRoutine(kStopMenuAnswer);
-    if (climbed) return screens::menu_up(screens::MenuOrderKind::up, block.argument());
-    return screens::menu_stopSession(menu, block.argument());
+    if (climbed) return callRegistered(kMenuUp, screens::MenuOrderKind::up, block.argument());
+    return callRegistered(kMenuStopSession, menu, block.argument());
 }
 
 }  // namespace

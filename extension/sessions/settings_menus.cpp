@@ -10,7 +10,6 @@
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
 #include "paramdb/descriptors/receiver_parameters.h"
-#include "screens/navigation/menu.h"
 
 namespace extension {
 namespace {
@@ -33,7 +32,7 @@ Result startConfigMenu(Argument argument) {
     std::int16_t body = 0;
     if (const Result r = readElement(PAR_DISPLAY_MENU, 0, body); isFailure(r)) return r;
     if (body < 0 || static_cast<std::size_t>(body) >= kConfigMenus.size()) return kDone;
-    return screens::menu_controlOrder(kConfigMenus[static_cast<std::size_t>(body)], argument);
+    return callRegistered(kMenuControlOrder, kConfigMenus[static_cast<std::size_t>(body)], argument);
 }
 
 std::int16_t menuClosedAfter(std::int16_t parameter) {
@@ -47,7 +46,7 @@ Result setParStopMenu(std::int16_t parameter, Argument argument) {
     SessionBlock block = readSessionBlock(argument);
     block.setAnswer(storedAnswerAddress(kStoredNobodyAnswered, kNotAModule, 0, 0));
     if (const Result r = extension_placeUpdateTransfer(parameter, block.argument()); isFailure(r)) return r;
-    return screens::menu_stopSession(menuClosedAfter(parameter), block.argument());
+    return callRegistered(kMenuStopSession, menuClosedAfter(parameter), block.argument());
 }
 
 }  // namespace
