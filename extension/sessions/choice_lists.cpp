@@ -101,9 +101,14 @@ Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
     if (!climbed) {
         if (const Result r = stopTimeout(); isFailure(r)) return r;
     }
+    // The menu's answer comes here, not to the caller: a caller that named
+    // no answer routine of its own (a softkey) must not be told to wait for
+    // it, or it would hold the keys for good.
+    const bool callerWaits = block.answer().answerRoutine != kNobodyAnswered;
     block.setAnswerRoutine(kStopMenuAnswer);
-    if (climbed) return callRegistered(kMenuUp, screens::MenuOrderKind::up, block.argument());
-    return callRegistered(kMenuStopSession, menu, block.argument());
+    const Result r = climbed ? callRegistered(kMenuUp, screens::MenuOrderKind::up, block.argument())
+                             : callRegistered(kMenuStopSession, menu, block.argument());
+    return r == kAnswerFollows && !callerWaits ? kDone : r;
 }
 
 }  // namespace

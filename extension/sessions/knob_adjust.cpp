@@ -6,7 +6,6 @@
 // changes nothing, a refusal that comes later is shown as its user error.
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "extension/core/entry_checks.h"

@@ -166,8 +166,10 @@ TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBefor
     };
     const auto closeWith = [](std::int16_t menu, std::int16_t keyCode) {
         return [menu, keyCode] {
+            // A softkey's or an automaton's block: nobody waits for the
+            // menu's answer, so nobody is told to.
             screens::OperationArgumentBytes block = keyBlock(0, keyCode);
-            extension_stopMenuForwardKey(menu, argumentOf(block.data()));
+            EXPECT_EQ(extension_stopMenuForwardKey(menu, argumentOf(block.data())), kDone);
         };
     };
     runUntil(1000, [&] {
