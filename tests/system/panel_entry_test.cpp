@@ -68,6 +68,7 @@ protected:
     // with no key held back.
     std::string settledAnswers(TcpClient& client, const std::vector<std::string>& queries) {
         awaitMenu(kMainScreen);
+        EXPECT_TRUE(settled(kMainScreen)) << "a key is still held back";
         std::string answers;
         for (const std::string& query : queries) {
             std::string answer = ask(client, query);
