@@ -20,8 +20,10 @@
 //  - the orderly stop, the place operations, the checks of proposed values
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
-//  - the pop-up number entry, the knob session and the replay of a kept
-//    key (extension/sessions);
+//  - the pop-up number entry, the knob session, knob 2's thresholds, the
+//    choice lists with their time-out, the display set-up page, the
+//    closing of a page after a setting and the replay of a kept key
+//    (extension/sessions);
 //  - the parameter actions, which keep the screens' scales, markers and
 //    indicators, the colours and the notices in step with the receiver,
 //    with the panorama, knob-indicator and display methods that go with
@@ -51,6 +53,7 @@ namespace ExtensionCode {
 enum : Result {
     unknownTarget = 13900,        // a parameter (or run value) the operation does not handle
     unconvertible = 13903,        // an entered value that does not convert into the target
+    notAThreshold = 13904,        // knob 2 asked for a parameter that is no threshold
     missingArgument = 13907,
     badAnswer = 13908,            // an answer that fits no case
     unknownEvent = 13909,
@@ -110,8 +113,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slot of the choice lists (27) until it is built: it answers done and
-// does nothing.
+// The slots of the grouping editors (19, 20, 23) until they are built:
+// they answer done and do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

@@ -32,6 +32,10 @@ constexpr ose::OSPRIORITY kStartPriority = 1;
 constexpr std::size_t kOutOfMemoryStack = 200;
 constexpr ose::OSPRIORITY kOutOfMemoryPriority = 0;
 
+// The Extension's shutdown: it switches off what must not come back on at
+// the next start, then ends the dispatcher loop.
+constexpr kernel::CallIdentifier kOrderlyStop{129, 4};
+
 bool isParameterStoreRunning() { return paramdb::userbase_systemState() == paramdb::SystemState::running; }
 
 // The receiver runs once its application has started the modules and its
@@ -78,7 +82,8 @@ kernel::FirmwareLayers firmwareLayers() {
             receiver::IsReceiverLoopMarkServed,
             isReceiverRunning,
             &romdata::kKeyAutomata,
-            links::channel::SmcUartInstall};
+            links::channel::SmcUartInstall,
+            kOrderlyStop};
 }
 
 namespace {

@@ -59,6 +59,11 @@ struct ExtensionState {
     // The control word of the last apply warning (0: raised by leaving the
     // menu of the edited settings).
     std::int16_t applyControl = 0;
+    // The knob-adjust request in progress: the switch parameter, the
+    // threshold it gives the knob to, and where its caller is answered.
+    std::int16_t varPotSwitch = kernel::kNone;
+    std::int16_t varPotRequest = kernel::kNone;
+    kernel::AnswerAddress varPotAnswer{kernel::kNobodyAnswered, kernel::kNotAModule, 0, 0};
 };
 
 ExtensionState& extensionState();

@@ -1,7 +1,8 @@
 // A key that ended a pop-up or closed a menu is kept and replayed once the
-// menu module has answered: it is queued behind the keys already waiting
-// on the key input queue, so it reaches the key automata in the order it
-// was pressed and takes effect on the screen that follows.
+// menu module has answered, through the key input queue, so that it takes
+// effect on the screen that follows. It goes ahead of the keys waiting
+// there: they were pressed after it, while the menu held the keys back,
+// and reach the key automata after it, in the order they were pressed.
 
 #include "extension/core/state.h"
 #include "extension/extension.h"
@@ -35,7 +36,7 @@ bool holdsKey() { return extensionState().savedKeyEvent.keyCode != 0; }
 Result stopMenuAnswer() {
     if (!holdsKey()) return kDone;
     QueueEntry entry = dataAddressOf(forwardKeyMessage);
-    const Result posted = queue_post(kKeyInputQueue, argumentOf(&entry));
+    const Result posted = queue_jam(kKeyInputQueue, argumentOf(&entry));
     return isFailure(posted) ? posted : kDone;
 }
 

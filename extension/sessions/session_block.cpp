@@ -40,6 +40,16 @@ AnswerAddress SessionBlock::answer() const {
     return decodeAnswerAddress(bytes.data() + screens::kOperationAnswerOffset);
 }
 
+void SessionBlock::setAnswer(const StoredAnswerAddress& answer) {
+    std::copy(answer.begin(), answer.end(), bytes.begin() + screens::kOperationAnswerOffset);
+}
+
+void SessionBlock::setAnswerRoutine(CallIdentifier routine) {
+    const StoredAnswerAddress named = storedAnswerAddress(routine, 0, 0);
+    constexpr std::size_t kRoutineAndModule = 5;
+    std::copy_n(named.begin(), kRoutineAndModule, bytes.begin() + screens::kOperationAnswerOffset);
+}
+
 SessionBlock readSessionBlock(Argument argument) {
     SessionBlock block{};
     const auto* from = reinterpret_cast<const std::uint8_t*>(argument);

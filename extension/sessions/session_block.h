@@ -10,6 +10,7 @@
 #include "input/editing/editor.h"
 #include "input/keys/key_event.h"
 #include "kernel/core/framework_call.h"
+#include "kernel/sequences/stored_answer_address.h"
 #include "screens/navigation/operation_argument.h"
 
 namespace extension::sessions {
@@ -22,10 +23,21 @@ struct SessionBlock {
     input::KeyEvent keyEvent() const;
     void setKeyEvent(const input::KeyEvent& event);
     kernel::AnswerAddress answer() const;
+    void setAnswer(const kernel::StoredAnswerAddress& answer);
+    // Names the method `routine` as the answer routine; the instance and the
+    // answer word stay as the caller gave them.
+    void setAnswerRoutine(kernel::CallIdentifier routine);
     kernel::Argument argument() const { return kernel::argumentOf(bytes.data()); }
 };
 
 SessionBlock readSessionBlock(kernel::Argument argument);
+
+// Menu and editor methods called by their call identifiers, as the stored
+// screens call them.
+inline constexpr kernel::CallIdentifier kMenuControlOrder{29, 20};
+inline constexpr kernel::CallIdentifier kMenuStopSession{29, 21};
+inline constexpr kernel::CallIdentifier kMenuUp{29, 24};
+inline constexpr kernel::CallIdentifier kEditorModifyInput{input::kEditorModule, 19};
 
 // A request for an editor session that answers nobody.
 input::EditorSessionRequest unansweredRequest(std::int16_t first, std::int16_t menu = kernel::kNone,

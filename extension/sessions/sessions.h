@@ -28,6 +28,25 @@ Result extension_rollkeySelectAnswer(Instance instance, Argument argument);
 Result extension_startActionsRollkey(Instance instance, Argument argument);
 Result extension_rollkeySelect(Instance instance, Argument argument);
 
+// Knob 2 and the thresholds: instance the threshold. The answer routine
+// finishes a switch whose check was answered later.
+Result extension_varPotEditor(Instance instance, Argument argument);
+Result extension_varPotEditorAnswer(Instance instance, Argument argument);
+
+// The choice lists: instance the list's menu (init, stop) or its editor
+// (control key: argument the menu's ControlArgument; modify: the key's own
+// call record).
+Result extension_initPopupMenu(Instance instance, Argument argument);
+Result extension_controlKeyToPopupEditor(Instance instance, Argument argument);
+Result extension_modifyAndResetTime(Instance instance, Argument argument);
+// Closes a menu and keeps the block's key for replay.
+Result extension_stopMenuForwardKey(Instance instance, Argument argument);
+
+// The display set-up page that PAR_DISPLAY_MENU names; and a setting of
+// the block's first word to the parameter `instance` that closes its page.
+Result extension_startConfigMenu(Instance instance, Argument argument);
+Result extension_setParStopMenu(Instance instance, Argument argument);
+
 // The answer of a menu stop (an answer routine) and the replay it queues:
 // a kept key goes to the key automata once.
 Result extension_stopMenuAnswer(Instance instance, Argument argument);

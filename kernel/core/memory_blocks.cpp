@@ -359,6 +359,11 @@ Result ram_free(Instance instance, Argument argument) {
     return wakePool == kNone ? kDone : wakeWaitingRequest(wakePool);
 }
 
+Result freeMessage(std::intptr_t message) {
+    if (blockOf(message).pool == kStaticPool) return kDone;
+    return ram_free(kWholeModule, message);
+}
+
 Result ram_getFree(Instance instance, Argument argument) {
     if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {
         return failure;

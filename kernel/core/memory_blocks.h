@@ -126,6 +126,9 @@ Result ram_alloc(Instance instance, Argument argument);
 Result ram_allocOrRecover(Instance instance, Argument argument);
 Result ram_allocOrWait(Instance instance, Argument argument);
 Result ram_free(Instance instance, Argument argument);
+// Frees the block of a message taken from a queue; a static message is
+// never freed.
+Result freeMessage(std::intptr_t message);
 Result ram_getFree(Instance instance, Argument argument);
 
 extern const ModuleDescriptor ramDescriptor;

@@ -186,13 +186,6 @@ std::size_t originColumn(std::uint8_t origin) {
     }
 }
 
-Result freeMessage(std::intptr_t message) {
-    if (blockOf(message).pool == kStaticPool) {
-        return kDone;
-    }
-    return ram_free(kWholeModule, message);
-}
-
 std::uint8_t heldTag(const CallContextState& state) {
     return state.message == 0 ? 0 : callMessageAt(state.message).tag;
 }

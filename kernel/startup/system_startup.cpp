@@ -9,7 +9,9 @@
 #include "kernel/core/agency.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/call_message.h"
+#include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
+#include "kernel/core/memory_blocks.h"
 #include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/drivers/nonvolatile_memory_access.h"
 #include "kernel/core/queues.h"
@@ -22,14 +24,17 @@ namespace {
 
 // --- The stop request ---
 
-// The stop request travels as Dispatcher - ExitLoop, queued like any call
-// that reaches the framework from outside.
+// The stop request travels as a queued call, like any call that reaches the
+// framework from outside: the layers' orderly stop (see FirmwareLayers),
+// and Dispatcher - ExitLoop when that does not end the loop in time.
 constexpr CallIdentifier kExitLoop{2, 9};
 constexpr Instance kStopQueue = 1;
 
 // Set by requestShutdown, from any thread or a signal handler; taken by the
 // run watch in BswProcess and cleared when the run has ended.
 std::atomic<bool> stopRequested{false};
+
+MemoryBlock stopMessage = staticBlock(0xFF, kWholeModule);
 
 MemoryBlock makeExitMessage() {
     MemoryBlock block = staticBlock(0xFF, kWholeModule);
@@ -74,8 +79,8 @@ struct StartWatch {
     bool storeTold;
     std::uint32_t elementsRun;  // since the stop request
     int ticksStill;             // without an element run since
-    bool powerFailed;           // for the stop
-    int ticksSincePowerFail;
+    bool stopPosted;
+    int ticksSinceStopPosted;
 };
 StartWatch startWatch{};
 bool (*isParameterStoreRunning)() = nullptr;
@@ -131,17 +136,50 @@ struct PowerFail {
 };
 PowerFail powerFail{};
 
-// The power fails once, while the loop still runs, so that what the
-// receiver side does on it (the notice to the application) is served like
-// any other work; a receiver side that does not get to it within the
-// longest wait of a sequence does not hold up the stop.
-bool powerFailServedForTheStop() {
-    if (powerFail.fail == nullptr) return true;
-    if (!startWatch.powerFailed) {
-        startWatch.powerFailed = true;
-        powerFail.fail();
+constexpr ose::OSTIME kTickMs = 10;
+
+// The power fails once the loop has ended: the user interface's own stop
+// has reached the receiver side by then, which stops serving on the power
+// failure. BswProcess waits (its loop no longer runs) until the receiver
+// side has served the failure, or for the longest wait of a sequence.
+void failPowerForTheStop() {
+    if (powerFail.fail == nullptr) return;
+    powerFail.fail();
+    for (int tick = 0; tick < kLongestStillTicks && !powerFail.isServed(); ++tick) ose::delay(kTickMs);
+}
+
+Result post(MemoryBlock& message) {
+    QueueEntry entry = dataAddressOf(message);
+    return queue_post(kStopQueue, argumentOf(&entry));
+}
+
+// The user interface's stop is queued once; a stop that has not ended the
+// loop within 3 s (an answer that does not come) is cut short. The
+// receiver answers each of the Extension's four transfers within about a
+// quarter of a second. Answers true when nothing is left to post.
+constexpr int kLongestInterfaceStopTicks = 300;
+bool postStop() {
+    if (!startWatch.stopPosted) {
+        startWatch.stopPosted = post(stopMessage) == kDone;
+        return false;
     }
-    return powerFail.isServed() || ++startWatch.ticksSincePowerFail >= kLongestStillTicks;
+    if (++startWatch.ticksSinceStopPosted < kLongestInterfaceStopTicks) return false;
+    return post(exitMessage) == kDone;
+}
+
+// What reaches the loop's queues once the loop has ended for a stop (the
+// front-panel controller's answer to a setting the stop changed, say) is
+// for a loop that no longer runs: it is dropped, so that the shutdown list
+// finds the queues empty when it removes the loop's associations.
+void dropLateEntries() {
+    for (const Association& association : Associations) {
+        QueueEntry entry = 0;
+        while (queue_accept(association.queue, argumentOf(&entry)) == kHandedBack) {
+            if (QueueDefinitions[static_cast<std::size_t>(association.queue)].kind == kMessageQueue) {
+                freeMessage(entry);
+            }
+        }
+    }
 }
 
 void tellStoredError(const ErrorStoreEntry& entry) {
@@ -193,16 +231,13 @@ void watchForAStopDuringTheStart(bool (*isReceiverRunning)()) {
 
 // The run watch: every tick from the start of the user interface on, it
 // tells the start's progress and, once a stop is requested after the start,
-// makes the power fail as soon as stored sequence 0 has ended and no
-// sequence is in progress, and queues the exit when that has been served.
+// queues the orderly stop as soon as stored sequence 0 has ended and no
+// sequence is in progress.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
     const bool stopping = stopRequested.load() && !startInProgress.load();
     if (stopping) watchStoppingSequences();
-    if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && powerFailServedForTheStop()) {
-        QueueEntry exit = dataAddressOf(exitMessage);
-        if (queue_post(kStopQueue, argumentOf(&exit)) == kDone) return kDone;
-    }
+    if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && postStop()) return kDone;
     AgencyTimerRequest again{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
     agency_setTime(kTimerList, argumentOf(&again));
     return kDone;
@@ -237,6 +272,10 @@ void tellStage(BswStage stage, Result result) {
         case BswStage::loopEnded:
             loopFailed = isFailure(result);
             if (loopFailed) tellOperator("dispatcher loop failed with " + std::to_string(result));
+            if (stopRequested.load()) {
+                failPowerForTheStop();
+                dropLateEntries();
+            }
             break;
         case BswStage::shutDown:
             tellListResult("shutdown", result);
@@ -265,6 +304,7 @@ void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSp
     if (layers.keyAutomata != nullptr) automat_useDefinitions(*layers.keyAutomata);
     bswprocess_setStageObserver(tellStage);
     powerFail = {layers.failPower, layers.isPowerFailServed};
+    writeCall(stopMessage, 0, layers.orderlyStop, kWholeModule);
     if (layers.installConsoleDriver != nullptr) layers.installConsoleDriver();
     nvllib_attachMemory(&nonvolatileMemory);
     if (layers.startReceiverSide != nullptr) layers.startReceiverSide(processorBus);

@@ -32,9 +32,10 @@ struct FirmwareLayers {
     // The power failure an orderly stop stands for: makes the board's
     // power fail, so that what serves its power-fail interrupt runs (the
     // non-volatile memory's power-fail entry and the notice to the
-    // receiver application), and returns at once. The dispatcher loop is
-    // left once isPowerFailServed answers true. nullptr for both when there
-    // is no such board.
+    // receiver application), and returns at once. It comes once the
+    // dispatcher loop has been left; the shutdown list runs once
+    // isPowerFailServed answers true. nullptr for both when there is no
+    // such board.
     void (*failPower)() = nullptr;
     bool (*isPowerFailServed)() = nullptr;
     // Answers true once the receiver runs: its start-up has ended and it
@@ -49,6 +50,11 @@ struct FirmwareLayers {
     // front-panel link's device), before BswProcess opens it; nullptr when
     // there is none.
     void (*installConsoleDriver)() = nullptr;
+    // The call (instance -2, no argument) that an orderly stop queues to
+    // leave the dispatcher loop: the user interface's own shutdown steps,
+    // which end the loop when they are done, or the dispatcher's ExitLoop
+    // when there are none.
+    CallIdentifier orderlyStop{2, 9};
 };
 
 // The body of the start process: enters the upper layers' modules, hands
@@ -60,10 +66,12 @@ void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSp
                       const FirmwareLayers& layers);
 
 // Asks the firmware to stop in order. Once the receiver runs: to leave its
-// dispatcher loop, so that the non-volatile memory goes through the
-// power-fail path and the shutdown list runs. The board's power is made to
-// fail (see FirmwareLayers::failPower), and the loop is left when that has
-// been served, or half a second after the request without; sequences in
+// dispatcher loop through the user interface's own stop (see
+// FirmwareLayers::orderlyStop; cut short when it has not ended the loop
+// 3 s after it was queued), then to make the board's power fail
+// (see FirmwareLayers::failPower), so that the non-volatile memory goes
+// through the power-fail path, and to run the shutdown list once that has
+// been served, or half a second after without; sequences in
 // progress that run no element for half a second after the request (they
 // wait for an answer that does not come, as from a front-panel controller
 // that fell silent) are ended where they stand. Before the receiver runs its

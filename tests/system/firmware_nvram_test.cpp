@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "application/app/receiver_app.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"
 #include "kernel/startup/bsw_process.h"
@@ -46,6 +48,25 @@ Result changeFrequency(std::uint32_t value) {
     return paramdb::userbase_changeValue(PAR_FREQUENCY, argumentOf(&change));
 }
 
+std::int16_t traceEnable() {
+    std::int16_t value = 0;
+    paramdb::ValueDescriptor read{0, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, 0};
+    paramdb::userbase_getValue(PAR_IFPAN_TRACE_127_ENABLE, argumentOf(&read));
+    return value;
+}
+
+// Once the receiver runs (a stop before would end the start at once).
+void enableTraceOnceRunning() {
+    for (int wait = 0; wait < 300 && application::TheReceiverApplication().appTimer() == receiver::kNoTimer; ++wait) {
+        ose::delay(100);
+    }
+    std::int16_t on = 1;
+    std::array<std::uint8_t, 1> attribute{0};
+    paramdb::ValueDescriptor change{0, 1, attribute.data(), reinterpret_cast<std::uint8_t*>(&on), sizeof on,
+                                    paramdb::ChangeFlag::store};
+    EXPECT_EQ(paramdb::userbase_changeValue(PAR_IFPAN_TRACE_127_ENABLE, argumentOf(&change)), kDone);
+}
+
 // Posts an entry into queue 13, whose association has no handler: the
 // dispatcher loop fails as it would on any handler failure.
 void failTheLoop() {
@@ -65,12 +86,16 @@ protected:
         std::uint32_t frequencyAtStart;
         Result changed;
         std::string printed;
+        std::int16_t traceBeforeStop;
+        std::int16_t traceAfterRun;  // as the run left it
     };
 
     // Boots the firmware on the file, reads PAR_FREQUENCY once the start-up
-    // is over, changes it to `change` (0: leaves it) and ends the run after
-    // 2 s with a stop request or a failure of the dispatcher loop.
-    Boot boot(std::uint32_t change, Ending ending = Ending::stopRequest) {
+    // is over, changes it to `change` (0: leaves it), runs `beforeEnd` and
+    // ends the run after 2 s with a stop request or a failure of the
+    // dispatcher loop.
+    Boot boot(std::uint32_t change, Ending ending = Ending::stopRequest,
+              const std::function<void()>& beforeEnd = {}) {
         Boot seen{};
         board::BatteryRam nvram(path);
         const programs::testing::LoopbackScpiPort scpiPort;
@@ -92,6 +117,8 @@ protected:
                 seen.frequencyAtStart = frequency();
                 if (change != 0) seen.changed = changeFrequency(change);
                 ose::delay(1000);
+                if (beforeEnd) beforeEnd();
+                seen.traceBeforeStop = traceEnable();
                 if (ending == Ending::failedLoop) {
                     failTheLoop();
                 } else {
@@ -106,6 +133,7 @@ protected:
         const ose::host::RunResult result = kernel.run();
         seen.outcome = result.outcome;
         seen.exitCode = result.exit_code;
+        seen.traceAfterRun = traceEnable();
         seen.printed = ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
         return seen;
@@ -132,6 +160,17 @@ TEST_F(FirmwareNvramTest, AChangedValueIsReadBackAfterARestart) {
     EXPECT_EQ(second.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(second.frequencyAtStart, kChangedFrequency);
     EXPECT_EQ(second.printed.find("12481"), std::string::npos) << second.printed;
+}
+
+// The user interface's part of the stop switches off the IF panorama's
+// trace (among the flags that must not come back on) before the loop ends.
+TEST_F(FirmwareNvramTest, AnOrderlyStopRunsTheUserInterfacesShutdownSteps) {
+    const Boot run = boot(0, Ending::stopRequest, enableTraceOnceRunning);
+    EXPECT_EQ(run.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.traceBeforeStop, 1);
+    EXPECT_EQ(run.traceAfterRun, 0);
+    EXPECT_NE(run.printed.find("shutdown list done"), std::string::npos) << run.printed;
 }
 
 TEST_F(FirmwareNvramTest, ADamagedFileIsRebuiltFromDefaults) {

@@ -1,5 +1,7 @@
-// Numbers typed and frequencies tuned at the front panel, read back over
-// SCPI: the key that ends a typed number decides its unit, ESC drops it.
+// Numbers typed, choice lists stepped and knob 2 turned at the front panel,
+// read back over SCPI: the key that ends a typed number decides its unit,
+// ESC drops it; a choice list steps with its key, closes on its own and
+// hands a foreign key on once; MGC gives knob 2 the manual gain level.
 
 #include <gtest/gtest.h>
 
@@ -57,13 +59,25 @@ protected:
         }
     }
 
-    // FREQ? once the panel is back on the main screen.
-    std::string frequency(TcpClient& client) {
-        awaitMenu(kMainScreen);
-        std::string answer = ask(client, "FREQ?");
-        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-        return answer;
+    void turnKnobTwo(int steps) {
+        runner.inFirmware([&] { runner.panel().turnKnob(2, steps); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+
+    // The answers to `queries`, once the panel is back on the main screen
+    // with no key held back.
+    std::string settledAnswers(TcpClient& client, const std::vector<std::string>& queries) {
+        awaitMenu(kMainScreen);
+        EXPECT_TRUE(settled(kMainScreen)) << "a key is still held back";
+        std::string answers;
+        for (const std::string& query : queries) {
+            std::string answer = ask(client, query);
+            while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+            answers += answers.empty() ? answer : " " + answer;
+        }
+        return answers;
+    }
+    std::string frequency(TcpClient& client) { return settledAnswers(client, {"FREQ?"}); }
 
     FirmwareRunner runner;
 };
@@ -98,6 +112,40 @@ TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {
     std::vector<std::string> wanted;
     for (const Case& c : cases) wanted.push_back(std::string(c.what) + ": " + c.frequency);
     EXPECT_EQ(results, wanted);
+}
+
+// One boot for both, as the start takes most of the run:
+// BW opens the bandwidth list and steps it once, BW in the list steps it
+// again; left alone for 2 s, the list closes. DEMOD in the open list closes
+// it and opens the demodulation list, which it steps once: the key is
+// handed on exactly once. MGC switches the manual gain on and gives knob 2
+// its level; MGC again switches it off and takes the knob back.
+TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
+    const std::vector<std::string> bandAndDemodulation{"BAND?", "DEM?"};
+    const std::vector<std::string> gain{"GCON:MODE?", "GCON?"};
+    std::vector<std::string> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMenu(kMainScreen);
+        client.send("BAND 15 kHz\nDEM AM\nGCON 50\n");
+        seen.push_back("before: " + settledAnswers(client, bandAndDemodulation));
+        press({"BW", "BW"});
+        seen.push_back("BW BW: " + settledAnswers(client, bandAndDemodulation));
+        press({"BW", "DEMOD"});
+        seen.push_back("BW DEMOD: " + settledAnswers(client, bandAndDemodulation));
+        seen.push_back("before: " + settledAnswers(client, gain));
+        press({"MGC"});
+        turnKnobTwo(3);
+        seen.push_back("MGC, knob 2 +3: " + settledAnswers(client, gain));
+        press({"MGC"});
+        turnKnobTwo(3);
+        seen.push_back("MGC, knob 2 +3: " + settledAnswers(client, gain));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 AM", "BW BW: 50000 AM", "BW DEMOD: 120000 PULS",
+                                              "before: AUTO 50", "MGC, knob 2 +3: FIX 53",
+                                              "MGC, knob 2 +3: AUTO 53"}));
 }
 
 }  // namespace panel_entry_test

@@ -1,0 +1,132 @@
+// The choice lists: small menus over the screen (bandwidth, demodulation,
+// attenuator, AFC, detector) that their own key opens and steps. The key
+// that opened a list is its editor's first step; every further step gives
+// the operator another 2 s, and a list left alone that long is stopped by
+// a timer message through queue 0. Any other key closes the list and is
+// kept, to be replayed once the menu module has taken the list down.
+
+#include <algorithm>
+#include <array>
+
+#include "extension/core/state.h"
+#include "extension/extension.h"
+#include "extension/sessions/session_block.h"
+#include "extension/sessions/sessions.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/call_message.h"
+#include "kernel/core/queues.h"
+#include "screens/navigation/menu.h"
+#include "screens/screen_object.h"
+
+namespace extension {
+namespace {
+
+using namespace kernel;
+using namespace sessions;
+
+constexpr OperationName kInitPopupMenuName{kExtensionSource, "Extension - Init Popup Menu"};
+constexpr OperationName kControlKeyName{kExtensionSource, "Extension - Control Key To Popup Editor"};
+constexpr OperationName kModifyAndResetTimeName{kExtensionSource, "Extension - modifyAndResetTime"};
+constexpr OperationName kStopMenuForwardKeyName{kExtensionSource, "Extension - stopMenuForwardKey"};
+
+constexpr Instance kTimeoutQueue = 0;
+constexpr std::uint16_t kTimeoutTicks = 200;  // 2 s of 10 ms ticks
+constexpr std::uint8_t kTimeoutKind = 0x81;
+constexpr std::int16_t kTimeoutValue = -2;
+constexpr CallIdentifier kStopMenuAnswer{kExtensionModule, 32};
+// Pages that are left one menu up instead of being stopped; a list's timer
+// runs on over them.
+constexpr std::array<std::int16_t, 2> kClimbedMenus{15, 19};
+
+// The time-out: a call of menu_stopSession on the list, posted by the timer.
+MemoryBlock timeoutMessage = staticBlock(kTimeoutKind, kTimeoutValue);
+
+AgencyTimerKey timeoutTimer() { return {queue_post, kTimeoutQueue, dataAddressOf(timeoutMessage)}; }
+
+Result startTimeout(std::int16_t menu) {
+    writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, menu);
+    AgencyTimerRequest timer{kTimeoutTicks, TimerKind::singleCall, queue_post, kTimeoutQueue,
+                             dataAddressOf(timeoutMessage)};
+    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
+    return isFailure(r) ? r : kDone;
+}
+
+// A timer that has run out or was never started is no failure: the list
+// is going down either way.
+Result stopTimeout() {
+    AgencyTimerKey key = timeoutTimer();
+    const Result r = agency_removeTime(kTimerList, argumentOf(&key));
+    if (r == AgencyCode::noSuchTimerToRemove || r == AgencyCode::noTimers) return kDone;
+    return isFailure(r) ? r : kDone;
+}
+
+Result initPopupMenu(std::int16_t menu, Argument argument) {
+    if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    SessionBlock block = readSessionBlock(argument);
+    extensionState().popupMenuKey = block.firstWord();
+    block.setFirstWord(screens::MenuOrderKind::push);
+    const Result ordered = callRegistered(kMenuControlOrder, menu, block.argument());
+    if (isFailure(ordered)) return ordered;
+    return startTimeout(menu);
+}
+
+Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
+    if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    ExtensionState& state = extensionState();
+    if (recordAt<const screens::ControlArgument>(argument).code != 0 || state.popupMenuKey == 0) return kDone;
+    const std::int16_t key = state.popupMenuKey;
+    state.popupMenuKey = 0;
+    input::EditorSessionRequest request = unansweredRequest(key);
+    // The step asks for no answer: an editor that goes on later (a check,
+    // a transfer) must not keep the menu that builds the list waiting.
+    const Result r = callRegistered(kEditorModifyInput, editor, argumentOf(&request));
+    return isFailure(r) ? r : kDone;
+}
+
+// The argument is the key's own call record, which the editor reads as it
+// stands.
+Result modifyAndResetTime(std::int16_t editor, Argument argument) {
+    const Result modified = callRegistered(kEditorModifyInput, editor, argument);
+    if (isFailure(modified)) return modified;
+    AgencyTimerKey key = timeoutTimer();
+    const Result r = agency_resetTime(kTimerList, argumentOf(&key));
+    return isFailure(r) ? r : kDone;
+}
+
+Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
+    if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    SessionBlock block = readSessionBlock(argument);
+    extensionState().savedKeyEvent = block.keyEvent();
+    const bool climbed = std::find(kClimbedMenus.begin(), kClimbedMenus.end(), menu) != kClimbedMenus.end();
+    if (!climbed) {
+        if (const Result r = stopTimeout(); isFailure(r)) return r;
+    }
+    // The menu's answer comes here, not to the caller: a caller that named
+    // no answer routine of its own (a softkey) must not be told to wait for
+    // it, or it would hold the keys for good.
+    const bool callerWaits = block.answer().answerRoutine != kNobodyAnswered;
+    block.setAnswerRoutine(kStopMenuAnswer);
+    const Result r = climbed ? callRegistered(kMenuUp, screens::MenuOrderKind::up, block.argument())
+                             : callRegistered(kMenuStopSession, menu, block.argument());
+    return r == kAnswerFollows && !callerWaits ? kDone : r;
+}
+
+}  // namespace
+
+Result extension_initPopupMenu(Instance instance, Argument argument) {
+    return report(initPopupMenu(instance, argument), kInitPopupMenuName, instance, argument);
+}
+
+Result extension_controlKeyToPopupEditor(Instance instance, Argument argument) {
+    return report(controlKeyToPopupEditor(instance, argument), kControlKeyName, instance, argument);
+}
+
+Result extension_modifyAndResetTime(Instance instance, Argument argument) {
+    return report(modifyAndResetTime(instance, argument), kModifyAndResetTimeName, instance, argument);
+}
+
+Result extension_stopMenuForwardKey(Instance instance, Argument argument) {
+    return report(stopMenuForwardKey(instance, argument), kStopMenuForwardKeyName, instance, argument);
+}
+
+}  // namespace extension

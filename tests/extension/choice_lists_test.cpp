@@ -1,0 +1,237 @@
+// The choice lists in the dispatcher loop, on fast virtual time: a list
+// left alone is stopped 2 s after it opened or was last stepped, and a key
+// that closes a list reaches the key automata once, after the list has
+// gone and before any key pressed meanwhile. CONFIG and the settings that
+// close their page order the menus their parameter names.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extension/core/state.h"
+#include "extension/extension.h"
+#include "extension/sessions/session_block.h"
+#include "extension/sessions/sessions.h"
+#include "input/editing/editor.h"
+#include "kernel/core/agency.h"
+#include "kernel/core/dispatcher_loop.h"
+#include "kernel/sequences/stored_answer_address.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "screens/screen_object.h"
+#include "tests/extension/services_fake.h"
+
+namespace extension {
+namespace {
+namespace choice_lists_test {
+
+using namespace kernel;
+using kernel::testing::FrameworkTest;
+using kernel::testing::probeSlot;
+using kernel::testing::testProbe;
+using testing::FakeServices;
+
+constexpr std::int16_t kBandwidthList = 9;
+constexpr std::int16_t kBandwidthEditor = 8;
+constexpr std::int16_t kStepUpKey = 263;
+constexpr std::int16_t kDemodulationKey = 426;
+constexpr std::uint8_t kLaterSlot = 21;
+
+// What the menus and the editors were asked, and the keys that reached the
+// key automata, in order; each with the tick it came at.
+std::vector<std::string> seen;
+std::function<Result(Instance, Argument)> menuStop;
+
+std::uint32_t firstTick = 0;
+void note(const std::string& what) {
+    seen.push_back(what + " @" + std::to_string(kernel::testing::FakeTimer::tickCount - firstTick));
+}
+
+template <std::uint8_t Slot>
+Result menuCall(Instance instance, Argument argument) {
+    if (Slot == 21 && menuStop) return menuStop(instance, argument);
+    note("menu " + std::to_string(Slot) + " " + std::to_string(instance));
+    return kDone;
+}
+Result editorModify(Instance instance, Argument argument) {
+    note("editor " + std::to_string(instance) + " key " +
+         std::to_string(recordAt<const ::input::EditorSessionRequest>(argument).first));
+    return kAnswerFollows;
+}
+Result replayedKey(Instance, Argument) {
+    note("key " + std::to_string(extensionState().savedKeyEvent.keyCode));
+    return kDone;
+}
+
+constexpr auto kMenuSlots = methodSlots<30>(menuCall<0>, {{20, menuCall<20>}, {21, menuCall<21>}, {24, menuCall<24>}});
+constexpr auto kEditorSlots = methodSlots<30>(menuCall<0>, {{19, editorModify}});
+const ModuleDescriptor kFakeMenu = describeModule(kModuleKind, kAllMethodsLocked, kMenuSlots);
+const ModuleDescriptor kFakeEditor = describeModule(kModuleKind, kAllMethodsLocked, kEditorSlots);
+
+// The block a key automaton hands the Extension: its value first, the key.
+screens::OperationArgumentBytes keyBlock(std::int16_t value, std::int16_t keyCode = 0) {
+    sessions::SessionBlock block{testing::operationBlock(value)};
+    block.setKeyEvent({keyCode, 16, 0, 0});
+    return block.bytes;
+}
+
+class ChoiceListTest : public FrameworkTest {
+protected:
+    ChoiceListTest() : FrameworkTest(true) {}
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        seen.clear();
+        menuStop = nullptr;
+        resetExtensionState();
+        registerModule(29, &kFakeMenu);
+        registerModule(23, &kFakeEditor);
+        FakeServices::reset();
+        extension_useServices(FakeServices::table());
+        kernel::testing::probes[kernel::testing::extensionProbe].methods[32] = extension_stopMenuAnswer;
+        kernel::testing::probes[kernel::testing::extensionProbe].methods[33] = replayedKey;
+    }
+    void TearDown() override {
+        registerModule(29, nullptr);
+        registerModule(23, nullptr);
+        extension_useServices(extension_standardServices());
+        FrameworkTest::TearDown();
+    }
+
+    // Runs `work` as a call of the test module `ticks` from now.
+    void at(std::uint16_t ticks, std::function<void()> work) {
+        later.push_back(std::move(work));
+        AgencyTimerRequest timer{ticks, TimerKind::singleCall, probeSlot<testProbe, kLaterSlot>, 0,
+                                 static_cast<Argument>(later.size() - 1)};
+        ASSERT_EQ(agency_setTime(kTimerList, argumentOf(&timer)), kDone);
+    }
+    // Runs the loop with `start` in it until the tick `end`.
+    void runUntil(std::uint16_t end, const std::function<void()>& start) {
+        method(kLaterSlot) = [this](Instance, Argument index) {
+            later[static_cast<std::size_t>(index)]();
+            return kDone;
+        };
+        runLoop([&] {
+            firstTick = kernel::testing::FakeTimer::tickCount;
+            start();
+            at(end, [] { dispatcher_exitLoop(kWholeModule, kNoArgument); });
+        });
+    }
+    static void openBandwidthList() {
+        screens::OperationArgumentBytes block = keyBlock(kStepUpKey);
+        EXPECT_EQ(extension_initPopupMenu(kBandwidthList, argumentOf(block.data())), kDone);
+    }
+    static void step() {
+        AutomatonCallArgs call{kStepUpKey, kNone, {}, kExtensionMessageTemplate, 3};
+        EXPECT_EQ(extension_modifyAndResetTime(kBandwidthEditor, argumentOf(&call)), kDone);
+    }
+
+    std::vector<std::function<void()>> later;
+};
+
+// Three lists one after the other: left alone, stepped once, stepped twice.
+TEST_F(ChoiceListTest, AListIsStoppedTwoSecondsAfterItOpenedOrWasLastStepped) {
+    runUntil(1300, [&] {
+        openBandwidthList();
+        at(250, openBandwidthList);
+        at(400, step);
+        at(650, openBandwidthList);
+        at(800, step);
+        at(950, step);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "menu 20 9 @0", "menu 21 9 @200",                                    // alone
+                        "menu 20 9 @250", "editor 8 key 263 @400", "menu 21 9 @600",         // one step
+                        "menu 20 9 @650", "editor 8 key 263 @800", "editor 8 key 263 @950",  // two steps
+                        "menu 21 9 @1150"}));
+}
+
+// The menu takes a list down while the keys wait, and answers later. A key
+// pressed meanwhile waits on the key queue; the kept key goes first.
+TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBeforeLaterKeys) {
+    constexpr std::uint8_t kLaterKeySlot = 22;
+    method(kLaterKeySlot) = [](Instance, Argument) {
+        note("key 5");
+        return kDone;
+    };
+    menuStop = [this](Instance menu, Argument argument) {
+        note("menu 21 " + std::to_string(menu));
+        if (argument == kNoArgument) return kDone;
+        const AnswerAddress caller = screens::readOperationArgument(argument).answerAddress;
+        EXPECT_EQ(dispatcher_disable(kSpecialInstance, kNoArgument), kDone);
+        at(5, [caller] {
+            AnswerRecord done{kDone, caller.tag, kAnswerKindDone, kNoAnswerData};
+            EXPECT_EQ(answerTo(caller, done), kDone);
+            EXPECT_EQ(dispatcher_enable(kSpecialInstance, kNoArgument), kDone);
+        });
+        return kAnswerFollows;
+    };
+    const auto closeWith = [](std::int16_t menu, std::int16_t keyCode) {
+        return [menu, keyCode] {
+            // A softkey's or an automaton's block: nobody waits for the
+            // menu's answer, so nobody is told to.
+            screens::OperationArgumentBytes block = keyBlock(0, keyCode);
+            EXPECT_EQ(extension_stopMenuForwardKey(menu, argumentOf(block.data())), kDone);
+        };
+    };
+    runUntil(1000, [&] {
+        openBandwidthList();
+        at(100, closeWith(kBandwidthList, kDemodulationKey));
+        at(102, [this] { postCall(3, kLaterKeySlot); });
+        at(300, openBandwidthList);
+        at(400, closeWith(kBandwidthList, 0));
+        at(600, openBandwidthList);
+        at(700, closeWith(15, kDemodulationKey));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "menu 20 9 @0", "menu 21 9 @100", "key 426 @105", "key 5 @105",  // no time-out follows
+                        "menu 20 9 @300", "menu 21 9 @400",                               // no key: none replayed
+                        "menu 20 9 @600", "menu 24 -24 @700", "menu 21 9 @800"}));        // a page up keeps the timer
+}
+
+// The list's editor gets the opening key as its first step once, as the
+// menu builds the list; the menu is told the object is done even though
+// the editor goes on later, or it would wait for an answer nobody sends.
+TEST_F(ChoiceListTest, TheKeyThatOpenedAListIsItsEditorsFirstStepOnce) {
+    runUntil(1, [] {
+        openBandwidthList();
+        for (const int code : {1, 0, 0}) {
+            screens::ControlArgument control{};
+            control.code = static_cast<std::uint8_t>(code);
+            EXPECT_EQ(extension_controlKeyToPopupEditor(kBandwidthEditor, argumentOf(&control)), kDone);
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "editor 8 key 263 @0"}));
+}
+
+TEST_F(ChoiceListTest, ConfigOpensTheSetUpPageOfTheDisplayBodyShown) {
+    runUntil(1, [] {
+        for (std::int16_t body = 0; body <= 7; ++body) {
+            FakeServices::values[{PAR_DISPLAY_MENU, 0}] = body;
+            screens::OperationArgumentBytes block = keyBlock(kNone);
+            EXPECT_EQ(extension_startConfigMenu(0, argumentOf(block.data())), kDone);
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 41 @0", "menu 20 42 @0", "menu 20 43 @0", "menu 20 44 @0",
+                                              "menu 20 46 @0", "menu 20 47 @0", "menu 20 48 @0"}));
+}
+
+TEST_F(ChoiceListTest, ASettingIsSentAndClosesThePageItsParameterBelongsTo) {
+    runUntil(1, [] {
+        for (const std::int16_t parameter : {PAR_SUPPRESS_COMMAND, PAR_MEMORY_COMMAND, PAR_DSCAN_RUN}) {
+            // A caller's answer address: the setting is answered to nobody.
+            sessions::SessionBlock block{keyBlock(3)};
+            block.setAnswerRoutine({extension::kExtensionModule, 32});
+            EXPECT_EQ(extension_setParStopMenu(parameter, block.argument()), kDone);
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 21 17 @0", "menu 21 20 @0", "menu 21 36 @0"}));
+    ASSERT_EQ(FakeServices::placed.size(), 3u);
+    ASSERT_EQ(FakeServices::transfers.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(FakeServices::placed[i].value, 3);
+        EXPECT_EQ(FakeServices::transfers[i].answer.answerRoutine, kNobodyAnswered);
+    }
+}
+
+}  // namespace choice_lists_test
+}  // namespace
+}  // namespace extension
