@@ -19,8 +19,8 @@
 //  - the orderly stop, the place operations, the checks of proposed values
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
-//  - the pop-up number entry, the knob session and the replay of a kept
-//    key (extension/sessions).
+//  - the pop-up number entry, the knob session, the grouping editor and the
+//    replay of a kept key (extension/sessions).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -102,8 +102,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the grouping editors, the choice lists and the panorama
-// (19, 20, 23, 27, 36, 42, 49) until those are built: they answer done and
+// The slots of the choice lists, the panorama and the password editor
+// (27, 36, 42, 49) until those are built: they answer done and
 // do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
