@@ -102,15 +102,16 @@ Result elementFor(std::int16_t parameter, std::int16_t& element) {
 
 Result prepareGroupEditor(std::int16_t parameter, std::int16_t element, const ParameterReferences& references) {
     const bool inKilohertz = references.valueType == kFixedPoint && references.defaultUnit == kHertzView;
-    input::EditorPrepareRecord record{parameter, element, kNone, -1, inKilohertz ? kKilohertzView : references.defaultUnit,
-                                      kNone, kNone, kNone};
+    const std::int16_t unit = inKilohertz ? kKilohertzView : references.defaultUnit;
+    input::EditorPrepareRecord record{parameter, element, kNone, -1, unit, kNone, kNone, kNone};
     const Result r = sessionCalls().prepareEditor(extensionState().groupEditor, argumentOf(&record));
     return isFailure(r) ? r : kDone;
 }
 
-Result startGrpEditor(Instance parameter, Argument argument) {
+Result startGrpEditor(Instance instance, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     const AutomatonCallArgs& call = callOf(argument);
+    const auto parameter = static_cast<std::int16_t>(instance);
     ParameterReferences references{};
     if (const Result r = sessionCalls().getReferences(parameter, argumentOf(&references)); isFailure(r)) return r;
     ExtensionState& state = extensionState();
@@ -119,10 +120,10 @@ Result startGrpEditor(Instance parameter, Argument argument) {
     const std::optional<std::int16_t> editor = groupEditorFor(references.valueType, flags, state);
     if (!editor) return kNothingStarted;
 
-    state.groupEditParameter = static_cast<std::int16_t>(parameter);
+    state.groupEditParameter = parameter;
     state.groupEditFlags = call.value;
     state.groupEditElement = static_cast<std::int16_t>(call.value >> 8);
-    if (const Result r = elementFor(state.groupEditParameter, state.groupEditElement); isFailure(r)) return r;
+    if (const Result r = elementFor(parameter, state.groupEditElement); isFailure(r)) return r;
     if (const Result r = placeElement(kUnitKeysOffered, 0, unitKeysFor(references.defaultUnit)); isFailure(r)) return r;
     std::int16_t tuningMode = 0;
     if (const Result r = readElement(PAR_TUNING_MODE, 0, tuningMode); isFailure(r)) return r;
@@ -131,10 +132,19 @@ Result startGrpEditor(Instance parameter, Argument argument) {
 
     if (const Result r = stopKnob(); isFailure(r)) return r;
     state.groupEditor = *editor;
-    const auto edited = static_cast<std::int16_t>(parameter);
-    if (const Result r = prepareGroupEditor(edited, state.groupEditElement, references); isFailure(r)) return r;
-    input::EditorSessionRequest request = editorRequest(call, edited, call.answer);
+    if (const Result r = prepareGroupEditor(parameter, state.groupEditElement, references); isFailure(r)) return r;
+    input::EditorSessionRequest request = editorRequest(call, parameter, call.answer);
     return sessionCalls().startEditor(state.groupEditor, argumentOf(&request));
+}
+
+// An editor that refuses the field (a number whose parameter names no
+// step, say) has been reported; the grouping keeps its selection without
+// an edit instead of failing its job, which would leave the page stuck.
+Result startOrRefuse(Instance instance, Argument argument) {
+    const Result started = startGrpEditor(instance, argument);
+    if (!isFailure(started)) return started;
+    report(started, kStartGrpEditorName, instance, argument);
+    return kNothingStarted;
 }
 
 // The number editors end their sessions on ENTER and ESC without telling
@@ -245,7 +255,7 @@ Result resetGrpInfo(Argument argument) {
 }  // namespace
 
 Result extension_startGrpEditor(Instance instance, Argument argument) {
-    return report(startGrpEditor(instance, argument), kStartGrpEditorName, instance, argument);
+    return startOrRefuse(instance, argument);
 }
 
 Result extension_stopGrpEditor(Instance instance, Argument argument) {

@@ -52,6 +52,7 @@ struct FakeSessionCalls {
     static inline std::map<std::int16_t, kernel::ParameterReferences> references;
     static inline std::map<kernel::Instance, std::uint16_t> editorStates;
     static inline kernel::Result groupingResult = kDone;
+    static inline kernel::Result startResult = kDone;
     static inline input::EditorPrepareRecord prepared{};
     static inline kernel::AnswerAddress startAnswer{};
 
@@ -60,6 +61,7 @@ struct FakeSessionCalls {
         calls.clear();
         editorStates.clear();
         groupingResult = kDone;
+        startResult = kDone;
         prepared = {};
         startAnswer = {};
     }
@@ -74,7 +76,7 @@ struct FakeSessionCalls {
     static kernel::Result start(kernel::Instance e, kernel::Argument argument) {
         startAnswer = kernel::recordAt<const input::EditorSessionRequest>(argument).answer;
         calls.push_back({"start", e, firstOf(argument)});
-        return kDone;
+        return startResult;
     }
     static kernel::Result stop(kernel::Instance e, kernel::Argument argument) {
         calls.push_back({"stop", e, firstOf(argument)});
@@ -286,6 +288,20 @@ TEST_F(GroupingEditorTest, AFieldOfAValueKindWithoutAnEditorIsRefusedWithNothing
         }
     });
     EXPECT_EQ(seen, std::vector<Seen>(3, Seen{8, 0, 0, 6, 14, kNone}));
+}
+
+// A number whose parameter names no step is refused by its editor (3394):
+// the grouping is told that nothing runs, so that its job goes on.
+TEST_F(GroupingEditorTest, AFieldItsEditorRefusesLeavesTheGroupingInItsSession) {
+    std::vector<kernel::Result> results;
+    inFramework([&] {
+        tuningMode(1);
+        for (const kernel::Result started : {kernel::Result{3394}, kernel::kAnswerFollows, kDone}) {
+            FakeSessionCalls::startResult = started;
+            results.push_back(start(PAR_AUDIO_BALANCE, kPlainNumber));
+        }
+    });
+    EXPECT_EQ(results, (std::vector<kernel::Result>{8, kernel::kAnswerFollows, kDone}));
 }
 
 TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBack) {

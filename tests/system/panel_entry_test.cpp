@@ -110,6 +110,7 @@ protected:
     struct Settled {
         std::int16_t knobEditor = -6;
         std::uint16_t errorReports = 0;
+        std::uint8_t keysHeldBack = 0;
     };
     Settled settledState(std::int16_t menu) {
         awaitMenu(menu);
@@ -117,6 +118,7 @@ protected:
         runner.inFirmware([&] {
             s.knobEditor = extension::extensionState().knobEditor;
             s.errorReports = kernel::errorStore().writeIndex;
+            s.keysHeldBack = kernel::dispatcher_disableCount(kernel::kSpecialInstance);
         });
         return s;
     }
@@ -204,6 +206,7 @@ TEST_F(PanelEntryTest, ASettingsPageEditsItsSelectedFieldInItsGroupingEditor) {
     EXPECT_EQ(name, "D");
     EXPECT_EQ(back.knobEditor, kFrequencyKnob);
     EXPECT_EQ(back.errorReports, 0);
+    EXPECT_EQ(back.keysHeldBack, 0);
 }
 
 }  // namespace panel_entry_test
