@@ -5,22 +5,27 @@
 //    receiver's event-loop process from the receiver's event-loop module);
 //  - the event target of every Translator context (extension_sendEventSignal,
 //    which passes messages to the receiver's event-loop process);
-//  - the targets of the front-panel driver's controller events and request
-//    answers;
+//  - the link with the front-panel controller (extension/controller_*):
+//    the settings it keeps, sent as their parameters change, the volume
+//    read back when it is turned on the panel, everything sent again when
+//    the controller starts afresh, and its version and start-up letter;
 //  - the calls of the user interface's start: the start-up mode, the start
-//    actions and the application start. The start actions register no
-//    parameter actions yet: they come with the rest of the Extension. Of the
-//    controller's answers to the start-up requests only the reply itself is
-//    used; the start-up letter and the version text it carries are not;
-//  - the registration of the rule drains, which registers nothing yet: the
-//    receiver's drains replace every rule drain as soon as it returns;
+//    actions and the application start. The start actions register the
+//    parameter actions (extension/actions), the controller's settings
+//    among them;
+//  - the registration of the rule drains (extension/rules), which the
+//    receiver's drains replace as soon as it returns;
 //  - the key input (method 40), which hands every key event of both key
 //    inputs to the key automata;
 //  - the orderly stop, the place operations, the checks of proposed values
 //    with their answers, the value steppers and the user error steps
 //    (extension/core);
 //  - the pop-up number entry, the knob session, the grouping editor and the
-//    replay of a kept key (extension/sessions).
+//    replay of a kept key (extension/sessions);
+//  - the parameter actions, which keep the screens' scales, markers and
+//    indicators, the colours and the notices in step with the receiver,
+//    with the panorama, knob-indicator and display methods that go with
+//    them (extension/actions).
 // The other slots answer 13911 until their operations are built.
 
 #include <cstdint>
@@ -50,6 +55,7 @@ enum : Result {
     noEventProcess = 13910,       // no process takes the events: the message is dropped
     noOperation = 13911,          // a slot whose operation is not built yet
     badControl = 13902,           // a control byte other than 0 and 1
+    controllerSilent = 13912,     // a controller request failed too often in a row: it is no longer sent
 };
 }
 
@@ -102,9 +108,8 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the choice lists, the panorama and the password editor
-// (27, 36, 42, 49) until those are built: they answer done and
-// do nothing.
+// The slots of the choice lists and the password editor (27, 42) until
+// those are built: they answer done and do nothing.
 Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key

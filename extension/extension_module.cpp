@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "extension/controller_settings.h"
+#include "extension/actions/parameter_actions.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/sessions.h"
@@ -49,16 +51,34 @@ constexpr auto extensionSlots = methodSlots<kExtensionSlots>(extension_error, {
     {33, extension_forwardKey},
     {34, extension_startActions},
     {35, extension_startActionsRollkey},
-    {36, extension_sessionNotBuilt},
+    {36, extension_prepareRfPan},
     {37, extension_drawRemoteControl},
+    {38, extension_setFldLockedRollkey},
     {39, extension_setParActualState},
     {40, extension_inputKey},
+    {41, extension_setDisplayOnOff},
     {42, extension_sessionNotBuilt},
     {44, extension_sendEventSignal},
     {45, extension_receiveFplEvent},
     {46, extension_receiveFplAnswer},
-    {49, extension_sessionNotBuilt},
+    {49, extension_controlRfPanMarker},
     {50, extension_controlMeasureMode},
+    {51, extension_actionSetFpl},
+    {52, extension_actionCyclesOffUpper},
+    {53, extension_actionDisplayInverse},
+    {54, extension_actionSetLevelLimitsNormal},
+    {55, extension_actionSetLevelLimitsTone},
+    {56, extension_actionSetIfPanLimits},
+    {57, extension_actionSetBandwidth},
+    {58, extension_actionSetBandwidthSquelch},
+    {59, extension_actionAttSelect},
+    {60, extension_actionTestPower},
+    {61, extension_actionSetMessage},
+    {62, extension_actionRfPanValLimit},
+    {63, extension_actionRfPanFreqLimit},
+    {64, extension_actionRfPanMarker},
+    {65, extension_actionMeasureIndicator},
+    {66, extension_actionProtocol},
     {67, extension_noOperation},
     {68, extension_registerRuleDrains},
     {69, extension_showUserError},

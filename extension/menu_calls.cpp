@@ -2,9 +2,9 @@
 // Control argument of the calling menu: drawing the remote-control
 // screen, setting a two-state parameter while a screen is up, and keeping
 // the measure-mode selection in step with the bandwidth measure mode. The
-// methods of the editor sessions and of the panorama that the lists name
-// come with those sessions; until then they answer done and do nothing, so
-// that every screen builds.
+// methods of the editor sessions that the lists name come with those
+// sessions; until then they answer done and do nothing, so that every
+// screen builds.
 
 #include <array>
 #include <utility>
@@ -58,17 +58,12 @@ Result drawRemoteControl(Instance code, Argument argument) {
     return kDone;
 }
 
-Result placeUpdateTransfer(std::int16_t parameter, std::uint16_t element, std::int16_t value) {
-    if (const Result r = placeElement(parameter, element, value); isFailure(r)) return r;
-    const Result r = transferElement(parameter, element, kExtensionMessageTemplate, 0);
-    return isFailure(r) ? r : kDone;
-}
-
+// The menu goes on once the store has taken the value.
 Result setParActualState(Instance parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    const std::uint8_t code = controlOf(argument).code;
-    if (code != kStart && code != kStop) return ExtensionCode::badControl;
-    return placeUpdateTransfer(parameter, 0, code == kStart ? 1 : 0);
+    const screens::ControlArgument& control = controlOf(argument);
+    if (control.code != kStart && control.code != kStop) return ExtensionCode::badControl;
+    return placeUpdateTransferValue(parameter, control.code == kStart ? 1 : 0, control.answer);
 }
 
 Result controlMeasureMode(Argument argument) {

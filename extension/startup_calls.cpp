@@ -3,8 +3,10 @@
 // front-panel controller something and answer their caller once it has
 // replied, and the start of the receiver application.
 
+#include "extension/actions/parameter_actions.h"
 #include "extension/controller_requests.h"
 #include "extension/core/services.h"
+#include "extension/core/state.h"
 #include "extension/extension.h"
 #include "kernel/sequences/stored_answer_address.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -19,23 +21,11 @@ constexpr OperationName kGetStartupModeName{kExtensionSource, "Extension - getSt
 constexpr OperationName kStartActionsName{kExtensionSource, "Extension - startActions"};
 constexpr OperationName kNotifyApplicationName{kExtensionSource, "Extension - notifyApplication"};
 
-// The controller's commands: its version, and its start-up letter.
-constexpr std::uint16_t kVersionCommand = 0;
-constexpr std::uint16_t kStartupLetterCommand = 36;
-
-// The answer to a start-up request that carries no data.
-constexpr Result kAnsweredWithoutData = 8;
-constexpr std::uint16_t kNoData = 0;
-constexpr std::uint16_t kDataPresent = 1;
-
-// The caller of the start-up call whose request the controller answers.
-AnswerAddress startupAnswer{kNobodyAnswered, kNotAModule, kNone, 0};
-
 bool isMissing(Argument argument) { return argument == kNoArgument || argument == 0; }
 
 // Keeps the caller's answer address and sends the request.
 Result askController(std::uint16_t command, Instance answerInstance, Argument callerAnswer) {
-    startupAnswer = decodeAnswerAddress(reinterpret_cast<const std::uint8_t*>(callerAnswer));
+    extensionState().startupAnswer = decodeAnswerAddress(reinterpret_cast<const std::uint8_t*>(callerAnswer));
     return sendControllerRequest(command, answerInstance);
 }
 
@@ -51,38 +41,21 @@ Result askStartupMode(Argument argument) {
     return askController(kStartupLetterCommand, kStartupLetterAnswer, argument);
 }
 
-Result askVersion(Argument argument) {
+// The parameter actions come first: a failing registration asks nothing.
+Result startActions(Argument argument) {
     if (isMissing(argument)) return ExtensionCode::missingArgument;
+    if (const Result r = registerStartActions(); isFailure(r)) return r;
     return askController(kVersionCommand, kVersionAnswer, argument);
 }
 
-std::uint16_t commandOf(Instance answerInstance) {
-    return answerInstance == kVersionAnswer ? kVersionCommand : kStartupLetterCommand;
-}
-
 }  // namespace
-
-// A request that failed on the link is sent again, as often as it fails.
-Result completeStartupRequest(Instance answerInstance, const FrontpanelAnswerCall& answer) {
-    const FrontpanelAnswerHeader& header = answer.header;
-    if (header.resultKind != kAnswerCarried) {
-        const Result sent = sendControllerRequest(commandOf(answerInstance), answerInstance);
-        return isFailure(sent) ? sent : kDone;
-    }
-    const auto status = static_cast<Result>(header.status);
-    if (isFailure(status)) return status;
-    if (status != kNoData && status != kDataPresent) return ExtensionCode::badAnswer;
-    const Result answered = answerTo(startupAnswer, {kDone, startupAnswer.tag, kAnswerKindDone, kNoAnswerData});
-    if (isFailure(answered)) return answered;
-    return answerInstance == kStartupLetterAnswer && status == kNoData ? kAnsweredWithoutData : kDone;
-}
 
 Result extension_getStartupMode(Instance instance, Argument argument) {
     return report(askStartupMode(argument), kGetStartupModeName, instance, argument);
 }
 
 Result extension_startActions(Instance instance, Argument argument) {
-    return report(askVersion(argument), kStartActionsName, instance, argument);
+    return report(startActions(argument), kStartActionsName, instance, argument);
 }
 
 Result extension_notifyApplication(Instance instance, Argument argument) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "graphics/bars/bar.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"
@@ -171,30 +172,15 @@ void ScanBarDraw(benchmark::State& state) {
 }
 BENCHMARK(ScanBarDraw);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0) continue;
-            rates_[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printUpdateRatios(const RateReporter& reporter) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"LevelBarUpdate", "LevelBarDraw"}, {"LevelBarUpdate", "LevelBarRectangleFill"}, {"ScanBarUpdate", "ScanBarDraw"}};
+    for (const auto& [a, b] : pairs) {
+        if (!reporter.ran(a) || !reporter.ran(b)) continue;
+        std::printf("%s %.0f/s against %s %.0f/s: %.2f\n", a, reporter.rate(a), b, reporter.rate(b),
+                    reporter.rate(a) / reporter.rate(b));
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ratio = [this](const char* a, const char* b) {
-            if (!rates_.contains(a) || !rates_.contains(b)) return;
-            std::printf("%s %.0f/s against %s %.0f/s: %.2f\n", a, rates_[a], b, rates_[b], rates_[a] / rates_[b]);
-        };
-        ratio("LevelBarUpdate", "LevelBarDraw");
-        ratio("LevelBarUpdate", "LevelBarRectangleFill");
-        ratio("ScanBarUpdate", "ScanBarDraw");
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+}
 
 }  // namespace
 
@@ -207,7 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RateReporter reporter(printUpdateRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

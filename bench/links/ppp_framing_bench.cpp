@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "links/ppp/ppp_framing.h"
 #include "links/ppp/ppp_link.h"
 
@@ -124,40 +124,28 @@ void ReferenceUnframe(benchmark::State& state) {
 }
 BENCHMARK(ReferenceUnframe);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0) continue;
-            rates_[run.benchmark_name()] =
-                static_cast<double>(run.iterations) * static_cast<double>(kFrame.size()) / run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printByteRates(const RateReporter& reporter) {
+    const auto megabytes = [&reporter](const char* name) {
+        return reporter.rate(name) * static_cast<double>(kFrame.size()) / 1e6;
+    };
+    const std::pair<const char*, const char*> pairs[] = {{"Frame/0", "ReferenceFrame/0"},
+                                                         {"Frame/4294967295", "ReferenceFrame/4294967295"},
+                                                         {"Frame/0", "Copy"},
+                                                         {"Unframe", "ReferenceUnframe"},
+                                                         {"Unframe", "Copy"}};
+    for (const auto& [ours, other] : pairs) {
+        if (!reporter.ran(ours) || !reporter.ran(other)) continue;
+        std::printf("%-18s %8.1f MB/s, %-26s %8.1f MB/s: %.3g of its rate\n", ours, megabytes(ours), other,
+                    megabytes(other), megabytes(ours) / megabytes(other));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {{"Frame/0", "ReferenceFrame/0"},
-                                                             {"Frame/4294967295", "ReferenceFrame/4294967295"},
-                                                             {"Frame/0", "Copy"},
-                                                             {"Unframe", "ReferenceUnframe"},
-                                                             {"Unframe", "Copy"}};
-        for (const auto& [ours, other] : pairs) {
-            if (!rates_.contains(ours) || !rates_.contains(other)) continue;
-            std::printf("%-18s %8.1f MB/s, %-26s %8.1f MB/s: %.3g of its rate\n", ours, rates_[ours] / 1e6, other,
-                        rates_[other] / 1e6, rates_[ours] / rates_[other]);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RateReporter reporter(printByteRates);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "links/channel/scc_uart_driver.h"
 #include "links/network/host_ip_stack.h"
 #include "links/network/inet_stack.h"
@@ -148,33 +148,20 @@ void BootToIpcpOpened(benchmark::State& state) {
 }
 BENCHMARK(BootToIpcpOpened)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!seconds_.contains("BootToFirstRequest") || !seconds_.contains("BootToIpcpOpened")) return;
-        const double boot = seconds_["BootToFirstRequest"], opened = seconds_["BootToIpcpOpened"];
-        std::printf("boot to the first LCP request %.2f ms, to IPCP Opened %.2f ms: %.2f times the boot\n", boot * 1e3,
-                    opened * 1e3, opened / boot);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
+void printBootRatio(const RateReporter& reporter) {
+    if (!reporter.ran("BootToFirstRequest") || !reporter.ran("BootToIpcpOpened")) return;
+    const double boot = 1 / reporter.rate("BootToFirstRequest");
+    const double opened = 1 / reporter.rate("BootToIpcpOpened");
+    std::printf("boot to the first LCP request %.2f ms, to IPCP Opened %.2f ms: %.2f times the boot\n", boot * 1e3,
+                opened * 1e3, opened / boot);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RateReporter reporter(printBootRatio);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -17,12 +17,12 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "bench/rate_reporter.h"
 #include "tests/system/firmware_runner.h"
 
 namespace {
@@ -231,49 +231,22 @@ BENCHMARK(FastBurstOfSettingsInOneMessage)->UseRealTime()->Unit(benchmark::kMill
 // echo server's for the same line. Repetitions add up, so that on a busy
 // host (--benchmark_repetitions with --benchmark_enable_random_interleaving)
 // both sides are measured over the same stretch of time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            benchmark::BenchmarkName name = run.run_name;
-            name.repetitions.clear();
-            Total& total = totals_[name.str()];
-            total.roundTrips += static_cast<double>(run.iterations);
-            total.seconds += run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printRoundTripRatios(const RateReporter& reporter) {
+    for (const char* query : {"*IDN?", "FREQ?"}) {
+        const std::string echo = std::string("EchoServerRoundTrip/") + query + "/real_time";
+        const std::string firmware = std::string("RealTimeQueryRoundTrip/") + query + "/real_time";
+        if (!reporter.ran(echo) || !reporter.ran(firmware)) continue;
+        std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
+                    reporter.rate(firmware), reporter.rate(echo), reporter.rate(firmware) / reporter.rate(echo));
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* query : {"*IDN?", "FREQ?"}) {
-            const auto echo = totals_.find(std::string("EchoServerRoundTrip/") + query + "/real_time");
-            const auto firmware = totals_.find(std::string("RealTimeQueryRoundTrip/") + query + "/real_time");
-            if (echo == totals_.end() || firmware == totals_.end()) continue;
-            const double echoRate = echo->second.roundTrips / echo->second.seconds;
-            const double firmwareRate = firmware->second.roundTrips / firmware->second.seconds;
-            std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
-                        firmwareRate, echoRate, firmwareRate / echoRate);
-        }
-    }
-
-private:
-    struct Total {
-        double roundTrips = 0;
-        double seconds = 0;
-    };
-    std::map<std::string, Total> totals_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RateReporter reporter(printRoundTripRatios, benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     runningFirmware.reset();
     benchmark::Shutdown();

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "bench/rate_reporter.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
@@ -114,41 +114,24 @@ BENCHMARK(BM_ConditionVariablePingPong)->Unit(benchmark::kMillisecond)->UseManua
 
 // The console's report, followed by the round trip of each benchmark in
 // nanoseconds and each kernel round trip as a share of the ping-pong's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            nanoseconds_[run.benchmark_name()] = run.real_accumulated_time * 1e9 /
-                                                 static_cast<double>(run.iterations * round_trips_per_iteration);
+void printRoundTrips(const RateReporter& reporter) {
+    const auto nanoseconds = [](double rate) { return 1e9 / (rate * round_trips_per_iteration); };
+    const std::string pingPong = "BM_ConditionVariablePingPong/manual_time";
+    for (const auto& [name, rate] : reporter.rates()) {
+        std::printf("%-55s %9.0f ns a round trip", name.c_str(), nanoseconds(rate));
+        if (reporter.ran(pingPong) && name.starts_with("BM_KernelSignalRoundTrip")) {
+            std::printf(", %.2f of the ping-pong", reporter.rate(pingPong) / rate);
         }
-        ConsoleReporter::ReportRuns(runs);
+        std::printf("\n");
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ping_pong = nanoseconds_.find("BM_ConditionVariablePingPong/manual_time");
-        for (const auto& [name, nanoseconds] : nanoseconds_) {
-            std::printf("%-55s %9.0f ns a round trip", name.c_str(), nanoseconds);
-            if (ping_pong != nanoseconds_.end() && name.starts_with("BM_KernelSignalRoundTrip")) {
-                std::printf(", %.2f of the ping-pong", nanoseconds / ping_pong->second);
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RateReporter reporter(printRoundTrips, benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

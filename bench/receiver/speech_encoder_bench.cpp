@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "application/audio/gsm_encoder.h"
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
@@ -110,49 +110,24 @@ BENCHMARK(BM_LibgsmEncoder)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // as a share of libgsm's. Repetitions add up, so that on a busy host
 // (--benchmark_repetitions with --benchmark_enable_random_interleaving)
 // both encoders are measured over the same stretch of time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            benchmark::BenchmarkName name = run.run_name;
-            name.repetitions.clear();
-            Total& total = totals_[name.str()];
-            total.frames += static_cast<double>(run.iterations * kFrames);
-            total.seconds += run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printFrameRates(const RateReporter& reporter) {
+    double ours = 0;
+    double libgsm = 0;
+    for (const auto& [name, iterationRate] : reporter.rates()) {
+        const double rate = iterationRate * kFrames;
+        std::printf("%-40s %10.0f frames/s\n", name.c_str(), rate);
+        if (name.starts_with("BM_OurSpeechEncoder")) ours = rate;
+        if (name.starts_with("BM_LibgsmEncoder")) libgsm = rate;
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double ours = 0;
-        double libgsm = 0;
-        for (const auto& [name, total] : totals_) {
-            const double rate = total.frames / total.seconds;
-            std::printf("%-40s %10.0f frames/s\n", name.c_str(), rate);
-            if (name.starts_with("BM_OurSpeechEncoder")) ours = rate;
-            if (name.starts_with("BM_LibgsmEncoder")) libgsm = rate;
-        }
-        if (ours > 0 && libgsm > 0) std::printf("ours as a share of libgsm's frame rate: %.2f\n", ours / libgsm);
-    }
-
-private:
-    struct Total {
-        double frames = 0;
-        double seconds = 0;
-    };
-    std::map<std::string, Total> totals_;
-};
+    if (ours > 0 && libgsm > 0) std::printf("ours as a share of libgsm's frame rate: %.2f\n", ours / libgsm);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RateReporter reporter(printFrameRates, benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "data/screens/views/screen_texts.h"
 #include "input/text/text.h"
 #include "input/views/numview.h"
@@ -136,29 +136,14 @@ BENCHMARK(Strtod);
 
 // The console's report, then each benchmark's conversions per second and
 // the views' as a share of the C library's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0) continue;
-            rates_[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printLibraryRatios(const RateReporter& reporter) {
+    const std::pair<const char*, const char*> pairs[] = {{"PrintNumber", "Snprintf"}, {"ConvertPrintString", "Strtod"}};
+    for (const auto& [view, library] : pairs) {
+        if (!reporter.ran(view) || !reporter.ran(library)) continue;
+        std::printf("%-20s %12.0f conversions/s, %-8s %12.0f conversions/s: %.2f of the C library's rate\n", view,
+                    reporter.rate(view), library, reporter.rate(library), reporter.rate(view) / reporter.rate(library));
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {{"PrintNumber", "Snprintf"}, {"ConvertPrintString", "Strtod"}};
-        for (const auto& [view, library] : pairs) {
-            if (!rates_.contains(view) || !rates_.contains(library)) continue;
-            std::printf("%-20s %12.0f conversions/s, %-8s %12.0f conversions/s: %.2f of the C library's rate\n", view,
-                        rates_[view], library, rates_[library], rates_[view] / rates_[library]);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+}
 
 }  // namespace
 
@@ -168,7 +153,7 @@ int main(int argc, char** argv) {
     // Reports go to the error store, whose lock needs the kernel.
     ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
     startNumview();
-    RatioReporter reporter;
+    RateReporter reporter(printLibraryRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

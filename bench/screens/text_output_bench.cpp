@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "graphics/bars/bar.h"
 #include "graphics/display/colour.h"
 #include "graphics/display/display_driver.h"
@@ -125,27 +125,13 @@ void LayOutOnly(benchmark::State& state) {
 }
 BENCHMARK(LayOutOnly);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0) continue;
-            rates_[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!rates_.contains("LayOutAndDraw") || !rates_.contains("LayOutOnly")) return;
-        std::printf("%zu texts in the mix; laid out and drawn %.0f texts/s, laid out only %.0f texts/s: %.2f\n",
-                    mix.size(), rates_["LayOutAndDraw"], rates_["LayOutOnly"],
-                    rates_["LayOutAndDraw"] / rates_["LayOutOnly"]);
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+void printDrawingShare(const RateReporter& reporter) {
+    if (!reporter.ran("LayOutAndDraw") || !reporter.ran("LayOutOnly")) return;
+    const double drawn = reporter.rate("LayOutAndDraw");
+    const double laidOut = reporter.rate("LayOutOnly");
+    std::printf("%zu texts in the mix; laid out and drawn %.0f texts/s, laid out only %.0f texts/s: %.2f\n",
+                mix.size(), drawn, laidOut, drawn / laidOut);
+}
 
 }  // namespace
 
@@ -164,7 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "text_output_bench: no text laid out\n");
         return 1;
     }
-    RatioReporter reporter;
+    RateReporter reporter(printDrawingShare);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

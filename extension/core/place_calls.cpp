@@ -61,13 +61,17 @@ Result placeTestStart(std::int16_t value) {
 Result placeUpdateTransfer(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     const screens::OperationArgument block = screens::readOperationArgument(argument);
-    if (parameter == PAR_SELFTEST) return placeSelftest(block.operationWord, block.answerAddress);
-    if (parameter == PAR_TEST_START) return placeTestStart(block.operationWord);
-    if (const Result r = placeElement(parameter, 0, block.operationWord); isFailure(r)) return r;
-    return transferElement(parameter, 0, block.answerAddress);
+    return placeUpdateTransferValue(parameter, block.operationWord, block.answerAddress);
 }
 
 }  // namespace
+
+Result placeUpdateTransferValue(std::int16_t parameter, std::int16_t value, const AnswerAddress& answer) {
+    if (parameter == PAR_SELFTEST) return placeSelftest(value, answer);
+    if (parameter == PAR_TEST_START) return placeTestStart(value);
+    if (const Result r = placeElement(parameter, 0, value); isFailure(r)) return r;
+    return transferElement(parameter, 0, answer);
+}
 
 Result extension_place(Instance instance, Argument argument) {
     return report(place(instance, argument), kPlaceName, instance, argument);

@@ -48,6 +48,10 @@ kernel::Result placeElement(std::int16_t parameter, std::uint16_t element, std::
 // One element from the first element on; answer mode 1 unless given.
 kernel::Result transferElement(std::int16_t parameter, std::uint16_t element, const kernel::AnswerAddress& answer,
                                std::uint8_t answerMode = 1);
+// Place_update of element 0, then its transfer answered at `answer`; the
+// self test and the test start as extension_placeUpdateTransfer has them.
+kernel::Result placeUpdateTransferValue(std::int16_t parameter, std::int16_t value,
+                                        const kernel::AnswerAddress& answer);
 kernel::Result holdKeyInput();
 kernel::Result releaseKeyInput();
 // User error `userError` without arguments and without an answer.

@@ -1,10 +1,12 @@
 // The Extension's part of an orderly stop: the flags and traces that must
 // not come back on at the next start are set to 0, one transfer after the
-// other, then the dispatcher loop of the framework process ends. A step
+// other, the knob-locked indicator is taken down with its timer, then the
+// dispatcher loop of the framework process ends. A step
 // whose transfer is answered later resumes as the answer of that transfer.
 
 #include <array>
 
+#include "extension/actions/parameter_actions.h"
 #include "extension/core/services.h"
 #include "extension/extension.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -34,6 +36,7 @@ Result shutdownFrom(std::uint16_t step) {
         const Result r = transferElement(parameter, 0, next);
         if (isFailure(r) || r == kAnswerFollows) return r;
     }
+    if (const Result r = stopLockedIndicator(); isFailure(r)) return r;
     const Result r = extensionServices().exitLoop(kWholeModule, kNoArgument);
     return isFailure(r) ? r : kDone;
 }

@@ -22,7 +22,15 @@ inline constexpr std::int16_t kFirstUserError = 100;
 
 struct ExtensionState {
     std::int16_t userErrorCursor = kFirstUserError;
+    // The front-panel controller's settings and volume query (word 0; word
+    // 3 is spare): 0 idle, 1 sent, 2 sent and changed again since.
     std::array<std::int16_t, 9> panelState{};
+    // Failed answers in a row of the requests that are sent again when they
+    // fail: per word of panelState, and of the start-up requests.
+    std::array<std::int16_t, 9> panelFailures{};
+    std::int16_t startupFailures = 0;
+    // The start-up call that waits for the controller's reply.
+    kernel::AnswerAddress startupAnswer{kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0};
     std::int16_t selftestCheckState = CheckState::idle;
     // One word per run value: 0 RUN down, 1 RUN up, 2 STOP.
     std::array<std::int16_t, 3> fscanRunCheck{};

@@ -175,6 +175,9 @@ struct Process {
     int stop_count = 1;  // processes are created stopped
     bool killed = false;
     bool unwinding = false;  // ProcessKilled is on its way up the stack
+    // Inside a call that ends a critical section: a kill waits for the
+    // process's next kernel call (see reschedule_after_release).
+    bool unwind_deferred = false;
     bool has_run = false;
     bool interrupts_enabled = true;
     // Made ready by an invocation of a timer interrupt process, as the
@@ -354,7 +357,14 @@ void raise_source(Process* p);
 Process* pick_next(const Process* current);
 void pass_token(Lock& lock, Process* next);
 void switch_away(Lock& lock, Process* me);
+// Starts to unwind the calling process's stack, once, when it was killed.
+void unwind_if_killed(Process* me);
 void reschedule(Lock& lock);
+// The same for the calls that end a critical section (a semaphore
+// signalled, interrupts restored), which destructors make: a kill of the
+// caller waits for its next kernel call, since an unwind thrown out of a
+// destructor would end the program.
+void reschedule_after_release(Lock& lock);
 void preempt_if_needed(Lock& lock);
 // Blocks the caller in `kind`, in `wait_queue` when given, for at most
 // `timeout_us` (negative: no time-out). A killed process does not wait: the

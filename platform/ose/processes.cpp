@@ -72,13 +72,6 @@ bool outranks(const Process* next, const Process* me) {
     return next->killed || next->rank() < me->rank();
 }
 
-// Starts to unwind the calling process's stack, once, when it was killed.
-void unwind_if_killed(Process* me) {
-    if (!me->killed || me->unwinding) return;
-    me->unwinding = true;
-    throw ProcessKilled{};
-}
-
 void requeue_preempted(Process* me) {
     me->state = RunState::ready;
     if (me->killed) {
@@ -290,6 +283,12 @@ Process* give_up_semaphore_wait(Lock& lock) {
 
 }  // namespace
 
+void unwind_if_killed(Process* me) {
+    if (!me->killed || me->unwinding || me->unwind_deferred) return;
+    me->unwinding = true;
+    throw ProcessKilled{};
+}
+
 // --- Scheduling ---
 
 bool shutting_down() {
@@ -365,6 +364,15 @@ void reschedule(Lock& lock) {
     look_at_host_events(lock);
     fire_due_timers(lock);
     preempt_if_needed(lock);
+}
+
+void reschedule_after_release(Lock& lock) {
+    Process* me = self;
+    if (me == nullptr) return;
+    const bool deferred = me->unwind_deferred;
+    me->unwind_deferred = true;
+    reschedule(lock);
+    me->unwind_deferred = deferred;
 }
 
 void preempt_if_needed(Lock& lock) {
@@ -602,7 +610,7 @@ void restore_interrupts(bool were_enabled) {
     Lock lock(system().mutex);
     if (self == nullptr) return;
     self->interrupts_enabled = were_enabled;
-    if (were_enabled) reschedule(lock);
+    if (were_enabled) reschedule_after_release(lock);
 }
 
 void extend_pool(PROCESS pool, std::uint32_t base, std::uint32_t size) {

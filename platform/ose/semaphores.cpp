@@ -54,7 +54,7 @@ void signal_sem(SEMAPHORE* handle) {
         });
         wake(most_urgent);
     }
-    reschedule(lock);
+    reschedule_after_release(lock);
 }
 
 // A process that unwinds a kill waits for the count too: a lock taken back
@@ -65,6 +65,7 @@ void wait_sem(SEMAPHORE* handle) {
     Lock lock(system().mutex);
     Semaphore& semaphore = semaphore_of(lock, handle);
     if (semaphore.count > 0) {
+        if (self != nullptr) unwind_if_killed(self);
         --semaphore.count;
         return;
     }

@@ -1,6 +1,7 @@
 // The Extension: Init starts the beeper, the event target hands messages to
 // the receiver's event-loop process (or drops them soundly while there is
-// none), and the front-panel driver's events and answers are taken.
+// none), and the front-panel driver's unknown events and answers are
+// refused.
 
 #include "extension/core/state.h"
 #include "extension/extension.h"
@@ -98,20 +99,12 @@ TEST_F(ExtensionTest, InitStartsTheMessageBeeper) {
     EXPECT_EQ(extensionState().numberEditorSlot, 13);
 }
 
-TEST_F(ExtensionTest, ControllerEventsAndAnswersAreTakenOrRefused) {
-    struct EventCase {
-        std::uint16_t value;
-        Result expected;
-    };
-    for (const EventCase& c : {EventCase{247, kDone}, EventCase{248, kDone}, EventCase{kLinkLost, kDone},
-                               EventCase{0xE0, ExtensionCode::unknownEvent}}) {
-        FrontpanelEventCall event{c.value};
-        EXPECT_EQ(extension_receiveFplEvent(0, argumentOf(&event)), c.expected) << c.value;
-    }
+TEST_F(ExtensionTest, UnknownControllerEventsAndAnswersAreRefused) {
+    FrontpanelEventCall noAction{248};
+    EXPECT_EQ(extension_receiveFplEvent(0, argumentOf(&noAction)), kDone);
+    FrontpanelEventCall unknown{0xE0};
+    EXPECT_EQ(extension_receiveFplEvent(0, argumentOf(&unknown)), ExtensionCode::unknownEvent);
     FrontpanelAnswerCall answer{{1, 0, kAnswerCarried, kNoAnswerData}, {}};
-    for (const Instance known : std::array<Instance, 3>{26, 102, 141}) {
-        EXPECT_EQ(extension_receiveFplAnswer(known, argumentOf(&answer)), kDone) << known;
-    }
     EXPECT_EQ(extension_receiveFplAnswer(7, argumentOf(&answer)), ExtensionCode::unknownTarget);
     EXPECT_EQ(extension_receiveFplEvent(0, kNoArgument), ExtensionCode::missingArgument);
     EXPECT_EQ(extension_receiveFplAnswer(1, kNoArgument), ExtensionCode::missingArgument);

@@ -37,7 +37,8 @@ TEST_F(MenuCallsTest, ATwoStateParameterIsOnWhileTheScreenIsUp) {
             values.push_back(screens::readScreenParameter(PAR_IFPAN_TRACE_63_ENABLE, 0).value);
         }
     });
-    EXPECT_EQ(results, (std::vector<Result>{kDone, kDone, ExtensionCode::badControl}));
+    // The menu is answered once the store has taken the value.
+    EXPECT_EQ(results, (std::vector<Result>{kernel::kAnswerFollows, kernel::kAnswerFollows, ExtensionCode::badControl}));
     EXPECT_EQ(values, (std::vector<std::int16_t>{1, 0, 0}));
 }
 

@@ -126,9 +126,6 @@ protected:
     FirmwareRunner runner;
 };
 
-// Held back: the entry window's editor is started on the screen parameter
-// its menu entry's first word names (the editor's own number) rather than
-// on its field's typed number, so the entry reads back as 0.
 TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {
     struct Case {
         const char* what;

@@ -1,7 +1,9 @@
 #include "platform/board/front_panel/front_panel_controller.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/board/front_panel/front_panel_link.h"
@@ -37,9 +39,22 @@ std::uint8_t knobByte(int knob, int step) {
     throw std::invalid_argument("no such knob step");
 }
 
+// The controller's own firmware: its version at byte 0 and its date
+// (day, month, year) at byte 10 of the 29-byte answer.
+constexpr std::uint8_t kVersionRequest = 0;
+constexpr std::string_view kVersion = "01.07";
+constexpr std::string_view kVersionDate = "12.10.1999";
+
+std::vector<std::uint8_t> firmwareVersion() {
+    std::vector<std::uint8_t> answer(29, ' ');
+    std::copy(kVersion.begin(), kVersion.end(), answer.begin());
+    std::copy(kVersionDate.begin(), kVersionDate.end(), answer.begin() + 10);
+    return answer;
+}
+
 }  // namespace
 
-FrontPanelController::FrontPanelController() : transmitter_(k9600Baud8N1) {}
+FrontPanelController::FrontPanelController() : transmitter_(k9600Baud8N1) { setAnswer(kVersionRequest, firmwareVersion()); }
 
 FrontPanelController::~FrontPanelController() {
     if (quietTimer_ != 0) ose::host::cancel_timer(quietTimer_);

@@ -3,7 +3,8 @@
 // the host's synchronisation, acknowledges or refuses each frame, answers
 // requests, and sends keys, knob steps, flow control and its own events.
 // Tests and the console script it: press a key, turn a knob, refuse frames,
-// fall silent, answer a request with chosen bytes.
+// fall silent, answer a request with chosen bytes. Unscripted, it gives its
+// firmware version (01.07 of 12 October 1999) and no start-up letter.
 
 #include <cstdint>
 #include <map>

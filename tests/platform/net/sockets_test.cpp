@@ -148,6 +148,8 @@ TEST_F(Sockets, AnnouncesEachWaitingConnectionOnce) {
         close(listening);
     });
     run();
+    // The client reads `done`, which ends with this body: it goes first.
+    client.join();
     EXPECT_EQ(accepted, 2);
     EXPECT_EQ(announced, 2);
 }
@@ -235,6 +237,7 @@ TEST_F(Sockets, ReceivesAndSendsGiveUpAfterTheirTimeOuts) {
         close(listening);
     });
     run();
+    client.join();  // before `done` ends with this body
     EXPECT_EQ(answers, (std::vector<int>{-1, kErrorWouldBlock, 1, kErrorWouldBlock}));
 }
 

@@ -273,7 +273,7 @@ TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
     *victim = spawn("victim", 5, [this, semaphore, victim, irq] {
         RaisesWhenUnwound guard{irq, &events};
         host::add_timer(host::now_us(), [victim] { kill_proc(*victim); });
-        signal_sem(semaphore);
+        set_pri_for(current_process(), 5);
         note("victim runs on");
         wait_sem(semaphore);
         wait_sem(semaphore);
@@ -283,6 +283,49 @@ TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
     run();
     EXPECT_EQ(events, (Strings{"interrupt", "victim unwound", "bystander"}));
     EXPECT_EQ(host::process_report().find("victim"), std::string::npos) << host::process_report();
+}
+
+// Critical sections as the firmware's locks hold them: their destructors
+// end them with a kernel call.
+struct InterruptsOffForTheScope {
+    bool wereEnabled = disable_interrupts();
+    ~InterruptsOffForTheScope() { restore_interrupts(wereEnabled); }
+};
+
+struct SemaphoreHeldForTheScope {
+    SEMAPHORE* semaphore;
+    explicit SemaphoreHeldForTheScope(SEMAPHORE* held) : semaphore(held) { wait_sem(semaphore); }
+    ~SemaphoreHeldForTheScope() { signal_sem(semaphore); }
+};
+
+// A kill that arrives while a destructor ends a critical section waits for
+// the process's next kernel call: an unwind thrown out of the destructor
+// would end the whole program.
+TEST_F(KernelTest, AKillAsADestructorEndsACriticalSectionUnwindsAtTheNextKernelCall) {
+    SEMAPHORE* lock = create_sem(1);
+    const auto killInSection = [this](const std::string& name, std::function<void(std::function<void()>)> section) {
+        const auto victim = std::make_shared<PROCESS>(no_process);
+        *victim = spawn(name.c_str(), 5, [this, name, section, victim] {
+            Unwound guard{&events, name};
+            section([victim] { host::add_timer(host::now_us(), [victim] { kill_proc(*victim); }); });
+            note(name + " ended its section");
+            delay(1);
+            note("unreachable");
+        });
+    };
+    killInSection("interrupts", [](const std::function<void()>& killed) {
+        InterruptsOffForTheScope off;
+        killed();
+    });
+    killInSection("semaphore", [lock](const std::function<void()>& killed) {
+        SemaphoreHeldForTheScope held(lock);
+        killed();
+    });
+    const Deadline deadline(std::chrono::seconds(20), "a run with processes killed as they end critical sections");
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (Strings{"interrupts ended its section", "interrupts unwound", "semaphore ended its section",
+                               "semaphore unwound"}));
 }
 
 // A victim whose destructor, as it unwinds, sends to a more urgent witness,
