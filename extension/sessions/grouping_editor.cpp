@@ -68,6 +68,21 @@ constexpr std::int16_t frequency = 1;
 constexpr std::int16_t time = 2;
 }  // namespace UnitKeys
 
+// The fields whose edit the knob turns with the tuning knob's progression.
+bool isTuned(std::int16_t parameter) {
+    switch (parameter) {
+    case PAR_DSCAN_START:
+    case PAR_DSCAN_STOP:
+    case PAR_DSCAN_CENTER:
+    case PAR_DSCAN_SPAN:
+    case PAR_FSCAN_START:
+    case PAR_FSCAN_STOP:
+    case PAR_FSCAN_STEP:
+    case PAR_FREQUENCY: return true;
+    default: return false;
+    }
+}
+
 bool isFrequencyUnit(std::int16_t unit) { return unit >= 4 && unit <= 16; }
 bool isTimeUnit(std::int16_t unit) { return unit >= 47 && unit <= 59; }
 
@@ -133,6 +148,7 @@ Result startGrpEditor(Instance instance, Argument argument) {
     if (const Result r = stopKnob(); isFailure(r)) return r;
     state.groupEditor = *editor;
     if (const Result r = prepareGroupEditor(parameter, state.groupEditElement, references); isFailure(r)) return r;
+    if (const Result r = sessionCalls().sendKnobMode(isTuned(parameter) ? 1 : 0); isFailure(r)) return r;
     input::EditorSessionRequest request = editorRequest(call, parameter, call.answer);
     return sessionCalls().startEditor(state.groupEditor, argumentOf(&request));
 }

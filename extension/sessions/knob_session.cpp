@@ -33,6 +33,7 @@ Result stopKnob() {
 }
 
 Result startKnob(const Knob& knob) {
+    if (const Result r = sessionCalls().sendKnobMode(knob.knobMode); isFailure(r)) return r;
     input::EditorSessionRequest request = unansweredRequest(knob.parameter);
     const Result r = sessionCalls().startEditor(knob.editor, argumentOf(&request));
     if (isFailure(r)) return r;

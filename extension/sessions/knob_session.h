@@ -21,11 +21,12 @@ struct Knob {
     std::int16_t parameter;
     std::int16_t tuningMode;
     std::int16_t entryUnits;  // screen parameter 243 while the knob runs
+    std::int16_t knobMode;    // 1: the controller gives the knob its progression
 };
 
-inline constexpr Knob kFrequencyTuning{6, PAR_FREQUENCY, TuningMode::frequency, 1};
-inline constexpr Knob kMemoryStepping{5, PAR_MEMORY_CHANNEL, TuningMode::memory, 0};
-inline constexpr Knob kAntennaStepping{7, PAR_ANTENNA_TABLE_INDEX, TuningMode::antennaTable, 0};
+inline constexpr Knob kFrequencyTuning{6, PAR_FREQUENCY, TuningMode::frequency, 1, 1};
+inline constexpr Knob kMemoryStepping{5, PAR_MEMORY_CHANNEL, TuningMode::memory, 0, 0};
+inline constexpr Knob kAntennaStepping{7, PAR_ANTENNA_TABLE_INDEX, TuningMode::antennaTable, 0, 0};
 
 // Screen parameter: the unit keys the entry window offers (0 none, 1
 // frequency units, 2 time units).
@@ -33,7 +34,8 @@ inline constexpr std::int16_t kUnitKeysOffered = 243;
 
 // Stops a running knob session; the knob's parameter stays recorded.
 kernel::Result stopKnob();
-// Starts the knob's editor and records it as the knob session.
+// Tells the controller the knob's mode, starts the knob's editor and
+// records it as the knob session.
 kernel::Result startKnob(const Knob& knob);
 
 }  // namespace extension::sessions

@@ -1,6 +1,7 @@
 #pragma once
-// The calls the editing sessions make into the editors, the groupings and
-// the screen parameters' references, through a table so that a test can
+// The calls the editing sessions make into the editors, the groupings, the
+// screen parameters' references and the front-panel controller's knob,
+// through a table so that a test can
 // put recording stand-ins in their place.
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct SessionCalls {
     kernel::Method startGrouping;        // GROUPING - StartSession
     kernel::Method groupingModifyInput;  // GROUPING - ModifyInput
     std::uint16_t (*editorState)(kernel::Instance editor);  // the editor's machine state
+    kernel::Result (*sendKnobMode)(std::int16_t mode);      // to the front-panel controller
 };
 
 SessionCalls standardSessionCalls();

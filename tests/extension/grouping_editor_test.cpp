@@ -53,12 +53,14 @@ struct FakeSessionCalls {
     static inline std::map<kernel::Instance, std::uint16_t> editorStates;
     static inline kernel::Result groupingResult = kDone;
     static inline kernel::Result startResult = kDone;
+    static inline std::vector<std::int16_t> knobModes;
     static inline input::EditorPrepareRecord prepared{};
     static inline kernel::AnswerAddress startAnswer{};
 
     // Everything but the references.
     static void clearCalls() {
         calls.clear();
+        knobModes.clear();
         editorStates.clear();
         groupingResult = kDone;
         startResult = kDone;
@@ -117,9 +119,13 @@ struct FakeSessionCalls {
         const auto at = editorStates.find(e);
         return at == editorStates.end() ? std::uint16_t{input::EditorMachineState::editing} : at->second;
     }
+    static kernel::Result sendKnobMode(std::int16_t mode) {
+        knobModes.push_back(mode);
+        return kDone;
+    }
     static SessionCalls table() {
         return {prepare, start, stop, breakOff, inputKey, modifyInput, getReferences, copy, startGrouping,
-                groupingModifyInput, editorState};
+                groupingModifyInput, editorState, sendKnobMode};
     }
 };
 
@@ -233,6 +239,8 @@ TEST_F(GroupingEditorTest, PlainNumberEditsEndedByTheGroupingTakeTurnsBetweenTwo
     EXPECT_EQ(FakeSessionCalls::startAnswer.module, kGroupingAnswer.module) << "the editor answers the grouping";
     EXPECT_EQ(wideUnit, kKilohertz) << "a fixed-point value in Hz is edited in kHz";
     EXPECT_EQ(wideUnitKeys, 1) << "frequency unit keys while the scan start is edited";
+    EXPECT_EQ(FakeSessionCalls::knobModes, (std::vector<std::int16_t>{0, 0, 0, 1, 1, 0, 0}))
+        << "the scan start is turned with the tuning knob's progression";
 }
 
 // The edited element: the suppressed range the index names, the antenna
@@ -314,6 +322,7 @@ TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBac
         std::int16_t unitKeys;
         std::vector<std::int16_t> transferred;
         kernel::Instance answered;  // the instance of the transfer's answer address
+        std::vector<std::int16_t> knobModes;
         bool operator==(const Seen&) const = default;
     };
     struct Case {
@@ -323,12 +332,13 @@ TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBac
         Seen back;
     };
     const std::vector<Case> cases{
-        {6, PAR_FREQUENCY, {kNone, PAR_FREQUENCY, 1, {{"stop", 6, kNone}}, 1, 0, {}, 0},
-         {6, PAR_FREQUENCY, 0, {{"start", 6, PAR_FREQUENCY}}, 1, 1, {PAR_TUNING_MODE}, kMenuAnswer.instance}},
-        {7, PAR_ANTENNA_TABLE_INDEX, {kNone, PAR_ANTENNA_TABLE_INDEX, 1, {{"stop", 7, kNone}}, 3, 0, {}, 0},
-         {6, PAR_FREQUENCY, 0, {{"start", 6, PAR_FREQUENCY}}, 1, 1, {PAR_TUNING_MODE}, kMenuAnswer.instance}},
-        {5, PAR_MEMORY_CHANNEL, {kNone, PAR_MEMORY_CHANNEL, 1, {{"stop", 5, kNone}}, 2, 0, {}, 0},
-         {5, PAR_MEMORY_CHANNEL, 0, {{"start", 5, PAR_MEMORY_CHANNEL}}, 2, 0, {PAR_TUNING_MODE}, kMenuAnswer.instance}},
+        {6, PAR_FREQUENCY, {kNone, PAR_FREQUENCY, 1, {{"stop", 6, kNone}}, 1, 0, {}, 0, {0}},
+         {6, PAR_FREQUENCY, 0, {{"start", 6, PAR_FREQUENCY}}, 1, 1, {PAR_TUNING_MODE}, kMenuAnswer.instance, {1}}},
+        {7, PAR_ANTENNA_TABLE_INDEX, {kNone, PAR_ANTENNA_TABLE_INDEX, 1, {{"stop", 7, kNone}}, 3, 0, {}, 0, {0}},
+         {6, PAR_FREQUENCY, 0, {{"start", 6, PAR_FREQUENCY}}, 1, 1, {PAR_TUNING_MODE}, kMenuAnswer.instance, {1}}},
+        {5, PAR_MEMORY_CHANNEL, {kNone, PAR_MEMORY_CHANNEL, 1, {{"stop", 5, kNone}}, 2, 0, {}, 0, {0}},
+         {5, PAR_MEMORY_CHANNEL, 0, {{"start", 5, PAR_MEMORY_CHANNEL}}, 2, 0, {PAR_TUNING_MODE}, kMenuAnswer.instance,
+          {0}}},
     };
     const auto seenNow = [] {
         const ExtensionState& state = extensionState();
@@ -342,10 +352,11 @@ TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBac
             transferred.push_back(t.parameter);
             answered = t.answer.instance;
         }
+        const std::vector<std::int16_t> knobModes = FakeSessionCalls::knobModes;
         FakeSessionCalls::clearCalls();
         FakeServices::transfers.clear();
         return Seen{state.knobEditor, state.knobParameter, value(kKnobParked), knobCalls, value(PAR_TUNING_MODE),
-                    value(kUnitKeys),  transferred,          answered};
+                    value(kUnitKeys),  transferred,          answered,           knobModes};
     };
     std::vector<Seen> parked;
     std::vector<Seen> back;
