@@ -22,8 +22,8 @@
 //    (extension/core);
 //  - the pop-up number entry, the knob session, knob 2's thresholds, the
 //    choice lists with their time-out, the display set-up page, the
-//    closing of a page after a setting and the replay of a kept key
-//    (extension/sessions);
+//    closing of a page after a setting, the grouping editor and the replay
+//    of a kept key (extension/sessions);
 //  - the parameter actions, which keep the screens' scales, markers and
 //    indicators, the colours and the notices in step with the receiver,
 //    with the panorama, knob-indicator and display methods that go with
@@ -113,9 +113,6 @@ Result extension_drawRemoteControl(Instance instance, Argument argument);
 // Instance: a two-state parameter; set to 1 (control 0) or 0 (control 1).
 Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
-// The slots of the grouping editors (19, 20, 23) until they are built:
-// they answer done and do nothing.
-Result extension_sessionNotBuilt(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key
 // automata take it; nullptr: none.

@@ -93,6 +93,5 @@ Result extension_controlMeasureMode(Instance instance, Argument argument) {
     return report(controlMeasureMode(argument), kControlMeasureModeName, instance, argument);
 }
 
-Result extension_sessionNotBuilt(Instance, Argument) { return kDone; }
 
 }  // namespace extension

@@ -9,11 +9,42 @@
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/entry_rules.h"
+#include "extension/sessions/knob_session.h"
 #include "extension/sessions/session_block.h"
+#include "extension/sessions/session_calls.h"
 #include "extension/sessions/sessions.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 
 namespace extension {
+namespace sessions {
+
+using kernel::argumentOf;
+using kernel::isFailure;
+using kernel::kDone;
+using kernel::kNone;
+
+Result stopKnob() {
+    ExtensionState& state = extensionState();
+    if (state.knobEditor == kNone) return kDone;
+    input::EditorSessionRequest request = unansweredRequest(kNone);
+    const Result r = sessionCalls().stopEditor(state.knobEditor, argumentOf(&request));
+    state.knobEditor = kNone;
+    return isFailure(r) ? r : kDone;
+}
+
+Result startKnob(const Knob& knob) {
+    if (const Result r = sessionCalls().sendKnobMode(knob.knobMode); isFailure(r)) return r;
+    input::EditorSessionRequest request = unansweredRequest(knob.parameter);
+    const Result r = sessionCalls().startEditor(knob.editor, argumentOf(&request));
+    if (isFailure(r)) return r;
+    ExtensionState& state = extensionState();
+    state.knobEditor = knob.editor;
+    state.knobParameter = knob.parameter;
+    return placeElement(kUnitKeysOffered, 0, knob.entryUnits);
+}
+
+}  // namespace sessions
+
 namespace {
 
 using namespace kernel;
@@ -22,49 +53,7 @@ using namespace sessions;
 constexpr OperationName kStartActionsRollkeyName{kExtensionSource, "Extension - startActions"};
 constexpr OperationName kRollkeySelectName{kExtensionSource, "Extension - rollkeySelect"};
 
-namespace TuningMode {
-constexpr std::int16_t locked = 0;
-constexpr std::int16_t frequency = 1;
-constexpr std::int16_t memory = 2;
-constexpr std::int16_t antennaTable = 3;
-}  // namespace TuningMode
-
-constexpr std::int16_t kMemoryKnob = 5;
-constexpr std::int16_t kFrequencyKnob = 6;
-constexpr std::int16_t kAntennaKnob = 7;
-// Screen parameter: the unit keys the entry window offers (1 frequency).
-constexpr std::int16_t kEntryUnits = 243;
 constexpr std::int16_t kKilohertz = 11;
-
-struct Knob {
-    std::int16_t editor;
-    std::int16_t parameter;
-    std::int16_t tuningMode;
-    std::int16_t entryUnits;
-};
-
-constexpr Knob kFrequencyTuning{kFrequencyKnob, PAR_FREQUENCY, TuningMode::frequency, 1};
-constexpr Knob kMemoryStepping{kMemoryKnob, PAR_MEMORY_CHANNEL, TuningMode::memory, 0};
-constexpr Knob kAntennaStepping{kAntennaKnob, PAR_ANTENNA_TABLE_INDEX, TuningMode::antennaTable, 0};
-
-Result stopKnob() {
-    ExtensionState& state = extensionState();
-    if (state.knobEditor == kNone) return kDone;
-    input::EditorSessionRequest request = unansweredRequest(kNone);
-    const Result r = input::editor_stopSession(state.knobEditor, argumentOf(&request));
-    state.knobEditor = kNone;
-    return isFailure(r) ? r : kDone;
-}
-
-Result startKnob(const Knob& knob) {
-    input::EditorSessionRequest request = unansweredRequest(knob.parameter);
-    const Result r = input::editor_startSession(knob.editor, argumentOf(&request));
-    if (isFailure(r)) return r;
-    ExtensionState& state = extensionState();
-    state.knobEditor = knob.editor;
-    state.knobParameter = knob.parameter;
-    return placeElement(kEntryUnits, 0, knob.entryUnits);
-}
 
 // Another knob function is stopped, the wanted one started unless it runs.
 Result switchTo(const Knob& knob, const AnswerAddress& answer) {
@@ -102,7 +91,7 @@ Result lockOrUnlock(const AnswerAddress& answer) {
     state.savedTuningMode = mode;
     state.knobParameter = kNone;
     if (const Result r = placeAndTransfer(PAR_TUNING_MODE, TuningMode::locked, answer); isFailure(r)) return r;
-    return placeElement(kEntryUnits, 0, 0);
+    return placeElement(kUnitKeysOffered, 0, 0);
 }
 
 Result selectAntennaTable(const AnswerAddress& answer) {
@@ -117,8 +106,8 @@ Result rollkeySelect(Argument argument) {
     switch (block.firstWord()) {
     case EntryKey::knobLock: return lockOrUnlock(block.answer());
     case EntryKey::frequency:
-        return extensionState().knobEditor == kFrequencyKnob ? snapToRaster()
-                                                            : switchTo(kFrequencyTuning, block.answer());
+        return extensionState().knobEditor == kFrequencyTuning.editor ? snapToRaster()
+                                                                      : switchTo(kFrequencyTuning, block.answer());
     case EntryKey::memory: return switchTo(kMemoryStepping, block.answer());
     case EntryKey::antenna: return selectAntennaTable(block.answer());
     default: return kDone;

@@ -1,7 +1,7 @@
 #pragma once
 // The Extension's methods that run the value-entry sessions of the front
-// panel (the pop-up number entry and the knob session) and the pop-up
-// menus with their key forwarding. Each takes the packed argument block of
+// panel (the pop-up number entry, the knob session and the grouping
+// editor) and the pop-up menus with their key forwarding. Each takes the packed argument block of
 // extension/sessions/session_block.h unless said otherwise.
 
 #include "kernel/core/framework_call.h"
@@ -46,6 +46,21 @@ Result extension_stopMenuForwardKey(Instance instance, Argument argument);
 // the block's first word to the parameter `instance` that closes its page.
 Result extension_startConfigMenu(Instance instance, Argument argument);
 Result extension_setParStopMenu(Instance instance, Argument argument);
+
+// The grouping editor. Instance: the edited parameter; argument: the
+// grouping's session record, whose first word is the field's flag word
+// (the element in its high byte). Answers 8, and changes nothing, for a
+// value kind that no editor takes.
+Result extension_startGrpEditor(Instance instance, Argument argument);
+// Argument: the grouping's session record; nobody is answered.
+Result extension_stopGrpEditor(Instance instance, Argument argument);
+// Argument: the key automaton's call record, whose first word is the key.
+Result extension_modifyGrpEditor(Instance instance, Argument argument);
+// A grouping stopped by a knob key starts again. Argument: the packed block.
+Result extension_restartGrouping(Instance instance, Argument argument);
+// Argument: the menu's ControlArgument; as the grouping's menu is taken
+// down the parked knob session comes back.
+Result extension_resetGrpInfo(Instance instance, Argument argument);
 
 // The answer of a menu stop (an answer routine) and the replay it queues:
 // a kept key goes to the key automata once.

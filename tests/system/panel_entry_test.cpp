@@ -1,7 +1,10 @@
 // Numbers typed, choice lists stepped and knob 2 turned at the front panel,
 // read back over SCPI: the key that ends a typed number decides its unit,
 // ESC drops it; a choice list steps with its key, closes on its own and
-// hands a foreign key on once; MGC gives knob 2 the manual gain level.
+// hands a foreign key on once; MGC gives knob 2 the manual gain level. On a
+// settings page the selected field is edited in its grouping editor: the
+// knob and the keypad change it, ENTER keeps it, ESC drops a typed number,
+// and the knob tunes the frequency again once the page is left.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "extension/core/state.h"
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/error_store.h"
+#include "kernel/sequences/screen_parameter_reader.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
+#include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -22,6 +31,10 @@ namespace panel_entry_test {
 using net::testing::TcpClient;
 
 constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kConfiguration = 25;
+constexpr std::int16_t kAntennaPage = 26;
+constexpr std::int16_t kAudioPage = 28;
+constexpr std::int16_t kFrequencyKnob = 6;
 
 class PanelEntryTest : public ScpiFirmwareTest {
 protected:
@@ -79,6 +92,51 @@ protected:
     }
     std::string frequency(TcpClient& client) { return settledAnswers(client, {"FREQ?"}); }
 
+    // The main screen at once, without waiting out the start-up screen.
+    void awaitMainScreen(TcpClient& client) {
+        awaitMenu(1);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(kMainScreen);
+    }
+
+    void turnKnob(int steps) {
+        runner.inFirmware([&] { runner.panel().turnKnob(1, steps); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    std::int16_t balance() {
+        std::int16_t value = 0;
+        runner.inFirmware([&] { value = screens::readScreenParameter(PAR_AUDIO_BALANCE, 0).value; });
+        return value;
+    }
+
+    std::string firstAntennaName() {
+        std::array<char, 16> name{};
+        runner.inFirmware([&] {
+            kernel::ParameterReadAccess read{4, kernel::kNone, 0, name.size() - 1, 0, 0, 0, name.data()};
+            paramdb::parameter_getValue(PAR_ANTENNA_NAMES, kernel::argumentOf(&read));
+        });
+        return name.data();
+    }
+
+    struct Settled {
+        std::int16_t knobEditor = -6;
+        std::uint16_t errorReports = 0;
+        std::uint8_t keysHeldBack = 0;
+    };
+    Settled settledState(std::int16_t menu) {
+        awaitMenu(menu);
+        Settled s;
+        runner.inFirmware([&] {
+            s.knobEditor = extension::extensionState().knobEditor;
+            s.errorReports = kernel::errorStore().writeIndex;
+            s.keysHeldBack = kernel::dispatcher_disableCount(kernel::kSpecialInstance);
+        });
+        return s;
+    }
+
     FirmwareRunner runner;
 };
 
@@ -101,7 +159,7 @@ TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
-        awaitMenu(kMainScreen);
+        awaitMainScreen(client);
         for (const Case& c : cases) {
             client.send(c.before + "\n");
             frequency(client);
@@ -146,6 +204,54 @@ TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
     EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 AM", "BW BW: 50000 AM", "BW DEMOD: 120000 PULS",
                                               "before: AUTO 50", "MGC, knob 2 +3: FIX 53",
                                               "MGC, knob 2 +3: AUTO 53"}));
+}
+
+// The audio page opens on its speaker choice; ANT moves on to the tone and
+// then to the balance. The antenna page opens on the antenna number; ANT
+// moves on to the name, whose first character the knob rolls, and on again,
+// which keeps the name.
+TEST_F(PanelEntryTest, ASettingsPageEditsItsSelectedFieldInItsGroupingEditor) {
+    std::vector<std::int16_t> balances;
+    std::string name;
+    Settled onPage;
+    Settled back;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        awaitMainScreen(client);
+        const std::uint16_t reportsBefore = settledState(kMainScreen).errorReports;
+        press({"SK4", "SK4"});
+        onPage = settledState(kAudioPage);
+        press({"ANT", "ANT", "2", "ENTER"});
+        awaitMenu(kAudioPage);
+        balances.push_back(balance());
+        press({"5", "ESC"});
+        awaitMenu(kAudioPage);
+        balances.push_back(balance());
+        turnKnob(3);
+        press({"ENTER"});
+        awaitMenu(kAudioPage);
+        balances.push_back(balance());
+        press({"ESC", "SK1"});
+        awaitMenu(kAntennaPage);
+        press({"ANT"});
+        turnKnob(3);
+        turnKnob(3);
+        press({"ANT"});
+        awaitMenu(kAntennaPage);
+        name = firstAntennaName();
+        // The first ESC breaks off the AUX byte's editor, the second leaves.
+        press({"ESC", "ESC"});
+        back = settledState(kConfiguration);
+        back.errorReports = static_cast<std::uint16_t>(back.errorReports - reportsBefore);
+    });
+    EXPECT_EQ(onPage.knobEditor, -6) << "the grouping editor has the knob";
+    EXPECT_EQ(balances, (std::vector<std::int16_t>{2, 2, 5})) << "typed and ENTER, typed and ESC, knob and ENTER";
+    EXPECT_EQ(name, "D");
+    EXPECT_EQ(back.knobEditor, kFrequencyKnob);
+    EXPECT_EQ(back.errorReports, 0);
+    EXPECT_EQ(back.keysHeldBack, 0);
 }
 
 }  // namespace panel_entry_test

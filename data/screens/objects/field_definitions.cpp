@@ -949,7 +949,7 @@ FieldDefinitionTable makeDefinitions() {
     memoryPages(b);
     digitalScan(b);
     configurationPages(b);
-    b.set(194, number(252, 0, 0, {100, 26, 100, 7}));
+    b.set(194, onWindow(0, number(252, 0, 0, {100, 26, 100, 7})));
     testPages(b);
     displayPages(b);
     b.set(287, number(246, 0, 61, {100, 26, 100, 7}));

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "extension/core/state.h"
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
 #include "platform/board/front_panel/panel_protocol.h"
@@ -26,6 +29,13 @@ inline constexpr std::uint8_t kShownOnline = 4;
 inline constexpr std::int16_t kMainScreen = 6;
 // The label of softkey N is field 404 + N.
 constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
+
+// A settings page edits its selected field from the start: the first ESC
+// breaks the edit off, the next climbs. Read in the firmware.
+inline int escapesToLeave() {
+    const std::int16_t editor = extension::extensionState().groupEditor;
+    return input::editor_machineState(editor) == input::EditorMachineState::editing ? 2 : 1;
+}
 
 struct PanelView {
     std::int16_t menu = -6;
@@ -67,6 +77,13 @@ protected:
                 runner.panel().releaseKey(code);
             }
         });
+    }
+
+    // See escapesToLeave.
+    void pressEscape() {
+        int presses = 0;
+        runner.inFirmware([&] { presses = escapesToLeave(); });
+        for (int i = 0; i < presses; ++i) press("ESC");
     }
 
     std::vector<int> errorsSince(std::uint16_t first) {

@@ -20,6 +20,7 @@
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
+#include "tests/screens/navigation/display_panel_fixture.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -307,6 +308,10 @@ TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesEscClimbsBackAndTheRangesFollow
             const std::string_view input(step.input);
             if (input.starts_with("scpi:")) {
                 client.send(std::string(input.substr(5)) + "\n");
+            } else if (input == "ESC") {
+                int presses = 0;
+                runner.inFirmware([&] { presses = escapesToLeave(); });
+                for (int i = 0; i < presses; ++i) press(input);
             } else {
                 press(input);
             }

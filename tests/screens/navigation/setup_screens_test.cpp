@@ -284,7 +284,7 @@ TEST_F(SetupWalk, EscOnEveryPageButRemoteClimbsBackToSetup) {
             const std::string where = std::string(page.key) + ", ESC: ";
             press(page.key);
             awaitMenu(page.menu);
-            press("ESC");
+            pressEscape();
             const PanelView back = awaitMenu(kSetUpScreen);
             if (back.menu != kSetUpScreen) failures.push_back(where + "menu " + std::to_string(back.menu));
             if (back.keysHeldBack != 0) failures.push_back(where + "keys held back");
