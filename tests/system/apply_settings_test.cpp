@@ -31,7 +31,7 @@
 #include "platform/board/rack/rack_description.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/operation_argument.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace apply_settings_test {
@@ -66,45 +66,15 @@ std::string withoutTerminator(std::string answer) {
     return answer;
 }
 
-class ApplySettingsTest : public ScpiFirmwareTest {
+class ApplySettingsTest : public DisplayPanelTest {
 protected:
-    ApplySettingsTest()
-        : runner("apply_settings",
-                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+    ApplySettingsTest() : DisplayPanelTest("apply_settings") {}
 
-    // Waits (in wall time) until the panel has built its screens with no
-    // key held back and `shown` holds; answers whether it came to that.
-    bool awaitPanel(const std::function<bool()>& shown) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
-            bool done = false;
-            runner.inFirmware([&] {
-                done = screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0 &&
-                       shown();
-            });
-            if (done) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    bool awaitMenu(std::int16_t menu) {
-        return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
-    }
     // The warning is a pop-up over the current menu.
     bool awaitWarning(bool up) {
         return awaitPanel([up] {
             return (screens::menu_constructionState(kWarningMenu) == kConstructed) == up &&
                    screens::menu_currentMenu() == kMainScreen;
-        });
-    }
-
-    void press(const std::string& legend) {
-        runner.inFirmware([&] {
-            for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                if (key.name != legend) continue;
-                const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                runner.panel().pressKey(code);
-                runner.panel().releaseKey(code);
-            }
         });
     }
 
@@ -145,7 +115,6 @@ protected:
         queueCall({129, kStartApplyWarning}, kernel::kSpecialInstance, operation(kApplyKey));
     }
 
-    FirmwareRunner runner;
 };
 
 TEST_F(ApplySettingsTest, YesMovesTheScpiServerToTheEditedPortAndNoKeepsIt) {
@@ -172,14 +141,14 @@ TEST_F(ApplySettingsTest, YesMovesTheScpiServerToTheEditedPortAndNoKeepsIt) {
 
         editPortAndApply(static_cast<std::int16_t>(kDiscardedPort));
         warningShown.push_back(awaitWarning(true));
-        press("SK2");
+        press({"SK2"});
         ASSERT_TRUE(awaitWarning(false));
         portAfterNo = withoutTerminator(ask(client, "SYST:COMM:LAN:PORT?"));
         discardedPortDeaf = refusesConnections(discardedHostPort);
 
         editPortAndApply(static_cast<std::int16_t>(kAppliedPort));
         warningShown.push_back(awaitWarning(true));
-        press("SK1");
+        press({"SK1"});
         ASSERT_TRUE(awaitWarning(false));
         TcpClient moved;
         ASSERT_TRUE(moved.connect(appliedHostPort));

@@ -11,7 +11,7 @@
 #include "modules/board/lcd_frame.h"
 #include "platform/board/rack/rack_description.h"
 #include "screens/navigation/menu.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace {
@@ -29,7 +29,7 @@ constexpr const char* kLevelBarNoError = "0,\"No error\"\r\n";
 class LevelBarScreenTest : public ScpiFirmwareTest {
 protected:
     LevelBarScreenTest()
-        : runner("level_bar", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+        : runner("level_bar", displayPanelRack()) {}
 
     // The level the bar shows on the display: from the end of its filled
     // run (the ruler below the bar reaches up into its row with one-pixel

@@ -25,7 +25,7 @@
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
 #include "tests/system/in_receiver_loop.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace {
@@ -43,7 +43,7 @@ struct PanelState {
 class MenuScreensTest : public ScpiFirmwareTest {
 protected:
     MenuScreensTest()
-        : runner("menu_screens", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+        : runner("menu_screens", displayPanelRack()) {}
 
     PanelState panel(FirmwareRunner& on) {
         PanelState state;
@@ -90,14 +90,7 @@ protected:
 
     // Presses and releases the front-panel key of that legend.
     void press(std::string_view legend) {
-        for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-            if (key.name != legend) continue;
-            const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-            runner.inFirmware([&] {
-                runner.panel().pressKey(code);
-                runner.panel().releaseKey(code);
-            });
-        }
+        runner.inFirmware([&] { pressLegend(runner.panel(), legend); });
     }
 
     // A softkey's resting state and the display code its label shows (the

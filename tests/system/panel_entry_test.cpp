@@ -23,7 +23,7 @@
 #include "platform/board/rack/rack_description.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace panel_entry_test {
@@ -36,41 +36,9 @@ constexpr std::int16_t kAntennaPage = 26;
 constexpr std::int16_t kAudioPage = 28;
 constexpr std::int16_t kFrequencyKnob = 6;
 
-class PanelEntryTest : public ScpiFirmwareTest {
+class PanelEntryTest : public DisplayPanelTest {
 protected:
-    PanelEntryTest()
-        : runner("panel_entry", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
-
-    bool settled(std::int16_t menu) {
-        bool done = false;
-        runner.inFirmware([&] {
-            done = screens::menu_currentMenu() == menu && screens::menu_isIdle() &&
-                   kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0;
-        });
-        return done;
-    }
-
-    // Waits (in wall time; the firmware's clock runs fast) until the panel
-    // is back on `menu` with no key held back.
-    void awaitMenu(std::int16_t menu) {
-        for (int attempt = 0; attempt < 1500 && !settled(menu); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    void press(const std::vector<std::string>& legends) {
-        for (const std::string& legend : legends) {
-            runner.inFirmware([&] {
-                for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                    if (key.name != legend) continue;
-                    const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                    runner.panel().pressKey(code);
-                    runner.panel().releaseKey(code);
-                }
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    PanelEntryTest() : DisplayPanelTest("panel_entry") {}
 
     void turnKnobTwo(int steps) {
         runner.inFirmware([&] { runner.panel().turnKnob(2, steps); });
@@ -80,8 +48,7 @@ protected:
     // The answers to `queries`, once the panel is back on the main screen
     // with no key held back.
     std::string settledAnswers(TcpClient& client, const std::vector<std::string>& queries) {
-        awaitMenu(kMainScreen);
-        EXPECT_TRUE(settled(kMainScreen)) << "a key is still held back";
+        EXPECT_TRUE(awaitMenu(kMainScreen)) << "a key is still held back";
         std::string answers;
         for (const std::string& query : queries) {
             std::string answer = ask(client, query);
@@ -137,7 +104,6 @@ protected:
         return s;
     }
 
-    FirmwareRunner runner;
 };
 
 TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {

@@ -28,7 +28,7 @@
 #include "receiver/device/device.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace panel_walk_test {
@@ -51,7 +51,7 @@ struct PanelView {
 class PanelWalkTest : public ScpiFirmwareTest {
 protected:
     PanelWalkTest()
-        : runner("panel_walk", board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+        : runner("panel_walk", displayPanelRack()) {}
 
     PanelView view() {
         PanelView v;
@@ -88,14 +88,7 @@ protected:
     // panel's controller at once.
     void pressAll(std::initializer_list<std::string_view> legends) {
         runner.inFirmware([&] {
-            for (const std::string_view legend : legends) {
-                for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                    if (key.name != legend) continue;
-                    const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                    runner.panel().pressKey(code);
-                    runner.panel().releaseKey(code);
-                }
-            }
+            for (const std::string_view legend : legends) pressLegend(runner.panel(), legend);
         });
     }
 

@@ -18,7 +18,7 @@
 #include "platform/board/rack/rack_description.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace password_lock_test {
@@ -35,29 +35,10 @@ constexpr std::int16_t kPasswordBox = 32;
 constexpr std::int16_t kEntryStep = 246;
 constexpr std::uint32_t kConstructed = 1;
 
-class PasswordLockTest : public ScpiFirmwareTest {
+class PasswordLockTest : public DisplayPanelTest {
 protected:
-    PasswordLockTest()
-        : runner("password_lock",
-                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+    PasswordLockTest() : DisplayPanelTest("password_lock") {}
 
-    // Waits (in wall time) until the panel has built its screens with no
-    // key held back and `holds` holds; answers whether it came to that.
-    bool awaitPanel(const std::function<bool()>& holds) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
-            bool done = false;
-            runner.inFirmware([&] {
-                done = screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0 &&
-                       holds();
-            });
-            if (done) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    bool awaitMenu(std::int16_t menu) {
-        return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
-    }
     bool awaitBox(std::int16_t box, bool up) {
         return awaitPanel([box, up] { return (screens::menu_constructionState(box) == kConstructed) == up; });
     }
@@ -67,19 +48,6 @@ protected:
         return value;
     }
 
-    void press(const std::vector<std::string>& legends) {
-        for (const std::string& legend : legends) {
-            runner.inFirmware([&] {
-                for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
-                    if (key.name != legend) continue;
-                    const std::uint8_t code = board::panel::controllerKey(key.row, key.column);
-                    runner.panel().pressKey(code);
-                    runner.panel().releaseKey(code);
-                }
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
     // The digits of `password`, then ENTER.
     void type(const std::string& password) {
         std::vector<std::string> keys;
@@ -87,8 +55,6 @@ protected:
         keys.emplace_back("ENTER");
         press(keys);
     }
-
-    FirmwareRunner runner;
 };
 
 TEST_F(PasswordLockTest, APasswordSetAtThePanelLocksItAtTheNextStartUntilTyped) {

@@ -14,7 +14,7 @@
 #include "paramdb/screen_parameters/parameter.h"
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/rack/rack_description.h"
-#include "tests/system/scpi_firmware_test.h"
+#include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
 namespace screens_follow_test {
@@ -30,7 +30,7 @@ class ScreensFollowTest : public ScpiFirmwareTest {
 protected:
     ScreensFollowTest()
         : runner("screens_follow",
-                 board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack")) {}
+                 displayPanelRack()) {}
 
     // The pixels that show light on the panel: a set frame bit shows as
     // colour RAM entry 1 does, a clear one as entry 0.
