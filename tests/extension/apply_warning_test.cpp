@@ -14,7 +14,7 @@
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/navigation/operation_argument.h"
 #include "tests/extension/services_fake.h"
-#include "tests/paramdb/screen_parameter_fixture.h"
+#include "tests/extension/store_fixture.h"
 
 namespace extension {
 namespace {
@@ -76,29 +76,14 @@ const MenuOrder kWarningOpened{"order", kWarningMenu, -6};
 const MenuOrder kWarningClosed{"stop", kWarningMenu, -6};
 const MenuOrder kMenuLeft{"up", kNone, -24};
 
-class ApplyWarningTest : public paramdb::testing::ScreenParameterTest {
+class ApplyWarningTest : public extension::testing::ExtensionStoreTest {
 protected:
-    void SetUp() override {
-        ScreenParameterTest::SetUp();
+    void recordServices(ExtensionServices& services) override {
         Recorded::reset();
-        resetExtensionState();
-        ExtensionServices services = extension_standardServices();
         services.transfer = Recorded::transfer;
         services.orderMenu = Recorded::order;
         services.stopMenu = Recorded::stop;
         services.menuUp = Recorded::up;
-        extension_useServices(services);
-    }
-    void TearDown() override {
-        extension_useServices(extension_standardServices());
-        ScreenParameterTest::TearDown();
-    }
-
-    void inInterface(const std::function<void()>& body) {
-        inFrameworkProcess([&] {
-            ASSERT_NO_FATAL_FAILURE(installAll());
-            body();
-        });
     }
 
     static void place(std::int16_t parameter, std::vector<std::int16_t> values) {

@@ -17,7 +17,7 @@
 #include "paramdb/units/unit_neighbour_modules.h"
 #include "screens/screen_object.h"
 #include "tests/extension/services_fake.h"
-#include "tests/paramdb/screen_parameter_fixture.h"
+#include "tests/extension/store_fixture.h"
 
 namespace extension {
 namespace {
@@ -74,33 +74,18 @@ struct Recorded {
     }
 };
 
-class PasswordEditorTest : public paramdb::testing::ScreenParameterTest {
+class PasswordEditorTest : public extension::testing::ExtensionStoreTest {
 protected:
-    void SetUp() override {
-        ScreenParameterTest::SetUp();
+    void recordServices(ExtensionServices& services) override {
         Recorded::reset();
-        resetExtensionState();
-        ExtensionServices services = extension_standardServices();
         services.showUserError = Recorded::show;
         services.transfer = Recorded::transfer;
         services.startEditor = Recorded::start;
         services.stopEditor = Recorded::stop;
         services.breakEditor = Recorded::breakOff;
         services.stopMenu = Recorded::stopMenu;
-        extension_useServices(services);
-    }
-    void TearDown() override {
-        extension_useServices(extension_standardServices());
-        ScreenParameterTest::TearDown();
     }
 
-    // Runs `body` with every parameter installed.
-    void inInterface(const std::function<void()>& body) {
-        inFrameworkProcess([&] {
-            ASSERT_NO_FATAL_FAILURE(installAll());
-            body();
-        });
-    }
     // Protection `on` with the password `password`, and nothing recorded.
     static void protect(bool on, std::int32_t password) {
         Recorded::reset();
