@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+#include "bench/receiver_process.h"
 #include "modules/analog/if_panorama_module.h"
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
@@ -36,22 +37,7 @@ void inReceiver(const std::function<void()>& body) {
     board::SimulatedBoard board({}, board::readScene(kScene));
     board.fitProcessor(0x38);
     board.fitProcessor(0x18);
-    modules::AttachBoard(board.bus(), board.core());
-    modules::ConstructHardwareObjects();
-    receiver::TimerDriver timers(board.bus());
-    const ose::PROCESS process = ose::create_process(
-        ose::ProcessType::prioritized, "receiver",
-        [&body, &timers] {
-            modules::InitBoardHardware();
-            timers.InitTimeServer();
-            receiver::PublishTimerDriver(&timers);
-            body();
-            ose::host::request_exit(0);
-        },
-        65536, 4);
-    ose::start(process);
-    kernel.run();
-    modules::DestructHardwareObjects();
+    runInReceiverProcess(kernel, board, body);
 }
 
 template <typename Module>

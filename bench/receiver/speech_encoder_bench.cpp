@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/rate_reporter.h"
 #include "application/audio/gsm_encoder.h"
+#include "bench/rate_reporter.h"
+#include "bench/receiver_process.h"
 #include "modules/board/board_access.h"
 #include "modules/board/board_startup.h"
 #include "modules/cpm_dsp/cpm_dsp.h"
@@ -49,22 +50,7 @@ std::vector<std::int16_t> speech() {
 void inReceiver(const std::function<void()>& body) {
     ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
     board::SimulatedBoard board;
-    modules::AttachBoard(board.bus(), board.core());
-    modules::ConstructHardwareObjects();
-    receiver::TimerDriver timers(board.bus());
-    const ose::PROCESS process = ose::create_process(
-        ose::ProcessType::prioritized, "receiver",
-        [&body, &timers] {
-            modules::InitBoardHardware();
-            timers.InitTimeServer();
-            receiver::PublishTimerDriver(&timers);
-            body();
-            ose::host::request_exit(0);
-        },
-        65536, 4);
-    ose::start(process);
-    kernel.run();
-    modules::DestructHardwareObjects();
+    runInReceiverProcess(kernel, board, body);
 }
 
 void BM_OurSpeechEncoder(benchmark::State& state) {
