@@ -245,6 +245,7 @@ Result textOut(Instance instance, Argument argument) {
         if (visible.isEmpty()) continue;
         SegmentDrawing drawing(*context, segment, whole);
         if (const Result failed = drawing.draw(); failed != kDone) return failed;
+        graphic_reportDrawing(*context, DrawnKind::text, whole);
         if (!recordExtent) recordChange(*context, visible);
         context->posX = static_cast<std::int16_t>(drawing.endX());
         context->posY = static_cast<std::int16_t>(whole.y + drawing.ascent() - 1);

@@ -270,6 +270,7 @@ class Builder {
 public:
     constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
     constexpr void set(std::size_t field, const FieldDefinition& d) { table_[field] = d; }
+    constexpr void onWindow(std::size_t field, std::int16_t window) { table_[field].window = window; }
 
 private:
     FieldDefinitionTable& table_;
@@ -389,7 +390,8 @@ constexpr void displayBody(Builder& b) {
     b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
 }
 
-// 75-83: the small IF panorama; 84-90: the main screen's own fields.
+// 75-83: the small IF panorama, which its menu (naming no window) builds
+// on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
     b.set(75, invertedAt(59, 0, 1, label(492, {28, 12, 20, 7})));
     b.set(76, invertedAt(61, 0, 1, label(493, {28, 19, 20, 7})));
@@ -400,6 +402,7 @@ constexpr void mainScreen(Builder& b) {
     for (std::uint16_t i = 0; i < 3; ++i) {
         b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
     }
+    for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
