@@ -184,7 +184,28 @@ bool writeGallery(const std::filesystem::path& folder, const std::vector<std::st
     return sound;
 }
 
+// DEVELOPMENT ONLY: field inventory.
+#include "data/screens/navigation/menu_task_lists.h"
+void inventory() {
+    std::array<std::string, 509> used{};
+    for (std::size_t m = 0; m < 60; ++m) {
+        const auto& list = romdata::kMenuTaskLists[m];
+        for (std::uint16_t i = 0; i < list.count; ++i) {
+            const auto& t = list.tasks[i];
+            if (t.callIdentifier.module == 13) used[static_cast<std::size_t>(t.instance)] += "m" + std::to_string(m) + " ";
+            if (t.callIdentifier.module == 21 && t.instance > 0) used[static_cast<std::size_t>(404 + t.instance)] += "k" + std::to_string(m) + " ";
+        }
+    }
+    for (std::size_t f = 0; f < 509; ++f) {
+        const auto& d = romdata::kFieldDefinitions[f];
+        const bool value = d.valueFlag == screens::kValueField;
+        const char* kind = !value ? "label" : d.textBase == screens::kNumberOnly ? "number" : d.defaultNumericView >= 0 ? "numtext" : "text";
+        std::printf("%3zu %-7s own=%d win=%3d p=%3d el=%d %3d,%2d %3dx%2d base=%d view=%d used=%s\n", f, kind, screens::hasOwnWindow(d) ? 1 : 0, d.window, d.primaryParameter, d.elementIndex, d.x, d.y, d.width, d.height, d.textBase, d.defaultNumericView, used[f].c_str());
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--inventory") { inventory(); return 0; }
     if (argc >= 2 && std::string(argv[1]) == "--all") {
         return writeGallery(argc >= 3 ? argv[2] : "gallery", std::vector<std::string>(argv + std::min(argc, 3), argv + argc))
                    ? 0
