@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,15 +153,16 @@ void writePbm(const std::string& path, const std::vector<Pixels>& parts) {
     }
 }
 
-}  // namespace
-
-// Every screen of the gallery into the folder; answers whether all were
-// reached with their layouts sound.
+// Whether the screen is among those asked for (all when none are named).
 bool chosen(std::string_view name, const std::vector<std::string>& prefixes) {
     return prefixes.empty() ||
            std::any_of(prefixes.begin(), prefixes.end(), [name](const std::string& p) { return name.starts_with(p); });
 }
 
+}  // namespace
+
+// Every screen of the gallery into the folder; answers whether all were
+// reached with their layouts sound.
 bool writeGallery(const std::filesystem::path& folder, const std::vector<std::string>& prefixes) {
     std::filesystem::create_directories(folder);
     bool sound = true;
@@ -170,9 +170,7 @@ bool writeGallery(const std::filesystem::path& folder, const std::vector<std::st
         gallery::PanelVisitor visitor(booted);
         for (const gallery::GalleryScreen& screen : gallery::galleryScreens()) {
             if (!chosen(screen.name, prefixes)) continue;
-            const auto started = std::chrono::steady_clock::now();
             const gallery::Visit visit = visitor.visit(screen);
-            std::fprintf(stderr, "TIMING %s %lld ms\n", std::string(screen.name).c_str(), static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
             const std::filesystem::path picture = folder / (std::string(screen.name) + ".png");
             bootmon::write_png_file(picture, visit.picture);
             std::printf("%s: %s\n", picture.c_str(),
@@ -184,28 +182,7 @@ bool writeGallery(const std::filesystem::path& folder, const std::vector<std::st
     return sound;
 }
 
-// DEVELOPMENT ONLY: field inventory.
-#include "data/screens/navigation/menu_task_lists.h"
-void inventory() {
-    std::array<std::string, 509> used{};
-    for (std::size_t m = 0; m < 60; ++m) {
-        const auto& list = romdata::kMenuTaskLists[m];
-        for (std::uint16_t i = 0; i < list.count; ++i) {
-            const auto& t = list.tasks[i];
-            if (t.callIdentifier.module == 13) used[static_cast<std::size_t>(t.instance)] += "m" + std::to_string(m) + " ";
-            if (t.callIdentifier.module == 21 && t.instance > 0) used[static_cast<std::size_t>(404 + t.instance)] += "k" + std::to_string(m) + " ";
-        }
-    }
-    for (std::size_t f = 0; f < 509; ++f) {
-        const auto& d = romdata::kFieldDefinitions[f];
-        const bool value = d.valueFlag == screens::kValueField;
-        const char* kind = !value ? "label" : d.textBase == screens::kNumberOnly ? "number" : d.defaultNumericView >= 0 ? "numtext" : "text";
-        std::printf("%3zu %-7s own=%d win=%3d p=%3d el=%d %3d,%2d %3dx%2d base=%d view=%d used=%s\n", f, kind, screens::hasOwnWindow(d) ? 1 : 0, d.window, d.primaryParameter, d.elementIndex, d.x, d.y, d.width, d.height, d.textBase, d.defaultNumericView, used[f].c_str());
-    }
-}
-
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "--inventory") { inventory(); return 0; }
     if (argc >= 2 && std::string(argv[1]) == "--all") {
         return writeGallery(argc >= 3 ? argv[2] : "gallery", std::vector<std::string>(argv + std::min(argc, 3), argv + argc))
                    ? 0

@@ -16,8 +16,11 @@ DrawingObserver& observer() {
 
 void graphic_observeDrawing(DrawingObserver watching) { observer() = std::move(watching); }
 
-void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area) {
-    if (observer() && !area.isEmpty()) observer()({context.id, context.window, kind, area});
+bool graphic_isDrawingObserved() { return static_cast<bool>(observer()); }
+
+void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area,
+                           const ScreenRect& ink) {
+    if (observer() && !area.isEmpty()) observer()({context.id, context.window, kind, area, ink});
 }
 
 }  // namespace graphics

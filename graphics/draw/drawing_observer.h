@@ -23,6 +23,7 @@ struct DrawnArea {
     std::int16_t window;   // the window whose bitmap it drew into
     DrawnKind kind;
     ScreenRect area;  // in the bitmap's pixels
+    ScreenRect ink;   // a text's: the pixels its glyphs set (the blank rows and columns of its cells left out)
 };
 
 using DrawingObserver = std::function<void(const DrawnArea&)>;
@@ -30,7 +31,12 @@ using DrawingObserver = std::function<void(const DrawnArea&)>;
 // Sets the observer; an empty one ends the watch.
 void graphic_observeDrawing(DrawingObserver observer);
 
+// Whether anyone watches: the drawing works out what only a watcher needs
+// (a text's ink) only then.
+bool graphic_isDrawingObserved();
+
 // Tells the observer, if any, what the context drew.
-void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area);
+void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area,
+                           const ScreenRect& ink = {});
 
 }  // namespace graphics

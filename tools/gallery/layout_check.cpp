@@ -227,10 +227,13 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
         if (drawsBackground(field)) cover(s.footprint, onDisplay(window, rect));
         const auto texts = record.fieldTexts().find(field);
         if (texts != record.fieldTexts().end()) {
-            for (const ScreenRect& text : texts->second) {
-                cover(s.footprint, onDisplay(window, text));
-                if (!graphics::liesInside(text, rect)) {
-                    faults.push_back(nameOf(object) + ": its text at " + describe(text) + " leaves the field " +
+            // A text is cut where its ink leaves the field; the blank rows
+            // of its cells may (the start-up screen's version line is a
+            // row lower than the font's cells).
+            for (const FieldText& text : texts->second) {
+                cover(s.footprint, onDisplay(window, text.cells));
+                if (!graphics::liesInside(text.ink, rect)) {
+                    faults.push_back(nameOf(object) + ": its text at " + describe(text.ink) + " leaves the field " +
                                      describe(rect));
                 }
             }
@@ -303,7 +306,8 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
         return;
     }
     if (drawn.kind != graphics::DrawnKind::text) return;
-    if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) fieldTexts_[*field].push_back(drawn.area);
+    if (drawn.ink.isEmpty()) return;
+    if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) fieldTexts_[*field].push_back({drawn.area, drawn.ink});
 }
 
 void DrawingRecord::redrawStandingFields() {

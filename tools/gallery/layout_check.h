@@ -42,6 +42,13 @@ struct PictureDrawing {
     graphics::ScreenRect area;
 };
 
+// A text a field drew: the whole of its cells, whose blank pixels are
+// written too, and its ink.
+struct FieldText {
+    graphics::ScreenRect cells;
+    graphics::ScreenRect ink;
+};
+
 // Watches the drawing for as long as it lives; one at a time.
 class DrawingRecord {
 public:
@@ -57,12 +64,12 @@ public:
     const std::vector<PictureDrawing>& pictures() const { return pictures_; }
     // The texts each field drew since the last redraw, in its window's
     // pixels.
-    const std::map<std::int16_t, std::vector<graphics::ScreenRect>>& fieldTexts() const { return fieldTexts_; }
+    const std::map<std::int16_t, std::vector<FieldText>>& fieldTexts() const { return fieldTexts_; }
 
 private:
     void note(const graphics::DrawnArea& drawn);
     std::vector<PictureDrawing> pictures_;
-    std::map<std::int16_t, std::vector<graphics::ScreenRect>> fieldTexts_;
+    std::map<std::int16_t, std::vector<FieldText>> fieldTexts_;
 };
 
 // The display's pixels an object covers.
