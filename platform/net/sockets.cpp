@@ -399,6 +399,19 @@ int setsockopt(Socket s, int level, int option, const void* value, int length) {
     }
 }
 
+int getsockname(Socket s, SocketAddress* address, int* length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length == nullptr || *length < static_cast<int>(sizeof(SocketAddress))) {
+        return failWith(kErrorInvalid);
+    }
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0) return failWithHostError();
+    *address = InternetAddress(ntohl(own.sin_addr.s_addr), ntohs(own.sin_port));
+    *length = sizeof(SocketAddress);
+    return 0;
+}
+
 int shutdown(Socket s, int how) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
     const int hostHow = how == kShutdownReceive ? SHUT_RD : how == kShutdownSend ? SHUT_WR : SHUT_RDWR;

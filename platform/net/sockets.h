@@ -126,6 +126,10 @@ int ioctl(Socket s, unsigned long request, void* argument);
 // (the bytes written so far, or -1 when none were).
 int write(Socket s, const void* data, int length);
 int setsockopt(Socket s, int level, int option, const void* value, int length);
+// The socket's own address as the host has it: for an accepted
+// connection, the host address and port the client reached (a host port
+// that stands for a firmware port is answered as the host's).
+int getsockname(Socket s, SocketAddress* address, int* length);
 int shutdown(Socket s, int how);
 int close(Socket s);
 

@@ -42,9 +42,13 @@ void CUdpTraceSender::ConfigureDestination(std::size_t i, std::uint16_t port) {
     table_.StoreDestination(i, table_.Address(i), port, tags(i), flags(i));
     Destination& d = destinations_[i];
     if (port == 0) {
+        // The records still unsent were the last subscriber's: none of
+        // them may reach whoever takes the destination next.
         d.valuePacket.reset();
         d.audioPacket.reset();
         d.audioBlock.reset();
+        d.valueBlock.reset();
+        d.isValueBlock = false;
         return;
     }
     if (d.valuePacket == nullptr) d.valuePacket = std::make_unique<CUdpPacket>();

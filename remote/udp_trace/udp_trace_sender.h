@@ -68,7 +68,8 @@ public:
     // -1 after removing all or a failed removal, 4 when the table is full.
     std::int32_t SetDestination(const UdpTraceRequest& request, receiver::StatusRecord& status);
     // Stores the port; creates the destination's packets and audio block
-    // for a port, deletes them for port 0.
+    // for a port, deletes them for port 0, together with its value or
+    // level block and the records it still held.
     void ConfigureDestination(std::size_t destination, std::uint16_t port);
     std::uint32_t CurrentKind() const { return currentKind_; }
     net::Socket SocketOf(std::size_t destination) const { return destinations_[destination].socket; }

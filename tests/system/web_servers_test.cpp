@@ -148,14 +148,40 @@ TEST_F(WebServersTest, AFileStoredOverScpiIsServedListedAndDeleted) {
         EXPECT_EQ(curl(url("/del.cgi?0")),
                   "HTTP/1.0 405 Method Not Allowed\r\nAllow: POST\r\nContent-type: text/html\r\nContent-length: 62\r\n"
                   "\r\n<p><b>Could not delete file</b>: deleting takes a POST request");
-        EXPECT_TRUE(curl("-X POST -H 'Origin: http://evil.example' " + url("/del.cgi?0")).starts_with("HTTP/1.0 403"));
+        const std::string port = std::to_string(firmware.webHostPort());
+        for (const std::string& foreign : std::vector<std::string>{
+                 "-H 'Origin: http://evil.example'", "-H 'Referer: http://evil.example/page.html'",
+              "-H 'Host: evil.example:" + port + "' -H 'Origin: http://evil.example:" + port + "'",
+              "-H 'Origin: http://127.0.0.1:" + std::to_string(firmware.pictureHostPort()) + "'"}) {
+            EXPECT_TRUE(curl("-X POST " + foreign + " " + url("/del.cgi?0")).starts_with("HTTP/1.0 403")) << foreign;
+        }
         EXPECT_EQ(body(curl("-X POST " + url("/del.cgi?0"))), "<p>File deleted");
         EXPECT_EQ(headerOf(curl(url("/data.bin"))), "HTTP/1.0 404 Not Found\r\n\r\n");
-        const std::string sameSite = "-X POST -H 'Origin: http://127.0.0.1:" + std::to_string(firmware.webHostPort()) + "' ";
+        const std::string sameSite = "-X POST -H 'Origin: http://localhost:" + port + "' ";
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi?1"))), "<p><b>Could not delete file</b>");
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi"))), "<p><b>Could not delete file</b>");
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi?18457"))), "<p>File deleted");
         EXPECT_EQ(ask(scpi, "MMEM:CAT?").substr(0, 13), "360297,178957");
+    });
+}
+
+// Connections that never send their whole head, far more than the
+// server has slots for, keep no one else out: a client that asks is
+// served while they hang, by either server.
+TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            std::vector<std::unique_ptr<TcpClient>> idle;
+            for (int i = 0; i < 200; ++i) {
+                idle.push_back(std::make_unique<TcpClient>(port));
+                if (i % 2 == 1) idle.back()->send("GET / HTTP/1.0\r\nUser-Agent: slow\r\n");
+            }
+            TcpClient client(port);
+            ASSERT_TRUE(client.connected());
+            client.send("GET / HTTP/1.0\r\n\r\n");
+            EXPECT_TRUE(client.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+        }
     });
 }
 
