@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -334,12 +335,19 @@ int send(Socket s, const void* data, int length, int flags) {
 int ioctl(Socket s, unsigned long request, void* argument) {
     SocketState* state = stateOf(s);
     if (state == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr) return failWith(kErrorInvalid);
     int value = 0;
-    if (request != kIoctlNonBlocking || readOptionValue(argument, sizeof value, value) != 0) {
-        return failWith(kErrorInvalid);
+    switch (request) {
+        case kIoctlNonBlocking:
+            if (readOptionValue(argument, sizeof value, value) != 0) return -1;
+            state->nonBlocking = value != 0;
+            return 0;
+        case kIoctlBytesToRead:
+            if (::ioctl(s, FIONREAD, &value) != 0) return failWithHostError();
+            std::memcpy(argument, &value, sizeof value);
+            return 0;
+        default: return failWith(kErrorInvalid);
     }
-    state->nonBlocking = value != 0;
-    return 0;
 }
 
 // Data reaches a socket when the kernel looks at the host, as segments reach

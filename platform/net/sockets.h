@@ -52,8 +52,10 @@ inline constexpr int kTypeStream = 1;
 inline constexpr int kTypeDatagram = 2;
 
 // ioctl's request that switches a socket's blocking (argument: an int,
-// non-zero for non-blocking).
+// non-zero for non-blocking), and the one that answers in an int how many
+// received bytes wait to be read.
 inline constexpr unsigned long kIoctlNonBlocking = 0x8004667E;
+inline constexpr unsigned long kIoctlBytesToRead = 0x4004667F;
 
 // Option levels and options of setsockopt; every value is a 4-byte int.
 inline constexpr int kLevelSocket = 0xFFFF;

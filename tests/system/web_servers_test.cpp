@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -165,18 +172,61 @@ TEST_F(WebServersTest, AFileStoredOverScpiIsServedListedAndDeleted) {
     });
 }
 
-// Connections that never send their whole head, far more than the
-// server has slots for, keep no one else out: a client that asks is
-// served while they hang, by either server.
+// Clients that connect all at once and never send a whole head: every
+// other one sends the start of one. The server's listen backlog is small,
+// so they are opened without waiting for each; the host retries what the
+// server's host drops.
+class HangingClients {
+public:
+    HangingClients(std::uint16_t port, int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            waiting_.push_back({fd, POLLOUT, 0});
+        }
+    }
+    ~HangingClients() {
+        for (const pollfd& client : waiting_) ::close(client.fd);
+        for (const int fd : connected_) ::close(fd);
+    }
+    HangingClients(const HangingClients&) = delete;
+    HangingClients& operator=(const HangingClients&) = delete;
+
+    // Waits until every one has connected; answers how many did.
+    std::size_t awaitConnected(int waitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (!waiting_.empty() && std::chrono::steady_clock::now() < end) {
+            ::poll(waiting_.data(), waiting_.size(), 100);
+            std::erase_if(waiting_, [&](const pollfd& client) {
+                if (client.revents == 0) return false;
+                connected_.push_back(client.fd);
+                if (connected_.size() % 2 == 0) {
+                    constexpr std::string_view kStart = "GET / HTTP/1.0\r\nUser-Agent: slow\r\n";
+                    static_cast<void>(::send(client.fd, kStart.data(), kStart.size(), MSG_NOSIGNAL));
+                }
+                return true;
+            });
+        }
+        return connected_.size();
+    }
+
+private:
+    std::vector<pollfd> waiting_;
+    std::vector<int> connected_;
+};
+
+// Far more such clients than the server has slots keep no one else out:
+// a client that asks is served while they hang, by either server.
 TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
-            std::vector<std::unique_ptr<TcpClient>> idle;
-            for (int i = 0; i < 200; ++i) {
-                idle.push_back(std::make_unique<TcpClient>(port));
-                if (i % 2 == 1) idle.back()->send("GET / HTTP/1.0\r\nUser-Agent: slow\r\n");
-            }
+            HangingClients hanging(port, 200);
+            EXPECT_EQ(hanging.awaitConnected(kWaitMs), 200u) << port;
             TcpClient client(port);
             ASSERT_TRUE(client.connected());
             client.send("GET / HTTP/1.0\r\n\r\n");

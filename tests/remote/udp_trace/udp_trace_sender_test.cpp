@@ -347,7 +347,7 @@ TEST_F(UdpTraceSenderTest, SequenceNumbersGoOnAcrossARemovalOfEveryDestination) 
 
 // Whoever takes a destination after a removal gets only its own records:
 // the removed subscriber's unsent ones go with it, whether it was removed
-// alone or with all.
+// alone or with all, and whatever the new subscriber asks for first.
 TEST_F(UdpTraceSenderTest, ARemovedDestinationsUnsentRecordsNeverReachTheNextSubscriber) {
     withSender([&](CUdpTraceSender& sender) {
         for (const bool all : {true, false}) {
@@ -359,7 +359,10 @@ TEST_F(UdpTraceSenderTest, ARemovedDestinationsUnsentRecordsNeverReachTheNextSub
             removal.deleteDestination = 1;
             removal.all = all ? 1 : 0;
             EXPECT_EQ(apply(sender, removal).errorIndex, 0);
-            subscribe(sender, next.port(), UdpTraceTag::cw, kLevel);
+            // Flags first: the refresh meets the destination before its tags.
+            apply(sender, subscription(kLoopback, next.port(), false, kLevel));
+            sender.FlushAll(50000);
+            apply(sender, subscription(kLoopback, next.port(), true, UdpTraceTag::cw));
             measure(sender, 42, 6000);
             sender.FlushAll(50000);
             EXPECT_TRUE(first.take().empty()) << "all " << all;
