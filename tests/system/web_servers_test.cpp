@@ -25,6 +25,7 @@
 #include "data/files/built_in_volume.h"
 #include "links/file_store/file_store.h"
 #include "links/web/cgi_registry.h"
+#include "links/web/http_connections.h"
 #include "modules/board/lcd_frame.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/system/scpi_firmware_test.h"
@@ -220,7 +221,8 @@ private:
 };
 
 // Far more such clients than the server has slots keep no one else out:
-// a client that asks is served while they hang, by either server.
+// a client that asks is served while they hang, by either server, long
+// before the head time-out could have freed a slot for it.
 TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
@@ -230,7 +232,7 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
             TcpClient client(port);
             ASSERT_TRUE(client.connected());
             client.send("GET / HTTP/1.0\r\n\r\n");
-            EXPECT_TRUE(client.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+            EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK")) << port;
         }
     });
 }
