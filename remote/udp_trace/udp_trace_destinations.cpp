@@ -36,6 +36,7 @@ void SetTraceDestinationReporter(void (*report)(std::size_t, std::uint32_t, std:
 
 void CUdpTraceSender::setMasks(std::size_t i, std::uint32_t tagMask, std::uint32_t flagMask) {
     table_.StoreDestination(i, table_.Address(i), table_.Port(i), tagMask, flagMask);
+    findValueTargets();
 }
 
 void CUdpTraceSender::ConfigureDestination(std::size_t i, std::uint16_t port) {
@@ -49,11 +50,12 @@ void CUdpTraceSender::ConfigureDestination(std::size_t i, std::uint16_t port) {
         d.audioBlock.reset();
         d.valueBlock.reset();
         d.isValueBlock = false;
-        return;
+    } else {
+        if (d.valuePacket == nullptr) d.valuePacket = std::make_unique<CUdpPacket>();
+        if (d.audioPacket == nullptr) d.audioPacket = std::make_unique<CUdpPacket>();
+        if (d.audioBlock == nullptr) d.audioBlock = std::make_unique<CUdpAudioBlock>();
     }
-    if (d.valuePacket == nullptr) d.valuePacket = std::make_unique<CUdpPacket>();
-    if (d.audioPacket == nullptr) d.audioPacket = std::make_unique<CUdpPacket>();
-    if (d.audioBlock == nullptr) d.audioBlock = std::make_unique<CUdpAudioBlock>();
+    findValueTargets();
 }
 
 std::int32_t CUdpTraceSender::SetDestination(const UdpTraceRequest& request, receiver::StatusRecord& status) {
