@@ -91,6 +91,12 @@ protected:
         std::string answer = client.readFor(kWaitMs / 4);
         return client.closedByPeer(kWaitMs) ? answer : answer + "<still open>";
     }
+    // Headless Chromium with a profile of its own; every name it looks up
+    // under evil.example leads to this machine, as a DNS rebinding makes it.
+    std::string chromium() const {
+        return "timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
+               (folder / "profile").string() + " --host-resolver-rules='MAP evil.example 127.0.0.1' ";
+    }
     // The display frame as the driver holds it.
     static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
 
@@ -237,6 +243,33 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     });
 }
 
+// A page of the server's own deletes with its script as the service page
+// does; the same page reached under another name that leads to this
+// machine (DNS rebinding) deletes nothing, though its Host and Origin
+// agree.
+TEST_F(WebServersTest, ChromiumDeletesFromAPageOfTheServerOnlyUnderItsOwnAddress) {
+    const std::string page =
+        "<html><body><p id=\"answer\">none</p><script>fetch(\"del.cgi?0\", {method: \"POST\"})"
+        ".then(a => a.text()).then(t => { document.getElementById(\"answer\").textContent = t; });</script>"
+        "</body></html>";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient scpi;
+        ASSERT_TRUE(firmware.connectScpi(scpi));
+        const std::string size = std::to_string(page.size());
+        EXPECT_EQ(ask(scpi, "MMEM:DATA 'x.txt',#15hello;:MMEM:DATA 'delete.html',#" + std::to_string(size.size()) +
+                                size + page + ";:SYST:ERR?"),
+                  "0,\"No error\"\r\n");
+        const std::string port = std::to_string(firmware.webHostPort());
+        const std::string dump = chromium() + "--virtual-time-budget=5000 --dump-dom ";
+        EXPECT_NE(commandOutput(dump + "http://evil.example:" + port + "/delete.html").find("came from another site"),
+                  std::string::npos);
+        EXPECT_NE(ask(scpi, "MMEM:CAT?").find("x.txt"), std::string::npos);
+        EXPECT_NE(commandOutput(dump + url("/delete.html")).find("File deleted"), std::string::npos);
+        EXPECT_EQ(ask(scpi, "MMEM:CAT?").find("x.txt"), std::string::npos);
+    });
+}
+
 // A handler process that registers a name gets its requests and answers
 // them in pieces: here, the query back, in two replies.
 void echoQueries() {
@@ -336,17 +369,16 @@ TEST_F(WebServersTest, ThePictureServerShowsTheLiveDisplay) {
 // Debian's Chromium, headless: it shows the welcome page with its links
 // to the picture server, and the display page with the picture.
 TEST_F(WebServersTest, ChromiumShowsThePagesAndThePicture) {
-    const std::string chromium = "chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
-                                 (folder / "profile").string() + " ";
+    const std::string chromium = this->chromium();
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        const std::string dom = commandOutput("timeout 60 " + chromium + "--dump-dom " + url("/"));
+        const std::string dom = commandOutput(chromium + "--dump-dom " + url("/"));
         EXPECT_NE(dom.find("href=\"http://127.0.0.1:" + std::to_string(firmware.webHostPort() + 1) + "/big-picture\""),
                   std::string::npos)
             << dom;
         EXPECT_NE(dom.find("href=\"dir.cgi\""), std::string::npos);
         const std::filesystem::path shot = folder / "display.png";
-        commandOutput("timeout 60 " + chromium + "--window-size=800,300 --screenshot=" + shot.string() + " " +
+        commandOutput(chromium + "--window-size=800,300 --screenshot=" + shot.string() + " " +
                       pictureUrl("/big-picture"));
         // The picture, three times as large: nine black screen pixels for
         // every set pixel of the frame, give or take the scaling's edges.
