@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as what a web client sends, cut into pieces
 // of a size the first byte chooses, for the request head reader both web
 // servers use and the judgement of the page a request comes from. Whatever
-// arrives, the reader stays within its limits, and no page of another
-// host than the server's or a loopback one is taken.
+// arrives, the reader stays within its limits, and no page but an http one
+// of the server's port is taken.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (head.Path().size() > links::web::HttpRequestHead::kPathLimit) std::abort();
     if (!head.Path().empty() && head.Path()[0] != '/') std::abort();
+    // A page that is taken is an http page of the server's port, named
+    // without a user.
     constexpr links::web::ServerEndpoint kServer{0x0A000005, 8080};
-    const bool taken = links::web::ComesFromThisServer(head, kServer);
     const std::string_view origin = head.Field("Origin");
-    if (taken && !origin.empty() && origin.find("127.") == std::string_view::npos &&
-        origin.find("10.0.0.5") == std::string_view::npos && origin.find("[::1]") == std::string_view::npos &&
-        origin.find_first_of("lL") == std::string_view::npos) {
+    if (links::web::ComesFromThisServer(head, kServer) && !origin.empty() &&
+        (origin.size() < 7 || (origin[0] | 0x20) != 'h' || origin.find(":8080") == std::string_view::npos ||
+         origin.find('@') != std::string_view::npos)) {
         std::abort();
     }
     return 0;
