@@ -172,6 +172,9 @@ void changeLink(std::int32_t linkId, bool up) {
     const Link* link = linkOf(linkId);
     if (link == nullptr) return;
     TheIpStack().SetUp(link->name, up);
+    if (const IpInterface* interface = TheIpStack().Find(link->name); !up && interface != nullptr) {
+        TheIpStack().DropRoutesThrough(interface->peer);
+    }
     if (up) tellWaiting(state.starts, link->name, SIG_INTERFACE_START_REPLY);
     tellWaiting(state.notifies, link->name, SIG_ROUTE_UPDATE_REPLY);
 }

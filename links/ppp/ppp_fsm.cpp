@@ -466,6 +466,10 @@ std::uint8_t LcpCheckRequest(PppLink& link, const std::uint8_t* options, std::si
         ppp_fsm_detail::append(reply, rejectLength, options + at, length - at);
     }
     if (rejected) {
+        // The peer's map holds only once we have acked it: a rejected
+        // request is asked again, and the peer reads our answer meanwhile
+        // under the default map.
+        link.peerAccmOffered = 0;
         replyLength = rejectLength;
         return Code::configureReject;
     }

@@ -202,6 +202,17 @@ void sendFraming(PppLink& link, FramingBuffer* framing) {
     queueOrDrop(link, framing);
 }
 
+// LCP's configuration, termination and code-reject packets always go with
+// every control character escaped (RFC 1661, section 6), so that a peer
+// whose map is not settled yet, or was reset, reads them.
+std::uint32_t transmitMapOf(const PppLink& link, const PppBuffer& frame) {
+    constexpr std::uint8_t kLastDefaultMapCode = Code::codeReject;
+    const bool lcpControl = frame.length > kPppHeaderBytes && byteorder::load_be16(frame.data + 2) == Protocol::lcp &&
+                            frame.data[kPppHeaderBytes] >= Code::configureRequest &&
+                            frame.data[kPppHeaderBytes] <= kLastDefaultMapCode;
+    return lcpControl ? 0xFFFFFFFF : link.transmitAccm;
+}
+
 // ---- Device callbacks (in the device's interrupt process) ----
 
 std::uint8_t* deviceGetReceiveBuffer(BiosWord, BiosWord size) {
@@ -712,7 +723,7 @@ void PppSendFrame(PppLink& link, PppBuffer* buffer) {
         std::memcpy(framing->data.data(), buffer->data, framing->length);
     } else {
         framing->length = static_cast<std::uint32_t>(
-            FrameEncode({buffer->data, buffer->length}, link.transmitAccm, framing->data));
+            FrameEncode({buffer->data, buffer->length}, ppp_link_detail::transmitMapOf(link, *buffer), framing->data));
     }
     if (framing->length == 0) {
         releaseFraming(link, framing);

@@ -146,6 +146,9 @@ struct PppAuthentication {
     std::uint8_t ownAccepted;
     std::uint8_t peerAccepted;
     std::uint8_t verdictAwaited;
+    // The verdict told the peer (Verdict::accepted or refused, 0 none): a
+    // peer whose answer was lost asks again and is told the same.
+    std::uint8_t verdictGiven;
 };
 
 struct PppLink {
