@@ -348,6 +348,7 @@ void PppFsmEvent(PppLink& link, PppFsm& fsm, int event) {
             }
             return;
         case Event::open:
+            if (link.openHook != nullptr && link.openHook(link.linkId, ppp_fsm_detail::protocolOf(fsm)) != 0) return;
             if (state == FsmState::initial) fsm.state = FsmState::starting;
             if (state == FsmState::closed) {
                 ppp_fsm_detail::sendConfigureRequest(link, fsm, false);
