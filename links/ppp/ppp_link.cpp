@@ -81,35 +81,6 @@ struct ReceiveBuffer {
     std::array<std::uint8_t, kReceiveChunkBytes> data;
 };
 
-// A free list over buffers that are never given back to the heap; taken
-// and given by the process and by the driver's callbacks alike.
-template <typename Buffer>
-class BufferPool {
-public:
-    Buffer* take() {
-        const bool were = ose::disable_interrupts();
-        Buffer* buffer = free_;
-        if (buffer != nullptr) {
-            free_ = buffer->next;
-        } else {
-            store_.push_back(std::make_unique<Buffer>());
-            buffer = store_.back().get();
-        }
-        ose::restore_interrupts(were);
-        return buffer;
-    }
-    void give(Buffer* buffer) {
-        const bool were = ose::disable_interrupts();
-        buffer->next = free_;
-        free_ = buffer;
-        ose::restore_interrupts(were);
-    }
-
-private:
-    std::vector<std::unique_ptr<Buffer>> store_;
-    Buffer* free_ = nullptr;
-};
-
 struct LinkProcessState {
     ose::PROCESS process = ose::no_process;
     const InetLinkServices* services = nullptr;
@@ -701,21 +672,7 @@ const LinkOperations& PppLinkOperations() { return ppp_link_detail::kLinkOperati
 
 const InetLinkServices& Services() { return *ppp_link_detail::state().services; }
 
-PppBuffer* PoolTake() {
-    PppBuffer* buffer = ppp_link_detail::state().pool.take();
-    buffer->typeMark = kPoolMark;
-    buffer->next = nullptr;
-    buffer->linkId = 0;
-    buffer->poolSize = sizeof(PppBuffer);
-    buffer->length = 0;
-    buffer->broadcast = 0;
-    buffer->headroom = kHeadroom;
-    buffer->owner = 0;
-    buffer->link = nullptr;
-    buffer->data = buffer->area.data() + kHeadroom;
-    buffer->source = nullptr;
-    return buffer;
-}
+PppBuffer* PoolTake() { return TakeEmptyBuffer(ppp_link_detail::state().pool, kPoolMark); }
 
 void PoolGive(PppBuffer* buffer) { ppp_link_detail::state().pool.give(buffer); }
 

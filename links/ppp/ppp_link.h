@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "links/network/inet_stack.h"
+#include "links/ppp/ppp_buffer.h"
 #include "links/ppp/ppp_hooks.h"
 #include "platform/ose/bios_device_protocol.h"
 #include "platform/ose/ose.h"
@@ -71,35 +72,12 @@ enum : std::uint8_t {
 };
 }
 
-inline constexpr std::uint32_t kPoolMark = 0x03775390;
-inline constexpr std::uint32_t kForeignMark = 0x48656354;
-inline constexpr std::uint32_t kHeadroom = 64;
-inline constexpr std::size_t kDataAreaBytes = 1504;
 inline constexpr std::uint32_t kReceiveMru = 1500;
 inline constexpr std::size_t kFramingBytes = 3128;
 inline constexpr std::size_t kReceiveChunkBytes = 2 * kReceiveMru + 12;
 inline constexpr std::size_t kChallengeBytes = 128;
 inline constexpr std::size_t kLongestChallenge = 63;
 inline constexpr std::size_t kCredentialsBytes = 794;
-
-struct PppLink;
-
-// The buffer frames and datagrams travel in, with room in front of the data
-// for the 4-byte PPP header.
-struct PppBuffer {
-    std::uint32_t typeMark;
-    PppBuffer* next;
-    std::int32_t linkId;
-    std::uint32_t poolSize;
-    std::uint32_t length;
-    std::uint32_t broadcast;
-    std::uint32_t headroom;
-    std::uintptr_t owner;
-    PppLink* link;
-    std::uint8_t* data;
-    PppBuffer* source;
-    std::array<std::uint8_t, kHeadroom + kDataAreaBytes> area;
-};
 
 // A frame on its way to the device, stuffed and with its check sequence.
 struct FramingBuffer {
