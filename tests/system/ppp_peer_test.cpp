@@ -28,18 +28,9 @@ namespace ppp_peer_test {
 constexpr const char* kReceiverAddress = "192.168.100.1";
 constexpr const char* kPeerAddress = "192.168.100.2";
 
-// The default rack with the RS 232 remote interface in place of the LAN's.
+// The shipped rack with the RS 232 remote interface in place of the LAN's.
 board::RackDescription serialRack() {
-    std::ifstream file(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/full.rack");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string rack = text.str();
-    const std::size_t from = rack.find("module \"REMOTE LAN\"");
-    const std::size_t to = rack.find("\nend\n", rack.find("\nend\n", from) + 1) + 5;
-    rack.replace(from, to - from,
-                 "module \"REMOTE RS232\" at 0x0E0 memory 1\n"
-                 "  identity order 40410800 variant 0 name \"REMOTE RS232\"\nend\n");
-    return board::readRack(rack);
+    return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/remote-rs232.rack");
 }
 
 class PppPeerTest : public ScpiFirmwareTest {
