@@ -78,6 +78,11 @@ def open_tun(name, ours, theirs):
     """The TUN interface NAME, up from OURS to THEIRS (Linux's ioctls)."""
     tun = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
     fcntl.ioctl(tun, 0x400454CA, struct.pack("16sH", name.encode(), 0x0001 | 0x1000))  # TUNSETIFF: TUN, no header
+    try:  # the link carries IPv4 alone: no IPv6 chatter once it is up
+        with open("/proc/sys/net/ipv6/conf/%s/disable_ipv6" % name, "w") as setting:
+            setting.write("1\n")
+    except OSError:
+        pass
     control = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 
     def address(request, dotted):
@@ -90,11 +95,6 @@ def open_tun(name, ours, theirs):
     flags = struct.unpack("16sH", fcntl.ioctl(control, 0x8913, struct.pack("16sH", name.encode(), 0)))[1]
     fcntl.ioctl(control, 0x8914, struct.pack("16sH", name.encode(), flags | 0x1 | 0x40))  # up, running
     control.close()
-    try:  # the link carries IPv4 alone
-        with open("/proc/sys/net/ipv6/conf/%s/disable_ipv6" % name, "w") as setting:
-            setting.write("1\n")
-    except OSError:
-        pass
     return tun
 
 
@@ -251,14 +251,19 @@ def command(peer, line, ours, theirs):
 
 def serve(peer, ours, theirs):
     """Commands, the link's frames and the TUN interface's datagrams."""
-    sources = [sys.stdin, peer.fd] + ([peer.tun] if peer.tun is not None else [])
+    stdin = sys.stdin.fileno()
+    sources = [stdin, peer.fd] + ([peer.tun] if peer.tun is not None else [])
+    typed = b""
     while True:
         readable, _, _ = select.select(sources, [], [])
-        if sys.stdin in readable:
-            line = sys.stdin.readline()
-            if not line:
+        if stdin in readable:
+            more = os.read(stdin, 4096)
+            if not more:
                 return
-            command(peer, line, ours, theirs)
+            typed += more
+            while b"\n" in typed:
+                line, typed = typed.split(b"\n", 1)
+                command(peer, line.decode(), ours, theirs)
         if peer.fd in readable:
             for packet in peer.frames(0):
                 peer.handle(*packet)
