@@ -113,10 +113,48 @@ TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
         EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
         EXPECT_TRUE(waitFor(true));
         EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); })) << "the default route goes through the peer";
-        ASSERT_EQ(::write(commands[1], "terminate\n", 10), 10);
-        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "terminated");
-        EXPECT_TRUE(waitFor(false));
+        // The peer starts over, twice: the receiver takes it up each time.
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(::write(commands[1], "terminate\n", 10), 10);
+            EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "terminated");
+            EXPECT_TRUE(waitFor(false));
+            ASSERT_EQ(::write(commands[1], "up\n", 3), 3);
+            EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), "lcp opened");
+            EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), std::string("ipcp opened ") + kPeerAddress + " " + kReceiverAddress);
+            EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
+            EXPECT_TRUE(waitFor(true));
+        }
         ::close(commands[1]);
+        peer.wait(std::chrono::seconds(10));
+    });
+}
+
+// A peer that sends as fast as the terminal takes it: the SCPI sessions on
+// the receiver's TCP port are answered all the while.
+TEST_F(PppPeerTest, APeerThatFloodsTheLinkDoesNotHoldUpTheTcpSessions) {
+    runWithClient(runner, [this] {
+        runner.awaitReceiverRunning();
+        net::testing::TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        const test_support::TemporaryFolder folder("ppp_flood_test");
+        int commands[2];
+        ASSERT_EQ(::pipe(commands), 0);
+        std::signal(SIGPIPE, SIG_IGN);
+        test_support::ChildProgram::Start start;
+        start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
+                           lineName(), kPeerAddress, kReceiverAddress};
+        start.errors = folder / "ppp_peer.err";
+        start.input = commands[0];
+        test_support::ChildProgram peer(start);
+        ::close(commands[0]);
+        ASSERT_TRUE(peer.waitForLine("echo ok", std::chrono::seconds(60))) << test_support::readText(start.errors);
+        ASSERT_EQ(::write(commands[1], "flood 60\n", 9), 9);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(ask(client, "*IDN?").substr(0, 14), "KELLMAR,ORVIK,") << i;
+        }
+        EXPECT_FALSE(peer.readLine(std::chrono::milliseconds(0)).has_value()) << "answered while the flood went on";
+        ::close(commands[1]);
+        peer.signal(SIGTERM);
         peer.wait(std::chrono::seconds(10));
     });
 }
