@@ -194,6 +194,22 @@ TEST_F(AlphabetFieldTest, TheEditMarkerBecomesAnIncludeEntryThatRollingTakesAway
     EXPECT_EQ(text(kAntennaName), "AZ") << "back onto the include entry";
     ASSERT_EQ(rollWith(slot, -1), kDone);
     EXPECT_EQ(text(kAntennaName), "ABZ");
+
+    // On the include entry the right key takes the next character away,
+    // and the left key the one it moves onto.
+    edit(kAntennaName, "ABCD", 1, true);
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "ACD");
+    const auto press = [&](std::int16_t code) {
+        return subclass().processEvent(slot, record(kAntennaName), KeyEvent{code, 9, 0, 0});
+    };
+    ASSERT_EQ(press(0x120), kDone);
+    EXPECT_EQ(text(kAntennaName), "AD");
+    ASSERT_EQ(press(0x11F), kDone);
+    EXPECT_EQ(text(kAntennaName), "D");
+    ASSERT_EQ(press(0x124), kDone);
+    ASSERT_EQ(press(0x11F), kDone);
+    EXPECT_EQ(text(kAntennaName), "D") << "a move to the end left the include entry";
 }
 
 // Option 2 shows the field while a roll sequence runs; option 4 keeps it
