@@ -195,7 +195,8 @@ protected:
 
     void runTable(const std::vector<Setting>& settings) {
         runWithClient([&] {
-            TcpClient client(0);
+            TcpClient client;
+            firmware.awaitReceiverRunning();
             ASSERT_TRUE(firmware.connectScpi(client));
             for (const Setting& setting : settings) {
                 SCOPED_TRACE(setting.name);
