@@ -26,7 +26,7 @@
 #include "tests/system/in_receiver_loop.h"
 
 namespace programs::testing {
-namespace {
+namespace receiver_settings_test {
 
 using net::testing::TcpClient;
 using DspCommand = board::SignalProcessor::HostCommandTaken;
@@ -371,5 +371,5 @@ TEST_F(ReceiverSettingsTest, AFrequencyDuringADigitalScanMovesOnlyItsMarker) {
     });
 }
 
-}  // namespace
+}  // namespace receiver_settings_test
 }  // namespace programs::testing
