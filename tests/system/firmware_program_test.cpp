@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,42 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
     EXPECT_NE(readText(errors).find("firmware.nvram: cannot reserve 28672 bytes: No space left on device"),
               std::string::npos)
         << readText(errors);
+}
+
+// A user learns from the start's lines where to reach each face: the SCPI
+// port, the two web servers' addresses, the panel's socket and the serial
+// line's terminal, each there as printed.
+TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
+    ChildProgram::Start start = firmwareOn(nvram);
+    start.arguments.insert(start.arguments.end(), {"--panel", (folder / "panel").string()});
+    ChildProgram run(start);
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+    const std::string printed = run.printed();
+    const auto endpoints = [&](const std::string& pattern) {
+        std::vector<std::uint16_t> ports;
+        const std::regex line(pattern);
+        for (auto at = std::sregex_iterator(printed.begin(), printed.end(), line); at != std::sregex_iterator(); ++at) {
+            ports.push_back(static_cast<std::uint16_t>(std::stoi((*at)[1])));
+        }
+        return ports;
+    };
+    const std::vector<std::uint16_t> scpi = endpoints(R"(firmware: SCPI at 127\.0\.0\.1:(\d+)\n)");
+    const std::vector<std::uint16_t> web = endpoints(R"(firmware: web file server at http://127\.0\.0\.1:(\d+)/\n)");
+    const std::vector<std::uint16_t> picture =
+        endpoints(R"(firmware: display-picture server at http://127\.0\.0\.1:(\d+)/\n)");
+    for (const std::vector<std::uint16_t>* ports : {&scpi, &web, &picture}) {
+        ASSERT_EQ(ports->size(), 1u) << printed;
+        net::testing::TcpClient client;
+        EXPECT_TRUE(client.connect(ports->front())) << ports->front();
+    }
+    EXPECT_NE(printed.find("firmware: front panel at " + (folder / "panel").string() + "\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_socket(folder / "panel"));
+    std::smatch terminal;
+    ASSERT_TRUE(std::regex_search(printed, terminal, std::regex(R"(firmware: serial remote control on (\S+)\n)")))
+        << printed;
+    EXPECT_TRUE(std::filesystem::is_character_file(terminal[1].str())) << terminal[1];
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0));
 }
 
 // The panel as a person sees it: after the start-up the receiver, which on
