@@ -35,7 +35,7 @@ public:
 private:
     struct Undo {
         Step step;
-        std::int32_t previous;
+        std::int16_t previous;
     };
 
     void settle();
