@@ -359,6 +359,21 @@ TEST_F(ScansScpiTest, NoMixOfAudioPanoramaAndMeasurementModeLeavesTheMeasurement
     });
 }
 
+// FRONTEND 1 is pre-tuned only on large steps: 5 MHz steps from 20 to 700
+// MHz are all small ones, and the test-point round robin, which checks the
+// tuning voltage meanwhile and for seconds after, finds no fault.
+TEST_F(ScansScpiTest, SmallFrequencyStepsOverHundredsOfMegahertzReportNoFrontEndFault) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (int mhz = 20; mhz <= 700; mhz += 5) EXPECT_EQ(ask(client, "FREQ " + std::to_string(mhz) + " MHz;*OPC?"), "1\r\n");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(ask(client, "SYST:ERR?"), kNoError);
+        EXPECT_EQ(ask(client, "DIAG:MOD:STAT? S1"), "S1,1\r\n");
+    });
+}
+
 // PyVISA as a user would drive it: every setting brings its own level, and
 // an antenna file sent with MMEM:DATA gives the field strength of its
 // antenna; a broken one is dropped whole.
