@@ -16,15 +16,18 @@
 # time as a multiple of the reference's, so that the load of the host
 # weighs on both alike.
 #
-# usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE] [REFERENCE]
+# usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE] [REFERENCE] [panel]
 #   SECONDS    the measuring window (default 30)
 #   FIRMWARE   the program (default build/release/programs/firmware)
 #   REFERENCE  the bare waker (default build/release/tools/tick_reference)
+#   panel      measure with the front panel attached: the firmware makes its
+#              panel socket and socat holds a connection to it open, idle
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 firmware=${2:-build/release/programs/firmware}
 reference=${3:-build/release/tools/tick_reference}
+attach_panel=${4:-}
 for program in "$firmware" "$reference"; do
     [[ -x $program ]] || { echo "no $program: build it first (cmake --build build/release)" >&2; exit 2; }
 done
@@ -32,7 +35,12 @@ done
 work=$(mktemp -d)
 pid=
 reference_pid=
+panel_pid=
 stop() {
+    if [[ -n $panel_pid ]]; then
+        kill "$panel_pid" 2>/dev/null || true
+        wait "$panel_pid" 2>/dev/null || true
+    fi
     if [[ -n $pid ]]; then
         kill -INT "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -46,8 +54,13 @@ stop() {
 trap stop EXIT
 
 port=$((20000 + RANDOM % 20000))
+panel=()
+if [[ $attach_panel == panel ]]; then
+    command -v socat >/dev/null || { echo "socat is needed to attach the panel" >&2; exit 2; }
+    panel=(--panel "$work/panel")
+fi
 "$firmware" --clock real --nvram "$work/idle.nvram" --files "$work/idle.files" --scpi-bind 127.0.0.1 --scpi-port "$port" \
-    >"$work/firmware.log" 2>&1 &
+    "${panel[@]}" >"$work/firmware.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
     grep -q "receiver running" "$work/firmware.log" && break
@@ -55,6 +68,10 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+if [[ ${#panel[@]} -gt 0 ]]; then
+    socat -u "UNIX-CONNECT:$work/panel" /dev/null &
+    panel_pid=$!
+fi
 "$reference" &
 reference_pid=$!
 sleep 2
