@@ -162,6 +162,14 @@ void rearmWatcher(SocketState& state) {
     ose::send(&taken, state.watcher);
 }
 
+int receiveWhatHasArrived(Socket s, void* buffer, int length) {
+    for (;;) {
+        const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EINTR) return failWithHostError();
+    }
+}
+
 int readOptionValue(const void* value, int length, int& out) {
     if (value == nullptr || length != static_cast<int>(sizeof(int))) return failWith(kErrorInvalid);
     std::memcpy(&out, value, sizeof out);
@@ -350,7 +358,8 @@ int ioctl(Socket s, unsigned long request, void* argument) {
 // new connections, from the processor.
 int recv(Socket s, void* buffer, int length, int flags) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
-    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    if ((flags != 0 && flags != kReceiveDontWait) || length < 0) return failWith(kErrorInvalid);
+    if (flags == kReceiveDontWait) return receiveWhatHasArrived(s, buffer, length);
     for (;;) {
         if (!awaitInput(s, *stateOf(s))) return failWith(kErrorWouldBlock);
         SocketState* state = stateOf(s);

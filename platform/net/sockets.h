@@ -115,6 +115,9 @@ Socket accept(Socket s, SocketAddress* peer, int* length);
 // stands or fails; a datagram socket only fixes its peer).
 int connect(Socket s, const SocketAddress* address, int length);
 // Flags 0: waits for data; answers 0 once the peer has closed.
+// kReceiveDontWait: answers what has arrived without waiting, and fails
+// with kErrorWouldBlock when nothing has.
+inline constexpr int kReceiveDontWait = 0x80;
 int recv(Socket s, void* buffer, int length, int flags);
 // Sends on a connected socket with flags 0: a datagram whole, or on a
 // stream what the connection takes in one go (waiting until it takes

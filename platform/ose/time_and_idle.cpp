@@ -468,6 +468,12 @@ short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms) {
     return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), true, "wait_fd_when_idle"});
 }
 
+// The wake pipe's writing end always takes a byte more: a wait for that
+// ends as soon as the idle path looks.
+void wait_until_idle() {
+    wait_descriptor(system().wake_pipe[1], POLLOUT, -1, {false, true, "wait_until_idle"});
+}
+
 short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, {false, false, "wait_input"}); }
 
 void at_system_end(std::function<void()> action) {

@@ -1,5 +1,9 @@
 #include "remote/session/session_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ose/ose_host.h"
 #include "remote/language/scpi_parser.h"
 #include "remote/listener/default_listener.h"
 
@@ -39,15 +43,70 @@ void CSessionReader::Connect(std::intptr_t socket) { socket_ = static_cast<net::
 void CSessionReader::Run() {
     listener_->NewRequest();
     for (;;) {
-        net::set_errno(0);
-        int received = net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
-        while (received > 0) {
-            parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(received));
-            net::set_errno(0);
-            received = net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
-        }
+        serveClient();
         listener_->ReleaseSession();
         ose::stop(ose::current_process());
+    }
+}
+
+// The client's end is looked for after each block, so the block in hand,
+// and the first of all, is executed whatever follows it.
+void CSessionReader::serveClient() {
+    for (int length = nextBlock(); length > 0; length = clientGone_ ? 0 : nextBlock()) {
+        parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
+        readAhead();
+    }
+    finishMessage();
+    held_.clear();
+    heldFrom_ = 0;
+}
+
+// A client that keeps the reader busy gets only the time the other
+// processes leave, as a receive of its next data would.
+int CSessionReader::nextBlock() {
+    if (heldFrom_ == held_.size()) {
+        net::set_errno(0);
+        return net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
+    }
+    ose::host::wait_until_idle();
+    return static_cast<int>(takeHeld(false));
+}
+
+void CSessionReader::readAhead() {
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (heldFrom_ > 0 && heldFrom_ * 2 >= held_.size()) {
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_));
+        heldFrom_ = 0;
+    }
+    while (!clientGone_ && held_.size() - heldFrom_ < kInputAheadBytes) {
+        const std::size_t before = held_.size();
+        held_.resize(before + std::min(kPiece, kInputAheadBytes - (before - heldFrom_)));
+        const int received = net::recv(socket_, held_.data() + before, static_cast<int>(held_.size() - before),
+                                       net::kReceiveDontWait);
+        held_.resize(before + static_cast<std::size_t>(std::max(received, 0)));
+        if (received == 0 || (received < 0 && net::errno_of_process() != net::kErrorWouldBlock)) {
+            clientGone_ = true;
+        }
+        if (received <= 0) return;
+    }
+}
+
+std::size_t CSessionReader::takeHeld(bool toLineFeed) {
+    const char* from = held_.data() + heldFrom_;
+    std::size_t length = std::min(kReceiveBytes, held_.size() - heldFrom_);
+    if (toLineFeed) {
+        const char* found = static_cast<const char*>(std::memchr(from, '\n', length));
+        if (found != nullptr) length = static_cast<std::size_t>(found - from) + 1;
+    }
+    std::memcpy(receiveBuffer_, from, length);
+    heldFrom_ += length;
+    return length;
+}
+
+void CSessionReader::finishMessage() {
+    while (parser_->WithinMessage() && heldFrom_ < held_.size()) {
+        const std::size_t length = takeHeld(true);
+        parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
     }
 }
 

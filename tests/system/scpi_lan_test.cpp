@@ -302,6 +302,65 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
     EXPECT_EQ(after, before);
 }
 
+// A client that pipelines settings and goes takes what the receiver has not
+// yet taken with it: the frequency soon stands still, far from the last
+// setting sent, and the other session sees none of the departed client's
+// settings arrive later.
+TEST_F(ScpiLanTest, AClientThatGoesTakesItsPipelinedSettingsWithIt) {
+    constexpr std::uint32_t kFirst = 100'000'000;
+    constexpr std::uint32_t kSettings = 100'000;
+    std::string atRest;
+    bool stoodStill = false;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient watcher;
+        ASSERT_TRUE(firmware.connectScpi(watcher));
+        {
+            TcpClient flooding;
+            ASSERT_TRUE(firmware.connectScpi(flooding));
+            std::string settings;
+            for (std::uint32_t i = 1; i <= kSettings; ++i) settings += "FREQ " + std::to_string(kFirst + i) + "\n";
+            ASSERT_TRUE(flooding.send(settings));
+        }
+        atRest = ask(watcher, "FREQ?");
+        for (int look = 0; look < 60 && !stoodStill; ++look) {
+            ::usleep(500'000);
+            const std::string now = ask(watcher, "FREQ?");
+            stoodStill = now == atRest;
+            atRest = now;
+        }
+    });
+    EXPECT_TRUE(stoodStill) << "still moving at " << atRest;
+    ASSERT_FALSE(atRest.empty());
+    EXPECT_LT(std::stoul(atRest), kFirst + kSettings / 2) << "most of the settings had not been taken";
+}
+
+// A client that closes only its sending side once it has sent (socat and
+// nc -N at the end of their input) still gets its answer, also for a
+// program message longer than a block; only what follows the message in
+// hand is dropped.
+TEST_F(ScpiLanTest, AClientThatEndsItsSendingSideGetsTheAnswerInHand) {
+    std::string longMessage;
+    for (int i = 0; i < 300; ++i) longMessage += "FREQ " + std::to_string(200'000'000 + i) + ";";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"FREQ 98.5 MHz;FREQ?\n", "98500000\r\n"},
+        {longMessage + "FREQ?\n", "200000299\r\n"},
+    };
+    std::vector<std::string> answers;
+    runWithClient([&] {
+        for (const auto& [message, answer] : cases) {
+            TcpClient oneShot;
+            ASSERT_TRUE(firmware.connectScpi(oneShot));
+            oneShot.send(message);
+            oneShot.finishSending();
+            answers.push_back(oneShot.readLine(kAnswerWaitMs));
+            EXPECT_TRUE(oneShot.closedByPeer(kAnswerWaitMs));
+        }
+    });
+    ASSERT_EQ(answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].second) << i;
+}
+
 // The SCPI server follows the remote-control port; the session that moved
 // it carries on where it is.
 TEST_F(ScpiLanTest, TheServerMovesWithTheRemoteControlPort) {

@@ -136,6 +136,12 @@ public:
         if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     }
 
+    // Ends the sending direction only, as socat and nc -N do at the end of
+    // their input: the peer sees the end, and its answers still arrive.
+    void finishSending() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+    }
+
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
