@@ -72,22 +72,20 @@ int CSessionReader::nextBlock() {
     return static_cast<int>(takeHeld(false));
 }
 
+// receiveBuffer_ is free between blocks: what has arrived passes through it.
 void CSessionReader::readAhead() {
-    constexpr std::size_t kPiece = 64 * 1024;
     if (heldFrom_ > 0 && heldFrom_ * 2 >= held_.size()) {
         held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_));
         heldFrom_ = 0;
     }
     while (!clientGone_ && held_.size() - heldFrom_ < kInputAheadBytes) {
-        const std::size_t before = held_.size();
-        held_.resize(before + std::min(kPiece, kInputAheadBytes - (before - heldFrom_)));
-        const int received = net::recv(socket_, held_.data() + before, static_cast<int>(held_.size() - before),
-                                       net::kReceiveDontWait);
-        held_.resize(before + static_cast<std::size_t>(std::max(received, 0)));
+        const std::size_t room = std::min(kReceiveBytes, kInputAheadBytes - (held_.size() - heldFrom_));
+        const int received = net::recv(socket_, receiveBuffer_, static_cast<int>(room), net::kReceiveDontWait);
         if (received == 0 || (received < 0 && net::errno_of_process() != net::kErrorWouldBlock)) {
             clientGone_ = true;
         }
         if (received <= 0) return;
+        held_.insert(held_.end(), receiveBuffer_, receiveBuffer_ + received);
     }
 }
 
