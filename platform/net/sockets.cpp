@@ -429,6 +429,21 @@ int getsockname(Socket s, SocketAddress* address, int* length) {
     return 0;
 }
 
+int getsockopt(Socket s, int level, int option, void* value, int* length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (level != kLevelSocket || option != kOptionError || value == nullptr || length == nullptr ||
+        *length != static_cast<int>(sizeof(int))) {
+        return failWith(kErrorInvalid);
+    }
+    int hostError = 0;
+    socklen_t hostLength = sizeof hostError;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &hostError, &hostLength) != 0) return failWithHostError();
+    const int stackError = hostError == 0 ? 0 : stackErrorOf(hostError);
+    std::memcpy(value, &stackError, sizeof stackError);
+    *length = sizeof stackError;
+    return 0;
+}
+
 int shutdown(Socket s, int how) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
     const int hostHow = how == kShutdownReceive ? SHUT_RD : how == kShutdownSend ? SHUT_WR : SHUT_RDWR;

@@ -1,8 +1,5 @@
 #include "remote/session/session_reader.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/ose/ose_host.h"
 #include "remote/language/scpi_parser.h"
 #include "remote/listener/default_listener.h"
@@ -57,53 +54,40 @@ void CSessionReader::serveClient() {
         readAhead();
     }
     finishMessage();
-    held_.clear();
-    heldFrom_ = 0;
+    ahead_.clear();
 }
 
 // A client that keeps the reader busy gets only the time the other
 // processes leave, as a receive of its next data would.
 int CSessionReader::nextBlock() {
-    if (heldFrom_ == held_.size()) {
+    if (ahead_.held() == 0) {
         net::set_errno(0);
         return net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
     }
     ose::host::wait_until_idle();
-    return static_cast<int>(takeHeld(false));
+    return static_cast<int>(ahead_.take(receiveBuffer_, kReceiveBytes, false));
 }
 
-// receiveBuffer_ is free between blocks: what has arrived passes through it.
+// A client that reset the connection has gone though what it sent before is
+// still to be received, and maybe no room is left for it. receiveBuffer_
+// is free between blocks.
 void CSessionReader::readAhead() {
-    if (heldFrom_ > 0 && heldFrom_ * 2 >= held_.size()) {
-        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_));
-        heldFrom_ = 0;
-    }
-    while (!clientGone_ && held_.size() - heldFrom_ < kInputAheadBytes) {
-        const std::size_t room = std::min(kReceiveBytes, kInputAheadBytes - (held_.size() - heldFrom_));
-        const int received = net::recv(socket_, receiveBuffer_, static_cast<int>(room), net::kReceiveDontWait);
+    int error = 0;
+    int length = sizeof error;
+    clientGone_ = clientGone_ || (net::getsockopt(socket_, net::kLevelSocket, net::kOptionError, &error, &length) == 0 &&
+                                  error != 0);
+    while (!clientGone_ && ahead_.hasRoom()) {
+        const int received = ahead_.receive(socket_, receiveBuffer_, kReceiveBytes);
         if (received == 0 || (received < 0 && net::errno_of_process() != net::kErrorWouldBlock)) {
             clientGone_ = true;
         }
         if (received <= 0) return;
-        held_.insert(held_.end(), receiveBuffer_, receiveBuffer_ + received);
     }
-}
-
-std::size_t CSessionReader::takeHeld(bool toLineFeed) {
-    const char* from = held_.data() + heldFrom_;
-    std::size_t length = std::min(kReceiveBytes, held_.size() - heldFrom_);
-    if (toLineFeed) {
-        const char* found = static_cast<const char*>(std::memchr(from, '\n', length));
-        if (found != nullptr) length = static_cast<std::size_t>(found - from) + 1;
-    }
-    std::memcpy(receiveBuffer_, from, length);
-    heldFrom_ += length;
-    return length;
 }
 
 void CSessionReader::finishMessage() {
-    while (parser_->WithinMessage() && heldFrom_ < held_.size()) {
-        const std::size_t length = takeHeld(true);
+    while (parser_->WithinMessage() && ahead_.held() > 0) {
+        const std::size_t length = ahead_.take(receiveBuffer_, kReceiveBytes, true);
         parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
     }
 }

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/net/sockets.h"
 #include "receiver/runtime/generic.h"
+#include "remote/session/input_ahead.h"
 
 namespace links {
 class CSerialPort;
@@ -46,9 +46,10 @@ protected:
 // dropped, however much that is; nobody else sees its settings arrive
 // later. To see the client's end behind a long pipeline at once, the reader
 // takes in what arrives ahead of the parser, up to kInputAheadBytes (beyond
-// that the connection holds the client back). The first block of a
-// connection is always executed: a client that sends a line and closes its
-// sending side at once (socat, nc -N) gets its answer.
+// that the connection holds the client back, and only a reset shows its end
+// at once). The first block of a connection is always executed: a client
+// that sends a line and closes its sending side at once (socat, nc -N) gets
+// its answer.
 class CSessionReader : public CSessionReaderBase {
 public:
     static constexpr std::size_t kReceiveBytes = 2048;
@@ -74,16 +75,12 @@ private:
     // Takes in, without waiting, what has arrived, and notes the client's
     // end.
     void readAhead();
-    // Moves a block of the held input into receiveBuffer_, or only up to
-    // and with its first line feed; answers its length.
-    std::size_t takeHeld(bool toLineFeed);
     // The rest of the program message in hand, from what is held.
     void finishMessage();
 
     net::Socket socket_ = net::kNoSocket;
     char receiveBuffer_[kReceiveBytes]{};
-    std::vector<char> held_;  // received ahead of the parser, from heldFrom_ on
-    std::size_t heldFrom_ = 0;
+    InputAhead ahead_{kInputAheadBytes};
     bool clientGone_ = false;
 };
 

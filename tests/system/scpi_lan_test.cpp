@@ -330,22 +330,33 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
 // A client that pipelines settings and goes takes what the receiver has not
 // yet taken with it: the frequency soon stands still, far from the last
 // setting sent, and the other session sees none of the departed client's
-// settings arrive later.
-TEST_F(ScpiLanTest, AClientThatGoesTakesItsPipelinedSettingsWithIt) {
+// settings arrive later. A client that resets the connection goes as well,
+// though more than the reader takes in ahead is still to be received then.
+struct Departure {
+    const char* name;
+    std::uint32_t settings;
+    bool reset;
+};
+
+class DepartingClient : public ScpiFirmwareTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
     constexpr std::uint32_t kFirst = 100'000'000;
-    constexpr std::uint32_t kSettings = 100'000;
+    const std::uint32_t settingsSent = GetParam().settings;
     std::string atRest;
     bool stoodStill = false;
-    runWithClient([&] {
-        firmware.awaitReceiverRunning();
+    FirmwareRunner runner(std::string("departing_client_") + GetParam().name);
+    runWithClient(runner, [&] {
+        runner.awaitReceiverRunning();
         TcpClient watcher;
-        ASSERT_TRUE(firmware.connectScpi(watcher));
+        ASSERT_TRUE(runner.connectScpi(watcher));
         {
             TcpClient flooding;
-            ASSERT_TRUE(firmware.connectScpi(flooding));
+            ASSERT_TRUE(runner.connectScpi(flooding));
             std::string settings;
-            for (std::uint32_t i = 1; i <= kSettings; ++i) settings += "FREQ " + std::to_string(kFirst + i) + "\n";
+            for (std::uint32_t i = 1; i <= settingsSent; ++i) settings += "FREQ " + std::to_string(kFirst + i) + "\n";
             ASSERT_TRUE(flooding.send(settings));
+            if (GetParam().reset) flooding.reset();
         }
         atRest = ask(watcher, "FREQ?");
         for (int look = 0; look < 60 && !stoodStill; ++look) {
@@ -357,8 +368,14 @@ TEST_F(ScpiLanTest, AClientThatGoesTakesItsPipelinedSettingsWithIt) {
     });
     EXPECT_TRUE(stoodStill) << "still moving at " << atRest;
     ASSERT_FALSE(atRest.empty());
-    EXPECT_LT(std::stoul(atRest), kFirst + kSettings / 2) << "most of the settings had not been taken";
+    EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
 }
+
+// Reset: about 9.5 MB, more than the 4 MiB the reader takes in ahead (the
+// rest waits in the two ends' socket buffers).
+INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
+                         ::testing::Values(Departure{"Closes", 100'000, false}, Departure{"Resets", 500'000, true}),
+                         [](const ::testing::TestParamInfo<Departure>& departure) { return departure.param.name; });
 
 // A client that closes only its sending side once it has sent (socat and
 // nc -N at the end of their input) still gets its answer, also for a
