@@ -150,6 +150,27 @@ void setOne(NumberValueItem& item) {
 }
 
 // Reads the step parameter the edited parameter names, or takes 1.
+// The step parameter's value for the edited element (its last element for
+// an element beyond it), in the edited value's unit where the step
+// parameter says so.
+Result readStepValue(std::int16_t stepParameter, const EditRecord& record, NumberValueItem& step) {
+    ParameterReferences references{};
+    if (const Result r = readReferences(stepParameter, references); isFailure(r)) return r;
+    constexpr std::uint16_t sameUnit = 0x18;
+    step.unit = (references.flags & sameUnit) == sameUnit ? record.value.unit : references.defaultUnit;
+    const std::uint16_t last = references.elementCount == 0 ? 0 : static_cast<std::uint16_t>(references.elementCount - 1);
+    const std::uint16_t element = record.element == 0 ? 0 : std::min(record.element, last);
+    ParameterReadAccess read{step.type, step.unit, element, sizeof(NumberData), 0, 0, 0, &step.value};
+    if (const Result r = callRegistered({kParameterModule, kParameterGetValue}, stepParameter, argumentOf(&read));
+        isFailure(r)) {
+        return r;
+    }
+    const std::uint8_t special = read.attribute & 0x07;
+    if ((read.attribute & 0xE0) != 0 || (special != 0 && special != 7)) return UserError::notAvailable;
+    step.status = read.attribute;
+    return kDone;
+}
+
 Result readStep(const Session& session, StepData& steps, const ParameterReferences& edited) {
     EditRecord& record = session.record;
     steps.stepParameter = edited.stepParameter;
@@ -164,21 +185,7 @@ Result readStep(const Session& session, StepData& steps, const ParameterReferenc
         steps.current = steps.step;
         return kDone;
     }
-    ParameterReferences references{};
-    if (const Result r = readReferences(steps.stepParameter, references); isFailure(r)) return r;
-    constexpr std::uint16_t sameUnit = 0x18;
-    steps.step.unit = (references.flags & sameUnit) == sameUnit ? record.value.unit : references.defaultUnit;
-    const std::uint16_t last = references.elementCount == 0 ? 0 : static_cast<std::uint16_t>(references.elementCount - 1);
-    const std::uint16_t element = record.element == 0 ? 0 : std::min(record.element, last);
-    ParameterReadAccess read{steps.step.type, steps.step.unit, element, sizeof(NumberData), 0, 0, 0,
-                             &steps.step.value};
-    if (const Result r = callRegistered({kParameterModule, kParameterGetValue}, steps.stepParameter, argumentOf(&read));
-        isFailure(r)) {
-        return r;
-    }
-    const std::uint8_t special = read.attribute & 0x07;
-    if ((read.attribute & 0xE0) != 0 || (special != 0 && special != 7)) return UserError::notAvailable;
-    steps.step.status = read.attribute;
+    if (const Result r = readStepValue(steps.stepParameter, record, steps.step); r != kDone) return r;
     steps.current = steps.step;
     return kDone;
 }
@@ -575,6 +582,19 @@ const kernel::StateTable& numberEntryMachineTable() {
                                           kNumberActionStates, actions.data(),
                                           romdata::kNumberEntryMachine.nextStates.data()};
     return table;
+}
+
+Result number_entry_refreshStep(EditRecord& record, std::int16_t parameter) {
+    using namespace number_entry;
+    if ((record.registration & kStepActionRegistered) == 0) return kDone;
+    auto* steps = static_cast<StepData*>(record.areas[1]);
+    if (steps->stepParameter != parameter) return kDone;
+    const bool copy = (record.editFlags & NumberFlag::stepCopy) != 0;
+    NumberValueItem& read = copy ? steps->third : steps->step;
+    if (const Result r = readStepValue(parameter, record, read); r != kDone) return r;
+    steps->current = read;
+    if (copy) record.editFlags |= NumberFlag::stepCopyUpdated;
+    return kDone;
 }
 
 const EditorSubclassDescriptor numberEntryDescriptor{
