@@ -171,6 +171,23 @@ Result readStepValue(std::int16_t stepParameter, const EditRecord& record, Numbe
     return kDone;
 }
 
+// The step read becomes the current one; with `copy` a copy of it as read
+// is kept apart and the step counts in the value's unit.
+void takeStep(StepData& steps, EditRecord& record, bool copy) {
+    if (copy) {
+        steps.third = steps.step;
+        steps.step.unit = record.value.unit;
+        record.editFlags |= NumberFlag::stepCopy | NumberFlag::stepCopyUpdated;
+    }
+    steps.current = steps.step;
+}
+
+Result loadStep(StepData& steps, EditRecord& record, bool copy) {
+    if (const Result r = readStepValue(steps.stepParameter, record, steps.step); r != kDone) return r;
+    takeStep(steps, record, copy);
+    return kDone;
+}
+
 Result readStep(const Session& session, StepData& steps, const ParameterReferences& edited) {
     EditRecord& record = session.record;
     steps.stepParameter = edited.stepParameter;
@@ -182,12 +199,10 @@ Result readStep(const Session& session, StepData& steps, const ParameterReferenc
             return NumberCode::noStepParameter;
         }
         setOne(steps.step);
-        steps.current = steps.step;
+        takeStep(steps, record, (session.stepOptions() & StepOption::thirdCopy) != 0);
         return kDone;
     }
-    if (const Result r = readStepValue(steps.stepParameter, record, steps.step); r != kDone) return r;
-    steps.current = steps.step;
-    return kDone;
+    return loadStep(steps, record, (session.stepOptions() & StepOption::thirdCopy) != 0);
 }
 
 Result install(const EditorSubclassSlot& slot, EditRecord& record) {
@@ -217,12 +232,6 @@ Result install(const EditorSubclassSlot& slot, EditRecord& record) {
     *steps = StepData{};
     record.areas[1] = steps;
     if (const Result r = readStep(session, *steps, references); r != kDone) return r;
-    if ((session.stepOptions() & StepOption::thirdCopy) != 0) {
-        steps->third = steps->step;
-        steps->step.unit = record.value.unit;
-        steps->current = steps->step;
-        record.editFlags |= NumberFlag::stepCopy | NumberFlag::stepCopyUpdated;
-    }
     if ((session.stepOptions() & StepOption::rollAtInstall) != 0) {
         slot.state->lastKey = KeyEvent{0, KeyGroup::roll, 0, 0};
         const Result r = machine_enter(numberEntryMachineTable(), slot.state->machine, NumberCause::roll, machine,
@@ -589,12 +598,7 @@ Result number_entry_refreshStep(EditRecord& record, std::int16_t parameter) {
     if ((record.registration & kStepActionRegistered) == 0) return kDone;
     auto* steps = static_cast<StepData*>(record.areas[1]);
     if (steps->stepParameter != parameter) return kDone;
-    const bool copy = (record.editFlags & NumberFlag::stepCopy) != 0;
-    NumberValueItem& read = copy ? steps->third : steps->step;
-    if (const Result r = readStepValue(parameter, record, read); r != kDone) return r;
-    steps->current = read;
-    if (copy) record.editFlags |= NumberFlag::stepCopyUpdated;
-    return kDone;
+    return loadStep(*steps, record, (record.editFlags & NumberFlag::stepCopy) != 0);
 }
 
 const EditorSubclassDescriptor numberEntryDescriptor{

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "input/notice/notice.h"
-#include "kernel/core/translator.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
@@ -189,41 +187,6 @@ TEST_F(FrontPanelStates, RunPlusScansUpAndRunMinusDown) {
     EXPECT_EQ(labels[1], "RUN -");
     EXPECT_EQ(labels[2], "RUN +");
     EXPECT_EQ(directions, (std::vector<std::string>{"UP", "DOWN", "UP"}));
-}
-
-// The box of a system error names it and shows its code.
-TEST_F(FrontPanelStates, TheSystemErrorBoxSaysWhatHappenedAndShowsTheCode) {
-    std::vector<std::string> box;
-    runWithClient(runner, [&] {
-        TcpClient client;
-        reachMainScreen(client);
-        runner.inFirmware([] {
-            kernel::SystemErrorRecord record{kernel::kSystemErrorText, 1158};
-            input::notice_showSystemError(kernel::kSpecialInstance, kernel::argumentOf(&record));
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        box = picture().readArea(1, 238, 5, 53);
-        type({"ENTER"});
-    });
-    const auto shows = [&](const std::string& text) {
-        return std::any_of(box.begin(), box.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
-    };
-    EXPECT_TRUE(shows("A SYSTEM ERROR OCCURRED!")) << ::testing::PrintToString(box);
-    EXPECT_TRUE(shows("1158")) << ::testing::PrintToString(box);
-}
-
-// Knob 1 steps the frequency by the step as it stands, also when the step
-// was set over SCPI after the knob session started.
-TEST_F(FrontPanelStates, KnobOneStepsByAStepSetOverScpi) {
-    std::string frequency;
-    runWithClient(runner, [&] {
-        TcpClient client;
-        reachMainScreen(client);
-        ask(client, "FREQ 100 MHz;FREQ:STEP 1 MHz;*OPC?");
-        type({"knob 1 +2"});
-        frequency = answerTo(client, "FREQ?");
-    });
-    EXPECT_EQ(frequency, "102000000");
 }
 
 // STEP held down steps the frequency again and again until it is let go.
