@@ -22,6 +22,8 @@ using net::testing::TcpClient;
 
 constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kFrequencyScan = 14;
+constexpr std::int16_t kReceiverConfiguration = 25;
+constexpr std::int16_t kMeasurePage = 29;
 constexpr std::int16_t kTestPage = 37;
 constexpr std::int16_t kTestRunningBox = 38;
 constexpr std::int16_t kLockBox = 2;
@@ -140,6 +142,67 @@ TEST_F(FrontPanelStates, DISABLED_EveryToggleKeySwitchesItsSettingAndRaisesNoErr
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(reference, "EXT") << "the reference switched from the internal one";
     EXPECT_EQ(speaker, "0") << "the speaker switched off";
+}
+
+// A field edit ended by ESC: the key also leaves the page or screen, also
+// when a typed number or a threshold key made another editor the current
+// one since the edit began, and no system error is raised.
+struct EditEnd {
+    const char* what;
+    std::vector<std::string> keys;  // from the main screen
+    std::int16_t menu;              // where they lead
+};
+
+const std::vector<EditEnd> kEditEnds{
+    {"RX-CONF, MEASURE, ESC", {"SK4", "SK3", "ESC"}, kReceiverConfiguration},
+    {"RX-CONF, AF, a number dropped with ESC, ESC", {"SK4", "SK4", "5", "ESC", "ESC"}, kReceiverConfiguration},
+    {"a number ended with ENTER on the MEASURE page, ESC", {"SK4", "SK3", "3", "ENTER", "ESC"}, kReceiverConfiguration},
+    {"D-SCAN, TONE, ESC", {"SK3", "TONE", "ESC"}, kMainScreen},
+    {"D-SCAN, TONE, ESC, ESC", {"SK3", "TONE", "ESC", "ESC"}, kMainScreen},
+};
+
+TEST_F(FrontPanelStates, EscapeEndsAFieldEditAndLeavesItsPageWithoutASystemError) {
+    std::vector<std::string> faults;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<kernel::Result> before = errors();
+        for (const EditEnd& end : kEditEnds) {
+            const std::string where = std::string(end.what) + ": ";
+            if (!type(end.keys)) faults.push_back(where + "the keys were not taken");
+            if (!awaitMenu(end.menu)) faults.push_back(where + "menu " + std::to_string(currentMenu()));
+            if (errors() != before) faults.push_back(where + "system error " + std::to_string(errors().back()));
+            client.send("FREQ:MODE CW\n");
+            if (!backToMainScreen()) {
+                faults.push_back(where + "no way back to the main screen");
+                break;
+            }
+        }
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// ENTER ends a field's edit keeping its value, and knob 1 goes on editing
+// the field; once ESC has left the page, knob 1 tunes again.
+TEST_F(FrontPanelStates, KnobOneEditsTheFieldAfterEnterAndTunesAfterThePageIsLeft) {
+    std::string measureTime;
+    std::string afterEnter;
+    std::string frequency;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;FREQ:STEP 25 kHz;*OPC?");
+        ASSERT_TRUE(type({"SK4", "SK3"}));
+        ASSERT_TRUE(awaitMenu(kMeasurePage));
+        type({"knob 1 +1"});
+        measureTime = answerTo(client, "MEAS:TIME?");
+        type({"ENTER", "knob 1 +1"});
+        afterEnter = answerTo(client, "MEAS:TIME?");
+        type({"ESC", "knob 1 +1"});
+        frequency = answerTo(client, "FREQ?");
+    });
+    EXPECT_NE(afterEnter, measureTime) << "knob 1 after ENTER";
+    EXPECT_EQ(frequency, "100025000") << "knob 1 after ESC";
 }
 
 // LONGTEST runs the test, which ends by itself: the settings it put on go,

@@ -342,8 +342,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStepDown, extension(kModifyGrpEditor, kAnyInstance, kStepDownKey))
         .slot(Slot::digits, kStartNumberEntry)
         .key('.', kStartNumberEntry)
-        .key(kEnter, editorStop(-1))
-        .key(kEscape, editorBreak(-1));
+        .keysWithTheirCodes({kEnter, kEscape}, extension(kModifyGrpEditor, kAnyInstance));
     // 9 to 11: the knob sessions of editors 6, 5 and 7.
     a[9] = knobSession(6);
     a[10] = knobSession(5);
