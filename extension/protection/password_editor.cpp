@@ -138,9 +138,10 @@ Result firstStep(std::int16_t menu, std::int16_t protection, std::int16_t& step)
     return kDone;
 }
 
-// A box taken down under a running entry (the receiver changed the screen
-// beneath it) ends the entry with it, so that no hidden editor keeps the
-// keys; the typed text goes too.
+// A box taken down under a running entry (the receiver brought up another
+// screen while a password was being set or deleted; the lock box itself
+// stays until its password comes) ends the entry with it, so that no hidden
+// editor keeps the keys; the typed text goes too.
 Result endEntryWithTheBox() {
     const std::uint16_t machine = input::editor_machineState(kEntrySession);
     if (machine == input::EditorMachineState::free || machine == input::EditorMachineState::prepared) return kDone;

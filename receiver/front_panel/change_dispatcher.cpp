@@ -133,9 +133,7 @@ void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& chang
             forwardWithMode(&CReceiverListener::SetDscanCount, &CDevice::GetDscanCount, changed, *this);
             break;
         case PAR_MENU_AUTO_RETURN:
-            // The panel was unlocked after the start-up screen's time: the
-            // main screen comes now, as it would have at that time.
-            if (changed.value16() != 0 && startupScreenOver_) modeControl_.ReturnToMainMenu();
+            if (changed.value16() != 0) modeControl_.PanelUnlocked(startupScreenOver_);
             break;
         case PAR_MENU_SELECTION:
             modeControl_.ApplyMenu(changed.value16());
@@ -234,8 +232,6 @@ void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& chang
     }
 }
 
-// The save mode tells the listeners which memory operation follows; modes
-// 1 and 3 save into the next free channel, 0 and 2 into the current one.
 // The panel's test runs and ends as a remote one does: the settings the
 // test put on come back, and the panel sees the parameter at 0 again, so
 // the receiver is never left in the built-in test state.
@@ -249,6 +245,8 @@ void CDevice::runPanelSelftest(std::int16_t value) {
     storeValue(PAR_SELFTEST, std::int16_t{0}, 0, kStoreOnly);
 }
 
+// The save mode tells the listeners which memory operation follows; modes
+// 1 and 3 save into the next free channel, 0 and 2 into the current one.
 void CDevice::storeToMemory(std::int16_t channel) {
     static constexpr std::array<std::int16_t, 4> kOperationOfMode{-2, -3, -4, -5};
     const std::int32_t mode = GetMemorySaveMode();

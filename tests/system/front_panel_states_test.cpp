@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
@@ -27,6 +29,7 @@ constexpr std::int16_t kMeasurePage = 29;
 constexpr std::int16_t kTestPage = 37;
 constexpr std::int16_t kTestRunningBox = 38;
 constexpr std::int16_t kLockBox = 2;
+constexpr std::int16_t kPasswordEntry = 32;
 constexpr std::uint32_t kConstructed = 1;
 
 // An answer without its terminator.
@@ -294,33 +297,44 @@ TEST_F(FrontPanelStates, ThePasswordOpensTheMainScreenWhenTypedLate) {
     EXPECT_EQ(labels, (std::array<std::string, 6>{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"}));
 }
 
-// A screen change beneath the lock box (a mode set over SCPI) takes the
-// box and its entry down together: no hidden editor keeps the keys, and
-// the panel serves the new screen's keys.
-TEST_F(FrontPanelStates, AScreenChangeUnderTheLockBoxEndsItsEntry) {
+// A screen change the receiver asks for while the lock box is up (a mode
+// or the remote screen set over SCPI) waits for the password: the box and its entry stay, the
+// panel's keys change nothing, no system error is raised, and the right
+// password brings up the screen of the mode, which takes the keys.
+TEST_F(FrontPanelStates, AScreenChangeUnderTheLockBoxWaitsForThePassword) {
     protectWithPassword();
     bool locked = false;
+    bool stillLocked = false;
+    std::string mode;
     std::vector<kernel::Result> before;
     std::vector<kernel::Result> after;
-    bool mainScreen = false;
     bool frequencyScan = false;
+    std::string direction;
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
         locked = awaitPanel([] { return screens::menu_constructionState(kLockBox) == kConstructed; });
         before = errors();
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(kFrequencyScan);
-        type({"ESC"});
-        mainScreen = awaitMenu(kMainScreen);
-        type({"SK2"});
+        ask(client, "FREQ:MODE SWE;:DISP:ENAB OFF;*OPC?");
+        type({"ESC", "SK1", "SK2", "ESC", "LOCAL"});
+        stillLocked = awaitPanel([] {
+            return screens::menu_constructionState(kLockBox) == kConstructed &&
+                   input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing;
+        });
+        mode = answerTo(client, "FREQ:MODE?");
+        ask(client, "DISP:ENAB ON;*OPC?");
+        type({"4", "7", "1", "ENTER"});
         frequencyScan = awaitMenu(kFrequencyScan);
+        type({"SK3"});
+        direction = answerTo(client, "SWE:DIR?");
         after = errors();
     });
     EXPECT_TRUE(locked);
-    EXPECT_TRUE(mainScreen) << "ESC on the scan screen reaches the main screen";
-    EXPECT_TRUE(frequencyScan);
+    EXPECT_TRUE(stillLocked) << "the lock box and its entry stay up";
+    EXPECT_EQ(mode, "SWE");
+    EXPECT_TRUE(frequencyScan) << "the password brings up the scan the receiver runs";
+    EXPECT_EQ(direction, "UP") << "the scan screen takes the keys";
     EXPECT_EQ(after, before) << "no system error";
 }
 
