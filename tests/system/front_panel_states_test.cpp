@@ -24,6 +24,7 @@ using net::testing::TcpClient;
 
 constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kFrequencyScan = 14;
+constexpr std::int16_t kSuppressedRanges = 16;
 constexpr std::int16_t kReceiverConfiguration = 25;
 constexpr std::int16_t kMeasurePage = 29;
 constexpr std::int16_t kTestPage = 37;
@@ -206,6 +207,61 @@ TEST_F(FrontPanelStates, KnobOneEditsTheFieldAfterEnterAndTunesAfterThePageIsLef
     });
     EXPECT_NE(afterEnter, measureTime) << "knob 1 after ENTER";
     EXPECT_EQ(frequency, "100025000") << "knob 1 after ESC";
+}
+
+// The pixels of a rectangle of the picture, row by row.
+std::string pixelsOf(const PanelPicture& shown, int left, int right, int top, int bottom) {
+    std::string pixels;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) pixels += shown.ink(x, y) ? '#' : '.';
+        pixels += '\n';
+    }
+    return pixels;
+}
+
+// Deleting the last suppressed range takes down the table's rows and keys,
+// but the page stands: its title and MAIN.
+TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted) {
+    std::string title;
+    std::string titleAfter;
+    std::array<std::string, 6> labels;
+    bool emptied = false;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK2", "SK5"}));
+        ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 1; }));
+        ASSERT_TRUE(type({"SK6", "SK2"}));
+        ASSERT_TRUE(awaitMenu(kSuppressedRanges));
+        title = pixelsOf(picture(), 27, 200, 11, 18);
+        type({"SK3"});
+        emptied = awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 0; });
+        const PanelPicture shown = picture();
+        titleAfter = pixelsOf(shown, 27, 200, 11, 18);
+        labels = shown.softkeyLabels();
+    });
+    EXPECT_TRUE(emptied);
+    EXPECT_NE(title.find('#'), std::string::npos) << "the page's title";
+    EXPECT_EQ(titleAfter, title);
+    EXPECT_EQ(labels, (std::array<std::string, 6>{"MAIN", "", "", "", "", ""}));
+}
+
+// The digital scan's marker box comes and goes with the scan screen; the
+// left column of the main screen (the attenuator at its top) is drawn as
+// before the visit.
+TEST_F(FrontPanelStates, VisitingTheDigitalScanLeavesTheLeftColumnAsItWas) {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = picture().readArea(0, 24, 11, 53);
+        ASSERT_TRUE(type({"SK3", "ESC", "ESC"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        after = picture().readArea(0, 24, 11, 53);
+    });
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
 }
 
 // LONGTEST runs the test, which ends by itself: the settings it put on go,
