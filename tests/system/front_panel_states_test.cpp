@@ -264,6 +264,27 @@ TEST_F(FrontPanelStates, VisitingTheDigitalScanLeavesTheLeftColumnAsItWas) {
     EXPECT_EQ(after, before);
 }
 
+// Knob 1 steps the frequency by the step set over SCPI as soon as the panel
+// shows it, also when the step changes while the knob already tunes.
+TEST_F(FrontPanelStates, KnobOneStepsByAStepSetOverScpi) {
+    std::vector<std::string> frequencies;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;FREQ:STEP 25 kHz;*OPC?");
+        type({"knob 1 +1"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+        ask(client, "FREQ:STEP 1 MHz;*OPC?");
+        // The receiver shows a changed setting on the panel within 200 ms.
+        runner.inFirmware([] { ose::delay(500); });
+        type({"knob 1 +1"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+        type({"STEPDOWN"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+    });
+    EXPECT_EQ(frequencies, (std::vector<std::string>{"100025000", "101025000", "100025000"}));
+}
+
 // LONGTEST runs the test, which ends by itself: the settings it put on go,
 // the receiver takes settings again and the TEST page stays up.
 TEST_F(FrontPanelStates, TheLongTestStartedAtThePanelEndsAndGivesTheSettingsBack) {
