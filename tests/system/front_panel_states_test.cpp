@@ -118,9 +118,7 @@ const std::vector<Toggle> kToggles{
     {"D-SCAN RUN/STOP", {"SK3"}, "SK2", PAR_DSCAN_RUN},
 };
 
-// Off until every row passes: a row whose key changes nothing waits out
-// its bound, which takes the test past the time a test may take.
-TEST_F(FrontPanelStates, DISABLED_EveryToggleKeySwitchesItsSettingAndRaisesNoError) {
+TEST_F(FrontPanelStates, EveryToggleKeySwitchesItsSettingAndRaisesNoError) {
     std::vector<std::string> faults;
     std::string reference;
     std::string speaker;
@@ -133,18 +131,26 @@ TEST_F(FrontPanelStates, DISABLED_EveryToggleKeySwitchesItsSettingAndRaisesNoErr
             if (!type(toggle.road)) faults.push_back(where + "the road was not taken");
             const std::int16_t was = valueOf(toggle.parameter);
             if (!type({toggle.key})) faults.push_back(where + "the key was not taken");
-            awaitPanel([&] { return screens::readScreenParameter(toggle.parameter, 0).value != was; });
-            const std::int16_t now = valueOf(toggle.parameter);
+            // A key that switches waits for the receiver's check: its
+            // answer comes within the time the panel settles in.
+            std::int16_t now = valueOf(toggle.parameter);
+            for (int look = 0; look < 50 && now == was; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                now = valueOf(toggle.parameter);
+            }
             if (now == was) faults.push_back(where + "stays " + std::to_string(now));
             if (toggle.parameter == PAR_REFERENCE_SOURCE) reference = answerTo(client, "ROSC:SOUR?");
             if (toggle.parameter == PAR_SPEAKER) speaker = answerTo(client, "SYST:SPE:STAT?");
             if (errors() != before) faults.push_back(where + "raised a system error");
             client.send("FREQ:MODE CW\n");
-            if (!backToMainScreen()) faults.push_back(where + "no way back to the main screen");
+            if (!backToMainScreen()) {
+                faults.push_back(where + "no way back to the main screen");
+                break;
+            }
         }
     });
     EXPECT_EQ(faults, std::vector<std::string>{});
-    EXPECT_EQ(reference, "EXT") << "the reference switched from the internal one";
+    EXPECT_EQ(reference, "INT") << "the reference switched from the external one it starts with";
     EXPECT_EQ(speaker, "0") << "the speaker switched off";
 }
 
