@@ -10,6 +10,8 @@
 
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
+#include "input/notice/notice.h"
+#include "kernel/core/translator.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
@@ -419,6 +421,49 @@ TEST_F(FrontPanelStates, AScreenChangeUnderTheLockBoxWaitsForThePassword) {
     EXPECT_TRUE(frequencyScan) << "the password brings up the scan the receiver runs";
     EXPECT_EQ(direction, "UP") << "the scan screen takes the keys";
     EXPECT_EQ(after, before) << "no system error";
+}
+
+// A system error's box shows its whole text, the error code under it and
+// QUIT; ENTER answers it and the main screen's keys are back.
+TEST_F(FrontPanelStates, TheSystemErrorBoxShowsItsTextAndTheCode) {
+    const std::vector<std::string> expected{"A SYSTEM ERROR OCCURRED!", "ERROR CODE:",
+                                            "PLEASE WRITE DOWN YOUR LAST ACTIONS",
+                                            "AND THE ERROR CODE, INFORM K&M.", "7637", "QUIT"};
+    // The lines of the box that read as one of the expected texts.
+    auto linesShown = [&] {
+        const PanelPicture shown = picture();
+        std::vector<std::string> found;
+        for (const std::string& line : expected) {
+            for (int top = 7; top <= 50; ++top) {
+                if (shown.readRow(21, 218, top).find(line) == std::string::npos) continue;
+                found.push_back(line);
+                break;
+            }
+        }
+        return found;
+    };
+    std::vector<std::string> lines;
+    std::array<std::string, 6> labels;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        runner.inFirmware([] {
+            kernel::SystemErrorRecord record{kernel::kSystemErrorText, 7637};
+            input::notice_showSystemError(kernel::kSpecialInstance, kernel::argumentOf(&record));
+        });
+        // The picture is redrawn at most four times a second.
+        for (int look = 0; look < 50 && lines != expected; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lines = linesShown();
+        }
+        ASSERT_TRUE(type({"ENTER"}));
+        for (int look = 0; look < 50 && labels[0] != "M-SCAN"; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            labels = picture().softkeyLabels();
+        }
+    });
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(labels, (std::array<std::string, 6>{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"}));
 }
 
 }  // namespace front_panel_states_test
