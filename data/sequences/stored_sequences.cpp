@@ -197,8 +197,9 @@ constexpr Rectangle kSystemErrorBox{20, 7, 200, 49};
 constexpr Rectangle kUserErrorArea{0, 54, 240, 10};
 constexpr Rectangle kStatusLine{0, 54, 240, 10};
 
-// Instance 63: the system-error box with a double frame and its key text;
-// the clipping rectangle then keeps later clears inside the inner frame.
+// Instance 63: the system-error box with a frame two pixels wide and its key
+// text at the right end of the last line, where the error code stands; the
+// clipping rectangle then keeps later clears off the frame and the key text.
 // The tables mark the second-last element with SEQ_LAST as well, which
 // does not end the run.
 constexpr auto kSystemErrorBoxPicture =
@@ -208,10 +209,10 @@ constexpr auto kSystemErrorBoxPicture =
         .element(2, kGraphicSetClippingRect, kSystemErrorContext,
                  ArgumentBytes{kWholeBitmap} + rectangleBytes({0, 0, 200, 49}))
         .element(3, kGraphicRectangle, kSystemErrorContext, frame({0, 0, 200, 49}))
-        .element(4, kGraphicRectangle, kSystemErrorContext, frame({2, 2, 196, 35}))
-        .element(5, kTypographTextOutLite, kWholeModule, text(kSystemErrorContext, kQuitText, 88, 39))
+        .element(4, kGraphicRectangle, kSystemErrorContext, frame({1, 1, 198, 47}))
+        .element(5, kTypographTextOutLite, kWholeModule, text(kSystemErrorContext, kQuitText, 180, 45))
         .element(6, kGraphicSetClippingRect, kSystemErrorContext,
-                 ArgumentBytes{kGivenRectangle} + rectangleBytes({3, 3, 194, 33}), SEQ_LAST)
+                 ArgumentBytes{kGivenRectangle} + rectangleBytes({2, 2, 169, 45}), SEQ_LAST)
         .element(7, kGraphicMoveto, kSystemErrorContext, point(4, 4), SEQ_LAST);
 
 // Instance 64: the user-error window, hidden until a notice shapes it.

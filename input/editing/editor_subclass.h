@@ -67,7 +67,7 @@ struct EditRecord {
     std::uint16_t used;  // bytes handed out, the record itself first
     std::uint32_t editFlags;
     std::uint32_t definitionFlags;
-    std::uint8_t registration;  // bit 0: the parameter action is registered
+    std::uint8_t registration;  // bit 0: the parameter action is registered; bit 1: the number entry's step action
     EditorContext context;
     std::int16_t parameter;
     std::uint16_t element;

@@ -80,7 +80,11 @@ Result suspend(const MachineContext* context) {
     return stepMachine(context, 0);
 }
 
-// "%{T748}" names the box's screen text; the code follows it.
+// "%{T748}" names the box's screen text; the code follows it on the line
+// under the text's last, so the text is raised a little to bring that line
+// inside the box's inner frame.
+constexpr std::int16_t kSystemErrorTextTop = -3;
+
 std::string systemErrorText(const SystemErrorRecord& record) {
     return "%{T" + std::to_string(record.textNumber) + "}" + std::to_string(record.code);
 }
@@ -90,7 +94,10 @@ Result processSystemError(const MachineContext* context) {
     if (const Result cleared = clearContext(kSystemErrorContext); cleared != kDone) return cleared;
     const std::string text = systemErrorText(ring.records[ring.read]);
     ring.read = nextSlot(ring.read);
-    if (const Result drawn = drawText(kSystemErrorContext, kNone, text.c_str(), 0, 0); drawn != kDone) return drawn;
+    if (const Result drawn = drawText(kSystemErrorContext, kNone, text.c_str(), 0, kSystemErrorTextTop);
+        drawn != kDone) {
+        return drawn;
+    }
     const SwitchOutcome taken = switchResources(kSystemErrorNotice, Resource::shown, true);
     if (isFailure(taken.result)) return taken.result;
     return stepMachine(context, 0);

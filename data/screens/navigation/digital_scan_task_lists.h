@@ -59,9 +59,9 @@ inline constexpr auto kDigitalScanLevel =
           field(153), end(), begin(PAR_ANTENNA_CORRECTION, 1, false),
           field(152), end(), end(), fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 
-// The marker box: the level difference in the difference graph (m22, field
-// 167), else the marker's frequency (m23, field 168). The Extension moves
-// the box of the field it is given with the marker.
+// The marker box: the level difference in the difference graph, else the
+// marker's frequency. The marker action is attached to the field the box
+// shows (f167 of m22, f168 of m23), which it hides and shows with the box.
 inline constexpr std::int16_t kLevelMarkerField = 167;
 inline constexpr std::int16_t kFrequencyMarkerField = 168;
 inline constexpr auto kMarkerBoxes =

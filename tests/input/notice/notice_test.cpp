@@ -248,14 +248,14 @@ TEST_F(NoticeTest, AQuestionIsAnsweredWithEnterOrEscAndTheKeyReachesTheSender) {
 TEST_F(NoticeTest, TheSystemErrorBoxShowsTheCodeAndEndsWithEnterOrEsc) {
     ASSERT_EQ(showSystemError(1313), kDone);
     EXPECT_EQ(cleared, (std::vector<Instance>{63}));
-    EXPECT_EQ(drawn, (std::vector<std::string>{"63:%{T749}1313@0,0"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"63:%{T749}1313@0,-3"}));
     EXPECT_TRUE(isShown(28));
     EXPECT_EQ(beeps, (std::vector<std::uint16_t>{4}));
     ASSERT_EQ(press(500), kDone);
     EXPECT_TRUE(isShown(28)) << "any other key leaves it";
     ASSERT_EQ(showSystemError(-2), kDone);
     ASSERT_EQ(press(503), kDone);
-    EXPECT_EQ(drawn.back(), "63:%{T749}-2@0,0") << "the waiting one is shown next";
+    EXPECT_EQ(drawn.back(), "63:%{T749}-2@0,-3") << "the waiting one is shown next";
     ASSERT_EQ(press(504), kDone);
     EXPECT_FALSE(isShown(28));
     expectInputReleased();
@@ -295,7 +295,7 @@ TEST_F(NoticeTest, ASystemErrorBehindSevenWaitingOnesEndsTheDispatcherLoop) {
     EXPECT_EQ(storedCodes().back(), NoticeCode::ringFull);
     for (Result code = 1002; code <= 1008; ++code) {
         ASSERT_EQ(press(503), kDone);
-        EXPECT_EQ(drawn.back(), "63:%{T749}" + std::to_string(code) + "@0,0") << "the seven keep their order";
+        EXPECT_EQ(drawn.back(), "63:%{T749}" + std::to_string(code) + "@0,-3") << "the seven keep their order";
     }
     ASSERT_EQ(press(503), kDone);
     expectInputReleased();

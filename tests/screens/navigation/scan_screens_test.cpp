@@ -132,15 +132,15 @@ TEST_F(ScanScreensTest, TheFrequencyScanKeysAnswerWhenTheScanComesUpBeforeTheMai
         const std::uint16_t mark = errorMark();
         client.send("FREQ:MODE SWE\n");
         scanUp = awaitMenu(14);
-        press("SK3");  // RUN +
-        run = awaitValue(PAR_FSCAN_RUN, 1);
-        runLabel = labelOf(11);
+        press("SK3");  // RUN +: the receiver's run state 0, up
+        run = awaitValue(PAR_FSCAN_RUN, 0);
+        runLabel = labelOf(12);
         press("SK1");  // MAIN
         mainBack = awaitMenu(6);
         errors = errorsSince(mark);
     });
     EXPECT_TRUE(scanUp);
-    EXPECT_EQ(run, 1) << "RUN + runs the scan upwards";
+    EXPECT_EQ(run, 0) << "RUN + runs the scan upwards";
     EXPECT_EQ(runLabel, kActive);
     EXPECT_TRUE(mainBack) << "MAIN leaves the scan screen";
     EXPECT_EQ(errors, std::vector<int>{});
@@ -231,10 +231,11 @@ struct RunView {
 // stops the other first, the running direction stays lit, and STOP (a
 // one-shot key) leaves all three at rest.
 TEST_F(ScanScreensTest, TheRunKeysOfTheFrequencyAndMemoryScansAreExclusiveAndTheRunningDirectionStaysLit) {
-    constexpr std::int16_t kUp = 1;
-    constexpr std::int16_t kDown = 0;
+    // The receiver's run states; RUN - is the second key, RUN + the third.
+    constexpr std::int16_t kUp = 0;
+    constexpr std::int16_t kDown = 1;
     constexpr std::int16_t kStopped = 2;
-    const std::vector<RunKeys> scans{{"SWE", 14, PAR_FSCAN_RUN, 11, 12, 13}, {"MSC", 18, PAR_MSCAN_RUN, 24, 25, 26}};
+    const std::vector<RunKeys> scans{{"SWE", 14, PAR_FSCAN_RUN, 12, 11, 13}, {"MSC", 18, PAR_MSCAN_RUN, 25, 24, 26}};
     std::vector<std::vector<RunView>> seen;
     std::vector<int> errors;
     runWithClient(runner, [&] {

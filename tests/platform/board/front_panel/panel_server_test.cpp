@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -61,8 +62,11 @@ protected:
 
     // Runs the system until the host has received `count` bytes.
     void runUntilReceived(std::size_t count) {
-        spawn("watch", 10, [this, count] {
-            while (host.bytes.size() < count) {
+        runUntil([this, count] { return host.bytes.size() >= count; });
+    }
+    void runUntil(std::function<bool()> done) {
+        spawn("watch", 10, [this, done = std::move(done)] {
+            while (!done()) {
                 mostWaiting = std::max(mostWaiting, controller.bytesWaiting());
                 ose::delay(2);
             }
@@ -116,12 +120,15 @@ TEST_F(PanelServerTest, ANewConnectionTakesOverAndTheHeldKeyIsLetGo) {
         ::close(second);
         ::close(first);
     });
-    runUntilReceived(4);
-    clients.join();
     const std::uint8_t sk1 = key(2, 0);
     const std::uint8_t sk2 = key(2, 1);
-    EXPECT_EQ(host.bytes, (std::vector<std::uint8_t>{sk1, static_cast<std::uint8_t>(kReleased + sk1), sk2,
-                                                      static_cast<std::uint8_t>(kReleased + sk2)}));
+    runUntil([&] { return !host.bytes.empty() && host.bytes.back() == kReleased + sk2; });
+    clients.join();
+    // The held key repeats until the takeover lets it go.
+    std::vector<std::uint8_t> bytes = host.bytes;
+    while (bytes.size() > 1 && bytes[0] == sk1 && bytes[1] == sk1) bytes.erase(bytes.begin());
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{sk1, static_cast<std::uint8_t>(kReleased + sk1), sk2,
+                                                 static_cast<std::uint8_t>(kReleased + sk2)}));
     EXPECT_EQ(told, "panel: another connection took over the panel");
 }
 
