@@ -120,6 +120,20 @@ TEST_F(NumberEntryTest, KeysEditTheNumberTextPartByPart) {
     ASSERT_EQ(breakOff(kTyped), kDone);
 }
 
+// The entry window's editor allows 11 printable characters, every
+// frequency to the hertz in MHz; the view code in front of the text takes
+// up none of them.
+TEST_F(NumberEntryTest, TheLongestPrintableTextCountsWithoutTheViewCodeInFront) {
+    constexpr Instance kEntryWindow = 0;
+    ASSERT_EQ(start(kEntryWindow, kField), kDone);
+    edit(kEntryWindow, "%[V4]2999.99999", 15, false);
+    EXPECT_EQ(key(kEntryWindow, '9', 0), kDone);
+    EXPECT_EQ(text(kEntryWindow), "%[V4]2999.999999");
+    EXPECT_EQ(key(kEntryWindow, '9', 0), 116) << "the twelfth character";
+    EXPECT_EQ(text(kEntryWindow), "%[V4]2999.999999");
+    ASSERT_EQ(breakOff(kEntryWindow), kDone);
+}
+
 TEST_F(NumberEntryTest, AUnitKeyConvertsTheValueInRollModeAndOnlyRenamesOutsideIt) {
     standIns.stored.real = 10500.0;
     ASSERT_EQ(start(kTyped, kField), kDone);
