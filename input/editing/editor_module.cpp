@@ -77,7 +77,11 @@ Result init(Instance instance) {
     module.currentEditor = kWholeModule;
     module.ready = kReady;
     constexpr std::uint8_t noMerge = 1;
-    memlist_init(module.records, noMerge);
+    // Records are of one or two units: a pool that never merged what comes
+    // back would end in single units, and the text editors' two-unit
+    // sessions (the password entry among them) could never start again.
+    constexpr std::uint8_t merge = 0;
+    memlist_init(module.records, merge);
     memlist_init(module.undoBlocks, noMerge);
     memlist_init(module.stringBlocks, noMerge);
     if (machine_init(editorMachineTable()) != kDone) return Code::badTable;

@@ -4,13 +4,21 @@
 // controller, waits (in wall time; the firmware's clock runs fast) until the
 // screens have settled, SCPI over TCP to set up and to read back.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "kernel/core/error_store.h"
 
 #include "kernel/core/dispatcher_loop.h"
 #include "platform/board/front_panel/front_panel_controller.h"
@@ -35,9 +43,96 @@ inline board::RackDescription displayPanelRack() {
     return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/display-panel.rack");
 }
 
+// A person at the panel's socket (`firmware --panel PATH`): lines typed one
+// after the other, and the panel's replies read back.
+class PanelSocket {
+public:
+    explicit PanelSocket(std::string path) : path_(std::move(path)) {}
+    ~PanelSocket() { close(); }
+    PanelSocket(const PanelSocket&) = delete;
+    PanelSocket& operator=(const PanelSocket&) = delete;
+
+    // Types `lines` and waits until the panel has played them all: a last
+    // line that names no key comes back as the panel's answer only once
+    // every line before it is played.
+    bool type(const std::vector<std::string>& lines) {
+        const std::string mark = "played-" + std::to_string(++marks_);
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        text += mark + "\n";
+        // A connection left from a run before is gone with that run's panel.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!connect()) return false;
+            if (::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+                if (awaitReply("unknown key " + mark)) return true;
+            }
+            close();
+        }
+        return false;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        heard_.clear();
+    }
+
+private:
+    bool connect() {
+        if (fd_ >= 0) return true;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+            ::close(fd_);
+            fd_ = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    bool awaitReply(const std::string& reply) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (heard_.find(reply) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            timeval wait{0, 50'000};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char buffer[512];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got == 0) return false;
+            if (got > 0) heard_.append(buffer, static_cast<std::size_t>(got));
+        }
+        heard_.erase(0, heard_.find(reply) + reply.size());
+        return true;
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    int marks_ = 0;
+    std::string heard_;
+};
+
+// The codes in the firmware's error store, oldest first; look only from
+// work run inside the firmware.
+inline std::vector<kernel::Result> storedErrors() {
+    std::vector<kernel::Result> codes;
+    const kernel::ErrorStore& store = kernel::errorStore();
+    for (std::uint16_t i = store.readIndex; i != store.writeIndex;
+         i = static_cast<std::uint16_t>((i + 1) % kernel::kErrorStoreSlots)) {
+        codes.push_back(store.entries[i].code);
+    }
+    return codes;
+}
+
 class DisplayPanelTest : public ScpiFirmwareTest {
 protected:
-    explicit DisplayPanelTest(const std::string& name) : runner(name, displayPanelRack()) {}
+    // Fast virtual time unless the test's waits must be wall time.
+    explicit DisplayPanelTest(const std::string& name, ose::host::ClockMode clock = ose::host::ClockMode::fast)
+        : runner(name, displayPanelRack(), clock),
+          panelPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".panel")),
+          socket_(panelPath_.string()) {
+        runner.servePanelAt(panelPath_.string());
+    }
 
     // Waits until the panel has built its screens with no key held back and
     // `holds` holds; answers whether it came to that.
@@ -65,7 +160,27 @@ protected:
         }
     }
 
+    // The keys typed on the panel's socket, as a person would, and the
+    // panel settled after them; false when the panel did not take them or
+    // did not settle.
+    bool type(const std::vector<std::string>& keys) {
+        if (!socket_.type(keys)) return false;
+        // The last bytes may still be on the line or in the key queue: the
+        // panel has settled once it stands still for a few looks.
+        for (int quiet = 0; quiet < 5; ++quiet) {
+            if (!awaitPanel([this] { return runner.panel().bytesWaiting() == 0; })) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // The socket closed, as a person who leaves does.
+    void leavePanel() { socket_.close(); }
+
     FirmwareRunner runner;
+
+private:
+    std::filesystem::path panelPath_;
+    PanelSocket socket_;
 };
 
 }  // namespace programs::testing

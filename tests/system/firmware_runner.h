@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
+#include "platform/board/front_panel/panel_server.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 
@@ -67,6 +69,8 @@ public:
         board_ = &rack.board();
         board::FrontPanelPort panel(rack.board().smcUart());
         panel_ = &panel.controller;
+        std::optional<board::PanelServer> panelServer;
+        if (!panelSocket_.empty()) panelServer.emplace(panelSocket_, panel.controller).start();
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
@@ -84,6 +88,10 @@ public:
         panel_ = nullptr;
         return result;
     }
+
+    // Serves the front panel on a UNIX socket at `path` in the runs that
+    // follow, as `firmware --panel PATH` does.
+    void servePanelAt(std::string path) { panelSocket_ = std::move(path); }
 
     // From the client's thread: runs `work` in a process of the firmware
     // and waits until it has run.
@@ -157,6 +165,7 @@ private:
     std::function<void()> work_;
     board::SimulatedBoard* board_ = nullptr;
     board::FrontPanelController* panel_ = nullptr;
+    std::string panelSocket_;
 };
 
 }  // namespace programs::testing

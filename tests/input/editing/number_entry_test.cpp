@@ -84,6 +84,7 @@ TEST_F(NumberEntryTest, KeysEditTheNumberTextPartByPart) {
         {"point key on an empty number", "", 0, false, '.', 3, "0.", 2, kDone},
         {"delete at the end of the integer digits of 12.5", "12.5", 2, false, 258, 8, "125", 2, kDone},
         {"delete at the end of the fraction of 1.5E3", "1.5E3", 3, false, 258, 8, "1.53", 3, kDone},
+        {"backspace behind the point of a number without fraction", "12.", 3, false, 256, 8, "12", 2, kDone},
         {"sign key in the mantissa", "12", 0, false, 274, 8, "-12", 1, kDone},
         {"sign key on a minus gives the plus text, here none", "-12", 1, false, 274, 8, "12", 0, kDone},
         {"sign key in the exponent", "1E3", 2, false, 274, 8, "1E-3", 3, kDone},
