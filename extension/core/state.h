@@ -44,6 +44,9 @@ struct ExtensionState {
     std::int16_t groupEditFlags = 1;
     std::int16_t groupEditParameter = kernel::kNone;
     std::int16_t groupEditElement = 0;
+    // The grouping that started the running field edit, told when ENTER or
+    // ESC ends it.
+    kernel::AnswerAddress groupEditStarter{kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0};
     std::int16_t popStartKey = kernel::kNone;
     input::KeyEvent savedKeyEvent{};  // key code 0: none
     std::int16_t popupMenuKey = 0;

@@ -171,9 +171,22 @@ Result firstStep(std::int16_t menu, std::int16_t protection, std::int16_t& step)
     return kDone;
 }
 
+// A box taken down under a running entry (the receiver brought up another
+// screen while a password was being set or deleted; the lock box itself
+// stays until its password comes) ends the entry with it, so that no hidden
+// editor keeps the keys; the typed text goes too.
+Result endEntryWithTheBox() {
+    const std::uint16_t machine = input::editor_machineState(kEntrySession);
+    if (machine == input::EditorMachineState::free || machine == input::EditorMachineState::prepared) return kDone;
+    input::EditorSessionRequest request{{}, kNone, kNone, {}, kExtensionMessageTemplate};
+    if (const Result r = extensionServices().breakEditor(kEntrySession, argumentOf(&request)); isFailure(r)) return r;
+    return clearEntryText();
+}
+
 Result startPasswordEditor(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     const auto& control = recordAt<const screens::ControlArgument>(argument);
+    if (control.code == screens::ControlCode::destruct) return endEntryWithTheBox();
     if (control.code != screens::ControlCode::construct) return kDone;
     std::int16_t protection = 0;
     if (const Result r = readElement(PAR_PASSWORD_STATE, 0, protection); isFailure(r)) return r;

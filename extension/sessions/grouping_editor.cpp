@@ -43,6 +43,8 @@ constexpr std::int16_t kReplaysKey = 2;
 
 // What the grouping takes as "no application runs": it stays in its session.
 constexpr Result kNothingStarted = 8;
+// The answer kind that tells a grouping its element's application ended.
+constexpr std::uint8_t kApplicationEnded = 13;
 
 constexpr std::int16_t kAntennaGrouping = 7;
 constexpr std::uint8_t kKnobKeyGroup = 20;
@@ -150,6 +152,7 @@ Result startGrpEditor(Instance instance, Argument argument) {
     state.groupEditor = *editor;
     if (const Result r = prepareGroupEditor(parameter, state.groupEditElement, references); isFailure(r)) return r;
     if (const Result r = sessionCalls().sendKnobMode(isTuned(parameter) ? 1 : 0); isFailure(r)) return r;
+    state.groupEditStarter = call.answer;
     input::EditorSessionRequest request = editorRequest(call, parameter, call.answer);
     return sessionCalls().startEditor(state.groupEditor, argumentOf(&request));
 }
@@ -169,9 +172,8 @@ Result startOrRefuse(Instance instance, Argument argument) {
     return kNothingStarted;
 }
 
-// The number editors end their sessions on ENTER and ESC without telling
-// the grouping, which still counts its application as running: an editor
-// that is free again has nothing left to end.
+// An edit that ENTER or ESC has ended leaves its editor free: nothing is
+// left to end when the grouping stops its element.
 bool editsStill(std::int16_t editor) {
     const std::uint16_t machine = sessionCalls().editorState(editor);
     return machine != input::EditorMachineState::free && machine != input::EditorMachineState::prepared;
@@ -191,7 +193,44 @@ Result stopGrpEditor(Argument argument) {
     if (state.groupEditor != kNone) alternateNumberEditor(state.groupEditor, state);
     state.groupEditor = kNone;
     state.groupEditParameter = kNone;
+    state.groupEditStarter = kExtensionMessageTemplate;
     return kDone;
+}
+
+// The grouping that started the field's edit hears that its element's
+// application ended: it takes the field up again.
+Result tellGroupingTheEditEnded() {
+    ExtensionState& state = extensionState();
+    const AnswerAddress grouping = state.groupEditStarter;
+    state.groupEditStarter = kExtensionMessageTemplate;
+    if (grouping.answerRoutine == kNobodyAnswered) return kDone;
+    std::int16_t noData = 0;
+    AnswerRecord ended{0, grouping.tag, kApplicationEnded, argumentOf(&noData)};
+    return grouping.answerRoutine(grouping.instance, argumentOf(&ended));
+}
+
+// The answer of an edit that ENTER stopped once its value was sent.
+Result fieldEditStopped(Instance, Argument) { return tellGroupingTheEditEnded(); }
+
+// ENTER and ESC end the field's edit on the grouping's own editor: since the
+// edit began, a typed number or a threshold on knob 2 may have become the
+// editors' current one. ENTER keeps the value, and the grouping then takes
+// the field up again, so knob 1 goes on editing it; ESC drops the edit and
+// goes on to the page, which it leaves.
+Result endFieldEdit(const AutomatonCallArgs& call, bool keep) {
+    ExtensionState& state = extensionState();
+    if (state.groupEditor == kNone || !editsStill(state.groupEditor)) return kDone;
+    if (keep) {
+        const AnswerAddress stopped{fieldEditStopped, kExtensionModule, kNone, 0};
+        input::EditorSessionRequest request = editorRequest(call, kNone, stopped);
+        const Result r = sessionCalls().stopEditor(state.groupEditor, argumentOf(&request));
+        if (isFailure(r) || r == kAnswerFollows) return r;
+        return tellGroupingTheEditEnded();
+    }
+    input::EditorSessionRequest request = editorRequest(call, kNone, kExtensionMessageTemplate);
+    if (const Result r = sessionCalls().breakEditor(state.groupEditor, argumentOf(&request)); isFailure(r)) return r;
+    state.savedKeyEvent = request.key;
+    return extension_stopMenuAnswer(kSpecialInstance, kNoArgument);
 }
 
 Result toAntennaName(const AutomatonCallArgs& call, std::int16_t key) {
@@ -206,6 +245,8 @@ Result modifyGrpEditor(Argument argument) {
     case kLeftSoftkey: return toAntennaName(call, kCursorLeftKey);
     case kRightSoftkey: return toAntennaName(call, kCursorRightKey);
     case kDeleteSoftkey: return toAntennaName(call, kDeleteKey);
+    case EntryKey::enter: return endFieldEdit(call, true);
+    case EntryKey::cancel: return endFieldEdit(call, false);
     case EntryKey::antenna: {
         AutomatonCallArgs next{kNextElementKey, call.none, call.key, call.answer, call.mode};
         return sessionCalls().groupingModifyInput(kAntennaGrouping, argumentOf(&next));

@@ -40,10 +40,13 @@ Result stopMenuAnswer() {
     return isFailure(posted) ? posted : kDone;
 }
 
-// The key stays saved: the next operation that saves one overwrites it.
+// The key is replayed once: a later answer of another menu or transfer
+// finds none saved. It is let go before it is fed, since the screen it
+// reaches may keep it again for a replay of its own.
 Result forwardKey() {
     if (!holdsKey()) return kDone;
     input::KeyEvent key = extensionState().savedKeyEvent;
+    extensionState().savedKeyEvent = {};
     return automat_input(kSpecialInstance, argumentOf(&key));
 }
 

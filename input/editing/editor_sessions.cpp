@@ -3,6 +3,7 @@
 // machine.
 
 #include "input/editing/editor_state.h"
+#include "input/editing/entry_subclasses.h"
 #include "input/keys/character.h"
 #include "input/notice/notice.h"
 #include "kernel/core/dispatcher_loop.h"
@@ -532,11 +533,17 @@ Result editor_editParamAction(Instance instance, Argument argument) {
     return reportAs(editParamAction(instance, argument), "Editor - EditParamAction", instance, argument);
 }
 
-// The step data of number entry are the number subclass's; no caller in
-// this system asks for the step refresh.
+// A number entry session steps by its step parameter's value as it stands:
+// a step set elsewhere (over SCPI) is taken at once.
 Result editor_incrParamAction(Instance instance, Argument argument) {
     Instance editor = instance;
-    return reportAs(checkEditor(editor, argument, true), "Editor - IncrParamAction", instance, argument);
+    Result result = checkEditor(editor, argument, true);
+    if (result == kDone) {
+        EditRecord* record = recordOf(contextOf(editor));
+        const auto& change = recordAt<const EditorParameterChange>(argument);
+        if (record != nullptr) result = number_entry_refreshStep(*record, change.parameter);
+    }
+    return reportAs(result, "Editor - IncrParamAction", instance, argument);
 }
 
 }  // namespace input

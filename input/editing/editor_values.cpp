@@ -144,7 +144,13 @@ Result registerAction(const EditorContext& context, EditRecord& record, bool add
     const Result r = parameterCall(add ? ParameterSlot::addAction : ParameterSlot::deleteAction, record.parameter,
                                    argumentOf(&request));
     if (isFailure(r)) return r;
-    record.registration = add ? kActionRegistered : 0;
+    // The subclass keeps bits of its own in the same byte (the number
+    // entry's step action): only this one changes.
+    if (add) {
+        record.registration |= kActionRegistered;
+    } else {
+        record.registration &= static_cast<std::uint8_t>(~kActionRegistered);
+    }
     return kDone;
 }
 

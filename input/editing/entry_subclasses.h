@@ -12,6 +12,11 @@ namespace input {
 extern const EditorSubclassDescriptor numberEntryDescriptor;
 extern const EditorSubclassDescriptor textEntryDescriptor;
 
+// A number entry session's step parameter changed: the record takes its
+// new value as the step from the next step on. Nothing for another
+// parameter or a session without a step parameter.
+kernel::Result number_entry_refreshStep(EditRecord& record, std::int16_t parameter);
+
 // The subclasses' machines, as their Init checks them.
 const kernel::StateTable& numberEntryMachineTable();
 const kernel::StateTable& textEntryMachineTable();

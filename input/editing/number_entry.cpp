@@ -42,6 +42,26 @@ Result reportNumber(Result result, const char* label, Instance editor) {
     return report(result, {kNumberSource, label}, editor, kNoArgument);
 }
 
+// The label under which an action reports its failures.
+const char* actionLabel(NumberAction action) {
+    switch (action) {
+    case NumberAction::signKey: return "EditNum - ProcessSignKey";
+    case NumberAction::normalKey: return "EditNum - ProcessNormalKey";
+    case NumberAction::decimalKey: return "EditNum - ProcessDecimalKey";
+    case NumberAction::unitByCharacter: return "EditNum - PrepareUnitByChar";
+    case NumberAction::unitKey: return "EditNum - ProcessUnitKey";
+    case NumberAction::moveKey: return "EditNum - ProcessMoveKey";
+    case NumberAction::prepareRoll: return "Editnum - ComputeStep";
+    case NumberAction::rollKey: return "EditNum - processRollKey";
+    case NumberAction::modeKey: return "EditNum - ProcessModeKey";
+    case NumberAction::deleteKey: return "EditNum - processDeleteKey";
+    case NumberAction::deleteKeyRoll: return "EditNum - processDeleteKeyRoll";
+    case NumberAction::limitMarkKey: return "EditNum - ProcessEnableFlag";
+    case NumberAction::none: break;
+    }
+    return "EditNum - ProcessEvent";
+}
+
 Result runAction(NumberAction action, const MachineContext* machine) {
     const Session session = sessionOf(machine);
     Result result = kDone;
@@ -66,7 +86,7 @@ Result runAction(NumberAction action, const MachineContext* machine) {
     if (isFailure(result) && machineState.current >= kNumberRestingStates) {
         machine_recognize(numberEntryMachineTable(), session.runtime->machine, 5);
     }
-    return result;
+    return reportNumber(result, actionLabel(action), session.editor);
 }
 
 template <NumberAction A>
@@ -142,6 +162,44 @@ void setOne(NumberValueItem& item) {
 }
 
 // Reads the step parameter the edited parameter names, or takes 1.
+// The step parameter's value for the edited element (its last element for
+// an element beyond it), in the edited value's unit where the step
+// parameter says so.
+Result readStepValue(std::int16_t stepParameter, const EditRecord& record, NumberValueItem& step) {
+    ParameterReferences references{};
+    if (const Result r = readReferences(stepParameter, references); isFailure(r)) return r;
+    constexpr std::uint16_t sameUnit = 0x18;
+    step.unit = (references.flags & sameUnit) == sameUnit ? record.value.unit : references.defaultUnit;
+    const std::uint16_t last = references.elementCount == 0 ? 0 : static_cast<std::uint16_t>(references.elementCount - 1);
+    const std::uint16_t element = record.element == 0 ? 0 : std::min(record.element, last);
+    ParameterReadAccess read{step.type, step.unit, element, sizeof(NumberData), 0, 0, 0, &step.value};
+    if (const Result r = callRegistered({kParameterModule, kParameterGetValue}, stepParameter, argumentOf(&read));
+        isFailure(r)) {
+        return r;
+    }
+    const std::uint8_t special = read.attribute & 0x07;
+    if ((read.attribute & 0xE0) != 0 || (special != 0 && special != 7)) return UserError::notAvailable;
+    step.status = read.attribute;
+    return kDone;
+}
+
+// The step read becomes the current one; with `copy` a copy of it as read
+// is kept apart and the step counts in the value's unit.
+void takeStep(StepData& steps, EditRecord& record, bool copy) {
+    if (copy) {
+        steps.third = steps.step;
+        steps.step.unit = record.value.unit;
+        record.editFlags |= NumberFlag::stepCopy | NumberFlag::stepCopyUpdated;
+    }
+    steps.current = steps.step;
+}
+
+Result loadStep(StepData& steps, EditRecord& record, bool copy) {
+    if (const Result r = readStepValue(steps.stepParameter, record, steps.step); r != kDone) return r;
+    takeStep(steps, record, copy);
+    return kDone;
+}
+
 Result readStep(const Session& session, StepData& steps, const ParameterReferences& edited) {
     EditRecord& record = session.record;
     steps.stepParameter = edited.stepParameter;
@@ -153,26 +211,10 @@ Result readStep(const Session& session, StepData& steps, const ParameterReferenc
             return NumberCode::noStepParameter;
         }
         setOne(steps.step);
-        steps.current = steps.step;
+        takeStep(steps, record, (session.stepOptions() & StepOption::thirdCopy) != 0);
         return kDone;
     }
-    ParameterReferences references{};
-    if (const Result r = readReferences(steps.stepParameter, references); isFailure(r)) return r;
-    constexpr std::uint16_t sameUnit = 0x18;
-    steps.step.unit = (references.flags & sameUnit) == sameUnit ? record.value.unit : references.defaultUnit;
-    const std::uint16_t last = references.elementCount == 0 ? 0 : static_cast<std::uint16_t>(references.elementCount - 1);
-    const std::uint16_t element = record.element == 0 ? 0 : std::min(record.element, last);
-    ParameterReadAccess read{steps.step.type, steps.step.unit, element, sizeof(NumberData), 0, 0, 0,
-                             &steps.step.value};
-    if (const Result r = callRegistered({kParameterModule, kParameterGetValue}, steps.stepParameter, argumentOf(&read));
-        isFailure(r)) {
-        return r;
-    }
-    const std::uint8_t special = read.attribute & 0x07;
-    if ((read.attribute & 0xE0) != 0 || (special != 0 && special != 7)) return UserError::notAvailable;
-    steps.step.status = read.attribute;
-    steps.current = steps.step;
-    return kDone;
+    return loadStep(steps, record, (session.stepOptions() & StepOption::thirdCopy) != 0);
 }
 
 Result install(const EditorSubclassSlot& slot, EditRecord& record) {
@@ -202,12 +244,6 @@ Result install(const EditorSubclassSlot& slot, EditRecord& record) {
     *steps = StepData{};
     record.areas[1] = steps;
     if (const Result r = readStep(session, *steps, references); r != kDone) return r;
-    if ((session.stepOptions() & StepOption::thirdCopy) != 0) {
-        steps->third = steps->step;
-        steps->step.unit = record.value.unit;
-        steps->current = steps->step;
-        record.editFlags |= NumberFlag::stepCopy | NumberFlag::stepCopyUpdated;
-    }
     if ((session.stepOptions() & StepOption::rollAtInstall) != 0) {
         slot.state->lastKey = KeyEvent{0, KeyGroup::roll, 0, 0};
         const Result r = machine_enter(numberEntryMachineTable(), slot.state->machine, NumberCause::roll, machine,
@@ -310,11 +346,21 @@ Result processEvent(const EditorSubclassSlot& slot, EditRecord& record, const Ke
     return machine_enter(numberEntryMachineTable(), slot.state->machine, cause.cause, machine, argumentOf(&record));
 }
 
+// Whatever the answer says, it enters the machine as cause 0; no number
+// action starts work that answers later, and the Editor hands none on.
+Result processAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord&) {
+    return machine_enter(numberEntryMachineTable(), slot.state->machine, 0, machineContext(slot, record),
+                         argumentOf(&record));
+}
+
 Result init(const EditorSubclassSlot&, const EditorServiceTable* table) {
     serviceTable = table;
     return machine_init(numberEntryMachineTable()) == kDone ? kDone : Result{EditorCode::badTable};
 }
 
+Result reportedAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord& answer) {
+    return reportNumber(processAnswer(slot, record, answer), "EditNum - ProcessAnswer", record.context.editor);
+}
 Result reportedInit(const EditorSubclassSlot& slot, const EditorServiceTable* table) {
     return reportNumber(init(slot, table), "EditNum - Init", kWholeModule);
 }
@@ -436,7 +482,8 @@ void restoreSnapshot(EditRecord& record, const Snapshot& snapshot) {
 Result undoWithUserError(const Session& session, const Snapshot& snapshot, bool insideAction) {
     restoreSnapshot(session.record, snapshot);
     if (insideAction) {
-        if (const Result r = feedOutcome(session, 5); r != kDone) return r;
+        const Result r = machine_recognize(numberEntryMachineTable(), session.runtime->machine, 5);
+        if (r != kDone) return reportNumber(r, "EditNum - UndoWithUserError", session.editor);
     }
     return UserError::tooLong;
 }
@@ -569,9 +616,18 @@ const kernel::StateTable& numberEntryMachineTable() {
     return table;
 }
 
+Result number_entry_refreshStep(EditRecord& record, std::int16_t parameter) {
+    using namespace number_entry;
+    if ((record.registration & kStepActionRegistered) == 0) return kDone;
+    auto* steps = static_cast<StepData*>(record.areas[1]);
+    if (steps->stepParameter != parameter) return kDone;
+    return loadStep(*steps, record, (record.editFlags & NumberFlag::stepCopy) != 0);
+}
+
 const EditorSubclassDescriptor numberEntryDescriptor{
     number_entry::reportedInit,       number_entry::reportedInstall,   number_entry::reportedRemove,
     number_entry::reportedDeactivate, number_entry::reportedTestEvent, number_entry::reportedProcessEvent,
+    number_entry::reportedAnswer,
 };
 
 }  // namespace input

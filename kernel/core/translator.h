@@ -48,7 +48,9 @@ inline constexpr std::array<CallContextDefinition, kContextCount> CallContextDef
 
 // The target of system errors after translator_init: notice_showSystemError.
 inline constexpr CallTarget kSystemErrorTarget{{37, 4}, kSpecialInstance};
-inline constexpr std::int16_t kSystemErrorText = 749;
+// The system-error box's screen text ("A SYSTEM ERROR OCCURRED!"), which
+// the box follows with the error's code.
+inline constexpr std::int16_t kSystemErrorText = 748;
 
 // The record a system error is shown with.
 struct SystemErrorRecord {

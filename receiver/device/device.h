@@ -295,6 +295,7 @@ private:
     }
     void answerParameterRequest(CGenericMessage* message) const;
     void dispatchChange(std::int16_t parameter, const ChangedElement& changed);
+    void runPanelSelftest(std::int16_t value);
     void storeToMemory(std::int16_t channel);
     void noteSerialChange(std::int16_t parameter);
     void checkSerialSettings(std::int16_t check);
@@ -320,6 +321,8 @@ private:
     bool refreshWanted_ = false;
     std::unique_ptr<CUdpTraceSender> traceSender_;
     CModeControl modeControl_{*this};
+    // Set once the start-up screen's time is over (the single device tick).
+    bool startupScreenOver_ = false;
     std::array<ParameterDescriptor, kReceiverParameterCount> limits_{};
     std::uint8_t initialised_ = 0;
     std::array<std::uint8_t, kMemoryChannels> memoryScanFlags_{};

@@ -48,6 +48,7 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
             break;
         }
         case SIG_DEVICE_TICK:
+            startupScreenOver_ = true;
             if (GetMenuAutoReturn() != 0) modeControl_.ReturnToMainMenu();
             break;
         case SIG_SUPPRESS_TABLE:

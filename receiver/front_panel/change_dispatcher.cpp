@@ -14,6 +14,7 @@
 #include "paramdb/store/userbase.h"
 #include "receiver/device/device.h"
 #include "receiver/device/device_utilities.h"
+#include "receiver/device/setters/store_flags.h"
 #include "receiver/front_panel/change_forwards.h"
 #include "receiver/listener/listener_table.h"
 
@@ -131,18 +132,18 @@ void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& chang
         case PAR_DSCAN_COUNT:
             forwardWithMode(&CReceiverListener::SetDscanCount, &CDevice::GetDscanCount, changed, *this);
             break;
+        case PAR_MENU_AUTO_RETURN:
+            if (changed.value16() != 0) modeControl_.PanelUnlocked(startupScreenOver_);
+            break;
         case PAR_MENU_SELECTION:
             modeControl_.ApplyMenu(changed.value16());
             break;
         case PAR_MESSAGE_ACKNOWLEDGE:
             ShowStatusMessage();
             break;
-        case PAR_SELFTEST: {
-            std::int16_t result = 0;
-            NotifyAllListeners(&CReceiverListener::SetSelftest, changed.value16(), std::int16_t{1},
-                               static_cast<CReceiverListener*>(this), &result);
+        case PAR_SELFTEST:
+            runPanelSelftest(changed.value16());
             break;
-        }
         case PAR_FREQUENCY:
             forward(&CReceiverListener::SetFrequency, changed, *this);
             if (traceSender_ != nullptr) traceSender_->OnFrequencyChange(changed.value32());
@@ -229,6 +230,19 @@ void CDevice::dispatchChange(std::int16_t parameter, const ChangedElement& chang
             // Stored by the parameter store; nothing else to do.
             break;
     }
+}
+
+// The panel's test runs and ends as a remote one does: the settings the
+// test put on come back, and the panel sees the parameter at 0 again, so
+// the receiver is never left in the built-in test state.
+void CDevice::runPanelSelftest(std::int16_t value) {
+    std::int16_t result = 0;
+    NotifyAllListeners(&CReceiverListener::SetSelftest, value, std::int16_t{1}, static_cast<CReceiverListener*>(this),
+                       &result);
+    if (value == 0) return;
+    NotifyAllListeners(&CReceiverListener::SetSelftest, std::int16_t{0}, std::int16_t{1},
+                       static_cast<CReceiverListener*>(this), &result);
+    storeValue(PAR_SELFTEST, std::int16_t{0}, 0, kStoreOnly);
 }
 
 // The save mode tells the listeners which memory operation follows; modes

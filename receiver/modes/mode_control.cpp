@@ -65,9 +65,24 @@ std::int16_t CModeControl::menuInUse() const {
     return static_cast<std::int16_t>(device_.GetMenuSelection(kMenuInUseElement, nullptr));
 }
 
+std::int16_t CModeControl::menuToShow() const {
+    return menuAfterUnlock_ != kNoMenu ? menuAfterUnlock_ : menuInUse();
+}
+
 void CModeControl::selectMenu(std::int16_t menu) {
     if (menu == kRemoteScreenMenu) ShowPendingParameters();
     device_.StoreMenuSelection(menu, kMenuInUseElement);
+}
+
+// While the panel's password is untyped (the menu auto-return is off until
+// then) a screen the receiver brings up would take the lock box down: it
+// waits for the password.
+void CModeControl::showWhenUnlocked(std::int16_t menu) {
+    if (device_.GetMenuAutoReturn() == 0) {
+        menuAfterUnlock_ = menu;
+        return;
+    }
+    selectMenu(menu);
 }
 
 bool CModeControl::isLocked(std::int16_t menu) const {
@@ -88,7 +103,7 @@ std::int32_t CModeControl::SetOperatingMode(std::int16_t mode, CReceiverListener
     if (mode < kFirstRemoteScreenMode && remoteScreen_ != 0) {
         savedMenu_ = row.menu;
     } else {
-        selectMenu(row.menu);
+        showWhenUnlocked(row.menu);
     }
     return 0;
 }
@@ -135,14 +150,14 @@ std::int32_t CModeControl::Abort(CReceiverListener* sender) {
 std::int32_t CModeControl::SetRemoteScreen(std::int16_t on) {
     remoteScreen_ = on != 0 ? 1 : 0;
     if (device_.GetOperatingMode() >= kFirstRemoteScreenMode) return -2;
-    std::int16_t current = menuInUse();
+    std::int16_t current = menuToShow();
     if (current == kNoMenu) current = kMainMenu;
     if ((current == kRemoteScreenMenu) == (remoteScreen_ != 0)) return -2;
     if (remoteScreen_ != 0) {
         savedMenu_ = current;
-        selectMenu(kRemoteScreenMenu);
+        showWhenUnlocked(kRemoteScreenMenu);
     } else {
-        selectMenu(savedMenu_ > kNoMenu ? savedMenu_ : kMainMenu);
+        showWhenUnlocked(savedMenu_ > kNoMenu ? savedMenu_ : kMainMenu);
     }
     return 0;
 }
@@ -191,6 +206,16 @@ std::int32_t CModeControl::UpdateScanState(std::int16_t kind, std::int16_t value
 
 void CModeControl::ReturnToMainMenu() {
     if (menuInUse() == kNoMenu) selectMenu(kMainMenu);
+}
+
+void CModeControl::PanelUnlocked(bool startupScreenOver) {
+    const std::int16_t asked = menuAfterUnlock_;
+    menuAfterUnlock_ = kNoMenu;
+    if (asked != kNoMenu) {
+        selectMenu(asked);
+    } else if (startupScreenOver) {
+        ReturnToMainMenu();
+    }
 }
 
 }  // namespace receiver

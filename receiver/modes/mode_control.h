@@ -52,15 +52,24 @@ public:
     std::int32_t UpdateScanState(std::int16_t kind, std::int16_t value);
     // Selects the main menu when no menu has been selected yet.
     void ReturnToMainMenu();
+    // The panel's password was typed: the screen asked for while the panel
+    // was locked comes up, else the main screen once the start-up screen's
+    // time is over.
+    void PanelUnlocked(bool startupScreenOver);
     std::uint8_t IsRemoteScreen() const { return remoteScreen_; }
 
 private:
     std::int16_t menuInUse() const;
     void selectMenu(std::int16_t menu);
+    std::int16_t menuToShow() const;
+    void showWhenUnlocked(std::int16_t menu);
     bool isLocked(std::int16_t menu) const;
 
     CDevice& device_;
     std::int16_t savedMenu_ = -1;
+    // The menu asked for while a password locks the panel (0: none); the
+    // lock box stays up over the start-up screen until then.
+    std::int16_t menuAfterUnlock_ = 0;
     std::uint8_t remoteScreen_ = 0;
 };
 

@@ -152,6 +152,11 @@ void planRedraw(const Ctx& c) {
     comparePresentation(c);
 }
 
+// A grouping without an area of its own draws and clears nothing of its
+// own: its context is then the whole window, which the objects of its menu
+// share.
+bool hasArea(const Rect& area) { return area.width > 0 && area.height > 0; }
+
 Result installGraphic(const Ctx& c) {
     if (c.s.window < 0) return Code::noWindow;
     const std::int16_t parent = any(c.s.changeFlags, Change::parentContext) ? c.s.pendingParentContext : c.s.parentContext;
@@ -159,10 +164,8 @@ Result installGraphic(const Ctx& c) {
     const bool onWindow = parent == kNone;
     if (const Result r = detail::contextInstall(onWindow, onWindow ? c.s.window : parent, context); isFailure(r)) return r;
     c.s.graphicContext = context;
-    // A grouping without an area of its own draws nothing of its own; its
-    // context keeps the clipping it was given.
     const Rect area = newRectangle(c);
-    if (area.width <= 0 || area.height <= 0) return kDone;
+    if (!hasArea(area)) return kDone;
     return detail::setClip(context, area);
 }
 
@@ -181,7 +184,7 @@ Result releaseGraphic(const Ctx& c) {
 
 Result clearArea(const Ctx& c) {
     const GroupingStyle* style = newStyleFor(c, Redraw::area, StyleFlag::background);
-    if (style == nullptr) return kDone;
+    if (style == nullptr || !hasArea(newRectangle(c))) return kDone;
     if (const Result r = detail::setBackground(c.s.graphicContext, style->background); isFailure(r)) return r;
     return graphics::graphic_clear(c.s.graphicContext, kNoArgument);
 }
@@ -215,7 +218,7 @@ Result invertArea(const Ctx& c) {
 }
 
 Result clearOldArea(const Ctx& c) {
-    if (oldStyleFor(c, Redraw::area, 0) == nullptr) return kDone;
+    if (oldStyleFor(c, Redraw::area, 0) == nullptr || !hasArea(oldRectangle(c))) return kDone;
     std::uint8_t colour = 0;
     if (const Result r = windowBackground(c, colour); isFailure(r)) return r;
     if (const Result r = detail::setBackground(c.s.graphicContext, colour); isFailure(r)) return r;

@@ -145,9 +145,43 @@ Result selectLabel(const Key& k, std::uint8_t mode, std::int8_t display) {
     return callLabel(k, ScreenSlot::select, argumentOf(&a));
 }
 
+// Whether the key's label stands in the display's body although its menu
+// has a window of its own: a label that window could not hold, drawn over
+// the labels of the screen below, which no window of its own takes away.
+bool standsOverTheBody(const Key& k, ScreenInfo& place) {
+    const std::int16_t caller = module().callerWindow;
+    if (caller < 0 || caller == kBodyWindow) return false;
+    return !isFailure(callLabel(k, ScreenSlot::getScreenInfo, argumentOf(&place))) && place.screenState != 0 &&
+           place.window == kBodyWindow;
+}
+
+bool overlaps(const ScreenInfo& a, const ScreenInfo& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The labels shown in the body under `place` are drawn again.
+Result uncoverLabels(Instance gone, const ScreenInfo& place) {
+    constexpr std::uint8_t kShownOnline = 3;
+    for (Instance key = 0; key < static_cast<Instance>(kSoftkeys); ++key) {
+        const Key below = keyAt(key);
+        if (key == gone || below.s.installed != kInstalled || !hasLabel(below)) continue;
+        ScreenInfo label{};
+        if (isFailure(callLabel(below, ScreenSlot::getScreenInfo, argumentOf(&label)))) continue;
+        if (label.screenState != kShownOnline || label.window != kBodyWindow || !overlaps(label, place)) continue;
+        std::uint8_t mode = kDrawAndShow;
+        if (isFailure(callLabel(below, ScreenSlot::show, argumentOf(&mode)))) return Code::labelSelect;
+    }
+    return kDone;
+}
+
+// A label over the body is erased as it goes, and what it covered comes
+// back; any other goes with its menu's window.
 Result destructLabel(const Key& k) {
-    std::uint8_t mode = k.s.mode;
-    return isFailure(callLabel(k, ScreenSlot::destruct, argumentOf(&mode))) ? Result{Code::labelDestruct} : kDone;
+    ScreenInfo place{};
+    const bool overBody = standsOverTheBody(k, place);
+    std::uint8_t mode = overBody ? kDrawAndShow : k.s.mode;
+    if (isFailure(callLabel(k, ScreenSlot::destruct, argumentOf(&mode)))) return Code::labelDestruct;
+    return overBody ? uncoverLabels(k.instance, place) : kDone;
 }
 
 Result writeLabelText(const Key& k, std::int16_t text) {

@@ -206,8 +206,10 @@ const Screen kBandwidthList{"bandwidth list", {0, 1, 3, 3, 3, 21}, {{2, 10}, {2,
 const Screen kNoticeShown{"notice on show", {0, 1, 3, 3, 3}, {{2, 10}, {1, 73}}};
 const Screen kRemote{"remote screen", {0, 1, 3, 3, 3}, {{0, 72}}};
 const Screen kPasswordBox{"password box", {0, 1, 3, 3, 3, 38, 43, 44}, {{2, 10}, {2, 19}}};
+const Screen kFieldInEdit{"a field in edit", {0, 1, 3, 3, 3, 38, 42}, {{2, 8}}};
 const Screen* const kScreens[] = {&kStartUp,     &kMain,          &kFrequencyScan, &kAntennaPage, &kDeleteAll,
-                                  &kNumberEntry, &kBandwidthList, &kNoticeShown,   &kRemote,      &kPasswordBox};
+                                  &kNumberEntry, &kBandwidthList, &kNoticeShown,   &kRemote,      &kPasswordBox,
+                                  &kFieldInEdit};
 
 // The keys of the front panel as the key input hands them on.
 AutomatonKey panelKey(std::int16_t code) {
@@ -298,7 +300,7 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kMain, panelKey(kEnter), {}},
         {&kMain, knob(0), {{23, 18, 5, 0}}},
         {&kMain, panelKey(443), {{23, 19, 5, 263}}},
-        {&kFrequencyScan, panelKey(SK(2)), {{21, 6, 12, 0}}},
+        {&kFrequencyScan, panelKey(SK(2)), {{21, 6, 11, 0}}},
         {&kFrequencyScan, panelKey(kEscape), {{21, 6, 16, 0}}},
         {&kFrequencyScan, panelKey(426), {{129, 26, 10, 263}}},
         {&kAntennaPage, panelKey(SK(1)), {{21, 6, 53, 0}}},
@@ -327,6 +329,9 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kPasswordBox, panelKey(kEnter), {{129, 43, kSpecialInstance, kEnter}}},
         {&kPasswordBox, panelKey(kEscape), {{129, 43, kSpecialInstance, kEscape}}},
         {&kPasswordBox, panelKey(SK(1)), {}},
+        {&kFieldInEdit, panelKey(kEnter), {{129, 21, kSpecialInstance, kEnter}}},
+        {&kFieldInEdit, panelKey(kEscape), {{129, 21, kSpecialInstance, kEscape}}},
+        {&kFieldInEdit, knob(0), {{129, 21, kSpecialInstance, 0}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screen->name << ", key " << c.key.keyCode << " group "

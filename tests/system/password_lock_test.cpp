@@ -2,7 +2,7 @@
 // would (RX-CONF, SYSTEM, PROTECT, EDIT PW, the password twice), and the
 // lock box it brings up at the next start: a wrong password leaves the box
 // up, the right one opens the panel. The password has three digits: the
-// box's entry field takes no fourth character yet (see the README).
+// box's entry field takes no fourth character yet (see docs/not-built.md).
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,26 @@
-// The SCPI exchanges README.md shows, played against the booted firmware
-// (the default rack and scene), so that the README says what the firmware
-// answers. An exchange is an indented block of the README whose first line
-// is a program message, or the part of a block after a line that starts a
-// socat session with the SCPI port. In it:
+// The SCPI exchanges the README and the user guide (docs/*.md) show, played
+// against the booted firmware (the default rack and scene), so that they say
+// what the firmware answers. An exchange is an indented block of a page
+// whose first line is a program message, or the part of a block after a
+// line that starts a socat session with the SCPI port. In it:
 //  - a line is a program message, sent as it stands;
 //  - a message with a query, and the &POL escape, bring one answer: the
-//    README's next line, compared whole, or up to a closing "..." (a
+//    page's next line, compared whole, or up to a closing "..." (a
 //    shortened answer);
 //  - "..." alone on a line stands for further lines of the answer before;
 //  - &SRQ is a line the firmware sends unasked.
-// Each block runs in a session of its own, in README order, on one run of
-// the firmware. The PyVISA recipe runs as it stands, on the test's port.
+// Each block runs in a session of its own, the README's first, then the
+// guide's pages by name, each in page order, on one run of the firmware.
+// The PyVISA recipe runs as it stands, on the test's port.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -41,8 +44,20 @@ constexpr std::uint32_t kSupplyReadingMs = 3500;
 
 using Block = std::vector<std::string>;
 
-std::vector<std::string> readmeLines() {
-    std::ifstream file(std::string(RECEIVER_SOURCE_DIR) + "/README.md");
+// The README, then the user guide's pages in the order of their names.
+std::vector<std::filesystem::path> documentationPages() {
+    const std::filesystem::path source(RECEIVER_SOURCE_DIR);
+    std::set<std::filesystem::path> guide;
+    for (const auto& entry : std::filesystem::directory_iterator(source / "docs")) {
+        if (entry.path().extension() == ".md") guide.insert(entry.path());
+    }
+    std::vector<std::filesystem::path> pages{source / "README.md"};
+    pages.insert(pages.end(), guide.begin(), guide.end());
+    return pages;
+}
+
+std::vector<std::string> pageLines(const std::filesystem::path& page) {
+    std::ifstream file(page);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
@@ -115,21 +130,30 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
         client.send(line + "\n");
         if (!holdsQuery(line)) continue;
         if (i + 1 >= exchange.size()) {
-            differences.push_back(line + ": the README shows no answer");
+            differences.push_back(line + ": the page shows no answer");
             break;
         }
         const std::string& shown = exchange[++i];
         std::string answered = client.readLine(kAnswerWaitMs);
         if (answered.size() >= 2) answered.resize(answered.size() - 2);
-        if (!answerMatches(shown, answered)) differences.push_back(line + ": README " + shown + ", firmware " + answered);
+        if (!answerMatches(shown, answered)) differences.push_back(line + ": documented " + shown + ", firmware " + answered);
         if (i + 1 < exchange.size() && exchange[i + 1] == kMore) skipTheRest(client);
     }
     return differences;
 }
 
+// The indented blocks of every page, in page order.
+std::vector<Block> documentedBlocks() {
+    std::vector<Block> blocks;
+    for (const std::filesystem::path& page : documentationPages()) {
+        for (Block& block : indentedBlocks(pageLines(page))) blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 // The indented lines of the block that starts with `first`.
 Block blockStartingWith(const std::string& first) {
-    for (const Block& block : indentedBlocks(readmeLines())) {
+    for (const Block& block : documentedBlocks()) {
         if (!block.empty() && block.front().rfind(first, 0) == 0) return block;
     }
     return {};
@@ -139,11 +163,11 @@ using ReadmeExamplesTest = ScpiFirmwareTest;
 
 TEST_F(ReadmeExamplesTest, EveryScpiExchangeShownIsWhatTheFirmwareAnswers) {
     std::vector<Block> exchanges;
-    for (const Block& block : indentedBlocks(readmeLines())) {
+    for (const Block& block : documentedBlocks()) {
         Block exchange = exchangeOf(block);
         if (!exchange.empty()) exchanges.push_back(std::move(exchange));
     }
-    ASSERT_GE(exchanges.size(), 5u) << "the README's exchanges were not found";
+    ASSERT_GE(exchanges.size(), 5u) << "the documented exchanges were not found";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         // The DC converter's supplies are read every 3 s; no client is

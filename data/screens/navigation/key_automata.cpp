@@ -342,8 +342,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStepDown, extension(kModifyGrpEditor, kAnyInstance, kStepDownKey))
         .slot(Slot::digits, kStartNumberEntry)
         .key('.', kStartNumberEntry)
-        .key(kEnter, editorStop(-1))
-        .key(kEscape, editorBreak(-1));
+        .keysWithTheirCodes({kEnter, kEscape}, extension(kModifyGrpEditor, kAnyInstance));
     // 9 to 11: the knob sessions of editors 6, 5 and 7.
     a[9] = knobSession(6);
     a[10] = knobSession(5);
@@ -375,11 +374,11 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[26].everySlot(kNothing);
     // The scans: frequency scan (menus 14 to 17), memory scan (18 to 20),
     // digital scan (21, 24).
-    a[27] = modeScreen({kMainKey, 12, 11, 13, 14, 15});
+    a[27] = modeScreen({kMainKey, 11, 12, 13, 14, 15});
     a[28] = setUpPage({kUnused, 17, kUnused, kUnused, kUnused, kUnused}, 1);
     a[29] = page({kMainKey, 19, 20, 18, kUnused, kUnused}, 2);
     a[30] = page({21, 22, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(22));
-    a[31] = modeScreen({kMainKey, 25, 24, 26, 23, 27});
+    a[31] = modeScreen({kMainKey, 24, 25, 26, 23, 27});
     a[32] = setUpPage({kUnused, 28, 29, 45, kUnused, kUnused}, 3);
     a[33] = page({30, 31, 32, kUnused, kUnused, kUnused}, kNoGrouping, softkey(32));
     a[34] = modeScreen({kMainKey, 33, 34, 35, 36, 37});

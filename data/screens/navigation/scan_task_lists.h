@@ -76,7 +76,7 @@ constexpr auto scanScreen(const std::array<MenuTask, Status> &status,
 
 // MAIN, RUN -, RUN +, STOP, SUPP, CONFIG.
 inline constexpr auto kFrequencyScanKeys =
-    tasks(softkey(16), softkey(12), softkey(11), softkey(13), softkey(14),
+    tasks(softkey(16), softkey(11), softkey(12), softkey(13), softkey(14),
           softkey(15));
 
 inline constexpr auto kFrequencyScan =
@@ -132,7 +132,7 @@ inline constexpr auto kChannelLine =
 
 // MAIN, RUN -, RUN +, STOP, RX>MEM, CONFIG.
 inline constexpr auto kMemoryScanKeys =
-    tasks(softkey(16), softkey(25), softkey(24), softkey(26), softkey(23),
+    tasks(softkey(16), softkey(24), softkey(25), softkey(26), softkey(23),
           softkey(27));
 
 inline constexpr auto kMemoryScan = scanScreen(

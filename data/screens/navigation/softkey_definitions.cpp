@@ -32,9 +32,9 @@ constexpr std::uint8_t kMenuModule = 29;
 constexpr std::uint8_t kExtensionModule = 129;
 constexpr std::uint16_t kNoGroup = 0xFFFF;
 constexpr std::int16_t kMenuSelection = 0;  // PAR_MENU_SELECTION: element 0 the wanted state
-constexpr std::int16_t kScanRun = 63;        // the frequency scan's RUN +, RUN -, STOP
+constexpr std::int16_t kScanRun = 63;        // the frequency scan's RUN -, RUN +, STOP
 constexpr std::int16_t kRangeAction = 64;    // suppress, sort, delete of the frequency ranges
-constexpr std::int16_t kMemoryScanRun = 75;  // the memory scan's RUN +, RUN -, STOP
+constexpr std::int16_t kMemoryScanRun = 75;  // the memory scan's RUN -, RUN +, STOP
 
 constexpr SoftkeyOperation startOnly(std::uint16_t flags, std::uint8_t module, std::uint8_t method,
                                      std::int16_t instance = N, std::int16_t word = N) {
@@ -99,13 +99,18 @@ constexpr SoftkeyDefinition groupValue(std::size_t key, bool oneShot, std::uint1
     return d;
 }
 
-// RUN +, RUN - and STOP of a scan: an exclusive group; the running
-// direction stays active until another key of the group is pressed.
+// RUN -, RUN + and STOP of a scan: an exclusive group; the running
+// direction stays active until another key of the group is pressed. The
+// receiver keeps a scan's run state as 0 while it runs up and 1 while it
+// runs down, so RUN - writes 1 and RUN + writes 0.
 struct ScanKeys {
     std::size_t first;
     std::uint16_t group;
     std::int16_t parameter;
 };
+
+// Steps element 0 of `parameter` to its next value.
+constexpr SoftkeyDefinition toggles(std::size_t key, std::int16_t parameter) { return application(key, 6, parameter, 0); }
 
 // Pushes menu `menu`.
 constexpr SoftkeyDefinition pushes(std::size_t key, std::int16_t menu) { return application(key, 3, menu); }
@@ -144,15 +149,15 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
     k[22] = application(22, 2, 17);
     k[23] = application(23, 5, 35, -1);
     k[27] = pushes(27, 19);
-    k[28] = application(28, 6, 77);
+    k[28] = toggles(28, 77);
     k[29] = application(29, 10, 76, 1);
     k[30] = application(30, 10, 76, 4);
     k[31] = application(31, 10, 76, 3);
     k[32] = application(32, 2, 20);
-    k[33] = application(33, 6, 89);
-    k[34] = application(34, 6, 88);
-    k[35] = application(35, 6, 92);
-    k[36] = application(36, 5, 90);
+    k[33] = toggles(33, 89);
+    k[34] = toggles(34, 88);
+    k[35] = toggles(35, 92);
+    k[36] = application(36, 5, 90, 0);  // BW ZOOM: the element whose value it toggles
     k[37] = pushes(37, 24);
     k[38] = application(38, 5, 97, 0);
     k[39] = application(39, 5, 97, 1);
@@ -168,8 +173,8 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
     k[53] = application(53, 5, 100, 0);
     k[54] = application(54, 5, 100, 1);
     for (std::int16_t w = 0; w < 3; ++w) k[55 + static_cast<std::size_t>(w)] = application(55 + static_cast<std::size_t>(w), 5, 101, w);
-    k[58] = application(58, 6, 102);
-    k[59] = application(59, 6, 103);
+    k[58] = toggles(58, 102);
+    k[59] = toggles(59, 103);
     k[60] = application(60, 5, 192, 0);
     k[61] = application(61, 5, 192, 1);
     k[62] = application(62, 5, 182);
@@ -182,17 +187,17 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
     for (std::int16_t w = 0; w < 4; ++w) k[71 + static_cast<std::size_t>(w)] = application(71 + static_cast<std::size_t>(w), 5, 47, w);
     k[75] = pushes(75, 45);
     k[76] = application(76, 9, 0);
-    k[77] = application(77, 6, 49);
-    k[78] = application(78, 6, 31);
+    k[77] = toggles(77, 49);
+    k[78] = toggles(78, 31);
     for (std::int16_t w = 0; w < 4; ++w) k[79 + static_cast<std::size_t>(w)] = application(79 + static_cast<std::size_t>(w), 5, 56, w);
-    k[83] = application(83, 6, 50);
+    k[83] = toggles(83, 50);
     for (std::int16_t w = 4; w < 7; ++w) k[80 + static_cast<std::size_t>(w)] = application(80 + static_cast<std::size_t>(w), 5, 47, w);
     k[87] = application(87, 2, 45);
-    k[88] = application(88, 6, 174);
+    k[88] = toggles(88, 174);
     constexpr std::array<std::int16_t, 6> kConfigurationPages{51, 52, 54, 53, 55, 56};
     for (std::size_t i = 0; i < kConfigurationPages.size(); ++i) k[89 + i] = pushes(89 + i, kConfigurationPages[i]);
     constexpr std::array<std::int16_t, 5> kToggles{142, 143, 144, 133, 146};
-    for (std::size_t i = 0; i < kToggles.size(); ++i) k[95 + i] = application(95 + i, 6, kToggles[i]);
+    for (std::size_t i = 0; i < kToggles.size(); ++i) k[95 + i] = toggles(95 + i, kToggles[i]);
     k[100] = application(100, 5, 155, 0);
     k[101] = application(101, 5, 155, 1);
     k[102] = application(102, 12, 0);

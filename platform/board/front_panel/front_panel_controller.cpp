@@ -18,6 +18,11 @@ namespace link = frontpanel_link;
 // (which is then answered) or a frame cut short (which is dropped).
 constexpr std::uint64_t kQuietByteTimes = 3;
 
+// The controller's key repeat: the first repeat of a held key, and the
+// time between the repeats that follow.
+constexpr std::uint64_t kRepeatDelayUs = 500'000;
+constexpr std::uint64_t kRepeatPeriodUs = 100'000;
+
 // Appends to a history that keeps the newest `recent` items: past twice
 // that, the older half goes at once, so each item is moved at most once.
 template <typename Item>
@@ -58,16 +63,34 @@ FrontPanelController::FrontPanelController() : transmitter_(k9600Baud8N1) { setA
 
 FrontPanelController::~FrontPanelController() {
     if (quietTimer_ != 0) ose::host::cancel_timer(quietTimer_);
+    stopRepeating();
 }
 
 void FrontPanelController::pressKey(std::uint8_t key) {
     if (key >= link::kKeyCount) throw std::invalid_argument("no such key");
     send({key});
+    repeatAfter(key, kRepeatDelayUs);
 }
 
 void FrontPanelController::releaseKey(std::uint8_t key) {
     if (key >= link::kKeyCount) throw std::invalid_argument("no such key");
+    stopRepeating();
     send({static_cast<std::uint8_t>(link::kFirstKeyRelease + key)});
+}
+
+// The host's key map decides which keys report their repeats.
+void FrontPanelController::repeatAfter(std::uint8_t key, std::uint64_t microseconds) {
+    stopRepeating();
+    repeatTimer_ = ose::host::add_timer(ose::host::now_us() + microseconds, [this, key] {
+        repeatTimer_ = 0;
+        send({key});
+        repeatAfter(key, kRepeatPeriodUs);
+    });
+}
+
+void FrontPanelController::stopRepeating() {
+    if (repeatTimer_ != 0) ose::host::cancel_timer(repeatTimer_);
+    repeatTimer_ = 0;
 }
 
 void FrontPanelController::turnKnob(int knob, int step) { send({knobByte(knob, step)}); }

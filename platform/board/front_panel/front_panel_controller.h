@@ -32,7 +32,10 @@ public:
 
     // Operator actions and controller output; bytes go out in the order of
     // the calls, behind any answer already waiting.
-    void pressKey(std::uint8_t key);  // again while it is held: a repeat
+    // A key held down is sent again, as a repeat, 500 ms after its press
+    // and every 100 ms after that until it is released (or another key is
+    // pressed); pressed again while it is held: a repeat at once.
+    void pressKey(std::uint8_t key);
     void releaseKey(std::uint8_t key);
     void turnKnob(int knob, int step);  // knob 1: -31 to 31, knob 2: -15 to 15
     void sendEvent(std::uint8_t event);  // 0xE0 to 0xFC, not a flow-control byte
@@ -84,6 +87,8 @@ private:
     void send(std::vector<std::uint8_t> bytes);
     void restartQuietTimer();
     void lineWentQuiet();
+    void repeatAfter(std::uint8_t key, std::uint64_t microseconds);
+    void stopRepeating();
 
     SerialTransmitter transmitter_;
     Reading reading_ = Reading::code;
@@ -100,6 +105,7 @@ private:
     int syncAnswers_ = 0;
     int framingErrors_ = 0;
     std::uint64_t quietTimer_ = 0;
+    std::uint64_t repeatTimer_ = 0;
 };
 
 }  // namespace board

@@ -1,0 +1,419 @@
+// The front panel worked through its socket as a person works it: every
+// setting a key shows takes, and no key leaves the receiver or the panel in
+// a state that no key leads out of. Each case reads back over SCPI and from
+// the display picture what a person would see.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "platform/ose/ose.h"
+#include "screens/fields/parameter_value.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/display_panel_test.h"
+#include "tests/system/panel_picture.h"
+
+namespace programs::testing {
+namespace front_panel_states_test {
+
+using net::testing::TcpClient;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kFrequencyScan = 14;
+constexpr std::int16_t kSuppressedRanges = 16;
+constexpr std::int16_t kReceiverConfiguration = 25;
+constexpr std::int16_t kMeasurePage = 29;
+constexpr std::int16_t kTestPage = 37;
+constexpr std::int16_t kTestRunningBox = 38;
+constexpr std::int16_t kLockBox = 2;
+constexpr std::int16_t kPasswordEntry = 32;
+constexpr std::uint32_t kConstructed = 1;
+
+// An answer without its terminator.
+std::string answerTo(TcpClient& client, const std::string& query) {
+    std::string answer = ask(client, query);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer;
+}
+
+class FrontPanelStates : public DisplayPanelTest {
+protected:
+    FrontPanelStates() : DisplayPanelTest("front_panel_states") {}
+
+    // Boots to the main screen without waiting out the start-up screen.
+    void reachMainScreen(TcpClient& client) {
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        client.send("FREQ:MODE SWE\n");
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        client.send("FREQ:MODE CW\n");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+    }
+    // ESC until the main screen is up again.
+    bool backToMainScreen() {
+        for (int escape = 0; escape < 5 && currentMenu() != kMainScreen; ++escape) type({"ESC"});
+        return awaitMenu(kMainScreen);
+    }
+    std::int16_t currentMenu() {
+        std::int16_t menu = -6;
+        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
+        return menu;
+    }
+    std::int16_t valueOf(std::int16_t parameter, std::uint16_t element = 0) {
+        std::int16_t value = 0;
+        runner.inFirmware([&] { value = screens::readScreenParameter(parameter, element).value; });
+        return value;
+    }
+    std::vector<kernel::Result> errors() {
+        std::vector<kernel::Result> codes;
+        runner.inFirmware([&] { codes = storedErrors(); });
+        return codes;
+    }
+    // Sets password 471 at the panel (RX-CONF, SYSTEM, PROTECT, EDIT PW),
+    // so that the next run starts with the lock box.
+    void protectWithPassword() {
+        runWithClient(runner, [&] {
+            TcpClient client;
+            reachMainScreen(client);
+            ASSERT_TRUE(type({"SK4", "SK5", "SK1", "SK1", "4", "7", "1", "ENTER", "4", "7", "1", "ENTER"}));
+            ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_PASSWORD_STATE, 0).value == 1; }));
+        });
+    }
+    PanelPicture picture() {
+        modules::LcdFramePicture frame{};
+        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
+        return PanelPicture(frame);
+    }
+};
+
+// A key that switches a setting, the road to its page from the main
+// screen, and the parameter (element 0) it switches.
+struct Toggle {
+    const char* what;
+    std::vector<std::string> road;
+    std::string key;
+    std::int16_t parameter;
+};
+
+const std::vector<Toggle> kToggles{
+    {"AF SPEAKER", {"SK4", "SK4"}, "SK1", PAR_SPEAKER},
+    {"AF TONE", {"SK4", "SK4"}, "SK2", PAR_TONE_CONTROL},
+    {"DISPLAY set-up NUMERIC", {"SK5", "SK1", "SK6"}, "SK1", PAR_DISPLAY_MODE},
+    {"DISPLAY set-up TUN-AID", {"SK5", "SK1", "SK6"}, "SK2", PAR_SPARE_SWITCH_A},
+    {"LEVEL set-up MODE", {"SK5", "SK3", "SK6"}, "SK1", PAR_LEVEL_DISPLAY},
+    {"MVALUE set-up IF-MODE", {"SK5", "SK5", "SK4", "SK6"}, "SK1", PAR_CONTINUOUS},
+    {"MESSAGE USER", {"SK6", "SK2"}, "SK1", PAR_USER_WARNING},
+    {"MESSAGE COMP", {"SK6", "SK2"}, "SK2", PAR_COMPONENT_FAILURE_MESSAGES},
+    {"REF", {"SK6", "SK4"}, "SK1", PAR_REFERENCE_SOURCE},
+    {"POWER CPUSPEED", {"SK6", "SK3"}, "SK1", PAR_CPU_SPEED},
+    {"AUX CTRL", {"SK6", "SK5"}, "SK2", PAR_AUX_MODE},
+    {"M-SCAN set-up SQ F MEM", {"SK1", "SK6"}, "SK2", PAR_SQUELCH_CONTROL},
+    {"D-SCAN ZOOM/DIFF", {"SK3"}, "SK3", PAR_DSCAN_DIFF_MODE},
+    {"D-SCAN key function", {"SK3"}, "SK4", PAR_DSCAN_KEY_FUNCTION},
+    {"D-SCAN BW ZOOM", {"SK3"}, "SK5", PAR_DSCAN_RESOLUTION_AUTO},
+    {"D-SCAN RUN/STOP", {"SK3"}, "SK2", PAR_DSCAN_RUN},
+};
+
+// Off until every row passes: a row whose key changes nothing waits out
+// its bound, which takes the test past the time a test may take.
+TEST_F(FrontPanelStates, DISABLED_EveryToggleKeySwitchesItsSettingAndRaisesNoError) {
+    std::vector<std::string> faults;
+    std::string reference;
+    std::string speaker;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<kernel::Result> before = errors();
+        for (const Toggle& toggle : kToggles) {
+            const std::string where = std::string(toggle.what) + ": ";
+            if (!type(toggle.road)) faults.push_back(where + "the road was not taken");
+            const std::int16_t was = valueOf(toggle.parameter);
+            if (!type({toggle.key})) faults.push_back(where + "the key was not taken");
+            awaitPanel([&] { return screens::readScreenParameter(toggle.parameter, 0).value != was; });
+            const std::int16_t now = valueOf(toggle.parameter);
+            if (now == was) faults.push_back(where + "stays " + std::to_string(now));
+            if (toggle.parameter == PAR_REFERENCE_SOURCE) reference = answerTo(client, "ROSC:SOUR?");
+            if (toggle.parameter == PAR_SPEAKER) speaker = answerTo(client, "SYST:SPE:STAT?");
+            if (errors() != before) faults.push_back(where + "raised a system error");
+            client.send("FREQ:MODE CW\n");
+            if (!backToMainScreen()) faults.push_back(where + "no way back to the main screen");
+        }
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(reference, "EXT") << "the reference switched from the internal one";
+    EXPECT_EQ(speaker, "0") << "the speaker switched off";
+}
+
+// A field edit ended by ESC: the key also leaves the page or screen, also
+// when a typed number or a threshold key made another editor the current
+// one since the edit began, and no system error is raised.
+struct EditEnd {
+    const char* what;
+    std::vector<std::string> keys;  // from the main screen
+    std::int16_t menu;              // where they lead
+};
+
+const std::vector<EditEnd> kEditEnds{
+    {"RX-CONF, MEASURE, ESC", {"SK4", "SK3", "ESC"}, kReceiverConfiguration},
+    {"RX-CONF, AF, a number dropped with ESC, ESC", {"SK4", "SK4", "5", "ESC", "ESC"}, kReceiverConfiguration},
+    {"a number ended with ENTER on the MEASURE page, ESC", {"SK4", "SK3", "3", "ENTER", "ESC"}, kReceiverConfiguration},
+    {"D-SCAN, TONE, ESC", {"SK3", "TONE", "ESC"}, kMainScreen},
+    {"D-SCAN, TONE, ESC, ESC", {"SK3", "TONE", "ESC", "ESC"}, kMainScreen},
+};
+
+TEST_F(FrontPanelStates, EscapeEndsAFieldEditAndLeavesItsPageWithoutASystemError) {
+    std::vector<std::string> faults;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<kernel::Result> before = errors();
+        for (const EditEnd& end : kEditEnds) {
+            const std::string where = std::string(end.what) + ": ";
+            if (!type(end.keys)) faults.push_back(where + "the keys were not taken");
+            if (!awaitMenu(end.menu)) faults.push_back(where + "menu " + std::to_string(currentMenu()));
+            if (errors() != before) faults.push_back(where + "system error " + std::to_string(errors().back()));
+            client.send("FREQ:MODE CW\n");
+            if (!backToMainScreen()) {
+                faults.push_back(where + "no way back to the main screen");
+                break;
+            }
+        }
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// ENTER ends a field's edit keeping its value, and knob 1 goes on editing
+// the field; once ESC has left the page, knob 1 tunes again.
+TEST_F(FrontPanelStates, KnobOneEditsTheFieldAfterEnterAndTunesAfterThePageIsLeft) {
+    std::string measureTime;
+    std::string afterEnter;
+    std::string frequency;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;FREQ:STEP 25 kHz;*OPC?");
+        ASSERT_TRUE(type({"SK4", "SK3"}));
+        ASSERT_TRUE(awaitMenu(kMeasurePage));
+        type({"knob 1 +1"});
+        measureTime = answerTo(client, "MEAS:TIME?");
+        type({"ENTER", "knob 1 +1"});
+        afterEnter = answerTo(client, "MEAS:TIME?");
+        type({"ESC", "knob 1 +1"});
+        frequency = answerTo(client, "FREQ?");
+    });
+    EXPECT_NE(afterEnter, measureTime) << "knob 1 after ENTER";
+    EXPECT_EQ(frequency, "100025000") << "knob 1 after ESC";
+}
+
+// The pixels of a rectangle of the picture, row by row.
+std::string pixelsOf(const PanelPicture& shown, int left, int right, int top, int bottom) {
+    std::string pixels;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) pixels += shown.ink(x, y) ? '#' : '.';
+        pixels += '\n';
+    }
+    return pixels;
+}
+
+// Deleting the last suppressed range takes down the table's rows and keys,
+// but the page stands: its title and MAIN.
+TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted) {
+    std::string title;
+    std::string titleAfter;
+    std::array<std::string, 6> labels;
+    bool emptied = false;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK2", "SK5"}));
+        ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 1; }));
+        ASSERT_TRUE(type({"SK6", "SK2"}));
+        ASSERT_TRUE(awaitMenu(kSuppressedRanges));
+        title = pixelsOf(picture(), 27, 200, 11, 18);
+        type({"SK3"});
+        emptied = awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 0; });
+        const PanelPicture shown = picture();
+        titleAfter = pixelsOf(shown, 27, 200, 11, 18);
+        labels = shown.softkeyLabels();
+    });
+    EXPECT_TRUE(emptied);
+    EXPECT_NE(title.find('#'), std::string::npos) << "the page's title";
+    EXPECT_EQ(titleAfter, title);
+    EXPECT_EQ(labels, (std::array<std::string, 6>{"MAIN", "", "", "", "", ""}));
+}
+
+// The digital scan's marker box comes and goes with the scan screen; the
+// left column of the main screen (the attenuator at its top) is drawn as
+// before the visit.
+TEST_F(FrontPanelStates, VisitingTheDigitalScanLeavesTheLeftColumnAsItWas) {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = picture().readArea(0, 24, 11, 53);
+        ASSERT_TRUE(type({"SK3", "ESC", "ESC"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        after = picture().readArea(0, 24, 11, 53);
+    });
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+}
+
+// Knob 1 steps the frequency by the step set over SCPI as soon as the panel
+// shows it, also when the step changes while the knob already tunes.
+TEST_F(FrontPanelStates, KnobOneStepsByAStepSetOverScpi) {
+    std::vector<std::string> frequencies;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;FREQ:STEP 25 kHz;*OPC?");
+        type({"knob 1 +1"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+        ask(client, "FREQ:STEP 1 MHz;*OPC?");
+        // The receiver shows a changed setting on the panel within 200 ms.
+        runner.inFirmware([] { ose::delay(500); });
+        type({"knob 1 +1"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+        type({"STEPDOWN"});
+        frequencies.push_back(answerTo(client, "FREQ?"));
+    });
+    EXPECT_EQ(frequencies, (std::vector<std::string>{"100025000", "101025000", "100025000"}));
+}
+
+// LONGTEST runs the test, which ends by itself: the settings it put on go,
+// the receiver takes settings again and the TEST page stays up.
+TEST_F(FrontPanelStates, TheLongTestStartedAtThePanelEndsAndGivesTheSettingsBack) {
+    bool testEnded = false;
+    std::string frequency;
+    std::string accepted;
+    std::int16_t menu = -6;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 97.3 MHz;*OPC?");
+        ASSERT_TRUE(type({"SK4", "SK6"}));
+        ASSERT_TRUE(awaitMenu(kTestPage));
+        type({"SK1"});
+        testEnded = awaitPanel([] {
+            return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
+                   screens::menu_constructionState(kTestRunningBox) != kConstructed;
+        });
+        frequency = answerTo(client, "FREQ?");
+        client.send("FREQ 98 MHz\n");
+        accepted = answerTo(client, "SYST:ERR?");
+        menu = currentMenu();
+    });
+    EXPECT_TRUE(testEnded);
+    EXPECT_EQ(frequency, "97300000") << "the frequency before the test";
+    EXPECT_EQ(accepted, "0,\"No error\"") << "a setting is taken after the test";
+    EXPECT_EQ(menu, kTestPage);
+}
+
+// RUN + scans up and RUN - down, and the label over each key says so.
+TEST_F(FrontPanelStates, RunPlusScansUpAndRunMinusDown) {
+    std::vector<std::string> directions;
+    std::array<std::string, 6> labels;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK2"}));
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        labels = picture().softkeyLabels();
+        for (const char* key : {"SK3", "SK2", "SK3"}) {
+            type({key});
+            directions.push_back(answerTo(client, "SWE:DIR?"));
+        }
+    });
+    EXPECT_EQ(labels[1], "RUN -");
+    EXPECT_EQ(labels[2], "RUN +");
+    EXPECT_EQ(directions, (std::vector<std::string>{"UP", "DOWN", "UP"}));
+}
+
+// STEP held down steps the frequency again and again until it is let go.
+TEST_F(FrontPanelStates, AHeldStepKeyRepeatsUntilReleased) {
+    std::string released;
+    std::string later;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;FREQ:STEP 1 kHz;*OPC?");
+        type({"hold STEPUP"});
+        runner.inFirmware([] { ose::delay(1'000); });
+        type({"release"});
+        released = answerTo(client, "FREQ?");
+        runner.inFirmware([] { ose::delay(1'000); });
+        later = answerTo(client, "FREQ?");
+    });
+    EXPECT_GE(std::stoll(released), 100'003'000) << "the press and its repeats";
+    EXPECT_EQ(later, released) << "nothing after the release";
+}
+
+// The lock box opens the main screen whenever the right password comes,
+// also long after the start-up screen's time is over.
+TEST_F(FrontPanelStates, ThePasswordOpensTheMainScreenWhenTypedLate) {
+    protectWithPassword();
+    bool locked = false;
+    std::int16_t menu = -6;
+    std::array<std::string, 6> labels;
+    runWithClient(runner, [&] {
+        runner.awaitReceiverRunning();
+        locked = awaitPanel([] { return screens::menu_constructionState(kLockBox) == kConstructed; });
+        runner.inFirmware([] { ose::delay(40'000); });
+        type({"4", "7", "1", "ENTER"});
+        awaitMenu(kMainScreen);
+        menu = currentMenu();
+        labels = picture().softkeyLabels();
+    });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(menu, kMainScreen);
+    EXPECT_EQ(labels, (std::array<std::string, 6>{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"}));
+}
+
+// A screen change the receiver asks for while the lock box is up (a mode
+// or the remote screen set over SCPI) waits for the password: the box and its entry stay, the
+// panel's keys change nothing, no system error is raised, and the right
+// password brings up the screen of the mode, which takes the keys.
+TEST_F(FrontPanelStates, AScreenChangeUnderTheLockBoxWaitsForThePassword) {
+    protectWithPassword();
+    bool locked = false;
+    bool stillLocked = false;
+    std::string mode;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    bool frequencyScan = false;
+    std::string direction;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        locked = awaitPanel([] { return screens::menu_constructionState(kLockBox) == kConstructed; });
+        before = errors();
+        ask(client, "FREQ:MODE SWE;:DISP:ENAB OFF;*OPC?");
+        type({"ESC", "SK1", "SK2", "ESC", "LOCAL"});
+        stillLocked = awaitPanel([] {
+            return screens::menu_constructionState(kLockBox) == kConstructed &&
+                   input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing;
+        });
+        mode = answerTo(client, "FREQ:MODE?");
+        ask(client, "DISP:ENAB ON;*OPC?");
+        type({"4", "7", "1", "ENTER"});
+        frequencyScan = awaitMenu(kFrequencyScan);
+        type({"SK3"});
+        direction = answerTo(client, "SWE:DIR?");
+        after = errors();
+    });
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(stillLocked) << "the lock box and its entry stay up";
+    EXPECT_EQ(mode, "SWE");
+    EXPECT_TRUE(frequencyScan) << "the password brings up the scan the receiver runs";
+    EXPECT_EQ(direction, "UP") << "the scan screen takes the keys";
+    EXPECT_EQ(after, before) << "no system error";
+}
+
+}  // namespace front_panel_states_test
+}  // namespace programs::testing

@@ -1,0 +1,217 @@
+// Every menu of the panel visited through its socket, key by key from the
+// main screen: the six softkey labels read from the display picture must be
+// those of the screen's softkeys, also after a box or an entry over the
+// screen has closed; then every key of the panel is pressed on that screen
+// and the firmware must go on serving without a system error.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/board/front_panel/panel_protocol.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/display_panel_test.h"
+#include "tests/system/panel_picture.h"
+
+namespace programs::testing {
+namespace front_panel_walk_test {
+
+using net::testing::TcpClient;
+using Labels = std::array<std::string, 6>;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kFrequencyScan = 14;
+// A label that changes with its setting (drawn with the panel's own marks).
+const std::string kAny = "*";
+
+struct Visit {
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    Labels labels;
+};
+
+const Labels kMainLabels{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"};
+
+const std::vector<Visit> kVisits{
+    {{}, kMainScreen, kMainLabels},
+    {{"SK2"}, 14, {"MAIN", "RUN -", "RUN +", "STOP", "SUPP", "CONFIG"}},
+    {{"SK2", "SK6"}, 15, {"", "", "", "", "", ""}},
+    {{"SK2", "SK5", "SK6"}, 15, {"", "F-RANGES", "", "", "", ""}},
+    {{"SK2", "SK5", "SK6", "SK2"}, 16, {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
+    {{"SK1"}, 18, {"MAIN", "RUN -", "RUN +", "STOP", "RX>MEM", "CONFIG"}},
+    {{"SK1", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
+    {{"SK3"}, 21, {"MAIN", kAny, kAny, kAny, "BW ZOOM", "CONFIG"}},
+    {{"SK3", "SK6"}, 24, {"MAIN", kAny, kAny, "MAX", "BW ZOOM", "CLRWRITE"}},
+    {{"SK4"}, 25, {"ANT", "ATT", "MEASURE", "AF", "SYSTEM", "TEST"}},
+    {{"SK4", "SK1"}, 26, {"ANT PAS", "ANT ACT", "", "", "", ""}},
+    {{"SK4", "SK2"}, 27, {"NORMAL", "LOW NOISE", "LOW DIST", "", "", ""}},
+    {{"SK4", "SK3"}, 29, {"CONTIN", "PERIODIC", kAny, "", "", ""}},
+    {{"SK4", "SK4"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
+    {{"SK4", "SK5"}, 30, {"PROTECT", "RESET", "", "", "", ""}},
+    {{"SK4", "SK5", "SK1"}, 31, {"EDIT PW", "DEL PW", "", "", "", ""}},
+    {{"SK4", "SK6"}, 37, {"LONGTEST", "DIAGN", "", "", "", ""}},
+    {{"SK4", "SK6", "SK2"}, 39, {"", "", "", "", "", ""}},
+    {{"SK5"}, 40, {"DEFAULT", "IF-PAN", "LEVEL", "TONE", "MORE", "CONFIG"}},
+    {{"SK5", "SK5"}, 45, {"MAIN", "FREQ", "BANDW", "MVALUE", "MORE", "CONFIG"}},
+    {{"SK5", "SK1", "SK6"}, 41, {kAny, "TUN-AID", "", "", "", ""}},
+    {{"SK5", "SK2", "SK6"}, 42, {"MIN", "MAX", "AVG", "CLRWRITE", "", ""}},
+    {{"SK5", "SK3", "SK6"}, 43, {"MODE", "", "", "", "", ""}},
+    {{"SK5", "SK4", "SK6"}, 44, {"", "TONE", "", "", "", ""}},
+    {{"SK5", "SK5", "SK2", "SK6"}, 46, {"", "", "", "", "", ""}},
+    {{"SK5", "SK5", "SK3", "SK6"}, 47, {"", "", kAny, "", "", ""}},
+    {{"SK5", "SK5", "SK4", "SK6"}, 48, {"IF-MODE", "", "", "", "", ""}},
+    {{"SK6"}, 50, {"KEYS", "MESSAGE", "POWER", "REF", "AUX", "REMOTE"}},
+    {{"SK6", "SK1"}, 51, {"", "", "", "", "", ""}},
+    {{"SK6", "SK2"}, 52, {"USER", "COMP", "", "", "", ""}},
+    {{"SK6", "SK3"}, 54, {"CPUSPEED", "", "", "", "", ""}},
+    {{"SK6", "SK4"}, 53, {"REF", "", "", "", "", ""}},
+    {{"SK6", "SK5"}, 55, {"MAIN", "CTRL", "", "", "", ""}},
+    {{"SK6", "SK6"}, 56, {"STANDARD", "PPP", "APPLY", "", kAny, kAny}},
+};
+
+// A box or an entry over a screen, opened and closed by keys: the screen's
+// own labels come back.
+struct Box {
+    const char* what;
+    std::vector<std::string> road;  // from the main screen, ending with the box closed
+    std::int16_t menu;
+    Labels labels;
+};
+
+const std::vector<Box> kBoxes{
+    {"number entry, ESC", {"5", "ESC"}, kMainScreen, kMainLabels},
+    {"number entry, MHz", {"1", "0", "0", "SK2"}, kMainScreen, kMainLabels},
+    {"bandwidth list, its time out", {"BW"}, kMainScreen, kMainLabels},
+    {"reset confirmation, NO", {"SK4", "SK5", "SK2", "SK2"}, 30, {"PROTECT", "RESET", "", "", "", ""}},
+    {"delete all ranges, NO",
+     {"SK2", "SK5", "SK6", "SK2", "SK4", "SK2"},
+     16,
+     {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
+    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK3"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
+    {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
+};
+
+class FrontPanelWalk : public DisplayPanelTest {
+protected:
+    FrontPanelWalk() : DisplayPanelTest("front_panel_walk") {}
+
+    std::int16_t currentMenu() {
+        std::int16_t menu = -6;
+        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
+        return menu;
+    }
+    Labels labels() {
+        modules::LcdFramePicture frame{};
+        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
+        return PanelPicture(frame).softkeyLabels();
+    }
+    std::vector<kernel::Result> errors() {
+        std::vector<kernel::Result> codes;
+        runner.inFirmware([&] { codes = storedErrors(); });
+        return codes;
+    }
+    // The picture is redrawn at most four times a second: the labels are
+    // read once they stand still.
+    Labels settledLabels() {
+        Labels last = labels();
+        for (int look = 0; look < 20; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const Labels now = labels();
+            if (now == last) return now;
+            last = now;
+        }
+        return last;
+    }
+    bool backToMainScreen(TcpClient& client) {
+        client.send("FREQ:MODE CW\n");
+        for (int escape = 0; escape < 6 && currentMenu() != kMainScreen; ++escape) type({"ESC"});
+        return awaitMenu(kMainScreen);
+    }
+    void reachMainScreen(TcpClient& client) {
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        client.send("FREQ:MODE SWE\n");
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        ASSERT_TRUE(backToMainScreen(client));
+    }
+};
+
+// The labels read against those expected, kAny matching any.
+std::vector<std::string> labelFaults(const std::string& where, const Labels& expected, const Labels& read) {
+    std::vector<std::string> faults;
+    for (std::size_t key = 0; key < expected.size(); ++key) {
+        if (expected[key] != kAny && expected[key] != read[key]) {
+            faults.push_back(where + " SK" + std::to_string(key + 1) + ": \"" + read[key] + "\", not \"" +
+                             expected[key] + "\"");
+        }
+    }
+    return faults;
+}
+
+// Off until the softkey row is redrawn when a box closes and the cut
+// labels are laid out anew: it finds the closed boxes' labels left behind.
+TEST_F(FrontPanelWalk, DISABLED_EveryScreenShowsTheLabelsOfItsOwnKeys) {
+    std::vector<std::string> faults;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const Visit& visit : kVisits) {
+            const std::string where = "menu " + std::to_string(visit.menu);
+            type(visit.road);
+            if (!awaitMenu(visit.menu)) faults.push_back(where + " not reached, menu " + std::to_string(currentMenu()));
+            const std::vector<std::string> found = labelFaults(where, visit.labels, settledLabels());
+            faults.insert(faults.end(), found.begin(), found.end());
+            if (!backToMainScreen(client)) faults.push_back(where + ": no way back");
+        }
+        for (const Box& box : kBoxes) {
+            type(box.road);
+            if (!awaitMenu(box.menu)) faults.push_back(std::string(box.what) + ": menu " + std::to_string(currentMenu()));
+            const std::vector<std::string> found = labelFaults(box.what, box.labels, settledLabels());
+            faults.insert(faults.end(), found.begin(), found.end());
+            if (!backToMainScreen(client)) faults.push_back(std::string(box.what) + ": no way back");
+        }
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// Every key of the panel, in a seeded order, on every screen the walk
+// reaches: the firmware goes on serving, the panel takes the next key and
+// no system error is raised.
+// Off until the number entry's +/- and DEL keys are mended: it finds the
+// read beyond the softkey's argument record that they make.
+TEST_F(FrontPanelWalk, DISABLED_EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
+    std::vector<std::string> keys;
+    for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
+        if (key.name != "LOCAL") keys.emplace_back(key.name);
+    }
+    std::vector<std::string> faults;
+    std::string identity;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<kernel::Result> before = errors();
+        std::mt19937 shuffle(60);
+        for (const Visit& visit : kVisits) {
+            const std::string where = "menu " + std::to_string(visit.menu);
+            type(visit.road);
+            std::vector<std::string> order = keys;
+            std::shuffle(order.begin(), order.end(), shuffle);
+            if (!type(order)) faults.push_back(where + ": the keys were not taken");
+            if (!backToMainScreen(client)) faults.push_back(where + ": no way back");
+            if (errors() != before) {
+                faults.push_back(where + ": system error " + std::to_string(errors().back()));
+                break;
+            }
+        }
+        identity = ask(client, "*IDN?");
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_NE(identity.find(','), std::string::npos) << identity;
+}
+
+}  // namespace front_panel_walk_test
+}  // namespace programs::testing
