@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/drivers/nonvolatile_memory_access.h"
 #include "platform/byteorder/byte_order.h"
 
@@ -11,14 +12,16 @@ namespace {
 
 using namespace kernel;
 
-// The count's record at the end of the battery-backed memory, behind the
-// parameter store's second area (which ends at 0xAB4D): a mark, the count
-// and its complement, big-endian. Memory that holds no such record (blank,
-// or an earlier firmware's) counts no wrong password.
-constexpr std::uint32_t kRecordAddress = 0xAFF0;
+// The count's record near the end of the battery-backed memory, behind the
+// parameter store's second area (which ends at 0xAB4D) and before the
+// power-fail marker: a mark, the count and its complement, big-endian.
+// Memory that holds no such record (blank, or an earlier firmware's)
+// counts no wrong password.
+constexpr std::uint32_t kRecordAddress = 0xAFE0;
 constexpr std::uint16_t kMark = 0x5057;  // "PW"
 constexpr std::size_t kRecordBytes = 6;
 using Record = std::array<std::uint8_t, kRecordBytes>;
+static_assert(kRecordAddress + kRecordBytes <= kPowerFailMarkerAddress);
 
 constexpr std::uint16_t kFreeWrongPasswords = 2;
 constexpr std::uint16_t kFirstDelayTicks = 100;  // 1 s of 10 ms ticks

@@ -151,6 +151,15 @@ protected:
     bool awaitMenu(std::int16_t menu) {
         return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
     }
+    // From the start-up screen to the main screen (6), by way of the
+    // F-SCAN screen (14), as the receiver's mode changes over SCPI.
+    void awaitMainScreen(net::testing::TcpClient& client) {
+        awaitMenu(1);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(6);
+    }
 
     // The keys one after the other, each given time to be taken.
     void press(const std::vector<std::string>& legends) {

@@ -69,13 +69,6 @@ class FrontPanelEntryTest : public DisplayPanelTest {
 protected:
     FrontPanelEntryTest() : DisplayPanelTest("front_panel_entry") {}
 
-    void awaitMainScreen(TcpClient& client) {
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(kMainScreen);
-    }
     PanelPicture picture(int font) {
         modules::LcdFramePicture frame{};
         runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });

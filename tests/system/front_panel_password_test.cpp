@@ -34,13 +34,6 @@ protected:
     explicit FrontPanelPasswordTest(ose::host::ClockMode clock = ose::host::ClockMode::fast)
         : DisplayPanelTest("front_panel_password", clock) {}
 
-    void awaitMainScreen(TcpClient& client) {
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(kMainScreen);
-    }
     // The digits of `password`, then ENTER.
     static std::vector<std::string> entry(const std::string& password) {
         std::vector<std::string> keys;
