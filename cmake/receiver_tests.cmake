@@ -13,6 +13,19 @@
 # (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX). No test is left out: the shards
 # together run every test of the program exactly once.
 #
+# Several groups of tests can share one program and still run in processes
+# of their own, as if each were a program (every program compiles and links
+# what the tests share once more, the firmware's layers among it):
+#
+#   receiver_test_group(<program> <group>
+#     SUITES <suite>...       the test suites of the group, by name (a
+#                             parameterised suite without its prefix)
+#     [SHARDS <n>])           default 1
+#
+# registers `<group>:1/<n>` and so on, running the program with a filter of
+# the group's suites. The program's own entries then run every test of no
+# group, so a new suite runs even before it is named in a group.
+#
 # Why not one process per test: under the sanitizers a process costs about a
 # second to start, so a suite of one process per test grows with the number of
 # tests rather than with their work. One process per shard keeps the cost
@@ -72,13 +85,43 @@ function(receiver_test_program name)
     target_compile_definitions(${name} PRIVATE ${program_macro}_PROGRAM="$<TARGET_FILE:${program}>")
     add_dependencies(${name} ${program})
   endforeach()
-  math(EXPR last_shard "${test_SHARDS} - 1")
+  # The groups are known once the folder's file has been read to its end.
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER CALL receiver_register_ungrouped_tests [[${name}]] [[${test_SHARDS}]])")
+endfunction()
+
+function(receiver_test_group program group)
+  cmake_parse_arguments(PARSE_ARGV 2 group "" "SHARDS" "SUITES")
+  if(NOT group_SHARDS)
+    set(group_SHARDS 1)
+  endif()
+  set(patterns)
+  foreach(suite IN LISTS group_SUITES)
+    list(APPEND patterns "${suite}.*" "*/${suite}.*")
+  endforeach()
+  set_property(TARGET ${program} APPEND PROPERTY RECEIVER_GROUPED_SUITES ${patterns})
+  list(JOIN patterns ":" filter)
+  receiver_register_shards(${program} ${group} ${group_SHARDS} "${filter}")
+endfunction()
+
+function(receiver_register_ungrouped_tests program shards)
+  get_target_property(grouped ${program} RECEIVER_GROUPED_SUITES)
+  set(filter "*")
+  if(grouped)
+    list(JOIN grouped ":" excluded)
+    set(filter "-${excluded}")
+  endif()
+  receiver_register_shards(${program} ${program} ${shards} "${filter}")
+endfunction()
+
+function(receiver_register_shards program name shards filter)
+  math(EXPR last_shard "${shards} - 1")
   foreach(shard RANGE ${last_shard})
     math(EXPR shard_number "${shard} + 1")
-    set(test_name ${name}:${shard_number}/${test_SHARDS})
-    add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
+    set(test_name ${name}:${shard_number}/${shards})
+    add_test(NAME ${test_name} COMMAND ${program} --gtest_brief=1 --gtest_filter=${filter})
     set_tests_properties(${test_name} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${test_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
       LABELS ${name})
   endforeach()
 endfunction()

@@ -1,7 +1,7 @@
 #include "programs/firmware_layers.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "application/base/receiver_app_base.h"
 #include "application/base/operator_output.h"
@@ -18,6 +18,7 @@
 #include "modules/board/board_startup.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/store/userbase.h"
+#include "platform/net/dotted_quad.h"
 #include "programs/firmware_board.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
@@ -57,11 +58,8 @@ void failPower() {
 // Every new UDP trace destination is told, so that the operator sees
 // where a remote client sends the receiver's traces and audio.
 void reportTraceDestination(std::size_t destination, std::uint32_t address, std::uint16_t port) {
-    char line[96];
-    std::snprintf(line, sizeof line, "UDP trace destination %u at %u.%u.%u.%u, port %u",
-                  static_cast<unsigned>(destination), address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
-                  address & 0xFF, static_cast<unsigned>(port));
-    application::TellOperator(line);
+    application::TellOperator("UDP trace destination " + std::to_string(destination) + " at " +
+                              net::DottedQuad(address) + ", port " + std::to_string(port));
 }
 
 void registerLayers() {

@@ -2,7 +2,7 @@
 # Installs the distribution packages the build needs; quiet and quick when
 # everything is already there.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpng-dev socat clang libclang-rt-dev lld python3-pyvisa-py
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpng-dev socat clang libclang-rt-dev mold lld python3-pyvisa-py
   libgsm1-dev curl python3-pil chromium tshark ppp sox iproute2 util-linux "$@")
 missing=()
 for package in "${packages[@]}"; do

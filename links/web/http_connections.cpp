@@ -66,7 +66,13 @@ net::Socket openListener(const HttpServerSettings& settings) {
     } else if (net::listen(listener, kBacklog) != 0) {
         failed = "listen";
     }
-    if (failed == nullptr) return listener;
+    if (failed == nullptr) {
+        std::printf("firmware: %s at http://%s/%s\n", settings.title,
+                    net::host::ReachableAt(kAnyAddress, settings.port).c_str(),
+                    net::host::ListensEverywhere(kAnyAddress, settings.port) ? " and every other address of this host"
+                                                                             : "");
+        return listener;
+    }
     reportFailure(settings, failed);
     net::close(listener);
     return net::kNoSocket;

@@ -5,6 +5,7 @@
 // or hexadecimal parts, which a user typing an address never means.
 
 #include <cstdint>
+#include <string>
 
 namespace net {
 
@@ -26,6 +27,12 @@ inline bool ParseDottedQuad(const char* text, std::uint32_t& address) {
     if (*text != '\0') return false;
     address = value;
     return true;
+}
+
+// The address (first number in the most significant byte) as text.
+inline std::string DottedQuad(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 }  // namespace net

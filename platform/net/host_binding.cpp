@@ -3,10 +3,13 @@
 #include <map>
 #include <optional>
 
+#include "platform/net/dotted_quad.h"
+
 namespace net::host {
 namespace {
 
 constexpr std::uint32_t kAnyAddress = 0;
+constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 
 struct PortBinding {
     std::uint16_t hostPort;
@@ -42,6 +45,16 @@ HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port) {
     if (mapped == portMap.end()) return {address == kAnyAddress ? listenAddress : address, port};
     const PortBinding& binding = mapped->second;
     return {address == kAnyAddress ? binding.address.value_or(listenAddress) : address, binding.hostPort};
+}
+
+std::string ReachableAt(std::uint32_t address, std::uint16_t port) {
+    const HostEndpoint endpoint = HostEndpointOf(address, port);
+    const std::uint32_t reached = endpoint.address == kAnyAddress ? kLoopbackAddress : endpoint.address;
+    return DottedQuad(reached) + ":" + std::to_string(endpoint.port);
+}
+
+bool ListensEverywhere(std::uint32_t address, std::uint16_t port) {
+    return HostEndpointOf(address, port).address == kAnyAddress;
 }
 
 }  // namespace net::host

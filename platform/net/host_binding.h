@@ -6,6 +6,7 @@
 // (to run beside a program that holds it, or several firmwares at once).
 
 #include <cstdint>
+#include <string>
 
 namespace net::host {
 
@@ -27,5 +28,11 @@ struct HostEndpoint {
 };
 // Where a firmware bind to (address, port) goes on the host.
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port);
+
+// How a user of this host reaches a firmware server bound to (address,
+// port): "127.0.0.1:8080", the loopback address standing for any address.
+std::string ReachableAt(std::uint32_t address, std::uint16_t port);
+// Whether that server listens on every address of the host.
+bool ListensEverywhere(std::uint32_t address, std::uint16_t port);
 
 }  // namespace net::host

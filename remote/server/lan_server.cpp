@@ -67,6 +67,8 @@ void CLanServer::openSocket() {
     setOption(listenSocket_, net::kLevelSocket, net::kOptionEventProcess, static_cast<int>(OwnerProcess()));
     setOption(listenSocket_, net::kLevelSocket, net::kOptionConnectionEvents, 1);
     net::listen(listenSocket_, kBacklog);
+    std::printf("firmware: SCPI at %s%s\n", net::host::ReachableAt(kAnyAddress, port).c_str(),
+                net::host::ListensEverywhere(kAnyAddress, port) ? " and every other address of this host" : "");
 }
 
 void CLanServer::closeListenSocket() {

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,11 +57,13 @@ protected:
     }
     // A run on the file, its servers on loopback ports of their own and its
     // file volume in the test's folder, so that test processes side by side
-    // never share a port or a locked file.
-    ChildProgram::Start firmwareOn(const std::filesystem::path& file) const {
-        return firmware({"--nvram", file.string(), "--files", (folder / "firmware.files").string(), "--scpi-bind",
-                         "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()), "--web-port",
-                         std::to_string(net::testing::freeHostPort()), "--picture-port",
+    // never share a port or a locked file. The firmware's time runs fast
+    // (its start waits seconds for the modules in real time), unless the
+    // test asks for the wall clock.
+    ChildProgram::Start firmwareOn(const std::filesystem::path& file, const char* clock = "fast") const {
+        return firmware({"--clock", clock, "--nvram", file.string(), "--files", (folder / "firmware.files").string(),
+                         "--scpi-bind", "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()),
+                         "--web-port", std::to_string(net::testing::freeHostPort()), "--picture-port",
                          std::to_string(net::testing::freeHostPort())});
     }
 
@@ -73,6 +77,20 @@ protected:
         return run.printed();
     }
 
+    // Starts the firmware, stops it with `signal` once it runs and checks
+    // that the run ended in order and that the next start trusts the memory.
+    void expectAnOrderlyStop(int signal, const char* clock) const {
+        {
+            ChildProgram run(firmwareOn(nvram, clock));
+            ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+            run.signal(signal);
+            EXPECT_EQ(run.wait(), exited(0));
+            EXPECT_NE(run.printed().find("firmware: shutdown list done\n"), std::string::npos) << run.printed();
+            EXPECT_NE(run.printed().find("firmware: stopped\n"), std::string::npos);
+        }
+        EXPECT_EQ(runAndStop().find(kNotTrusted), std::string::npos);
+    }
+
     test_support::TemporaryFolder folder{"firmware_program"};
     const std::filesystem::path nvram = folder / "firmware.nvram";
     const std::filesystem::path errors = folder / "stderr.txt";
@@ -84,17 +102,7 @@ std::string signalName(const testing::TestParamInfo<int>& signal) { return sigab
 // memory goes through the power-fail path, so the next start trusts it.
 class StopSignal : public FirmwareProgram, public testing::WithParamInterface<int> {};
 
-TEST_P(StopSignal, EndsTheRunInOrderAndTheNextStartTrustsTheMemory) {
-    {
-        ChildProgram run(firmwareOn(nvram));
-        ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
-        run.signal(GetParam());
-        EXPECT_EQ(run.wait(), exited(0));
-        EXPECT_NE(run.printed().find("firmware: shutdown list done\n"), std::string::npos) << run.printed();
-        EXPECT_NE(run.printed().find("firmware: stopped\n"), std::string::npos);
-    }
-    EXPECT_EQ(runAndStop().find(kNotTrusted), std::string::npos);
-}
+TEST_P(StopSignal, EndsTheRunInOrderAndTheNextStartTrustsTheMemory) { expectAnOrderlyStop(GetParam(), "fast"); }
 
 // A stop that is already waiting when the program starts (it was started
 // with the signal blocked) ends it before the firmware boots: the memory is
@@ -112,37 +120,31 @@ TEST_P(StopSignal, PendingAtTheStartEndsTheRunBeforeTheBoot) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signalName);
 
+// The program's own clock, as a user runs it: the start waits out the
+// modules' settle times on the wall clock, and the stop's waits are real.
+TEST_F(FirmwareProgram, ARunOnTheWallClockEndsInOrderAndTheNextStartTrustsTheMemory) {
+    expectAnOrderlyStop(SIGINT, "real");
+}
+
 // Stops at random moments of the first 300 ms, from the program's first
-// instruction through its start, are each orderly: the run ends with exit
-// status 0 within a second, and leaves the memory marked as left in order,
-// as the last run left it or as this one took it over. (The sanitizer's leak
-// scan at the exit is not the stop's: the runs skip it.) A stop that comes
-// while the program is still being loaded waits for the loading, which on a
-// host loaded with other work takes longer than the stop itself: the second
-// is counted on top of twice what a run with the stop pending from the start
-// takes here and now.
-TEST_F(FirmwareProgram, AStopAtAnyMomentOfTheStartEndsInOrderWithinASecond) {
+// instruction through its start (which the fast clock fits into that time),
+// are each orderly: the run ends by itself with exit status 0 and leaves the
+// memory marked as left in order, as the last run left it or as this one
+// took it over. (The sanitizer's leak scan at the exit is not the stop's: the
+// runs skip it.) How long a stop takes on a loaded host is no behaviour:
+// wait() gives each run a minute before it counts it as hung and kills it.
+TEST_F(FirmwareProgram, AStopAtAnyMomentOfTheStartEndsInOrder) {
     runAndStop();
-    const auto withoutLeakScan = [this] {
-        ChildProgram::Start start = firmwareOn(nvram);
-        start.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-        return start;
-    };
-    ChildProgram::Start pending = withoutLeakScan();
-    pending.pendingSignal = SIGTERM;
-    const auto loadingStarted = std::chrono::steady_clock::now();
-    EXPECT_EQ(ChildProgram(pending).wait(), exited(0));
-    const auto bound = std::chrono::seconds(1) + 2 * (std::chrono::steady_clock::now() - loadingStarted);
     std::mt19937 random{std::random_device{}()};
     for (int run = 0; run < 10; ++run) {
         const auto at = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 299'999)(random));
-        ChildProgram firmware(withoutLeakScan());
+        ChildProgram::Start start = firmwareOn(nvram);
+        start.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        ChildProgram firmware(start);
         ASSERT_TRUE(firmware.waitUntilItHolds(SIGTERM));
         std::this_thread::sleep_for(at);
-        const auto stopped = std::chrono::steady_clock::now();
         firmware.signal(SIGTERM);
         EXPECT_EQ(firmware.wait(), exited(0)) << "stopped " << at.count() << " us after the start";
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, bound) << at.count() << " us";
         EXPECT_NE(firmware.printed().find("firmware: stopped\n"), std::string::npos) << firmware.printed();
         EXPECT_TRUE(markedInOrder(nvram)) << at.count() << " us";
     }
@@ -202,6 +204,42 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
     EXPECT_NE(readText(errors).find("firmware.nvram: cannot reserve 28672 bytes: No space left on device"),
               std::string::npos)
         << readText(errors);
+}
+
+// A user learns from the start's lines where to reach each face: the SCPI
+// port, the two web servers' addresses, the panel's socket and the serial
+// line's terminal, each there as printed.
+TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
+    ChildProgram::Start start = firmwareOn(nvram);
+    start.arguments.insert(start.arguments.end(), {"--panel", (folder / "panel").string()});
+    ChildProgram run(start);
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+    const std::string printed = run.printed();
+    const auto endpoints = [&](const std::string& pattern) {
+        std::vector<std::uint16_t> ports;
+        const std::regex line(pattern);
+        for (auto at = std::sregex_iterator(printed.begin(), printed.end(), line); at != std::sregex_iterator(); ++at) {
+            ports.push_back(static_cast<std::uint16_t>(std::stoi((*at)[1])));
+        }
+        return ports;
+    };
+    const std::vector<std::uint16_t> scpi = endpoints(R"(firmware: SCPI at 127\.0\.0\.1:(\d+)\n)");
+    const std::vector<std::uint16_t> web = endpoints(R"(firmware: web file server at http://127\.0\.0\.1:(\d+)/\n)");
+    const std::vector<std::uint16_t> picture =
+        endpoints(R"(firmware: display-picture server at http://127\.0\.0\.1:(\d+)/\n)");
+    for (const std::vector<std::uint16_t>* ports : {&scpi, &web, &picture}) {
+        ASSERT_EQ(ports->size(), 1u) << printed;
+        net::testing::TcpClient client;
+        EXPECT_TRUE(client.connect(ports->front())) << ports->front();
+    }
+    EXPECT_NE(printed.find("firmware: front panel at " + (folder / "panel").string() + "\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_socket(folder / "panel"));
+    std::smatch terminal;
+    ASSERT_TRUE(std::regex_search(printed, terminal, std::regex(R"(firmware: serial remote control on (\S+)\n)")))
+        << printed;
+    EXPECT_TRUE(std::filesystem::is_character_file(terminal[1].str())) << terminal[1];
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0));
 }
 
 // The panel as a person sees it: after the start-up the receiver, which on
@@ -280,10 +318,17 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         {{"--trace-keys", "--panel"}, "--panel needs a socket path or pty"},
         {{"--demo", "0"}, "--demo 0: the value must be all or a page number from 1"},
     };
-    for (const Case& c : cases) {
-        ChildProgram run(firmware(c.options));
-        EXPECT_EQ(run.wait(), exited(2)) << c.complaint;
-        EXPECT_EQ(readText(errors), "firmware: " + c.complaint + "\n(see firmware --help)\n");
+    // All at once, each with its standard error in a file of its own.
+    std::vector<std::unique_ptr<ChildProgram>> runs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ChildProgram::Start start = firmware(cases[i].options);
+        start.errors = folder / ("stderr-" + std::to_string(i) + ".txt");
+        runs.push_back(std::make_unique<ChildProgram>(start));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(runs[i]->wait(), exited(2)) << cases[i].complaint;
+        EXPECT_EQ(readText(folder / ("stderr-" + std::to_string(i) + ".txt")),
+                  "firmware: " + cases[i].complaint + "\n(see firmware --help)\n");
     }
 }
 

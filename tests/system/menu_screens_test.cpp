@@ -423,6 +423,8 @@ TEST_F(MenuScreensTest, TheAntKeyMovesTheSelectionOfASettingsPage) {
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
         awaitMenu(1, runner);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14, runner);
         client.send("FREQ:MODE CW\n");
         awaitMenu(6, runner);
         runner.inFirmware(

@@ -73,6 +73,30 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // The panel's copies of receiver parameters (element 0 of their screen
+    // parameters).
+    std::vector<std::int16_t> panelCopies(const std::vector<std::int16_t>& parameters) {
+        std::vector<std::int16_t> values;
+        runner.inFirmware([&] {
+            for (const std::int16_t parameter : parameters) {
+                values.push_back(screens::readScreenParameter(parameter, 0).value);
+            }
+        });
+        return values;
+    }
+    // Settings made over SCPI reach the panel 200 ms after the first of a
+    // burst, all together: waits until every copy differs from `before`.
+    void awaitNewPanelCopies(const std::vector<std::int16_t>& parameters, const std::vector<std::int16_t>& before) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const std::vector<std::int16_t> now = panelCopies(parameters);
+            bool allNew = true;
+            for (std::size_t i = 0; i < now.size(); ++i) allNew = allNew && now[i] != before[i];
+            if (allNew) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the settings did not reach the panel";
+    }
+
     std::int16_t balance() {
         std::int16_t value = 0;
         runner.inFirmware([&] { value = screens::readScreenParameter(PAR_AUDIO_BALANCE, 0).value; });
@@ -149,11 +173,16 @@ TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
     const std::vector<std::string> gain{"GCON:MODE?", "GCON?"};
     std::vector<std::string> seen;
     runWithClient(runner, [&] {
-        TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
+        // The client connects once the receiver has brought up the main
+        // screen by itself: until then the firmware's time runs fast.
         runner.awaitReceiverRunning();
         awaitMenu(kMainScreen);
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        const std::vector<std::int16_t> copied{PAR_BANDWIDTH_INDEX, PAR_DEMODULATION};
+        const std::vector<std::int16_t> defaults = panelCopies(copied);
         client.send("BAND 15 kHz\nDEM AM\nGCON 50\n");
+        awaitNewPanelCopies(copied, defaults);
         seen.push_back("before: " + settledAnswers(client, bandAndDemodulation));
         press({"BW", "BW"});
         seen.push_back("BW BW: " + settledAnswers(client, bandAndDemodulation));

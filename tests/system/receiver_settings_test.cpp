@@ -26,7 +26,7 @@
 #include "tests/system/in_receiver_loop.h"
 
 namespace programs::testing {
-namespace {
+namespace receiver_settings_test {
 
 using net::testing::TcpClient;
 using DspCommand = board::SignalProcessor::HostCommandTaken;
@@ -195,7 +195,8 @@ protected:
 
     void runTable(const std::vector<Setting>& settings) {
         runWithClient([&] {
-            TcpClient client(0);
+            TcpClient client;
+            firmware.awaitReceiverRunning();
             ASSERT_TRUE(firmware.connectScpi(client));
             for (const Setting& setting : settings) {
                 SCOPED_TRACE(setting.name);
@@ -370,5 +371,5 @@ TEST_F(ReceiverSettingsTest, AFrequencyDuringADigitalScanMovesOnlyItsMarker) {
     });
 }
 
-}  // namespace
+}  // namespace receiver_settings_test
 }  // namespace programs::testing

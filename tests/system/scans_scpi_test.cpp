@@ -150,14 +150,25 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             EXPECT_EQ(errorOf(client, std::string("DISP:ENAB ON;:FREQ 145 MHz;:FREQ:MODE DSC;:FREQ:DSC:STAR 99.05 MHz;"
                                                   "STOP 100.95 MHz;SPE ") + speed + ";:DSC:COUN 1;:OUTP:SQU OFF"),
                       kNoError);
-            client.send("INIT\n");
-            bool idle = false;
-            for (int attempt = 0; attempt < 500 && !idle; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto scanIdle = [&] {
+                bool idle = false;
                 firmware.inFirmware([&] {
                     InReceiverLoop::run(
                         [&] { idle = application::TheReceiverApplication().digitalScan()->IsIdle(); });
                 });
+                return idle;
+            };
+            client.send("INIT\n");
+            // The scan starts once the receiver has taken the INIT, which on
+            // a loaded host can come after the first look; a sweep that ends
+            // between two looks is over all the same.
+            for (int attempt = 0; attempt < 250 && scanIdle(); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            bool idle = false;
+            for (int attempt = 0; attempt < 500 && !idle; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                idle = scanIdle();
             }
             return idle;
         };

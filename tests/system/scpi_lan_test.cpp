@@ -8,11 +8,14 @@
 #include <dirent.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -63,6 +66,28 @@ int openHostDescriptors() {
         ::closedir(directory);
     }
     return count;
+}
+
+// Waits until fewer connections than the listen backlog of ten wait to be
+// accepted on the host port, as the host's table of TCP sockets shows in a
+// listening socket's receive queue; 10 s at most.
+void awaitRoomInTheBacklog(std::uint16_t port) {
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X ", port);
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        std::ifstream table("/proc/net/tcp");
+        int waiting = 0;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string slot, address, remote, state, queues;
+            fields >> slot >> address >> remote >> state >> queues;
+            if ((address + " ").find(local) != std::string::npos && state == "0A") {
+                waiting = std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+            }
+        }
+        if (waiting < 9) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Each setting is queried back, or refused with the error it deserves,
@@ -353,7 +378,10 @@ TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
             steady.push_back(ask(steadyClient, "FREQ?"));
             bad.close();
         }
+        // Each connects once the backlog has room, as a handshake the full
+        // backlog drops costs the client a second before it tries again.
         for (int round = 0; round < 200; ++round) {
+            awaitRoomInTheBacklog(firmware.scpiHostPort());
             TcpClient passing;
             passing.connect(firmware.scpiHostPort());
         }

@@ -101,6 +101,7 @@ TEST(DottedQuadTest, OnlyFourDecimalNumbersFrom0To255MakeAnAddress) {
         EXPECT_EQ(net::ParseDottedQuad(c.text, address), c.valid) << c.text;
         if (c.valid) {
             EXPECT_EQ(address, c.address) << c.text;
+            EXPECT_EQ(net::DottedQuad(address), c.text) << "written back";
         }
     }
 }
