@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -61,8 +62,15 @@ protected:
 
     // Runs the system until the host has received `count` bytes.
     void runUntilReceived(std::size_t count) {
-        spawn("watch", 10, [this, count] {
-            while (host.bytes.size() < count) {
+        runUntil([this, count] { return host.bytes.size() >= count; });
+    }
+    // Runs the system until the host's last byte received is `last`.
+    void runUntilLast(std::uint8_t last) {
+        runUntil([this, last] { return !host.bytes.empty() && host.bytes.back() == last; });
+    }
+    void runUntil(std::function<bool()> done) {
+        spawn("watch", 10, [this, done] {
+            while (!done()) {
                 mostWaiting = std::max(mostWaiting, controller.bytesWaiting());
                 ose::delay(2);
             }
@@ -116,12 +124,16 @@ TEST_F(PanelServerTest, ANewConnectionTakesOverAndTheHeldKeyIsLetGo) {
         ::close(second);
         ::close(first);
     });
-    runUntilReceived(4);
-    clients.join();
     const std::uint8_t sk1 = key(2, 0);
     const std::uint8_t sk2 = key(2, 1);
-    EXPECT_EQ(host.bytes, (std::vector<std::uint8_t>{sk1, static_cast<std::uint8_t>(kReleased + sk1), sk2,
-                                                      static_cast<std::uint8_t>(kReleased + sk2)}));
+    runUntilLast(static_cast<std::uint8_t>(kReleased + sk2));
+    clients.join();
+    // The held key repeats until it is let go, as many times as the clock
+    // has run meanwhile.
+    std::vector<std::uint8_t> pressed = host.bytes;
+    pressed.erase(std::unique(pressed.begin(), pressed.end()), pressed.end());
+    EXPECT_EQ(pressed, (std::vector<std::uint8_t>{sk1, static_cast<std::uint8_t>(kReleased + sk1), sk2,
+                                                   static_cast<std::uint8_t>(kReleased + sk2)}));
     EXPECT_EQ(told, "panel: another connection took over the panel");
 }
 
