@@ -147,6 +147,9 @@ Result askCheck(std::int16_t parameter) {
 
 Result correctForLimits(std::int16_t parameter, Argument argument) {
     if (argument != kEmptyLink && argument != kNoArgument) {
+        // The limits answered later: the keys that waited for them go on,
+        // whatever the answer.
+        if (const Result r = releaseKeyInput(); isFailure(r)) return r;
         const AnswerRecord& answer = recordAt<const AnswerRecord>(argument);
         if (isFailure(answer.result)) return answer.result;
         if (!takeLimits(answer)) return ExtensionCode::badAnswer;

@@ -61,6 +61,10 @@ Result holdKeyInput() { return activeServices.disableInput(kSpecialInstance, kNo
 
 Result releaseKeyInput() { return activeServices.enableInput(kSpecialInstance, kNoArgument); }
 
+bool panelMayChange(std::int16_t parameter) {
+    return parameter >= static_cast<std::int16_t>(kReceiverParameterCount) || paramdb::userbase_interfaceMayChange(parameter);
+}
+
 Result showUserError(std::int16_t userError) {
     UserErrorRequest request{userError, kExtensionMessageTemplate, 0, {}, {}};
     return activeServices.showUserError(kSpecialInstance, argumentOf(&request));

@@ -63,5 +63,11 @@ kernel::Result holdKeyInput();
 kernel::Result releaseKeyInput();
 // User error `userError` without arguments and without an answer.
 kernel::Result showUserError(std::int16_t userError);
+inline constexpr std::int16_t kNotChangeableError = 125;  // "PARAMETER NOT CHANGEABLE!"
+
+// Whether the front panel may change `parameter`: every parameter of the
+// screens alone, and the receiver parameters the receiver does not only
+// report (a value it reports has no limits or checks to ask).
+bool panelMayChange(std::int16_t parameter);
 
 }  // namespace extension

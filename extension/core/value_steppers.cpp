@@ -39,6 +39,9 @@ Result readIn(std::int16_t parameter, std::uint16_t element, std::int16_t unit, 
 
 Result toggleOption(std::int16_t parameter, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    // A value the receiver only reports is not the panel's to switch: the
+    // store would refuse its transfer as a fault of the interface.
+    if (!panelMayChange(parameter)) return showUserError(kNotChangeableError);
     const std::uint16_t element = elementOf(argument);
     const bool range = parameter == PAR_DSCAN_DISPLAY_RANGE;
     const std::int16_t unit = range ? kDbMicrovolt : kNone;

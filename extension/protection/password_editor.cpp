@@ -10,7 +10,9 @@
 //
 // The password is held as the receiver parameter the operator set. The
 // typed entry leaves the entry field as soon as it has been read, so that
-// no password stays behind in it; neither is reported or logged.
+// no password stays behind in it; neither is reported or logged. After
+// wrong passwords the lock box waits longer and longer before it takes the
+// next (unlock_delay.h); its keys do nothing meanwhile.
 
 #include <array>
 #include <cstring>
@@ -19,9 +21,11 @@
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/protection/password_editor.h"
+#include "extension/protection/unlock_delay.h"
 #include "extension/sessions/session_block.h"
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
+#include "kernel/core/agency.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/units/unit_neighbour_modules.h"
@@ -109,6 +113,35 @@ Result askAgain(const AnswerAddress& answer) {
     return extensionServices().startEditor(kEntrySession, argumentOf(&request));
 }
 
+// The lock box's next entry after a wrong password, once its delay has run
+// out; nothing when the box has gone meanwhile.
+AnswerAddress delayedEntryAnswer{kNobodyAnswered, kNotAModule, kNone, 0};
+
+Result startDelayedEntry(Instance, Argument) {
+    constexpr std::uint32_t kTakenDown = 4;
+    if (extensionState().passwordMenu != kLockMenu || screens::menu_constructionState(kLockMenu) == kTakenDown) {
+        return kDone;
+    }
+    return askAgain(delayedEntryAnswer);
+}
+
+AgencyTimerKey delayedEntryTimer() { return {startDelayedEntry, kWholeModule, kNoArgument}; }
+
+// The lock box's next entry: at once, or after the delay that the wrong
+// passwords so far have earned. A delay that was running is replaced.
+Result askAgainAfterDelay(const AnswerAddress& answer) {
+    const std::uint16_t delay = unlockDelayTicks(wrongPasswords());
+    AgencyTimerKey key = delayedEntryTimer();
+    const Result removed = agency_removeTime(kTimerList, argumentOf(&key));
+    if (removed != kDone && removed != AgencyCode::noSuchTimerToRemove && removed != AgencyCode::noTimers) return removed;
+    if (delay == 0) return askAgain(answer);
+    if (const Result r = clearEntryText(); isFailure(r)) return r;
+    delayedEntryAnswer = answer;
+    AgencyTimerRequest timer{delay, TimerKind::singleCall, key.handler, key.instance, key.argument};
+    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
+    return isFailure(r) ? r : kDone;
+}
+
 Result closeMenu(std::int16_t menu, SessionBlock block) {
     block.setFirstWord(screens::MenuOrderKind::push);
     return extensionServices().stopMenu(menu, block.argument());
@@ -161,15 +194,17 @@ Result startPasswordEditor(Argument argument) {
     std::int16_t step = Step::unlock;
     if (const Result r = firstStep(control.owner, protection, step); isFailure(r)) return r;
     if (const Result r = placeElement(kEntryStep, 0, step); isFailure(r)) return r;
-    return askAgain(control.answer);
+    return control.owner == kLockMenu ? askAgainAfterDelay(control.answer) : askAgain(control.answer);
 }
 
 Result unlock(const Entry& entry, std::int32_t password, const SessionBlock& block) {
     if (entry.equals(password)) {
+        noteRightPassword();
         if (const Result r = placeAndTransfer(PAR_MENU_AUTO_RETURN, 1, block.answer()); isFailure(r)) return r;
         return closeMenu(kLockMenu, block);
     }
-    if (const Result r = askAgain(block.answer()); isFailure(r)) return r;
+    noteWrongPassword();
+    if (const Result r = askAgainAfterDelay(block.answer()); isFailure(r)) return r;
     return showUserError(Notice::wrong);
 }
 

@@ -133,9 +133,10 @@ Result startGrpEditor(Instance instance, Argument argument) {
     if (const Result r = sessionCalls().getReferences(parameter, argumentOf(&references)); isFailure(r)) return r;
     ExtensionState& state = extensionState();
     const auto flags = static_cast<std::uint16_t>(call.value);
-    // A value kind that no editor takes is refused before anything changes.
+    // A value kind that no editor takes, and a value the receiver only
+    // reports, are refused before anything changes.
     const std::optional<std::int16_t> editor = groupEditorFor(references.valueType, flags, state);
-    if (!editor) return kNothingStarted;
+    if (!editor || !panelMayChange(parameter)) return kNothingStarted;
 
     state.groupEditParameter = parameter;
     state.groupEditFlags = call.value;
@@ -156,13 +157,18 @@ Result startGrpEditor(Instance instance, Argument argument) {
     return sessionCalls().startEditor(state.groupEditor, argumentOf(&request));
 }
 
+Result stopGrpEditor(Argument argument);
+
 // An editor that refuses the field (a number whose parameter names no
 // step, say) has been reported; the grouping keeps its selection without
 // an edit instead of failing its job, which would leave the page stuck.
+// Nothing of the refused edit stays behind: a number typed next must not
+// go to the refused field's parameter.
 Result startOrRefuse(Instance instance, Argument argument) {
     const Result started = startGrpEditor(instance, argument);
     if (!isFailure(started)) return started;
     report(started, kStartGrpEditorName, instance, argument);
+    if (const Result r = stopGrpEditor(argument); isFailure(r)) return r;
     return kNothingStarted;
 }
 

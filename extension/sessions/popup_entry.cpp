@@ -111,7 +111,9 @@ Result fillValueRecord(const EntryTarget& target, std::int16_t endKey, double ty
 
 Result sendToLimits(std::int16_t parameter) {
     const Result limited = extensionServices().limit(parameter, argumentOf(&popupValueRecord().limitRequest));
-    if (limited == kAnswerFollows) return kDone;
+    // The keys wait for the limits: a number typed meanwhile would fill the
+    // value record that the answer reads.
+    if (limited == kAnswerFollows) return holdKeyInput();
     if (isFailure(limited)) return limited;
     return extension_correctForLimits(parameter, kEmptyLink);
 }
@@ -126,6 +128,7 @@ Result placeTyped(const SessionBlock& block) {
     const EntryTarget target = entryTargetFor(endKey, state);
     if (isReplayed(target)) state.savedKeyEvent = block.keyEvent();
     if (target.parameter == kNone) return kDone;
+    if (!panelMayChange(target.parameter)) return showUserError(kNotChangeableError);
     const Applying applying = applyingOf(target.flags, typed, state.popStartKey);
     if (!applying.applied) return kDone;
     if (const Result r = fillValueRecord(target, endKey, typed, applying.decimalPointMark); isFailure(r)) return r;

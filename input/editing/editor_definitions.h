@@ -56,6 +56,8 @@ enum : std::uint32_t {
 };
 }
 
+inline constexpr std::uint16_t kNoPrintableLimit = 0xFFFF;
+
 struct EditorDefinition {
     // Indexes into the subclass instances (kEmptySlot: none).
     std::array<std::int8_t, kSubclassSlots> subclass;
@@ -74,7 +76,7 @@ struct EditorDefinition {
     std::int16_t leaveSequence;    // kernel::kNone: none
     std::uint8_t cursorMode;    // bit 0 cursor memory; the rest, as a signed byte, -2 to -10
     std::int16_t noticeView;    // kernel::kNone: none
-    std::uint16_t maximumLength;  // 0xFFFF: no limit
+    std::uint16_t maximumLength;  // kNoPrintableLimit: no limit
 };
 
 }  // namespace input

@@ -2,12 +2,15 @@
 // method table, and the routines the session, screen and value code share.
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/editor_machine.h"
 #include "input/editing/editor_state.h"
 #include "input/editing/entry_subclasses.h"
+#include "input/text/text.h"
+#include "input/text/text_reader.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "screens/fields/field.h"
 
@@ -74,7 +77,11 @@ Result init(Instance instance) {
     module.currentEditor = kWholeModule;
     module.ready = kReady;
     constexpr std::uint8_t noMerge = 1;
-    memlist_init(module.records, noMerge);
+    // Records are of one or two units: a pool that never merged what comes
+    // back would end in single units, and the text editors' two-unit
+    // sessions (the password entry among them) could never start again.
+    constexpr std::uint8_t merge = 0;
+    memlist_init(module.records, merge);
     memlist_init(module.undoBlocks, noMerge);
     memlist_init(module.stringBlocks, noMerge);
     if (machine_init(editorMachineTable()) != kDone) return Code::badTable;
@@ -239,6 +246,14 @@ void* editor_reserveArea(EditRecord& record, std::size_t bytes) {
     if (start + bytes > record.size) return nullptr;
     record.used = static_cast<std::uint16_t>(start + bytes);
     return reinterpret_cast<std::byte*>(&record) + start;
+}
+
+bool editor_exceedsPrintableLength(const EditRecord& record) {
+    if (record.maxPrintable == kNoPrintableLimit) return false;
+    std::array<char, kEditStringRoom + 1> stripped{};
+    TextStripRequest request{record.editString.data(), stripped.data(), static_cast<std::int16_t>(stripped.size()), 0};
+    const Result r = callModule(kTextModule, TextMethod::stripString, kWholeModule, argumentOf(&request));
+    return isFailure(r) || request.length > record.maxPrintable;
 }
 
 Result reportAs(Result result, const char* label, Instance instance, Argument argument) {

@@ -108,9 +108,7 @@ Result modifyText(const EditorContext& context, const ModifyTextRequest& request
         *record = before;
         return answer;
     };
-    if (record->maxPrintable != 0xFFFF && record->editLength > record->maxPrintable) {
-        return undo(screens::FieldCode::doesNotFit);
-    }
+    if (editor_exceedsPrintableLength(*record)) return undo(screens::FieldCode::doesNotFit);
     screens::EditString text{record->editString.data(), record->editLength};
     const Result fits = callModule(screens::kFieldModule, kFieldCheckSize, context.state->field, argumentOf(&text));
     return fits == kDone ? kDone : undo(fits);

@@ -93,6 +93,10 @@ struct EditRecord {
 // when they do not fit (the subclass's Install then answers 3316).
 void* editor_reserveArea(EditRecord& record, std::size_t bytes);
 
+// Whether the edit string without its markup is longer than the record's
+// maximum printable length allows (a text that cannot be stripped is).
+bool editor_exceedsPrintableLength(const EditRecord& record);
+
 // The RAM state of one subclass instance.
 struct EditorSubclassState {
     std::uint16_t word;

@@ -28,7 +28,6 @@ constexpr std::uint8_t kParameterGetValue = 26;
 constexpr std::uint8_t kParameterGetReferences = 27;
 constexpr std::uint8_t kParameterAddAction = 39;
 constexpr std::uint8_t kParameterDeleteAction = 40;
-constexpr std::uint8_t kNumviewGetView = 6;
 constexpr std::uint8_t kUnitConvert = 8;
 constexpr std::uint8_t kStepActionRegistered = 0x02;
 constexpr std::uint8_t kMarked = 0x1F;
@@ -140,18 +139,11 @@ Result generateEditCause(const EditorSubclassSlot& slot, EditRecord& record, con
     return kHandedBack;
 }
 
-// The view's sign and point texts, through the field's numeric view.
+// The view's sign and point texts, as the field lends them.
 Result readViewTexts(const Session& session) {
+    std::array<std::int16_t, kFieldViewTexts> texts{};
+    if (const Result r = callField(session, FieldSlot::viewInfo, argumentOf(&texts)); isFailure(r)) return r;
     KeyData& keys = session.keys();
-    keys.viewTexts.fill(kNone);
-    screens::ScreenInfo info{};
-    if (const Result r = callField(session, FieldSlot::screenInfo, argumentOf(&info)); isFailure(r)) return r;
-    const std::int16_t view = info.unit >= 0 ? info.unit : session.record.context.definition->numericView;
-    if (view < 0) return kDone;
-    std::array<std::int16_t, kSpecialTexts> texts{};
-    GetViewRequest request{nullptr, nullptr, 0, 0, nullptr, texts.data()};
-    const Result r = callRegistered({kNumviewModule, kNumviewGetView}, view, argumentOf(&request));
-    if (isFailure(r)) return r;
     std::copy_n(texts.begin(), keys.viewTexts.size(), keys.viewTexts.begin());
     return kDone;
 }
@@ -515,7 +507,7 @@ Result printValue(const Session& session, NumberValueItem& value) {
 Result checkFieldSize(const Session& session) {
     if (!session.inField()) return kDone;
     const EditRecord& record = session.record;
-    if (record.maxPrintable != 0xFFFF && record.editLength > record.maxPrintable) return screens::FieldCode::doesNotFit;
+    if (editor_exceedsPrintableLength(record)) return screens::FieldCode::doesNotFit;
     screens::EditString text{record.editString.data(), record.editLength};
     const Result r = callField(session, FieldSlot::checkSize, argumentOf(&text));
     return isFailure(r) ? r : kDone;

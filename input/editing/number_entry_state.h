@@ -188,13 +188,15 @@ Result addStep(const Session& session, NumberValueItem& value, const NumberValue
 
 namespace FieldSlot {
 enum : std::uint8_t {
-    screenInfo = 19,
     switchUnit = 22,
     checkSize = 25,
     writeString = 26,
     binaryToString = 27,
     stringToBinary = 28,
+    viewInfo = 29,
 };
 }
+// The special texts that the field's GetViewInfo lends.
+inline constexpr std::size_t kFieldViewTexts = 8;
 
 }  // namespace input::number_entry

@@ -41,10 +41,12 @@ Result moveDigits(const Session& session, std::uint8_t target, bool atStart, std
     if (position == 0xFF) return NumberCode::noCursorPart;
     if (count == 0xFF) return NumberCode::countTooLarge;
     if (target != Part::integer && target != Part::fraction) return NumberCode::badTarget;
+    // Nothing to move (the empty fraction of "12." at the end of the text,
+    // where no digit part holds the position) is no failure.
+    if (count == 0) return kDone;
     DigitSlotRequest slot{position, kNoPart};
     services().getDigitSlot(record.context, slot);
     if (slot.part == kNoPart) return NumberCode::noCursorPart;
-    if (count == 0) return kDone;
     std::array<char, kEditStringRoom> moved{};
     std::memcpy(moved.data(), record.editString.data() + position, count);
     if (const Result r = deleteRange(session, position, count, slot.part); r != kDone) return r;

@@ -56,7 +56,7 @@ Result showSystemError(Instance instance, Argument argument) {
     if (noticeState().notices[kSystemErrorNotice].installed != kInstalled) return Code::noticeNotInstalled;
     if (isRingFull()) {
         showTooMany();
-        dispatcher_exitLoop(kWholeModule, kNoArgument);
+        dispatcher_exitLoopFailing(Code::ringFull, "too many system errors");
         return Code::ringFull;
     }
     const Result offered = offer(argument);

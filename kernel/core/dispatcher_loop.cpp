@@ -42,6 +42,7 @@ struct DispatcherGlobals {
     Instance currentAssociation;
     std::uint8_t exitFlag;
     std::uint8_t stopFlag;
+    LoopExitFailure exitFailure;
     AssociationState* activeList;
     AssociationState* cursor;
     AssociationState* lockedList;
@@ -626,6 +627,7 @@ Result dispatcher_init(Instance instance, Argument argument) {
     }
     globals.installed = -1;
     globals.exitFlag = 0;
+    globals.exitFailure = {kDone, nullptr};
     globals.activeList = nullptr;
     globals.cursor = nullptr;
     globals.lockedList = nullptr;
@@ -715,6 +717,13 @@ Result dispatcher_exitLoop(Instance instance, Argument argument) {
     const Result started = agency_setTime(0, argumentOf(&timer));
     return isFailure(started) ? report(started, name, instance, argument) : kDone;
 }
+
+Result dispatcher_exitLoopFailing(Result reason, const char* words) {
+    globals.exitFailure = {reason, words};
+    return dispatcher_exitLoop(kWholeModule, kNoArgument);
+}
+
+LoopExitFailure dispatcher_exitFailure() { return globals.exitFailure; }
 
 Result dispatcher_stopCallback(Instance instance, Argument argument) {
     const OperationName name{kSource, "Dispatcher - StopCallback"};

@@ -175,6 +175,17 @@ std::uint8_t dispatcher_disableCount(Instance instance);
 // The routine of the exit timer: sets the stop flag.
 Result dispatcher_stopCallback(Instance instance, Argument argument);
 
+// Why the loop was told to exit when that is a failure of the system
+// rather than a stop: ExitLoop as dispatcher_exitLoop, with `reason` and a
+// few words for the operator kept until the next Init. A loop ended so is
+// no orderly stop.
+struct LoopExitFailure {
+    Result reason;      // kDone: the loop was not ended by a failure
+    const char* words;  // nullptr with kDone
+};
+Result dispatcher_exitLoopFailing(Result reason, const char* words);
+LoopExitFailure dispatcher_exitFailure();
+
 extern const ModuleDescriptor dispatcherDescriptor;
 
 }  // namespace kernel

@@ -1,6 +1,7 @@
 #include "kernel/machines/automaton.h"
 
 #include "kernel/core/translator.h"
+#include "platform/byteorder/byte_order.h"
 
 namespace kernel {
 namespace {
@@ -448,6 +449,12 @@ constexpr std::array<Method, 18> automatSlots{
 };
 
 }  // namespace
+
+AutomatonCallArgs AutomatonCallArgs::fromPacked(const std::array<std::uint8_t, kPackedCallArgsBytes>& bytes) {
+    const auto word = [&](std::size_t at) { return static_cast<std::int16_t>(byteorder::load_be16(bytes.data() + at)); };
+    const AutomatonKey key{word(4), bytes[6], byteorder::load_be16(bytes.data() + 7), word(9)};
+    return {bytes, word(0), word(2), key, decodeAnswerAddress(bytes.data() + 11), bytes[20]};
+}
 
 const ModuleDescriptor automatDescriptor = describeModule(kModuleKind, kAllMethodsLocked, automatSlots);
 

@@ -84,6 +84,13 @@ struct AutomatonCallArgs {
         : packed(pack(value_, none_, key_, answer_, mode_)), value(value_), none(none_), key(key_), answer(answer_),
           mode(mode_) {}
 
+    // The record that `bytes` describe, its fields read from them and the
+    // answer address resolved through the module registry. Whoever hands a
+    // packed block to methods hands this, never the bare bytes: a method
+    // that takes the fields would read past them and could take data for
+    // an answer routine.
+    static AutomatonCallArgs fromPacked(const std::array<std::uint8_t, kPackedCallArgsBytes>& bytes);
+
     std::array<std::uint8_t, kPackedCallArgsBytes> packed;
     std::int16_t value;  // the transition's value
     std::int16_t none;   // -6
@@ -92,6 +99,10 @@ struct AutomatonCallArgs {
     std::uint8_t mode;     // 3
 
 private:
+    AutomatonCallArgs(const std::array<std::uint8_t, kPackedCallArgsBytes>& bytes, std::int16_t value_,
+                      std::int16_t none_, AutomatonKey key_, AnswerAddress answer_, std::uint8_t mode_)
+        : packed(bytes), value(value_), none(none_), key(key_), answer(answer_), mode(mode_) {}
+
     // A routine has no stored form; a stored reader of an answered record
     // gets one that names no method, which fails when it is called.
     static constexpr std::uint32_t kUnstorableRoutine = 0xFFFFFFFF;

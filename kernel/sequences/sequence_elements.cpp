@@ -32,6 +32,10 @@ Argument argumentsOf(const ElementView& element) {
 Result callModule(const ElementView& element) {
     Argument argument = kNoArgument;
     if (element.argumentBytes != 0) {
+        // Nothing of an earlier call stays behind the stored bytes: a method
+        // that reads a longer record finds zeros there, an answer address
+        // that answers nobody, never a stale one.
+        std::memset(callBuffer(), 0, kCallBufferBytes);
         std::memcpy(callBuffer(), element.arguments, element.argumentBytes);
         argument = argumentOf(callBuffer());
     }

@@ -102,7 +102,9 @@ void bswprocess_main() {
         failStart();
         return;
     }
-    const Result loop = dispatcher_start(kWholeModule, kNoArgument);
+    const Result started = dispatcher_start(kWholeModule, kNoArgument);
+    const LoopExitFailure failure = dispatcher_exitFailure();
+    const Result loop = started == kDone ? failure.reason : started;
     tell(BswStage::loopEnded, loop);
     // A loop that was told to exit stands for the board losing power, so the
     // values are trusted at the next start (where the board's power-fail

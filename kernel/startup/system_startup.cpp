@@ -271,7 +271,12 @@ void tellStage(BswStage stage, Result result) {
             break;
         case BswStage::loopEnded:
             loopFailed = isFailure(result);
-            if (loopFailed) tellOperator("dispatcher loop failed with " + std::to_string(result));
+            if (const LoopExitFailure failure = dispatcher_exitFailure(); failure.reason != kDone) {
+                tellOperator(std::string("dispatcher loop ended: ") + failure.words + " (" +
+                             std::to_string(failure.reason) + ")");
+            } else if (loopFailed) {
+                tellOperator("dispatcher loop failed with " + std::to_string(result));
+            }
             if (stopRequested.load()) {
                 failPowerForTheStop();
                 dropLateEntries();

@@ -666,6 +666,10 @@ void userbase_useTable(DescriptorTable table) { selectedTable = table; }
 
 std::uint32_t userbase_systemState() { return ub.systemState; }
 
+bool userbase_interfaceMayChange(std::int16_t parameter) {
+    return isParameter(parameter) && interfaceMayChange(descriptorOf(parameter).reportKind);
+}
+
 Result userbase_init(Instance instance, Argument argument) {
     if (instance != kernel::kWholeModule) {
         return report(UserbaseCode::badInstance, kInitName, instance, argument);

@@ -237,4 +237,9 @@ void userbase_useTable(DescriptorTable table);
 // The system state, for read-out.
 std::uint32_t userbase_systemState();
 
+// Whether `parameter` is a receiver parameter that the front-panel
+// interface may change (its report kind says so); a parameter the receiver
+// only reports has no limits or checks to ask and takes no change.
+bool userbase_interfaceMayChange(std::int16_t parameter);
+
 }  // namespace paramdb

@@ -134,8 +134,10 @@ struct StringToBinaryArgument {
     std::uint16_t length;
     std::int16_t unitChoice;  // -6: no unit text may follow
 };
-// GetViewInfo: the number format of the field's numeric view.
-using ViewInfo = input::NumericViewRecord;
+// GetViewInfo: the first eight special texts of the number format of the
+// field's numeric view (mantissa plus and minus, exponent plus and minus,
+// decimal point, group separator, exponent mark, skipped blank).
+using ViewInfo = std::array<std::int16_t, 8>;
 
 Result field_init(Instance instance, Argument argument);
 Result field_install(Instance instance, Argument argument);

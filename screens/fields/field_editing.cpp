@@ -349,7 +349,10 @@ Result viewInfo(Instance instance, Argument argument) {
     FieldHandle h{};
     if (const Result r = enterField(instance, argument, ArgumentRule::needed, h); r != kDone) return r;
     if (h.state->numericView < 0) return Code::numericView;
-    if (const Result r = viewFormat(h.state->numericView, &recordAt<ViewInfo>(argument)); r != kDone) return r;
+    std::array<std::int16_t, input::kSpecialTexts> texts{};
+    if (const Result r = viewSpecialTexts(h.state->numericView, texts.data()); r != kDone) return r;
+    ViewInfo& info = recordAt<ViewInfo>(argument);
+    std::copy_n(texts.begin(), info.size(), info.begin());
     return kHandedBack;
 }
 

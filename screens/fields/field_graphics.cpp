@@ -334,6 +334,12 @@ Result viewFormat(std::int16_t view, void* record) {
     return kernel::isFailure(r) ? r : kDone;
 }
 
+Result viewSpecialTexts(std::int16_t view, std::int16_t* texts) {
+    input::GetViewRequest request{nullptr, nullptr, 0, 0, nullptr, texts};
+    const Result r = kernel::callRegistered({input::kNumviewModule, 6}, view, argumentOf(&request));
+    return kernel::isFailure(r) ? r : kDone;
+}
+
 Result nextView(std::int16_t view, std::int16_t& next) {
     input::NumericViewRecord record{};
     if (const Result r = viewFormat(view, &record); r != kDone) return r;

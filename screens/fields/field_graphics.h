@@ -116,6 +116,8 @@ Result printNumber(std::int16_t view, const void* value, const void* description
 Result convertPrintString(std::int16_t view, void* request);
 Result viewUnit(std::int16_t view, std::int16_t& unit);
 Result viewFormat(std::int16_t view, void* record);
+// The ten special texts of the view's number format.
+Result viewSpecialTexts(std::int16_t view, std::int16_t* texts);
 Result nextView(std::int16_t view, std::int16_t& next);
 
 }  // namespace screens::detail

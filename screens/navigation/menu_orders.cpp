@@ -513,6 +513,22 @@ Result addOrder(Instance instance, const MenuOrder& order) {
     return started == kAnswerFollows ? orderAccepted(order) : kDone;
 }
 
+bool reevaluationWaits(std::int16_t menu, std::int16_t parameter) {
+    const MenuModule& m = menuModule();
+    if (m.readIndex == kRingEmpty) return false;
+    std::int16_t index = m.readIndex;
+    do {
+        const MenuOrder& order = orderAt(index);
+        const bool begun = index == m.readIndex && !m.idle;
+        if (!begun && order.kind == Kind::reevaluate && order.target == menu &&
+            order.answerAddress.instance == parameter) {
+            return true;
+        }
+        index = nextIndex(index);
+    } while (index != m.writeIndex);
+    return false;
+}
+
 Result setToNextOrder() {
     MenuModule& m = menuModule();
     Result result = kDone;

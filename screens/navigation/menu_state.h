@@ -195,6 +195,9 @@ kernel::Result noteOrderFailure(kernel::Result result);
 
 // The order ring (menu_orders.cpp).
 kernel::Result addOrder(kernel::Instance instance, const MenuOrder& order);
+// Whether a re-evaluation of `menu` for `parameter` waits in the ring, not
+// yet begun: it will read the parameter as it then stands.
+bool reevaluationWaits(std::int16_t menu, std::int16_t parameter);
 kernel::Result setToNextOrder();
 kernel::Result doOrder(kernel::Instance instance, MenuOrder* order);
 kernel::Result setTaskList(kernel::Instance instance, MenuTaskRequest request);

@@ -184,6 +184,9 @@ Result objectAction(Instance menu, Argument argument) {
     if (!isReady()) return Code::notInitialised;
     if (!isMenu(menu)) return Code::menuRange;
     const std::int16_t parameter = recordAt<const ActionChange>(argument).parameter;
+    // A burst of changes asks for one re-evaluation: the one that waits
+    // reads the parameter when it runs. Only so a burst cannot fill the ring.
+    if (reevaluationWaits(menu, parameter)) return kDone;
     MenuOrder order{kNoAnswer, MenuOrderKind::reevaluate, menu, 0, Task::update};
     order.answerAddress.instance = parameter;
     const Result added = addOrder(menu, order);

@@ -262,6 +262,13 @@ OperationArgumentBytes argumentFor(const Key& k, const SoftkeyOperation& op, std
 Result callApplication(const Key& k, const SoftkeyOperation& op, std::uint8_t method, Argument argument) {
     return callRegistered({op.module, method}, instanceOf(k, op), argument);
 }
+// An operation gets the whole record of a key's call, as from the key
+// automata: the editor and the groupings read its fields, not the bytes.
+Result callApplication(const Key& k, const SoftkeyOperation& op, std::uint8_t method,
+                       const OperationArgumentBytes& bytes) {
+    AutomatonCallArgs call = AutomatonCallArgs::fromPacked(bytes);
+    return callApplication(k, op, method, argumentOf(&call));
+}
 
 Result deferAnswer(const Key& k) {
     AgencyWorkItem work{softkey_processAnswer, k.instance, argumentOf(&module().deferredAnswer), {}};
@@ -472,9 +479,9 @@ Result startApplication(const Key& k) {
     if (const Result r = recognize(k, 3); isFailure(r)) return r;
     Result result = kDone;
     if (op->methods[OperationMethod::start] != kNoSoftkeyMethod) {
-        OperationArgumentBytes argument =
+        const OperationArgumentBytes argument =
             argumentFor(k, *op, k.s.callerValue, static_cast<std::uint8_t>(index), kStartAnswerTag);
-        result = callApplication(k, *op, op->methods[OperationMethod::start], argumentOf(argument.data()));
+        result = callApplication(k, *op, op->methods[OperationMethod::start], argument);
     }
     const Result refusal = isFailure(result) ? result : kDone;
     const std::uint8_t input = startInput(k, *op, result, indexBefore);
@@ -521,8 +528,9 @@ Result suspendOrResume(const Key& k, bool suspend) {
     if (!any(k.d.flags, Flag::applicationKey) || method == kNoSoftkeyMethod) return recognizeAndReturn(k, 0);
     const StoredAnswerAddress answer = storedAnswerAddress(kStoredNobodyAnswered, kSoftkeyModule, k.instance,
                                                            static_cast<std::uint16_t>(k.s.operationCounter));
-    OperationArgumentBytes argument = writeOperationArgument({wordOf(k, *op), k.s.owner, 1, 0, answer, k.s.mode});
-    const Result result = callApplication(k, *op, method, argumentOf(argument.data()));
+    const OperationArgumentBytes argument =
+        writeOperationArgument({wordOf(k, *op), k.s.owner, 1, 0, answer, k.s.mode});
+    const Result result = callApplication(k, *op, method, argument);
     if (isFailure(result)) return result;
     return recognizeApplicationResult(k, result);
 }
@@ -544,9 +552,9 @@ Result stopOrBreak(const Key& k, bool stop) {
     }
     const StoredAnswerAddress answer = storedAnswerAddress(kStoredNobodyAnswered, kSoftkeyModule, k.instance,
                                                            static_cast<std::uint16_t>(k.s.operationCounter));
-    OperationArgumentBytes argument =
+    const OperationArgumentBytes argument =
         writeOperationArgument({wordOf(k, *op), k.s.owner, stop ? k.s.callerValue : std::int16_t{1}, 0, answer, k.s.mode});
-    const Result result = callApplication(k, *op, method, argumentOf(argument.data()));
+    const Result result = callApplication(k, *op, method, argument);
     if (isFailure(result)) return result;
     stepIndexBack(k);
     std::uint8_t input = 0;

@@ -47,6 +47,21 @@ TEST_F(ModuleStepsTest, AnOptionStepsToItsNextValue) {
     });
 }
 
+// A value the receiver only reports (the measurement's continuous flag)
+// is not switched: the store would refuse the transfer as a fault of the
+// interface, raise a system error and stop answering.
+TEST_F(ModuleStepsTest, AnOptionTheReceiverOnlyReportsIsRefusedWithANotice) {
+    inFramework([&] {
+        FakeServices::values[{PAR_CONTINUOUS, 0}] = 0;
+        screens::OperationArgumentBytes element = testing::operationBlock(0);
+        ASSERT_EQ(extension_toggleOption(PAR_CONTINUOUS, argumentOf(element.data())), kDone);
+        EXPECT_EQ((FakeServices::values[{PAR_CONTINUOUS, 0}]), 0);
+        EXPECT_TRUE(FakeServices::placed.empty());
+        EXPECT_TRUE(FakeServices::transfers.empty());
+        EXPECT_EQ(FakeServices::shown, (std::vector<std::int16_t>{125})) << "PARAMETER NOT CHANGEABLE!";
+    });
+}
+
 TEST_F(ModuleStepsTest, AStoredSelectionStepsThroughItsCycle) {
     inFramework([&] {
         struct Case {

@@ -4,8 +4,9 @@
 // `texts`, answers a number it does not hold as out of range, and expands
 // include codes "%{Tn}" as Text does. A reader is filled as Text fills it:
 // three characters in the window, the read pointer behind the last byte
-// read, the terminator included. It serves only the reader methods, and
-// starts readers on a caller's string (-6) too.
+// read, the terminator included. It serves the reader methods, starts
+// readers on a caller's string (-6) too, and strips a caller's string of
+// its codes ("%[...]" goes, "%%" stays one "%").
 
 #include <array>
 #include <map>
@@ -44,9 +45,29 @@ struct FakeText {
         return kernel::kHandedBack;
     }
 
-    static inline const std::array<kernel::Method, 13> slots = kernel::methodSlots<13>(
+    static kernel::Result stripString(kernel::Instance, kernel::Argument argument) {
+        auto& request = kernel::recordAt<TextStripRequest>(argument);
+        std::string stripped;
+        for (const char* c = request.source; *c != 0; ++c) {
+            if (c[0] == '%' && c[1] == '[') {
+                while (*c != 0 && *c != ']') ++c;
+                if (*c == 0) break;
+            } else {
+                stripped += *c;
+                if (c[0] == '%' && c[1] == '%') ++c;
+            }
+        }
+        if (static_cast<int>(stripped.size()) >= request.capacity) return TextCode::stripOutputFull;
+        stripped.copy(request.destination, stripped.size());
+        request.destination[stripped.size()] = 0;
+        request.length = static_cast<std::int16_t>(stripped.size());
+        return kernel::kHandedBack;
+    }
+
+    static inline const std::array<kernel::Method, 17> slots = kernel::methodSlots<17>(
         kernel::translator_error,
-        {{kTextStartString, startString}, {kTextIncludeChild, includeChild}, {kTextReturnToParent, returnToParent}});
+        {{kTextStartString, startString}, {kTextIncludeChild, includeChild}, {kTextReturnToParent, returnToParent},
+         {TextMethod::stripString, stripString}});
     static inline const kernel::ModuleDescriptor descriptor =
         kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
 

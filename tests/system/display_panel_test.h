@@ -126,8 +126,9 @@ inline std::vector<kernel::Result> storedErrors() {
 
 class DisplayPanelTest : public ScpiFirmwareTest {
 protected:
-    explicit DisplayPanelTest(const std::string& name)
-        : runner(name, displayPanelRack()),
+    // Fast virtual time unless the test's waits must be wall time.
+    explicit DisplayPanelTest(const std::string& name, ose::host::ClockMode clock = ose::host::ClockMode::fast)
+        : runner(name, displayPanelRack(), clock),
           panelPath_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".panel")),
           socket_(panelPath_.string()) {
         runner.servePanelAt(panelPath_.string());
@@ -149,6 +150,15 @@ protected:
     }
     bool awaitMenu(std::int16_t menu) {
         return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
+    }
+    // From the start-up screen to the main screen (6), by way of the
+    // F-SCAN screen (14), as the receiver's mode changes over SCPI.
+    void awaitMainScreen(net::testing::TcpClient& client) {
+        awaitMenu(1);
+        client.send("FREQ:MODE SWE\n");
+        awaitMenu(14);
+        client.send("FREQ:MODE CW\n");
+        awaitMenu(6);
     }
 
     // The keys one after the other, each given time to be taken.

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "application/app/receiver_app.h"
+#include "input/notice/notice.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"
+#include "kernel/core/translator.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "paramdb/descriptors/receiver_parameters.h"
@@ -75,9 +77,17 @@ void failTheLoop() {
     queue_post(13, argumentOf(&entry));
 }
 
+// Eight system errors that nobody answers: the notices' ring holds seven.
+void floodSystemErrors() {
+    for (Result code = 1001; code <= 1008; ++code) {
+        SystemErrorRecord record{748, code};
+        input::notice_showSystemError(kSpecialInstance, argumentOf(&record));
+    }
+}
+
 class FirmwareNvramTest : public ::testing::Test {
 protected:
-    enum class Ending { stopRequest, failedLoop };
+    enum class Ending { stopRequest, failedLoop, systemErrorFlood };
 
     struct Boot {
         board::BatteryRam::FileState fileState;
@@ -121,6 +131,8 @@ protected:
                 seen.traceBeforeStop = traceEnable();
                 if (ending == Ending::failedLoop) {
                     failTheLoop();
+                } else if (ending == Ending::systemErrorFlood) {
+                    floodSystemErrors();
                 } else {
                     requestShutdown();
                 }
@@ -202,6 +214,20 @@ TEST_F(FirmwareNvramTest, AFailedDispatcherLoopLeavesTheMemoryForTheNextStartToC
 
     const Boot next = boot(0);
     EXPECT_EQ(next.frequencyAtStart, kDefaultFrequency);
+    EXPECT_NE(next.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos) << next.printed;
+}
+
+// The loop that the notices end for a full ring of system errors is no
+// orderly stop: the run says why and ends as a failed loop does.
+TEST_F(FirmwareNvramTest, DISABLED_TooManySystemErrorsEndTheRunSayingWhyWithExitStatusOne) {
+    const Boot flooded = boot(kChangedFrequency, Ending::systemErrorFlood);
+    EXPECT_EQ(flooded.outcome, ose::host::RunOutcome::exit_requested);
+    EXPECT_EQ(flooded.exitCode, 1);
+    EXPECT_NE(flooded.printed.find("firmware: dispatcher loop ended: too many system errors (4712)\n"),
+              std::string::npos)
+        << flooded.printed;
+
+    const Boot next = boot(0);
     EXPECT_NE(next.printed.find("error 12481 NONVOLAT Nonvolatile - TestDriver"), std::string::npos) << next.printed;
 }
 

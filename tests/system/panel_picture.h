@@ -1,8 +1,8 @@
 #pragma once
 // Reads the text of the display picture as a person reads it: the glyphs of
-// the working font (font 0, data/screens/fonts/font0.txt) found where they
-// stand in the frame's pixels. A label drawn inverse (an active softkey)
-// reads like any other.
+// a font (the working font 0, data/screens/fonts/font0.txt, unless another
+// is named) found where they stand in the frame's pixels. A label drawn
+// inverse (an active softkey) reads like any other.
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,8 @@ namespace programs::testing {
 
 class PanelPicture {
 public:
-    explicit PanelPicture(const modules::LcdFramePicture& frame) : frame_(frame) {}
+    explicit PanelPicture(const modules::LcdFramePicture& frame, int font = 0)
+        : frame_(frame), glyphs_(glyphs(font)), glyphRows_(glyphs_.front().rows.size()) {}
 
     bool ink(int x, int y) const {
         if (x < 0 || y < 0 || x >= modules::kLcdFrameWidth || y >= modules::kLcdFrameHeight) return false;
@@ -53,7 +54,7 @@ public:
         const int right = kBoxWidth * box + kBoxWidth - 2;
         const bool inverse = inkedShare(left, right, kSoftkeyRowTop + 1, modules::kLcdFrameHeight - 1) > 0.5;
         std::string best;
-        for (int top = kSoftkeyRowTop; top <= modules::kLcdFrameHeight - kGlyphRows; ++top) {
+        for (int top = kSoftkeyRowTop; top <= modules::kLcdFrameHeight - glyphRows(); ++top) {
             const std::string read = readRow(left, right, top, inverse);
             if (read.find('?') == std::string::npos && read.size() > best.size()) best = read;
         }
@@ -65,22 +66,30 @@ public:
         return labels;
     }
 
+    // Whether `text` stands in the rectangle, at whichever row its glyphs
+    // begin.
+    bool shows(const std::string& text, int left, int right, int top, int bottom) const {
+        for (int y = top; y + glyphRows() - 1 <= bottom; ++y) {
+            if (readRow(left, right, y).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
     // Every row of text in the rectangle, top to bottom (rows that read
     // as nothing but unexplained marks are left out).
     std::vector<std::string> readArea(int left, int right, int top, int bottom) const {
         std::vector<std::string> rows;
-        for (int y = top; y + kGlyphRows - 1 <= bottom; ++y) {
+        for (int y = top; y + glyphRows() - 1 <= bottom; ++y) {
             const std::string read = readRow(left, right, y);
             if (std::count_if(read.begin(), read.end(), [](char c) { return c != '?' && c != ' '; }) >= 2) {
                 rows.push_back(read);
-                y += kGlyphRows - 1;
+                y += glyphRows() - 1;
             }
         }
         return rows;
     }
 
 private:
-    static constexpr int kGlyphRows = 7;
     static constexpr int kSpaceGap = 3;  // glyphs stand one column apart; a space leaves six
     static constexpr int kBoxWidth = 40;
     static constexpr int kSoftkeyRowTop = 54;
@@ -91,18 +100,21 @@ private:
         std::vector<std::string> rows;
     };
 
-    static const std::vector<Glyph>& glyphs() {
-        static const std::vector<Glyph> font = readFont();
-        return font;
+    static const std::vector<Glyph>& glyphs(int font) {
+        static std::map<int, std::vector<Glyph>> fonts;
+        if (!fonts.contains(font)) fonts[font] = readFont(font);
+        return fonts[font];
     }
 
-    // The printable glyphs of font 0, widest first, so that a glyph is not
+    // The printable glyphs of the font, widest first, so that a glyph is not
     // read as a narrower one that it begins with.
-    static std::vector<Glyph> readFont() {
-        std::ifstream in(std::string(RECEIVER_SOURCE_DIR) + "/data/screens/fonts/font0.txt");
+    static std::vector<Glyph> readFont(int number) {
+        std::ifstream in(std::string(RECEIVER_SOURCE_DIR) + "/data/screens/fonts/font" + std::to_string(number) + ".txt");
         std::vector<Glyph> font;
+        std::size_t height = 0;
         std::string line;
         while (std::getline(in, line)) {
+            if (line.starts_with("height ")) height = std::stoul(line.substr(7));
             if (!line.starts_with("glyph 0x")) continue;
             const int code = std::stoi(line.substr(8, 2), nullptr, 16);
             Glyph glyph{static_cast<char>(code), 0, {}};
@@ -111,7 +123,7 @@ private:
             }
             const bool inked = std::any_of(glyph.rows.begin(), glyph.rows.end(),
                                            [](const std::string& row) { return row.find('#') != std::string::npos; });
-            if (code <= 0x20 || code >= 0x7F || glyph.rows.size() != kGlyphRows || !inked) continue;
+            if (code <= 0x20 || code >= 0x7F || glyph.rows.size() != height || !inked) continue;
             glyph.width = static_cast<int>(glyph.rows[0].size());
             font.push_back(glyph);
         }
@@ -121,7 +133,7 @@ private:
 
     bool at(int x, int y, bool inverse) const { return ink(x, y) != inverse; }
     bool columnInked(int x, int top, bool inverse) const {
-        for (int y = top; y < top + kGlyphRows; ++y) {
+        for (int y = top; y < top + glyphRows(); ++y) {
             if (at(x, y, inverse)) return true;
         }
         return false;
@@ -136,10 +148,10 @@ private:
     // A glyph explains the cells at x when its every pixel is there and the
     // column after it is blank.
     std::pair<char, int> glyphAt(int x, int right, int top, bool inverse) const {
-        for (const Glyph& glyph : glyphs()) {
+        for (const Glyph& glyph : glyphs_) {
             if (x + glyph.width - 1 > right || columnInked(x + glyph.width, top, inverse)) continue;
             bool same = true;
-            for (int row = 0; row < kGlyphRows && same; ++row) {
+            for (int row = 0; row < glyphRows() && same; ++row) {
                 for (int column = 0; column < glyph.width && same; ++column) {
                     same = (glyph.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] == '#') ==
                            at(x + column, top + row, inverse);
@@ -150,7 +162,11 @@ private:
         return {'?', 1};
     }
 
+    int glyphRows() const { return static_cast<int>(glyphRows_); }
+
     modules::LcdFramePicture frame_;
+    const std::vector<Glyph>& glyphs_;
+    std::size_t glyphRows_;
 };
 
 }  // namespace programs::testing

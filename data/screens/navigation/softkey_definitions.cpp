@@ -129,7 +129,9 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
         k[key].flags = Flag::oneShot | Flag::exclusiveGroup | Flag::applicationKey;
         k[key].group = 1;
     }
-    k[9] = application(9, 4, 0, 258);
+    // DEL takes back the character left of the cursor (backspace): while
+    // a number is typed the cursor stands behind it.
+    k[9] = application(9, 4, 0, 256);
     k[10] = application(10, 14, kAnyInstance);
     for (const ScanKeys& scan : {ScanKeys{11, 2, kScanRun}, ScanKeys{24, 3, kMemoryScanRun}}) {
         k[scan.first] = groupValue(scan.first, false, scan.group, scan.parameter, 1);

@@ -657,8 +657,10 @@ constexpr void displayPages(Builder& b) {
     b.set(281, onWindow(24, number(245, 0, 1, {20, 22, 120, 9})));
     b.set(282, onWindow(24, text(246, 0, 445, {4, 4, 150, 9})));
     b.set(283, label(444, {28, 12, 100, 7}));
+    // The protection's state beside its caption: ON (284) or OFF (285), as
+    // the PROTECT page's list shows the one or the other.
     b.set(284, text(109, 0, 222, {130, 12, 30, 7}));
-    b.set(285, text(110, 0, 219, {130, 19, 30, 7}));
+    b.set(285, text(109, 0, 219, {130, 12, 30, 7}));
     b.set(286, label(449, {28, 26, 150, 7}));
 }
 
@@ -751,7 +753,9 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t view;
         std::int16_t y;
     };
-    constexpr std::array<Value, 8> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
+    // The knob's increment (332) in kHz without its unit, as the frequency
+    // scan's step: every step up to the largest, 500 MHz, to the hertz.
+    constexpr std::array<Value, 8> values{{{332, 128, 42, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {354, 259, 5, 33},
                                            {355, 260, 61, 19}, {358, 263, 5, 26}}};
     for (const Value& value : values) {

@@ -12,6 +12,7 @@
 
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
+#include "input/editing/editor_state.h"
 #include "input/editing/editor_subclass.h"
 #include "input/editing/entry_subclasses.h"
 #include "kernel/core/dispatcher_loop.h"
@@ -486,6 +487,18 @@ TEST_F(EditorSessionTest, AFailingLimitRequestEndsTheStartAndGivesTheRecordBack)
     EXPECT_EQ(start(13), kernel::MemListCode::noBlock) << "a sixth session finds no record";
     EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
     for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
+}
+
+// The number editors take one unit of the five, the text editors (the
+// password entry, the antenna name) two: records given back must join
+// again, or the text editors find none once five number sessions have run
+// side by side.
+TEST_F(EditorSessionTest, RecordsGivenBackJoinAgainSoATwoUnitRecordIsStillFound) {
+    for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(start(editor), kDone) << editor;
+    for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
+    std::uint16_t handle = 0;
+    std::uint16_t units = 0;
+    EXPECT_EQ(kernel::memlist_getMem(editorModule().records.list, 2, handle, units), kDone);
 }
 
 }  // namespace editor_session_test

@@ -2,8 +2,8 @@
 // Sessions of the real number and text subclasses against small stand-ins:
 // a parameter that holds one value, limits and a step; a field whose
 // numeric view prints "%d" or "%.3f" and a unit ("12.500 kHz"), reads such
-// a text back and is `fieldWidth` characters wide; a numeric view whose
-// minus sign is "-" and decimal point "."; and three frequency units, Hz,
+// a text back, is `fieldWidth` characters wide and lends the texts of its
+// view: the minus sign "-" and the decimal point "."; three frequency units, Hz,
 // kHz and MHz, with their unit keys 0, 1 and 2.
 
 #include <algorithm>
@@ -37,14 +37,15 @@ inline constexpr std::int16_t kHz = 10, kKHz = 11, kMHz = 12;
 
 inline const char* unitName(std::int16_t unit) { return unit == kHz ? "Hz" : unit == kKHz ? "kHz" : "MHz"; }
 
-// The parts of a number text as a numeric view marks them: sign 2,
-// integer digits 4 (always), point 6, fraction 8, exponent mark 10, its
-// sign 12, its digits 14, the blank 15 and the unit 16.
+// The parts of a number text as a numeric view marks them: a view code
+// in front 0, sign 2, integer digits 4 (always), point 6, fraction 8,
+// exponent mark 10, its sign 12, its digits 14, the blank 15 and the unit 16.
 inline NumberPositions layoutOf(const std::string& text) {
     NumberPositions p{};
     p.fill(kNoPosition);
     std::size_t at = 0;
     const auto mark = [&](std::size_t part) { p[part] = static_cast<std::uint8_t>(at); };
+    if (text.starts_with("%[")) mark(0), at = text.find(']') + 1;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) mark(2), ++at;
     mark(4);
     while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
@@ -97,6 +98,11 @@ struct FakeNumberField {
         kernel::recordAt<screens::ScreenInfo>(argument).unit = standIns.storedUnit;
         return kernel::kDone;
     }
+    // The special texts of the field's numeric view: the minus signs and the point.
+    static kernel::Result viewInfo(kernel::Instance, kernel::Argument argument) {
+        kernel::recordAt<screens::ViewInfo>(argument) = {-6, 901, -6, 903, 905, -6, -6, -6};
+        return kernel::kHandedBack;
+    }
     static kernel::Result checkSize(kernel::Instance, kernel::Argument argument) {
         const auto& text = kernel::recordAt<const screens::EditString>(argument);
         return text.length > standIns.fieldWidth ? kernel::Result{screens::FieldCode::doesNotFit} : kernel::kDone;
@@ -142,20 +148,6 @@ struct FakeNumberField {
         if (v.type == 1) v.value.real = number;
         return kernel::kHandedBack;
     }
-};
-
-// Numview's GetView: the special texts of the view.
-struct FakeNumview {
-    static kernel::Result getView(kernel::Instance, kernel::Argument argument) {
-        auto& request = kernel::recordAt<GetViewRequest>(argument);
-        const std::array<std::int16_t, 10> texts{-6, 901, -6, 903, 905, -6, -6, -6, -6, -6};
-        std::copy(texts.begin(), texts.end(), request.specialTexts);
-        return kernel::kHandedBack;
-    }
-    static inline const std::array<kernel::Method, 7> slots =
-        kernel::methodSlots<7>(kernel::translator_error, {{6, getView}});
-    static inline const kernel::ModuleDescriptor descriptor =
-        kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, slots);
 };
 
 // Unit: conversions between Hz, kHz and MHz, their strings, their keys.
@@ -206,9 +198,9 @@ protected:
         for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
             kernel::registerModule(module, &kernel::testing::probeDescriptor<kernel::testing::testProbe>);
         }
-        kernel::registerModule(kNumviewModule, &FakeNumview::descriptor);
         kernel::registerModule(paramdb::kUnitModule, &FakeUnits::descriptor);
         method(19) = FakeNumberField::screenInfo;
+        method(29) = FakeNumberField::viewInfo;
         method(25) = FakeNumberField::checkSize;
         method(27) = FakeNumberField::print;
         method(28) = FakeNumberField::read;
@@ -224,7 +216,6 @@ protected:
     }
 
     void TearDown() override {
-        kernel::registerModule(kNumviewModule, nullptr);
         kernel::registerModule(paramdb::kUnitModule, nullptr);
         for (const std::uint8_t module : {std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{29}}) {
             kernel::registerModule(module, nullptr);

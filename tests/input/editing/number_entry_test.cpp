@@ -85,6 +85,7 @@ TEST_F(NumberEntryTest, KeysEditTheNumberTextPartByPart) {
         {"point key on an empty number", "", 0, false, '.', 3, "0.", 2, kDone},
         {"delete at the end of the integer digits of 12.5", "12.5", 2, false, 258, 8, "125", 2, kDone},
         {"delete at the end of the fraction of 1.5E3", "1.5E3", 3, false, 258, 8, "1.53", 3, kDone},
+        {"backspace behind the point of a number without fraction", "12.", 3, false, 256, 8, "12", 2, kDone},
         {"sign key in the mantissa", "12", 0, false, 274, 8, "-12", 1, kDone},
         {"sign key on a minus gives the plus text, here none", "-12", 1, false, 274, 8, "12", 0, kDone},
         {"sign key in the exponent", "1E3", 2, false, 274, 8, "1E-3", 3, kDone},
@@ -119,6 +120,20 @@ TEST_F(NumberEntryTest, KeysEditTheNumberTextPartByPart) {
         EXPECT_LT(subclassState(kTyped), 7) << "the machine rests after every key";
     }
     ASSERT_EQ(breakOff(kTyped), kDone);
+}
+
+// The entry window's editor allows 11 printable characters, every
+// frequency to the hertz in MHz; the view code in front of the text takes
+// up none of them.
+TEST_F(NumberEntryTest, TheLongestPrintableTextCountsWithoutTheViewCodeInFront) {
+    constexpr Instance kEntryWindow = 0;
+    ASSERT_EQ(start(kEntryWindow, kField), kDone);
+    edit(kEntryWindow, "%[V4]2999.99999", 15, false);
+    EXPECT_EQ(key(kEntryWindow, '9', 0), kDone);
+    EXPECT_EQ(text(kEntryWindow), "%[V4]2999.999999");
+    EXPECT_EQ(key(kEntryWindow, '9', 0), 116) << "the twelfth character";
+    EXPECT_EQ(text(kEntryWindow), "%[V4]2999.999999");
+    ASSERT_EQ(breakOff(kEntryWindow), kDone);
 }
 
 TEST_F(NumberEntryTest, AUnitKeyConvertsTheValueInRollModeAndOnlyRenamesOutsideIt) {

@@ -293,6 +293,7 @@ TEST_F(NoticeTest, ASystemErrorBehindSevenWaitingOnesEndsTheDispatcherLoop) {
     EXPECT_EQ(showSystemError(1009), NoticeCode::ringFull);
     EXPECT_EQ(drawn, (std::vector<std::string>{"63:750@100,24"}));
     EXPECT_EQ(storedCodes().back(), NoticeCode::ringFull);
+    EXPECT_EQ(kernel::dispatcher_exitFailure().reason, NoticeCode::ringFull) << "no orderly stop";
     for (Result code = 1002; code <= 1008; ++code) {
         ASSERT_EQ(press(503), kDone);
         EXPECT_EQ(drawn.back(), "63:%{T749}" + std::to_string(code) + "@0,-3") << "the seven keep their order";

@@ -61,6 +61,22 @@ TEST_F(CodeTest, SequenceWhoseElementsAllAnswerAtOnceRunsToItsEndInsideStart) {
     EXPECT_TRUE(starterAnswers.empty());
 }
 
+// A method that reads a longer record than its element stores finds zeros
+// behind the stored bytes (an answer address that answers nobody), never
+// what an earlier element left in the call buffer.
+TEST_F(CodeTest, NothingOfAnEarlierElementsArgumentStaysBehindAShorterOne) {
+    static constexpr auto sequence = Element{}
+                                         .element(0, mark(1), 0, {9, 9, 9, 9, 9, 9})
+                                         .element(1, mark(2), 0, {1, 2})
+                                         .element(2, kCodeNop, kWholeModule, {}, SEQ_LAST);
+    table[3] = sequence.definition(3);
+    calls.argumentBytes[{16, 1}] = 6;
+    calls.argumentBytes[{16, 2}] = 6;
+    ASSERT_EQ(install(), kDone);
+    EXPECT_EQ(start(3, answered(7, 9)), kDone);
+    EXPECT_EQ(marks(), (Calls{{mark(1), 0, {9, 9, 9, 9, 9, 9}}, {mark(2), 0, {1, 2, 0, 0, 0, 0}}}));
+}
+
 TEST_F(CodeTest, ElementAnsweringLaterSuspendsTheSequenceUntilGetAnswer) {
     static constexpr auto sequence = Element{}.element(0, kLater, 3, answerTo(3)).element(1, mark(1), 0).element(
         2, kCodeNop, kWholeModule, {}, SEQ_LAST);

@@ -286,7 +286,7 @@ TEST_F(FieldScreenTest, ValuesAndStringsConvertThroughTheFieldsNumericView) {
 
         ViewInfo info{};
         EXPECT_EQ(field_getViewInfo(kLevel, argumentOf(&info)), 1);
-        EXPECT_EQ(info.unit, 37);
+        EXPECT_EQ(info, (ViewInfo{1, 2, 3, 4, 5, 6, 7, 8})) << "the format's signs, point, separator, mark, blank";
         EXPECT_EQ(field_getViewInfo(kLabel, argumentOf(&info)), FieldCode::numericView) << "a label has no view";
         EXPECT_EQ(field_binaryToString(kLabel, argumentOf(&toString)), FieldCode::numericView);
     });

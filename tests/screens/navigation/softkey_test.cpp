@@ -121,8 +121,9 @@ protected:
         method(ScreenSlot::destruct) = [this](Instance label, Argument) { return show(label, kHidden); };
         method(kShowTextSlot) = [](Instance, Argument) { return kernel::kDone; };
         for (const std::uint8_t slot : {kStartSlot, kStopSlot, kBreakSlot}) {
-            method(slot) = [this, slot](Instance instance, Argument) {
+            method(slot) = [this, slot](Instance instance, Argument a) {
                 appCalls.push_back({slot, instance});
+                appArguments.push_back(kernel::recordAt<const kernel::AutomatonCallArgs>(a));
                 return appResult;
             };
         }
@@ -177,6 +178,7 @@ protected:
     Instance failingLabel = N;
     std::map<Instance, std::int16_t> labels;
     std::vector<AppCall> appCalls;
+    std::vector<kernel::AutomatonCallArgs> appArguments;
     std::vector<kernel::AnswerRecord> answers;
 };
 
@@ -245,6 +247,23 @@ TEST_F(SoftkeyTest, TheAnswerOfABusyKeyEndsTheBusyDisplayAnswersTheCallerAndRele
         // A late answer to the key at rest starts nothing.
         EXPECT_EQ(answer(oneShotApplication, 10), 0);
         EXPECT_EQ(appCalls.size(), 1U);
+    });
+}
+
+// The editor and the groupings take the record's fields, as the key
+// automata hand them; the bare 21 bytes would leave them reading beyond
+// (an answer routine taken from whatever lies there).
+TEST_F(SoftkeyTest, AnApplicationGetsTheWholeRecordOfTheKeysCallItsFieldsAsItsBytesSay) {
+    withKeys([&] {
+        ASSERT_EQ(press(oneShotApplication), 0);
+        ASSERT_EQ(appArguments.size(), 1U);
+        const kernel::AutomatonCallArgs& call = appArguments[0];
+        EXPECT_EQ(call.value, N) << "the operation word";
+        EXPECT_EQ(call.answer.answerRoutine, kernel::kNobodyAnswered);
+        EXPECT_EQ(call.answer.module, kSoftkeyModule);
+        EXPECT_EQ(call.answer.instance, oneShotApplication);
+        EXPECT_EQ(call.mode, call.packed[20]);
+        EXPECT_EQ(call.answer.tag, kernel::AutomatonCallArgs::fromPacked(call.packed).answer.tag);
     });
 }
 

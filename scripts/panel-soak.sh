@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Floods the front panel of a running firmware, seed after seed, as the
+# front-panel tests do with a few seeds: for each seed EVENTS random keys
+# and knob steps (every legend of the panel, knobs turned 1 to 31 steps
+# either way) written to the panel socket as fast as it takes them, then
+# the same count of raw terminal keys. After each flood the firmware must
+# still run, print no system error, answer *IDN? as before and still take
+# a key; the resident memory is printed beside its size before the first
+# flood, and the SCPI error queue (SYST:ERR:ALL?) for the record.
+#
+# usage: scripts/panel-soak.sh [FIRST_SEED] [SEEDS] [EVENTS] [FIRMWARE]
+#   FIRST_SEED  the first seed (default 1)
+#   SEEDS       how many seeds (default 20)
+#   EVENTS      keys and knob steps a flood (default 10000)
+#   FIRMWARE    the program (default build/release/programs/firmware)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+first=${1:-1}
+seeds=${2:-20}
+events=${3:-10000}
+firmware=${4:-build/release/programs/firmware}
+[[ -x $firmware ]] || { echo "no $firmware: build it first (cmake --build build/release)" >&2; exit 2; }
+command -v socat >/dev/null || { echo "socat is missing: scripts/install-packages.sh" >&2; exit 2; }
+
+work=$(mktemp -d)
+pid=
+stop() {
+    if [[ -n $pid ]]; then
+        kill -INT "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop EXIT
+
+port=$((20000 + RANDOM % 20000))
+"$firmware" --clock fast --rack data/racks/display-panel.rack --nvram "$work/soak.nvram" --files "$work/soak.files" \
+    --scpi-bind 127.0.0.1 --scpi-port "$port" --panel "$work/panel" >"$work/firmware.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+    grep -q "receiver running" "$work/firmware.log" && break
+    kill -0 "$pid" 2>/dev/null || { cat "$work/firmware.log" >&2; exit 1; }
+    sleep 0.1
+done
+grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+
+# One SCPI query on a connection of its own; the answer without its end.
+ask() { printf '%s\n' "$1" | socat -t 10 - "TCP:127.0.0.1:$port" | tr -d '\r'; }
+# Lines from standard input to the panel; the panel answers the last one
+# ("unknown key soak-played") once it has played every line before it.
+type_lines() {
+    python3 -c '
+import socket, sys, time
+mark = b"soak-played"
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+s.sendall(sys.stdin.buffer.read() + mark + b"\n")
+s.settimeout(1)
+heard, deadline = b"", time.time() + 120
+while b"unknown key " + mark not in heard and time.time() < deadline:
+    try:
+        got = s.recv(4096)
+    except socket.timeout:
+        continue
+    if not got:
+        break
+    heard += got
+sys.exit(0 if b"unknown key " + mark in heard else 1)
+' "$work/panel"
+}
+rss() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
+
+# The flood of a seed: panel lines, then raw keys closed by Ctrl-D.
+flood() {
+    python3 - "$1" "$events" <<'EOF'
+import random, sys
+seed, events = int(sys.argv[1]), int(sys.argv[2])
+legends = ["TONE", "SQU", "MGC", "AFC", "ATT", "BW", "DEMOD", "LEV", "STEPUP", "STEPDOWN", "STORE", "RCL",
+           "LOCAL", "SK1", "SK2", "SK3", "SK4", "SK5", "SK6", "ESC", "ANT", "LOCK", "FREQ", "MEM", "ENTER", "."]
+legends += [str(d) for d in range(10)]
+raw = [str(d) for d in range(10)] + [".", "\r", "\x1b\x1b", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~",
+       "\x1b[17~", "\x1b[[A", "\x1b[[E", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"]
+r = random.Random(seed)
+out = []
+for _ in range(events):
+    if r.randrange(100) < 15:
+        out.append("knob %d %s%d" % (r.choice((1, 2)), r.choice("+-"), r.randint(1, 31)))
+    else:
+        out.append(r.choice(legends))
+out.append("raw")
+sys.stdout.write("\n".join(out) + "\n" + "".join(r.choice(raw) for _ in range(events)) + "\x04\n")
+EOF
+}
+
+ask "FREQ:MODE CW" >/dev/null
+identity=$(ask "*IDN?")
+rss_first=$(rss)
+failed=0
+for seed in $(seq "$first" $((first + seeds - 1))); do
+    flood "$seed" | type_lines || { echo "seed $seed: the panel did not take the flood" >&2; failed=1; }
+    printf 'ESC\n%.0s' 1 2 3 4 5 6 7 8 | type_lines || true
+    # LOCAL among the keys may have locked the keyboard; LOCAL opens it.
+    [[ $(ask "SYST:KLOC?") == 1 ]] && echo LOCAL | type_lines
+    kill -0 "$pid" 2>/dev/null || { echo "seed $seed: the firmware died" >&2; tail -20 "$work/firmware.log" >&2; exit 1; }
+    errors=$(ask "SYST:ERR:ALL?")
+    now=$(ask "*IDN?")
+    [[ $now == "$identity" ]] || { echo "seed $seed: *IDN? answers '$now', was '$identity'" >&2; failed=1; }
+    grep -q "system error" "$work/firmware.log" && { echo "seed $seed: a system error" >&2; failed=1; }
+    ask "FREQ:MODE CW" >/dev/null
+    echo 5 | type_lines && echo ESC | type_lines || { echo "seed $seed: the panel takes no key" >&2; failed=1; }
+    echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), error queue: $errors"
+done
+exit "$failed"

@@ -1,0 +1,148 @@
+// Numbers typed at the front panel through its socket, as a person types
+// them: the point, the sign and DEL act in the number entry, every
+// frequency the receiver tunes can be typed to the hertz, and each typed
+// number is read back over SCPI and on the display: the main screen's
+// frequency line, or the entry window's number while it is up.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "modules/board/lcd_frame.h"
+#include "screens/navigation/menu.h"
+#include "tests/system/display_panel_test.h"
+#include "tests/system/panel_picture.h"
+
+namespace programs::testing {
+namespace front_panel_entry_test {
+
+using net::testing::TcpClient;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kEntryWindow = 7;
+constexpr int kWorkingFont = 0;  // the frequency line
+constexpr int kEntryFont = 1;    // the number in the entry window
+
+std::vector<std::string> keysOf(const std::string& sequence) {
+    std::istringstream words(sequence);
+    std::vector<std::string> keys;
+    for (std::string key; words >> key;) keys.push_back(key);
+    return keys;
+}
+
+struct TypedNumber {
+    const char* keys;
+    const char* query;
+    const char* answer;  // to the query, without its end
+    int font;            // of the text the display must show
+    const char* shown;
+};
+
+// From the main screen tuned to 100 MHz with the squelch threshold at
+// 10 dBuV. Sequences that leave the entry window up are read there.
+const TypedNumber kTypedNumbers[] = {
+    {"1 0 0 . 5 ENTER", "FREQ?", "100500000", kWorkingFont, "100.500 000 MHZ"},
+    {"1 2 . 5 SK3", "FREQ?", "12500", kWorkingFont, "0.012 500 MHZ"},
+    {". 5 ENTER", "FREQ?", "500000", kWorkingFont, "0.500 000 MHZ"},
+    {"2 9 9 9 . 9 9 9 9 9 9 ENTER", "FREQ?", "2999999999", kWorkingFont, "2 999.999 999 MHZ"},
+    {"1 2 3 SK4 ENTER", "FREQ?", "12000000", kWorkingFont, "12.000 000 MHZ"},
+    // A second point moves the point to where it is typed: 10.5 becomes 105.
+    {"1 0 . 5 . 2 ENTER", "FREQ?", "105200000", kWorkingFont, "105.200 000 MHZ"},
+    {"5 SK1 SQU", "OUTP:SQU:THR?", "-5", kWorkingFont, "100.000 000 MHZ"},
+    {"5 SK1 SK1 SQU", "OUTP:SQU:THR?", "5", kWorkingFont, "100.000 000 MHZ"},
+    {"5 SK1 ESC", "FREQ?", "100000000", kWorkingFont, "100.000 000 MHZ"},
+    {"5 SK1", "FREQ?", "100000000", kEntryFont, "-5"},
+    {"1 2 3 SK4 SK4", "FREQ?", "100000000", kEntryFont, "1"},
+    {". SK4 SK4 SK4 7", "FREQ?", "100000000", kEntryFont, "7"},
+    {"1 2 . 5", "FREQ?", "100000000", kEntryFont, "12.5"},
+    // A twelfth character is refused ("MAXIMUM LENGTH EXCEEDED!"); the
+    // eleven stand.
+    {"2 9 9 9 . 9 9 9 9 9 9 9", "FREQ?", "100000000", kEntryFont, "2999.999999"},
+};
+
+class FrontPanelEntryTest : public DisplayPanelTest {
+protected:
+    FrontPanelEntryTest() : DisplayPanelTest("front_panel_entry") {}
+
+    PanelPicture picture(int font) {
+        modules::LcdFramePicture frame{};
+        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
+        return PanelPicture(frame, font);
+    }
+    // Text on the display; the entry's number is the whole of its field,
+    // read without its text cursor at whichever row its glyphs stand.
+    bool shows(int font, const std::string& text) {
+        if (font == kEntryFont) {
+            const PanelPicture entry = picture(font);
+            for (int top = kEntryTop; top <= kEntryBottom; ++top) {
+                std::string row = entry.readRow(kEntryLeft, kEntryRight, top);
+                std::erase(row, '_');
+                if (row == text) return true;
+            }
+            return false;
+        }
+        return picture(font).shows(text, 0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1);
+    }
+
+    // The display follows the receiver a little later than SCPI answers.
+    bool awaitShown(int font, const std::string& text) {
+        for (int look = 0; look < 100; ++look) {
+            if (shows(font, text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // ESC until the entry window is gone (a notice over it takes one).
+    void leaveEntry() {
+        constexpr std::uint32_t kTakenDown = 4;
+        for (int escape = 0; escape < 3; ++escape) {
+            std::uint32_t state = kTakenDown;
+            runner.inFirmware([&] { state = screens::menu_constructionState(kEntryWindow); });
+            if (state == kTakenDown) return;
+            ASSERT_TRUE(type({"ESC"}));
+        }
+    }
+
+    // The entry window's number field: window 16 at (0, 34), the field at
+    // (40, 4) in it, 120 by 10.
+    static constexpr int kEntryLeft = 40;
+    static constexpr int kEntryRight = 159;
+    static constexpr int kEntryTop = 36;
+    static constexpr int kEntryBottom = 44;
+};
+
+std::string withoutEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+TEST_F(FrontPanelEntryTest, ATypedNumberGoesWhereItsLastKeySaysAndShows) {
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        awaitMainScreen(client);
+        std::vector<kernel::Result> before;
+        runner.inFirmware([&] { before = storedErrors(); });
+        for (const TypedNumber& typed : kTypedNumbers) {
+            SCOPED_TRACE(typed.keys);
+            ask(client, "FREQ 100 MHz;:OUTP:SQU:THR 10;*OPC?");
+            ASSERT_TRUE(awaitMenu(kMainScreen));
+            ASSERT_TRUE(type(keysOf(typed.keys)));
+            EXPECT_TRUE(awaitShown(typed.font, typed.shown)) << "the display shows " << typed.shown;
+            EXPECT_EQ(withoutEnd(ask(client, typed.query)), typed.answer);
+            leaveEntry();
+        }
+        std::vector<kernel::Result> after;
+        runner.inFirmware([&] { after = storedErrors(); });
+        EXPECT_EQ(after, before) << "nothing reported";
+    });
+}
+
+}  // namespace front_panel_entry_test
+}  // namespace programs::testing

@@ -1,0 +1,166 @@
+// The front panel flooded through its socket: thousands of seeded random
+// keys and knob steps, every legend of the panel, written as fast as the
+// socket takes them, and the same as raw terminal keys. Afterwards the
+// firmware runs, the panel takes the next key, the error store holds
+// nothing new and *IDN? is intact.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "platform/board/front_panel/panel_protocol.h"
+#include "screens/fields/parameter_value.h"
+#include "screens/navigation/menu.h"
+#include "screens/fields/field.h"
+#include "tests/system/display_panel_test.h"
+
+namespace programs::testing {
+namespace front_panel_flood_test {
+
+using net::testing::TcpClient;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kEntryWindow = 7;
+
+// Seeded random lines of the panel protocol: a key by its legend, or a
+// knob turned by 1 to 31 steps either way.
+std::vector<std::string> floodLines(std::uint32_t seed, int events) {
+    std::mt19937 random(seed);
+    const auto legends = board::panel::keyLegends();
+    std::uniform_int_distribution<std::size_t> legend(0, legends.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> steps(1, 31);
+    std::vector<std::string> lines;
+    for (int event = 0; event < events; ++event) {
+        if (percent(random) < 15) {
+            const int count = steps(random);
+            lines.push_back(std::string("knob ") + (percent(random) < 50 ? "1 " : "2 ") +
+                            (percent(random) < 50 ? "-" : "+") + std::to_string(count));
+        } else {
+            lines.emplace_back(legends[legend(random)].name);
+        }
+    }
+    return lines;
+}
+
+// The same number of keys as a terminal in raw mode sends them: the
+// keypad, Enter, Esc, F1 to F6 in both of their forms, and the arrows that
+// turn the knobs; Ctrl-D goes back to lines at the end.
+std::vector<std::string> rawFlood(std::uint32_t seed, int events) {
+    static const std::vector<std::string> keys{
+        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "\r", "\x1b\x1b",
+        "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[[A", "\x1b[[E",
+        "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> key(0, keys.size() - 1);
+    std::string bytes;
+    for (int event = 0; event < events; ++event) bytes += keys[key(random)];
+    return {"raw", bytes, "\x04"};
+}
+
+class FrontPanelBurstTest : public DisplayPanelTest {
+protected:
+    FrontPanelBurstTest() : DisplayPanelTest("front_panel_flood") {}
+
+};
+
+struct Flood {
+    std::uint32_t seed;
+    int events;
+};
+
+class FrontPanelFloodTest : public FrontPanelBurstTest, public ::testing::WithParamInterface<Flood> {
+protected:
+
+    // After `flood`: the panel settles once ESC has climbed out of what the
+    // flood left up, nothing new is in the error store, *IDN? answers as
+    // before and a digit still opens the number entry.
+    void floodAndCheck(const std::vector<std::string>& flood) {
+        runWithClient(runner, [&] {
+            TcpClient client;
+            ASSERT_TRUE(runner.connectScpi(client));
+            awaitMainScreen(client);
+            const std::string identity = ask(client, "*IDN?");
+            std::vector<kernel::Result> before;
+            runner.inFirmware([&] { before = storedErrors(); });
+            EXPECT_TRUE(type(flood)) << "the panel takes every key";
+            EXPECT_TRUE(type(std::vector<std::string>(8, "ESC"))) << "and settles";
+            // LOCAL among the keys may have locked the keyboard; LOCAL opens it.
+            std::int16_t locked = 0;
+            runner.inFirmware([&] { locked = screens::readScreenParameter(PAR_KEYBOARD_LOCK, 0).value; });
+            if (locked != 0) {
+                EXPECT_TRUE(type({"LOCAL"}));
+            }
+            std::vector<kernel::Result> after;
+            runner.inFirmware([&] { after = storedErrors(); });
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(ask(client, "*IDN?"), identity);
+            client.send("FREQ:MODE CW\n");
+            EXPECT_TRUE(awaitMenu(kMainScreen));
+            EXPECT_TRUE(type({"5"}));
+            EXPECT_TRUE(awaitMenu(kEntryWindow)) << "the panel takes the next key";
+            EXPECT_TRUE(type({"ESC"}));
+        });
+    }
+};
+
+TEST_P(FrontPanelFloodTest, AFloodOfKeysAndKnobStepsLeavesThePanelTakingKeysWithNothingReported) {
+    floodAndCheck(floodLines(GetParam().seed, GetParam().events));
+}
+
+TEST_P(FrontPanelFloodTest, AFloodOfRawTerminalKeysLeavesThePanelTakingKeysWithNothingReported) {
+    floodAndCheck(rawFlood(GetParam().seed, GetParam().events));
+}
+
+// The fields online on the display, by number.
+std::vector<std::int16_t> fieldsOnline() {
+    constexpr std::int16_t kFieldInstances = 509;
+    std::vector<std::int16_t> online;
+    for (std::int16_t field = 0; field < kFieldInstances; ++field) {
+        screens::ScreenInfo info{};
+        if (screens::field_getScreenInfo(field, kernel::argumentOf(&info)) < 100 && info.screenState % 2 == 1) {
+            online.push_back(field);
+        }
+    }
+    return online;
+}
+
+// A burst of screen changes over SCPI, far faster than the screens can
+// follow: the main screen comes back with every object it had (the
+// attenuator's field among them) and nothing is reported.
+TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenStanding) {
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        awaitMainScreen(client);
+        std::vector<std::int16_t> before;
+        std::vector<kernel::Result> errorsBefore;
+        runner.inFirmware([&] {
+            before = fieldsOnline();
+            errorsBefore = storedErrors();
+        });
+        const char* const modes[] = {"SWE", "MSC", "DSC", "CW"};
+        std::string burst;
+        for (int change = 0; change < 1000; ++change) burst += std::string("FREQ:MODE ") + modes[change % 4] + "\n";
+        client.send(burst);
+        EXPECT_EQ(ask(client, "*OPC?"), "1\r\n");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        std::vector<std::int16_t> after;
+        std::vector<kernel::Result> errorsAfter;
+        runner.inFirmware([&] {
+            after = fieldsOnline();
+            errorsAfter = storedErrors();
+        });
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(errorsAfter, errorsBefore);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, FrontPanelFloodTest,
+                         ::testing::Values(Flood{1, 1000}, Flood{2, 1000}, Flood{1, 10'000}, Flood{2, 10'000}));
+
+}  // namespace front_panel_flood_test
+}  // namespace programs::testing
