@@ -93,29 +93,32 @@ protected:
 };
 
 // A key that switches a setting, the road to its page from the main
-// screen, and the parameter (element 0) it switches.
+// screen, the parameter (element 0) it switches, and whether the panel may
+// change it: a setting the receiver only reports stays, the key answered
+// with a notice.
 struct Toggle {
     const char* what;
     std::vector<std::string> road;
     std::string key;
     std::int16_t parameter;
+    bool changeable = true;
 };
 
 const std::vector<Toggle> kToggles{
     {"AF SPEAKER", {"SK4", "SK4"}, "SK1", PAR_SPEAKER},
     {"AF TONE", {"SK4", "SK4"}, "SK2", PAR_TONE_CONTROL},
     {"DISPLAY set-up NUMERIC", {"SK5", "SK1", "SK6"}, "SK1", PAR_DISPLAY_MODE},
-    {"DISPLAY set-up TUN-AID", {"SK5", "SK1", "SK6"}, "SK2", PAR_SPARE_SWITCH_A},
+    {"DISPLAY set-up TUN-AID", {"SK5", "SK1", "SK6"}, "SK2", PAR_SPARE_SWITCH_A, false},
     {"LEVEL set-up MODE", {"SK5", "SK3", "SK6"}, "SK1", PAR_LEVEL_DISPLAY},
-    {"MVALUE set-up IF-MODE", {"SK5", "SK5", "SK4", "SK6"}, "SK1", PAR_CONTINUOUS},
+    {"MVALUE set-up IF-MODE", {"SK5", "SK5", "SK4", "SK6"}, "SK1", PAR_CONTINUOUS, false},
     {"MESSAGE USER", {"SK6", "SK2"}, "SK1", PAR_USER_WARNING},
     {"MESSAGE COMP", {"SK6", "SK2"}, "SK2", PAR_COMPONENT_FAILURE_MESSAGES},
     {"REF", {"SK6", "SK4"}, "SK1", PAR_REFERENCE_SOURCE},
     {"POWER CPUSPEED", {"SK6", "SK3"}, "SK1", PAR_CPU_SPEED},
     {"AUX CTRL", {"SK6", "SK5"}, "SK2", PAR_AUX_MODE},
     {"M-SCAN set-up SQ F MEM", {"SK1", "SK6"}, "SK2", PAR_SQUELCH_CONTROL},
-    {"D-SCAN ZOOM/DIFF", {"SK3"}, "SK3", PAR_DSCAN_DIFF_MODE},
-    {"D-SCAN key function", {"SK3"}, "SK4", PAR_DSCAN_KEY_FUNCTION},
+    {"D-SCAN ZOOM/DIFF", {"SK3"}, "SK3", PAR_DSCAN_DIFF_MODE, false},
+    {"D-SCAN key function", {"SK3"}, "SK4", PAR_DSCAN_KEY_FUNCTION, false},
     {"D-SCAN BW ZOOM", {"SK3"}, "SK5", PAR_DSCAN_RESOLUTION_AUTO},
     {"D-SCAN RUN/STOP", {"SK3"}, "SK2", PAR_DSCAN_RUN},
 };
@@ -136,11 +139,12 @@ TEST_F(FrontPanelStates, EveryToggleKeySwitchesItsSettingAndRaisesNoError) {
             // A key that switches waits for the receiver's check: its
             // answer comes within the time the panel settles in.
             std::int16_t now = valueOf(toggle.parameter);
-            for (int look = 0; look < 50 && now == was; ++look) {
+            for (int look = 0; look < (toggle.changeable ? 50 : 10) && now == was; ++look) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 now = valueOf(toggle.parameter);
             }
-            if (now == was) faults.push_back(where + "stays " + std::to_string(now));
+            if ((now == was) == toggle.changeable)
+                faults.push_back(where + (toggle.changeable ? "stays " : "a reported value became ") + std::to_string(now));
             if (toggle.parameter == PAR_REFERENCE_SOURCE) reference = answerTo(client, "ROSC:SOUR?");
             if (toggle.parameter == PAR_SPEAKER) speaker = answerTo(client, "SYST:SPE:STAT?");
             if (errors() != before) faults.push_back(where + "raised a system error");

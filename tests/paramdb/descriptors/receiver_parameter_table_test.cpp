@@ -191,11 +191,8 @@ TEST(ReceiverParameterTable, ReportAndNotifyKinds) {
             return d.reportKind == report && d.notifyKind == notify;
         });
     };
-    // The four settings the panel's toggle keys switch (tuning aid, IF mode,
-    // the digital scan's difference mode and key function) are the panel's
-    // to change as well.
-    EXPECT_EQ(withKinds(4, 4).size(), 131u);
-    EXPECT_EQ(withKinds(1, 3).size(), 55u);
+    EXPECT_EQ(withKinds(4, 4).size(), 127u);
+    EXPECT_EQ(withKinds(1, 3).size(), 59u);
     EXPECT_EQ(withKinds(3, 1),
               (std::set<int>{PAR_SPARE_FLAG_ZERO, PAR_TUNING_MODE, PAR_IFPAN_TRACE_63_ENABLE,
                              PAR_IFPAN_TRACE_127_ENABLE, PAR_UDP_TRACE_SPARE, PAR_SPARE_FLAG_AC,
