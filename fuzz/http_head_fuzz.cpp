@@ -1,12 +1,15 @@
 // Fuzz target: arbitrary bytes as what a web client sends, cut into pieces
 // of a size the first byte chooses, for the request head reader both web
-// servers use. Whatever arrives, the reader stays within its limits.
+// servers use and the judgement of the page a request comes from. Whatever
+// arrives, the reader stays within its limits, and no page but an http one
+// of the server's port is taken.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "links/web/http_request.h"
+#include "links/web/request_origin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -19,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (head.Path().size() > links::web::HttpRequestHead::kPathLimit) std::abort();
     if (!head.Path().empty() && head.Path()[0] != '/') std::abort();
-    static_cast<void>(head.Field("Origin"));
-    static_cast<void>(head.Field("Host"));
+    // A page that is taken is an http page of the server's port, named
+    // without a user.
+    constexpr links::web::ServerEndpoint kServer{0x0A000005, 8080};
+    const std::string_view origin = head.Field("Origin");
+    if (links::web::ComesFromThisServer(head, kServer) && !origin.empty() &&
+        (origin.size() < 7 || (origin[0] | 0x20) != 'h' || origin.find(":8080") == std::string_view::npos ||
+         origin.find('@') != std::string_view::npos)) {
+        std::abort();
+    }
     return 0;
 }

@@ -1,7 +1,9 @@
 // The PPP link's parsers of what a peer sends: the unframing of a received
 // chunk, the option lists of LCP and IPCP requests, Naks and Rejects, and
-// the inner fields of PAP and CHAP packets. A check may write only the
-// answer's options, which are never longer than the request's.
+// the inner fields of PAP and CHAP packets, and the check of a datagram the
+// link carries to or from the host. A check may write only the answer's
+// options, which are never longer than the request's; a datagram that
+// passes lies within what came.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "links/network/link_tunnel.h"
 #include "links/ppp/ppp_auth.h"
 #include "links/ppp/ppp_framing.h"
 #include "links/ppp/ppp_link.h"
+#include "platform/byteorder/byte_order.h"
 
 namespace {
 
@@ -48,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replyLength > options.size()) std::abort();
     LcpCheckNakReject(*link, (data[0] & 32) != 0, options.data(), options.size());
     IpcpCheckNakReject(*link, (data[0] & 32) != 0, options.data(), options.size());
+
+    // The datagram's own addresses, so that the length checks are reached.
+    const std::uint8_t* datagram = data + 1;
+    const bool addressed = size > 21;
+    const std::uint32_t source = addressed ? byteorder::load_be32(datagram + 12) : 0x0A010204;
+    const std::uint32_t destination = addressed ? byteorder::load_be32(datagram + 16) : 0x0A010203;
+    if (links::PassableDatagram({datagram, size - 1}, source, destination) > size - 1) std::abort();
 
     AuthFields fields{};
     if (ParsePapRequest(options.data(), options.size(), fields)) checkWithin(fields, options.data(), options.size());

@@ -20,12 +20,14 @@
 #include "application/debug/debug_channels.h"
 #include "extension/extension.h"
 #include "kernel/startup/system_startup.h"
+#include "links/network/link_tunnel.h"
 #include "links/serial/serial_router.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
 #include "platform/board/front_panel/panel_server.h"
 #include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
+#include "platform/net/tun_interface.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/command_line.h"
@@ -121,6 +123,13 @@ constexpr const char* usage =
     "                      there for the keys\n"
     "  --trace-keys        print every key event of the front panel on standard\n"
     "                      error\n"
+    "  --ppp-tun NAME      carry the PPP link's IP datagrams to and from this\n"
+    "                      host through a TUN interface NAME (PPP0: named\n"
+    "                      after the link), up from the receiver's to the\n"
+    "                      peer's address while the link is; needs the right\n"
+    "                      to administer the host's network (root, or a\n"
+    "                      namespace of one's own: unshare -rn); default:\n"
+    "                      the link's datagrams go nowhere\n"
     "  --udp-trace-broadcast\n"
     "                      let remote clients subscribe broadcast and multicast\n"
     "                      addresses to the UDP traces (refused by default)\n"
@@ -148,6 +157,7 @@ struct Options {
     std::uint32_t webAddress = INADDR_LOOPBACK;  // host byte order
     std::uint16_t serialRouterPort = 0;  // 0: no serial router
     std::uint32_t serialRouterAddress = INADDR_LOOPBACK;  // host byte order
+    std::string pppTun;  // empty: no TUN interface for the PPP link
 };
 
 // The receiver's remote-control port as it stands with fresh
@@ -259,6 +269,11 @@ constexpr ValueOption kValueOptions[] = {
      [](Options& options, const std::string& value) { return parsePort(value, options.serialRouterPort); }},
     {"--serial-router-bind", "an IPv4 address",
      [](Options& options, const std::string& value) { return parseAddress(value, options.serialRouterAddress); }},
+    {"--ppp-tun", "an interface name of 1 to 15 characters",
+     [](Options& options, const std::string& value) {
+         options.pppTun = value;
+         return value.size() < 16;
+     }},
 };
 
 // What is wrong with the command line, or nothing.
@@ -353,6 +368,26 @@ std::unique_ptr<board::PanelServer> openPanel(const std::string& where, board::F
     }
 }
 
+// The PPP link's TUN interface; without one the firmware runs on and says
+// so.
+void openPppTunnel(const std::string& name) {
+    try {
+        links::SetLinkTunnel(std::make_shared<net::host::TunInterface>(name));
+        std::printf("firmware: the PPP link's datagrams go through TUN interface %s\n", name.c_str());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "firmware: %s; the PPP link's datagrams go nowhere\n", failure.what());
+    }
+}
+
+void reportPppTunnel(const std::string& name) {
+    const links::TunnelCounts counts = links::LinkTunnelCounts();
+    std::printf("firmware: TUN interface %s: %llu datagrams to the host, %llu over the link, %llu from the link and "
+                "%llu from the host dropped\n",
+                name.c_str(), static_cast<unsigned long long>(counts.toHost),
+                static_cast<unsigned long long>(counts.toLink), static_cast<unsigned long long>(counts.droppedFromLink),
+                static_cast<unsigned long long>(counts.droppedFromHost));
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -398,6 +433,7 @@ int run(const Options& options) {
     if (options.serialRouterPort != 0) {
         net::host::BindPort(links::kSerialRouterPort, options.serialRouterPort, options.serialRouterAddress);
     }
+    if (!options.pppTun.empty()) openPppTunnel(options.pppTun);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
@@ -420,6 +456,7 @@ int run(const Options& options) {
     if (options.debugHost.address != 0 || options.debugHost.pppPeer) programs::StartDebugConsole(nvram->bytes());
     if (options.demoPage != -1) programs::StartDemoPages(options.demoPage, layers.isReceiverRunning);
     const ose::host::RunResult result = kernel.run();
+    if (!options.pppTun.empty()) reportPppTunnel(options.pppTun);
     switch (result.outcome) {
         case ose::host::RunOutcome::exit_requested:
             std::printf("firmware: stopped\n");

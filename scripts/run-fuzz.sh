@@ -3,8 +3,8 @@
 # given number of seconds (default 5): the SCPI lexer and parser, the serial
 # line's input path, the web servers' request head reader, the file volumes
 # on images from anywhere, the front panel's terminal protocol and the
-# serial router's configuration line, and the PPP link's unframing and
-# control-packet parsers. New
+# serial router's configuration line, and the PPP link's unframing, its
+# control-packet parsers and the check of the datagrams it carries. New
 # inputs are kept in build/fuzz/corpus-<target>; a crash leaves its input
 # in the working directory and fails the script. Run longer by hand, e.g.
 #   scripts/run-fuzz.sh 600

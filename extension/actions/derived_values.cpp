@@ -6,6 +6,7 @@
 #include "extension/actions/action_values.h"
 #include "extension/actions/parameter_actions.h"
 #include "extension/core/services.h"
+#include "extension/rules/derived_verdicts.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/store/userbase.h"
 
@@ -23,10 +24,6 @@ constexpr OperationName kTestPowerName{kExtensionSource, "Extension - actionTest
 constexpr std::uint8_t kUnsavedChange = 0x0D;
 // Stored, saved and reported.
 constexpr std::uint8_t kSavedChange = 0x0F;
-
-constexpr std::int16_t kWithinLimits = 0;
-constexpr std::int16_t kBelowMinimum = 1;
-constexpr std::int16_t kAboveMaximum = 2;
 
 Result readStored(std::int16_t parameter, std::uint16_t element, std::int16_t& value) {
     paramdb::ValueDescriptor read{element, 1, nullptr, reinterpret_cast<std::uint8_t*>(&value), sizeof value, 0};
@@ -48,14 +45,12 @@ Result deriveSquelchOpen() {
     return changeStored(PAR_SQUELCH_OPEN, threshold <= level ? 1 : 0, kUnsavedChange);
 }
 
-// 0 OFF, 1 ON, 2 AUTO: only ON keeps the attenuator in.
 Result deriveAttenuatorActive() {
     std::int16_t attenuator = 0;
     if (const Result r = readInt16(PAR_ATTENUATOR, 0, kNone, attenuator); isFailure(r)) return r;
-    return changeStored(PAR_ATTENUATOR_ACTIVE, static_cast<std::int16_t>(attenuator % 2), kUnsavedChange);
+    return changeStored(PAR_ATTENUATOR_ACTIVE, rules::attenuatorActiveOf(attenuator), kUnsavedChange);
 }
 
-// With crossed limits the maximum test, made last, wins.
 Result deriveTestResult() {
     std::int16_t point = 0;
     std::int16_t minimum = 0;
@@ -63,10 +58,7 @@ Result deriveTestResult() {
     if (const Result r = readStored(PAR_TEST_POINT, 0, point); isFailure(r)) return r;
     if (const Result r = readStored(PAR_TEST_LIMITS, 0, minimum); isFailure(r)) return r;
     if (const Result r = readStored(PAR_TEST_LIMITS, 1, maximum); isFailure(r)) return r;
-    std::int16_t verdict = kWithinLimits;
-    if (point < minimum) verdict = kBelowMinimum;
-    if (point > maximum) verdict = kAboveMaximum;
-    return changeStored(PAR_TEST_RESULT, verdict, kSavedChange);
+    return changeStored(PAR_TEST_RESULT, rules::testVerdictOf(point, minimum, maximum), kSavedChange);
 }
 
 }  // namespace

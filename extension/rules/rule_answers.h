@@ -17,6 +17,7 @@ struct AnswerCode {
 inline constexpr AnswerCode kAccepted{0, 0};
 inline constexpr AnswerCode kRefused{2, 0};
 inline constexpr AnswerCode kRefusedWithNotice{2, 5};
+inline constexpr AnswerCode kRefusedBelowLowest{2, 1};
 
 kernel::Result answerCheck(const paramdb::DrainEvent& event, std::int16_t value, AnswerCode answerCode);
 

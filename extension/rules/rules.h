@@ -34,6 +34,20 @@ std::int16_t rules_spanFromIndex(std::int16_t instance, const paramdb::DrainEven
 // event carries; answered through userbase_sendResult.
 std::int16_t rules_checkDemodulation(std::int16_t instance, const paramdb::DrainEvent* event);
 
+// The rules no drain table names; a configuration registers them itself.
+// PAR_ATTENUATOR_ACTIVE from PAR_ATTENUATOR (in only when ON).
+std::int16_t rules_attenuatorActive(std::int16_t instance, const paramdb::DrainEvent* event);
+// 1001 when PAR_FREQUENCY is 3,000,000,002 Hz or more, else the read's result.
+std::int16_t rules_frequencyInRange(std::int16_t instance, const paramdb::DrainEvent* event);
+// PAR_TEST_RESULT from PAR_TEST_POINT against PAR_TEST_LIMITS: 0 within,
+// 1 below, 2 above (above wins with crossed limits).
+std::int16_t rules_testResult(std::int16_t instance, const paramdb::DrainEvent* event);
+// A check drain for any parameter: a proposal below -3 is refused with 4.
+std::int16_t rules_checkLowerBound(std::int16_t instance, const paramdb::DrainEvent* event);
+// Only answers the event (the rule set carries three such routines, which
+// are one here: nothing tells them apart).
+std::int16_t rules_answerOnly(std::int16_t instance, const paramdb::DrainEvent* event);
+
 // Answers the event without a value.
 kernel::Result rules_sendAnswer(const paramdb::DrainEvent& event);
 

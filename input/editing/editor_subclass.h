@@ -154,6 +154,8 @@ struct EditorServiceTable {
 // follows, 8 end the session, 10 or 3359 not for this subclass, 100..999 a
 // user error to show, others an error; TestEvent 0 when it takes the event;
 // Install below 100 done, 100..999 a user error to show, others an error.
+// ProcessAnswer takes the answer to work a subclass action started; the
+// Editor hands none on, as no action of the two subclasses starts any.
 struct EditorSubclassDescriptor {
     kernel::Result (*init)(const EditorSubclassSlot& slot, const EditorServiceTable* services);
     kernel::Result (*install)(const EditorSubclassSlot& slot, EditRecord& record);
@@ -161,6 +163,8 @@ struct EditorSubclassDescriptor {
     kernel::Result (*deactivate)(const EditorSubclassSlot& slot, EditRecord& record);
     kernel::Result (*testEvent)(const EditorSubclassSlot& slot, EditRecord& record, const KeyEvent& key);
     kernel::Result (*processEvent)(const EditorSubclassSlot& slot, EditRecord& record, const KeyEvent& key);
+    kernel::Result (*processAnswer)(const EditorSubclassSlot& slot, EditRecord& record,
+                                    const kernel::AnswerRecord& answer);
 };
 
 // The subclass that serves every instance of `kind` from the next

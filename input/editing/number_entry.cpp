@@ -43,6 +43,26 @@ Result reportNumber(Result result, const char* label, Instance editor) {
     return report(result, {kNumberSource, label}, editor, kNoArgument);
 }
 
+// The label under which an action reports its failures.
+const char* actionLabel(NumberAction action) {
+    switch (action) {
+    case NumberAction::signKey: return "EditNum - ProcessSignKey";
+    case NumberAction::normalKey: return "EditNum - ProcessNormalKey";
+    case NumberAction::decimalKey: return "EditNum - ProcessDecimalKey";
+    case NumberAction::unitByCharacter: return "EditNum - PrepareUnitByChar";
+    case NumberAction::unitKey: return "EditNum - ProcessUnitKey";
+    case NumberAction::moveKey: return "EditNum - ProcessMoveKey";
+    case NumberAction::prepareRoll: return "Editnum - ComputeStep";
+    case NumberAction::rollKey: return "EditNum - processRollKey";
+    case NumberAction::modeKey: return "EditNum - ProcessModeKey";
+    case NumberAction::deleteKey: return "EditNum - processDeleteKey";
+    case NumberAction::deleteKeyRoll: return "EditNum - processDeleteKeyRoll";
+    case NumberAction::limitMarkKey: return "EditNum - ProcessEnableFlag";
+    case NumberAction::none: break;
+    }
+    return "EditNum - ProcessEvent";
+}
+
 Result runAction(NumberAction action, const MachineContext* machine) {
     const Session session = sessionOf(machine);
     Result result = kDone;
@@ -67,7 +87,7 @@ Result runAction(NumberAction action, const MachineContext* machine) {
     if (isFailure(result) && machineState.current >= kNumberRestingStates) {
         machine_recognize(numberEntryMachineTable(), session.runtime->machine, 5);
     }
-    return result;
+    return reportNumber(result, actionLabel(action), session.editor);
 }
 
 template <NumberAction A>
@@ -318,11 +338,21 @@ Result processEvent(const EditorSubclassSlot& slot, EditRecord& record, const Ke
     return machine_enter(numberEntryMachineTable(), slot.state->machine, cause.cause, machine, argumentOf(&record));
 }
 
+// Whatever the answer says, it enters the machine as cause 0; no number
+// action starts work that answers later, and the Editor hands none on.
+Result processAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord&) {
+    return machine_enter(numberEntryMachineTable(), slot.state->machine, 0, machineContext(slot, record),
+                         argumentOf(&record));
+}
+
 Result init(const EditorSubclassSlot&, const EditorServiceTable* table) {
     serviceTable = table;
     return machine_init(numberEntryMachineTable()) == kDone ? kDone : Result{EditorCode::badTable};
 }
 
+Result reportedAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord& answer) {
+    return reportNumber(processAnswer(slot, record, answer), "EditNum - ProcessAnswer", record.context.editor);
+}
 Result reportedInit(const EditorSubclassSlot& slot, const EditorServiceTable* table) {
     return reportNumber(init(slot, table), "EditNum - Init", kWholeModule);
 }
@@ -444,7 +474,8 @@ void restoreSnapshot(EditRecord& record, const Snapshot& snapshot) {
 Result undoWithUserError(const Session& session, const Snapshot& snapshot, bool insideAction) {
     restoreSnapshot(session.record, snapshot);
     if (insideAction) {
-        if (const Result r = feedOutcome(session, 5); r != kDone) return r;
+        const Result r = machine_recognize(numberEntryMachineTable(), session.runtime->machine, 5);
+        if (r != kDone) return reportNumber(r, "EditNum - UndoWithUserError", session.editor);
     }
     return UserError::tooLong;
 }
@@ -580,6 +611,7 @@ const kernel::StateTable& numberEntryMachineTable() {
 const EditorSubclassDescriptor numberEntryDescriptor{
     number_entry::reportedInit,       number_entry::reportedInstall,   number_entry::reportedRemove,
     number_entry::reportedDeactivate, number_entry::reportedTestEvent, number_entry::reportedProcessEvent,
+    number_entry::reportedAnswer,
 };
 
 }  // namespace input

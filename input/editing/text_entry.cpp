@@ -11,6 +11,7 @@
 #include "data/screens/objects/text_entry_machine.h"
 #include "input/editing/editor_state.h"
 #include "input/editing/entry_subclasses.h"
+#include "input/editing/text_entry_state.h"
 #include "input/text/screen_text_copy.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "screens/fields/field.h"
@@ -22,26 +23,11 @@ using namespace kernel;
 namespace {
 
 constexpr const char* kTextSource = "EDITCHAR";
-constexpr std::size_t kAlphabetRoom = 254;
 constexpr Result kTooLong = 117;
 constexpr Result kStatusTooLong = 116;
 constexpr Result kRollNotAllowed = 101;
 constexpr std::uint8_t kMarked = 0x1F;
 constexpr std::uint8_t kFieldCheckSize = 25;
-
-namespace CharOption {
-enum : std::uint16_t { noRoll = 0x1, alphabetAtStart = 0x2, alphabetAlways = 0x4 };
-}
-namespace RollFlag {
-enum : std::uint16_t { first = 0x1, insert = 0x2, open = 0x4, toOpen = 0x8, toClose = 0x10 };
-}
-
-struct TextArea {
-    std::uint16_t alphabetLength;
-    std::array<char, kAlphabetRoom + 1> alphabet;
-    std::uint16_t rollFlags;
-    std::uint8_t rollIndex;
-};
 
 struct TextSnapshot {
     NumberValueItem value;
@@ -53,17 +39,6 @@ struct TextSnapshot {
 };
 
 const EditorServiceTable* textServices = nullptr;
-
-struct Typing {
-    std::int16_t editor;
-    const EditorSubclassInstance* instance;
-    EditorSubclassState* runtime;
-    EditRecord& record;
-
-    TextArea& area() const { return *static_cast<TextArea*>(record.areas[2]); }
-    bool definitionHas(std::uint32_t flag) const { return (record.definitionFlags & flag) != 0; }
-    std::int16_t key() const { return runtime->lastKey.keyCode; }
-};
 
 Typing typingOf(const MachineContext* machine) {
     auto* runtime = reinterpret_cast<EditorSubclassState*>(machine->moreData);
@@ -149,60 +124,6 @@ std::uint8_t tokenOf(char character, std::array<char, 2>& token) {
     return character == '%' ? 2 : 1;
 }
 
-// The alphabet's entries: a markup code is one entry.
-std::uint8_t entryEnd(const TextArea& area, std::uint8_t start) {
-    const char* a = area.alphabet.data();
-    if (a[start] != '%' || start + 1 >= area.alphabetLength) return static_cast<std::uint8_t>(start + 1);
-    const char next = a[start + 1];
-    if (next == '[' || next == '{') {
-        const char close = next == '[' ? ']' : '}';
-        const char* found = std::find(a + start + 2, a + area.alphabetLength, close);
-        return static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(found - a + 1, area.alphabetLength));
-    }
-    return static_cast<std::uint8_t>(start + 2);
-}
-
-std::uint8_t entryBefore(const TextArea& area, std::uint8_t position) {
-    std::uint8_t start = 0;
-    for (std::uint8_t at = 0; at < position; at = entryEnd(area, at)) start = at;
-    return start;
-}
-
-bool isCode(const TextArea& area, std::uint8_t entry) { return area.alphabet[entry] == '%'; }
-
-// The entry `count` entries away from the character under the cursor.
-std::pair<std::uint8_t, std::uint8_t> nextRollEntry(const Typing& typing, std::int32_t count) {
-    TextArea& area = typing.area();
-    const EditRecord& record = typing.record;
-    const std::uint16_t length = area.alphabetLength;
-    if (length == 0) return {0, 0};
-    const char* a = area.alphabet.data();
-    const char* found = record.cursorPosition < record.editLength
-                            ? std::find(a, a + length, record.editString[record.cursorPosition])
-                            : a + length;
-    std::uint8_t index = 0;
-    if (found == a + length) {
-        if (count >= 0) {
-            while (index < length && isCode(area, index)) index = entryEnd(area, index);
-            if (index >= length) index = 0;
-        } else {
-            index = entryBefore(area, static_cast<std::uint8_t>(length));
-        }
-    } else {
-        index = static_cast<std::uint8_t>(found - a);
-        for (std::int32_t step = 0; step < (count < 0 ? -count : count); ++step) {
-            if (count > 0) {
-                index = entryEnd(area, index);
-                if (index >= length) index = 0;
-            } else {
-                index = index == 0 ? entryBefore(area, static_cast<std::uint8_t>(length)) : entryBefore(area, index);
-            }
-        }
-    }
-    area.rollIndex = index;
-    return {index, entryEnd(area, index)};
-}
-
 Result rebuildStatusText(const Typing& typing, bool reload) {
     EditRecord& record = typing.record;
     if (typing.definitionHas(EditorFlag::noShownValue)) return kDone;
@@ -241,6 +162,7 @@ Result normalKey(const Typing& typing) {
     const TextSnapshot before = takeText(record);
     TextArea& area = typing.area();
     if ((area.rollFlags & RollFlag::open) != 0) area.rollFlags |= RollFlag::toClose;
+    leaveInclude(area);
     const auto character = static_cast<char>(typing.key() & 0xFF);
     const char* alphabet = area.alphabet.data();
     if (typing.instance->secondSetting >= 0 &&
@@ -288,23 +210,38 @@ std::uint8_t previousPosition(const Typing& typing) {
     return tokenAt(record, static_cast<std::uint8_t>(record.cursorPosition - 1)).first;
 }
 
+// While the include entry is current the right key takes the character
+// under the cursor away instead of moving, and the left key the one it
+// moves onto; the other moves leave the include entry.
 Result moveKey(const Typing& typing) {
     EditRecord& record = typing.record;
+    TextArea& area = typing.area();
     if (record.cursorPosition > kEditStringRoom) return EditorCode::noNumberPart;
+    const bool removing = includeIsCurrent(area);
+    const std::uint8_t lengthBefore = record.editLength;
     std::uint8_t position = record.cursorPosition;
     switch (typing.key()) {
-    case 0x120: position = nextPosition(typing); break;
+    case 0x120:
+        if (!removing) position = nextPosition(typing);
+        break;
     case 0x11F: position = previousPosition(typing); break;
     case 0x123: position = record.editableStart; break;
     case 0x124: position = record.editLength; break;
     default: break;
     }
-    if (position == record.cursorPosition) {
+    const bool moved = position != record.cursorPosition;
+    record.cursorPosition = position;
+    const bool removes = removing && (typing.key() == 0x120 || (typing.key() == 0x11F && moved));
+    if (!removes) leaveInclude(area);
+    if (removes) {
+        if (const Result r = removeUnderCursor(typing); r != kDone) return r;
+    }
+    if (!moved && record.editLength == lengthBefore) {
         if (const Result r = feedText(typing, 5); r != kDone) return r;
         return kRefusedWithUserError;
     }
-    record.cursorPosition = position;
-    typing.area().rollFlags |= RollFlag::first;
+    if (record.editLength != lengthBefore) record.editFlags |= EditFlag::changed;
+    area.rollFlags |= RollFlag::first;
     return feedText(typing, 0);
 }
 
@@ -362,6 +299,8 @@ Result prepareRoll(const Typing& typing) {
     return feedText(typing, 0);
 }
 
+// On the include entry the character under the cursor is taken away; on
+// any other entry the entry's character is rolled in.
 Result rollKey(const Typing& typing) {
     EditRecord& record = typing.record;
     TextArea& area = typing.area();
@@ -371,6 +310,12 @@ Result rollKey(const Typing& typing) {
     const std::int32_t count = key.keyGroup == KeyGroup::roll ? std::clamp<std::int32_t>(key.keyCode, -most, most)
                                                               : (key.keyCode == 0x107 ? 1 : -1);
     const auto [start, end] = nextRollEntry(typing, count);
+    if (includeIsCurrent(area)) {
+        if (const Result r = removeUnderCursor(typing); r != kDone) return r;
+        area.rollFlags |= RollFlag::alreadyRemoved;
+        record.editFlags |= EditFlag::changed;
+        return feedText(typing, 0);
+    }
     std::array<char, 2> doubled{};
     const char* entry = area.alphabet.data() + start;
     std::uint8_t length = static_cast<std::uint8_t>(end - start);
@@ -386,11 +331,18 @@ Result rollKey(const Typing& typing) {
         if (r == screens::FieldCode::doesNotFit || r == EditorCode::textTooLong) r = kTooLong;
         record.editFlags |= EditFlag::changed;
     } else if ((area.rollFlags & RollFlag::first) != 0 && record.editMode == record.modeValues[0]) {
-        area.rollFlags &= static_cast<std::uint16_t>(~RollFlag::first);
-        r = insertCharacter(typing, " ", 1, true);
+        // The first step inserts a blank to roll through, unless it comes
+        // from the include entry, whose removal made the room already.
+        const bool fromInclude = (area.rollFlags & RollFlag::includeLeft) != 0;
+        area.rollFlags &= static_cast<std::uint16_t>(~(RollFlag::first | RollFlag::includeLeft));
+        r = fromInclude ? insertCharacter(typing, entry, length, true) : insertCharacter(typing, " ", 1, true);
     } else {
         area.rollFlags &= static_cast<std::uint16_t>(~RollFlag::first);
-        r = removeUnderCursor(typing);
+        if ((area.rollFlags & RollFlag::alreadyRemoved) != 0) {
+            area.rollFlags &= static_cast<std::uint16_t>(~RollFlag::alreadyRemoved);
+        } else {
+            r = removeUnderCursor(typing);
+        }
         if (r == kDone) r = insertCharacter(typing, entry, length, true);
     }
     if (r == kTooLong) return undoTooLong(typing, before);
@@ -470,21 +422,27 @@ Result install(const EditorSubclassSlot& slot, EditRecord& record) {
     if (machine_reset(textEntryMachineTable(), slot.state->machine) != kDone) return EditorCode::noReset;
     const std::int16_t alphabet = slot.instance->secondSetting;
     if (alphabet >= 0) {
-        const ScreenTextCopy copied = copyScreenText(alphabet, {area->alphabet.data(), kAlphabetRoom});
-        if (copied.result != kDone) return copied.result;
-        area->alphabetLength = static_cast<std::uint16_t>(copied.length);
+        if (const Result r = loadAlphabet(alphabet, *area); r != kDone) return r;
     }
     const std::uint16_t options = slot.instance->firstSetting;
     if (((options & CharOption::alphabetAtStart) != 0 && (options & CharOption::noRoll) == 0) ||
         (options & CharOption::alphabetAlways) != 0) {
         area->rollFlags |= RollFlag::toOpen;
+        return showAlphabet(Typing{record.context.editor, slot.instance, slot.state, record});
     }
     return kDone;
 }
 
-Result remove(const EditorSubclassSlot&, EditRecord& record) {
-    if (record.areas[2] != nullptr) static_cast<TextArea*>(record.areas[2])->rollFlags = 0;
-    return kDone;
+Result remove(const EditorSubclassSlot& slot, EditRecord& record) {
+    if (record.areas[2] == nullptr) return kDone;
+    TextArea& area = *static_cast<TextArea*>(record.areas[2]);
+    Result r = kDone;
+    if ((area.rollFlags & RollFlag::open) != 0) {
+        area.rollFlags |= RollFlag::toClose | RollFlag::closingForGood;
+        r = showAlphabet(Typing{record.context.editor, slot.instance, slot.state, record});
+    }
+    area.rollFlags = 0;
+    return r;
 }
 
 Result deactivate(const EditorSubclassSlot& slot, EditRecord&) {
@@ -519,10 +477,15 @@ Result processEvent(const EditorSubclassSlot& slot, EditRecord& record, const Ke
     }
     const Result result =
         machine_enter(textEntryMachineTable(), slot.state->machine, cause.cause, machine, argumentOf(&record));
-    // No instance names a field for its alphabet: a request to open or close
-    // it is settled here.
-    typing.area().rollFlags &= static_cast<std::uint16_t>(~(RollFlag::toOpen | RollFlag::toClose));
-    return result;
+    const Result shown = showAlphabet(typing);
+    return isFailure(result) || !isFailure(shown) ? result : shown;
+}
+
+// Whatever the answer says, it is the cause of a character key; no text
+// action starts work that answers later, and the Editor hands none on.
+Result processAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord&) {
+    return machine_enter(textEntryMachineTable(), slot.state->machine, TextCause::character, textMachine(slot, record),
+                         argumentOf(&record));
 }
 
 Result reportedInit(const EditorSubclassSlot& slot, const EditorServiceTable* table) {
@@ -543,6 +506,9 @@ Result reportedTest(const EditorSubclassSlot& slot, EditRecord& record, const Ke
 Result reportedProcess(const EditorSubclassSlot& slot, EditRecord& record, const KeyEvent& key) {
     const Result r = processEvent(slot, record, key);
     return r == EditorCode::notForSubclass ? r : reportText(r, "EditChar - ProcessEvent", record.context.editor);
+}
+Result reportedAnswer(const EditorSubclassSlot& slot, EditRecord& record, const AnswerRecord& answer) {
+    return reportText(processAnswer(slot, record, answer), "EditChar - ProcessAnswer", record.context.editor);
 }
 
 }  // namespace
@@ -567,6 +533,7 @@ const kernel::StateTable& textEntryMachineTable() {
 const EditorSubclassDescriptor textEntryDescriptor{
     text_entry::reportedInit,       text_entry::reportedInstall, text_entry::reportedRemove,
     text_entry::reportedDeactivate, text_entry::reportedTest,    text_entry::reportedProcess,
+    text_entry::reportedAnswer,
 };
 
 }  // namespace input

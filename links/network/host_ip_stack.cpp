@@ -73,6 +73,10 @@ std::int32_t HostIpStack::AddRoute(const std::string& name, std::uint32_t gatewa
     return LanStatus::done;
 }
 
+void HostIpStack::DropRoutesThrough(std::uint32_t gateway) {
+    if (std::erase(routes_, gateway) != 0) Note("drop routes via " + DottedAddress(gateway));
+}
+
 void HostIpStack::UpdateRoutes(ose::PROCESS requester) {
     Note("update routes");
     answer(SIG_ROUTE_UPDATE_REPLY, "", requester);

@@ -45,6 +45,9 @@ public:
     // A route through the gateway; with an interface name, that
     // interface must exist.
     std::int32_t AddRoute(const std::string& name, std::uint32_t gateway);
+    // Takes away the routes through the gateway: a link whose peer was the
+    // gateway went down, and its routes went with it.
+    void DropRoutesThrough(std::uint32_t gateway);
     void UpdateRoutes(ose::PROCESS requester);
     // Answers LanStatus::noInterface for an unknown interface.
     std::int32_t SetAddress(const std::string& name, std::uint32_t address);
@@ -64,6 +67,7 @@ public:
     // changes without a request of the firmware.
     void HandOutAddress(const std::string& name, std::uint32_t address);
     const std::vector<std::string>& Requests() const { return requests_; }
+    const std::vector<std::uint32_t>& Routes() const { return routes_; }
     const std::vector<IpInterface>& Interfaces() const { return interfaces_; }
     // Forgets every interface, route and recorded request (a new boot).
     void Reset();

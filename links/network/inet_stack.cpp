@@ -8,6 +8,7 @@
 
 #include "links/network/host_ip_stack.h"
 #include "links/network/lan_interface.h"
+#include "links/network/link_tunnel.h"
 #include "platform/byteorder/byte_order.h"
 #include "platform/net/sockets.h"
 
@@ -146,6 +147,7 @@ std::int32_t removeLink(std::int32_t linkId) {
     const Link* link = linkOf(linkId);
     if (link == nullptr) return -1;
     TheIpStack().RemoveInterface(link->name);
+    LinkTunnelDown(linkId);
     std::erase_if(state.timers, [linkId](const LinkTimer& timer) { return timer.linkId == linkId; });
     std::erase_if(state.links, [linkId](const Link& l) { return l.id == linkId; });
     return 0;
@@ -172,6 +174,14 @@ void changeLink(std::int32_t linkId, bool up) {
     const Link* link = linkOf(linkId);
     if (link == nullptr) return;
     TheIpStack().SetUp(link->name, up);
+    if (const IpInterface* interface = TheIpStack().Find(link->name); interface != nullptr) {
+        if (up) {
+            LinkTunnelUp(linkId, link->link, link->operations, interface->address, interface->peer);
+        } else {
+            LinkTunnelDown(linkId);
+            TheIpStack().DropRoutesThrough(interface->peer);
+        }
+    }
     if (up) tellWaiting(state.starts, link->name, SIG_INTERFACE_START_REPLY);
     tellWaiting(state.notifies, link->name, SIG_ROUTE_UPDATE_REPLY);
 }
@@ -198,8 +208,7 @@ void deliverFrame(std::int32_t linkId, void* frame) {
     wakeStack();
 }
 
-// The stack never sends datagrams over a link, so it lends it none.
-void returnBuffer(std::int32_t, void*) {}
+void returnBuffer(std::int32_t, void* buffer) { LinkTunnelBufferBack(static_cast<ppp::PppBuffer*>(buffer)); }
 
 const InetLinkServices kLinkServices{1,         9,           addLink,     removeLink,   setLinkAttributes, interfaceUp,
                                      interfaceDown, startTimer, cancelTimer, deliverFrame, returnBuffer};
@@ -207,13 +216,17 @@ const InetLinkServices kLinkServices{1,         9,           addLink,     remove
 // ---- The stack's process ----
 
 // The frames the links delivered reach their inputs; a datagram that an
-// input answers for the stack has nowhere to go and returns to its link.
+// input answers for the stack goes to the host, and its buffer back to
+// its link.
 void serveFrames() {
     while (!state.frames.empty()) {
         const auto [linkId, frame] = state.frames.front();
         state.frames.pop_front();
         if (const Link* link = linkOf(linkId)) {
-            if (void* datagram = link->operations->input(link->link, frame)) link->operations->freeBuffer(link->link, datagram);
+            if (void* datagram = link->operations->input(link->link, frame)) {
+                LinkTunnelToHost(linkId, *static_cast<const ppp::PppBuffer*>(datagram));
+                link->operations->freeBuffer(link->link, datagram);
+            }
         }
     }
 }
@@ -399,6 +412,7 @@ void StartInetStack() {
     state.process = ose::create_process(ose::ProcessType::prioritized, "ose_inet", stackProcess, kStackStack,
                                         kStackPriority);
     ose::start(state.process);
+    StartLinkTunnel();
 }
 
 }  // namespace links

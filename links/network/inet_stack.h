@@ -12,8 +12,9 @@
 // interfaces and hands its answers back to the asker. The handler adds
 // its link to the stack, and the stack calls the link's operations in its
 // own process: the link's timers expire there, and the frames the link
-// delivers reach its input there. IP datagrams that come in over the link
-// go nowhere: the host's own stack carries the firmware's sockets.
+// delivers reach its input there. The host's own stack carries the
+// firmware's sockets: IP datagrams of the link reach it, and come from it,
+// through a TUN interface when the program has one (link_tunnel.h).
 
 #include <cstdint>
 

@@ -136,6 +136,20 @@ void peerJudgedUs(PppLink& link, std::uint16_t protocol, bool accepted, const st
     reportToAgent(link, accepted ? Verdict::accepted : Verdict::refused, message, length);
 }
 
+// The verdict as the peer reads it, with the peer's identifier.
+void sendVerdictPacket(PppLink& link, std::uint16_t protocol, bool accepted) {
+    const char* text = accepted ? kLoginAccepted : kLoginRefused;
+    const std::size_t textLength = std::strlen(text);
+    std::uint8_t data[32];
+    std::size_t length = 0;
+    if (protocol == Protocol::pap) data[length++] = static_cast<std::uint8_t>(textLength);
+    std::memcpy(data + length, text, textLength);
+    length += textLength;
+    std::uint8_t code = accepted ? ChapCode::success : ChapCode::failure;
+    if (protocol == Protocol::pap) code = accepted ? PapCode::ack : PapCode::nak;
+    PppSendControl(link, protocol, code, link.auth.peerId, data, length);
+}
+
 void askVerifier(PppLink& link, std::uint16_t protocol, PppVerifyRequest* request, ose::PROCESS verifier) {
     request->link = static_cast<std::uint32_t>(link.linkId);
     request->protocol = protocol;
@@ -149,7 +163,12 @@ void papInput(PppLink& link, const std::uint8_t* packet, std::size_t length) {
     if (code == PapCode::request) {
         auth.peerId = packet[1];
         AuthFields fields{};
-        if (auth.papWish == 0 || auth.verificationPending != 0 || !ParsePapRequest(packet, length, fields)) return;
+        if (auth.papWish == 0 || !ParsePapRequest(packet, length, fields)) return;
+        if (auth.verdictGiven != 0) {
+            sendVerdictPacket(link, Protocol::pap, auth.verdictGiven == Verdict::accepted);
+            return;
+        }
+        if (auth.verificationPending != 0) return;
         auth.verificationPending = 1;
         auto* request = newMessage<PppVerifyRequest>(kVerifyRequestBytes, SIG_PPP_VERIFY_REQUEST);
         copyText(request->peerName, kAuthNameBytes, fields.name, fields.nameLength);
@@ -186,6 +205,10 @@ void chapResponse(PppLink& link, const std::uint8_t* packet, std::size_t length)
     AuthFields fields{};
     if (auth.chapWish == 0 || packet[1] != auth.ownId || !ParseChapValue(packet, length, fields)) return;
     auth.peerId = packet[1];
+    if (auth.verdictGiven != 0) {
+        sendVerdictPacket(link, Protocol::chap, auth.verdictGiven == Verdict::accepted);
+        return;
+    }
     auto* request = newMessage<PppVerifyRequest>(kVerifyRequestBytes, SIG_PPP_VERIFY_REQUEST);
     copyText(request->peerName, kAuthNameBytes, fields.name, fields.nameLength);
     std::copy(auth.challenge.begin(), auth.challenge.begin() + auth.challengeLength, request->credential);
@@ -211,16 +234,8 @@ void chapInput(PppLink& link, const std::uint8_t* packet, std::size_t length) {
 }
 
 void sendVerdict(PppLink& link, std::uint16_t protocol, bool accepted) {
-    const char* text = accepted ? kLoginAccepted : kLoginRefused;
-    const std::size_t textLength = std::strlen(text);
-    std::uint8_t data[32];
-    std::size_t length = 0;
-    if (protocol == Protocol::pap) data[length++] = static_cast<std::uint8_t>(textLength);
-    std::memcpy(data + length, text, textLength);
-    length += textLength;
-    std::uint8_t code = accepted ? ChapCode::success : ChapCode::failure;
-    if (protocol == Protocol::pap) code = accepted ? PapCode::ack : PapCode::nak;
-    PppSendControl(link, protocol, code, link.auth.peerId, data, length);
+    sendVerdictPacket(link, protocol, accepted);
+    link.auth.verdictGiven = static_cast<std::uint8_t>(accepted ? Verdict::accepted : Verdict::refused);
     if (accepted) {
         oneDone(link, link.auth.peerAccepted);
     } else {
@@ -302,7 +317,11 @@ void PppAuthStart(PppLink& link) {
 }
 
 void PppAuthInput(PppLink& link, std::uint16_t protocol, const std::uint8_t* packet, std::size_t length) {
-    if (link.auth.pending == 0 || length < 4) return;
+    if (length < 4) return;
+    // Once authenticated, only the peer's repeated request is still heard:
+    // its answer may have been lost (RFC 1334 2.2.1, RFC 1994 4.2).
+    const std::uint8_t repeatable = protocol == Protocol::pap ? 1 : 2;  // Authenticate-Request, Response
+    if (link.auth.pending == 0 && (link.auth.verdictGiven == 0 || packet[0] != repeatable)) return;
     const std::size_t declared = byteorder::load_be16(packet + 2);
     if (declared > length || declared < (protocol == Protocol::pap ? 5u : 4u)) return;
     if (protocol == Protocol::pap) {

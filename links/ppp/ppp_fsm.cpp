@@ -348,6 +348,7 @@ void PppFsmEvent(PppLink& link, PppFsm& fsm, int event) {
             }
             return;
         case Event::open:
+            if (link.openHook != nullptr && link.openHook(link.linkId, ppp_fsm_detail::protocolOf(fsm)) != 0) return;
             if (state == FsmState::initial) fsm.state = FsmState::starting;
             if (state == FsmState::closed) {
                 ppp_fsm_detail::sendConfigureRequest(link, fsm, false);
@@ -466,6 +467,10 @@ std::uint8_t LcpCheckRequest(PppLink& link, const std::uint8_t* options, std::si
         ppp_fsm_detail::append(reply, rejectLength, options + at, length - at);
     }
     if (rejected) {
+        // The peer's map holds only once we have acked it: a rejected
+        // request is asked again, and the peer reads our answer meanwhile
+        // under the default map.
+        link.peerAccmOffered = 0;
         replyLength = rejectLength;
         return Code::configureReject;
     }

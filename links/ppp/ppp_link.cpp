@@ -39,7 +39,8 @@ namespace LinkAttribute {
 enum : std::uint32_t {
     netmask = 0x601, speed = 0x602, peer = 0x603, ignoreAccm = 0x604, queueLimit = 0x605, restartTime = 0x606,
     ignored607 = 0x607, stack807 = 0x608, ignored609 = 0x609, synchronous = 0x60A, stack805 = 0x60D, agent = 0x60E,
-    papVerifier = 0x60F, chapVerifier = 0x611, firstHook = 0x8620, lastHook = 0x8623
+    papVerifier = 0x60F, chapVerifier = 0x611, openHook = 0x8620, receiveTap = 0x8621, transmitTap = 0x8622,
+    bufferReturn = 0x8623
 };
 }
 namespace StackAttribute {
@@ -78,35 +79,6 @@ struct InterfaceAttributes {
 struct ReceiveBuffer {
     ReceiveBuffer* next;
     std::array<std::uint8_t, kReceiveChunkBytes> data;
-};
-
-// A free list over buffers that are never given back to the heap; taken
-// and given by the process and by the driver's callbacks alike.
-template <typename Buffer>
-class BufferPool {
-public:
-    Buffer* take() {
-        const bool were = ose::disable_interrupts();
-        Buffer* buffer = free_;
-        if (buffer != nullptr) {
-            free_ = buffer->next;
-        } else {
-            store_.push_back(std::make_unique<Buffer>());
-            buffer = store_.back().get();
-        }
-        ose::restore_interrupts(were);
-        return buffer;
-    }
-    void give(Buffer* buffer) {
-        const bool were = ose::disable_interrupts();
-        buffer->next = free_;
-        free_ = buffer;
-        ose::restore_interrupts(were);
-    }
-
-private:
-    std::vector<std::unique_ptr<Buffer>> store_;
-    Buffer* free_ = nullptr;
 };
 
 struct LinkProcessState {
@@ -200,6 +172,17 @@ void sendFraming(PppLink& link, FramingBuffer* framing) {
         }
     }
     queueOrDrop(link, framing);
+}
+
+// LCP's configuration, termination and code-reject packets always go with
+// every control character escaped (RFC 1661, section 6), so that a peer
+// whose map is not settled yet, or was reset, reads them.
+std::uint32_t transmitMapOf(const PppLink& link, const PppBuffer& frame) {
+    constexpr std::uint8_t kLastDefaultMapCode = Code::codeReject;
+    const bool lcpControl = frame.length > kPppHeaderBytes && byteorder::load_be16(frame.data + 2) == Protocol::lcp &&
+                            frame.data[kPppHeaderBytes] >= Code::configureRequest &&
+                            frame.data[kPppHeaderBytes] <= kLastDefaultMapCode;
+    return lcpControl ? 0xFFFFFFFF : link.transmitAccm;
 }
 
 // ---- Device callbacks (in the device's interrupt process) ----
@@ -341,10 +324,14 @@ std::int32_t linkSetAttributes(void* context, std::int32_t* pairs) {
     return Operation::done;
 }
 
+bool tapped(PppLink& link, PppFrameTap tap, PppBuffer& frame) {
+    return tap != nullptr && tap(link.linkId, frame.data, frame.length, frame.headroom) != 0;
+}
+
 void* linkInput(void* context, void* buffer) {
     PppLink& link = *static_cast<PppLink*>(context);
     auto* frame = static_cast<PppBuffer*>(buffer);
-    if (demultiplex(link, *frame)) return frame;
+    if (!tapped(link, link.receiveTap, *frame) && demultiplex(link, *frame)) return frame;
     PoolGive(frame);
     return nullptr;
 }
@@ -359,6 +346,7 @@ std::int32_t linkOutput(void* context, void* buffer) {
     if (datagram->data - datagram->area.data() < static_cast<std::ptrdiff_t>(kPppHeaderBytes)) return Operation::queueFull;
     datagram->data -= kPppHeaderBytes;
     datagram->length += kPppHeaderBytes;
+    datagram->headroom -= kPppHeaderBytes;
     const std::uint8_t header[] = {0xFF, 0x03, 0x00, 0x21};
     std::memcpy(datagram->data, header, sizeof header);
     if (link.synchronous != 0) {
@@ -405,6 +393,17 @@ const LinkOperations kLinkOperations{1,          7,          linkSetAttributes, 
 
 // ---- Requests of the stack ----
 
+// A hook's attribute names its routine by a handle of the hook table.
+bool takeHook(PppLink& link, std::uint32_t tag, std::uint32_t handle) {
+    switch (tag) {
+        case LinkAttribute::openHook: return PppHookOf(handle, link.openHook);
+        case LinkAttribute::receiveTap: return PppHookOf(handle, link.receiveTap);
+        case LinkAttribute::transmitTap: return PppHookOf(handle, link.transmitTap);
+        case LinkAttribute::bufferReturn: return PppHookOf(handle, link.bufferReturn);
+        default: return false;
+    }
+}
+
 std::int32_t takeAttributes(PppLink& link, std::uint32_t* pairs, std::size_t words) {
     std::uint32_t* refusedAt = nullptr;
     for (std::size_t i = 0; i + 1 < words && pairs[i] != kAttributesEnd; i += 2) {
@@ -431,9 +430,7 @@ std::int32_t takeAttributes(PppLink& link, std::uint32_t* pairs, std::size_t wor
             case LinkAttribute::chapVerifier: link.auth.chapVerifier = value; break;
             case kRefusedIndex: refusedAt = &pairs[i + 1]; break;
             default:
-                // Hooks are code addresses, which a 32-bit word cannot
-                // carry on this host: only "none" is taken.
-                if (pairs[i] >= LinkAttribute::firstHook && pairs[i] <= LinkAttribute::lastHook && value == 0) break;
+                if (takeHook(link, pairs[i], value)) break;
                 if (refusedAt != nullptr) *refusedAt = static_cast<std::uint32_t>(i / 2);
                 return PppStatus::unknownAttribute;
         }
@@ -577,6 +574,19 @@ std::int32_t removeLink(ose::Signal* request) {
     return PppStatus::done;
 }
 
+// Fills the pairs' values, up to the end tag or `words` words.
+std::int32_t readAttributes(const PppLink& link, std::uint32_t* pairs, std::size_t words) {
+    for (std::size_t i = 0; i + 1 < words && pairs[i] != kAttributesEnd; i += 2) {
+        switch (pairs[i]) {
+            case LinkAttribute::speed: pairs[i + 1] = link.lineSpeed; break;
+            case LinkAttribute::synchronous: pairs[i + 1] = link.synchronous; break;
+            case LinkAttribute::stack805: pairs[i + 1] = link.stackAttribute805; break;
+            default: return PppStatus::unknownAttribute;
+        }
+    }
+    return PppStatus::done;
+}
+
 std::int32_t linkAttributes(ose::Signal* request) {
     auto* asked = reinterpret_cast<InterfaceAttributes*>(request);
     asked->interfaceName[kInterfaceNameBytes - 1] = '\0';
@@ -587,15 +597,7 @@ std::int32_t linkAttributes(ose::Signal* request) {
     asked->unit = link->unit;
     const std::size_t words =
         (ose::sigsize(&request) - offsetof(InterfaceAttributes, attributes)) / sizeof(std::uint32_t);
-    for (std::size_t i = 0; i + 1 < words && asked->attributes[i] != kAttributesEnd; i += 2) {
-        switch (asked->attributes[i]) {
-            case LinkAttribute::speed: asked->attributes[i + 1] = link->lineSpeed; break;
-            case LinkAttribute::synchronous: asked->attributes[i + 1] = link->synchronous; break;
-            case LinkAttribute::stack805: asked->attributes[i + 1] = link->stackAttribute805; break;
-            default: return PppStatus::unknownAttribute;
-        }
-    }
-    return PppStatus::done;
+    return readAttributes(*link, asked->attributes, words);
 }
 
 void answer(ose::Signal* request, std::int32_t status) {
@@ -670,21 +672,7 @@ const LinkOperations& PppLinkOperations() { return ppp_link_detail::kLinkOperati
 
 const InetLinkServices& Services() { return *ppp_link_detail::state().services; }
 
-PppBuffer* PoolTake() {
-    PppBuffer* buffer = ppp_link_detail::state().pool.take();
-    buffer->typeMark = kPoolMark;
-    buffer->next = nullptr;
-    buffer->linkId = 0;
-    buffer->poolSize = sizeof(PppBuffer);
-    buffer->length = 0;
-    buffer->broadcast = 0;
-    buffer->headroom = kHeadroom;
-    buffer->owner = 0;
-    buffer->link = nullptr;
-    buffer->data = buffer->area.data() + kHeadroom;
-    buffer->source = nullptr;
-    return buffer;
-}
+PppBuffer* PoolTake() { return TakeEmptyBuffer(ppp_link_detail::state().pool, kPoolMark); }
 
 void PoolGive(PppBuffer* buffer) { ppp_link_detail::state().pool.give(buffer); }
 
@@ -696,7 +684,12 @@ PppLink* LinkById(std::int32_t linkId) {
 }
 
 void PppReleaseFrame(PppLink& link, PppBuffer* buffer) {
-    if (buffer->length >= 4 && byteorder::load_be16(buffer->data + 2) == Protocol::ip) {
+    if (buffer->typeMark == kForeignMark) {
+        if (link.bufferReturn != nullptr) {
+            link.bufferReturn(link.linkId, buffer->data, static_cast<std::uint32_t>(buffer->owner));
+        }
+        PoolGive(buffer);
+    } else if (buffer->length >= 4 && byteorder::load_be16(buffer->data + 2) == Protocol::ip) {
         Services().returnBuffer(link.linkId, buffer);
     } else {
         PoolGive(buffer);
@@ -705,6 +698,10 @@ void PppReleaseFrame(PppLink& link, PppBuffer* buffer) {
 
 void PppSendFrame(PppLink& link, PppBuffer* buffer) {
     using namespace ppp_link_detail;
+    if (tapped(link, link.transmitTap, *buffer)) {
+        PppReleaseFrame(link, buffer);
+        return;
+    }
     FramingBuffer* framing = state().framing.take();
     framing->source = buffer;
     if (link.synchronous != 0) {
@@ -712,7 +709,7 @@ void PppSendFrame(PppLink& link, PppBuffer* buffer) {
         std::memcpy(framing->data.data(), buffer->data, framing->length);
     } else {
         framing->length = static_cast<std::uint32_t>(
-            FrameEncode({buffer->data, buffer->length}, link.transmitAccm, framing->data));
+            FrameEncode({buffer->data, buffer->length}, ppp_link_detail::transmitMapOf(link, *buffer), framing->data));
     }
     if (framing->length == 0) {
         releaseFraming(link, framing);
@@ -744,6 +741,36 @@ void PppSendAsLinkProcess(ose::Signal* message, ose::PROCESS to) {
 
 void PppDropQueuedFrames(PppLink& link) {
     while (FramingBuffer* framing = ppp_link_detail::dequeue(link)) ppp_link_detail::releaseFraming(link, framing);
+}
+
+std::int32_t PppCloseLinkById(std::int32_t linkId) {
+    PppLink* link = LinkById(linkId);
+    if (link == nullptr) return -1;
+    PppFsmEvent(*link, link->lcp, Event::close);
+    return 0;
+}
+
+std::int32_t PppSendForeignBuffer(std::int32_t linkId, std::uint8_t* data, std::uint32_t length, std::uint32_t room,
+                                  std::uint32_t owner) {
+    constexpr std::int32_t kNoRoom = -7;
+    PppLink* link = LinkById(linkId);
+    if (link == nullptr) return -1;
+    if (room < kHeadroom + reinterpret_cast<std::uintptr_t>(data) % 4) return kNoRoom;
+    PppBuffer* buffer = PoolTake();
+    buffer->typeMark = kForeignMark;
+    buffer->linkId = linkId;
+    buffer->data = data;
+    buffer->length = length;
+    buffer->headroom = room;
+    buffer->owner = owner;
+    PppSendFrame(*link, buffer);
+    return 0;
+}
+
+std::int32_t PppReadLinkAttributes(std::int32_t linkId, std::uint32_t* pairs) {
+    const PppLink* link = LinkById(linkId);
+    if (link == nullptr) return -1;
+    return ppp_link_detail::readAttributes(*link, pairs, SIZE_MAX);
 }
 
 void StartPppLink() {

@@ -15,6 +15,8 @@
 #include <cstdint>
 
 #include "links/network/inet_stack.h"
+#include "links/ppp/ppp_buffer.h"
+#include "links/ppp/ppp_hooks.h"
 #include "platform/ose/bios_device_protocol.h"
 #include "platform/ose/ose.h"
 
@@ -70,34 +72,12 @@ enum : std::uint8_t {
 };
 }
 
-inline constexpr std::uint32_t kPoolMark = 0x03775390;
-inline constexpr std::uint32_t kHeadroom = 64;
-inline constexpr std::size_t kDataAreaBytes = 1504;
 inline constexpr std::uint32_t kReceiveMru = 1500;
 inline constexpr std::size_t kFramingBytes = 3128;
 inline constexpr std::size_t kReceiveChunkBytes = 2 * kReceiveMru + 12;
 inline constexpr std::size_t kChallengeBytes = 128;
 inline constexpr std::size_t kLongestChallenge = 63;
 inline constexpr std::size_t kCredentialsBytes = 794;
-
-struct PppLink;
-
-// The buffer frames and datagrams travel in, with room in front of the data
-// for the 4-byte PPP header.
-struct PppBuffer {
-    std::uint32_t typeMark;
-    PppBuffer* next;
-    std::int32_t linkId;
-    std::uint32_t poolSize;
-    std::uint32_t length;
-    std::uint32_t broadcast;
-    std::uint32_t headroom;
-    std::uintptr_t owner;
-    PppLink* link;
-    std::uint8_t* data;
-    PppBuffer* source;
-    std::array<std::uint8_t, kHeadroom + kDataAreaBytes> area;
-};
 
 // A frame on its way to the device, stuffed and with its check sequence.
 struct FramingBuffer {
@@ -146,6 +126,9 @@ struct PppAuthentication {
     std::uint8_t ownAccepted;
     std::uint8_t peerAccepted;
     std::uint8_t verdictAwaited;
+    // The verdict told the peer (Verdict::accepted or refused, 0 none): a
+    // peer whose answer was lost asks again and is told the same.
+    std::uint8_t verdictGiven;
 };
 
 struct PppLink {
@@ -172,6 +155,10 @@ struct PppLink {
     char interfaceName[kInterfaceNameBytes];
     std::int32_t linkId;
     std::uint32_t stackAttribute807;
+    PppOpenHook openHook;
+    PppFrameTap receiveTap;
+    PppFrameTap transmitTap;
+    PppBufferReturn bufferReturn;
     std::uint32_t refusedWrites;
     std::uint32_t queueLimit;
     std::uint32_t queueCount;
@@ -194,6 +181,24 @@ struct PppLink {
 
 // Creates and starts ose_ppplink; it makes itself known to ose_inet.
 void StartPppLink();
+
+// ---- Operations offered to other code of the board (none here calls them) ----
+
+// The LCP Close event of the link with that stack link id: 0, or -1 for
+// an unknown id.
+std::int32_t PppCloseLinkById(std::int32_t linkId);
+// Sends the frame at `data` (from its address field on) over the link as it
+// stands. The bytes stay the caller's: once sent, or dropped, they come back
+// through the link's foreign-buffer return hook with `owner`. 0; -1 for an
+// unknown id; -7 when `room`, the bytes free in front of the data, is less
+// than 64 plus the data's address modulo 4.
+std::int32_t PppSendForeignBuffer(std::int32_t linkId, std::uint8_t* data, std::uint32_t length, std::uint32_t room,
+                                  std::uint32_t owner);
+// Fills the values of {tag, value} pairs ended by a tag of -1: 0x602 the
+// line speed, 0x60A synchronous mode, 0x60D the value for stack attribute
+// 0x805. 0; -1 for an unknown id; PppStatus::unknownAttribute at another
+// tag.
+std::int32_t PppReadLinkAttributes(std::int32_t linkId, std::uint32_t* pairs);
 // The operations every link hands the stack when it is added.
 const LinkOperations& PppLinkOperations();
 

@@ -135,10 +135,16 @@ void SerialRouterClose(CSerialRouterConnection& connection) {
     connection.socket = net::kNoSocket;
 }
 
+// The port is bound with address reuse, as the other servers' are: the
+// connection a stop cut off may still hold it on the host for a while,
+// and the next start must be able to listen on it at once.
 void ose_serial_router() {
     const net::Socket listener = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, kSerialRouterPort);
-    if (listener != net::kNoSocket && net::bind(listener, &address, sizeof address) == 0 &&
+    const int reuse = 1;
+    if (listener != net::kNoSocket &&
+        net::setsockopt(listener, net::kLevelSocket, net::kOptionReuseAddress, &reuse, sizeof reuse) == 0 &&
+        net::bind(listener, &address, sizeof address) == 0 &&
         net::listen(listener, 0) == 0) {
         for (;;) {
             net::SocketAddress peer{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/net/host_binding.h"
 
@@ -15,7 +16,7 @@ constexpr std::size_t kConnectionStack = 4000;
 constexpr ose::OSPRIORITY kConnectionPriority = 25;
 constexpr std::uint32_t kAnyAddress = 0;
 // What the close still reads of a client's bytes, and how long it waits
-// for each piece.
+// for each piece (all of them within kDrainTimeMs).
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
 constexpr int kDrainWaitMs = 1000;
 
@@ -34,17 +35,20 @@ void reportFailure(const HttpServerSettings& settings, const char* call) {
 // A connection's slot is free again when its process ends, however it
 // ends; a kill may unwind the process from the signal.
 struct SlotRelease {
-    ose::SEMAPHORE* slots;
-    ~SlotRelease() noexcept(false) { ose::signal_sem(slots); }
+    ConnectionSlots& slots;
+    ConnectionSlots::Slot& slot;
+    ~SlotRelease() noexcept(false) { slots.Release(slot); }
 };
 
-void serveConnection(void (*serve)(HttpConnection&), ose::SEMAPHORE* slots) {
-    const SlotRelease release{slots};
+void serveConnection(void (*serve)(HttpConnection&), ConnectionSlots& slots, ConnectionSlots::Slot& slot) {
+    const SlotRelease release{slots, slot};
     ose::Signal* start = ose::receive(ose::any_signal);
     const net::Socket socket = reinterpret_cast<ConnectionSignal*>(start)->socket;
     ose::free_buf(&start);
     HttpConnection connection(socket);
-    if (connection.ReadHead()) serve(connection);
+    const bool headRead = connection.ReadHead();
+    ConnectionSlots::HeadRead(slot);
+    if (headRead) serve(connection);
     connection.Close();
 }
 
@@ -103,13 +107,23 @@ bool HttpConnection::Send(const void* data, std::size_t length) {
     return !failed_;
 }
 
+ServerEndpoint HttpConnection::ArrivedAt() const {
+    net::SocketAddress own{};
+    int length = sizeof own;
+    if (net::getsockname(socket_, &own, &length) != 0) return {};
+    return {net::AddressOf(own), net::PortOf(own)};
+}
+
 void HttpConnection::Close() {
     if (socket_ == net::kNoSocket) return;
     net::shutdown(socket_, net::kShutdownSend);
-    setOption(socket_, net::kOptionReceiveTimeout, kDrainWaitMs);
+    const ose::OSTICK deadline = ose::get_ticks() + static_cast<ose::OSTICK>(kDrainTimeMs);
     char sink[1024];
     std::size_t drained = 0;
     while (drained < kDrainLimit) {
+        const auto left = static_cast<std::int32_t>(deadline - ose::get_ticks());
+        if (left <= 0) break;
+        setOption(socket_, net::kOptionReceiveTimeout, std::min(left, kDrainWaitMs));
         const int got = net::recv(socket_, sink, sizeof sink, 0);
         if (got <= 0) break;
         drained += static_cast<std::size_t>(got);
@@ -121,10 +135,10 @@ void HttpConnection::Close() {
 void ServeHttpConnections(const HttpServerSettings& settings) {
     const net::Socket listener = openListener(settings);
     if (listener == net::kNoSocket) return;
-    ose::SEMAPHORE* slots = ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections));
+    // Shared with the connection processes, which may outlive the listener.
+    const auto slots = std::make_shared<ConnectionSlots>();
     void (*const serve)(HttpConnection&) = settings.serve;
     for (;;) {
-        ose::wait_sem(slots);
         net::SocketAddress peer{};
         int peerLength = sizeof peer;
         const net::Socket connection = net::accept(listener, &peer, &peerLength);
@@ -133,9 +147,10 @@ void ServeHttpConnections(const HttpServerSettings& settings) {
             net::close(listener);
             return;
         }
-        const ose::PROCESS process =
-            ose::create_process(ose::ProcessType::prioritized, settings.connectionName,
-                                [serve, slots] { serveConnection(serve, slots); }, kConnectionStack, kConnectionPriority);
+        ConnectionSlots::Slot* slot = &slots->Take(connection);
+        const ose::PROCESS process = ose::create_process(
+            ose::ProcessType::prioritized, settings.connectionName,
+            [serve, slots, slot] { serveConnection(serve, *slots, *slot); }, kConnectionStack, kConnectionPriority);
         ose::start(process);
         auto* signal = reinterpret_cast<ConnectionSignal*>(ose::alloc(sizeof(ConnectionSignal), SIG_WEBSI_CONNECTION));
         signal->socket = connection;

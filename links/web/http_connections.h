@@ -5,20 +5,23 @@
 // read from it and the writes of the answer.
 //
 // On the host, connections are kept from holding a server: at most
-// kMaxConnections are served at a time (the next clients wait in the
-// listen backlog), a client that has not sent its whole head within
+// kMaxConnections are served at a time, and when all are taken the one
+// that has waited longest for its head makes room for the next client
+// (connection_slots.h); a client that has not sent its whole head within
 // kHeadTimeoutMs, or takes no data for kSendTimeoutMs, is dropped, and the
 // connection process holds no lock while it writes. A connection ends
 // with its answer: the server shuts its side down and reads what the
-// client still sends (a request body no server reads) before it closes,
-// so that the close never turns into a reset that could cost the client
-// the answer.
+// client still sends (a request body no server reads), for at most
+// kDrainTimeMs, before it closes, so that the close never turns into a
+// reset that could cost the client the answer.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "links/web/connection_slots.h"
 #include "links/web/http_request.h"
+#include "links/web/request_origin.h"
 #include "platform/net/sockets.h"
 #include "platform/ose/ose.h"
 
@@ -31,9 +34,9 @@ struct ConnectionSignal {
     std::int32_t socket;
 };
 
-inline constexpr std::size_t kMaxConnections = 16;
 inline constexpr int kHeadTimeoutMs = 10'000;
 inline constexpr int kSendTimeoutMs = 10'000;
+inline constexpr int kDrainTimeMs = 2'000;
 
 class HttpConnection {
 public:
@@ -44,6 +47,8 @@ public:
     HttpConnection& operator=(const HttpConnection&) = delete;
 
     const HttpRequestHead& Head() const { return head_; }
+    // Where the client reached the server on the host.
+    ServerEndpoint ArrivedAt() const;
     // Reads until the head is complete; false when it is refused, or the
     // client closed, failed or fell silent first.
     bool ReadHead();

@@ -86,12 +86,6 @@ void refuseDeletion(HttpConnection& connection, std::string_view status, std::st
                     body);
 }
 
-// A browser says which site a POST comes from; curl says nothing.
-bool fromThisServer(const HttpRequestHead& head) {
-    const std::string_view origin = head.Field("Origin");
-    return origin.empty() || origin == "http://" + std::string(head.Field("Host"));
-}
-
 // The index the query begins with; -1 when it does not begin with a
 // digit. Indexes of more digits than any directory index or the whole
 // volume's index are no index either.
@@ -111,7 +105,7 @@ void deleteFile(HttpConnection& connection, std::string_view query) {
         refuseDeletion(connection, "405 Method Not Allowed", "Allow: POST\r\n", "deleting takes a POST request");
         return;
     }
-    if (!fromThisServer(head)) {
+    if (!ComesFromThisServer(head, connection.ArrivedAt())) {
         refuseDeletion(connection, "403 Forbidden", "", "the request came from another site");
         return;
     }

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -334,12 +335,19 @@ int send(Socket s, const void* data, int length, int flags) {
 int ioctl(Socket s, unsigned long request, void* argument) {
     SocketState* state = stateOf(s);
     if (state == nullptr) return failWith(kErrorBadSocket);
+    if (argument == nullptr) return failWith(kErrorInvalid);
     int value = 0;
-    if (request != kIoctlNonBlocking || readOptionValue(argument, sizeof value, value) != 0) {
-        return failWith(kErrorInvalid);
+    switch (request) {
+        case kIoctlNonBlocking:
+            if (readOptionValue(argument, sizeof value, value) != 0) return -1;
+            state->nonBlocking = value != 0;
+            return 0;
+        case kIoctlBytesToRead:
+            if (::ioctl(s, FIONREAD, &value) != 0) return failWithHostError();
+            std::memcpy(argument, &value, sizeof value);
+            return 0;
+        default: return failWith(kErrorInvalid);
     }
-    state->nonBlocking = value != 0;
-    return 0;
 }
 
 // Data reaches a socket when the kernel looks at the host, as segments reach
@@ -397,6 +405,19 @@ int setsockopt(Socket s, int level, int option, const void* value, int length) {
         case kLevelTcp: return setTcpLevelOption(s, option, number);
         default: return failWith(kErrorInvalid);
     }
+}
+
+int getsockname(Socket s, SocketAddress* address, int* length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (address == nullptr || length == nullptr || *length < static_cast<int>(sizeof(SocketAddress))) {
+        return failWith(kErrorInvalid);
+    }
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0) return failWithHostError();
+    *address = InternetAddress(ntohl(own.sin_addr.s_addr), ntohs(own.sin_port));
+    *length = sizeof(SocketAddress);
+    return 0;
 }
 
 int shutdown(Socket s, int how) {

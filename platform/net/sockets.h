@@ -52,8 +52,10 @@ inline constexpr int kTypeStream = 1;
 inline constexpr int kTypeDatagram = 2;
 
 // ioctl's request that switches a socket's blocking (argument: an int,
-// non-zero for non-blocking).
+// non-zero for non-blocking), and the one that answers in an int how many
+// received bytes wait to be read.
 inline constexpr unsigned long kIoctlNonBlocking = 0x8004667E;
+inline constexpr unsigned long kIoctlBytesToRead = 0x4004667F;
 
 // Option levels and options of setsockopt; every value is a 4-byte int.
 inline constexpr int kLevelSocket = 0xFFFF;
@@ -126,6 +128,10 @@ int ioctl(Socket s, unsigned long request, void* argument);
 // (the bytes written so far, or -1 when none were).
 int write(Socket s, const void* data, int length);
 int setsockopt(Socket s, int level, int option, const void* value, int length);
+// The socket's own address as the host has it: for an accepted
+// connection, the host address and port the client reached (a host port
+// that stands for a firmware port is answered as the host's).
+int getsockname(Socket s, SocketAddress* address, int* length);
 int shutdown(Socket s, int how);
 int close(Socket s);
 

@@ -26,6 +26,7 @@
 namespace receiver {
 class CDevice;
 class CParamRequest;
+struct CUdpTraceTable;
 }  // namespace receiver
 
 namespace remote {
@@ -196,6 +197,7 @@ private:
     void answerPathCatalogue();
     bool answerCatalogue(std::int16_t id, receiver::StatusRecord& result);
     void answerTraceDestinations();
+    void answerTraceDestination(const receiver::CUdpTraceTable& table, std::size_t destination, bool continued);
     void answerFileCatalogue(receiver::StatusRecord& result);
 
     // ---- String data, channel lists, memory commands and block data

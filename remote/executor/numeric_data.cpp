@@ -352,7 +352,12 @@ void CCommandExecutor::executeNumericSetting(std::int16_t id, std::uint16_t* suf
     case 98:
     case 99:
     case 100:
-    case 101: return setUdpTracePort(id, position, value, separator, result);
+    case 101:
+        if (value < 0 || value > UINT16_MAX) {
+            result = tooHighOrLow(value, UINT16_MAX);
+            return;
+        }
+        return setUdpTracePort(id, position, value, separator, result);
     case 104: queued.SetTriggerTimer(static_cast<std::uint32_t>(value)); return;
     case 106:
         queued.SetMemoryRangeFrom(static_cast<std::int16_t>(selector_));

@@ -15,7 +15,6 @@ constexpr std::uint8_t kBlockMark = 0x77;
 constexpr std::uint16_t kHeaderWord1 = 0x0026;
 constexpr std::uint16_t kHeaderWord2 = 0x0002;
 constexpr std::size_t kSequenceByte = 8;
-constexpr std::uint32_t kFieldWidths[CUdpDatagram::kFields] = {2, 4, 2, 2, 2, 2, 4, 4, 4, 2, 4, 2, 4};
 
 }  // namespace
 
@@ -65,11 +64,6 @@ void CUdpBlock::WriteHeader(std::uint8_t* at) const {
 void CUdpBlock::Grow(std::uint16_t items, std::uint32_t bytes) {
     count_ = static_cast<std::uint16_t>(count_ + items);
     length_ = static_cast<std::uint16_t>(length_ + bytes);
-}
-
-void CUdpBlock::setCount(std::uint16_t count, std::uint32_t dataBytes) {
-    count_ = count;
-    length_ = static_cast<std::uint16_t>(8 + optionalLength_ + dataBytes);
 }
 
 // ---- The datagram buffer ----
@@ -122,12 +116,12 @@ std::uint32_t CUdpDatagram::FieldBit(std::size_t field) {
     return 1u << field;
 }
 
-std::uint32_t CUdpDatagram::FieldWidth(std::size_t field) { return kFieldWidths[field]; }
+std::uint32_t CUdpDatagram::FieldWidth(std::size_t field) { return kWidths[field]; }
 
 std::uint32_t CUdpDatagram::RecordSize(std::uint32_t selector) {
     std::uint32_t size = 0;
     for (std::size_t field = 0; field < kFields; ++field) {
-        if ((selector & FieldBit(field)) != 0) size += kFieldWidths[field];
+        if ((selector & FieldBit(field)) != 0) size += kWidths[field];
     }
     return size;
 }
@@ -137,26 +131,11 @@ void CUdpDatagram::Layout() {
     const std::uint32_t room = kValuePayloadBytes - HeaderBytes();
     SetCapacity(static_cast<std::uint16_t>(recordSize_ == 0 ? 0 : room / recordSize_));
     for (std::size_t field = 0; field < kFields; ++field) {
-        arrays_[field].assign(Selects(field) ? std::size_t{Capacity()} * kFieldWidths[field] : 0, 0);
+        arrays_[field].assign(Selects(field) ? std::size_t{Capacity()} * kWidths[field] : 0, 0);
+        fieldArrays_[field] = Selects(field) ? arrays_[field].data() : nullptr;
     }
     setCount(0, 0);
     openRecordEmpty_ = true;
-}
-
-void CUdpDatagram::PutField(std::size_t field, std::uint32_t value) {
-    if (!Selects(field) || Count() >= Capacity()) return;
-    std::uint8_t* at = arrays_[field].data() + std::size_t{Count()} * kFieldWidths[field];
-    FieldWriter writer(at, Swapped());
-    kFieldWidths[field] == 2 ? writer.Put16(static_cast<std::uint16_t>(value)) : writer.Put32(value);
-    openRecordEmpty_ = false;
-}
-
-bool CUdpDatagram::CloseRecord() {
-    if (Count() >= Capacity()) return true;
-    const auto count = static_cast<std::uint16_t>(Count() + 1);
-    setCount(count, count * recordSize_);
-    openRecordEmpty_ = true;
-    return Count() >= Capacity();
 }
 
 // Every selected field goes out, so that the data always hold what the
@@ -167,7 +146,7 @@ void CUdpDatagram::Serialise(CUdpPacket& packet) {
     const std::size_t count = Count();
     for (std::size_t field = 0; field < kFields; ++field) {
         if (!Selects(field)) continue;
-        const std::size_t width = kFieldWidths[field];
+        const std::size_t width = kWidths[field];
         std::vector<std::uint8_t>& array = arrays_[field];
         packet.Append(array.data(), static_cast<std::uint32_t>(count * width));
         if (!openRecordEmpty_ && count < Capacity()) {

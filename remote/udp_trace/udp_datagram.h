@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/byteorder/byte_order.h"
+
 namespace remote {
 
 inline constexpr std::uint32_t kDatagramMagic = 0x0007C3A5;
@@ -78,7 +80,10 @@ public:
     std::int32_t copyPosition = -1;
 
 protected:
-    void setCount(std::uint16_t count, std::uint32_t dataBytes);
+    void setCount(std::uint16_t count, std::uint32_t dataBytes) {
+        count_ = count;
+        length_ = static_cast<std::uint16_t>(8 + optionalLength_ + dataBytes);
+    }
 
 private:
     std::uint16_t tag_ = 0;
@@ -124,6 +129,11 @@ private:
 // order. The open record is the one at index Count().
 class CUdpDatagram : public CUdpBlock {
 public:
+    CUdpDatagram() = default;
+    // The field arrays are found once, in this block's own storage.
+    CUdpDatagram(const CUdpDatagram&) = delete;
+    CUdpDatagram& operator=(const CUdpDatagram&) = delete;
+
     static constexpr std::size_t kFields = 13;
     static constexpr std::size_t kChannelField = 11;
     static constexpr std::size_t kFrequencyField = 12;
@@ -136,16 +146,40 @@ public:
     void Layout();
     std::uint32_t RecordBytes() const { return recordSize_; }
     bool Selects(std::size_t field) const { return (Selector() & FieldBit(field)) != 0; }
-    // Stores a value of the open record.
-    void PutField(std::size_t field, std::uint32_t value);
+    // Stores a value of the open record. Called for every value of every
+    // measurement, hence here, with the array of each field found once by
+    // Layout.
+    void PutField(std::size_t field, std::uint32_t value) {
+        std::uint8_t* const array = fieldArrays_[field];
+        if (array == nullptr || Count() >= Capacity()) return;
+        std::uint8_t* const at = array + std::size_t{Count()} * kWidths[field];
+        const bool little = Swapped();
+        if (kWidths[field] == 2) {
+            const auto half = static_cast<std::uint16_t>(value);
+            little ? byteorder::store_le16(at, half) : byteorder::store_be16(at, half);
+        } else {
+            little ? byteorder::store_le32(at, value) : byteorder::store_be32(at, value);
+        }
+        openRecordEmpty_ = false;
+    }
     // Closes the open record; answers true when the block is now full.
-    bool CloseRecord();
+    bool CloseRecord() {
+        if (Count() >= Capacity()) return true;
+        const auto count = static_cast<std::uint16_t>(Count() + 1);
+        setCount(count, count * recordSize_);
+        openRecordEmpty_ = true;
+        return count >= Capacity();
+    }
     // Appends the header and every selected field's array to the packet,
     // then moves a begun open record to index 0 and counts 0.
     void Serialise(CUdpPacket& packet);
 
 private:
+    static constexpr std::uint32_t kWidths[kFields] = {2, 4, 2, 2, 2, 2, 4, 4, 4, 2, 4, 2, 4};
+
     std::array<std::vector<std::uint8_t>, kFields> arrays_{};
+    // The array of each selected field; none for the others.
+    std::array<std::uint8_t*, kFields> fieldArrays_{};
     std::uint32_t recordSize_ = 0;
     bool openRecordEmpty_ = true;
 };

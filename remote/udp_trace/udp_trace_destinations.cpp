@@ -36,20 +36,26 @@ void SetTraceDestinationReporter(void (*report)(std::size_t, std::uint32_t, std:
 
 void CUdpTraceSender::setMasks(std::size_t i, std::uint32_t tagMask, std::uint32_t flagMask) {
     table_.StoreDestination(i, table_.Address(i), table_.Port(i), tagMask, flagMask);
+    findValueTargets();
 }
 
 void CUdpTraceSender::ConfigureDestination(std::size_t i, std::uint16_t port) {
     table_.StoreDestination(i, table_.Address(i), port, tags(i), flags(i));
     Destination& d = destinations_[i];
     if (port == 0) {
+        // The records still unsent were the last subscriber's: none of
+        // them may reach whoever takes the destination next.
         d.valuePacket.reset();
         d.audioPacket.reset();
         d.audioBlock.reset();
-        return;
+        d.valueBlock.reset();
+        d.isValueBlock = false;
+    } else {
+        if (d.valuePacket == nullptr) d.valuePacket = std::make_unique<CUdpPacket>();
+        if (d.audioPacket == nullptr) d.audioPacket = std::make_unique<CUdpPacket>();
+        if (d.audioBlock == nullptr) d.audioBlock = std::make_unique<CUdpAudioBlock>();
     }
-    if (d.valuePacket == nullptr) d.valuePacket = std::make_unique<CUdpPacket>();
-    if (d.audioPacket == nullptr) d.audioPacket = std::make_unique<CUdpPacket>();
-    if (d.audioBlock == nullptr) d.audioBlock = std::make_unique<CUdpAudioBlock>();
+    findValueTargets();
 }
 
 std::int32_t CUdpTraceSender::SetDestination(const UdpTraceRequest& request, receiver::StatusRecord& status) {

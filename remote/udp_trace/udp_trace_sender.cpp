@@ -57,6 +57,7 @@ void CUdpTraceSender::SetOperatingMode(std::int32_t mode) {
     if (mode < 0 || mode >= static_cast<std::int32_t>(std::size(kKindOfMode))) return;
     currentKind_ = kKindOfMode[mode];
     if (currentKind_ == UdpTraceTag::cw) rebuildAll();
+    findValueTargets();
 }
 
 void CUdpTraceSender::SetScanState(std::int32_t status) {
@@ -117,19 +118,21 @@ void CUdpTraceSender::rebuildValueBlock(std::size_t i) {
     if ((currentKind_ & kValueKinds) != 0) {
         const std::uint32_t selector =
             (device_->GetFunctionMask() & flags(i)) | (flags(i) & UdpSelector::options);
-        if (CUdpDatagram::RecordSize(selector) == 0) return;
-        auto block = std::make_unique<CUdpDatagram>();
-        block->Reset(tagOf(currentKind_), selector);
-        if ((selector & UdpSelector::optional) != 0) writeValueOptionalHeader(*block);
-        block->Layout();
-        d.valueBlock = std::move(block);
-        d.isValueBlock = true;
+        if (CUdpDatagram::RecordSize(selector) != 0) {
+            auto block = std::make_unique<CUdpDatagram>();
+            block->Reset(tagOf(currentKind_), selector);
+            if ((selector & UdpSelector::optional) != 0) writeValueOptionalHeader(*block);
+            block->Layout();
+            d.valueBlock = std::move(block);
+            d.isValueBlock = true;
+        }
     } else if ((currentKind_ & kLevelKinds) != 0) {
         auto block = std::make_unique<CUdpBlock>();
         block->Reset(tagOf(currentKind_), UdpSelector::level | (flags(i) & UdpSelector::swap));
         block->SetCapacity(kLevelBlockCapacity);
         d.valueBlock = std::move(block);
     }
+    findValueTargets();
 }
 
 void CUdpTraceSender::writeValueOptionalHeader(CUdpBlock& block) {
@@ -154,17 +157,24 @@ void CUdpTraceSender::writeValueOptionalHeader(CUdpBlock& block) {
 
 // ---- Values ----
 
-CUdpDatagram* CUdpTraceSender::valueBlockFor(std::size_t i, std::int32_t squelch) {
-    Destination& d = destinations_[i];
-    if (!inUse(i) || (tags(i) & currentKind_) == 0) return nullptr;
-    if ((flags(i) & UdpSelector::squelch) != 0 && squelch == 0) return nullptr;
-    if (!d.isValueBlock) return nullptr;
-    return static_cast<CUdpDatagram*>(d.valueBlock.get());
+// The destinations in use that subscribe to the current kind and have a
+// value block; one with SQUelch takes values only while the squelch is
+// open.
+void CUdpTraceSender::findValueTargets() {
+    valueTargetCount_ = 0;
+    for (std::size_t i = 0; i < kDestinations; ++i) {
+        Destination& d = destinations_[i];
+        if (!inUse(i) || (tags(i) & currentKind_) == 0 || !d.isValueBlock) continue;
+        valueTargets_[valueTargetCount_++] = {i, static_cast<CUdpDatagram*>(d.valueBlock.get()),
+                                              (flags(i) & UdpSelector::squelch) != 0};
+    }
 }
 
 void CUdpTraceSender::putValue(std::size_t field, std::uint32_t value, std::int32_t squelch) {
-    for (std::size_t i = 0; i < kDestinations; ++i) {
-        if (CUdpDatagram* block = valueBlockFor(i, squelch)) block->PutField(field, value);
+    for (std::size_t t = 0; t < valueTargetCount_; ++t) {
+        const ValueTarget& target = valueTargets_[t];
+        if (squelch == 0 && target.openSquelchOnly) continue;
+        target.block->PutField(field, value);
     }
 }
 
@@ -203,12 +213,12 @@ void CUdpTraceSender::PutBandwidth(std::int32_t value, std::int32_t status) {
 // Closes the record; a destination that skipped the measurement (its
 // squelch closed) keeps the record open for the next one to overwrite.
 void CUdpTraceSender::PutChannel(std::int32_t channel, std::int32_t frequency, std::int32_t squelch) {
-    for (std::size_t i = 0; i < kDestinations; ++i) {
-        CUdpDatagram* block = valueBlockFor(i, squelch);
-        if (block == nullptr) continue;
-        block->PutField(CUdpDatagram::kChannelField, static_cast<std::uint32_t>(channel));
-        block->PutField(CUdpDatagram::kFrequencyField, static_cast<std::uint32_t>(frequency));
-        if (block->CloseRecord()) sendValues(i);
+    for (std::size_t t = 0; t < valueTargetCount_; ++t) {
+        const ValueTarget& target = valueTargets_[t];
+        if (squelch == 0 && target.openSquelchOnly) continue;
+        target.block->PutField(CUdpDatagram::kChannelField, static_cast<std::uint32_t>(channel));
+        target.block->PutField(CUdpDatagram::kFrequencyField, static_cast<std::uint32_t>(frequency));
+        if (target.block->CloseRecord()) sendValues(target.destination);
     }
 }
 

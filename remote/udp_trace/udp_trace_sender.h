@@ -68,7 +68,8 @@ public:
     // -1 after removing all or a failed removal, 4 when the table is full.
     std::int32_t SetDestination(const UdpTraceRequest& request, receiver::StatusRecord& status);
     // Stores the port; creates the destination's packets and audio block
-    // for a port, deletes them for port 0.
+    // for a port, deletes them for port 0, together with its value or
+    // level block and the records it still held.
     void ConfigureDestination(std::size_t destination, std::uint16_t port);
     std::uint32_t CurrentKind() const { return currentKind_; }
     net::Socket SocketOf(std::size_t destination) const { return destinations_[destination].socket; }
@@ -91,9 +92,18 @@ private:
     void closeSocketsWithTheSystem();
     void storeDefault(bool removed);
 
-    // Values of the scans and the fixed frequency.
+    // Values of the scans and the fixed frequency. A value is stored in
+    // every value block that takes values of the current kind; the list of
+    // them is kept up to date with every change of a destination, its
+    // masks, its block or the kind, so that storing a value asks nothing
+    // else.
+    struct ValueTarget {
+        std::size_t destination;
+        CUdpDatagram* block;
+        bool openSquelchOnly;
+    };
     void putValue(std::size_t field, std::uint32_t value, std::int32_t squelch);
-    CUdpDatagram* valueBlockFor(std::size_t i, std::int32_t squelch);
+    void findValueTargets();
     void rebuildValueBlock(std::size_t i);
     void writeValueOptionalHeader(CUdpBlock& block);
     void sendValues(std::size_t i);
@@ -114,6 +124,8 @@ private:
     receiver::CDevice* device_;
     receiver::CUdpTraceTable table_;
     std::array<Destination, kDestinations> destinations_{};
+    std::array<ValueTarget, kDestinations> valueTargets_{};
+    std::size_t valueTargetCount_ = 0;
     std::uint32_t currentKind_;
     std::int16_t scanState_ = 0;
     std::array<std::array<char, 8>, 7> demodulationNames_{};

@@ -402,6 +402,91 @@ TEST_F(RuleDrainTest, ADemodulationTooNarrowForTheBandwidthIsRefused) {
     }
 }
 
+// ---- Rules no table names ----
+
+// A configuration that wants them registers them as the drains of its
+// parameters; here each is registered on the parameter it derives from.
+class UnlistedRuleTest : public RuleDrainTest {
+protected:
+    static void useAsValueDrain(Instance parameter, DrainCallback rule) {
+        Drain drain{DrainClass::Callback, rule, parameter, 0};
+        userbase_setValueDrain(parameter, kernel::argumentOf(&drain));
+    }
+    static void useAsCheckDrain(Instance parameter, DrainCallback rule) {
+        Drain drain{DrainClass::Callback, rule, parameter, 0};
+        userbase_setCheckDrain(parameter, kernel::argumentOf(&drain));
+    }
+    static Answered propose(Instance parameter, std::int16_t value) {
+        takeSent();
+        std::vector<std::uint8_t> proposal{static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        EXPECT_EQ(send(CheckRequest{parameter, 3, -6, 0, 0, 1, proposal}), 0);
+        return onlyCheckReply();
+    }
+};
+
+TEST_F(UnlistedRuleTest, TheAttenuatorIsActiveOnlyWhenSwitchedOn) {
+    useAsValueDrain(PAR_ATTENUATOR, rules_attenuatorActive);
+    for (const auto& [setting, active] : {std::pair<std::int16_t, std::int16_t>{1, 1}, {0, 0}, {2, 0}, {1, 1}}) {
+        changeTold<std::int16_t>(PAR_ATTENUATOR, setting);
+        EXPECT_EQ(valueOf<std::int16_t>(PAR_ATTENUATOR_ACTIVE), active) << "attenuator " << setting;
+    }
+}
+
+TEST_F(UnlistedRuleTest, TheTestResultJudgesThePointAgainstItsLimits) {
+    useAsValueDrain(PAR_TEST_POINT, rules_testResult);
+    const struct {
+        std::int16_t point, lower, upper, verdict;
+    } cases[] = {{500, 400, 600, 0}, {400, 400, 600, 0}, {600, 400, 600, 0}, {399, 400, 600, 1},
+                 {601, 400, 600, 2}, {-20, -10, 10, 1},  {500, 600, 400, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.point << " in " << c.lower << ".." << c.upper);
+        put<std::int16_t>(PAR_TEST_LIMITS, c.lower, 0);
+        put<std::int16_t>(PAR_TEST_LIMITS, c.upper, 1);
+        put<std::int16_t>(PAR_TEST_RESULT, -1);
+        changeTold<std::int16_t>(PAR_TEST_POINT, c.point);
+        EXPECT_EQ(valueOf<std::int16_t>(PAR_TEST_RESULT), c.verdict);
+    }
+}
+
+TEST_F(UnlistedRuleTest, AFrequencyFromTwoHertzAboveThreeGigahertzIsOutOfRange) {
+    const DrainEvent event = changeEvent(PAR_FREQUENCY);
+    for (const auto& [frequency, outside] : {std::pair<std::uint32_t, bool>{3'000'000'001, false},
+                                             {10'000, false},
+                                             {3'000'000'002, true},
+                                             {4'000'000'000, true}}) {
+        put<std::uint32_t>(PAR_FREQUENCY, frequency);
+        const std::int16_t result = rules_frequencyInRange(PAR_FREQUENCY, &event);
+        EXPECT_EQ(result == 1001, outside) << frequency;
+        EXPECT_FALSE(kernel::isFailure(result) && !outside) << frequency;
+    }
+}
+
+TEST_F(UnlistedRuleTest, TheLowerBoundCheckRefusesProposalsBelowMinusThree) {
+    useAsCheckDrain(PAR_DEMODULATION, rules_checkLowerBound);
+    const struct {
+        std::int16_t proposed, answered;
+        bool refused;
+    } cases[] = {{-4, 4, true}, {-32768, 4, true}, {-3, -3, false}, {0, 0, false}, {6, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        const Answered reply = propose(PAR_DEMODULATION, c.proposed);
+        EXPECT_EQ(reply.status, c.refused ? statusWord(2, 1) : statusWord(0, 0));
+        EXPECT_EQ(reply.value, std::vector<std::int16_t>{c.answered});
+    }
+}
+
+// A transfer that waits for its drain's answer gets a plain done.
+TEST_F(UnlistedRuleTest, TheAnswerOnlyRuleAnswersTheChangeThatWaitsForIt) {
+    useAsValueDrain(PAR_DEMODULATION, rules_answerOnly);
+    takeSent();
+    std::vector<std::uint8_t> value{0, 2};
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_DEMODULATION, 3, -6, 0, 0, 1, value}), 0);
+    std::vector<Sent> sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].read<StatusReply>().status, statusWord(0, 0));
+    EXPECT_EQ(valueOf<std::int16_t>(PAR_DEMODULATION), 2);
+}
+
 // ---- Start-up ----
 
 // The event-loop module asks for the rules and points every drain at the

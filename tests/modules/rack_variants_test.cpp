@@ -36,7 +36,7 @@ TEST_P(RackTest, EveryRequiredModuleIsThere) {
 INSTANTIATE_TEST_SUITE_P(Racks, RackTest,
                          ::testing::Values("full.rack", "missing-frontend2.rack", "corrupt-if-section.rack",
                                            "failing-supply.rack", "failing-tuning-voltage.rack",
-                                           "without-options.rack"));
+                                           "without-options.rack", "remote-rs232.rack"));
 
 // The analog modules started from the rack, FRONTEND 1 tuned as the
 // receiver tunes it first, and every test point of theirs checked once:

@@ -97,6 +97,9 @@ public:
     ChildProgram& operator=(const ChildProgram&) = delete;
 
     void signal(int number) const { ::kill(pid_, number); }
+    // The program's process id (a program a wrapper replaced itself with
+    // keeps it).
+    int pid() const { return pid_; }
 
     // Waits until the program blocks or catches `number`, from when the
     // signal can no longer end it by its default action; false when it never

@@ -1,15 +1,26 @@
 #!/usr/bin/env python3
 """A PPP peer on a terminal, written from RFC 1661, 1662 and 1332 alone.
 
-Usage: ppp_peer.py TERMINAL OUR_ADDRESS THEIR_ADDRESS
+Usage: ppp_peer.py TERMINAL OUR_ADDRESS THEIR_ADDRESS [--tun NAME]
 
 Brings LCP and IPCP up with the receiver on the other end (acking what it
 asks when its address is THEIR_ADDRESS, retransmitting every second until
 answered), then checks an LCP echo and prints what it saw, one line each:
-"lcp opened", "ipcp opened <our> <their>", "echo ok". It then waits for a
-line "terminate" on standard input, sends a Terminate-Request and prints
-"terminated" once it is acknowledged.
+"lcp opened", "ipcp opened <our> <their>", "echo ok". With --tun it then
+makes the TUN interface NAME in its own network namespace, up from
+OUR_ADDRESS to THEIR_ADDRESS, prints "relaying NAME" and carries datagrams
+between it and the link.
+
+It then takes commands, one a line, on standard input, and ends when that
+ends:
+  terminate        send a Terminate-Request; "terminated" once acknowledged
+  up               bring LCP and IPCP up again, printing as at the start
+  inject SRC DST   send a UDP datagram from SRC to DST over the link;
+                   "injected"
+  flood SECONDS    send 1500-byte datagrams to THEIR_ADDRESS as fast as the
+                   terminal takes them; "flooded BYTES"
 """
+import fcntl
 import os
 import select
 import socket
@@ -31,8 +42,7 @@ def fcs16(data):
     return fcs
 
 
-def frame(protocol, code, ident, data=b""):
-    body = b"\xff\x03" + struct.pack(">HBBH", protocol, code, ident, len(data) + 4) + data
+def stuff(body):
     fcs = fcs16(body) ^ 0xFFFF
     body += struct.pack("<H", fcs)
     out = bytearray(b"\x7e")
@@ -43,6 +53,49 @@ def frame(protocol, code, ident, data=b""):
             out.append(byte)
     out.append(0x7E)
     return bytes(out)
+
+
+def frame(protocol, code, ident, data=b""):
+    return stuff(b"\xff\x03" + struct.pack(">HBBH", protocol, code, ident, len(data) + 4) + data)
+
+
+def ip_frame(datagram):
+    return stuff(b"\xff\x03\x00\x21" + datagram)
+
+
+def udp_datagram(source, destination, payload):
+    """An IPv4 datagram holding a UDP datagram from port 9 to port 9."""
+    udp = struct.pack(">HHHH", 9, 9, 8 + len(payload), 0) + payload
+    header = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 1, 0, 64, 17, 0,
+                         socket.inet_aton(source), socket.inet_aton(destination))
+    total = sum(struct.unpack(">10H", header))
+    while total > 0xFFFF:
+        total = (total & 0xFFFF) + (total >> 16)
+    return header[:10] + struct.pack(">H", total ^ 0xFFFF) + header[12:] + udp
+
+
+def open_tun(name, ours, theirs):
+    """The TUN interface NAME, up from OURS to THEIRS (Linux's ioctls)."""
+    tun = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
+    fcntl.ioctl(tun, 0x400454CA, struct.pack("16sH", name.encode(), 0x0001 | 0x1000))  # TUNSETIFF: TUN, no header
+    try:  # the link carries IPv4 alone: no IPv6 chatter once it is up
+        with open("/proc/sys/net/ipv6/conf/%s/disable_ipv6" % name, "w") as setting:
+            setting.write("1\n")
+    except OSError:
+        pass
+    control = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+
+    def address(request, dotted):
+        fcntl.ioctl(control, request, struct.pack("16sH2s4s8s", name.encode(), socket.AF_INET, b"",
+                                                  socket.inet_aton(dotted), b""))
+
+    address(0x8916, ours)              # SIOCSIFADDR
+    address(0x8918, theirs)            # SIOCSIFDSTADDR
+    address(0x891C, "255.255.255.255")  # SIOCSIFNETMASK
+    flags = struct.unpack("16sH", fcntl.ioctl(control, 0x8913, struct.pack("16sH", name.encode(), 0)))[1]
+    fcntl.ioctl(control, 0x8914, struct.pack("16sH", name.encode(), flags | 0x1 | 0x40))  # up, running
+    control.close()
+    return tun
 
 
 class Peer:
@@ -57,6 +110,13 @@ class Peer:
         self.pending = b""
         self.state = {LCP: [False, False], IPCP: [False, False]}  # [we acked theirs, they acked ours]
         self.requests = {LCP: (1, b""), IPCP: (1, b"\x03\x06" + self.ours)}
+        self.echo_ok = False
+        self.terminated = False
+        self.tun = None
+
+    def reset(self):
+        self.state = {LCP: [False, False], IPCP: [False, False]}
+        self.requests = {protocol: (ident + 1, data) for protocol, (ident, data) in self.requests.items()}
         self.echo_ok = False
         self.terminated = False
 
@@ -83,12 +143,23 @@ class Peer:
                     data.append(byte)
             if len(data) < 8 or fcs16(data) != 0xF0B8 or data[:2] != b"\xff\x03":
                 continue
-            protocol, code, ident, length = struct.unpack(">HBBH", bytes(data[2:8]))
+            protocol = struct.unpack(">H", bytes(data[2:4]))[0]
+            if protocol == 0x0021:
+                found.append((protocol, 0, 0, bytes(data[4:-2])))
+                continue
+            _, code, ident, length = struct.unpack(">HBBH", bytes(data[2:8]))
             found.append((protocol, code, ident, bytes(data[8:4 + length])))
         return found
 
     def handle(self, protocol, code, ident, data):
+        if protocol == 0x0021:
+            if self.tun is not None:
+                os.write(self.tun, data)
+            return
         if protocol not in (LCP, IPCP):
+            return
+        if protocol == LCP and code == 9:  # Echo-Request
+            self.send(LCP, 10, ident, b"\x00\x00\x00\x00")
             return
         if code == 1:  # Configure-Request
             wanted = b"\x03\x06" + self.theirs
@@ -129,29 +200,95 @@ class Peer:
                 self.send(protocol, 1, ident, data)
 
 
-def main():
-    terminal, ours, theirs = sys.argv[1:4]
-    peer = Peer(terminal, ours, theirs)
+def bring_up(peer, ours, theirs):
     if not peer.run_until(lambda: peer.opened(LCP), 30):
         print("lcp failed", flush=True)
-        return 1
+        return False
     print("lcp opened", flush=True)
     if not peer.run_until(lambda: peer.opened(IPCP), 30):
         print("ipcp failed", flush=True)
-        return 1
+        return False
     print("ipcp opened %s %s" % (ours, theirs), flush=True)
     for _ in range(10):  # what comes as a layer opens may be dropped: ask again
         peer.send(LCP, 9, 0x55, b"\x00\x00\x00\x00echo")
         if peer.run_until(lambda: peer.echo_ok, 1):
             break
     print("echo ok" if peer.echo_ok else "echo failed", flush=True)
-    while sys.stdin.readline().strip() != "terminate":
-        pass
+    return True
+
+
+def terminate(peer):
     for _ in range(10):
         peer.send(LCP, 5, 0x66)
         if peer.run_until(lambda: peer.terminated, 1):
             break
     print("terminated" if peer.terminated else "terminate failed", flush=True)
+
+
+def flood(peer, theirs, ours, seconds):
+    datagram = ip_frame(udp_datagram(ours, theirs, bytes(1472)))
+    sent, deadline = 0, time.time() + seconds
+    while time.time() < deadline:
+        _, writable, _ = select.select([], [peer.fd], [], 0.1)
+        if writable:
+            sent += os.write(peer.fd, datagram)
+    print("flooded %d" % sent, flush=True)
+
+
+def command(peer, line, ours, theirs):
+    words = line.split()
+    if words == ["terminate"]:
+        terminate(peer)
+    elif words == ["up"]:
+        peer.reset()
+        bring_up(peer, ours, theirs)
+    elif len(words) == 3 and words[0] == "inject":
+        os.write(peer.fd, ip_frame(udp_datagram(words[1], words[2], b"injected")))
+        print("injected", flush=True)
+    elif len(words) == 2 and words[0] == "flood":
+        flood(peer, theirs, ours, float(words[1]))
+
+
+def serve(peer, ours, theirs):
+    """Commands, the link's frames and the TUN interface's datagrams."""
+    stdin = sys.stdin.fileno()
+    sources = [stdin, peer.fd] + ([peer.tun] if peer.tun is not None else [])
+    typed = b""
+    while True:
+        readable, _, _ = select.select(sources, [], [])
+        if stdin in readable:
+            more = os.read(stdin, 4096)
+            if not more:
+                return
+            typed += more
+            while b"\n" in typed:
+                line, typed = typed.split(b"\n", 1)
+                command(peer, line.decode(), ours, theirs)
+        if peer.fd in readable:
+            for packet in peer.frames(0):
+                peer.handle(*packet)
+        if peer.tun is not None and peer.tun in readable:
+            try:
+                os.write(peer.fd, ip_frame(os.read(peer.tun, 2048)))
+            except BlockingIOError:
+                pass
+
+
+def main():
+    arguments = sys.argv[1:]
+    tun_name = None
+    if "--tun" in arguments:
+        at = arguments.index("--tun")
+        tun_name = arguments[at + 1]
+        del arguments[at:at + 2]
+    terminal, ours, theirs = arguments[:3]
+    peer = Peer(terminal, ours, theirs)
+    if not bring_up(peer, ours, theirs):
+        return 1
+    if tun_name is not None:
+        peer.tun = open_tun(tun_name, ours, theirs)
+        print("relaying %s" % tun_name, flush=True)
+    serve(peer, ours, theirs)
     return 0
 
 

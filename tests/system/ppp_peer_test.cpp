@@ -5,12 +5,12 @@
 // PPP (it needs /dev/ppp; it runs in a network namespace of its own, so the
 // host's interfaces stay untouched).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include "links/network/host_ip_stack.h"
@@ -28,18 +28,9 @@ namespace ppp_peer_test {
 constexpr const char* kReceiverAddress = "192.168.100.1";
 constexpr const char* kPeerAddress = "192.168.100.2";
 
-// The default rack with the RS 232 remote interface in place of the LAN's.
+// The shipped rack with the RS 232 remote interface in place of the LAN's.
 board::RackDescription serialRack() {
-    std::ifstream file(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/full.rack");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string rack = text.str();
-    const std::size_t from = rack.find("module \"REMOTE LAN\"");
-    const std::size_t to = rack.find("\nend\n", rack.find("\nend\n", from) + 1) + 5;
-    rack.replace(from, to - from,
-                 "module \"REMOTE RS232\" at 0x0E0 memory 1\n"
-                 "  identity order 40410800 variant 0 name \"REMOTE RS232\"\nend\n");
-    return board::readRack(rack);
+    return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/remote-rs232.rack");
 }
 
 class PppPeerTest : public ScpiFirmwareTest {
@@ -99,6 +90,29 @@ protected:
         return eventually([&] { return linkUp() == up; });
     }
 
+    // Starts the RFC peer on the line; `commands` is the write end of its
+    // input.
+    std::unique_ptr<test_support::ChildProgram> startPeer(const std::filesystem::path& folder, int& commands) {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the test, not the program
+        test_support::ChildProgram::Start start;
+        start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
+                           lineName(), kPeerAddress, kReceiverAddress};
+        start.errors = folder / "ppp_peer.err";
+        start.input = ends[0];
+        auto peer = std::make_unique<test_support::ChildProgram>(start);
+        ::close(ends[0]);
+        commands = ends[1];
+        return peer;
+    }
+    void expectLinkUp(test_support::ChildProgram& peer) {
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), "lcp opened");
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), std::string("ipcp opened ") + kPeerAddress + " " + kReceiverAddress);
+        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
+        EXPECT_TRUE(waitFor(true));
+    }
+
     FirmwareRunner runner;
 };
 
@@ -107,26 +121,42 @@ TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
         runner.awaitReceiverRunning();
         ASSERT_TRUE(pppStarted()) << "the run before did not keep serial mode PPP";
         const test_support::TemporaryFolder folder("ppp_peer_test");
-        int commands[2];
-        ASSERT_EQ(::pipe(commands), 0);
-        std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the test, not the program
-        test_support::ChildProgram::Start start;
-        start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
-                           lineName(), kPeerAddress, kReceiverAddress};
-        start.errors = folder / "ppp_peer.err";
-        start.input = commands[0];
-        test_support::ChildProgram peer(start);
-        ::close(commands[0]);
-        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), "lcp opened");
-        EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), std::string("ipcp opened ") + kPeerAddress + " " + kReceiverAddress);
-        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
-        EXPECT_TRUE(waitFor(true));
+        int commands = -1;
+        const auto peer = startPeer(folder.path(), commands);
+        expectLinkUp(*peer);
         EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); })) << "the default route goes through the peer";
-        ASSERT_EQ(::write(commands[1], "terminate\n", 10), 10);
-        EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "terminated");
-        EXPECT_TRUE(waitFor(false));
-        ::close(commands[1]);
-        peer.wait(std::chrono::seconds(10));
+        // The peer starts over, twice: the receiver takes it up each time.
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(::write(commands, "terminate\n", 10), 10);
+            EXPECT_EQ(peer->readLine(std::chrono::seconds(20)), "terminated");
+            EXPECT_TRUE(waitFor(false));
+            ASSERT_EQ(::write(commands, "up\n", 3), 3);
+            expectLinkUp(*peer);
+        }
+        ::close(commands);
+        peer->wait(std::chrono::seconds(10));
+    });
+}
+
+// A peer that sends as fast as the terminal takes it: the SCPI sessions on
+// the receiver's TCP port are answered all the while.
+TEST_F(PppPeerTest, APeerThatFloodsTheLinkDoesNotHoldUpTheTcpSessions) {
+    runWithClient(runner, [this] {
+        runner.awaitReceiverRunning();
+        net::testing::TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        const test_support::TemporaryFolder folder("ppp_flood_test");
+        int commands = -1;
+        const auto peer = startPeer(folder.path(), commands);
+        ASSERT_TRUE(peer->waitForLine("echo ok", std::chrono::seconds(60))) << test_support::readText(folder / "ppp_peer.err");
+        ASSERT_EQ(::write(commands, "flood 60\n", 9), 9);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(ask(client, "*IDN?").substr(0, 14), "KELLMAR,ORVIK,") << i;
+        }
+        EXPECT_FALSE(peer->readLine(std::chrono::milliseconds(0)).has_value()) << "answered while the flood went on";
+        ::close(commands);
+        peer->signal(SIGTERM);
+        peer->wait(std::chrono::seconds(10));
     });
 }
 

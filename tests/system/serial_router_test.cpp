@@ -127,5 +127,22 @@ TEST_F(SerialRouter, ConfiguresTheLineAndCopiesBytesBothWaysForOneClientAtATime)
     });
 }
 
+// A stop while a client is connected leaves that connection on the
+// router's host port for a while; the next start serves the port at once.
+TEST_F(SerialRouter, TheNextStartServesThePortAStopLeftAClientOn) {
+    net::testing::TcpClient leftBehind;
+    for (int start = 0; start < 2; ++start) {
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            net::testing::TcpClient client;
+            net::testing::TcpClient& used = start == 0 ? leftBehind : client;
+            ASSERT_TRUE(used.connect(routerPort)) << start;
+            used.send("com1,9600,8,1,n,n,10,v\n");
+            EXPECT_NE(used.readLine(20000).find("connecting to com1"), std::string::npos) << start;
+            EXPECT_EQ(used.readLine(20000), "connected\r\n") << start;
+        });
+    }
+}
+
 }  // namespace serial_router_test
 }  // namespace programs::testing

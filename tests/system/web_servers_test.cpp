@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -12,12 +18,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "data/files/built_in_volume.h"
 #include "links/file_store/file_store.h"
 #include "links/web/cgi_registry.h"
+#include "links/web/http_connections.h"
 #include "modules/board/lcd_frame.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/system/scpi_firmware_test.h"
@@ -82,6 +90,12 @@ protected:
         }
         std::string answer = client.readFor(kWaitMs / 4);
         return client.closedByPeer(kWaitMs) ? answer : answer + "<still open>";
+    }
+    // Headless Chromium with a profile of its own; every name it looks up
+    // under evil.example leads to this machine, as a DNS rebinding makes it.
+    std::string chromium() const {
+        return "timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
+               (folder / "profile").string() + " --host-resolver-rules='MAP evil.example 127.0.0.1' ";
     }
     // The display frame as the driver holds it.
     static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
@@ -148,14 +162,111 @@ TEST_F(WebServersTest, AFileStoredOverScpiIsServedListedAndDeleted) {
         EXPECT_EQ(curl(url("/del.cgi?0")),
                   "HTTP/1.0 405 Method Not Allowed\r\nAllow: POST\r\nContent-type: text/html\r\nContent-length: 62\r\n"
                   "\r\n<p><b>Could not delete file</b>: deleting takes a POST request");
-        EXPECT_TRUE(curl("-X POST -H 'Origin: http://evil.example' " + url("/del.cgi?0")).starts_with("HTTP/1.0 403"));
+        const std::string port = std::to_string(firmware.webHostPort());
+        for (const std::string& foreign : std::vector<std::string>{
+                 "-H 'Origin: http://evil.example'", "-H 'Referer: http://evil.example/page.html'",
+              "-H 'Host: evil.example:" + port + "' -H 'Origin: http://evil.example:" + port + "'",
+              "-H 'Origin: http://127.0.0.1:" + std::to_string(firmware.pictureHostPort()) + "'"}) {
+            EXPECT_TRUE(curl("-X POST " + foreign + " " + url("/del.cgi?0")).starts_with("HTTP/1.0 403")) << foreign;
+        }
         EXPECT_EQ(body(curl("-X POST " + url("/del.cgi?0"))), "<p>File deleted");
         EXPECT_EQ(headerOf(curl(url("/data.bin"))), "HTTP/1.0 404 Not Found\r\n\r\n");
-        const std::string sameSite = "-X POST -H 'Origin: http://127.0.0.1:" + std::to_string(firmware.webHostPort()) + "' ";
+        const std::string sameSite = "-X POST -H 'Origin: http://localhost:" + port + "' ";
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi?1"))), "<p><b>Could not delete file</b>");
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi"))), "<p><b>Could not delete file</b>");
         EXPECT_EQ(body(curl(sameSite + url("/del.cgi?18457"))), "<p>File deleted");
         EXPECT_EQ(ask(scpi, "MMEM:CAT?").substr(0, 13), "360297,178957");
+    });
+}
+
+// Clients that connect all at once and never send a whole head: every
+// other one sends the start of one. The server's listen backlog is small,
+// so they are opened without waiting for each; the host retries what the
+// server's host drops.
+class HangingClients {
+public:
+    HangingClients(std::uint16_t port, int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            waiting_.push_back({fd, POLLOUT, 0});
+        }
+    }
+    ~HangingClients() {
+        for (const pollfd& client : waiting_) ::close(client.fd);
+        for (const int fd : connected_) ::close(fd);
+    }
+    HangingClients(const HangingClients&) = delete;
+    HangingClients& operator=(const HangingClients&) = delete;
+
+    // Waits until every one has connected; answers how many did.
+    std::size_t awaitConnected(int waitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (!waiting_.empty() && std::chrono::steady_clock::now() < end) {
+            ::poll(waiting_.data(), waiting_.size(), 100);
+            std::erase_if(waiting_, [&](const pollfd& client) {
+                if (client.revents == 0) return false;
+                connected_.push_back(client.fd);
+                if (connected_.size() % 2 == 0) {
+                    constexpr std::string_view kStart = "GET / HTTP/1.0\r\nUser-Agent: slow\r\n";
+                    static_cast<void>(::send(client.fd, kStart.data(), kStart.size(), MSG_NOSIGNAL));
+                }
+                return true;
+            });
+        }
+        return connected_.size();
+    }
+
+private:
+    std::vector<pollfd> waiting_;
+    std::vector<int> connected_;
+};
+
+// Far more such clients than the server has slots keep no one else out:
+// a client that asks is served while they hang, by either server, long
+// before the head time-out could have freed a slot for it.
+TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            HangingClients hanging(port, 200);
+            EXPECT_EQ(hanging.awaitConnected(kWaitMs), 200u) << port;
+            TcpClient client(port);
+            ASSERT_TRUE(client.connected());
+            client.send("GET / HTTP/1.0\r\n\r\n");
+            EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK")) << port;
+        }
+    });
+}
+
+// A page of the server's own deletes with its script as the service page
+// does; the same page reached under another name that leads to this
+// machine (DNS rebinding) deletes nothing, though its Host and Origin
+// agree.
+TEST_F(WebServersTest, ChromiumDeletesFromAPageOfTheServerOnlyUnderItsOwnAddress) {
+    const std::string page =
+        "<html><body><p id=\"answer\">none</p><script>fetch(\"del.cgi?0\", {method: \"POST\"})"
+        ".then(a => a.text()).then(t => { document.getElementById(\"answer\").textContent = t; });</script>"
+        "</body></html>";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient scpi;
+        ASSERT_TRUE(firmware.connectScpi(scpi));
+        const std::string size = std::to_string(page.size());
+        EXPECT_EQ(ask(scpi, "MMEM:DATA 'x.txt',#15hello;:MMEM:DATA 'delete.html',#" + std::to_string(size.size()) +
+                                size + page + ";:SYST:ERR?"),
+                  "0,\"No error\"\r\n");
+        const std::string port = std::to_string(firmware.webHostPort());
+        const std::string dump = chromium() + "--virtual-time-budget=5000 --dump-dom ";
+        EXPECT_NE(commandOutput(dump + "http://evil.example:" + port + "/delete.html").find("came from another site"),
+                  std::string::npos);
+        EXPECT_NE(ask(scpi, "MMEM:CAT?").find("x.txt"), std::string::npos);
+        EXPECT_NE(commandOutput(dump + url("/delete.html")).find("File deleted"), std::string::npos);
+        EXPECT_EQ(ask(scpi, "MMEM:CAT?").find("x.txt"), std::string::npos);
     });
 }
 
@@ -258,17 +369,16 @@ TEST_F(WebServersTest, ThePictureServerShowsTheLiveDisplay) {
 // Debian's Chromium, headless: it shows the welcome page with its links
 // to the picture server, and the display page with the picture.
 TEST_F(WebServersTest, ChromiumShowsThePagesAndThePicture) {
-    const std::string chromium = "chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
-                                 (folder / "profile").string() + " ";
+    const std::string chromium = this->chromium();
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        const std::string dom = commandOutput("timeout 60 " + chromium + "--dump-dom " + url("/"));
+        const std::string dom = commandOutput(chromium + "--dump-dom " + url("/"));
         EXPECT_NE(dom.find("href=\"http://127.0.0.1:" + std::to_string(firmware.webHostPort() + 1) + "/big-picture\""),
                   std::string::npos)
             << dom;
         EXPECT_NE(dom.find("href=\"dir.cgi\""), std::string::npos);
         const std::filesystem::path shot = folder / "display.png";
-        commandOutput("timeout 60 " + chromium + "--window-size=800,300 --screenshot=" + shot.string() + " " +
+        commandOutput(chromium + "--window-size=800,300 --screenshot=" + shot.string() + " " +
                       pictureUrl("/big-picture"));
         // The picture, three times as large: nine black screen pixels for
         // every set pixel of the frame, give or take the scaling's edges.

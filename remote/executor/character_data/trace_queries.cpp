@@ -219,13 +219,10 @@ void CCommandExecutor::answerUdpDestination(std::int32_t destination, StatusReco
         return;
     }
     receiver::CUdpTraceTable* table = device_->RequestTraceDestinations();
-    if (table->At(receiver::CUdpTraceTable::kNotAvailableByte) != 0) {
+    if (table == nullptr || table->At(receiver::CUdpTraceTable::kNotAvailableByte) != 0) {
         respond("datagram not activated");
-    } else if (destination == 0) {
-        respond("DEF");
     } else {
-        std::sprintf(response_.data(), "%03d", static_cast<int>(destination));
-        respond(response_.data());
+        answerTraceDestination(*table, static_cast<std::size_t>(destination), false);
     }
     receiver::DeleteMessage(table);
 }

@@ -34,9 +34,7 @@ bool CCommandExecutor::answerCatalogue(std::int16_t id, receiver::StatusRecord& 
     }
 }
 
-// Every destination on a line of its own: its label and, for one in use,
-// its address and port, the names of its trace kinds and, in double
-// quotes, of its measurement values and flags.
+// Every destination on a line of its own.
 void CCommandExecutor::answerTraceDestinations() {
     receiver::CUdpTraceTable* table = device_->RequestTraceDestinations();
     if (table == nullptr || table->At(receiver::CUdpTraceTable::kNotAvailableByte) != 0) {
@@ -44,37 +42,42 @@ void CCommandExecutor::answerTraceDestinations() {
         receiver::DeleteMessage(table);
         return;
     }
-    char* const text = response_.data();
     for (std::size_t destination = 0; destination < receiver::CUdpTraceTable::kDestinations; ++destination) {
-        table->Format(destination, text, response_.size(), -1);
-        respond(text, destination > 0);
-        if (table->Port(destination) != 0) {
-            bool first = true;
-            const auto item = [&](const char* before, const char* name, const char* after) {
-                std::snprintf(text, response_.size(), "%s%s%s%s", first ? "" : ", ", before, name, after);
-                respond(text, true);
-                first = false;
-            };
-            for (std::uint32_t bit = 0; bit < 32; ++bit) {
-                if ((table->Tags(destination) >> bit & 1) != 0) {
-                    char name[16];
-                    EnumName(name, static_cast<std::int32_t>(1u << bit), Names::traceTag, false);
-                    item("", name, "");
-                }
-            }
-            for (std::uint32_t bit = 0; bit < 32; ++bit) {
-                if ((table->Flags(destination) >> bit & 1) != 0) {
-                    char name[kFunctionTextSize] = "";
-                    FunctionToText(1u << bit, name);
-                    item("\"", name, "\"");
-                }
-            }
-        }
-        if (destination + 1 < receiver::CUdpTraceTable::kDestinations) {
-            respond("\n", true);
-        }
+        if (destination > 0) respond("\n", true);
+        answerTraceDestination(*table, destination, destination > 0);
     }
     receiver::DeleteMessage(table);
+}
+
+// One destination: its label and, for one in use, its address and port,
+// the names of its trace kinds and, in double quotes, of its measurement
+// values and flags.
+void CCommandExecutor::answerTraceDestination(const receiver::CUdpTraceTable& table, std::size_t destination,
+                                              bool continued) {
+    char* const text = response_.data();
+    table.Format(destination, text, response_.size(), -1);
+    respond(text, continued);
+    if (table.Port(destination) == 0) return;
+    bool first = true;
+    const auto item = [&](const char* before, const char* name, const char* after) {
+        std::snprintf(text, response_.size(), "%s%s%s%s", first ? "" : ", ", before, name, after);
+        respond(text, true);
+        first = false;
+    };
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        if ((table.Tags(destination) >> bit & 1) != 0) {
+            char name[16];
+            EnumName(name, static_cast<std::int32_t>(1u << bit), Names::traceTag, false);
+            item("", name, "");
+        }
+    }
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        if ((table.Flags(destination) >> bit & 1) != 0) {
+            char name[kFunctionTextSize] = "";
+            FunctionToText(1u << bit, name);
+            item("\"", name, "\"");
+        }
+    }
 }
 
 }  // namespace remote

@@ -62,7 +62,7 @@ struct Script {
     }
 };
 constexpr EditorSubclassDescriptor kScript{Script::init,   Script::install, Script::remove,
-                                           Script::remove, Script::test,    Script::process};
+                                           Script::remove, Script::test,    Script::process, nullptr};
 
 // The answers the requesters got: the requester's instance and the kind.
 struct Answers {

@@ -41,7 +41,7 @@ struct TypingSubclass {
     }
 };
 constexpr EditorSubclassDescriptor kTyping{TypingSubclass::init,   TypingSubclass::install, TypingSubclass::remove,
-                                           TypingSubclass::remove, TypingSubclass::test,    TypingSubclass::process};
+                                           TypingSubclass::remove, TypingSubclass::test,    TypingSubclass::process, nullptr};
 
 // The receiver side's drains: limits 0 to 3, every proposed value taken,
 // every change heard and answered.

@@ -6,6 +6,7 @@
 
 #include "data/screens/objects/editor_definitions.h"
 #include "input/editing/subclass_machines.h"
+#include "kernel/core/error_store.h"
 #include "kernel/machines/memory_list.h"
 #include "tests/input/editing/entry_fixture.h"
 
@@ -367,6 +368,40 @@ TEST_F(NumberEntryTest, TheKnobTakesWhatWasTypedOrZeroForNoNumber) {
     EXPECT_EQ(text(kTyped), "- kHz") << "no digits left";
     ASSERT_EQ(roll(kTyped, 2), kDone);
     EXPECT_DOUBLE_EQ(record(kTyped).value.value.real, 2.0) << "text that is no number counts as 0";
+    ASSERT_EQ(breakOff(kTyped), kDone);
+}
+
+// Each action files its failures under its own label, and the entry that
+// ran it under its label after it.
+TEST_F(NumberEntryTest, AFailingActionIsFiledUnderItsOwnLabel) {
+    ASSERT_EQ(start(kTyped, kField), kDone);
+    edit(kTyped, "12", 0, false);
+    constexpr Result kWindowGone = 2344;
+    method(25) = [](Instance, Argument) { return kWindowGone; };
+    const std::size_t before = errorStore().writeIndex;
+    EXPECT_EQ(key(kTyped, 274, 8), kWindowGone);
+    std::vector<std::string> labels;
+    for (std::size_t i = before; i != errorStore().writeIndex; i = (i + 1) % kErrorStoreSlots) {
+        if (errorStore().entries[i].code == kWindowGone) labels.emplace_back(errorStore().entries[i].label.data());
+    }
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "EditNum - ProcessSignKey");
+    EXPECT_EQ(labels.back(), "EditNum - ProcessEvent");
+    EXPECT_EQ(subclassState(kTyped), NumberRest::mantissa) << "the machine rests where the key came from";
+    method(25) = FakeNumberField::checkSize;
+    ASSERT_EQ(breakOff(kTyped), kDone);
+}
+
+// No action of the subclass starts work that answers later; an answer
+// handed to it enters the machine as cause 0, the last key's digit.
+TEST_F(NumberEntryTest, AnAnswerEntersTheMachineAsTheLastDigit) {
+    ASSERT_EQ(start(kTyped, kField), kDone);
+    edit(kTyped, "12", 2, false);
+    ASSERT_EQ(key(kTyped, '3', 1), kDone);
+    const EditorContext context = contextOf(kTyped);
+    const AnswerRecord answer{kDone, 0, kAnswerKindDone, kNoAnswerData};
+    EXPECT_EQ(subclassDescriptor(context, 0)->processAnswer(subclassSlot(context, 0), record(kTyped), answer), kDone);
+    EXPECT_EQ(text(kTyped), "1233");
     ASSERT_EQ(breakOff(kTyped), kDone);
 }
 

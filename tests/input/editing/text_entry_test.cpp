@@ -2,6 +2,8 @@
 // deleted within the lengths of their editor, and rolled through the
 // alphabet "A..Z/ .-_0..9" with the knob.
 
+#include <utility>
+
 #include "tests/input/editing/entry_fixture.h"
 
 namespace input::testing {
@@ -120,6 +122,149 @@ TEST_F(TextEntryTest, ARolledNameIsPlacedWhenTheSessionStops) {
     ASSERT_EQ(stop(kAntennaName), kDone);
     EXPECT_EQ(standIns.placedTexts, std::vector<std::string>{"ANT39"});
     EXPECT_EQ(editor_machineState(kAntennaName), EditorMachineState::free);
+}
+
+// ---- The alphabet field ----
+
+constexpr std::int16_t kIncludingAlphabet = 120;
+constexpr std::int16_t kAlphabetField = 77;
+
+// A text instance of its own, with an alphabet field, on the antenna name
+// editor's record; the field module records what is asked of the field.
+class AlphabetFieldTest : public TextEntryTest {
+protected:
+    void SetUp() override {
+        TextEntryTest::SetUp();
+        FakeText::texts[kIncludingAlphabet] = "AB%{E,Ce121}C";
+        FakeText::texts[121] = "XY";
+        method(screens::ScreenSlot::construct) = [this](Instance field, Argument) { return note("construct", field); };
+        method(screens::ScreenSlot::destruct) = [this](Instance field, Argument) { return note("destruct", field); };
+        method(23) = [this](Instance field, Argument) { return note("sleep", field); };
+        method(24) = [this](Instance field, Argument) { return note("wakeup", field); };
+        method(26) = [this](Instance field, Argument argument) {
+            const auto& write = recordAt<const screens::WriteStringArgument>(argument);
+            written = std::string(write.string, write.length);
+            cursor = write.cursorIndex;
+            return note("write", field);
+        };
+        ASSERT_EQ(start(kAntennaName), kDone);
+    }
+    // Only the alphabet field's calls: the session's own field is asked too.
+    Result note(const char* call, Instance field) {
+        if (field == kAlphabetField) calls.emplace_back(call);
+        return kDone;
+    }
+    std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
+
+    EditorSubclassSlot slotWith(const EditorSubclassInstance& instance) {
+        EditorSubclassSlot slot = subclassSlot(contextOf(kAntennaName), 0);
+        slot.instance = &instance;
+        return slot;
+    }
+    static const EditorSubclassDescriptor& subclass() {
+        return *subclassDescriptor(contextOf(kAntennaName), 0);
+    }
+    Result rollWith(const EditorSubclassSlot& slot, std::int16_t count) {
+        return subclass().processEvent(slot, record(kAntennaName), KeyEvent{count, KeyGroup::roll, 0, 0});
+    }
+
+    std::vector<std::string> calls;
+    std::string written;
+    std::int16_t cursor = -1;
+};
+
+TEST_F(AlphabetFieldTest, TheEditMarkerBecomesAnIncludeEntryThatRollingTakesAway) {
+    const EditorSubclassInstance instance{SubclassKind::text, 0x2, kIncludingAlphabet, kAlphabetField, 1};
+    const EditorSubclassSlot slot = slotWith(instance);
+    ASSERT_EQ(subclass().install(slot, record(kAntennaName)), kDone);
+    edit(kAntennaName, "AAZ", 1, true);
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"construct", "sleep", "write"}));
+    EXPECT_EQ(written, "AB%{T121}C") << "the marker reads as an include code";
+
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "ABZ");
+    EXPECT_EQ(cursor, 1);
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "AZ") << "on the include entry the character goes";
+    EXPECT_EQ(cursor, 2) << "the cursor stands on the include entry";
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "ACZ") << "the next entry goes in where the character was";
+    EXPECT_EQ(cursor, 9);
+    ASSERT_EQ(rollWith(slot, -1), kDone);
+    EXPECT_EQ(text(kAntennaName), "AZ") << "back onto the include entry";
+    ASSERT_EQ(rollWith(slot, -1), kDone);
+    EXPECT_EQ(text(kAntennaName), "ABZ");
+
+    // On the include entry the right key takes the next character away,
+    // and the left key the one it moves onto.
+    edit(kAntennaName, "ABCD", 1, true);
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "ACD");
+    const auto press = [&](std::int16_t code) {
+        return subclass().processEvent(slot, record(kAntennaName), KeyEvent{code, 9, 0, 0});
+    };
+    ASSERT_EQ(press(0x120), kDone);
+    EXPECT_EQ(text(kAntennaName), "AD");
+    ASSERT_EQ(press(0x11F), kDone);
+    EXPECT_EQ(text(kAntennaName), "D");
+    ASSERT_EQ(press(0x124), kDone);
+    ASSERT_EQ(press(0x11F), kDone);
+    EXPECT_EQ(text(kAntennaName), "D") << "a move to the end left the include entry";
+}
+
+// Option 2 shows the field while a roll sequence runs; option 4 keeps it
+// up between sequences; both close it with the entry.
+TEST_F(AlphabetFieldTest, TheFieldOpensForRollingAndClosesAsTheOptionsSay) {
+    const struct {
+        std::uint16_t options;
+        std::vector<std::string> onTyping;
+    } cases[] = {{0x2, {"destruct", "wakeup"}}, {0x4, {"write"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const EditorSubclassInstance instance{SubclassKind::text, c.options, 101, kAlphabetField, 1};
+        const EditorSubclassSlot slot = slotWith(instance);
+        ASSERT_EQ(breakOff(kAntennaName), kDone);
+        ASSERT_EQ(start(kAntennaName), kDone);
+        ASSERT_EQ(subclass().install(slot, record(kAntennaName)), kDone);
+        edit(kAntennaName, "AB", 0, true);
+        takeCalls();
+        ASSERT_EQ(rollWith(slot, 1), kDone);
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{"write"});
+        ASSERT_EQ(subclass().processEvent(slot, record(kAntennaName), KeyEvent{'C', 1, 0, 0}), kDone);
+        EXPECT_EQ(takeCalls(), c.onTyping);
+        ASSERT_EQ(rollWith(slot, 1), kDone);
+        const std::vector<std::string> reopened =
+            c.options == 0x2 ? std::vector<std::string>{"construct", "sleep", "write"} : std::vector<std::string>{"write"};
+        EXPECT_EQ(takeCalls(), reopened);
+        ASSERT_EQ(subclass().remove(slot, record(kAntennaName)), kDone);
+        EXPECT_EQ(takeCalls(), (std::vector<std::string>{"destruct", "wakeup"}));
+    }
+}
+
+TEST_F(AlphabetFieldTest, WithoutAFieldNothingIsShown) {
+    const EditorSubclassInstance instance{SubclassKind::text, 0x4, 101, kNone, 1};
+    const EditorSubclassSlot slot = slotWith(instance);
+    ASSERT_EQ(subclass().install(slot, record(kAntennaName)), kDone);
+    edit(kAntennaName, "AB", 0, true);
+    ASSERT_EQ(rollWith(slot, 1), kDone);
+    EXPECT_EQ(text(kAntennaName), "BB");
+    ASSERT_EQ(subclass().remove(slot, record(kAntennaName)), kDone);
+    EXPECT_TRUE(calls.empty());
+}
+
+// No action of the subclass starts work that answers later; an answer
+// handed to it enters the machine as the cause of a character key.
+TEST_F(TextEntryTest, AnAnswerEntersTheMachineAsACharacterKey) {
+    ASSERT_EQ(start(kAntennaName), kDone);
+    edit(kAntennaName, "AB", 2, false);
+    ASSERT_EQ(key(kAntennaName, 'C', 1), kDone);
+    const EditorContext context = contextOf(kAntennaName);
+    const AnswerRecord answer{kDone, 0, kAnswerKindDone, kNoAnswerData};
+    EXPECT_EQ(subclassDescriptor(context, 0)->processAnswer(subclassSlot(context, 0), record(kAntennaName), answer),
+              kDone);
+    EXPECT_EQ(text(kAntennaName), "ABCC") << "the last key's character again";
+    EXPECT_LT(subclassState(kAntennaName), 2);
+    ASSERT_EQ(breakOff(kAntennaName), kDone);
 }
 
 }  // namespace text_entry_test

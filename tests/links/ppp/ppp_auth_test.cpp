@@ -178,10 +178,7 @@ TEST_F(PppAuthTest, APapVerifierJudgesThePeerAndNothingElseOpensIpcp) {
             } else {
                 EXPECT_TRUE(peer.await(Protocol::lcp, Code::terminateRequest).has_value());
             }
-            ose::Signal* remove = ose::alloc(sizeof(InetInterfaceName), SIG_INET_IF_DELETE);
-            std::memset(reinterpret_cast<std::uint8_t*>(remove) + 4, 0, sizeof(InetInterfaceName) - 4);
-            std::strcpy(reinterpret_cast<InetInterfaceName*>(remove)->interfaceName, "PPP0");
-            ASSERT_EQ(ask(remove, "ose_inet"), PppStatus::done);
+            ASSERT_EQ(removeLink(), PppStatus::done);
             peer.drain(100);
         }
     });
@@ -212,6 +209,45 @@ TEST_F(PppAuthTest, ChapChallengesThePeerWithAFreshValueAndTheName) {
         EXPECT_TRUE(peer.await(Protocol::ipcp, Code::configureRequest).has_value());
     });
     EXPECT_EQ(verified, std::vector<std::string>{"chap remote"});
+}
+
+// A peer whose Authenticate-Ack or Success was lost asks again and is told
+// the same, also once IPCP runs, without the verifier being asked twice.
+TEST_F(PppAuthTest, APeerThatAsksAgainAfterItsVerdictIsToldTheSame) {
+    const ose::PROCESS verifier = startVerifier();
+    withPeer([&](ScriptedPeer& peer) {
+        for (const std::uint32_t wish : {0x60Fu, 0x611u}) {
+            const bool pap = wish == 0x60F;
+            ASSERT_EQ(addLink(kLocal, {0x603, kPeer, wish, verifier}), PppStatus::done);
+            openLcp(peer);
+            const std::optional<Packet> challenge = pap ? std::nullopt : peer.await(Protocol::chap, 1);
+            const auto ask = [&](std::uint8_t id) {
+                if (pap) {
+                    peer.send(Protocol::pap, 1, id, papRequest("remote", secrets.at("remote")));
+                    return peer.await(Protocol::pap);
+                }
+                const std::size_t size = challenge->data.at(0);
+                const auto value = chapResponse(challenge->id, secrets.at("remote"), challenge->data.data() + 1, size);
+                peer.send(Protocol::chap, 2, challenge->id, Bytes{16} + Bytes(value.begin(), value.end()) + textBytes("remote"));
+                return peer.await(Protocol::chap);
+            };
+            const std::optional<Packet> first = ask(1);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->code, pap ? 2 : 3);
+            const std::optional<Packet> second = ask(2);
+            ASSERT_TRUE(second.has_value()) << "the repeated request is answered";
+            EXPECT_EQ(second->code, first->code);
+            EXPECT_EQ(second->data, first->data);
+            EXPECT_EQ(second->id, pap ? 2 : first->id);
+            openIpcp(peer);
+            const std::optional<Packet> third = ask(3);
+            ASSERT_TRUE(third.has_value()) << "and once IPCP is opened";
+            EXPECT_EQ(third->code, first->code);
+            ASSERT_EQ(removeLink(), PppStatus::done);
+            peer.drain(100);
+        }
+    });
+    EXPECT_EQ(verified, (std::vector<std::string>{"pap remote", "chap remote"})) << "each verifier asked once";
 }
 
 TEST_F(PppAuthTest, TheAgentAnswersAChallengeForThisSide) {
@@ -289,10 +325,7 @@ TEST_F(PppAuthTest, TheAuthenticationOptionFollowsThePeersNakAndReject) {
                 EXPECT_EQ(after[0].code, Code::configureRequest) << c.what;
                 EXPECT_EQ(after[0].data, c.next) << c.what;
             }
-            ose::Signal* remove = ose::alloc(sizeof(InetInterfaceName), SIG_INET_IF_DELETE);
-            std::memset(reinterpret_cast<std::uint8_t*>(remove) + 4, 0, sizeof(InetInterfaceName) - 4);
-            std::strcpy(reinterpret_cast<InetInterfaceName*>(remove)->interfaceName, "PPP0");
-            ASSERT_EQ(ask(remove, "ose_inet"), PppStatus::done);
+            ASSERT_EQ(removeLink(), PppStatus::done);
             peer.drain(100);
         }
         // Without an agent the peer's demand is refused.

@@ -57,6 +57,13 @@ protected:
         std::memcpy(add->attributes, pairs.data(), pairs.size() * sizeof(std::uint32_t));
         return ask(signal, to);
     }
+    // Asks the stack to remove the link "PPP0"; answers the status.
+    static std::int32_t removeLink() {
+        ose::Signal* remove = ose::alloc(sizeof(InetInterfaceName), SIG_INET_IF_DELETE);
+        std::memset(reinterpret_cast<std::uint8_t*>(remove) + 4, 0, sizeof(InetInterfaceName) - 4);
+        std::strcpy(reinterpret_cast<InetInterfaceName*>(remove)->interfaceName, "PPP0");
+        return ask(remove, "ose_inet");
+    }
     static std::int32_t ask(ose::Signal* signal, const char* to) {
         const ose::SIGSELECT answer[] = {1, signal->sig_no + 1};
         ose::PROCESS process = ose::no_process;
@@ -70,11 +77,14 @@ protected:
     }
 
     // LCP to Opened: the peer asks for `options` (which the link acks) and
-    // acks the link's request. Answers the link's request.
-    static Packet openLcp(ScriptedPeer& peer, const Bytes& options = {}) {
+    // acks the link's request. Answers the link's request. A link that
+    // rests in Stopped speaks only once the peer has asked (`peerFirst`).
+    static Packet openLcp(ScriptedPeer& peer, const Bytes& options = {}, bool peerFirst = false) {
+        if (peerFirst) peer.send(Protocol::lcp, Code::configureRequest, 0x41, options);
         const std::optional<Packet> request = peer.await(Protocol::lcp, Code::configureRequest);
         EXPECT_TRUE(request.has_value());
-        peer.send(Protocol::lcp, Code::configureRequest, 0x41, options);
+        if (!request) return {};
+        if (!peerFirst) peer.send(Protocol::lcp, Code::configureRequest, 0x41, options);
         const std::optional<Packet> ack = peer.await(Protocol::lcp, Code::configureAck);
         EXPECT_TRUE(ack.has_value() && ack->id == 0x41 && ack->data == options);
         peer.send(Protocol::lcp, Code::configureAck, request->id, request->data);

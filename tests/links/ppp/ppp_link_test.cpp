@@ -164,6 +164,42 @@ TEST_F(PppLinkTest, ComesUpAgainstThePeerCarriesEchoesAndTerminates) {
     });
 }
 
+// The receiver's own reaction to the link, as its application makes it:
+// a route through the peer once the interface is up, a notify request,
+// and a new start request when the notify is answered at the link's fall.
+TEST_F(PppLinkTest, ALinkThatComesUpAndGoesDownAHundredTimesKeepsItsRouteInStep) {
+    constexpr int kCycles = 100;
+    int ups = 0;
+    spawn("client", 10, [&] {
+        static const ose::SIGSELECT kNotified[] = {1, SIG_ROUTE_UPDATE_REPLY};
+        ASSERT_EQ(LanAddPppInterface(kLocal, "PPP0", "SCCUART", 2, 9600), LanStatus::done);
+        while (LanWaitInterfaceReply("PPP0", 600000) == 1) {
+            ++ups;
+            LanRouteFromInterface("PPP0");
+            ose::Signal* notified = ose::receive(kNotified);
+            ose::free_buf(&notified);
+            LanStartInterface("PPP0");
+        }
+    });
+    withPeer([&](ScriptedPeer& peer) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            openLcp(peer, {}, cycle > 0);
+            openIpcp(peer);
+            ASSERT_TRUE(TheIpStack().IsUp("PPP0")) << cycle;
+            EXPECT_EQ(TheIpStack().Routes(), std::vector<std::uint32_t>{kPeer}) << cycle;
+            peer.send(Protocol::lcp, Code::terminateRequest, 0x60, {});
+            ASSERT_TRUE(peer.await(Protocol::lcp, Code::terminateAck).has_value()) << cycle;
+            ose::delay(100);
+            EXPECT_FALSE(TheIpStack().IsUp("PPP0")) << cycle;
+            EXPECT_TRUE(TheIpStack().Routes().empty()) << "the route went with the link, " << cycle;
+            ose::delay(3100);
+            ASSERT_EQ(theLink().lcp.state, FsmState::stopped) << cycle;
+        }
+    });
+    EXPECT_EQ(ups, kCycles);
+    EXPECT_TRUE(errors.empty()) << "kernel error 0x" << std::hex << (errors.empty() ? 0 : errors[0].code);
+}
+
 TEST_F(PppLinkTest, RequestsOfTheStackAreAnsweredWithTheirStatus) {
     withPeer([&](ScriptedPeer&) {
         const std::vector<std::uint32_t> line = {0x602, 9600};
@@ -177,10 +213,7 @@ TEST_F(PppLinkTest, RequestsOfTheStackAreAnsweredWithTheirStatus) {
         EXPECT_EQ(addLink(0xFFFFFFFF, line, "PPP1", 1), PppStatus::badAddress);
         EXPECT_EQ(addLink(kLocal, line, "PPP1", 1, "SCCUART", 6, kPppLinkProcessName), PppStatus::notPpp);
 
-        ose::Signal* remove = ose::alloc(sizeof(InetInterfaceName), SIG_INET_IF_DELETE);
-        std::memset(reinterpret_cast<std::uint8_t*>(remove) + 4, 0, sizeof(InetInterfaceName) - 4);
-        std::strcpy(reinterpret_cast<InetInterfaceName*>(remove)->interfaceName, "PPP0");
-        EXPECT_EQ(ask(remove, "ose_inet"), PppStatus::done);
+        EXPECT_EQ(removeLink(), PppStatus::done);
         EXPECT_EQ(TheIpStack().Find("PPP0"), nullptr);
         EXPECT_EQ(addLink(kLocal, line), PppStatus::done) << "the unit is free again after removal";
     });
@@ -198,6 +231,53 @@ TEST_F(PppLinkTest, ASilentPeerGetsTenRequestsThreeSecondsApartThenTheLinkWaits)
         ASSERT_EQ(answers.size(), 2u) << "the peer's request restarts the negotiation";
         EXPECT_EQ(answers[0].code, Code::configureRequest);
         EXPECT_EQ(answers[1].code, Code::configureAck);
+    });
+}
+
+// A peer that drops control characters it did not ask to get unescaped,
+// as Linux's async PPP does: the link takes the peer's map only from a
+// request it acks, once the Ack is out, and sends LCP's configuration,
+// termination and code-reject packets under the default map always.
+TEST_F(PppLinkTest, APeerThatDropsUnescapedControlCharactersOpensLcpAtOnce) {
+    const std::vector<std::uint8_t> escapedZero{0x7D, 0x20};
+    const auto escapesZero = [&](const Packet& p) {
+        return std::search(p.raw.begin(), p.raw.end(), escapedZero.begin(), escapedZero.end()) != p.raw.end();
+    };
+    withPeer([&](ScriptedPeer& peer) {
+        peer.receiveAccm = 0xFFFFFFFF;
+        ASSERT_EQ(addLink(kLocal, {0x603, kPeer}), PppStatus::done);
+        ASSERT_TRUE(peer.await(Protocol::lcp, Code::configureRequest).has_value());  // the peer was not listening yet
+        const Bytes accm = Bytes{2, 6} + be32(0), magic = Bytes{5, 6} + be32(0x1234);
+        peer.send(Protocol::lcp, Code::configureRequest, 1, accm + magic);
+        const std::optional<Packet> reject = peer.await(Protocol::lcp);
+        ASSERT_TRUE(reject.has_value());
+        EXPECT_EQ(reject->code, Code::configureReject);
+        EXPECT_EQ(theLink().transmitAccm, 0xFFFFFFFFu) << "no map is taken from a rejected request";
+        peer.send(Protocol::lcp, Code::configureRequest, 2, accm);
+        const std::optional<Packet> ack = peer.await(Protocol::lcp);
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_EQ(ack->code, Code::configureAck);
+        EXPECT_TRUE(escapesZero(*ack)) << "the Ack itself goes under the default map";
+
+        const std::optional<Packet> again = peer.await(Protocol::lcp, Code::configureRequest, 3500);
+        ASSERT_TRUE(again.has_value()) << "the retransmitted request reaches the peer";
+        peer.send(Protocol::lcp, Code::configureAck, again->id, again->data);
+        ose::delay(100);
+        EXPECT_EQ(theLink().lcp.state, FsmState::opened);
+
+        peer.receiveAccm = 0;
+        peer.send(Protocol::lcp, Code::echoRequest, 9, be32(0));
+        const std::optional<Packet> echo = peer.await(Protocol::lcp, Code::echoReply);
+        ASSERT_TRUE(echo.has_value());
+        EXPECT_FALSE(escapesZero(*echo)) << "other packets follow the peer's map";
+        peer.send(Protocol::lcp, 12, 10, {});
+        const std::optional<Packet> codeReject = peer.await(Protocol::lcp, Code::codeReject);
+        ASSERT_TRUE(codeReject.has_value());
+        EXPECT_TRUE(escapesZero(*codeReject));
+        peer.send(Protocol::lcp, Code::terminateRequest, 11, {});
+        const std::optional<Packet> terminateAck = peer.await(Protocol::lcp, Code::terminateAck);
+        ASSERT_TRUE(terminateAck.has_value());
+        EXPECT_TRUE(escapesZero(*terminateAck));
     });
 }
 

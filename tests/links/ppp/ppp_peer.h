@@ -116,12 +116,16 @@ public:
 
     std::vector<Packet> packets;  // every sound frame the link sent
     std::size_t badFrames = 0;
+    // The control characters the peer drops when they come unescaped; none
+    // unless a test asks for a peer as strict as the RFC lets it be.
+    std::uint32_t receiveAccm = 0;
 
 private:
     void collect() {
         const std::string& sent = line_.sent;
         for (; seen_ < sent.size(); ++seen_) {
             const auto byte = static_cast<std::uint8_t>(sent[seen_]);
+            if (byte < 0x20 && ((receiveAccm >> byte) & 1) != 0) continue;  // RFC 1662 4.2: line noise
             if (byte != 0x7E) {
                 raw_.push_back(byte);
                 continue;

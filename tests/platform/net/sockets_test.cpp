@@ -96,7 +96,17 @@ TEST_F(Sockets, AnnouncesAConnectionToTheEventProcessAndCarriesItsBytesBothWays)
         const Socket connection = accept(listening, &peer, &peerLength);
         ASSERT_GE(connection, 0);
         EXPECT_EQ(AddressOf(peer), INADDR_LOOPBACK);
-        const std::string line = receiveLine(connection);
+        SocketAddress own{};
+        int ownLength = sizeof own;
+        EXPECT_EQ(getsockname(connection, &own, &ownLength), 0);
+        EXPECT_EQ(AddressOf(own), INADDR_LOOPBACK);
+        EXPECT_EQ(PortOf(own), hostPort) << "the host's port, where the client arrived";
+        char first = 0;
+        ASSERT_EQ(recv(connection, &first, 1, 0), 1);
+        int unread = -1;
+        EXPECT_EQ(ioctl(connection, kIoctlBytesToRead, &unread), 0);
+        EXPECT_EQ(unread, 4) << "the rest of the line, sent in one piece";
+        const std::string line = first + receiveLine(connection);
         TcpSendBuffer* buffer = alloc_tcp_buffer();
         line.copy(reinterpret_cast<char*>(buffer->data), line.size());
         buffer->length = static_cast<std::uint32_t>(line.size());

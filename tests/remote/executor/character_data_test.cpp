@@ -269,6 +269,24 @@ TEST_F(UdpSubscriptionTest, APortInTheWrongPlaceIsAnInvalidSeparator) {
     });
 }
 
+// A port is sixteen bits: a number beyond them is refused, never cut to
+// another port, and the command queues nothing.
+TEST_F(UdpSubscriptionTest, APortBeyondSixteenBitsIsOutOfRange) {
+    withSession([&](SessionRig& rig) {
+        device.SetEquipmentFlags(1, 3, nullptr);
+        for (const char* refused : {"TRAC:UDP:FLAG \"127.0.0.1\",85536,\"VOLT:AC\"", "TRAC:UDP:TAG \"127.0.0.1\",65536,CW",
+                                    "TRAC:UDP:DEL \"127.0.0.1\",70000", "TRAC:UDP:DEF:TAG \"127.0.0.1\",131072,CW"}) {
+            rig.ask(refused);
+            EXPECT_EQ(rig.firstError(), -222) << refused;
+        }
+        EXPECT_TRUE(sender().requests.empty());
+        rig.ask("TRAC:UDP:TAG \"127.0.0.1\",65535,CW");
+        EXPECT_EQ(rig.firstError(), 0);
+        ASSERT_EQ(sender().requests.size(), 1u);
+        EXPECT_EQ(sender().requests[0].port, 65535);
+    });
+}
+
 // The whole command as a session sends it: the address as string data,
 // the port, and flag names (measurement functions and option flags alike);
 // only flag names follow the port of a FLAG command, and a loose address

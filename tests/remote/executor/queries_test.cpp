@@ -304,6 +304,12 @@ TEST_F(TraceDestinationsTest, EachDestinationIsALineWithItsTagsAndFlags) {
                   "002\n"
                   "003 \"10.0.0.4\", 7000, IFP, CW, \"FSTR\"");
         EXPECT_EQ(rig.session.responses.size(), 1u);
+        const std::vector<std::string> lines = {"DEF \"10.0.0.9\", 19000, FSC",
+                                                "001 \"192.168.1.2\", 5000, \"VOLT:AC\", \"FREQ:RX\"", "002",
+                                                "003 \"10.0.0.4\", 7000, IFP, CW, \"FSTR\""};
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            EXPECT_EQ(rig.ask("TRAC:UDP? " + std::to_string(n)), lines[n]) << "one destination alone";
+        }
     });
 }
 

@@ -345,6 +345,38 @@ TEST_F(UdpTraceSenderTest, SequenceNumbersGoOnAcrossARemovalOfEveryDestination) 
     });
 }
 
+// Whoever takes a destination after a removal gets only its own records:
+// the removed subscriber's unsent ones go with it, whether it was removed
+// alone or with all, and whatever the new subscriber asks for first.
+TEST_F(UdpTraceSenderTest, ARemovedDestinationsUnsentRecordsNeverReachTheNextSubscriber) {
+    withSender([&](CUdpTraceSender& sender) {
+        for (const bool all : {true, false}) {
+            Peer first;
+            Peer next;
+            subscribe(sender, first.port(), UdpTraceTag::cw, kLevel | kFrequency | kOptional);
+            for (int n = 0; n < 39; ++n) measure(sender, -100, 5000);
+            UdpTraceRequest removal = subscription(kLoopback, first.port(), true, 0);
+            removal.deleteDestination = 1;
+            removal.all = all ? 1 : 0;
+            EXPECT_EQ(apply(sender, removal).errorIndex, 0);
+            // Flags first: the refresh meets the destination before its tags.
+            apply(sender, subscription(kLoopback, next.port(), false, kLevel));
+            sender.FlushAll(50000);
+            apply(sender, subscription(kLoopback, next.port(), true, UdpTraceTag::cw));
+            measure(sender, 42, 6000);
+            sender.FlushAll(50000);
+            EXPECT_TRUE(first.take().empty()) << "all " << all;
+            const std::vector<Decoded> got = next.take();
+            ASSERT_EQ(got.size(), 1u) << "all " << all;
+            EXPECT_EQ(got[0].selector, kLevel);
+            EXPECT_EQ(got[0].count, 1);
+            EXPECT_EQ(got[0].values(0, 2, 1), (std::vector<std::int32_t>{42}));
+            removal.port = next.port();
+            apply(sender, removal);
+        }
+    });
+}
+
 // 65535 is followed by 0; the counter is sixteen bits and never reset.
 TEST_F(UdpTraceSenderTest, SequenceNumbersWrapAfter65535) {
     Peer peer;
