@@ -241,9 +241,13 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
         EXPECT_LT(call.tick, 95u);
     }
 
-    // The serial session's terminal is whichever the host hands out.
-    EXPECT_EQ(std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N"),
+    // The serial session's terminal and the servers' ports are whichever
+    // the host hands out.
+    const std::string shownTerminal = std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N");
+    EXPECT_EQ(std::regex_replace(shownTerminal, std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:P"),
               "firmware: start-up list done\n"
+              "firmware: web file server at http://127.0.0.1:P/\n"
+              "firmware: display-picture server at http://127.0.0.1:P/\n"
               "firmware: user interface running\n"
               "firmware: receiver application started\n"
               "firmware: module EXPANSION RAM (type 0x0B) at 0x0C0: identified\n"
@@ -263,6 +267,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: module REMOTE LAN started\n"
               "firmware: stored sequence 0 done\n"
               "firmware: remote-control link le0 at 192.168.0.2, port 5555\n"
+              "firmware: SCPI at 127.0.0.1:P\n"
               "firmware: module LED BOARD started\n"
               "firmware: module DC CONVERTER started\n"
               "firmware: module FRONTEND2 started\n"
