@@ -241,10 +241,10 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
         EXPECT_LT(call.tick, 95u);
     }
 
-    // The serial session's terminal and the servers' ports are whichever
+    // The serial session's terminal and the ports of the faces are whichever
     // the host hands out.
-    const std::string shownTerminal = std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N");
-    EXPECT_EQ(std::regex_replace(shownTerminal, std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:P"),
+    const std::string anyTerminal = std::regex_replace(printed, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N");
+    EXPECT_EQ(std::regex_replace(anyTerminal, std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:P"),
               "firmware: start-up list done\n"
               "firmware: web file server at http://127.0.0.1:P/\n"
               "firmware: display-picture server at http://127.0.0.1:P/\n"
