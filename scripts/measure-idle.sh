@@ -11,29 +11,56 @@
 # after it counts the idle path's poll calls with strace, where strace is
 # installed and may attach. Busy threads are listed by their switches.
 #
-# usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE]
-#   SECONDS   the measuring window (default 30)
-#   FIRMWARE  the program (default build/release/programs/firmware)
+# Beside it, over the same window, runs the reference: a bare program that
+# wakes every 10 ms (tools/tick_reference), and prints the firmware's run
+# time as a multiple of the reference's, so that the load of the host
+# weighs on both alike.
+#
+# usage: scripts/measure-idle.sh [SECONDS] [FIRMWARE] [REFERENCE] [panel]
+#   SECONDS    the measuring window (default 30)
+#   FIRMWARE   the program (default build/release/programs/firmware)
+#   REFERENCE  the bare waker (default build/release/tools/tick_reference)
+#   panel      measure with the front panel attached: the firmware makes its
+#              panel socket and socat holds a connection to it open, idle
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 firmware=${2:-build/release/programs/firmware}
-[[ -x $firmware ]] || { echo "no $firmware: build it first (cmake --build build/release)" >&2; exit 2; }
+reference=${3:-build/release/tools/tick_reference}
+attach_panel=${4:-}
+for program in "$firmware" "$reference"; do
+    [[ -x $program ]] || { echo "no $program: build it first (cmake --build build/release)" >&2; exit 2; }
+done
 
 work=$(mktemp -d)
 pid=
+reference_pid=
+panel_pid=
 stop() {
+    if [[ -n $panel_pid ]]; then
+        kill "$panel_pid" 2>/dev/null || true
+        wait "$panel_pid" 2>/dev/null || true
+    fi
     if [[ -n $pid ]]; then
         kill -INT "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
+    fi
+    if [[ -n $reference_pid ]]; then
+        kill "$reference_pid" 2>/dev/null || true
+        wait "$reference_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
 trap stop EXIT
 
 port=$((20000 + RANDOM % 20000))
+panel=()
+if [[ $attach_panel == panel ]]; then
+    command -v socat >/dev/null || { echo "socat is needed to attach the panel" >&2; exit 2; }
+    panel=(--panel "$work/panel")
+fi
 "$firmware" --clock real --nvram "$work/idle.nvram" --files "$work/idle.files" --scpi-bind 127.0.0.1 --scpi-port "$port" \
-    >"$work/firmware.log" 2>&1 &
+    "${panel[@]}" >"$work/firmware.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
     grep -q "receiver running" "$work/firmware.log" && break
@@ -41,6 +68,12 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+if [[ ${#panel[@]} -gt 0 ]]; then
+    socat -u "UNIX-CONNECT:$work/panel" /dev/null &
+    panel_pid=$!
+fi
+"$reference" &
+reference_pid=$!
 sleep 2
 
 # CPU ticks (user + system) of the whole process.
@@ -55,16 +88,22 @@ thread_switches() {
     done
 }
 
+# The reference's run time in nanoseconds.
+reference_ran() { cut -d' ' -f1 "/proc/$reference_pid/schedstat"; }
+
 ticks_per_second=$(getconf CLK_TCK)
 thread_switches >"$work/before"
+reference_before=$(reference_ran)
 cpu_before=$(cpu_ticks)
 start_ns=$(date +%s%N)
 sleep "$seconds"
 end_ns=$(date +%s%N)
 cpu_after=$(cpu_ticks)
+reference_after=$(reference_ran)
 thread_switches >"$work/after"
 
-awk -v cpu=$((cpu_after - cpu_before)) -v hz="$ticks_per_second" -v ns=$((end_ns - start_ns)) '
+awk -v cpu=$((cpu_after - cpu_before)) -v hz="$ticks_per_second" -v ns=$((end_ns - start_ns)) \
+    -v reference=$((reference_after - reference_before)) '
     FNR == NR { before[$2] = $1; ranBefore[$2] = $4; next }
     {
         delta = $1 - before[$2]; total += delta; name[$2] = $3; switches[$2] = delta
@@ -75,6 +114,8 @@ awk -v cpu=$((cpu_after - cpu_before)) -v hz="$ticks_per_second" -v ns=$((end_ns
         printf "window               %.1f s\n", wall
         printf "CPU (utime+stime)    %.2f %% of one core\n", 100 * cpu / hz / wall
         printf "CPU (run time)       %.2f %% of one core\n", 100 * ran / ns
+        printf "reference (10 ms)    %.2f %% of one core\n", 100 * reference / ns
+        if (reference > 0) printf "firmware/reference   %.2f\n", ran / reference
         printf "context switches     %.0f per second\n", total / wall
         for (tid in switches) if (switches[tid] / wall >= 1)
             printf "  thread %-8s %-15s %6.0f per second\n", tid, name[tid], switches[tid] / wall

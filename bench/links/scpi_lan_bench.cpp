@@ -2,7 +2,9 @@
 // line echo server in the same run: query round trips (*IDN?, FREQ?) in real
 // time, the clock users get, with the echo server's as the reference;
 // settings apart (a retune, which waits for the synthesizer to settle, and a
-// setting of the frequency already tuned, which has nothing to wait for); and,
+// setting of the frequency already tuned, which has nothing to wait for);
+// distinct settings in small and in large steps beside a reference that
+// waits only FRONTEND 1's own settle times; and,
 // in fast virtual time, a setting with its query and bursts of 1,000 settings
 // in one program message. Wall time throughout; at the end each firmware
 // query's rate as a share of the echo server's.
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -207,6 +210,37 @@ void RealTimeSettingRoundTrip(benchmark::State& state, bool retune) {
 BENCHMARK_CAPTURE(RealTimeSettingRoundTrip, Retune, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RealTimeSettingRoundTrip, SameFrequency, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// FRONTEND 1's own waits: a small step (the same divider
+// and band, at most 10 MHz) settles for 1,000 us; a large one locks for
+// 2,000 us first.
+constexpr auto kSmallStepWait = std::chrono::microseconds(1000);
+constexpr auto kLargeStepWait = std::chrono::microseconds(3000);
+
+// A distinct frequency each time, 1 kHz further (small steps) or across
+// 1 GHz and back (large steps).
+void RealTimeDistinctSettings(benchmark::State& state, bool large) {
+    std::uint32_t step = 0;
+    roundTrips(state, firmwarePort(ClockMode::real_time), [&] {
+        ++step;
+        const std::uint32_t frequency = 100'000'000 + 1000 * step + (large && step % 2 == 0 ? 1'000'000'000 : 0);
+        return "FREQ " + std::to_string(frequency) + ";FREQ?\n";
+    });
+}
+BENCHMARK_CAPTURE(RealTimeDistinctSettings, SmallStep, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RealTimeDistinctSettings, LargeStep, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The reference of a setting: the echo server's round trip and the settle
+// wait of the step, and nothing else.
+void SettleWaitReference(benchmark::State& state, bool large) {
+    const std::string message = "FREQ 100000000;FREQ?\n";
+    roundTrips(state, echoServer().port(), [&] {
+        std::this_thread::sleep_for(large ? kLargeStepWait : kSmallStepWait);
+        return message;
+    });
+}
+BENCHMARK_CAPTURE(SettleWaitReference, SmallStep, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SettleWaitReference, LargeStep, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void FastSettingAndQueryRoundTrip(benchmark::State& state) {
     std::uint32_t frequency = 100'000'000;
     roundTrips(state, firmwarePort(ClockMode::fast), [&] {
@@ -238,6 +272,13 @@ void printRoundTripRatios(const RateReporter& reporter) {
         if (!reporter.ran(echo) || !reporter.ran(firmware)) continue;
         std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
                     reporter.rate(firmware), reporter.rate(echo), reporter.rate(firmware) / reporter.rate(echo));
+    }
+    for (const char* step : {"SmallStep", "LargeStep"}) {
+        const std::string reference = std::string("SettleWaitReference/") + step + "/real_time";
+        const std::string firmware = std::string("RealTimeDistinctSettings/") + step + "/real_time";
+        if (!reporter.ran(reference) || !reporter.ran(firmware)) continue;
+        std::printf("%s settings: firmware %6.0f, settle waits alone %6.0f a second: %.2f of the reference\n", step,
+                    reporter.rate(firmware), reporter.rate(reference), reporter.rate(firmware) / reporter.rate(reference));
     }
 }
 

@@ -287,8 +287,12 @@ echo "firmware: receiver running"
 exec sleep 3
 )";
     std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    const std::filesystem::path reference = folder / "tick_reference";
+    std::ofstream(reference) << "#!/bin/sh\nexec sleep 5\n";
+    std::filesystem::permissions(reference, std::filesystem::perms::owner_all);
     ChildProgram::Start start;
-    start.arguments = {"/bin/bash", (tree / "scripts" / "measure-idle.sh").string(), "0", standIn.string()};
+    start.arguments = {"/bin/bash", (tree / "scripts" / "measure-idle.sh").string(), "0", standIn.string(),
+                       reference.string()};
     start.errors = errors;
     ChildProgram(start).wait();
     EXPECT_FALSE(std::filesystem::exists(tree / "firmware.files"));

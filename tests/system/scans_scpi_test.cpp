@@ -68,6 +68,8 @@ protected:
 double levelOf(const std::string& answer) { return std::strtod(answer.c_str(), nullptr); }
 
 constexpr char kNoError[] = "0,\"No error\"\r\n";
+// TRAC:DATA? of a trace that has recorded nothing.
+constexpr char kNoRecords[] = "9.91E37\r\n";
 
 // 99.6 to 100.4 MHz in 200 kHz steps: only the point at 100 MHz lies on
 // the carrier (65 dBuV); its neighbours read the noise. The scan holds
@@ -315,6 +317,71 @@ TEST_F(ScansScpiTest, AListScanReadsEachFrequencyAndReportsTriggersDuringAPass) 
         EXPECT_NEAR(carrier, 650, 40);
         EXPECT_NEAR(second, 320, 40);
         client.send("ABOR\n");
+    });
+}
+
+// The remote audio, the IF panorama and the periodic measurement all read
+// the IF signal processor while its measurements run; no mix of them, in
+// any order, may leave it out of step with the driver. After each mix
+// (half a second of it, then back to no audio, CONT and the receiver
+// display) the single measurements read each frequency's own level, the
+// periodic measurement records values, and the short built-in test passes.
+TEST_F(ScansScpiTest, NoMixOfAudioPanoramaAndMeasurementModeLeavesTheMeasurementOutOfStep) {
+    struct Mix {
+        int audioMode;
+        const char* measureMode;
+        const char* displayMenu;
+    };
+    std::vector<Mix> mixes;
+    for (int audio : {0, 2, 13}) {
+        for (const char* mode : {"CONT", "PER"}) {
+            for (const char* menu : {"DEFAULT", "IFPAN"}) mixes.push_back({audio, mode, menu});
+        }
+    }
+    // In real time, as a user meets it: the processor's acknowledgements
+    // then arrive while the receiver's process is busy with other work.
+    FirmwareRunner receiver("MixOfModes", DefaultRack(), ose::host::ClockMode::real_time);
+    runWithClient(receiver, [&] {
+        receiver.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(receiver.connectScpi(client));
+        for (const Mix& mix : mixes) {
+            SCOPED_TRACE(std::string("audio ") + std::to_string(mix.audioMode) + ", " + mix.measureMode + ", " +
+                         mix.displayMenu);
+            EXPECT_EQ(errorOf(client, "SYST:AUD:REM:MOD " + std::to_string(mix.audioMode) + ";:MEAS:MODE " +
+                                          mix.measureMode + ";:DISP:MENU:NAME " + mix.displayMenu + ";:INIT"),
+                      kNoError);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(errorOf(client, "SYST:AUD:REM:MOD 0;:MEAS:MODE CONT;:DISP:MENU:NAME DEFAULT"), kNoError);
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_NEAR(levelOf(ask(client, "FREQ 145.5 MHz;:INIT;:SENS:DATA?")), 32, 2);
+                EXPECT_NEAR(levelOf(ask(client, "FREQ 100 MHz;:INIT;:SENS:DATA?")), 63, 2);
+            }
+            client.send("TRAC:FEED:CONT MTRACE,ALW;:MEAS:MODE PER;:INIT\n");
+            std::string records = kNoRecords;
+            for (int attempt = 0; attempt < 500 && records == kNoRecords; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                records = ask(client, "TRAC:DATA? MTRACE");
+            }
+            client.send("MEAS:MODE CONT;:TRAC:FEED:CONT MTRACE,NEV\n");
+            EXPECT_NEAR(levelOf(records), 63, 2) << records;
+            EXPECT_EQ(ask(client, "TEST? SHOR,REP"), "0\r\n");
+        }
+    });
+}
+
+// FRONTEND 1 is pre-tuned only on large steps: 5 MHz steps from 20 to 700
+// MHz are all small ones, and the test-point round robin, which checks the
+// tuning voltage meanwhile and for seconds after, finds no fault.
+TEST_F(ScansScpiTest, SmallFrequencyStepsOverHundredsOfMegahertzReportNoFrontEndFault) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (int mhz = 20; mhz <= 700; mhz += 5) EXPECT_EQ(ask(client, "FREQ " + std::to_string(mhz) + " MHz;*OPC?"), "1\r\n");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(ask(client, "SYST:ERR?"), kNoError);
+        EXPECT_EQ(ask(client, "DIAG:MOD:STAT? S1"), "S1,1\r\n");
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/board/analog/analog_module_devices.h"
 
+#include <cmath>
 #include <utility>
 
 namespace board {
@@ -118,13 +119,18 @@ void AnalogModuleDevices::followSynthesizerWrite(const std::vector<std::uint8_t>
 }
 
 void AnalogModuleDevices::locked(std::optional<std::uint64_t> receiveHz) {
-    if (receiveHz && tuned_ && synthesizer_.following()) tuned_(*receiveHz);
+    if (!receiveHz || !synthesizer_.following()) return;
+    followTuningVoltage();
+    if (tuned_) tuned_(*receiveHz);
 }
 
 // The reading is in the ADC's upper bits: the driver takes bits 15 to 7 as
-// DAC steps.
+// DAC steps. Until the loop locks, the voltage is the pre-tune's, less the
+// divider term; a locked loop holds it where the oscillator runs, however
+// far the small steps since the last pre-tune have taken it.
 void AnalogModuleDevices::followTuningVoltage() {
-    const int steps = pretune_ - dividerTerm(dividerR_);
+    const std::optional<double> held = synthesizer_.following() ? synthesizer_.tuningVoltage() : std::nullopt;
+    const int steps = held ? static_cast<int>(std::lround(*held)) : pretune_ - dividerTerm(dividerR_);
     const int reading = (steps << 7) + readings_[kTuningVoltageChannel];
     adc_.setChannel(kTuningVoltageChannel, static_cast<std::uint16_t>(reading));
 }

@@ -11,9 +11,11 @@
 //
 // The ADC answers the rack's readings (raw 16-bit words), with two
 // behaviours of the hardware behind it: FRONTEND 1's oscillator tuning
-// voltage (channel 3) settles where the pre-tune DAC (channel 0) put it,
-// less the divider term of the R the synthesizer runs with, and the rack's
-// reading of channel 3 is added to it (0 for a sound module); the
+// voltage (channel 3) stands where the pre-tune DAC (channel 0) put it,
+// less the divider term of the R the synthesizer runs with, until the loop
+// locks, and then where the locked oscillator needs it on its band's
+// tuning curve (with the synthesizer followed); the rack's reading of
+// channel 3 is added to it (0 for a sound module); the
 // PRESELECTOR's test-generator channels 2 to 4 carry their readings only
 // while test switch A is on.
 

@@ -124,7 +124,7 @@ std::vector<std::uint64_t> SynthesizerModel::rampStarts(std::uint64_t word, int 
 
 std::optional<std::uint64_t> SynthesizerModel::wordWritten(std::uint64_t word, int r, int band) {
     lockPoints_ = sweeping_ ? rampStarts(word, r) : lockPoints(word, r, band);
-    return lockNearest(static_cast<double>(oscillatorHz_));
+    return lockNearest(static_cast<double>(oscillatorHz_), band);
 }
 
 // The lock point whose place on the band's tuning curve is nearest to the
@@ -137,16 +137,22 @@ std::optional<std::uint64_t> SynthesizerModel::fastLock(std::uint8_t pretune, in
     };
     const auto nearest = std::min_element(lockPoints_.begin(), lockPoints_.end(),
                                           [&](std::uint64_t a, std::uint64_t b) { return distance(a) < distance(b); });
-    return lockNearest(static_cast<double>(*nearest));
+    return lockNearest(static_cast<double>(*nearest), band);
 }
 
-std::optional<std::uint64_t> SynthesizerModel::lockNearest(double fromHz) {
+std::optional<double> SynthesizerModel::tuningVoltage() const {
+    if (!lockedBand_) return std::nullopt;
+    return curveValue(curves_[static_cast<std::size_t>(*lockedBand_)], static_cast<double>(oscillatorHz_) / 1e6);
+}
+
+std::optional<std::uint64_t> SynthesizerModel::lockNearest(double fromHz, int band) {
     if (lockPoints_.empty()) return std::nullopt;
     const auto distance = [fromHz](std::uint64_t hz) { return std::abs(static_cast<double>(hz) - fromHz); };
     const std::uint64_t locked = *std::min_element(
         lockPoints_.begin(), lockPoints_.end(), [&](std::uint64_t a, std::uint64_t b) { return distance(a) < distance(b); });
     if (locked < kFirstIfHz) return std::nullopt;
     oscillatorHz_ = locked;
+    if (band >= 0 && band <= 2) lockedBand_ = band;
     return locked - kFirstIfHz;
 }
 

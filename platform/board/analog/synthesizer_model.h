@@ -82,6 +82,10 @@ public:
     void sweepMode(bool on) { sweeping_ = on; }
 
     std::uint64_t synthesizerHz() const { return oscillatorHz_; }
+    // Once the oscillator has locked, the loop holds its tuning voltage
+    // where the oscillator needs it: the band's tuning curve at the
+    // oscillator's frequency, in pre-tune steps. None before the first lock.
+    std::optional<double> tuningVoltage() const;
 
 private:
     struct Entry {
@@ -96,7 +100,7 @@ private:
 
     std::optional<WordTerms> termsOf(std::uint64_t word, int r) const;
 
-    std::optional<std::uint64_t> lockNearest(double fromHz);
+    std::optional<std::uint64_t> lockNearest(double fromHz, int band);
 
     std::vector<Entry> entries_;  // one per MHz from firstMhz_
     std::array<std::vector<int>, 16> dividersOfR_{};  // the N the plan runs with each R
@@ -106,6 +110,7 @@ private:
     std::array<OscillatorCurve, 3> curves_{};
     std::vector<std::uint64_t> lockPoints_;
     std::uint64_t oscillatorHz_ = kPowerOnSynthesizerHz;
+    std::optional<int> lockedBand_;
     bool sweeping_ = false;
 };
 

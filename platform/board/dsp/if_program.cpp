@@ -165,9 +165,9 @@ void IfProgram::command(std::uint32_t word) {
         case 0x100:
             startMeasurement((word >> 16) & 0xFF);
             break;
-        case 0x200:  // stop: the running command is acknowledged at once
+        case 0x200:  // stop: the command in progress is acknowledged at once
             measureTimer_.cancel();
-            port_.send(kAcknowledge | sequence_);
+            if (commandOpen_) acknowledge();
             break;
         case 0x400:
             restartDetector();
@@ -206,6 +206,7 @@ std::uint32_t IfProgram::measureTimeUs() const {
 
 void IfProgram::startMeasurement(std::uint32_t sequence) {
     sequence_ = sequence;
+    commandOpen_ = true;
     restartDetector();
     if (swallowNext_) {
         swallowNext_ = false;
@@ -243,6 +244,11 @@ void IfProgram::refreshResults() {
 
 void IfProgram::measure() {
     takeResults();
+    acknowledge();
+}
+
+void IfProgram::acknowledge() {
+    commandOpen_ = false;
     port_.send(kAcknowledge | sequence_);
 }
 

@@ -65,6 +65,7 @@ private:
     void audioControl(std::uint32_t word);
     void startMeasurement(std::uint32_t sequence);
     void measure();
+    void acknowledge();
     void takeResults();
     void restartDetector();
     void refreshResults();
@@ -101,8 +102,11 @@ private:
     std::uint32_t mgc_ = 0x400000;
     std::uint32_t measureWord_ = 0x40000;
     bool lowFrequency_ = false;
-    // The measurement in progress and the results of the last one.
+    // The measurement in progress and the results of the last one. A
+    // command is acknowledged once: by its end or by a stop, whichever
+    // comes first; a stop after the end adds no second acknowledgement.
     std::uint32_t sequence_ = 0;
+    bool commandOpen_ = false;
     bool swallowNext_ = false;
     // A stalled program's detector stands until a measurement starts.
     bool stalled_ = false;

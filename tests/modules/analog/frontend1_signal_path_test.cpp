@@ -146,6 +146,28 @@ TEST_F(Frontend1SignalPathTest, LargeStepsFromFarAwayLandWhereTheyAreTuned) {
     EXPECT_TRUE(elsewhere.empty()) << elsewhere.size() << " frequencies elsewhere: " << firstFew();
 }
 
+// The driver writes the pre-tune only on large steps, but checks the
+// tuning voltage against the pre-tune of the frequency it tuned: the
+// locked loop's voltage follows the oscillator through a long run of
+// small steps, as far from the last pre-tune as they take it, and stays
+// in the window the driver centres there.
+TEST_F(Frontend1SignalPathTest, TheTuningVoltageFollowsTheOscillatorThroughSmallSteps) {
+    std::vector<std::string> outside;
+    startThen([&] {
+        for (std::uint64_t hz = 20'000'000; hz <= 700'000'000; hz += 5'000'000) {
+            frontend->Tune(hz);
+            std::int16_t expected = 0;
+            std::int16_t measured = 0;
+            std::int16_t difference = 0;
+            if (frontend->CheckTuningVoltage(&expected, &measured, &difference) != 0) {
+                outside.push_back(std::to_string(hz) + ": " + std::to_string(measured) + " for " +
+                                  std::to_string(expected));
+            }
+        }
+    });
+    EXPECT_TRUE(outside.empty()) << outside.size() << " outside, the first " << (outside.empty() ? "" : outside.front());
+}
+
 // A word the plan can place at several N: the board knows every place,
 // and only the pre-tune or the oscillator's last place tells them apart.
 TEST_F(Frontend1SignalPathTest, AmbiguousWordsHaveSeveralLockPoints) {

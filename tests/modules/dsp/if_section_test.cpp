@@ -150,6 +150,30 @@ TEST_F(DspIfSectionTest, AStaleAcknowledgementChangesNothingAndTheCurrentOneDeli
     });
 }
 
+// The measurement has ended and its acknowledgement waits, unread, when a
+// reading stops it: the stop finds that acknowledgement, and the program
+// adds none of its own, so the query reads its own answer and nothing is
+// left to put later answers out of step.
+TEST_F(DspIfSectionTest, AStopAfterTheMeasurementEndedLeavesNoWordBehind) {
+    inReceiver([&] {
+        CIfSectionC module;
+        bringUp(module);
+        ResultSink sink;
+        ASSERT_EQ(module.MeasureLevel(nullptr, &sink), 0);
+        ose::delay(20);
+        std::int32_t level = 0;
+        EXPECT_EQ(module.ReadLevel(&level), 0);
+        EXPECT_NEAR(level, 600, 2);
+        module.Abort();
+        EXPECT_EQ(ifProcessor().wordsWaiting(), 0u);
+        for (int reading = 0; reading < 2; ++reading) {
+            EXPECT_EQ(module.MeasureLevel(&level, nullptr), 0);
+            EXPECT_NEAR(level, 600, 2) << reading;
+        }
+        EXPECT_TRUE(sink.levels.empty() && sink.extended.empty());
+    });
+}
+
 TEST_F(DspIfSectionTest, AbortClearsTheSinksSoALateAcknowledgementDeliversNothing) {
     inReceiver([&] {
         CIfSectionB module;
