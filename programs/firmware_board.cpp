@@ -60,6 +60,7 @@ void FailBoardPower() {
 void InstallKernelErrorHook() { ose::host::set_error_handler(handleKernelError); }
 
 board::RackDescription DefaultRack() { return board::readRack(kDefaultRackText); }
+board::RackDescription DisplayPanelRack() { return board::readRack(kDisplayPanelRackText); }
 
 board::SignalScene DefaultScene() { return board::readScene(kDefaultSceneText); }
 

@@ -19,6 +19,10 @@ namespace programs {
 // The fully equipped receiver (data/racks/full.rack).
 extern const char* const kDefaultRackText;
 board::RackDescription DefaultRack();
+// The same receiver with a front panel that has the display and the keys
+// (data/racks/display-panel.rack).
+extern const char* const kDisplayPanelRackText;
+board::RackDescription DisplayPanelRack();
 // The scene the firmware starts with (data/scenes/default.scene).
 extern const char* const kDefaultSceneText;
 board::SignalScene DefaultScene();

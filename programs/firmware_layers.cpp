@@ -20,6 +20,7 @@
 #include "paramdb/store/userbase.h"
 #include "platform/net/dotted_quad.h"
 #include "programs/firmware_board.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/startup/event_loop.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/listener/remote_listener.h"
@@ -46,11 +47,28 @@ bool isReceiverRunning() {
     return application != nullptr && application->appTimer() != receiver::kNoTimer;
 }
 
-// An orderly stop ends the run as a failing supply does: the board's
-// power-fail interrupt runs the power-fail process, and the shutdown waits
-// until the receiver's loop has served the notice it posted to the
-// application (the mark posted after it comes back only then).
+// The changes that wait for their refresh countdown (a fifth of a second
+// after the first) are saved in the receiver's loop before the power
+// fails, as the memory takes no more writes after the power-fail
+// interrupt. A loop that does not come to it within half a second (busy
+// with a long built-in test) loses them, as a failing supply would.
+constexpr int kLongestSaveWaitTicks = 50;
+constexpr ose::OSTIME kTickMs = 10;
+
+void savePendingValues() {
+    receiver::MarkReceiverLoop(receiver::SavePendingParameters);
+    for (int tick = 0; tick < kLongestSaveWaitTicks && !receiver::IsReceiverLoopMarkServed(); ++tick) {
+        ose::delay(kTickMs);
+    }
+}
+
+// An orderly stop ends the run as a failing supply does, once what the
+// receiver holds for the memory is saved: the board's power-fail interrupt
+// runs the power-fail process, and the shutdown waits until the receiver's
+// loop has served the notice it posted to the application (the mark posted
+// after it comes back only then).
 void failPower() {
+    savePendingValues();
     FailBoardPower();
     receiver::MarkReceiverLoop();
 }

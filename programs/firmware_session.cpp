@@ -16,14 +16,15 @@
 
 namespace programs {
 
-void RunInBootedFirmware(const std::function<void()>& work) {
+void RunInBootedFirmware(const board::RackDescription& rackDescription, const std::function<void(BootedBoard&)>& work) {
     const auto nvramPath = std::filesystem::temp_directory_path() / ("firmware_session_" + std::to_string(::getpid()));
     {
         board::BatteryRam nvram(nvramPath);
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
-        FirmwareBoard rack(DefaultRack());
+        FirmwareBoard rack(rackDescription);
         board::FrontPanelPort panel(rack.board().smcUart());
+        BootedBoard booted{rack.board(), panel.controller};
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
@@ -33,7 +34,7 @@ void RunInBootedFirmware(const std::function<void()>& work) {
                 while (!layers.isParameterStoreRunning()) ose::delay(10);
                 // The start-up's last steps (menus, the receiver's start) settle.
                 ose::delay(500);
-                work();
+                work(booted);
                 kernel::requestShutdown();
             },
             1 << 20, 25);
@@ -41,6 +42,10 @@ void RunInBootedFirmware(const std::function<void()>& work) {
         host.run();
     }
     std::filesystem::remove(nvramPath);
+}
+
+void RunInBootedFirmware(const std::function<void()>& work) {
+    RunInBootedFirmware(DefaultRack(), [&](BootedBoard&) { work(); });
 }
 
 }  // namespace programs

@@ -1,16 +1,28 @@
+// screen_gallery --all [FOLDER [NAME...]]: a PNG picture of every screen of
+// the front panel (every menu, each settings page and box, the layouts the
+// screens' conditions give them) in FOLDER (gallery/ unless named), one
+// line each on standard output with what its layout check found (see
+// tools/gallery/layout_check.h); exit status 1 when a screen was not
+// reached or its layout breaks a rule. NAMEs keep the screens whose
+// picture names begin with one of them ("m56" the remote pages).
+//
 // screen_gallery FIELD [VALUE] [--out FILE]: draws one of the front panel's
 // stored fields in each of its six display styles, one under the other,
 // into a PBM picture (field-FIELD.pbm unless named) and as text on standard
 // output, so that a person can review a field before any menu shows it.
 //
 // The firmware boots in this process on the simulated board, in fast
-// virtual time, until its user interface runs; then the field is
-// constructed on its window (window 0 when its definition names none) in
-// each style, with VALUE placed into the element it shows when given, and
-// the part of the display it covers is copied out.
+// virtual time, until its user interface runs: for the gallery on the rack
+// with a display panel, whose keys bring up each screen; for a field on the
+// default rack, where the field is constructed on its window (window 0 when
+// its definition names none) in each style, with VALUE placed into the
+// element it shows when given, and the part of the display it covers is
+// copied out.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -22,8 +34,11 @@
 #include "modules/board/lcd_frame.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/units/unit_neighbour_modules.h"
+#include "platform/bootmon/picture_output.h"
+#include "programs/firmware_board.h"
 #include "programs/firmware_session.h"
 #include "screens/fields/field.h"
+#include "tools/gallery/panel_visit.h"
 
 namespace {
 
@@ -138,12 +153,46 @@ void writePbm(const std::string& path, const std::vector<Pixels>& parts) {
     }
 }
 
+// Whether the screen is among those asked for (all when none are named).
+bool chosen(std::string_view name, const std::vector<std::string>& prefixes) {
+    return prefixes.empty() ||
+           std::any_of(prefixes.begin(), prefixes.end(), [name](const std::string& p) { return name.starts_with(p); });
+}
+
 }  // namespace
 
+// Every screen of the gallery into the folder; answers whether all were
+// reached with their layouts sound.
+bool writeGallery(const std::filesystem::path& folder, const std::vector<std::string>& prefixes) {
+    std::filesystem::create_directories(folder);
+    bool sound = true;
+    programs::RunInBootedFirmware(programs::DisplayPanelRack(), [&](programs::BootedBoard& booted) {
+        gallery::PanelVisitor visitor(booted);
+        for (const gallery::GalleryScreen& screen : gallery::galleryScreens()) {
+            if (!chosen(screen.name, prefixes)) continue;
+            const gallery::Visit visit = visitor.visit(screen);
+            const std::filesystem::path picture = folder / (std::string(screen.name) + ".png");
+            bootmon::write_png_file(picture, visit.picture);
+            std::printf("%s: %s\n", picture.c_str(),
+                        !visit.reached ? "menu not reached" : visit.faults.empty() ? "sound" : "layout faults");
+            for (const std::string& fault : visit.faults) std::printf("  %s\n", fault.c_str());
+            sound = sound && visit.reached && visit.faults.empty();
+        }
+    });
+    return sound;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--all") {
+        return writeGallery(argc >= 3 ? argv[2] : "gallery", std::vector<std::string>(argv + std::min(argc, 3), argv + argc))
+                   ? 0
+                   : 1;
+    }
     const std::optional<Request> request = parseArguments(argc, argv);
     if (!request) {
-        std::fprintf(stderr, "usage: screen_gallery FIELD [VALUE] [--out FILE]   (FIELD 0 to 508)\n");
+        std::fprintf(stderr,
+                     "usage: screen_gallery --all [FOLDER [NAME...]]\n"
+                     "       screen_gallery FIELD [VALUE] [--out FILE]   (FIELD 0 to 508)\n");
         return 2;
     }
     std::array<Drawing, 6> drawings{};

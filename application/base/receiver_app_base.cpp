@@ -47,6 +47,7 @@ std::int32_t CReceiverAppBase::HandleSignal(receiver::CGenericMessage* message) 
                 TellOperator("receiver application started");
                 StartUp();
                 device_->RestoreTraceDestination();
+                tellRunning();
             }
             break;
         case receiver::SIG_POWER_FAIL:

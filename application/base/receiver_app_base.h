@@ -227,6 +227,9 @@ private:
     // their ports, whose processes would otherwise outlive the receiver.
     void closeSerialLines();
     void sendStoredSettings();
+    // Tells the operator that the receiver runs, at which frequency and
+    // level.
+    void tellRunning();
     void publishModuleStatuses();
     void publishVersions();
     void publishSerialNumber();

@@ -153,6 +153,12 @@ void CReceiverAppBase::StartUp() {
     publishTestPoints();
     startAppTimer();
     handOverTemperature();
+}
+
+// Told once the whole start is over, the derived application's own part
+// (its start-up test holds the process for about a second) included: from
+// this line on, a query is answered at once.
+void CReceiverAppBase::tellRunning() {
     std::int32_t level = 0;
     hardware_->dspIfSection()->MeasureLevel(&level, nullptr);
     TellOperator("receiver running at " + std::to_string(device_->GetFrequency()) + " Hz, level " +

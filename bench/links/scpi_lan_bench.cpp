@@ -1,6 +1,7 @@
 // SCPI over loopback TCP against the whole running firmware, beside a plain
 // line echo server in the same run: query round trips (*IDN?, FREQ?) in real
-// time, the clock users get, with the echo server's as the reference;
+// time, the clock users get, with the echo server's as the reference, and a
+// connection of its own for each *IDN? (connect, query, answer, close);
 // settings apart (a retune, which waits for the synthesizer to settle, and a
 // setting of the frequency already tuned, which has nothing to wait for);
 // distinct settings in small and in large steps beside a reference that
@@ -36,7 +37,8 @@ using ose::host::ClockMode;
 // The reference: as little as a server can do per line over the same
 // loopback TCP, written as plain C would be: a blocking read, and for every
 // line in it one write of the line back, ended by CR LF as the firmware ends
-// its answers.
+// its answers. It listens with the firmware's backlog of 10 and serves one
+// connection at a time, accepting the next when the last has closed.
 class LineEchoServer {
 public:
     LineEchoServer() {
@@ -46,7 +48,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listening_, 4) != 0 ||
+            ::listen(listening_, kBacklog) != 0 ||
             ::getsockname(listening_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             std::perror("echo server");
             return;
@@ -65,6 +67,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
+    static constexpr int kBacklog = 10;
+
     void serve() const {
         for (;;) {
             const int connection = ::accept(listening_, nullptr, nullptr);
@@ -197,6 +201,37 @@ void RealTimeQueryRoundTrip(benchmark::State& state, const char* query) {
 BENCHMARK_CAPTURE(RealTimeQueryRoundTrip, *IDN?, "*IDN?")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RealTimeQueryRoundTrip, FREQ?, "FREQ?")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// A connection for each query, as a script that opens the receiver for every
+// command it sends: connect, *IDN?, its answer, close. The firmware makes a
+// session, with its two processes, for each connection and ends it again.
+// One connection goes ahead untimed, as in roundTrips.
+bool connectedQueryAnswered(std::uint16_t port) {
+    TcpClient client;
+    return client.connect(port) && client.send("*IDN?\n") && !client.readLine().empty();
+}
+
+void connectQueryClose(benchmark::State& state, std::uint16_t port) {
+    if (!connectedQueryAnswered(port)) {
+        state.SkipWithError("the server did not answer");
+        return;
+    }
+    for (auto _ : state) {
+        if (!connectedQueryAnswered(port)) {
+            state.SkipWithError("a connection went unanswered");
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void EchoServerConnectQueryClose(benchmark::State& state) { connectQueryClose(state, echoServer().port()); }
+BENCHMARK(EchoServerConnectQueryClose)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void RealTimeConnectQueryClose(benchmark::State& state) {
+    connectQueryClose(state, firmwarePort(ClockMode::real_time));
+}
+BENCHMARK(RealTimeConnectQueryClose)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // A setting with its query in one message: between two frequencies, each
 // setting retunes and waits for the synthesizer; at one frequency nothing is
 // written and nothing waits.
@@ -265,14 +300,20 @@ BENCHMARK(FastBurstOfSettingsInOneMessage)->UseRealTime()->Unit(benchmark::kMill
 // echo server's for the same line. Repetitions add up, so that on a busy
 // host (--benchmark_repetitions with --benchmark_enable_random_interleaving)
 // both sides are measured over the same stretch of time.
+void printRatio(const RateReporter& reporter, const std::string& what, const std::string& firmware,
+                const std::string& echo) {
+    if (!reporter.ran(echo) || !reporter.ran(firmware)) return;
+    std::printf("%-24s firmware %8.0f, echo server %8.0f a second: %.2f of the echo server\n", what.c_str(),
+                reporter.rate(firmware), reporter.rate(echo), reporter.rate(firmware) / reporter.rate(echo));
+}
+
 void printRoundTripRatios(const RateReporter& reporter) {
-    for (const char* query : {"*IDN?", "FREQ?"}) {
-        const std::string echo = std::string("EchoServerRoundTrip/") + query + "/real_time";
-        const std::string firmware = std::string("RealTimeQueryRoundTrip/") + query + "/real_time";
-        if (!reporter.ran(echo) || !reporter.ran(firmware)) continue;
-        std::printf("%-6s firmware %8.0f, echo server %8.0f round trips a second: %.2f of the echo server\n", query,
-                    reporter.rate(firmware), reporter.rate(echo), reporter.rate(firmware) / reporter.rate(echo));
+    for (const std::string query : {"*IDN?", "FREQ?"}) {
+        printRatio(reporter, query + " round trips", "RealTimeQueryRoundTrip/" + query + "/real_time",
+                   "EchoServerRoundTrip/" + query + "/real_time");
     }
+    printRatio(reporter, "connect, *IDN?, close", "RealTimeConnectQueryClose/real_time",
+               "EchoServerConnectQueryClose/real_time");
     for (const char* step : {"SmallStep", "LargeStep"}) {
         const std::string reference = std::string("SettleWaitReference/") + step + "/real_time";
         const std::string firmware = std::string("RealTimeDistinctSettings/") + step + "/real_time";

@@ -856,6 +856,12 @@ const ModuleDescriptor barDescriptor = describeModule(kModuleKind, kAllMethodsLo
 
 void bar_useDefinitions(const BarDefinitionTable* table) { definitions = table; }
 
+BarPlacement bar_placement(Instance instance) {
+    if (!isBarNumber(instance)) return {false, kNone, {}, kNone, kNone};
+    const BarState& s = barOf(instance).state;
+    return {s.state == -1, s.window, s.area, s.contextA, s.contextB};
+}
+
 Result bar_init(Instance instance, Argument argument) {
     return report(init(instance, argument), kInitName, instance, argument);
 }

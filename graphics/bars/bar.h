@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "graphics/bars/bar_definitions.h"
+#include "graphics/screen_rect.h"
 #include "kernel/core/framework_call.h"
 #include "kernel/core/module_registry.h"
 
@@ -164,6 +165,18 @@ Result bar_setTimeBarValue(Instance instance, Argument argument);
 Result bar_parameterAction(Instance instance, Argument argument);
 
 extern const kernel::ModuleDescriptor barDescriptor;
+
+// Where a bar draws while it is installed: its window, its area there and
+// the handles of its drawing and erasing contexts (-6 while not open). For
+// the tools that check the screens' layout.
+struct BarPlacement {
+    bool installed;
+    std::int16_t window;
+    ScreenRect area;
+    std::int16_t drawingContext;
+    std::int16_t erasingContext;
+};
+BarPlacement bar_placement(Instance bar);
 
 // Replaces the stored definitions (nullptr: the stored ones again); for
 // tests of definitions that no stored bar has (time bars, periods).

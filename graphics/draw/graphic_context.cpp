@@ -386,9 +386,10 @@ Result graphic_testRectangleInside(const ScreenRect& a, const ScreenRect& b) {
     return liesInside(a, b) ? kHandedBack : Result{Code::outsideClip};
 }
 
-void graphic_recordChange(const GraphicContext& context, const ScreenRect& changed) {
+void graphic_recordChange(const GraphicContext& context, const ScreenRect& changed, DrawnKind kind) {
     ModifiedRectangleRecord record{context.bitmap, changed};
     rasterCall(record);
+    graphic_reportDrawing(context, kind, changed);
 }
 
 Result graphic_init(Instance instance, Argument argument) {

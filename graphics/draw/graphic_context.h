@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "graphics/draw/drawing_observer.h"
 #include "graphics/raster/bitmap.h"
 #include "graphics/packed_record.h"
 #include "graphics/raster/raster.h"
@@ -222,7 +223,9 @@ bool graphic_intersectRectangle(ScreenRect& a, ScreenRect b);
 // kHandedBack when `a` lies wholly inside `b`, else 2462.
 Result graphic_testRectangleInside(const ScreenRect& a, const ScreenRect& b);
 
-// Records a rectangle the context's drawing changed (raster entry 1).
-void graphic_recordChange(const GraphicContext& context, const ScreenRect& changed);
+// Records a rectangle the context's drawing changed (raster entry 1) and
+// tells the drawing's observer.
+void graphic_recordChange(const GraphicContext& context, const ScreenRect& changed,
+                          DrawnKind kind = DrawnKind::shape);
 
 }  // namespace graphics

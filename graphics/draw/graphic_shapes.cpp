@@ -345,7 +345,7 @@ Result graphic_clear(Instance instance, Argument argument) {
                                    context.clip.width,   context.clip.height, WriteMode::copy,
                                    context.attributes.bgColour};
         rasterCall(record);
-        graphic_recordChange(context, context.clip);
+        graphic_recordChange(context, context.clip, DrawnKind::clear);
         return kDone;
     });
 }

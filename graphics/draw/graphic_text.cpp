@@ -10,6 +10,7 @@
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
+#include "graphics/raster/bitmap_record.h"
 #include "graphics/text/font.h"
 
 namespace graphics {
@@ -160,6 +161,7 @@ public:
 
     int endX() const { return x_; }
     int ascent() const { return font_.ascent; }
+    const ScreenRect& ink() const { return ink_; }
 
 private:
     Result eraseBackground() {
@@ -190,6 +192,7 @@ private:
                 failed != kDone) {
                 return failed;
             }
+            if (observed_) addInk(cell, glyph.bitmap, (glyph.width + 7) / 8);
             const int glyphLeft = x_;
             if (!rightToLeft) x_ += glyph.width;
             const int gap = std::min(spacing, rightToLeft ? glyphLeft - rect_.x : right - glyphLeft);
@@ -205,12 +208,25 @@ private:
         return kDone;
     }
 
+    // Widens the ink box by the pixels the glyph in `cell` sets.
+    void addInk(const ScreenRect& cell, const std::uint8_t* bitmap, int stride) {
+        for (int row = 0; row < cell.height; ++row) {
+            for (int column = 0; column < cell.width; ++column) {
+                const std::uint8_t byte = bitmap[row * stride + column / 8];
+                if ((byte & (0x80 >> (column % 8))) == 0) continue;
+                const ScreenRect pixel = rectOf(cell.x + column, cell.y + row, 1, 1);
+                ink_ = ink_.isEmpty() ? pixel : boundingBox(ink_, pixel);
+            }
+        }
+    }
+
     void underline() {
         if ((segment_.view.flags & TextStyle::underline) == 0) return;
         const int thickness = font_.underline;
         ScreenRect line = rectOf(rect_.x, rect_.y + font_.ascent + thickness, rect_.width, thickness);
         line = intersection(line, intersection(rect_, context_.clipActive ? context_.clip : rect_));
         if (line.isEmpty()) return;
+        if (observed_) ink_ = ink_.isEmpty() ? line : boundingBox(ink_, line);
         FillRectangleRecord record{context_.bitmap, line.x, line.y, line.width, line.height, colours_.mode,
                                    colours_.foreground};
         rasterCall(record);
@@ -223,6 +239,8 @@ private:
     FillGlyphInfo fill_{};
     Colours colours_{};
     int x_ = 0;
+    const bool observed_ = graphic_isDrawingObserved();
+    ScreenRect ink_{};
 };
 
 Result textOut(Instance instance, Argument argument) {
@@ -245,6 +263,7 @@ Result textOut(Instance instance, Argument argument) {
         if (visible.isEmpty()) continue;
         SegmentDrawing drawing(*context, segment, whole);
         if (const Result failed = drawing.draw(); failed != kDone) return failed;
+        graphic_reportDrawing(*context, DrawnKind::text, whole, drawing.ink());
         if (!recordExtent) recordChange(*context, visible);
         context->posX = static_cast<std::int16_t>(drawing.endX());
         context->posY = static_cast<std::int16_t>(whole.y + drawing.ascent() - 1);

@@ -29,13 +29,14 @@ struct FirmwareLayers {
     // it), on the bus with the processor's internal registers, before
     // BswProcess starts; nullptr when there is none.
     void (*startReceiverSide)(board::RegisterSpace& processorBus) = nullptr;
-    // The power failure an orderly stop stands for: makes the board's
-    // power fail, so that what serves its power-fail interrupt runs (the
-    // non-volatile memory's power-fail entry and the notice to the
-    // receiver application), and returns at once. It comes once the
-    // dispatcher loop has been left; the shutdown list runs once
-    // isPowerFailServed answers true. nullptr for both when there is no
-    // such board.
+    // The power failure an orderly stop stands for: has the receiver side
+    // save what it holds for the non-volatile memory (waiting for it half a
+    // second at most), then makes the board's power fail, so that what
+    // serves its power-fail interrupt runs (the non-volatile memory's
+    // power-fail entry and the notice to the receiver application), and
+    // returns. It comes once the dispatcher loop has been left; the
+    // shutdown list runs once isPowerFailServed answers true. nullptr for
+    // both when there is no such board.
     void (*failPower)() = nullptr;
     bool (*isPowerFailServed)() = nullptr;
     // Answers true once the receiver runs: its start-up has ended and it

@@ -163,6 +163,14 @@ void rearmWatcher(SocketState& state) {
     ose::send(&taken, state.watcher);
 }
 
+int receiveWhatHasArrived(Socket s, void* buffer, int length) {
+    for (;;) {
+        const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EINTR) return failWithHostError();
+    }
+}
+
 int readOptionValue(const void* value, int length, int& out) {
     if (value == nullptr || length != static_cast<int>(sizeof(int))) return failWith(kErrorInvalid);
     std::memcpy(&out, value, sizeof out);
@@ -358,7 +366,8 @@ int ioctl(Socket s, unsigned long request, void* argument) {
 // new connections, from the processor.
 int recv(Socket s, void* buffer, int length, int flags) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
-    if (flags != 0 || length < 0) return failWith(kErrorInvalid);
+    if ((flags != 0 && flags != kReceiveDontWait) || length < 0) return failWith(kErrorInvalid);
+    if (flags == kReceiveDontWait) return receiveWhatHasArrived(s, buffer, length);
     for (;;) {
         if (!awaitInput(s, *stateOf(s))) return failWith(kErrorWouldBlock);
         SocketState* state = stateOf(s);
@@ -417,6 +426,21 @@ int getsockname(Socket s, SocketAddress* address, int* length) {
     if (::getsockname(s, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0) return failWithHostError();
     *address = InternetAddress(ntohl(own.sin_addr.s_addr), ntohs(own.sin_port));
     *length = sizeof(SocketAddress);
+    return 0;
+}
+
+int getsockopt(Socket s, int level, int option, void* value, int* length) {
+    if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
+    if (level != kLevelSocket || option != kOptionError || value == nullptr || length == nullptr ||
+        *length != static_cast<int>(sizeof(int))) {
+        return failWith(kErrorInvalid);
+    }
+    int hostError = 0;
+    socklen_t hostLength = sizeof hostError;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &hostError, &hostLength) != 0) return failWithHostError();
+    const int stackError = hostError == 0 ? 0 : stackErrorOf(hostError);
+    std::memcpy(value, &stackError, sizeof stackError);
+    *length = sizeof stackError;
     return 0;
 }
 

@@ -69,6 +69,10 @@ inline constexpr int kOptionSendBuffer = 0x1001;
 inline constexpr int kOptionSendTimeout = 0x1005;
 inline constexpr int kOptionReceiveTimeout = 0x1006;
 inline constexpr int kOptionEventProcess = 0x1009;
+// getsockopt only: the socket's pending error as the stack's number (0 for
+// none), cleared by the reading: a connection reset by the peer shows here
+// while data it sent before are still to be received.
+inline constexpr int kOptionError = 0x1007;
 inline constexpr int kOptionNoDelay = 1;
 inline constexpr int kOptionKeepAliveIdle = 4;
 inline constexpr int kOptionTcpFlags = 0x10;  // no host equivalent; taken and ignored
@@ -117,6 +121,9 @@ Socket accept(Socket s, SocketAddress* peer, int* length);
 // stands or fails; a datagram socket only fixes its peer).
 int connect(Socket s, const SocketAddress* address, int length);
 // Flags 0: waits for data; answers 0 once the peer has closed.
+// kReceiveDontWait: answers what has arrived without waiting, and fails
+// with kErrorWouldBlock when nothing has.
+inline constexpr int kReceiveDontWait = 0x80;
 int recv(Socket s, void* buffer, int length, int flags);
 // Sends on a connected socket with flags 0: a datagram whole, or on a
 // stream what the connection takes in one go (waiting until it takes
@@ -132,6 +139,9 @@ int setsockopt(Socket s, int level, int option, const void* value, int length);
 // connection, the host address and port the client reached (a host port
 // that stands for a firmware port is answered as the host's).
 int getsockname(Socket s, SocketAddress* address, int* length);
+// `length` holds the room for the value and receives its length; only
+// kOptionError is read.
+int getsockopt(Socket s, int level, int option, void* value, int* length);
 int shutdown(Socket s, int how);
 int close(Socket s);
 

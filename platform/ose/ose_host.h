@@ -132,6 +132,10 @@ short wait_fd(int fd, short events, std::int64_t timeout_ms);
 // can run, so that the reader takes only the time the others leave, however
 // urgent it is.
 short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms);
+// Blocks the calling process until no other process can run: for a process
+// with work of its own that must take only the time the others leave (a
+// reader with input in hand from a client that never stops sending).
+void wait_until_idle();
 // As wait_fd without a time-out, for input that may never come and that
 // nothing waits on with a time-out (a terminal the program serves): the wait
 // does not hold the fast clock to the wall clock.

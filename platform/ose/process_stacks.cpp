@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cxxabi.h>
+#include <mutex>
+#include <vector>
 
 #include "platform/ose/address_sanitizer.h"
 
@@ -126,11 +128,50 @@ static_assert(sizeof(FirstFrame) == 64);
 
 std::size_t page_bytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
+// Mappings of stacks that are done with, guard page and all, for the next
+// stacks of their size; beyond a few they go back to the host.
+class KeptStacks {
+public:
+    void* take(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+            if (kept->bytes != bytes) continue;
+            void* mapping = kept->mapping;
+            kept_.erase(kept);
+            return mapping;
+        }
+        return nullptr;
+    }
+    // False when no more are kept.
+    bool keep(void* mapping, std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (kept_.size() == kKept) return false;
+        kept_.push_back({mapping, bytes});
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    struct Mapping {
+        void* mapping;
+        std::size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Mapping> kept_;
+};
+
+KeptStacks& keptStacks() {
+    static KeptStacks kept;
+    return kept;
+}
+
 }  // namespace
 
 bool ProcessStack::allocate(std::size_t bytes) {
     const std::size_t page = page_bytes();
     mapping_bytes_ = (bytes + page - 1) / page * page + page;
+    mapping_ = keptStacks().take(mapping_bytes_);
+    if (mapping_ != nullptr) return true;
     void* mapping = ::mmap(nullptr, mapping_bytes_, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED) return false;
@@ -143,8 +184,9 @@ bool ProcessStack::allocate(std::size_t bytes) {
 // marks behind; the memory may come back as another stack or as heap.
 ProcessStack::~ProcessStack() {
     if (mapping_ == nullptr) return;
-    mark_usable(mapping_, mapping_bytes_);
-    ::munmap(mapping_, mapping_bytes_);
+    const std::size_t page = page_bytes();
+    mark_usable(static_cast<char*>(mapping_) + page, mapping_bytes_ - page);
+    if (!keptStacks().keep(mapping_, mapping_bytes_)) ::munmap(mapping_, mapping_bytes_);
 }
 
 // The start record sits at the top; below it, 16-byte aligned as a call

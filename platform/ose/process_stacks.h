@@ -37,7 +37,10 @@ struct Context {
 };
 
 // A process's stack: host memory with a guard page below it, so that an
-// overflow faults instead of overwriting the memory beneath.
+// overflow faults instead of overwriting the memory beneath. The mappings
+// of stacks that are done with are kept, a few, for the next processes: a
+// mapping made and unmade costs the host more than the whole life of a
+// short process (a remote session that answers one query).
 class ProcessStack {
 public:
     // Answers false when the host has no memory for it.

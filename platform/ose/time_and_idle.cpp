@@ -282,11 +282,13 @@ void stop_timer(std::uint64_t& id) {
 // interval of virtual time, whichever comes first. Both measures are the
 // same in every fast-mode run, and a look finds nothing unless a host peer
 // did something, so a run without host input goes the same way as without
-// the looks.
+// the looks. The interval is measured on the clock as the last decision
+// read it (each decision that fires timers reads it): in real-time mode a
+// reading of the host's clock can cost more than the look itself.
 void look_at_host_events(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors()) return;
-    if (++s.calls_since_poll < host_look_calls && clock_now() < s.last_poll_us + host_look_interval_us) return;
+    if (++s.calls_since_poll < host_look_calls && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
     poll_descriptors(lock, 0, true);
 }
 
@@ -466,6 +468,12 @@ short wait_fd(int fd, short events, std::int64_t timeout_ms) {
 
 short wait_fd_when_idle(int fd, short events, std::int64_t timeout_ms) {
     return wait_descriptor(fd, events, timeout_ms, {is_watched_connection(fd), true, "wait_fd_when_idle"});
+}
+
+// The wake pipe's writing end always takes a byte more: a wait for that
+// ends as soon as the idle path looks.
+void wait_until_idle() {
+    wait_descriptor(system().wake_pipe[1], POLLOUT, -1, {false, true, "wait_until_idle"});
 }
 
 short wait_input(int fd, short events) { return wait_descriptor(fd, events, -1, {false, false, "wait_input"}); }

@@ -56,6 +56,10 @@ void SavePendingParameter(std::int16_t parameter) {
     reportChange(parameter, true);
 }
 
+void SavePendingParameters() {
+    for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) SavePendingParameter(p);
+}
+
 void ShowPendingParameters() {
     for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
         std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];

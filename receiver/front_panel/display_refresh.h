@@ -31,6 +31,10 @@ void ArmRefreshCountdown(std::int16_t parameter);
 // of it waits for its countdown: for a value that must be kept even when
 // the receiver is stopped at once.
 void SavePendingParameter(std::int16_t parameter);
+// Has the store save every change that waits for its countdown, without
+// showing it: for an orderly stop, which must keep every value the
+// receiver holds, before the memory takes no more writes.
+void SavePendingParameters();
 // Has the store save and show every change that waits for its countdown:
 // before the remote screen comes up, which is built from the values shown
 // and then shows no change until it goes.

@@ -39,6 +39,7 @@ public:
         const bool mark = messageNumberOf(message->signalNumber) == SIG_LOOP_MARK;
         CGeneric::HandleSignal(message);
         if (mark) {
+            if (work != nullptr) work();
             served = true;
             Detach(this);
         }
@@ -49,6 +50,7 @@ public:
         if (maximum > 0) list.numbers[list.count++] = SIG_LOOP_MARK;
     }
     bool served = true;
+    void (*work)() = nullptr;
 };
 
 LoopMark& loopMark() {
@@ -84,7 +86,7 @@ ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus) {
     return process;
 }
 
-void MarkReceiverLoop() {
+void MarkReceiverLoop(void (*work)()) {
     ApplicationListener* application = MainApplication();
     const ose::PROCESS loop = application == nullptr ? ose::no_process : application->OwnerProcess();
     LoopMark& mark = loopMark();
@@ -93,6 +95,7 @@ void MarkReceiverLoop() {
     mark.Attach(loop);
     if (mark.OwnerProcess() == ose::no_process) return;
     mark.served = false;
+    mark.work = work;
     mark.Post(NewMessage<CGenericMessage>(SIG_LOOP_MARK));
 }
 

@@ -35,9 +35,10 @@ ose::PROCESS CreatePowerFailProcess(board::RegisterSpace& processorBus);
 
 // Posts a mark to the receiver's event-loop process, which serves it in
 // the order of arrival, among the urgent messages (as it serves the
-// power-fail notice that the power-fail process posts to the application);
-// posts nothing while the application has no process.
-void MarkReceiverLoop();
+// power-fail notice that the power-fail process posts to the application),
+// running `work` there first when one is given; posts nothing while the
+// application has no process.
+void MarkReceiverLoop(void (*work)() = nullptr);
 // True once the loop has served the last mark, or when none was posted.
 bool IsReceiverLoopMarkServed();
 // The loop's process stops for good on the power-fail notice, before the

@@ -75,6 +75,9 @@ public:
     void SetRoot(std::uint16_t table);
     // Parses and executes one piece of input.
     void ExecuteMessage(char* data, std::uint16_t length);
+    // True when the last piece ended inside a program message, whose rest
+    // is still to come.
+    bool WithinMessage() const { return newToken_ == 0 || skippingMessage_ != 0; }
     // 0: the input ended exactly at the end of a program message; 1: more
     // input is needed; 2: the input ended inside, or at the end of, a
     // message that a block or lexer failure ended (the failure is

@@ -92,18 +92,25 @@ std::int32_t CLanServer::HandleSignal(receiver::CGenericMessage* message) {
     }
 }
 
-// The event is released once a connection came of it, or when the stack's
-// socket table is full; after any other failure it is left to the
-// process, which frees it.
+// Every connection that waits is taken at each event, so that the listen
+// backlog is empty again at once however fast clients come (a connection
+// beyond it would wait for the client's retry, a second later); the
+// receiver object closes at once those it has no session for. The event is
+// released once a connection came of it, when none was left (an event for
+// connections taken meanwhile), or when the stack's socket table is full;
+// after any other failure it is left to the process, which frees it.
 std::int32_t CLanServer::acceptConnection(receiver::CGenericMessage* event) {
-    net::SocketAddress peer{};
-    int peerLength = sizeof peer;
-    const net::Socket socket = net::accept(listenSocket_, &peer, &peerLength);
-    if (socket != net::kNoSocket) {
+    bool accepted = false;
+    for (;;) {
+        net::SocketAddress peer{};
+        int peerLength = sizeof peer;
+        const net::Socket socket = net::accept(listenSocket_, &peer, &peerLength);
+        if (socket == net::kNoSocket) break;
         ConfigureConnection(socket, peer);
-    } else if (net::errno_of_process() != net::kErrorTableFull) {
-        return 0;
+        accepted = true;
     }
+    const int error = net::errno_of_process();
+    if (!accepted && error != net::kErrorTableFull && error != net::kErrorWouldBlock) return 0;
     return CGeneric::HandleSignal(event);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The receiver's SCPI-over-TCP listener: an active object with a process
 // of its own that owns one listening socket on the remote-control port
-// (PAR_LAN_PORT, 5000 to 9999, 5555 by default), accepts connections as
-// the stack reports them, gives each accepted socket no-delay and a
-// 64-second keep-alive and hands it to the receiver object, which makes a
-// session of it. The receiver object refuses a connection beyond its two
-// session slots; the server then closes the socket at once.
+// (PAR_LAN_PORT, 5000 to 9999, 5555 by default), accepts every connection
+// waiting each time the stack reports one, gives each accepted socket
+// no-delay and a 64-second keep-alive and hands it to the receiver object,
+// which makes a session of it. The receiver object refuses a connection
+// beyond its session slots; the server then closes the socket at once.
 //
 // The socket is opened with address reuse, so that the port can be taken
 // again at once after a restart or a port change. When the port cannot be

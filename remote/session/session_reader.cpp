@@ -1,5 +1,6 @@
 #include "remote/session/session_reader.h"
 
+#include "platform/ose/ose_host.h"
 #include "remote/language/scpi_parser.h"
 #include "remote/listener/default_listener.h"
 
@@ -39,15 +40,55 @@ void CSessionReader::Connect(std::intptr_t socket) { socket_ = static_cast<net::
 void CSessionReader::Run() {
     listener_->NewRequest();
     for (;;) {
-        net::set_errno(0);
-        int received = net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
-        while (received > 0) {
-            parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(received));
-            net::set_errno(0);
-            received = net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
-        }
+        serveClient();
         listener_->ReleaseSession();
         ose::stop(ose::current_process());
+    }
+}
+
+// The client's end is looked for after each block, so the block in hand,
+// and the first of all, is executed whatever follows it.
+void CSessionReader::serveClient() {
+    for (int length = nextBlock(); length > 0; length = clientGone_ ? 0 : nextBlock()) {
+        parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
+        readAhead();
+    }
+    finishMessage();
+    ahead_.clear();
+}
+
+// A client that keeps the reader busy gets only the time the other
+// processes leave, as a receive of its next data would.
+int CSessionReader::nextBlock() {
+    if (ahead_.held() == 0) {
+        net::set_errno(0);
+        return net::recv(socket_, receiveBuffer_, static_cast<int>(kReceiveBytes), 0);
+    }
+    ose::host::wait_until_idle();
+    return static_cast<int>(ahead_.take(receiveBuffer_, kReceiveBytes, false));
+}
+
+// A client that reset the connection has gone though what it sent before is
+// still to be received, and maybe no room is left for it. receiveBuffer_
+// is free between blocks.
+void CSessionReader::readAhead() {
+    int error = 0;
+    int length = sizeof error;
+    clientGone_ = clientGone_ || (net::getsockopt(socket_, net::kLevelSocket, net::kOptionError, &error, &length) == 0 &&
+                                  error != 0);
+    while (!clientGone_ && ahead_.hasRoom()) {
+        const int received = ahead_.receive(socket_, receiveBuffer_, kReceiveBytes);
+        if (received == 0 || (received < 0 && net::errno_of_process() != net::kErrorWouldBlock)) {
+            clientGone_ = true;
+        }
+        if (received <= 0) return;
+    }
+}
+
+void CSessionReader::finishMessage() {
+    while (parser_->WithinMessage() && ahead_.held() > 0) {
+        const std::size_t length = ahead_.take(receiveBuffer_, kReceiveBytes, true);
+        parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
     }
 }
 

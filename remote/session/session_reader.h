@@ -10,6 +10,7 @@
 
 #include "platform/net/sockets.h"
 #include "receiver/runtime/generic.h"
+#include "remote/session/input_ahead.h"
 
 namespace links {
 class CSerialPort;
@@ -38,9 +39,21 @@ protected:
 };
 
 // The receive part of a TCP session.
+//
+// A client's input is its own: once the client has gone (it closed the
+// connection, or only its sending side, or the connection was reset), the
+// program message in hand is finished and the rest of what it sent is
+// dropped, however much that is; nobody else sees its settings arrive
+// later. To see the client's end behind a long pipeline at once, the reader
+// takes in what arrives ahead of the parser, up to kInputAheadBytes (beyond
+// that the connection holds the client back, and only a reset shows its end
+// at once). The first block of a connection is always executed: a client
+// that sends a line and closes its sending side at once (socat, nc -N) gets
+// its answer.
 class CSessionReader : public CSessionReaderBase {
 public:
     static constexpr std::size_t kReceiveBytes = 2048;
+    static constexpr std::size_t kInputAheadBytes = 4 * 1024 * 1024;
 
     // SIG_READER_START runs the receive loop; other signals are left alone.
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
@@ -53,8 +66,22 @@ public:
     [[noreturn]] virtual void Run();
 
 private:
+    // Hands the parser the client's input a block at a time until the
+    // client has gone.
+    void serveClient();
+    // The next block in receiveBuffer_: taken from what is held ahead, or
+    // received (waiting for it); 0 or less once the connection has ended.
+    int nextBlock();
+    // Takes in, without waiting, what has arrived, and notes the client's
+    // end.
+    void readAhead();
+    // The rest of the program message in hand, from what is held.
+    void finishMessage();
+
     net::Socket socket_ = net::kNoSocket;
     char receiveBuffer_[kReceiveBytes]{};
+    InputAhead ahead_{kInputAheadBytes};
+    bool clientGone_ = false;
 };
 
 }  // namespace remote

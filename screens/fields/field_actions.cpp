@@ -83,7 +83,7 @@ Result runPrimaryAction(Instance instance, Argument argument) {
     const ActionChange* change = nullptr;
     if (const Result r = enterAction(instance, argument, h, change); r != kDone) return r;
     if (const Result r = checkChange(*change, h.state->primaryParameter, Code::otherParameter); r != kDone) return r;
-    if (!inRange(*change, h.state->elementIndex)) return kDone;
+    if (h.state->elementIndex != kAllElements && !inRange(*change, h.state->elementIndex)) return kDone;
     const FieldDefinition& d = *h.definition;
     if (keepsCachedValue(d)) {
         if (const Result r = readCachedValue(h); r != kDone) return r;

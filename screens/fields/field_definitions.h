@@ -46,6 +46,9 @@ struct FieldDefinition {
 inline constexpr std::uint8_t kValueField = 0x80;
 inline constexpr std::int16_t kNumberOnly = -32768;
 inline constexpr std::uint8_t kNoScrolling = 0xFF;
+// The element index of a field that shows every element of its parameter,
+// dotted (an address).
+inline constexpr std::uint16_t kAllElements = 0xFFFE;
 
 constexpr std::uint8_t valueKind(const FieldDefinition& d) { return d.flags & 0x03; }
 constexpr std::uint8_t blinkPhaseBit(const FieldDefinition& d) { return (d.flags >> 2) & 0x01; }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "input/text/text_table.h"
+#include "kernel/sequences/screen_parameter_reader.h"
 #include "kernel/sequences/stored_sequence.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "screens/fields/field_state.h"
 #include "screens/fields/parameter_value.h"
 
@@ -34,6 +36,44 @@ std::uint8_t shorteningMode(const FieldDefinition& d) { return d.flags >> 6; }
 std::uint8_t primaryActionKind(const FieldDefinition& d) { return (d.flags >> 4) & 0x03; }
 
 bool hasTextBaseForView(const FieldDefinition& d) { return d.valueFlag == kValueField && d.textBase != kNumberOnly; }
+
+// The element printed through the field's view into `out`.
+Result printElement(const FieldHandle& h, std::int16_t parameter, std::uint16_t element, char* out,
+                    std::uint8_t capacity, std::uint8_t& printed) {
+    const FieldState& s = *h.state;
+    std::array<char, 48> request{};
+    const std::size_t requestLength =
+        viewRequestText(s.numericView, parameter, element, hasTextBaseForView(*h.definition), h.definition->textBase,
+                        s.unit, request);
+    return parseViewRequest({request.data(), requestLength}, out, capacity, printed);
+}
+
+// Every element of the parameter through the view, dotted: an address
+// reads "192.168.000.002". An element the view cannot show keeps its marks
+// and the print reports it.
+Result printAllElements(const FieldHandle& h, std::int16_t parameter, std::array<char, kPrintRoom>& text,
+                        std::uint8_t& printed) {
+    ParameterReferences references{};
+    if (const Result r = paramdb::parameter_getReferences(parameter, argumentOf(&references)); isFailure(r)) return r;
+    std::size_t at = 0;
+    Result shown = kDone;
+    for (std::uint16_t element = 0; element < references.elementCount && at < kPrintRoom - 1; ++element) {
+        if (element > 0) text[at++] = '.';
+        std::uint8_t part = 0;
+        const auto room = static_cast<std::uint8_t>(kPrintRoom - 1 - at);
+        const Result r = printElement(h, parameter, element, text.data() + at, room, part);
+        if (r != kDone && r != input::NumviewCode::cannotShow) return r;
+        if (r != kDone) shown = r;
+        // The elements after the first stand in the font and justification
+        // the first's view code set: their own view codes are left out.
+        const std::string_view printedPart(text.data() + at, part);
+        const std::size_t code = element > 0 && printedPart.starts_with("%[") ? printedPart.find(']') + 1 : 0;
+        std::copy(printedPart.begin() + static_cast<std::ptrdiff_t>(code), printedPart.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+        at += part - code;
+    }
+    printed = static_cast<std::uint8_t>(at);
+    return shown;
+}
 
 // The string or text the value layer draws; draws it; `drawn` is false
 // when there is nothing to draw.
@@ -64,11 +104,9 @@ Result drawValue(const FieldHandle& h, Rect& rectangle, bool& drawn) {
         return drawText(s.graphicContext, screenText(static_cast<std::int16_t>(number), kNone), p.x, p.y, &rectangle);
     }
     std::array<char, kPrintRoom> text{};
-    std::array<char, 48> request{};
-    const std::size_t requestLength =
-        viewRequestText(s.numericView, parameter, element, hasTextBaseForView(d), d.textBase, s.unit, request);
     std::uint8_t printed = 0;
-    const Result r = parseViewRequest({request.data(), requestLength}, text.data(), kPrintRoom - 1, printed);
+    const Result r = element == kAllElements ? printAllElements(h, parameter, text, printed)
+                                             : printElement(h, parameter, element, text.data(), kPrintRoom - 1, printed);
     if (r != kDone && r != input::NumviewCode::cannotShow) return r;
     drawn = true;
     return drawNumber(h, r, {text.data(), printed}, rectangle);

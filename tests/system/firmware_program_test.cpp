@@ -62,8 +62,8 @@ protected:
     // test asks for the wall clock.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file, const char* clock = "fast") const {
         return firmware({"--clock", clock, "--nvram", file.string(), "--files", (folder / "firmware.files").string(),
-                         "--scpi-bind", "127.0.0.1", "--scpi-port", std::to_string(net::testing::freeHostPort()),
-                         "--web-port", std::to_string(net::testing::freeHostPort()), "--picture-port",
+                         "--scpi-bind", "127.0.0.1", "--scpi-port", std::to_string(scpiPort), "--web-port",
+                         std::to_string(net::testing::freeHostPort()), "--picture-port",
                          std::to_string(net::testing::freeHostPort())});
     }
 
@@ -76,6 +76,10 @@ protected:
         EXPECT_EQ(run.wait(), exited(0)) << run.printed() << readText(errors);
         return run.printed();
     }
+
+    // Each run takes the port anew: a run's port stays taken for a while
+    // after it has ended only for the clients' side of its connections.
+    const std::uint16_t scpiPort = net::testing::freeHostPort();
 
     // Starts the firmware, stops it with `signal` once it runs and checks
     // that the run ended in order and that the next start trusts the memory.
@@ -116,6 +120,33 @@ TEST_P(StopSignal, PendingAtTheStartEndsTheRunBeforeTheBoot) {
     EXPECT_EQ(run.printed().find("firmware: start-up list done"), std::string::npos) << run.printed();
     EXPECT_NE(run.printed().find("firmware: stopped\n"), std::string::npos) << run.printed();
     EXPECT_TRUE(markedInOrder(nvram));
+}
+
+// A setting stands once its query has confirmed it, though the receiver
+// saves it to the memory only a moment later (changes are collected for a
+// fifth of a second): a stop at once still keeps it, as the last of several
+// clients' settings, for the next start.
+TEST_P(StopSignal, KeepsEverySettingConfirmedBeforeIt) {
+    {
+        ChildProgram run(firmwareOn(nvram));
+        ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+        net::testing::TcpClient first(scpiPort);
+        net::testing::TcpClient second(scpiPort);
+        first.send("FREQ 98.5 MHz;FREQ?\n");
+        EXPECT_EQ(first.readLine(), "98500000\r\n");
+        second.send("BAND 15 kHz;BAND?;:FREQ 433.92 MHz;FREQ?\n");
+        EXPECT_EQ(second.readLine(), "15000;433920000\r\n");
+        run.signal(GetParam());
+        EXPECT_EQ(run.wait(), exited(0)) << run.printed();
+    }
+    ChildProgram run(firmwareOn(nvram));
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+    net::testing::TcpClient client(scpiPort);
+    client.send("FREQ?;BAND?\n");
+    EXPECT_EQ(client.readLine(), "433920000;15000\r\n");
+    EXPECT_NE(run.printed().find("firmware: receiver running at 433920000 Hz"), std::string::npos) << run.printed();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signalName);

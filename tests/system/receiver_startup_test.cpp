@@ -5,6 +5,7 @@
 // screen.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -76,9 +77,10 @@ protected:
     std::filesystem::path nvramPath() const { return folder / "firmware.nvram"; }
 
     // Boots the firmware on `rack`, runs `during` in a process of its own
-    // once the receiver runs (after 3 s), and stops after `stopAt`.
+    // once the receiver runs (after 3 s, or `duringFrom` ms), and stops
+    // after `stopAt`.
     void boot(const board::RackDescription& rack, std::function<void()> during = {}, bool trace = false,
-              std::uint64_t stopAt = 6'000'000) {
+              std::uint64_t stopAt = 6'000'000, ose::OSTIME duringFrom = 3000) {
         ose::host::Kernel kernel({.clock = ose::host::ClockMode::fast});
         ose::host::set_error_handler([](const ose::host::ErrorReport&) { return true; });
         programs::FirmwareBoard board(rack);
@@ -90,7 +92,7 @@ protected:
         programs::StartStaticProcesses([&] { startProcessBody(nvram, board.board().bus(), layers); });
         if (during) {
             const ose::PROCESS tester = ose::create_process(ose::ProcessType::prioritized, "tester", [&] {
-                ose::delay(3000);
+                ose::delay(duringFrom);
                 during();
             }, 8192, 5);
             ose::start(tester);
@@ -102,6 +104,19 @@ protected:
         printed = ::testing::internal::GetCapturedStdout();
         shown = ::testing::internal::GetCapturedStderr();
         signalPath = nullptr;
+    }
+
+    // What the firmware has told its operator so far, while it runs: its
+    // standard output is captured to a file.
+    static std::string printedSoFar() {
+        std::fflush(stdout);
+        std::string text;
+        std::array<char, 4096> block{};
+        for (ssize_t got = 0; (got = ::pread(STDOUT_FILENO, block.data(), block.size(),
+                                             static_cast<off_t>(text.size()))) > 0;) {
+            text.append(block.data(), static_cast<std::size_t>(got));
+        }
+        return text;
     }
 
     std::vector<std::string> linesStartingWith(const std::string& start) const {
@@ -151,6 +166,25 @@ TEST_F(ReceiverStartupTest, TheDefaultRackStartsEveryModuleInItsOrderAndRuns) {
         EXPECT_EQ(statuses[type], kModuleOk) << type;
     }
     EXPECT_EQ(shown, "");
+}
+
+// The firmware says that the receiver runs once its whole start is over,
+// the start-up test included: from that line on the receiver's loop serves
+// a request (a remote query, say) at once, where it used to stay busy for
+// the test's second.
+TEST_F(ReceiverStartupTest, TheRunningLineComesWhenTheLoopServesRequests) {
+    std::uint64_t heldFor = 0;
+    boot(
+        programs::DefaultRack(),
+        [&] {
+            while (printedSoFar().find("firmware: receiver running at") == std::string::npos) ose::delay(1);
+            const std::uint64_t told = ose::host::now_us();
+            InLoop::run([] {});
+            heldFor = ose::host::now_us() - told;
+        },
+        false, 8'000'000, 0);
+    ASSERT_NE(printed.find("firmware: receiver running at"), std::string::npos) << printed;
+    EXPECT_LT(heldFor, 100'000u) << "virtual microseconds from the line to the loop's first service";
 }
 
 // Without the optional modules the receiver still runs; a required module

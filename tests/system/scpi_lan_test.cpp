@@ -327,6 +327,82 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
     EXPECT_EQ(after, before);
 }
 
+// A client that pipelines settings and goes takes what the receiver has not
+// yet taken with it: the frequency soon stands still, far from the last
+// setting sent, and the other session sees none of the departed client's
+// settings arrive later. A client that resets the connection goes as well,
+// though more than the reader takes in ahead is still to be received then.
+struct Departure {
+    const char* name;
+    std::uint32_t settings;
+    bool reset;
+};
+
+class DepartingClient : public ScpiFirmwareTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
+    constexpr std::uint32_t kFirst = 100'000'000;
+    const std::uint32_t settingsSent = GetParam().settings;
+    std::string atRest;
+    bool stoodStill = false;
+    FirmwareRunner runner(std::string("departing_client_") + GetParam().name);
+    runWithClient(runner, [&] {
+        runner.awaitReceiverRunning();
+        TcpClient watcher;
+        ASSERT_TRUE(runner.connectScpi(watcher));
+        {
+            TcpClient flooding;
+            ASSERT_TRUE(runner.connectScpi(flooding));
+            std::string settings;
+            for (std::uint32_t i = 1; i <= settingsSent; ++i) settings += "FREQ " + std::to_string(kFirst + i) + "\n";
+            ASSERT_TRUE(flooding.send(settings));
+            if (GetParam().reset) flooding.reset();
+        }
+        atRest = ask(watcher, "FREQ?");
+        for (int look = 0; look < 60 && !stoodStill; ++look) {
+            ::usleep(500'000);
+            const std::string now = ask(watcher, "FREQ?");
+            stoodStill = now == atRest;
+            atRest = now;
+        }
+    });
+    EXPECT_TRUE(stoodStill) << "still moving at " << atRest;
+    ASSERT_FALSE(atRest.empty());
+    EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
+}
+
+// Reset: about 9.5 MB, more than the 4 MiB the reader takes in ahead (the
+// rest waits in the two ends' socket buffers).
+INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
+                         ::testing::Values(Departure{"Closes", 100'000, false}, Departure{"Resets", 500'000, true}),
+                         [](const ::testing::TestParamInfo<Departure>& departure) { return departure.param.name; });
+
+// A client that closes only its sending side once it has sent (socat and
+// nc -N at the end of their input) still gets its answer, also for a
+// program message longer than a block; only what follows the message in
+// hand is dropped.
+TEST_F(ScpiLanTest, AClientThatEndsItsSendingSideGetsTheAnswerInHand) {
+    std::string longMessage;
+    for (int i = 0; i < 300; ++i) longMessage += "FREQ " + std::to_string(200'000'000 + i) + ";";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"FREQ 98.5 MHz;FREQ?\n", "98500000\r\n"},
+        {longMessage + "FREQ?\n", "200000299\r\n"},
+    };
+    std::vector<std::string> answers;
+    runWithClient([&] {
+        for (const auto& [message, answer] : cases) {
+            TcpClient oneShot;
+            ASSERT_TRUE(firmware.connectScpi(oneShot));
+            oneShot.send(message);
+            oneShot.finishSending();
+            answers.push_back(oneShot.readLine(kAnswerWaitMs));
+            EXPECT_TRUE(oneShot.closedByPeer(kAnswerWaitMs));
+        }
+    });
+    ASSERT_EQ(answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].second) << i;
+}
+
 // The SCPI server follows the remote-control port; the session that moved
 // it carries on where it is.
 TEST_F(ScpiLanTest, TheServerMovesWithTheRemoteControlPort) {

@@ -59,13 +59,16 @@ inline constexpr auto kDigitalScanLevel =
           field(153), end(), begin(PAR_ANTENNA_CORRECTION, 1, false),
           field(152), end(), end(), fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 
-// The marker box: the level difference in the difference graph, else the
-// marker's frequency.
+// The marker box: the level difference in the difference graph (m22, field
+// 167), else the marker's frequency (m23, field 168). The Extension moves
+// the box of the field it is given with the marker.
+inline constexpr std::int16_t kLevelMarkerField = 167;
+inline constexpr std::int16_t kFrequencyMarkerField = 168;
 inline constexpr auto kMarkerBoxes =
     tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), subMenu(22),
-          extension(49, 22), end(),
+          extension(49, kLevelMarkerField), end(),
           begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), subMenu(23),
-          extension(49, 23), end());
+          extension(49, kFrequencyMarkerField), end());
 
 // MAIN, RUN/STOP, ZOOM/DIFF, the key function, BW ZOOM, CONFIG.
 inline constexpr auto kDigitalScanKeys =
@@ -101,8 +104,8 @@ inline constexpr auto kDigitalScanSetUp = join(
 inline constexpr TaskArguments kMarkerFieldArguments{0x00, 0x0A, 0x06, 0xFF,
                                                      0xFA, 0xFF, 0xFF, 0x00};
 inline constexpr auto kLevelMarker =
-    tasks(object({13, 6}, 167, kMarkerFieldArguments));
+    tasks(object({13, 6}, kLevelMarkerField, kMarkerFieldArguments));
 inline constexpr auto kFrequencyMarker =
-    tasks(object({13, 6}, 168, kMarkerFieldArguments));
+    tasks(object({13, 6}, kFrequencyMarkerField, kMarkerFieldArguments));
 
 } // namespace romdata::task_lists

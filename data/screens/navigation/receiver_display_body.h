@@ -50,6 +50,20 @@ inline constexpr auto kNineMarks =
           field(69), field(70), field(71));
 inline constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
 
+// The small IF panorama: the trace with the squelch line while the squelch
+// is on (the trace runs while the panorama is up), then its captions,
+// settings and scale. m8 names no window, so it can build no bar (a bar's
+// Control needs one): the screen that holds it draws the trace, m8 the rest.
+inline constexpr auto kSmallPanoramaTrace =
+    tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end());
+inline constexpr auto kSmallPanoramaPicture =
+    join(kSmallPanoramaTrace, tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)));
+inline constexpr auto kSmallPanoramaScale =
+    tasks(field(75), field(76), field(77), field(78), field(79), field(80),
+          field(81), field(82), field(83));
+inline constexpr auto kSmallPanorama =
+    join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
+
 // The screen body by display mode (each with its own frequency line): 0 the
 // big level with its bars, 1 the level bars with their marks (tone bars
 // while the tone is on), 2 the small IF panorama under the level readout.
@@ -65,7 +79,7 @@ inline constexpr auto kLevelBars =
          kFiveMarks, kLevelReadoutFields, kModeCaption,
          tasks(field(55), field(56), end()), kIndicators, tasks(end()));
 inline constexpr auto kSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, tasks(subMenu(8)),
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, kSmallPanoramaTrace, tasks(subMenu(8)),
          kLevelReadout, kModeCaption,
          tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
          kIndicators, tasks(end()));
@@ -88,17 +102,5 @@ inline constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42),
 inline constexpr auto kMainScreen =
     join(kStatusLine, kTuningAid, kBigLevel, kLevelBars, kSmallPanoramaBody,
          kMainKeys);
-
-// m8, the small IF panorama of the main screen: the trace with the squelch
-// line while the squelch is on (the trace runs while the panorama is up),
-// then its captions, settings and scale.
-inline constexpr auto kSmallPanoramaPicture =
-    tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
-          extension(39, PAR_IFPAN_TRACE_63_ENABLE));
-inline constexpr auto kSmallPanoramaScale =
-    tasks(field(75), field(76), field(77), field(78), field(79), field(80),
-          field(81), field(82), field(83));
-inline constexpr auto kSmallPanorama =
-    join(kSmallPanoramaPicture, kSmallPanoramaScale);
 
 } // namespace romdata::task_lists

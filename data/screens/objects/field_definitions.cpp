@@ -270,6 +270,7 @@ class Builder {
 public:
     constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
     constexpr void set(std::size_t field, const FieldDefinition& d) { table_[field] = d; }
+    constexpr void onWindow(std::size_t field, std::int16_t window) { table_[field].window = window; }
 
 private:
     FieldDefinitionTable& table_;
@@ -278,6 +279,8 @@ private:
 // The measure time runs from half a millisecond to 900 seconds: the view
 // with three digits before the point and four after shows both.
 constexpr std::int16_t kMeasureTimeView = 57;
+// An address element: three digits, leading zeros.
+constexpr std::int16_t kAddressView = 62;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
@@ -389,7 +392,8 @@ constexpr void displayBody(Builder& b) {
     b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
 }
 
-// 75-83: the small IF panorama; 84-90: the main screen's own fields.
+// 75-83: the small IF panorama, which its menu (naming no window) builds
+// on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
     b.set(75, invertedAt(59, 0, 1, label(492, {28, 12, 20, 7})));
     b.set(76, invertedAt(61, 0, 1, label(493, {28, 19, 20, 7})));
@@ -400,6 +404,7 @@ constexpr void mainScreen(Builder& b) {
     for (std::uint16_t i = 0; i < 3; ++i) {
         b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
     }
+    for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
@@ -727,8 +732,7 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t y;
     };
     // The remote page (347 to 360) shows the edit copies its groupings
-    // change (screen parameters 253 to 265), not the settings themselves;
-    // an address shows its first element.
+    // change (screen parameters 253 to 265), not the settings themselves.
     constexpr std::array<Choice, 17> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
                                               {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
                                               {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
@@ -747,16 +751,23 @@ constexpr void setUpPages(Builder& b) {
         std::int16_t view;
         std::int16_t y;
     };
-    constexpr std::array<Value, 12> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
-                                            {345, 145, 61, 19}, {352, 152, 61, 40}, {353, 258, 61, 26},
-                                            {354, 259, 5, 33}, {355, 260, 61, 19}, {357, 262, 61, 19},
-                                            {358, 263, 5, 26}, {359, 264, 61, 33}, {360, 265, 61, 40}}};
+    constexpr std::array<Value, 8> values{{{332, 128, 29, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
+                                           {345, 145, 61, 19}, {352, 152, 61, 40}, {354, 259, 5, 33},
+                                           {355, 260, 61, 19}, {358, 263, 5, 26}}};
     for (const Value& value : values) {
         b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
     }
+    // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
+    // elements three digits each and dotted, as the remote commands print
+    // them.
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, 26}, {357, 262, kAddressView, 19},
+                                              {359, 264, kAddressView, 33}, {360, 265, kAddressView, 40}}};
+    for (const Value& address : addresses) {
+        b.set(address.field, number(address.parameter, screens::kAllElements, address.view, {130, address.y, 100, 7}));
+    }
     // Each remote interface page names the element its grouping has
-    // selected (element 2 of the grouping's state parameter): an address's
-    // four elements stand in one field. The name takes the places of the
+    // selected (element 2 of the grouping's state parameter), which tells
+    // which of an address's four elements is edited. The name takes the places of the
     // fifth and sixth softkeys, which the page leaves free.
     struct ElementName {
         std::size_t field;
@@ -781,9 +792,9 @@ constexpr void remoteScreens(Builder& b) {
     b.set(368, label(653, {2, 28, 70, 7}));
     b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
     b.set(370, label(656, {2, 36, 70, 7}));
-    b.set(371, number(158, 0, 61, {74, 36, 60, 7}));
-    b.set(372, number(159, 0, 5, {170, 36, 60, 7}));
-    b.set(373, label(655, {136, 36, 30, 7}));
+    b.set(371, number(158, screens::kAllElements, kAddressView, {74, 36, 80, 7}));
+    b.set(372, number(159, 0, 5, {184, 36, 50, 7}));
+    b.set(373, label(655, {156, 36, 26, 7}));
     b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
 }
 

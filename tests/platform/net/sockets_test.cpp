@@ -190,6 +190,40 @@ TEST_F(Sockets, AWaitingReceiveHoldsUpNoOtherProcess) {
     EXPECT_EQ(order, (std::vector<std::string>{"worker done", "late\n"}));
 }
 
+// A receive that must not wait takes what has arrived, says when nothing
+// has, and sees the peer's end behind the data.
+TEST_F(Sockets, AReceiveWithoutWaitTakesWhatHasArrived) {
+    std::vector<int> answers;
+    std::string received;
+    std::atomic<bool> sent{false};
+    spawn("reader", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        client = std::thread([&] {
+            TcpClient peer(hostPort);
+            while (!sent) ::usleep(1000);
+            peer.send("FREQ 1\nFREQ 2\n");
+        });
+        const Socket connection = accept(listening, nullptr, nullptr);
+        char buffer[8];
+        answers.push_back(recv(connection, buffer, sizeof buffer, kReceiveDontWait));
+        answers.push_back(errno_of_process());
+        sent = true;
+        client.join();
+        for (int got = 0; (got = recv(connection, buffer, sizeof buffer, kReceiveDontWait)) != 0;) {
+            if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+            if (got < 0) ose::delay(1);
+        }
+        answers.push_back(recv(connection, buffer, sizeof buffer, kReceiveDontWait));
+        answers.push_back(recv(connection, buffer, sizeof buffer, 0x40));
+        answers.push_back(errno_of_process());
+        close(connection);
+        close(listening);
+    });
+    run();
+    EXPECT_EQ(answers, (std::vector<int>{-1, kErrorWouldBlock, 0, -1, kErrorInvalid}));
+    EXPECT_EQ(received, "FREQ 1\nFREQ 2\n");
+}
+
 // A process killed while it waits in a socket call unwinds at once: what
 // holds its socket closes it, and nothing waits for the peer.
 TEST_F(Sockets, AProcessKilledInASocketCallUnwindsAndClosesItsSocket) {

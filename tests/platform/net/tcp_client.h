@@ -136,6 +136,20 @@ public:
         if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     }
 
+    // Ends the sending direction only, as socat and nc -N do at the end of
+    // their input: the peer sees the end, and its answers still arrive.
+    void finishSending() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+    }
+
+    // Resets the connection instead of ending it: what was sent and is still
+    // on its way is dropped, and the peer sees the reset.
+    void reset() {
+        const linger abort{1, 0};
+        if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close();
+    }
+
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;

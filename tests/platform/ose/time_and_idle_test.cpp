@@ -116,6 +116,28 @@ TEST_P(DueTimerTest, ADeviceTimerFiresAtTheBusyProcessNextKernelCall) {
     EXPECT_EQ(events, (Strings{"busy 0", "interrupt", "busy 1", "busy 2"}));
 }
 
+// A process that waits until the system is idle goes on, however urgent,
+// only once every other process has run out of work: here the busy one
+// blocks in the end.
+TEST_P(DueTimerTest, AWaitUntilIdleEndsOnlyWhenNoOtherProcessCanRun) {
+    SEMAPHORE* semaphore = create_sem(0);
+    spawn("patient", 5, [this] {
+        note("patient waits");
+        host::wait_until_idle();
+        note("patient goes on");
+    });
+    spawn("busy", 10, [this, semaphore] {
+        for (int i = 0; i < 3; ++i) {
+            note("busy " + std::to_string(i));
+            signal_sem(semaphore);
+        }
+        delay(1);
+        note("busy again");
+    });
+    run();
+    EXPECT_EQ(events, (Strings{"patient waits", "busy 0", "busy 1", "busy 2", "patient goes on", "busy again"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothClocks, DueTimerTest,
                          ::testing::Values(host::ClockMode::fast, host::ClockMode::real_time), clock_mode_name);
 

@@ -53,6 +53,30 @@ TEST(ErrorDetail, KeepsOneStringWhenTheUnitHoldsQuotes) {
               (Strings{"-128,\"Numeric data not allowed;SYST:KLOC:LAB \"\"A\"\"\"\"B\"\",5\""}));
 }
 
+// Whether a piece of input ended inside a program message: the reader of
+// a session whose client has gone finishes that message and no more.
+TEST(Message, IsOpenUntilItsLineFeedHasArrived) {
+    struct Case {
+        std::vector<std::string> pieces;
+        bool open;
+    };
+    const std::vector<Case> cases{
+        {{"FREQ 5\n"}, false},
+        {{"FREQ 5;BAND 3"}, true},
+        {{"FREQ 5\nFR"}, true},
+        {{"FREQ 5;", "BAND 3\n"}, false},
+        {{"MMEM:DATA 'a',#15ab"}, true},
+        {{"MMEM:DATA 'a',#15abcde\n"}, false},
+        {{"SYST:FOO 5;FREQ 2"}, true},
+        {{"SYST:FOO 5;FREQ 2\n"}, false},
+    };
+    for (const Case& c : cases) {
+        ParserHarness harness;
+        for (const std::string& piece : c.pieces) harness.feed(piece);
+        EXPECT_EQ(harness.parser.WithinMessage(), c.open) << c.pieces.back();
+    }
+}
+
 TEST(Commit, ReportsItsFailureWithoutDetail) {
     ParserHarness harness;
     harness.executor.commitResult = {34, 0, 0};

@@ -103,6 +103,39 @@ TEST_F(LanServerTest, HandsTwoConnectionsOverWithTheirOptionsAndClosesAThirdAtOn
     EXPECT_TRUE(thirdClosed);
 }
 
+// One connection event takes every connection that waits, so that the
+// listen backlog is empty again at once: the first two become sessions and
+// the third, beyond the receiver object's slots, is closed at once. The
+// stack's own events are off here; the test sends the one event.
+TEST_F(LanServerTest, OneConnectionEventTakesEveryConnectionWaiting) {
+    std::atomic<bool> waiting{false};
+    bool thirdClosed = false;
+    runDevice([&] {
+        server.Start(kPort);
+        server.SetDevice(&device);
+        const int off = 0;
+        net::setsockopt(server.ListenSocket(), net::kLevelSocket, net::kOptionConnectionEvents, &off, sizeof off);
+        peers = std::thread([&] {
+            TcpClient first(hostPort);
+            TcpClient second(hostPort);
+            TcpClient third(hostPort);
+            waiting = true;
+            thirdClosed = third.closedByPeer();
+            peersDone = true;
+        });
+        while (!waiting) ose::delay(1);
+        auto* event =
+            reinterpret_cast<net::ConnectionEvent*>(ose::alloc(sizeof(net::ConnectionEvent), net::kConnectionEvent));
+        event->socket = server.ListenSocket();
+        auto* signal = reinterpret_cast<ose::Signal*>(event);
+        ose::send(&signal, server.OwnerProcess());
+        serveUntilPeersAreDone();
+        EXPECT_EQ(sessionsMade.size(), 2u);
+        for (const auto* session : sessionsMade) net::close(static_cast<net::Socket>(session->startedWith[0]));
+    });
+    EXPECT_TRUE(thirdClosed);
+}
+
 TEST_F(LanServerTest, MovesToANewPortAndLeavesTheOldOne) {
     bool oldPortAnswered = true;
     bool newPortAnswered = false;

@@ -308,7 +308,9 @@ std::vector<LimitValue> limitValuesOf(const FieldDefinition& d) {
     if (shown < 0 || shown >= paramdb::kFirstInterfaceParameter) return {};
     const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
     if (limits.rule != receiver::LimitRule::constant) return {};
-    const std::uint16_t element = indexedField ? 0 : d.elementIndex;
+    // A field of a whole address is judged by its first element here (the
+    // gallery judges the whole).
+    const std::uint16_t element = indexedField || d.elementIndex == kAllElements ? 0 : d.elementIndex;
     if (limits.upper == kEndlessCount) return {{shown, element, limits.lower}};
     return {{shown, element, limits.lower}, {shown, element, limits.upper}};
 }

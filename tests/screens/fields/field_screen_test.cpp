@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "screens/fields/field_graphics.h"
 #include "screens/fields/field_state.h"
@@ -428,6 +429,38 @@ TEST_F(FieldScreenTest, ANumberFieldShowsItsParameterInFullWhateverItsEditStep) 
             ASSERT_EQ(field_showValue(c.field, argumentOf(&show)), 0) << c.field;
             EXPECT_EQ(fromParameter, rows(d.y, d.height, d.x, d.width)) << c.text;
         }
+    });
+}
+
+// A field on every element of an address shows it whole, each element
+// through the view and dotted, as a remote query prints it; a change of any
+// element redraws it.
+TEST_F(FieldScreenTest, AnAddressFieldShowsEveryElementDotted) {
+    constexpr Instance kAddress = 19;
+    constexpr std::int16_t kLanAddress = 158;  // four elements
+    table[kAddress] = valueAt(kLanAddress, 62, kNumberOnly, 120, 40, 80, 10);
+    table[kAddress].elementIndex = kAllElements;
+    // The picture of the address as an editor writes it into the field.
+    const auto written = [&](const char* address) {
+        const std::string text = std::string("%[V2]") + address;
+        WriteStringArgument write{text.c_str(), static_cast<std::uint16_t>(text.size()), 0, -1};
+        EXPECT_EQ(field_sleep(kAddress, kNoArgument), 0);
+        EXPECT_EQ(field_writeString(kAddress, argumentOf(&write)), 0);
+        const auto picture = rows(40, 10, 120, 80);
+        std::uint8_t mode = 3;
+        EXPECT_EQ(field_wakeup(kAddress, argumentOf(&mode)), 0);
+        return picture;
+    };
+    withFields([&] {
+        ASSERT_EQ(control(kAddress, ControlCode::construct, 3, 3), 0);
+        const std::array<std::int16_t, 4> address{192, 168, 0, 2};
+        for (std::uint16_t element = 0; element < address.size(); ++element) {
+            ASSERT_EQ(placeUpdate(kLanAddress, element, address[element]), 0);
+        }
+        const auto shown = rows(40, 10, 120, 80);
+        EXPECT_EQ(shown, written("192.168.000.002"));
+        ASSERT_EQ(placeUpdate(kLanAddress, 2, 17), 0);
+        EXPECT_EQ(rows(40, 10, 120, 80), written("192.168.017.002")) << "a change of the third element redraws it";
     });
 }
 

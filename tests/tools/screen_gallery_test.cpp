@@ -1,0 +1,74 @@
+// The screen gallery draws every screen of the front panel as a person
+// reaches it (every menu, each settings page and box, the layouts their
+// conditions give them) and checks each picture's layout: no two objects
+// draw into the same pixels unless one is meant to cover the other, and no
+// field's text leaves its field.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/support/child_program.h"
+#include "tests/support/temporary_folder.h"
+
+namespace screen_gallery_test {
+
+struct GalleryRun {
+    test_support::Ending ending;
+    std::set<std::string> unreached;
+    std::set<std::string> faulty;
+    std::set<std::string> sound;
+    std::string report;
+};
+
+GalleryRun runGallery(const std::filesystem::path& folder) {
+    const std::filesystem::path report = folder / "report.txt";
+    test_support::ChildProgram::Start start;
+    start.arguments = {SCREEN_GALLERY_PROGRAM, "--all", (folder / "gallery").string()};
+    start.errors = folder / "errors.txt";
+    start.output = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    test_support::ChildProgram program(start);
+    GalleryRun run{program.wait(), {}, {}, {}, {}};
+    ::close(start.output);
+    run.report = test_support::readText(report);
+    std::istringstream lines(run.report);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(".png: ");
+        if (colon == std::string::npos || line.starts_with(" ")) continue;
+        const std::string name = std::filesystem::path(line.substr(0, colon)).filename().string();
+        const std::string verdict = line.substr(colon + 6);
+        (verdict == "sound" ? run.sound : verdict == "layout faults" ? run.faulty : run.unreached).insert(name);
+    }
+    return run;
+}
+
+// The screens the gallery's visits do not reach yet (the remote screen over
+// a page, the base menu and the keyboard-lock line). A screen that is
+// reached must leave the list.
+const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m58-remote-keyboard-lock"};
+
+// Screens whose layouts break no rule; each must stay so.
+const std::set<std::string> kSound{"m01-start-up"};
+
+TEST(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
+    const test_support::TemporaryFolder folder{"screen_gallery_test"};
+    const GalleryRun run = runGallery(folder.path());
+    ASSERT_TRUE(run.ending == test_support::exited(0) || run.ending == test_support::exited(1))
+        << test_support::readText(folder.path() / "errors.txt");
+    EXPECT_EQ(run.unreached, kNotReached) << run.report;
+    EXPECT_GT(run.sound.size() + run.faulty.size(), 80U) << run.report;
+    for (const std::string& name : kSound) EXPECT_TRUE(run.sound.contains(name)) << name << "\n" << run.report;
+    for (const std::set<std::string>* names : {&run.sound, &run.faulty}) {
+        for (const std::string& name : *names) {
+            EXPECT_GT(std::filesystem::file_size(folder.path() / "gallery" / (name + ".png")), 0U) << name;
+        }
+    }
+}
+
+}  // namespace screen_gallery_test

@@ -1,0 +1,161 @@
+#include "tools/gallery/gallery_screens.h"
+
+#include "paramdb/descriptors/receiver_parameters.h"
+
+namespace gallery {
+namespace {
+
+// The values the screens' conditions test.
+namespace DisplayMode {
+constexpr std::int16_t numeric = 0;
+constexpr std::int16_t symbolic = 1;
+constexpr std::int16_t panorama = 2;
+}  // namespace DisplayMode
+constexpr std::int16_t kMemoryTuning = 2;
+constexpr std::int16_t kBatteryPack = 2;
+constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
+namespace Link {
+constexpr std::int16_t none = 0;
+constexpr std::int16_t rs232 = 1;
+constexpr std::int16_t rs422 = 2;
+constexpr std::int16_t iec = 3;
+constexpr std::int16_t lan = 4;
+}  // namespace Link
+constexpr std::int16_t kPppMode = 1;
+
+// The keys that bring up the pages from the main screen.
+const std::vector<Step> kFrequencyScan{press("SK2")};
+const std::vector<Step> kMemoryScan{press("SK1")};
+const std::vector<Step> kDigitalScan{press("SK3")};
+const std::vector<Step> kConfiguration{press("SK4")};
+const std::vector<Step> kDisplay{press("SK5")};
+const std::vector<Step> kSetUp{press("SK6")};
+
+std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// The remote screen as the receiver shows it while the display is off, on
+// the link given.
+std::vector<Step> remoteScreen(std::int16_t link, std::int16_t serialMode = 0) {
+    return {set(PAR_EQUIPMENT_FLAGS, link, kLinkKind), set(PAR_SERIAL_MODE, serialMode), displayOff()};
+}
+
+// The remote page of the set-up on the link given.
+std::vector<Step> remotePage(std::int16_t link, std::int16_t serialMode = 0) {
+    return {set(PAR_EQUIPMENT_FLAGS, link, kLinkKind), set(PAR_SERIAL_MODE, serialMode), press("SK6"),
+            press("SK6")};
+}
+
+}  // namespace
+
+bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
+
+const std::vector<GalleryScreen>& galleryScreens() {
+    static const std::vector<GalleryScreen> screens{
+        {"m01-start-up", kStartUpMenu, {}},
+        // The main screen with the strips (m4, m5) in the three layouts of
+        // its level area, the tone bars, the tuning aid, the field strength,
+        // the memory channel.
+        {"m06-main", 6, {set(PAR_DISPLAY_MODE, DisplayMode::numeric)}},
+        {"m06-main-symbolic", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)}},
+        {"m06-main-symbolic-tone", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic), set(PAR_TONE_STATE, 1)}},
+        {"m08-main-if-panorama", 8, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)}},
+        {"m06-main-tuning-aid", 6, {set(PAR_SPARE_SWITCH_A, 1)}},
+        {"m06-main-field-strength", 6, {set(PAR_ANTENNA_CORRECTION, 1)}},
+        {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
+        {"m06-main-memory", 6, {set(PAR_TUNING_MODE, kMemoryTuning)}},
+        // The boxes over the main screen.
+        {"m07-number-entry", 7, {press("1")}},
+        {"m09-bandwidth-list", 9, {press("BW")}},
+        {"m10-demodulation-list", 10, {press("DEMOD")}},
+        {"m11-attenuator-list", 11, {press("ATT")}},
+        {"m12-afc-list", 12, {press("AFC")}},
+        {"m13-detector-list", 13, {press("LEV")}},
+        // The frequency scan, its set-up, the suppressed ranges.
+        {"m14-frequency-scan", 14, kFrequencyScan},
+        {"m14-frequency-scan-tuning-aid", 14, then(kFrequencyScan, {set(PAR_SPARE_SWITCH_A, 1)})},
+        {"m14-frequency-scan-symbolic", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
+        {"m14-frequency-scan-if-panorama", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},
+        {"m15-frequency-scan-set-up", 15, then(kFrequencyScan, {press("SK6")})},
+        {"m16-suppressed-ranges", 16, then(kFrequencyScan, {press("SK5"), press("SK6"), press("SK2")})},
+        {"m17-delete-all-ranges", 17, then(kFrequencyScan, {press("SK5"), press("SK6"), press("SK2"), press("SK4")})},
+        // The memory scan, its memory page, the memory delete box.
+        {"m18-memory-scan", 18, kMemoryScan},
+        {"m18-memory-scan-channels", 18, then(kMemoryScan, {set(PAR_TUNING_MODE, kMemoryTuning)})},
+        {"m19-memory-page", 19, then(kMemoryScan, {press("SK6")})},
+        {"m20-memory-delete", 20, then(kMemoryScan, {press("SK6"), press("SK4")})},
+        // The digital scan with its marker boxes, its set-up.
+        {"m23-digital-scan", 23, kDigitalScan},
+        {"m21-digital-scan-running", 21, then(kDigitalScan, {set(PAR_DSCAN_RUN, 1)})},
+        {"m22-digital-scan-difference", 22, then(kDigitalScan, {set(PAR_DSCAN_DIFF_MODE, 1)})},
+        {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
+        {"m24-digital-scan-set-up", 24, then(kDigitalScan, {press("SK6")})},
+        // RX-CONF and its pages.
+        {"m25-configuration", 25, kConfiguration},
+        {"m25-configuration-symbolic", 25, then(kConfiguration, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
+        {"m25-configuration-if-panorama", 25, then(kConfiguration, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},
+        {"m26-antenna", 26, then(kConfiguration, {press("SK1")})},
+        {"m26-antenna-field-strength-hf", 26,
+         then(kConfiguration, {set(PAR_ANTENNA_CORRECTION, 1), set(PAR_HF_INPUT, 1), press("SK1")})},
+        {"m27-rf-mode", 27, then(kConfiguration, {press("SK2")})},
+        {"m29-measure", 29, then(kConfiguration, {press("SK3")})},
+        {"m28-af", 28, then(kConfiguration, {press("SK4")})},
+        {"m30-system", 30, then(kConfiguration, {press("SK5")})},
+        {"m31-protect", 31, then(kConfiguration, {press("SK5"), press("SK1")})},
+        {"m32-edit-password", 32, then(kConfiguration, {press("SK5"), press("SK1"), press("SK1")})},
+        {"m33-delete-password", 33, then(kConfiguration, {press("SK5"), press("SK1"), press("SK2")})},
+        {"m36-reset", 36, then(kConfiguration, {press("SK5"), press("SK2")})},
+        {"m37-test", 37, then(kConfiguration, {press("SK6")})},
+        {"m38-test-running", 38, then(kConfiguration, {press("SK6"), set(PAR_SELFTEST, 1)})},
+        {"m39-diagnostics", 39, then(kConfiguration, {press("SK6"), press("SK2")})},
+        // DISPLAY, its second page, the bodies they show and their set-up
+        // pages.
+        {"m40-display-default", 40, kDisplay},
+        {"m40-display-if-panorama", 40, then(kDisplay, {press("SK2")})},
+        {"m40-display-level", 40, then(kDisplay, {press("SK3")})},
+        {"m40-display-tone", 40, then(kDisplay, {press("SK4")})},
+        {"m41-display-default-set-up", 41, then(kDisplay, {press("SK1"), press("SK6")})},
+        {"m42-display-if-panorama-set-up", 42, then(kDisplay, {press("SK2"), press("SK6")})},
+        {"m43-display-level-set-up", 43, then(kDisplay, {press("SK3"), press("SK6")})},
+        {"m44-display-tone-set-up", 44, then(kDisplay, {press("SK4"), press("SK6")})},
+        {"m45-display-frequency", 45, then(kDisplay, {press("SK5"), press("SK2")})},
+        {"m45-display-bandwidth", 45, then(kDisplay, {press("SK5"), press("SK3")})},
+        {"m45-display-measured-values", 45, then(kDisplay, {press("SK5"), press("SK4")})},
+        {"m46-display-frequency-set-up", 46, then(kDisplay, {press("SK5"), press("SK2"), press("SK6")})},
+        {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
+        {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
+        // SETUP and its pages.
+        {"m50-set-up", 50, kSetUp},
+        {"m50-set-up-battery", 50, then(kSetUp, {set(PAR_POWER_SOURCE, kBatteryPack)})},
+        {"m51-keys", 51, then(kSetUp, {press("SK1")})},
+        {"m52-message", 52, then(kSetUp, {press("SK2")})},
+        {"m54-power", 54, then(kSetUp, {press("SK3")})},
+        {"m53-reference", 53, then(kSetUp, {press("SK4")})},
+        {"m55-aux", 55, then(kSetUp, {press("SK5")})},
+        {"m56-remote-lan", 56, remotePage(Link::lan)},
+        {"m56-remote-rs232", 56, remotePage(Link::rs232)},
+        {"m56-remote-ppp", 56, remotePage(Link::rs232, kPppMode)},
+        {"m56-remote-rs422", 56, remotePage(Link::rs422)},
+        {"m56-remote-iec", 56, remotePage(Link::iec)},
+        {"m56-remote-standard", 56, remotePage(Link::none)},
+        {"m57-apply-changes", 57, then(remotePage(Link::lan), {press("SK3")})},
+        // The remote screen on each link, with the keyboard-lock line.
+        {"m59-remote-lan", 59, remoteScreen(Link::lan)},
+        {"m59-remote-rs232", 59, remoteScreen(Link::rs232)},
+        {"m59-remote-ppp", 59, remoteScreen(Link::rs232, kPppMode)},
+        {"m59-remote-rs422", 59, remoteScreen(Link::rs422)},
+        {"m59-remote-iec", 59, remoteScreen(Link::iec)},
+        {"m59-remote-standard", 59, remoteScreen(Link::none)},
+        {"m58-remote-keyboard-lock", 58, then(remoteScreen(Link::lan), {set(PAR_KEYBOARD_LOCK, 1)})},
+        // The menus no key brings up, by the go-to parameter.
+        {"m49-display-set-up", 49, {goTo(49)}},
+        {"m03-display-off", 3, {goTo(3)}},
+        {"m00-base", 0, {goTo(0)}},
+        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1), goTo(kStartUpMenu)}},
+    };
+    return screens;
+}
+
+}  // namespace gallery
