@@ -5,6 +5,8 @@
 #     [SOURCES <file>...]     default: every *.cpp below the calling folder
 #     LIBRARIES <target>...   what the tests link besides GoogleTest
 #     [SHARDS <n>]            default 1; see below
+#     [COST <seconds>]        about how long a shard runs; see below
+#     [TIMEOUT <seconds>]     a shard's time limit, where ctest's is too short
 #     [PROGRAMS <target>...]) programs the tests start as a user would
 #
 # It builds the GoogleTest program <name> (linked with gtest, gmock and
@@ -20,7 +22,9 @@
 #   receiver_test_group(<program> <group>
 #     SUITES <suite>...       the test suites of the group, by name (a
 #                             parameterised suite without its prefix)
-#     [SHARDS <n>])           default 1
+#     [SHARDS <n>]            default 1
+#     [COST <seconds>]        about how long a shard runs
+#     [TIMEOUT <seconds>])    a shard's time limit
 #
 # registers `<group>:1/<n>` and so on, running the program with a filter of
 # the group's suites. The program's own entries then run every test of no
@@ -31,6 +35,18 @@
 # tests rather than with their work. One process per shard keeps the cost
 # with the work, and several shards let ctest spread a long program over the
 # cores. Give SHARDS to a program whose run takes more than about ten seconds.
+#
+# ctest starts the tests of the highest COST first. A clean build has no
+# timings of earlier runs, so without it the shards would start in the order
+# of the folders, the long system tests last, and one core would run them
+# alone at the end while the other idles. Give COST (seconds of a shard, on
+# an idle machine, roughly) to a program or group whose shards run for more
+# than about fifteen seconds; a build that has run the tests before orders
+# them by what they took. A shard whose tests run the firmware for an hour of
+# its time hands the processor between its threads hundreds of thousands of
+# times, and each hand-over waits for a core: on a loaded machine such a
+# shard can outlast ctest's time limit (--timeout) without anything being
+# wrong; TIMEOUT gives it a limit of its own.
 #
 # Tests of one program share a process, so a test must not rely on a fresh
 # process: it sets up every global state it reads. A failing shard's output
@@ -70,7 +86,7 @@
 set(RECEIVER_TEST_FILES_PER_BATCH 0 CACHE STRING "Test files compiled together in one batch (0: a whole program)")
 
 function(receiver_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "SHARDS" "SOURCES;LIBRARIES;PROGRAMS")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "SHARDS;COST;TIMEOUT" "SOURCES;LIBRARIES;PROGRAMS")
   if(NOT test_SOURCES)
     file(GLOB_RECURSE test_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -87,11 +103,11 @@ function(receiver_test_program name)
   endforeach()
   # The groups are known once the folder's file has been read to its end.
   cmake_language(EVAL CODE "
-    cmake_language(DEFER CALL receiver_register_ungrouped_tests [[${name}]] [[${test_SHARDS}]])")
+    cmake_language(DEFER CALL receiver_register_ungrouped_tests [[${name}]] [[${test_SHARDS}]] [[${test_COST}]] [[${test_TIMEOUT}]])")
 endfunction()
 
 function(receiver_test_group program group)
-  cmake_parse_arguments(PARSE_ARGV 2 group "" "SHARDS" "SUITES")
+  cmake_parse_arguments(PARSE_ARGV 2 group "" "SHARDS;COST;TIMEOUT" "SUITES")
   if(NOT group_SHARDS)
     set(group_SHARDS 1)
   endif()
@@ -101,20 +117,23 @@ function(receiver_test_group program group)
   endforeach()
   set_property(TARGET ${program} APPEND PROPERTY RECEIVER_GROUPED_SUITES ${patterns})
   list(JOIN patterns ":" filter)
-  receiver_register_shards(${program} ${group} ${group_SHARDS} "${filter}")
+  receiver_register_shards(${program} ${group} ${group_SHARDS} "${filter}" "${group_COST}" "${group_TIMEOUT}")
 endfunction()
 
-function(receiver_register_ungrouped_tests program shards)
+function(receiver_register_ungrouped_tests program shards cost timeout)
   get_target_property(grouped ${program} RECEIVER_GROUPED_SUITES)
   set(filter "*")
   if(grouped)
     list(JOIN grouped ":" excluded)
     set(filter "-${excluded}")
   endif()
-  receiver_register_shards(${program} ${program} ${shards} "${filter}")
+  receiver_register_shards(${program} ${program} ${shards} "${filter}" "${cost}" "${timeout}")
 endfunction()
 
-function(receiver_register_shards program name shards filter)
+function(receiver_register_shards program name shards filter cost timeout)
+  if(cost STREQUAL "")
+    set(cost 0)
+  endif()
   math(EXPR last_shard "${shards} - 1")
   foreach(shard RANGE ${last_shard})
     math(EXPR shard_number "${shard} + 1")
@@ -122,6 +141,10 @@ function(receiver_register_shards program name shards filter)
     add_test(NAME ${test_name} COMMAND ${program} --gtest_brief=1 --gtest_filter=${filter})
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
-      LABELS ${name})
+      LABELS ${name}
+      COST ${cost})
+    if(NOT timeout STREQUAL "")
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT ${timeout})
+    endif()
   endforeach()
 endfunction()

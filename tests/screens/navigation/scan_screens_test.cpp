@@ -59,6 +59,15 @@ protected:
         return false;
     }
 
+    // Waits until the panel's count of suppressed ranges is `count`.
+    bool awaitRanges(std::int16_t count) {
+        for (int attempt = 0; attempt < 1500; ++attempt) {
+            if (screenValue(PAR_SUPPRESS_COUNT) == count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     std::int16_t screenValue(std::int16_t parameter) {
         std::int16_t value = -1;
         runner.inFirmware([&] { value = screens::readScreenParameter(parameter, 0).value; });
@@ -272,6 +281,7 @@ struct WalkStep {
     const char* input;  // a panel key's legend, or "scpi:" and a command line
     std::int16_t menu;
     std::vector<kernel::Instance> shown;
+    std::int16_t rangesAfter = -1;  // the suppressed ranges the panel knows of once the step is taken
 };
 
 constexpr kernel::Instance labelField(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
@@ -284,7 +294,7 @@ const std::vector<WalkStep> kPageWalk{
     {"scpi:FREQ:MODE SWE", 14, {}},
     {"SK6", 15, {97}},
     {"ESC", 14, {91}},
-    {"SK5", 14, {}},
+    {"SK5", 14, {}, 1},
     {"SK6", 15, {97, labelField(17)}},
     {"SK2", 16, {109, 114, labelField(19), labelField(20), labelField(18)}},
     {"ESC", 15, {97}},
@@ -318,7 +328,7 @@ TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesEscClimbsBackAndTheRangesFollow
             }
             const std::string where = std::string(input) + " to menu " + std::to_string(step.menu);
             // The receiver's answer to a key (a range added) comes after it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (step.rangesAfter >= 0 && !awaitRanges(step.rangesAfter)) faults.push_back(where + ": no range added");
             if (!awaitMenu(step.menu)) {
                 faults.push_back(where + ": not there");
                 continue;
