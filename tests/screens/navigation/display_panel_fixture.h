@@ -30,13 +30,6 @@ inline constexpr std::int16_t kMainScreen = 6;
 // The label of softkey N is field 404 + N.
 constexpr kernel::Instance labelOf(kernel::Instance key) { return static_cast<kernel::Instance>(404 + key); }
 
-// A settings page edits its selected field from the start: the first ESC
-// breaks the edit off, the next climbs. Read in the firmware.
-inline int escapesToLeave() {
-    const std::int16_t editor = extension::extensionState().groupEditor;
-    return input::editor_machineState(editor) == input::EditorMachineState::editing ? 2 : 1;
-}
-
 struct PanelView {
     std::int16_t menu = -6;
     bool idle = false;
@@ -79,12 +72,9 @@ protected:
         });
     }
 
-    // See escapesToLeave.
-    void pressEscape() {
-        int presses = 0;
-        runner.inFirmware([&] { presses = escapesToLeave(); });
-        for (int i = 0; i < presses; ++i) press("ESC");
-    }
+    // A settings page edits its selected field from the start: one ESC
+    // breaks the edit off and climbs.
+    void pressEscape() { press("ESC"); }
 
     std::vector<int> errorsSince(std::uint16_t first) {
         std::vector<int> codes;

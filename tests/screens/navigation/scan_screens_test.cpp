@@ -319,10 +319,6 @@ TEST_F(ScanScreensTest, ConfigPushesTheSetUpPagesEscClimbsBackAndTheRangesFollow
             const std::string_view input(step.input);
             if (input.starts_with("scpi:")) {
                 client.send(std::string(input.substr(5)) + "\n");
-            } else if (input == "ESC") {
-                int presses = 0;
-                runner.inFirmware([&] { presses = escapesToLeave(); });
-                for (int i = 0; i < presses; ++i) press(input);
             } else {
                 press(input);
             }
