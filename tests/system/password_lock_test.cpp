@@ -1,8 +1,7 @@
 // The password that locks the front panel, set at the panel as a person
 // would (RX-CONF, SYSTEM, PROTECT, EDIT PW, the password twice), and the
 // lock box it brings up at the next start: a wrong password leaves the box
-// up, the right one opens the panel. The password has three digits: the
-// box's entry field takes no fourth character yet (see docs/not-built.md).
+// up, the right one opens the panel.
 
 #include <gtest/gtest.h>
 
