@@ -7,9 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "links/web/http_request.h"
 #include "links/web/request_origin.h"
+
+namespace {
+
+// The part of a page's address between its scheme and its path.
+std::string_view authorityOf(std::string_view page) {
+    const std::size_t scheme = page.find("://");
+    if (scheme == std::string_view::npos) return page;
+    const std::string_view rest = page.substr(scheme + 3);
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -23,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (head.Path().size() > links::web::HttpRequestHead::kPathLimit) std::abort();
     if (!head.Path().empty() && head.Path()[0] != '/') std::abort();
     // A page that is taken is an http page of the server's port, named
-    // without a user.
+    // without a user (an @ in its path names none).
     constexpr links::web::ServerEndpoint kServer{0x0A000005, 8080};
     const std::string_view origin = head.Field("Origin");
     if (links::web::ComesFromThisServer(head, kServer) && !origin.empty() &&
         (origin.size() < 7 || (origin[0] | 0x20) != 'h' || origin.find(":8080") == std::string_view::npos ||
-         origin.find('@') != std::string_view::npos)) {
+         authorityOf(origin).find('@') != std::string_view::npos)) {
         std::abort();
     }
     return 0;
