@@ -23,6 +23,7 @@
 #   panel      measure with the front panel attached: the firmware makes its
 #              panel socket and socat holds a connection to it open, idle
 set -euo pipefail
+source "$(dirname "$0")/await-receiver.sh"
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 firmware=${2:-build/release/programs/firmware}
@@ -62,12 +63,7 @@ fi
 "$firmware" --clock real --nvram "$work/idle.nvram" --files "$work/idle.files" --scpi-bind 127.0.0.1 --scpi-port "$port" \
     "${panel[@]}" >"$work/firmware.log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
-    grep -q "receiver running" "$work/firmware.log" && break
-    kill -0 "$pid" 2>/dev/null || { cat "$work/firmware.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+await_receiver "$work/firmware.log" "$pid"
 if [[ ${#panel[@]} -gt 0 ]]; then
     socat -u "UNIX-CONNECT:$work/panel" /dev/null &
     panel_pid=$!

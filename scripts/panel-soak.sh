@@ -14,6 +14,7 @@
 #   EVENTS      keys and knob steps a flood (default 10000)
 #   FIRMWARE    the program (default build/release/programs/firmware)
 set -euo pipefail
+source "$(dirname "$0")/await-receiver.sh"
 cd "$(dirname "$0")/.."
 first=${1:-1}
 seeds=${2:-20}
@@ -37,12 +38,7 @@ port=$((20000 + RANDOM % 20000))
 "$firmware" --clock fast --rack data/racks/display-panel.rack --nvram "$work/soak.nvram" --files "$work/soak.files" \
     --scpi-bind 127.0.0.1 --scpi-port "$port" --panel "$work/panel" >"$work/firmware.log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
-    grep -q "receiver running" "$work/firmware.log" && break
-    kill -0 "$pid" 2>/dev/null || { cat "$work/firmware.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q "receiver running" "$work/firmware.log" || { echo "the receiver did not start" >&2; exit 1; }
+await_receiver "$work/firmware.log" "$pid"
 
 # One SCPI query on a connection of its own; the answer without its end.
 ask() { printf '%s\n' "$1" | socat -t 10 - "TCP:127.0.0.1:$port" | tr -d '\r'; }

@@ -302,8 +302,9 @@ TEST_F(FirmwareProgram, TheDisplayIsShownInAPictureFile) {
 TEST_F(FirmwareProgram, TheIdleMeasurementLeavesNoFilesInTheTree) {
     const std::filesystem::path tree = folder / "tree";
     std::filesystem::create_directories(tree / "scripts");
-    std::filesystem::copy_file(std::string(RECEIVER_SOURCE_DIR) + "/scripts/measure-idle.sh",
-                               tree / "scripts" / "measure-idle.sh");
+    for (const char* script : {"measure-idle.sh", "await-receiver.sh"}) {
+        std::filesystem::copy_file(std::string(RECEIVER_SOURCE_DIR) + "/scripts/" + script, tree / "scripts" / script);
+    }
     const std::filesystem::path standIn = folder / "firmware";
     std::ofstream(standIn) << R"(#!/bin/sh
 files=firmware.files
