@@ -149,7 +149,8 @@ bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = fal
         lock.lock();
     }
     s.calls_since_poll = 0;
-    s.last_poll_us = clock_now();
+    // While the clock catches up, it trails the moment of this look.
+    s.last_poll_us = std::max(clock_now(), s.catching_up ? wall_us() : 0);
     if (ready <= 0) return ready < 0;
     if (s.poll_set[0].revents != 0) drain_wake_pipe();
     for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
@@ -226,8 +227,9 @@ void sleep_in_real_time(Lock& lock) {
         return;
     }
     const std::optional<std::uint64_t> wake = host_wake_due();
+    const std::int64_t timeout_ns = nanoseconds_until(wake);
     s.catching_up = wake && *wake > *first_due;
-    poll_descriptors(lock, nanoseconds_until(wake));
+    poll_descriptors(lock, timeout_ns);
 }
 
 // Fast mode while a host connection is open: virtual time follows the wall
