@@ -352,11 +352,15 @@ void stop_timer(std::uint64_t& id) {
 // did something, so a run without host input goes the same way as without
 // the looks. The interval is measured on the clock as the last decision
 // read it (each decision that fires timers reads it): in real-time mode a
-// reading of the host's clock can cost more than the look itself.
+// reading of the host's clock can cost more than the look itself. In
+// real-time mode that clock moves on with the wall clock however busy the
+// processes are, so the interval alone bounds the wait; counting calls would
+// only add looks (a busy wait on the time base makes a call per reading).
 void look_at_host_events(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors()) return;
-    if (++s.calls_since_poll < host_look_calls && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
+    const bool calls_due = s.options.clock == host::ClockMode::fast && ++s.calls_since_poll >= host_look_calls;
+    if (!calls_due && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
     poll_descriptors(lock, 0, true);
 }
 
