@@ -161,11 +161,12 @@ void stopFrameworkTime() {
 // front-panel controller's answer to a setting the stop changed, which comes
 // in its own time until the front panel's driver is removed) is for a loop
 // that no longer runs, and the Dispatcher does not remove an association
-// whose queue holds an entry. So those entries are dropped just before the
-// step that removes the associations, when the steps before it have removed
-// the drivers that post them.
+// whose queue holds an entry. So those entries are dropped before every step
+// of the shutdown list: before the step that removes the associations, the
+// steps before it have removed the drivers that post them.
 void dropLateEntries() {
     for (const Association& association : Associations) {
+        if (!queue_isInstalled(association.queue)) continue;
         QueueEntry entry = 0;
         while (queue_accept(association.queue, argumentOf(&entry)) == kHandedBack) {
             if (QueueDefinitions[static_cast<std::size_t>(association.queue)].kind == kMessageQueue) {
@@ -179,7 +180,7 @@ Result runShutdown() {
     stopFrameworkTime();
     Result first = kDone;
     for (const ListStep& step : sys.shutdown) {
-        if (step.method == dispatcher_remove) dropLateEntries();
+        dropLateEntries();
         const Result result = step.method(kWholeModule, kNoArgument);
         if (result >= 1000 && first == kDone) first = result;
     }
