@@ -272,9 +272,9 @@ struct PollTarget {
 inline constexpr std::uint32_t host_look_calls = 64;
 inline constexpr std::uint64_t host_look_interval_us = 1000;
 
-// Real-time mode: how far the clock may trail the wall clock while it serves,
-// one after the other at their own times, the timers that came due while the
-// host slept (see clock_now).
+// Real-time mode: how much further than at the host's wake the clock may
+// fall behind the wall clock while it serves, one after the other at their
+// own times, the timers that came due while the host slept (see clock_now).
 inline constexpr std::uint64_t most_catch_up_lag_us = 20'000;
 
 struct System {
@@ -314,6 +314,7 @@ struct System {
     // Real-time mode: the host slept past a due timer to wake with the tick,
     // and the clock catches up with the wall clock timer by timer.
     bool catching_up = false;
+    std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
 
     std::vector<WatchedDescriptor> watched;
     std::vector<host::MemoryExtension> memory_extensions;

@@ -229,7 +229,13 @@ void sleep_in_real_time(Lock& lock) {
     const std::optional<std::uint64_t> wake = host_wake_due();
     const std::int64_t timeout_ns = nanoseconds_until(wake);
     s.catching_up = wake && *wake > *first_due;
+    s.catch_up_lag_us = std::numeric_limits<std::uint64_t>::max();
     poll_descriptors(lock, timeout_ns);
+    // However late the host woke, the timers it slept through are served at
+    // their own times; from here the clock trails by no more than it does now
+    // and most_catch_up_lag_us.
+    const std::uint64_t wall = wall_us();
+    if (s.catching_up) s.catch_up_lag_us = (wall > *first_due ? wall - *first_due : 0) + most_catch_up_lag_us;
 }
 
 // Fast mode while a host connection is open: virtual time follows the wall
@@ -313,13 +319,14 @@ std::optional<host::RunResult> idle(Lock& lock) {
 // in fast mode, so that what its handler starts counts from there, not from
 // when the host woke. Until every timer the wall clock has passed has fired,
 // the clock moves on only as the idle path takes it from one due timer to the
-// next, and never trails the wall clock by more than most_catch_up_lag_us.
+// next, and trails the wall clock by no more than it did when the host woke
+// and most_catch_up_lag_us.
 std::uint64_t clock_now() {
     System& s = system();
     if (s.options.clock == host::ClockMode::real_time) {
         const std::uint64_t wall = wall_us();
         if (s.catching_up && (s.timers.empty() || s.timers.begin()->first > wall)) s.catching_up = false;
-        const std::uint64_t lag = s.catching_up ? std::min(wall, most_catch_up_lag_us) : 0;
+        const std::uint64_t lag = s.catching_up ? std::min(wall, s.catch_up_lag_us) : 0;
         s.virtual_now = std::max(s.virtual_now, wall - lag);
     }
     return s.virtual_now;
@@ -352,15 +359,11 @@ void stop_timer(std::uint64_t& id) {
 // did something, so a run without host input goes the same way as without
 // the looks. The interval is measured on the clock as the last decision
 // read it (each decision that fires timers reads it): in real-time mode a
-// reading of the host's clock can cost more than the look itself. In
-// real-time mode that clock moves on with the wall clock however busy the
-// processes are, so the interval alone bounds the wait; counting calls would
-// only add looks (a busy wait on the time base makes a call per reading).
+// reading of the host's clock can cost more than the look itself.
 void look_at_host_events(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors()) return;
-    const bool calls_due = s.options.clock == host::ClockMode::fast && ++s.calls_since_poll >= host_look_calls;
-    if (!calls_due && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
+    if (++s.calls_since_poll < host_look_calls && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
     poll_descriptors(lock, 0, true);
 }
 
