@@ -475,7 +475,7 @@ constexpr std::array kScreenPictures{
     Picture{2, withCaptions(clearedContext(2, kDisplayWindow), kAfterClear, 2, {{134, 30, 2}, {137, 40, 15}})},
     Picture{5, windowPicture(5, kDisplayWindow, sized(240, 64), !kFramed)},  // display off (menu 3)
     Picture{6, stripPicture(6, 6, 0, 10, 239, 10)},                          // top strip (menu 4)
-    Picture{7, stripPicture(7, 7, 25, 0, 25, 42)},                           // left column (menu 5)
+    Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
     Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
     Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)

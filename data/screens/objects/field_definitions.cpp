@@ -266,6 +266,12 @@ constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style
 
 constexpr Box kStripWindow15{0, 0, 80, 7};
 
+// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
+// stand in the top strip, each left of its threshold, in the 41 (43)
+// columns its "OFF" window covers.
+constexpr std::array<Box, 3> kStripLabels{{{73, 0, 22, 10}, {115, 0, 22, 10}, {157, 0, 24, 10}}};
+constexpr std::int16_t kStripValueWidth = 19;
+
 class Builder {
 public:
     constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
@@ -312,16 +318,18 @@ constexpr void numberEntry(Builder& b) {
     b.set(22, label(162, {164, 4, 36, 10}));
 }
 
-// 23-25 and 35-39: the left column (window 7); 26-34: the top strip
-// (window 6) with its own-window indicators.
+// 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
+// display, its edge in column 25 and the softkey rule in its last row), in
+// rows of seven from its top; 26-34: the top strip (window 6, its rule in
+// row 10) with its own-window indicators.
 constexpr void strips(Builder& b) {
-    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 1, 26, 7}))));
-    b.set(24, onWindow(7, text(15, 0, 229, {0, 8, 26, 7})));
-    b.set(25, onWindow(7, text(28, 0, 232, {0, 15, 26, 7})));
-    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 22, 13, 7}))));
-    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
-    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
-    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 9, 7}));
+    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 0, 25, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 7, 25, 7})));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 14, 25, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 8, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
@@ -330,16 +338,19 @@ constexpr void strips(Builder& b) {
     b.set(38, memoryState);
     // The lock mark takes the rest of the row: its text is 16 columns wide,
     // its spacing column included.
-    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 36, 17, 7}))));
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {8, 35, 17, 7}))));
 
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
     b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
+    // Each threshold right of the label of its key (MGC, SQU, TONE); the
+    // key's "OFF" window covers both while the function is off.
     constexpr std::array<std::int16_t, 3> thresholds{12, 17, 21};
     for (std::uint16_t i = 0; i < 3; ++i) {
-        const auto x = static_cast<std::int16_t>(73 + 42 * i);
+        const Box label = kStripLabels[i];
+        const auto x = static_cast<std::int16_t>(label.x + label.width);
         b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
-                                             number(thresholds[i], 0, 50, {x, 1, 41, 9}))));
+                                             number(thresholds[i], 0, 50, {x, 1, kStripValueWidth, 9}))));
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
@@ -349,10 +360,11 @@ constexpr void strips(Builder& b) {
 // 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
 // y 11-53).
 
-// The scale marks under the level bars and the panorama: a number's text
-// clears the row under its baseline too, so their six rows end two rows
-// above the softkey rule (53).
-constexpr std::int16_t kMarkRow = 46;
+// The scale marks under the level bars and the panorama: rows of seven
+// whose text (six rows from the top) and the row it clears under its
+// baseline end above the softkey rule (53).
+constexpr std::int16_t kMarkRow = 45;
+constexpr std::int16_t kMarkHeight = 7;
 // The lowest row of seven that leaves the softkey rule (53) whole: a text
 // clears its descender row, the seventh.
 constexpr std::int16_t kLastBodyRow = 46;
@@ -384,10 +396,10 @@ constexpr void displayBody(Builder& b) {
     b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
     for (std::uint16_t i = 0; i < 5; ++i) {
-        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, 6}));
+        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, kMarkHeight}));
     }
     for (std::uint16_t i = 0; i < 9; ++i) {
-        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, 6}));
+        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, kMarkHeight}));
     }
     b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
     b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
@@ -404,7 +416,7 @@ constexpr void mainScreen(Builder& b) {
     b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
     b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
     for (std::uint16_t i = 0; i < 3; ++i) {
-        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
+        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, kMarkHeight}));
     }
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
@@ -711,9 +723,9 @@ constexpr void setUpPages(Builder& b) {
     // and the beta share right, each under the other, clear of the tuning
     // aid's row (27 to 33: its bar on the left, the offset on the right).
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 61, {68, 12, 50, 7}));
+    b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
     b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
-    b.set(323, number(189, 0, 61, {68, 34, 50, 7}));
+    b.set(323, number(189, 0, 65, {68, 34, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
