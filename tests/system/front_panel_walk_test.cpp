@@ -98,7 +98,7 @@ const std::vector<Box> kBoxes{
      16,
      {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
     // Left out: a mark of the closed box stays at the right end of DELETE.
-    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK3"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
+    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
 

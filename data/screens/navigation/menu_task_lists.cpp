@@ -59,8 +59,8 @@ constexpr auto kLeftColumn = tasks(
 
 // ---- Pop-ups over the main screens ----
 
-// m7, the number entry: editor 0's field after "EDIT", the name of what it
-// sets and the unit ENTER takes it in with the unit keys of the value being
+// m7, the number entry: editor 0's field after "EDIT", the blank beside it
+// and the unit ENTER takes it in with the unit keys of the value being
 // typed (frequency or time), and the key that opened it as the editor's
 // first input.
 constexpr std::int16_t kEntryUnits = 243;
