@@ -110,9 +110,9 @@ protected:
     }
 
     // The entry window's number field: window 16 at (0, 34), the field at
-    // (40, 4) in it, 84 by 10.
+    // (40, 4) in it, 120 by 10.
     static constexpr int kEntryLeft = 40;
-    static constexpr int kEntryRight = 123;
+    static constexpr int kEntryRight = 159;
     static constexpr int kEntryTop = 36;
     static constexpr int kEntryBottom = 44;
 };

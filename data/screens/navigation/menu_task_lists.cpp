@@ -59,10 +59,10 @@ constexpr auto kLeftColumn = tasks(
 
 // ---- Pop-ups over the main screens ----
 
-// m7, the number entry: editor 0's field after "EDIT", the blank beside it
-// and the unit ENTER takes it in with the unit keys of the value being
-// typed (frequency or time), and the key that opened it as the editor's
-// first input.
+// m7, the number entry: editor 0's field after "EDIT", the knob session's
+// state, and the unit ENTER takes it in with the unit keys of the value
+// being typed (frequency or time), and the key that opened it as the
+// editor's first input.
 constexpr std::int16_t kEntryUnits = 243;
 constexpr std::int16_t kFrequencyUnits = 1;
 constexpr std::int16_t kTimeUnits = 2;

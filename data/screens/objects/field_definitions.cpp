@@ -309,12 +309,12 @@ constexpr void startUpScreen(Builder& b) {
 
 // 18-22: the number entry (editor 0's field and its captions) in the rows
 // of window 16 above the row of its keys' labels (rows 20 to 28): the
-// typed number after "EDIT", then a blank that keeps the gap clear, then
-// the unit ENTER takes it in.
+// typed number after "EDIT" and the unit ENTER takes it in; under "EDIT"
+// the knob session's state.
 constexpr void numberEntry(Builder& b) {
-    b.set(18, number(239, 0, 71, {40, 4, 84, 10}));
-    b.set(19, label(158, {2, 4, 36, 10}));
-    b.set(20, label(100, {126, 4, 36, 10}));
+    b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
+    b.set(19, label(158, {2, 2, 36, 10}));
+    b.set(20, number(240, 0, 61, {2, 12, 10, 7}));
     b.set(21, label(254, {164, 4, 36, 10}));
     b.set(22, label(162, {164, 4, 36, 10}));
 }
