@@ -4,9 +4,12 @@
 # and knob steps (every legend of the panel, knobs turned 1 to 31 steps
 # either way) written to the panel socket as fast as it takes them, then
 # the same count of raw terminal keys. After each flood the firmware must
-# still run, print no system error, answer *IDN? as before and still take
-# a key; the resident memory is printed beside its size before the first
-# flood, and the SCPI error queue (SYST:ERR:ALL?) for the record.
+# still run, answer *IDN? as before and still take a key; the resident
+# memory is printed beside its size before the first flood, and the SCPI
+# error queue (SYST:ERR:ALL?) for the record. At the end the firmware is
+# stopped in order: the error store it prints must hold nothing but the
+# fresh memory's 12481, and the resident memory at the start and at the
+# end is printed.
 #
 # usage: scripts/panel-soak.sh [FIRST_SEED] [SEEDS] [EVENTS] [FIRMWARE]
 #   FIRST_SEED  the first seed (default 1)
@@ -101,9 +104,19 @@ for seed in $(seq "$first" $((first + seeds - 1))); do
     errors=$(ask "SYST:ERR:ALL?")
     now=$(ask "*IDN?")
     [[ $now == "$identity" ]] || { echo "seed $seed: *IDN? answers '$now', was '$identity'" >&2; failed=1; }
-    grep -q "system error" "$work/firmware.log" && { echo "seed $seed: a system error" >&2; failed=1; }
     ask "FREQ:MODE CW" >/dev/null
     echo 5 | type_lines && echo ESC | type_lines || { echo "seed $seed: the panel takes no key" >&2; failed=1; }
     echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), error queue: $errors"
 done
+rss_last=$(rss)
+kill -INT "$pid"
+wait "$pid" || { echo "the firmware's stop failed" >&2; failed=1; }
+pid=
+# The error store, printed at the stop: the fresh memory's two 12481 are
+# expected, anything else is a system error that a flood raised.
+if grep "^firmware: error " "$work/firmware.log" | grep -v " 12481 NONVOLAT " >&2; then
+    echo "system errors in the error store" >&2
+    failed=1
+fi
+echo "RSS at the start $rss_first kB, at the end $rss_last kB"
 exit "$failed"

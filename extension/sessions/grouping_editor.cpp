@@ -133,10 +133,13 @@ Result startGrpEditor(Instance instance, Argument argument) {
     if (const Result r = sessionCalls().getReferences(parameter, argumentOf(&references)); isFailure(r)) return r;
     ExtensionState& state = extensionState();
     const auto flags = static_cast<std::uint16_t>(call.value);
-    // A value kind that no editor takes, and a value the receiver only
-    // reports, are refused before anything changes.
+    // A value kind that no editor takes, a value the receiver only reports,
+    // and a number that names no step (a mode that the page's softkeys
+    // switch: the number editors step by the step parameter) stay selected
+    // without an edit, refused before anything changes.
     const std::optional<std::int16_t> editor = groupEditorFor(references.valueType, flags, state);
     if (!editor || !panelMayChange(parameter)) return kNothingStarted;
+    if (*editor != kTextEditor && references.stepParameter == kNone) return kNothingStarted;
 
     state.groupEditParameter = parameter;
     state.groupEditFlags = call.value;
@@ -159,9 +162,9 @@ Result startGrpEditor(Instance instance, Argument argument) {
 
 Result stopGrpEditor(Argument argument);
 
-// An editor that refuses the field (a number whose parameter names no
-// step, say) has been reported; the grouping keeps its selection without
-// an edit instead of failing its job, which would leave the page stuck.
+// An editor that refuses the field has been reported; the grouping keeps
+// its selection without an edit instead of failing its job, which would
+// leave the page stuck.
 // Nothing of the refused edit stays behind: a number typed next must not
 // go to the refused field's parameter.
 Result startOrRefuse(Instance instance, Argument argument) {

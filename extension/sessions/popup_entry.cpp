@@ -50,12 +50,17 @@ Result startPopEditor(Argument argument) {
     return placeElement(kEntryShown, 0, 1);
 }
 
+// The key goes to the editor without an answer: when the editor takes it
+// later (a notice it raised is up), the window's construction must not
+// wait for an answer that nobody will give, or the menu order stays
+// unfinished and the keys stay held.
 Result popEditorForwardKey(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     if (recordAt<const screens::ControlArgument>(argument).code != 0) return kDone;
     const std::int16_t key = extensionState().popStartKey;
     input::EditorSessionRequest request = unansweredRequest(key, kEntryMenu, {key, 0, 0, 0});
-    return input::editor_modifyInput(kEntryEditor, argumentOf(&request));
+    const Result forwarded = input::editor_modifyInput(kEntryEditor, argumentOf(&request));
+    return forwarded == kAnswerFollows ? kDone : forwarded;
 }
 
 Result inputPopEditor(Argument argument) {

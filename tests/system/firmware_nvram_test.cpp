@@ -77,9 +77,10 @@ void failTheLoop() {
     queue_post(13, argumentOf(&entry));
 }
 
-// Eight system errors that nobody answers: the notices' ring holds seven.
+// Nine system errors that nobody answers: the first is on show and the
+// notices' ring holds the next seven, so the ninth finds it full.
 void floodSystemErrors() {
-    for (Result code = 1001; code <= 1008; ++code) {
+    for (Result code = 1001; code <= 1009; ++code) {
         SystemErrorRecord record{748, code};
         input::notice_showSystemError(kSpecialInstance, argumentOf(&record));
     }
@@ -219,7 +220,7 @@ TEST_F(FirmwareNvramTest, AFailedDispatcherLoopLeavesTheMemoryForTheNextStartToC
 
 // The loop that the notices end for a full ring of system errors is no
 // orderly stop: the run says why and ends as a failed loop does.
-TEST_F(FirmwareNvramTest, DISABLED_TooManySystemErrorsEndTheRunSayingWhyWithExitStatusOne) {
+TEST_F(FirmwareNvramTest, TooManySystemErrorsEndTheRunSayingWhyWithExitStatusOne) {
     const Boot flooded = boot(kChangedFrequency, Ending::systemErrorFlood);
     EXPECT_EQ(flooded.outcome, ose::host::RunOutcome::exit_requested);
     EXPECT_EQ(flooded.exitCode, 1);

@@ -173,6 +173,7 @@ const std::vector<EditEnd> kEditEnds{
     {"RX-CONF, MEASURE, ESC", {"SK4", "SK3", "ESC"}, kReceiverConfiguration},
     {"RX-CONF, AF, a number dropped with ESC, ESC", {"SK4", "SK4", "5", "ESC", "ESC"}, kReceiverConfiguration},
     {"a number ended with ENTER on the MEASURE page, ESC", {"SK4", "SK3", "3", "ENTER", "ESC"}, kReceiverConfiguration},
+    {"ANT onto the MEASURE page's measure mode, ESC", {"SK4", "SK3", "ANT", "ESC"}, kReceiverConfiguration},
     {"D-SCAN, TONE, ESC", {"SK3", "TONE", "ESC"}, kMainScreen},
     {"D-SCAN, TONE, ESC, ESC", {"SK3", "TONE", "ESC", "ESC"}, kMainScreen},
 };
