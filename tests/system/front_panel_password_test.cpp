@@ -144,6 +144,8 @@ TEST_F(FrontPanelPasswordWaitTest, TheLockBoxWaitsAfterTheThirdWrongPasswordAndA
             ASSERT_TRUE(typeWrong(std::to_string(472 + wrong), atOnce));
             takenAtOnce[wrong] = atOnce;
         }
+        // The last entry is counted once the box has checked it.
+        awaitPanel([] { return extension::wrongPasswords() >= 5; });
         counted = wrongPasswords();
     });
     EXPECT_EQ(takenAtOnce, (std::vector<bool>{true, true, false, false, false}));
