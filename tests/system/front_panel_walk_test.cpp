@@ -43,8 +43,7 @@ const std::vector<Visit> kVisits{
     {{"SK2", "SK6"}, 15, {"", "", "", "", "", ""}},
     {{"SK2", "SK5", "SK6"}, 15, {"", "F-RANGES", "", "", "", ""}},
     {{"SK2", "SK5", "SK6", "SK2"}, 16, {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
-    // RX>MEM's arrow is a glyph the picture reader does not know.
-    {{"SK1"}, 18, {"MAIN", "RUN -", "RUN +", "STOP", kAny, "CONFIG"}},
+    {{"SK1"}, 18, {"MAIN", "RUN -", "RUN +", "STOP", "RX>MEM", "CONFIG"}},
     {{"SK1", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
     {{"SK3"}, 21, {"MAIN", kAny, kAny, kAny, "BW ZOOM", "CONFIG"}},
     {{"SK3", "SK6"}, 24, {"MAIN", kAny, kAny, "MAX", "BW ZOOM", "CLRWRITE"}},
@@ -97,8 +96,7 @@ const std::vector<Box> kBoxes{
      {"SK2", "SK5", "SK6", "SK2", "SK4", "SK2"},
      16,
      {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
-    // Left out: a mark of the closed box stays at the right end of DELETE.
-    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK3"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
+    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK3"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
 
