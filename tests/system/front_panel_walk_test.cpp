@@ -190,9 +190,9 @@ TEST_F(FrontPanelWalk, EveryScreenShowsTheLabelsOfItsOwnKeys) {
 // reaches: the firmware goes on serving, the panel takes the next key and
 // no system error is raised.
 // Off: on the F-SCAN set-up page a softkey of no function of its own (SK5,
-// which climbs back and replays the key on the F-SCAN screen) leaves a menu
-// order that never ends, with key input held back: the panel takes no key
-// after it.
+// which climbs back and replays the key on the F-SCAN screen) leaves the
+// number entry's pop-up order unfinished, with key input held back: the
+// panel takes no key after it.
 TEST_F(FrontPanelWalk, DISABLED_EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
     std::vector<std::string> keys;
     for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
