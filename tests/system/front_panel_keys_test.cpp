@@ -83,8 +83,8 @@ protected:
 
 // RX-CONF, ANT, then ANT again selects the antenna's name: it stays
 // readable while it is edited, a digit is typed into it, knob 1 rolls the
-// character at the cursor through the alphabet, and ANT (on to the next
-// field) keeps the name, which SCPI then lists.
+// character at the cursor through the alphabet, ENTER keeps the name, which
+// SCPI then lists, and it stays on the page once ANT moves on.
 TEST_F(FrontPanelKeys, TheAntennaNameIsTypedAndRolledInItsFieldAndKept) {
     std::vector<std::string> whileTyped;
     bool typedShown = false;
@@ -105,9 +105,10 @@ TEST_F(FrontPanelKeys, TheAntennaNameIsTypedAndRolledInItsFieldAndKept) {
         ASSERT_TRUE(type({"knob 1 +1"}));
         ASSERT_TRUE(type({"knob 1 +1"}));
         rolledShown = shows("57B", kNameArea);
+        ASSERT_TRUE(type({"ENTER"}));
+        paths = answerTo(client, "ROUT:PATH:CAT?");
         ASSERT_TRUE(type({"ANT"}));
         keptShown = shows("57B", kNameArea);
-        paths = answerTo(client, "ROUT:PATH:CAT?");
         after = errors();
     });
     EXPECT_TRUE(typedShown) << "the typed digits in the name's field: " << ::testing::PrintToString(whileTyped);
