@@ -42,8 +42,10 @@ namespace {
 namespace EquipmentFlag {
 enum : std::int16_t { linkKind = 2, panelKind = 4 };
 }
+// The link kinds the remote page and the remote screen tell apart: a serial
+// line (as itself or carrying PPP, told by the serial mode), RS 422/485, LAN.
 namespace LinkKind {
-enum : std::int16_t { ppp = 1, lan = 4 };
+enum : std::int16_t { ppp = 1, rs232 = 1, rs422 = 2, lan = 4 };
 }
 namespace RemoteInterface {
 enum : std::int32_t { rs485 = 2, pppOnSecondSerial = 3 };
@@ -197,6 +199,11 @@ std::int32_t CReceiverAppBase::chooseLink(std::uint32_t panelKind, bool waitForL
     const auto kind = static_cast<std::int32_t>(remote->GetKind());
     if (kind == modules::RemoteKind::serial) {
         if (panelKind == modules::PanelKind::ledBoard && registry_->nonvolatileMemoryValid == 0) forceSerialDefaults();
+        // In standard mode the line carries SCPI itself: the link is the
+        // serial line the interface setting names.
+        if (device_->GetSerialMode() == 0) {
+            device_->SetEquipmentFlags(waitForLink ? LinkKind::rs422 : LinkKind::rs232, EquipmentFlag::linkKind, this);
+        }
         if (device_->GetSerialMode() == 1) {
             choosePpp();
             dropLinkWhenRefused(links::LanAddPppInterface(address_, kPppName, remote->GetDeviceName(),

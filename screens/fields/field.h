@@ -123,6 +123,8 @@ struct WriteStringArgument {
 struct BinaryToStringArgument {
     const input::NumberValue* value;
     std::int16_t textParameter;  // -6 none
+    // The text parameter's element; without one, in a field that shows
+    // every element, the element the value belongs to.
     std::uint16_t element;
     char* output;
     input::NumberPositions* positions;  // nullptr none

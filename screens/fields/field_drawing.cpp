@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <string>
 
 #include "input/text/text_table.h"
@@ -48,30 +49,59 @@ Result printElement(const FieldHandle& h, std::int16_t parameter, std::uint16_t 
     return parseViewRequest({request.data(), requestLength}, out, capacity, printed);
 }
 
+// The length of the view code a printed element starts with, 0 without.
+std::size_t viewCodeLength(std::string_view printed) {
+    return printed.starts_with("%[") ? printed.find(']') + 1 : 0;
+}
+
+// An edit string that stands in the place of its element; `cursorShift`
+// receives what its character positions move by.
+struct ElementEdit {
+    std::uint16_t element;
+    std::string_view text;
+    int cursorShift = 0;
+    bool placed = false;
+};
+
 // Every element of the parameter through the view, dotted: an address
-// reads "192.168.000.002". An element the view cannot show keeps its marks
-// and the print reports it.
-Result printAllElements(const FieldHandle& h, std::int16_t parameter, std::array<char, kPrintRoom>& text,
-                        std::uint8_t& printed) {
+// reads "192.168.000.002". The elements after the first stand in the font
+// and justification the first's view code set: their own view codes are
+// left out. An element the view cannot show keeps its marks and the print
+// reports it. With an edit, its string stands in the edited element's
+// place, padded in front to the width that element prints with, so that
+// the others keep their places.
+Result printAllElements(const FieldHandle& h, std::int16_t parameter, std::span<char> out, std::size_t& length,
+                        ElementEdit* edit) {
     ParameterReferences references{};
     if (const Result r = paramdb::parameter_getReferences(parameter, argumentOf(&references)); isFailure(r)) return r;
     std::size_t at = 0;
+    const auto append = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), out.size() - 1 - at);
+        std::copy_n(part.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(at));
+        at += n;
+    };
     Result shown = kDone;
-    for (std::uint16_t element = 0; element < references.elementCount && at < kPrintRoom - 1; ++element) {
-        if (element > 0) text[at++] = '.';
+    for (std::uint16_t element = 0; element < references.elementCount && at < out.size() - 1; ++element) {
+        if (element > 0) append(".");
+        std::array<char, kPrintRoom> room{};
         std::uint8_t part = 0;
-        const auto room = static_cast<std::uint8_t>(kPrintRoom - 1 - at);
-        const Result r = printElement(h, parameter, element, text.data() + at, room, part);
+        const Result r = printElement(h, parameter, element, room.data(), kPrintRoom - 1, part);
         if (r != kDone && r != input::NumviewCode::cannotShow) return r;
-        if (r != kDone) shown = r;
-        // The elements after the first stand in the font and justification
-        // the first's view code set: their own view codes are left out.
-        const std::string_view printedPart(text.data() + at, part);
-        const std::size_t code = element > 0 && printedPart.starts_with("%[") ? printedPart.find(']') + 1 : 0;
-        std::copy(printedPart.begin() + static_cast<std::ptrdiff_t>(code), printedPart.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
-        at += part - code;
+        const std::string_view printed(room.data(), part);
+        if (edit == nullptr || element != edit->element) {
+            if (r != kDone) shown = r;
+            append(printed.substr(element > 0 ? viewCodeLength(printed) : 0));
+            continue;
+        }
+        const std::size_t code = viewCodeLength(edit->text);
+        const std::string_view body = edit->text.substr(code);
+        if (element == 0) append(edit->text.substr(0, code));
+        for (std::size_t width = printed.size() - viewCodeLength(printed); width > body.size(); --width) append(" ");
+        edit->cursorShift = static_cast<int>(at) - static_cast<int>(code);
+        edit->placed = true;
+        append(body);
     }
-    printed = static_cast<std::uint8_t>(at);
+    length = at;
     return shown;
 }
 
@@ -104,9 +134,15 @@ Result drawValue(const FieldHandle& h, Rect& rectangle, bool& drawn) {
         return drawText(s.graphicContext, screenText(static_cast<std::int16_t>(number), kNone), p.x, p.y, &rectangle);
     }
     std::array<char, kPrintRoom> text{};
-    std::uint8_t printed = 0;
-    const Result r = element == kAllElements ? printAllElements(h, parameter, text, printed)
-                                             : printElement(h, parameter, element, text.data(), kPrintRoom - 1, printed);
+    std::size_t printed = 0;
+    Result r = kDone;
+    if (element == kAllElements) {
+        r = printAllElements(h, parameter, text, printed, nullptr);
+    } else {
+        std::uint8_t part = 0;
+        r = printElement(h, parameter, element, text.data(), kPrintRoom - 1, part);
+        printed = part;
+    }
     if (r != kDone && r != input::NumviewCode::cannotShow) return r;
     drawn = true;
     return drawNumber(h, r, {text.data(), printed}, rectangle);
@@ -448,6 +484,23 @@ Result drawNumber(const FieldHandle& h, Result printed, std::string_view number,
     if (const Result r = measureText(stringText(number), p.x, p.y, drawingRectangle(h), fit); r != kDone) return r;
     if (!fit.horizontally) return showOverflow(h, drawn);
     return drawText(h.state->graphicContext, stringText(number), p.x, p.y, &drawn, true);
+}
+
+Result editPictureOf(const FieldHandle& h, std::string_view edit, EditPicture& picture) {
+    const FieldState& s = *h.state;
+    picture.text = edit;
+    picture.cursorShift = 0;
+    if (!s.asleep || s.elementIndex != kAllElements || s.editedElement == kAllElements || s.numericView < 0) {
+        return kDone;
+    }
+    ElementEdit element{s.editedElement, edit};
+    std::size_t length = 0;
+    const Result r = printAllElements(h, s.primaryParameter, picture.room, length, &element);
+    if (r != kDone && r != input::NumviewCode::cannotShow) return r;
+    if (!element.placed) return kDone;
+    picture.text = {picture.room.data(), length};
+    picture.cursorShift = element.cursorShift;
+    return kDone;
 }
 
 }  // namespace detail

@@ -193,6 +193,7 @@ Result wakeup(Instance instance, Argument argument) {
     s.hasShownValue = false;
     s.hasEditString = false;
     s.editLength = 0;
+    s.editedElement = kAllElements;
     s.drawingLevel = 0;
     if (const Result r = removeTextCursor(s); r != kDone) return r;
     if (s.objectState == ObjectState::shownOnline) {
@@ -225,10 +226,12 @@ Result checkSize(Instance instance, Argument argument) {
     std::string_view text;
     if (const Result r = editStringOf(h, a.string, a.length, text); r != kDone) return r;
     if (h.definition->scrollRecord != kNoScrolling) return kDone;
+    EditPicture picture;
+    if (const Result r = editPictureOf(h, text, picture); r != kDone) return r;
     const Rect p = textPosition(h);
     const Rect f = drawingRectangle(h);
     TextFit fit{};
-    if (const Result r = measureText(stringText(text), p.x, p.y, f, fit); r != kDone) return r;
+    if (const Result r = measureText(stringText(picture.text), p.x, p.y, f, fit); r != kDone) return r;
     return fit.horizontally && fit.vertically && !fit.overlapping ? kDone : Result{Code::doesNotFit};
 }
 
@@ -237,12 +240,17 @@ Result writeString(Instance instance, Argument argument) {
     if (const Result r = enterField(instance, argument, ArgumentRule::needed, h); r != kDone) return r;
     const auto& a = recordAt<const WriteStringArgument>(argument);
     FieldState& s = *h.state;
-    std::string_view text;
-    if (const Result r = editStringOf(h, a.string, a.length, text); r != kDone) return r;
+    std::string_view edit;
+    if (const Result r = editStringOf(h, a.string, a.length, edit); r != kDone) return r;
+    EditPicture picture;
+    if (const Result r = editPictureOf(h, edit, picture); r != kDone) return r;
+    const std::string_view text = picture.text;
+    const auto cursorIndex =
+        static_cast<std::int16_t>(a.cursorIndex < 0 ? a.cursorIndex : a.cursorIndex + picture.cursorShift);
     if (s.asleep) {
         std::int16_t sx = s.scrollX;
         std::int16_t sy = s.scrollY;
-        if (const Result r = report(scroll(h, text, a.cursorKind, a.cursorIndex, sx, sy), kCalcScrollName, h.field,
+        if (const Result r = report(scroll(h, text, a.cursorKind, cursorIndex, sx, sy), kCalcScrollName, h.field,
                                     kNoArgument);
             isFailure(r)) {
             return r;
@@ -260,11 +268,11 @@ Result writeString(Instance instance, Argument argument) {
         s.scrollX = s.scrollY = 0;
         if (const Result r = drawStringLayers(h, text); r != kDone) return r;
     }
-    if (a.cursorIndex < 0 || !s.asleep) {
+    if (cursorIndex < 0 || !s.asleep) {
         s.textCursorOn = false;
     } else {
         const Rect p = scrolledPosition(h);
-        if (const Result r = cursorPrepare(s.textCursor, text, p.x, p.y, cursorShape(a.cursorKind), a.cursorIndex);
+        if (const Result r = cursorPrepare(s.textCursor, text, p.x, p.y, cursorShape(a.cursorKind), cursorIndex);
             isFailure(r)) {
             return r;
         }
@@ -315,6 +323,10 @@ Result binaryToString(Instance instance, Argument argument) {
     std::array<char, kPrintRoom> room{};
     if (a.textParameter != kNone) {
         if (const Result r = addTextParameter(a, value, room); r != kDone) return r;
+    } else if (s.elementIndex == kAllElements) {
+        // Without a text parameter the element names the one the value
+        // belongs to: the element an editor works on.
+        s.editedElement = a.element;
     }
     std::uint8_t length = 0;
     const Result printed = printNumber(s.numericView, &value, ownView ? nullptr : &description, a.output,
@@ -486,7 +498,11 @@ Result showTextNow(const FieldHandle& h, std::uint8_t mode, bool asMethod) {
     return finishGiven(h, mode, asMethod);
 }
 
-Result drawEditString(const FieldHandle& h) { return drawStringLayers(h, editText(*h.state)); }
+Result drawEditString(const FieldHandle& h) {
+    EditPicture picture;
+    if (const Result r = editPictureOf(h, editText(*h.state), picture); r != kDone) return r;
+    return drawStringLayers(h, picture.text);
+}
 
 }  // namespace detail
 

@@ -43,6 +43,9 @@ struct FieldState {
     bool hasEditString;
     std::array<char, kEditRoom> editString;
     std::uint16_t editLength;
+    // The element an editor converts and edits in a field that shows every
+    // element of its parameter; kAllElements: none.
+    std::uint16_t editedElement = kAllElements;
     std::int16_t window;
     bool asleep;
     std::uint8_t currentStyle;  // display style 0 to 5
@@ -132,6 +135,16 @@ Result drawNumber(const FieldHandle& h, Result printed, std::string_view number,
 Result showValueNow(const FieldHandle& h, std::uint8_t mode, bool asMethod);
 Result showTextNow(const FieldHandle& h, std::uint8_t mode, bool asMethod);
 Result drawEditString(const FieldHandle& h);
+// What an edit string shows in its field: in a field that shows every
+// element of its parameter, the string stands in the edited element's place
+// among the others, padded to that element's width; `cursorShift` is what
+// the string's cursor index moves by. Otherwise the string itself.
+struct EditPicture {
+    std::array<char, kEditRoom> room{};
+    std::string_view text;
+    int cursorShift = 0;
+};
+Result editPictureOf(const FieldHandle& h, std::string_view edit, EditPicture& picture);
 Result viewDescription(const FieldHandle& h, input::NumericViewRecord& description, bool& ownView);
 
 // The rules of drawing, apart from the drawing.

@@ -340,7 +340,9 @@ TEST_F(ReceiverStartupTest, TheLinkFollowsTheRemoteInterfaceTheSerialModeAndTheF
     const std::vector<Case> cases{
         {"LAN module", false, nullptr, "le0", 4,
          {"add ethernet le0 on SCCETH 1 192.168.0.2 mask 255.255.255.0", "start le0", "route via 192.168.0.1"}},
-        {"serial module, standard mode", true, nullptr, "", 0, {}},
+        {"serial module, standard mode", true, nullptr, "", 1, {}},
+        {"serial module, standard mode, RS 422/485", true, [](receiver::CDevice& d) { d.SetRemoteInterface(2, nullptr); },
+         "", 2, {}},
         {"serial module, PPP", true, [](receiver::CDevice& d) { d.SetSerialMode(1, nullptr); }, "PPP0", 1,
          {"add ppp PPP0 on SCCUART 1 192.168.100.1 peer 192.168.100.2 at 19200", "start PPP0"}},
         {"PPP on the second serial module", false, [](receiver::CDevice& d) { d.SetRemoteInterface(3, nullptr); },

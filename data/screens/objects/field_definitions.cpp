@@ -932,6 +932,8 @@ constexpr std::array<std::size_t, 77> kSettingNumbers{
 constexpr int kPointView = 16;
 constexpr std::int16_t kRightOfPoint = -32;
 
+constexpr std::int16_t kSpeedTextX = 10;
+
 // Where a text starts: a text's first view code decides whether it is laid
 // out from the left, centred, right-aligned or at its decimal point, and
 // the field's text x offset follows (from the left edge, the middle, or the
@@ -988,6 +990,10 @@ FieldDefinitionTable makeDefinitions() {
         FieldDefinition& d = definitions[n];
         if (d.textBase >= 0 || d.defaultNumericView >= 0) d.textXOffset = textXOffsetFor(layoutText(d), d.width);
     }
+    // The digital scan's speed: LOW, NORMAL and HIGH start at the text
+    // position and MTIME stands centred on it, so the position leaves room
+    // for MTIME's left half.
+    for (const std::size_t n : {145, 159}) definitions[n].textXOffset = kSpeedTextX;
     return definitions;
 }
 

@@ -332,6 +332,89 @@ TEST(MenuTaskListsTest, AllListsTogetherFillTheTaskStatesAndMakeTheCallsCounted)
         EXPECT_EQ(all.extension[method], calls) << "Extension method " << method;
 }
 
+// The calls and blocks of all lists against the totals the screens were
+// designed to: 1116 fields (174 shown on equality, 35 on difference), 123
+// bars, 16 calls of the Extension's method 39, 226 block begins on equality
+// and 36 on difference, 262 ends, 16 lists without a block. Where a list
+// was laid out otherwise, its difference and the reason stand here; added
+// to the lists, they make the totals again.
+struct Difference {
+    std::int16_t menu;
+    int fields, fieldsOnEqual, fieldsOnDifference, bars, setActualState, beginsOnEqual, beginsOnDifference, ends;
+    int listsWithoutBlock;
+    const char* reason;
+};
+
+const std::vector<Difference> kDifferences{
+    {6, 0, 0, 0, 3, 0, 1, 0, 1, 0, "builds the small panorama's trace (three bars in a block) for menu 8"},
+    {8, 0, 0, 0, -3, 0, -1, 0, -1, 1, "its trace is built by the main screen, which has a window for it"},
+    {14, -4, 0, -1, 0, 0, 2, 0, 2, 0,
+     "the range beside the level layouts only, step and dwell only while the tuning aid is off"},
+    {15, -2, -2, 0, 0, 0, 0, 1, 1, 0, "the settings column leaves the range row, endless mark and channel left"},
+    {16, 0, -1, 0, 0, 0, -2, 2, 0, 0, "headings, range, grouping and keys only while ranges are suppressed"},
+    {18, 2, -2, -1, 0, 0, -1, 0, -1, 0, "the channel row in the frequency line's place, the scan state glyph"},
+    {19, 0, -1, 0, 0, 0, 0, 0, 0, 0, "one conditional caption, the level's"},
+    {21, -4, -5, -2, 0, 0, 0, 2, 2, 0, "column and status window by run state, level window by aid and correction"},
+    {24, -3, -1, 0, 0, -1, 1, 1, 2, 0, "no trace on the set-up page; the scan screen's level window"},
+    {25, -2, -2, 0, 0, 0, 1, 0, 1, 0, "draws the small panorama itself, with frequency marks for the scale"},
+    {26, 0, -1, -1, 0, 0, 0, 0, 0, 0, "the level, as field strength while the correction is on, in blocks"},
+    {27, -4, -1, 0, 0, 0, 1, 1, 2, 0, "the level the RF mode brings, over the big level bar"},
+    {28, 2, -1, 0, 0, 0, -1, 0, -1, 0, "one scale under the tone bars and the level bars"},
+    {29, -2, -1, 0, 0, 0, 1, 0, 1, 0, "the offset bar while the tuning aid is on"},
+    {37, -4, 2, 0, 0, 0, 2, 0, 2, 0, "the test point in the frequency line's place; result or group on window 15"},
+    {39, -4, 3, 1, 0, 0, 1, 1, 2, 0, "the grid gives way to the group under test while a long test runs"},
+    {50, -4, -3, -1, -2, 0, 3, 0, 3, 0, "the overview in the big level's rows instead of bar and scale"},
+    {51, -4, -1, 0, 0, 0, 0, 2, 2, 0, "values under the frequency line and the status line"},
+    {52, -2, -1, 0, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
+    {53, 2, 1, 1, 0, 0, -1, 0, -1, 1, "conditional fields in place of its one block"},
+    {54, -2, -2, -1, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
+    {55, -2, -1, 0, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
+    {56, 6, -3, 2, 0, 0, 2, -5, -3, 0,
+     "the frequency line after each link's picture, an address in one field with its element's name"},
+};
+
+TEST(MenuTaskListsTest, AllListsTogetherMakeTheDesignedTotalsButForTheNamedDifferences) {
+    std::set<const MenuTask*> lists;
+    Tally all;
+    int listsWithoutBlock = 0;
+    for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
+        const std::span<const MenuTask> tasks = listOf(menu);
+        if (tasks.empty() || !lists.insert(tasks.data()).second) continue;
+        const Tally n = tallyOf(tasks);
+        all.fields += n.fields;
+        all.fieldsOnEqual += n.fieldsOnEqual;
+        all.fieldsOnDifference += n.fieldsOnDifference;
+        all.bars += n.bars;
+        all.extension[39] += n.extension.contains(39) ? n.extension.at(39) : 0;
+        all.beginsOnEqual += n.beginsOnEqual;
+        all.beginsOnDifference += n.beginsOnDifference;
+        all.ends += n.ends;
+        listsWithoutBlock += n.beginsOnEqual + n.beginsOnDifference + n.ends == 0;
+    }
+    for (const Difference& d : kDifferences) {
+        SCOPED_TRACE(testing::Message() << "menu " << d.menu << ": " << d.reason);
+        EXPECT_FALSE(listOf(d.menu).empty());
+        all.fields -= d.fields;
+        all.fieldsOnEqual -= d.fieldsOnEqual;
+        all.fieldsOnDifference -= d.fieldsOnDifference;
+        all.bars -= d.bars;
+        all.extension[39] -= d.setActualState;
+        all.beginsOnEqual -= d.beginsOnEqual;
+        all.beginsOnDifference -= d.beginsOnDifference;
+        all.ends -= d.ends;
+        listsWithoutBlock -= d.listsWithoutBlock;
+    }
+    EXPECT_EQ(all.fields, 1116);
+    EXPECT_EQ(all.fieldsOnEqual, 174);
+    EXPECT_EQ(all.fieldsOnDifference, 35);
+    EXPECT_EQ(all.bars, 123);
+    EXPECT_EQ(all.extension[39], 16);
+    EXPECT_EQ(all.beginsOnEqual, 226);
+    EXPECT_EQ(all.beginsOnDifference, 36);
+    EXPECT_EQ(all.ends, 262);
+    EXPECT_EQ(listsWithoutBlock, 16);
+}
+
 // The entries of a list that a menu builds while the parameters have the
 // values given (parameter, element) -> value; others read 0.
 using ConditionValues = std::map<std::pair<int, int>, int>;

@@ -30,6 +30,8 @@ TEST_F(TextCatalogueTest, TellingRowsReadAsListed) {
         {22, ""},
         {32, "\xE6HZ"},
         {76, "dB\xE6V/10"},
+        {303, "%[V0,Hpa-17]\xB4O\xB5M%[VHpa4]\xB7%[VIy]DIFF"},
+        {334, "%[V1]MTIME"},
         {748,
          "%[V0,Jhl]%[VJhl,Hpa60,Vpa12,Fp0]A SYSTEM ERROR OCCURRED!%[VJhl,Hpa10,Vpa23,Fp0]ERROR CODE: "
          "%[VJhl,Hpa20,Vpa35,Fp0]PLEASE WRITE DOWN YOUR LAST ACTIONS%n AND THE ERROR CODE, INFORM K&M.%n"},

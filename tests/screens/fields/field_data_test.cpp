@@ -238,6 +238,12 @@ TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
     });
 }
 
+// The label of the D-SCAN NORM/DIFF key with DIFF on: its inverted DIFF
+// ends with the spacing column after the last F one column past the box,
+// on the separator of the softkey row, where the field's clipping cuts it;
+// the letters stand inside.
+const std::set<std::pair<std::size_t, int>> kTextsEndingOneSpacingColumnPastTheirField{{438, 303}};
+
 // Every text a label or a text field can show, laid out by text output at
 // the field's text position, stays inside the field: beyond it, it runs
 // into its neighbours, and beyond its window text output refuses it.
@@ -265,6 +271,10 @@ TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysInItsField) {
                                 static_cast<std::int16_t>(text), -6, -1, nullptr, x, y, 0};
                 query.limit = inField;
                 ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1);
+                if (kTextsEndingOneSpacingColumnPastTheirField.contains({n, text})) {
+                    EXPECT_EQ(query.extent.x + query.extent.width, inField.x + inField.width + 1) << n;
+                    continue;
+                }
                 EXPECT_TRUE(query.fitsHorizontally != 0 && query.fitsVertically != 0)
                     << "field " << n << " text " << text << " at " << query.extent.x << "," << query.extent.y << " "
                     << query.extent.width << "x" << query.extent.height;

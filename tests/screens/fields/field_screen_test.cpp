@@ -434,16 +434,19 @@ TEST_F(FieldScreenTest, ANumberFieldShowsItsParameterInFullWhateverItsEditStep) 
 
 // A field on every element of an address shows it whole, each element
 // through the view and dotted, as a remote query prints it; a change of any
-// element redraws it.
+// element redraws it. While an editor works on one element (the one it had
+// the field convert), what it types or steps stands in that element's
+// place, padded to its width, among the others; the cursor moves with it.
 TEST_F(FieldScreenTest, AnAddressFieldShowsEveryElementDotted) {
     constexpr Instance kAddress = 19;
     constexpr std::int16_t kLanAddress = 158;  // four elements
     table[kAddress] = valueAt(kLanAddress, 62, kNumberOnly, 120, 40, 80, 10);
     table[kAddress].elementIndex = kAllElements;
     // The picture of the address as an editor writes it into the field.
-    const auto written = [&](const char* address) {
+    const auto written = [&](const char* address, int cursor = -1) {
         const std::string text = std::string("%[V2]") + address;
-        WriteStringArgument write{text.c_str(), static_cast<std::uint16_t>(text.size()), 0, -1};
+        WriteStringArgument write{text.c_str(), static_cast<std::uint16_t>(text.size()), 1,
+                                  static_cast<std::int16_t>(cursor < 0 ? -1 : 5 + cursor)};
         EXPECT_EQ(field_sleep(kAddress, kNoArgument), 0);
         EXPECT_EQ(field_writeString(kAddress, argumentOf(&write)), 0);
         const auto picture = rows(40, 10, 120, 80);
@@ -461,6 +464,37 @@ TEST_F(FieldScreenTest, AnAddressFieldShowsEveryElementDotted) {
         EXPECT_EQ(shown, written("192.168.000.002"));
         ASSERT_EQ(placeUpdate(kLanAddress, 2, 17), 0);
         EXPECT_EQ(rows(40, 10, 120, 80), written("192.168.017.002")) << "a change of the third element redraws it";
+
+        struct Edit {
+            std::uint16_t element;
+            const char* typed;
+            const char* shown;
+            int end;  // where the typed digits end in what is shown
+        };
+        for (const Edit& edit : {Edit{2, "%[V2]5", "192.168.  5.002", 11}, Edit{2, "%[V2]018", "192.168.018.002", 11},
+                                 Edit{0, "%[V2]10", " 10.168.017.002", 3}, Edit{3, "%[V2]", "192.168.017.   ", 15}}) {
+            SCOPED_TRACE(edit.typed);
+            const std::vector<std::string> expected = written(edit.shown);
+            const std::vector<std::string> expectedWithCursor = written(edit.shown, edit.end);
+            input::NumberValue value{};
+            value.value.type = input::NumberType::integer;
+            value.value.unit = -6;  // an address element has no unit
+            value.value.value.integer = address[edit.element];
+            std::array<char, 40> printed{};
+            BinaryToStringArgument toString{&value, -6, edit.element, printed.data(), nullptr, 39};
+            ASSERT_EQ(field_binaryToString(kAddress, argumentOf(&toString)), 1);
+            ASSERT_EQ(field_sleep(kAddress, kNoArgument), 0);
+            const std::string typed = edit.typed;
+            WriteStringArgument write{typed.c_str(), static_cast<std::uint16_t>(typed.size()), 0, -1};
+            ASSERT_EQ(field_writeString(kAddress, argumentOf(&write)), 0);
+            EXPECT_EQ(rows(40, 10, 120, 80), expected);
+            write = {nullptr, 0, 1, static_cast<std::int16_t>(typed.size())};
+            ASSERT_EQ(field_writeString(kAddress, argumentOf(&write)), 0);
+            EXPECT_EQ(rows(40, 10, 120, 80), expectedWithCursor) << "the cursor behind the typed digits, in place";
+            std::uint8_t mode = 3;
+            ASSERT_EQ(field_wakeup(kAddress, argumentOf(&mode)), 0);
+            EXPECT_EQ(rows(40, 10, 120, 80), written("192.168.017.002")) << "awake, the address shows whole again";
+        }
     });
 }
 
