@@ -46,7 +46,7 @@ constexpr SoftkeyOperation startOnly(std::uint16_t flags, std::uint8_t module, s
 constexpr std::uint16_t S = kOneShotOperation;
 constexpr std::array<SoftkeyOperation, 18> kOperations{{
     startOnly(S, kNoSoftkeyModule, kNoSoftkeyMethod),  // 0: calls nothing; no key names it
-    startOnly(0, kMenuModule, 20),                     // 1 menu_controlOrder, stays active; no key names it
+    startOnly(0, kMenuModule, 20),                     // 1 menu_controlOrder, stays active
     startOnly(S, kMenuModule, 21),                     // 2 menu_stopSession
     startOnly(S, kMenuModule, 20),                     // 3 menu_controlOrder
     startOnly(S, kEditorModule, 19),                   // 4 editor_modifyInput
@@ -166,9 +166,8 @@ constexpr SoftkeyDefinitionTable makeDefinitions() {
     for (std::size_t i = 0; i < kMainKeys.size(); ++i) {
         k[kMainKeys[i]] = valueKey(kMainKeys[i], kOneShotValue, kMenuSelection, kMainStates[i]);
     }
-    // DELETE of the memory page pushes its box as DEL ALL does: the box's
-    // own keys close it, and DELETE is idle again under it.
-    k[45] = pushes(45, 20);
+    k[45] = application(45, 1, 20);
+    k[45].operationCount = 2;
     constexpr std::array<std::int16_t, 6> kSetupPages{26, 27, 29, 28, 30, 37};
     for (std::size_t i = 0; i < kSetupPages.size(); ++i) k[47 + i] = pushes(47 + i, kSetupPages[i]);
     k[53] = application(53, 5, 100, 0);
