@@ -34,39 +34,10 @@ struct Area {
 };
 constexpr Area kNameArea{140, 235, 11, 19};
 
-std::string answerTo(TcpClient& client, const std::string& query) {
-    std::string answer = ask(client, query);
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return answer;
-}
-
 class FrontPanelKeys : public DisplayPanelTest {
 protected:
     FrontPanelKeys() : DisplayPanelTest("front_panel_keys") {}
 
-    void reachMainScreen(TcpClient& client) {
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE SWE\n");
-        ASSERT_TRUE(awaitMenu(kFrequencyScan));
-        client.send("FREQ:MODE CW\n");
-        ASSERT_TRUE(awaitMenu(kMainScreen));
-    }
-    std::int16_t currentMenu() {
-        std::int16_t menu = -6;
-        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
-        return menu;
-    }
-    std::vector<kernel::Result> errors() {
-        std::vector<kernel::Result> codes;
-        runner.inFirmware([&] { codes = storedErrors(); });
-        return codes;
-    }
-    PanelPicture picture() {
-        modules::LcdFramePicture frame{};
-        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
-        return PanelPicture(frame);
-    }
     // The picture is redrawn at most four times a second: the text is
     // looked for again until it shows, for two seconds at most.
     bool shows(const std::string& text, const Area& area) {
