@@ -140,15 +140,16 @@ TEST_F(ApplySettingsTest, YesMovesTheScpiServerToTheEditedPortAndNoKeepsIt) {
         ASSERT_TRUE(awaitMenu(kMainScreen));
 
         editPortAndApply(static_cast<std::int16_t>(kDiscardedPort));
+        // The box's YES and NO stand over SK2 and SK3.
         warningShown.push_back(awaitWarning(true));
-        press({"SK2"});
+        press({"SK3"});
         ASSERT_TRUE(awaitWarning(false));
         portAfterNo = withoutTerminator(ask(client, "SYST:COMM:LAN:PORT?"));
         discardedPortDeaf = refusesConnections(discardedHostPort);
 
         editPortAndApply(static_cast<std::int16_t>(kAppliedPort));
         warningShown.push_back(awaitWarning(true));
-        press({"SK1"});
+        press({"SK2"});
         ASSERT_TRUE(awaitWarning(false));
         TcpClient moved;
         ASSERT_TRUE(moved.connect(appliedHostPort));

@@ -91,14 +91,15 @@ const std::vector<Box> kBoxes{
     {"number entry, ESC", {"5", "ESC"}, kMainScreen, kMainLabels},
     {"number entry, MHz", {"1", "0", "0", "SK2"}, kMainScreen, kMainLabels},
     {"bandwidth list, its time out", {"BW"}, kMainScreen, kMainLabels, 3'000},
-    {"reset confirmation, NO", {"SK4", "SK5", "SK2", "SK2"}, 30, {"PROTECT", "RESET", "", "", "", ""}},
+    // The confirmations take YES on SK2 and NO on SK3, under their labels.
+    {"reset confirmation, NO", {"SK4", "SK5", "SK2", "SK3"}, 30, {"PROTECT", "RESET", "", "", "", ""}},
     {"delete all ranges, NO",
-     {"SK2", "SK5", "SK6", "SK2", "SK4", "SK2"},
+     {"SK2", "SK5", "SK6", "SK2", "SK4", "SK3"},
      16,
      {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
     // Left out: DELETE stays active (its mark at the label's right end)
     // once the box it opened is closed with ESCAPE.
-    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK3"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
+    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
 

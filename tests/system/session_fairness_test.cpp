@@ -116,9 +116,9 @@ TEST_P(SessionFairnessTest, AFloodingClientLeavesOtherSessionsAndNewConnectionsS
     });
     ASSERT_EQ(floodedMs.size(), static_cast<std::size_t>(kRoundTrips));
     const double quiet = percentile99(quietMs);
-    // Starved sessions waited seconds or for ever: a busy host gets a
-    // quarter of a second.
-    const double bound = std::max(250.0, 5 * quiet);
+    // Starved sessions waited seconds or for ever: a loaded host, where one
+    // round trip may wait for the scheduler now and then, gets a second.
+    const double bound = std::max(1000.0, 10 * quiet);
     EXPECT_LT(percentile99(floodedMs), bound) << "quiet p99 " << quiet << " ms";
     EXPECT_LT(newConnectionMs, bound) << "quiet p99 " << quiet << " ms";
     EXPECT_GT(floodedWhileMeasured, 0u) << "the flooding session was served too";

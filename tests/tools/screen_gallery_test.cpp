@@ -54,7 +54,22 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
 const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m58-remote-keyboard-lock"};
 
 // Screens whose layouts break no rule; each must stay so.
-const std::set<std::string> kSound{"m01-start-up"};
+const std::set<std::string> kSound{"m01-start-up",
+                                   "m26-antenna",
+                                   "m26-antenna-field-strength-hf",
+                                   "m27-rf-mode",
+                                   "m28-af",
+                                   "m29-measure",
+                                   "m31-protect",
+                                   "m37-test",
+                                   "m39-diagnostics",
+                                   "m40-display-default",
+                                   "m45-display-bandwidth",
+                                   "m45-display-measured-values",
+                                   "m48-display-measured-values-set-up",
+                                   "m49-display-set-up",
+                                   "m54-power",
+                                   "m56-remote-standard"};
 
 TEST(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
     const test_support::TemporaryFolder folder{"screen_gallery_test"};

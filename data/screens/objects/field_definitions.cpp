@@ -266,6 +266,12 @@ constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style
 
 constexpr Box kStripWindow15{0, 0, 80, 7};
 
+// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
+// stand in the top strip, each left of its threshold, in the 41 (43)
+// columns its "OFF" window covers.
+constexpr std::array<Box, 3> kStripLabels{{{73, 0, 22, 10}, {115, 0, 22, 10}, {157, 0, 24, 10}}};
+constexpr std::int16_t kStripValueWidth = 19;
+
 class Builder {
 public:
     constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
@@ -301,25 +307,30 @@ constexpr void startUpScreen(Builder& b) {
     }
 }
 
-// 18-22: the number entry (editor 0's field and its captions).
+// 18-22: the number entry (editor 0's field and its captions) in the rows
+// of window 16 above the row of its keys' labels (rows 20 to 28): the
+// typed number after "EDIT" and the unit ENTER takes it in; under "EDIT"
+// the knob session's state.
 constexpr void numberEntry(Builder& b) {
     b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
-    b.set(19, label(158, {2, 4, 36, 10}));
-    b.set(20, number(240, 0, 61, {2, 16, 36, 10}));
+    b.set(19, label(158, {2, 2, 36, 10}));
+    b.set(20, number(240, 0, 61, {2, 12, 10, 7}));
     b.set(21, label(254, {164, 4, 36, 10}));
-    b.set(22, label(253, {164, 16, 36, 10}));
+    b.set(22, label(162, {164, 4, 36, 10}));
 }
 
-// 23-25 and 35-39: the left column (window 7); 26-34: the top strip
-// (window 6) with its own-window indicators.
+// 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
+// display, its edge in column 25 and the softkey rule in its last row), in
+// rows of seven from its top; 26-34: the top strip (window 6, its rule in
+// row 10) with its own-window indicators.
 constexpr void strips(Builder& b) {
-    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 1, 26, 7}))));
-    b.set(24, onWindow(7, text(15, 0, 229, {0, 8, 26, 7})));
-    b.set(25, onWindow(7, text(28, 0, 232, {0, 15, 26, 7})));
-    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 22, 13, 7}))));
-    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
-    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
-    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 9, 7}));
+    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 0, 25, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 7, 25, 7})));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 14, 25, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 8, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
@@ -328,16 +339,19 @@ constexpr void strips(Builder& b) {
     b.set(38, memoryState);
     // The lock mark takes the rest of the row: its text is 16 columns wide,
     // its spacing column included.
-    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 36, 17, 7}))));
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {8, 35, 17, 7}))));
 
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
     b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
+    // Each threshold right of the label of its key (MGC, SQU, TONE); the
+    // key's "OFF" window covers both while the function is off.
     constexpr std::array<std::int16_t, 3> thresholds{12, 17, 21};
     for (std::uint16_t i = 0; i < 3; ++i) {
-        const auto x = static_cast<std::int16_t>(73 + 42 * i);
+        const Box label = kStripLabels[i];
+        const auto x = static_cast<std::int16_t>(label.x + label.width);
         b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
-                                             number(thresholds[i], 0, 50, {x, 1, 41, 9}))));
+                                             number(thresholds[i], 0, 50, {x, 1, kStripValueWidth, 9}))));
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
@@ -347,10 +361,11 @@ constexpr void strips(Builder& b) {
 // 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
 // y 11-53).
 
-// The scale marks under the level bars and the panorama: a number's text
-// clears the row under its baseline too, so their six rows end two rows
-// above the softkey rule (53).
-constexpr std::int16_t kMarkRow = 46;
+// The scale marks under the level bars and the panorama: rows of seven
+// whose text (six rows from the top) and the row it clears under its
+// baseline end above the softkey rule (53).
+constexpr std::int16_t kMarkRow = 45;
+constexpr std::int16_t kMarkHeight = 7;
 // The lowest row of seven that leaves the softkey rule (53) whole: a text
 // clears its descender row, the seventh.
 constexpr std::int16_t kLastBodyRow = 46;
@@ -382,10 +397,10 @@ constexpr void displayBody(Builder& b) {
     b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
     for (std::uint16_t i = 0; i < 5; ++i) {
-        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, 6}));
+        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, kMarkHeight}));
     }
     for (std::uint16_t i = 0; i < 9; ++i) {
-        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, 6}));
+        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, kMarkHeight}));
     }
     b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
     b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
@@ -402,7 +417,7 @@ constexpr void mainScreen(Builder& b) {
     b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
     b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
     for (std::uint16_t i = 0; i < 3; ++i) {
-        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
+        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, kMarkHeight}));
     }
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
@@ -718,9 +733,9 @@ constexpr void setUpPages(Builder& b) {
     // and the beta share right, each under the other, clear of the tuning
     // aid's row (27 to 33: its bar on the left, the offset on the right).
     b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 61, {68, 12, 50, 7}));
+    b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
     b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
-    b.set(323, number(189, 0, 61, {68, 34, 50, 7}));
+    b.set(323, number(189, 0, 65, {68, 34, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
@@ -811,18 +826,23 @@ constexpr void remoteScreens(Builder& b) {
     b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
 }
 
-// 375-404: the items of the five choice lists. An item is inverse while the
-// list's parameter has its value.
+// 375-404: the items of the five choice lists, inside the frames their
+// pictures draw round their windows. An item is inverse while the list's
+// parameter has its value.
 constexpr void choiceLists(Builder& b) {
+    // Bandwidths in two columns of six in window 17 (50 by 62).
     for (std::int16_t v = 0; v < 12; ++v) {
-        const auto x = static_cast<std::int16_t>((v / 6) * 25);
+        const auto x = static_cast<std::int16_t>(1 + (v / 6) * 24);
         const auto y = static_cast<std::int16_t>(1 + (v % 6) * 10);
-        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 25, 10})));
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 10})));
     }
+    // Demodulations in window 18 (42 by 62).
     for (std::int16_t v = 0; v < 7; ++v) {
         b.set(static_cast<std::size_t>(387 + v),
-              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {0, static_cast<std::int16_t>(1 + 8 * v), 42, 8})));
+              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {1, static_cast<std::int16_t>(1 + 8 * v), 40, 8})));
     }
+    // Attenuator, AFC and detector under their titles in windows 19 to 21
+    // (52 wide).
     struct List {
         std::size_t firstField;
         std::int16_t title;
@@ -836,7 +856,7 @@ constexpr void choiceLists(Builder& b) {
         for (std::int16_t v = 0; v < list.items; ++v) {
             b.set(list.firstField + 1 + static_cast<std::size_t>(v),
                   invertedAt(list.parameter, 0, v,
-                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 8 * v), 50, 8})));
+                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 7 * v), 50, 7})));
         }
     }
 }
@@ -880,21 +900,40 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 // on the first page that shows it.
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
-    2, 0, 1, 4, 1, 2, 3, 5, 1, 2, 0, 1, 2, 1, 2, 3, 4, 5, 3, 5,  // 20-39
+    2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
-    0, 1, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
+    0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
-    0, 1, 2, 0, 1};                                              // 100-104
-
-// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
-// stand in the top strip, where the strip shows the three.
-constexpr std::array<Box, 3> kStripLabels{{{73, 0, 41, 10}, {115, 0, 41, 10}, {157, 0, 43, 10}}};
+    0, 1, 2, 1, 2};                                              // 100-104
 
 // A label box leaves the column of the separator on its left to the common
 // frame, which the label's background would otherwise wipe out.
-constexpr Box softkeyLabelBox(std::size_t key) {
-    if (key >= 6 && key <= 8) return kStripLabels[key - 6];
-    return {static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1), 54, 39, 10};
+struct LabelPlace {
+    std::int16_t window;  // -6: the window of the menu that builds the key
+    Box box;
+};
+constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
+    if (key >= 6 && key <= 8) return {kNoneValue, kStripLabels[key - 6]};
+    const auto x = static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1);
+    // The boxes that cover the softkey row carry the labels of their keys
+    // in a row of their own at their bottom, under the keys that press
+    // them: the number entry (window 16, columns 0 to 204 from row 34)
+    // those of SK1 to SK4, the confirmations (window 22, columns 40 to 239
+    // from row 32) YES and NO under SK2 and SK3, the memory delete box
+    // (window 23, columns 119 to 239 from row 30) its three under SK4 to
+    // SK6. The number entry's ESCAPE under SK6, right of its box, stands in
+    // the softkey row over the label of the screen below.
+    constexpr std::int16_t kNumberEntry = 16;
+    constexpr std::int16_t kConfirmation = 22;
+    constexpr std::int16_t kMemoryDelete = 23;
+    constexpr std::int16_t kDisplay = 0;
+    if ((key >= 1 && key <= 5) || key == 9) return {kNumberEntry, {x, 20, 39, 9}};
+    if (key == 10) return {kDisplay, {205, 54, 35, 10}};
+    if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
+        return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
+    }
+    if (key >= 30 && key <= 32) return {kMemoryDelete, {static_cast<std::int16_t>(x - 119), 24, 39, 9}};
+    return {kNoneValue, {x, 54, 39, 10}};
 }
 
 // 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
@@ -903,7 +942,8 @@ constexpr Box softkeyLabelBox(std::size_t key) {
 constexpr std::size_t kFirstSoftkeyLabel = 405;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
-        const Box box = softkeyLabelBox(key);
+        const LabelPlace place = softkeyLabelPlace(key);
+        const Box box = place.box;
         FieldDefinition d = centredLabel(kSoftkeyTexts[key], box);
         d.textXOffset = static_cast<std::int16_t>(box.width / 2);
         for (const ToggleLabel& toggle : kToggleLabels) {
@@ -913,6 +953,7 @@ constexpr void softkeyLabels(Builder& b) {
             }
         }
         d.styles = softkeyStyles(key);
+        d.window = place.window;
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
 }

@@ -142,11 +142,15 @@ Calls commonFrame() {
     return calls;
 }
 
+// The confirmation over SK2 to SK6: its question above a row of its own
+// for the labels of YES and NO, under the keys that press them.
 Calls deleteAllBox() {
     Calls calls = clearedContext(18, 22);
     calls.push_back(call(14, 23, 18, outline(0, 0, 200, 32)));
+    calls.push_back(call(14, 18, 18, lineFrom(1, 21, 198, 21)));
+    for (const int x : {40, 80}) calls.push_back(call(14, 18, 18, lineFrom(x, 22, x, 30)));
     calls.push_back(captionAt(18, 275, 4, 4));
-    calls.push_back(captionAt(18, 276, 4, 14));
+    calls.push_back(captionAt(18, 276, 4, 12));
     calls.push_back(call(14, 2, 18));
     return calls;
 }
