@@ -62,19 +62,26 @@ void CReceiverAppBase::recoverModules() {
     }
 }
 
+// Like the values, the limits' availability is written only when it
+// changes: marking it again every tick would have the store save and show
+// the parameter anew each time.
+void CReceiverAppBase::markTestLimits(std::int16_t valid) {
+    if (device_->GetTestLimitsValid() != valid) device_->SetTestLimitsValid(valid, this);
+}
+
 void CReceiverAppBase::showTestPoint() {
     const modules::CTestPoint* shown = selectedTestPoint_;
     if (shown == nullptr) {
-        device_->SetTestLimitsValid(0, this);
+        markTestLimits(0);
         return;
     }
     if (device_->GetTestResult() != shown->state) device_->SetTestResult(static_cast<std::int16_t>(shown->state), this);
     if (device_->GetTestPoint() != shown->value) device_->SetTestPoint(static_cast<std::int16_t>(shown->value), this);
     if (shown->selectedEntry < 0) {
-        device_->SetTestLimitsValid(0, this);
+        markTestLimits(0);
         return;
     }
-    device_->SetTestLimitsValid(1, this);
+    markTestLimits(1);
     const modules::TestLimit& entry = shown->limits[shown->selectedEntry];
     const std::int16_t limits[2] = {entry.minimum(), entry.maximum()};
     for (std::int16_t element = 0; element < 2; ++element) {

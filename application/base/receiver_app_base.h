@@ -239,6 +239,7 @@ private:
     void checkNextTestPoint();
     void recoverModules();
     void showTestPoint();
+    void markTestLimits(std::int16_t valid);
     void handOverTemperature();
     void checkPowerSupply();
     // Hardware helpers.

@@ -1,6 +1,8 @@
 #include "kernel/startup/system_module.h"
 
 #include "kernel/core/agency.h"
+#include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/memory_blocks.h"
 #include "kernel/drivers/frontpanel_driver.h"
 #include "kernel/drivers/nonvolatile_driver.h"
 #include "kernel/core/queues.h"
@@ -148,15 +150,29 @@ Result runStartup() {
     return kDone;
 }
 
-// The Timer goes on ticking into queue 16 while the framework shuts down,
-// and the Dispatcher does not remove an association whose queue holds an
-// entry. So framework time stops before the shutdown list runs, and a tick
-// that is still waiting is taken out of its queue.
+// The Timer would go on ticking into queue 16 while the framework shuts
+// down: framework time stops before the shutdown list runs.
 void stopFrameworkTime() {
     if (!isInstalled(kTimerIndex)) return;
     callDriver(*entryOf(kTimerIndex).table, DriverOperation::remove, kWholeModule, kNoArgument);
-    kernel::QueueEntry tick = 0;
-    while (queue_accept(kTickQueue, argumentOf(&tick)) == kHandedBack) {
+}
+
+// What reaches the loop's queues once the loop has ended (a tick, the
+// front-panel controller's answer to a setting the stop changed, which comes
+// in its own time until the front panel's driver is removed) is for a loop
+// that no longer runs, and the Dispatcher does not remove an association
+// whose queue holds an entry. So those entries are dropped before every step
+// of the shutdown list: before the step that removes the associations, the
+// steps before it have removed the drivers that post them.
+void dropLateEntries() {
+    for (const Association& association : Associations) {
+        if (!queue_isInstalled(association.queue)) continue;
+        QueueEntry entry = 0;
+        while (queue_accept(association.queue, argumentOf(&entry)) == kHandedBack) {
+            if (QueueDefinitions[static_cast<std::size_t>(association.queue)].kind == kMessageQueue) {
+                freeMessage(entry);
+            }
+        }
     }
 }
 
@@ -164,6 +180,7 @@ Result runShutdown() {
     stopFrameworkTime();
     Result first = kDone;
     for (const ListStep& step : sys.shutdown) {
+        dropLateEntries();
         const Result result = step.method(kWholeModule, kNoArgument);
         if (result >= 1000 && first == kDone) first = result;
     }

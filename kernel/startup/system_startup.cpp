@@ -167,21 +167,6 @@ bool postStop() {
     return post(exitMessage) == kDone;
 }
 
-// What reaches the loop's queues once the loop has ended for a stop (the
-// front-panel controller's answer to a setting the stop changed, say) is
-// for a loop that no longer runs: it is dropped, so that the shutdown list
-// finds the queues empty when it removes the loop's associations.
-void dropLateEntries() {
-    for (const Association& association : Associations) {
-        QueueEntry entry = 0;
-        while (queue_accept(association.queue, argumentOf(&entry)) == kHandedBack) {
-            if (QueueDefinitions[static_cast<std::size_t>(association.queue)].kind == kMessageQueue) {
-                freeMessage(entry);
-            }
-        }
-    }
-}
-
 void tellStoredError(const ErrorStoreEntry& entry) {
     tellOperator("error " + std::to_string(entry.code) + " " + entry.source.data() + " " + entry.label.data());
 }
@@ -277,10 +262,7 @@ void tellStage(BswStage stage, Result result) {
             } else if (loopFailed) {
                 tellOperator("dispatcher loop failed with " + std::to_string(result));
             }
-            if (stopRequested.load()) {
-                failPowerForTheStop();
-                dropLateEntries();
-            }
+            if (stopRequested.load()) failPowerForTheStop();
             break;
         case BswStage::shutDown:
             tellListResult("shutdown", result);

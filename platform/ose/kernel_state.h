@@ -239,6 +239,9 @@ struct Timer {
     Process* process;
     std::uint64_t period_us;
     host::TimerAction action;
+    // From its start to when it is due (set by start_timer).
+    std::uint64_t length_us = 0;
+    host::HostWake wake = host::HostWake::on_time;
 };
 
 struct PendingHunt {
@@ -268,6 +271,11 @@ struct PollTarget {
 // virtual time, at the latest.
 inline constexpr std::uint32_t host_look_calls = 64;
 inline constexpr std::uint64_t host_look_interval_us = 1000;
+
+// Real-time mode: how much further than at the host's wake the clock may
+// fall behind the wall clock while it serves, one after the other at their
+// own times, the timers that came due while the host slept (see clock_now).
+inline constexpr std::uint64_t most_catch_up_lag_us = 20'000;
 
 struct System {
     explicit System(host::KernelOptions opts);
@@ -303,6 +311,10 @@ struct System {
     std::uint64_t next_timer_id = 1;
     std::uint64_t virtual_now = 0;
     std::int64_t wall_epoch_ns = 0;
+    // Real-time mode: the host slept past a due timer to wake with the tick,
+    // and the clock catches up with the wall clock timer by timer.
+    bool catching_up = false;
+    std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
 
     std::vector<WatchedDescriptor> watched;
     std::vector<host::MemoryExtension> memory_extensions;

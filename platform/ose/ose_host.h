@@ -118,8 +118,16 @@ void raise_vector(OSVECTOR vector);
 // process that holds the CPU, as the host rather than as that process. It may
 // raise interrupts (they run once it is done), post to device models and add
 // timers, but must not block. Answers a handle for cancel_timer.
+//
+// In real-time mode the host wakes for a timer on time, unless the timer
+// lasts a tick (the shortest periodic interrupt) or more: then it wakes with
+// the tick that comes due at or after it. A device whose timing no host peer
+// watches to the millisecond (the front panel's serial link) asks to wait for
+// the tick however short its timers are. Either way the action runs at its
+// own virtual time.
+enum class HostWake { on_time, with_tick };
 using TimerAction = std::function<void()>;
-std::uint64_t add_timer(std::uint64_t due_us, TimerAction action);
+std::uint64_t add_timer(std::uint64_t due_us, TimerAction action, HostWake wake = HostWake::on_time);
 void cancel_timer(std::uint64_t handle);
 
 // Blocks the calling process until `fd` is ready for `events` (poll flags)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "platform/ose/kernel_state.h"
@@ -23,6 +24,11 @@ namespace {
 std::int64_t wall_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Real-time mode: the wall clock in microseconds since the kernel was made.
+std::uint64_t wall_us() {
+    return static_cast<std::uint64_t>((wall_ns() - system().wall_epoch_ns) / 1000);
 }
 
 // A host action belongs to the board, not to the process in whose kernel
@@ -143,7 +149,8 @@ bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = fal
         lock.lock();
     }
     s.calls_since_poll = 0;
-    s.last_poll_us = clock_now();
+    // While the clock catches up, it trails the moment of this look.
+    s.last_poll_us = std::max(clock_now(), s.catching_up ? wall_us() : 0);
     if (ready <= 0) return ready < 0;
     if (s.poll_set[0].revents != 0) drain_wake_pipe();
     for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
@@ -172,6 +179,63 @@ std::int64_t nanoseconds_until(std::optional<std::uint64_t> due) {
     if (!due) return -1;
     const std::uint64_t now = clock_now();
     return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
+}
+
+// The first tick at or after `due`, of a tick that comes due next at
+// `tick_due` and then every `period`.
+std::uint64_t tick_at_or_after(std::uint64_t due, std::uint64_t tick_due, std::uint64_t period) {
+    if (due <= tick_due) return tick_due;
+    return tick_due + (due - tick_due + period - 1) / period * period;
+}
+
+// Real-time mode: when the host wakes for the timers. The host wakes for
+// the tick (the periodic interrupt of the shortest period) anyway, so a
+// timer that lasts a tick or more waits for the tick that comes due at or
+// after it; shorter timers wake the host on time. A timer served so is still
+// served at its own time: the clock catches up (see clock_now).
+std::optional<std::uint64_t> host_wake_due() {
+    System& s = system();
+    if (s.timers.empty()) return std::nullopt;
+    const Timer* tick = nullptr;
+    std::uint64_t tick_due = 0;
+    for (const auto& [due, timer] : s.timers) {
+        if (timer.kind != TimerKind::periodic_interrupt) continue;
+        if (tick != nullptr && tick->period_us <= timer.period_us) continue;
+        tick = &timer;
+        tick_due = due;
+    }
+    std::uint64_t wake = s.timers.begin()->first;
+    if (tick == nullptr) return wake;
+    wake = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& [due, timer] : s.timers) {
+        if (due >= wake) break;
+        const bool waits_for_tick = timer.length_us >= tick->period_us || timer.wake == host::HostWake::with_tick;
+        wake = std::min(wake, waits_for_tick ? tick_at_or_after(due, tick_due, tick->period_us) : due);
+    }
+    return wake;
+}
+
+// Real-time mode with nothing ready. While the clock catches up, it moves on
+// to the next due timer at once, as in fast mode; otherwise the host sleeps
+// until the next wake for the timers or host input, whichever comes first.
+void sleep_in_real_time(Lock& lock) {
+    System& s = system();
+    clock_now();
+    const std::optional<std::uint64_t> first_due = next_timer_due();
+    if (s.catching_up) {
+        s.virtual_now = std::max(s.virtual_now, *first_due);
+        return;
+    }
+    const std::optional<std::uint64_t> wake = host_wake_due();
+    const std::int64_t timeout_ns = nanoseconds_until(wake);
+    s.catching_up = wake && *wake > *first_due;
+    s.catch_up_lag_us = std::numeric_limits<std::uint64_t>::max();
+    poll_descriptors(lock, timeout_ns);
+    // However late the host woke, the timers it slept through are served at
+    // their own times; from here the clock trails by no more than it does now
+    // and most_catch_up_lag_us.
+    const std::uint64_t wall = wall_us();
+    if (s.catching_up) s.catch_up_lag_us = (wall > *first_due ? wall - *first_due : 0) + most_catch_up_lag_us;
 }
 
 // Fast mode while a host connection is open: virtual time follows the wall
@@ -235,7 +299,7 @@ std::optional<host::RunResult> idle(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors() && s.timers.empty()) return deadlock("no process can run again");
     if (s.options.clock == host::ClockMode::real_time) {
-        poll_descriptors(lock, nanoseconds_until(next_timer_due()));
+        sleep_in_real_time(lock);
     } else if (connection_open()) {
         wait_in_wall_time(lock);
     } else if (waits_on_descriptors() && poll_descriptors(lock, 0)) {
@@ -250,10 +314,20 @@ std::optional<host::RunResult> idle(Lock& lock) {
 
 }  // namespace
 
+// In real-time mode the clock is the wall clock's, but for one thing: a timer
+// the host slept through to wake with the tick is served at its own time, as
+// in fast mode, so that what its handler starts counts from there, not from
+// when the host woke. Until every timer the wall clock has passed has fired,
+// the clock moves on only as the idle path takes it from one due timer to the
+// next, and trails the wall clock by no more than it did when the host woke
+// and most_catch_up_lag_us.
 std::uint64_t clock_now() {
     System& s = system();
     if (s.options.clock == host::ClockMode::real_time) {
-        s.virtual_now = static_cast<std::uint64_t>((wall_ns() - s.wall_epoch_ns) / 1000);
+        const std::uint64_t wall = wall_us();
+        if (s.catching_up && (s.timers.empty() || s.timers.begin()->first > wall)) s.catching_up = false;
+        const std::uint64_t lag = s.catching_up ? std::min(wall, s.catch_up_lag_us) : 0;
+        s.virtual_now = std::max(s.virtual_now, wall - lag);
     }
     return s.virtual_now;
 }
@@ -261,6 +335,7 @@ std::uint64_t clock_now() {
 std::uint64_t start_timer(std::uint64_t due_us, Timer timer) {
     System& s = system();
     timer.id = s.next_timer_id++;
+    timer.length_us = due_us > s.virtual_now ? due_us - s.virtual_now : 0;
     const std::uint64_t id = timer.id;
     s.timer_index[id] = s.timers.emplace(due_us, std::move(timer));
     return id;
@@ -417,7 +492,13 @@ void raise_interrupt(PROCESS interrupt_process) {
 
 void spend_us(std::uint64_t us) {
     Lock lock(system().mutex);
-    if (system().options.clock == ClockMode::fast) system().virtual_now += us;
+    System& s = system();
+    if (s.options.clock == ClockMode::fast) {
+        s.virtual_now += us;
+    } else if (s.catching_up) {
+        // The clock trails the wall clock; a busy wait moves it on as far.
+        s.virtual_now = std::max(s.virtual_now, std::min(s.virtual_now + us, wall_us()));
+    }
     reschedule(lock);
 }
 
@@ -429,9 +510,9 @@ void raise_vector(OSVECTOR vector) {
     preempt_if_needed(lock);
 }
 
-std::uint64_t add_timer(std::uint64_t due_us, TimerAction action) {
+std::uint64_t add_timer(std::uint64_t due_us, TimerAction action, HostWake wake) {
     Lock lock(system().mutex);
-    return start_timer(due_us, Timer{0, TimerKind::host_action, nullptr, 0, std::move(action)});
+    return start_timer(due_us, Timer{0, TimerKind::host_action, nullptr, 0, std::move(action), 0, wake});
 }
 
 void cancel_timer(std::uint64_t handle) {

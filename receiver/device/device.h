@@ -113,6 +113,8 @@ public:
     std::int32_t GetMeasureTimeFlag() const;
     // The measurement time in us, or 200000 while it carries its marker.
     std::int32_t GetAverageTime() const;
+    // 1 while the test limits are marked available (SetTestLimitsValid), else 0.
+    std::int32_t GetTestLimitsValid() const;
     // A scan's count; the flag, when given, tells the infinite count 1001.
     std::int32_t GetFscanCount(std::uint8_t* infinite) const;
     std::int32_t GetMscanCount(std::uint8_t* infinite) const;

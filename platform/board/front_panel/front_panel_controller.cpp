@@ -212,7 +212,8 @@ void FrontPanelController::send(std::vector<std::uint8_t> bytes) {
 void FrontPanelController::restartQuietTimer() {
     if (quietTimer_ != 0) ose::host::cancel_timer(quietTimer_);
     const std::uint64_t quiet = kQuietByteTimes * byteTimeUs(transmitter_.settings());
-    quietTimer_ = ose::host::add_timer(ose::host::now_us() + quiet, [this] { lineWentQuiet(); });
+    quietTimer_ =
+        ose::host::add_timer(ose::host::now_us() + quiet, [this] { lineWentQuiet(); }, ose::host::HostWake::with_tick);
 }
 
 void FrontPanelController::lineWentQuiet() {

@@ -36,7 +36,9 @@ void SerialTransmitter::startNext() {
     if (waiting_.empty()) return;
     onLine_ = std::move(waiting_.front());
     waiting_.pop_front();
-    timer_ = ose::host::add_timer(ose::host::now_us() + byteTimeUs(settings_), [this] { finishByte(); });
+    // Only the front panel's link runs on this line: see HostWake.
+    timer_ = ose::host::add_timer(
+        ose::host::now_us() + byteTimeUs(settings_), [this] { finishByte(); }, ose::host::HostWake::with_tick);
 }
 
 void SerialTransmitter::finishByte() {

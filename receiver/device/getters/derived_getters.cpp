@@ -14,6 +14,8 @@ namespace {
 constexpr std::int16_t kMarkerCode = 4;
 constexpr std::int16_t kInfiniteDwellCode = 3;
 constexpr std::int32_t kDefaultAverageTimeUs = 200'000;
+// The attribute byte that marks a value not available.
+constexpr std::int16_t kNotAvailableCode = 1;
 
 }  // namespace
 
@@ -44,6 +46,11 @@ std::int32_t CDevice::GetSpanFlag() const { return markerSwitchOf(PAR_SPAN_INDEX
 std::int32_t CDevice::GetFscanControl() const { return markerSwitchOf(PAR_FSCAN_HOLD_TIME); }
 std::int32_t CDevice::GetMscanControl() const { return markerSwitchOf(PAR_MSCAN_HOLD_TIME); }
 std::int32_t CDevice::GetMeasureTimeFlag() const { return markerSwitchOf(PAR_MEASURE_TIME); }
+
+std::int32_t CDevice::GetTestLimitsValid() const {
+    std::int16_t limits[2] = {};
+    return readAttributeCode(PAR_TEST_LIMITS, limits, sizeof limits[0]) == kNotAvailableCode ? 0 : 1;
+}
 
 // The default average time while the measurement time carries its marker.
 std::int32_t CDevice::GetAverageTime() const {

@@ -9,6 +9,8 @@
 #include "kernel/startup/bsw_process.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
+#include "kernel/core/queues.h"
+#include "kernel/core/semaphores.h"
 #include "kernel/startup/startup_list.h"
 #include "kernel/startup/system_module.h"
 #include "tests/kernel/error_store_reading.h"
@@ -104,6 +106,27 @@ TEST_F(StartupTest, ShutdownCallsEveryStepAndAnswersTheFirstFailureFrom1000) {
         EXPECT_EQ(system_startup(kWholeModule, 0), SystemCode::startupArgument);
     });
     EXPECT_EQ(calls, (std::vector<std::string>{"step 1", "step 2", "step 3", "step 4"}));
+}
+
+// A driver's event that reaches one of the loop's queues after the loop has
+// ended (the front-panel controller's late answer) is for no one: the
+// associations are removed all the same.
+Result postLateEvent(Instance, Argument) {
+    QueueEntry entry = 0x100;
+    return queue_post(kPrcsimQueue, argumentOf(&entry));
+}
+
+TEST_F(StartupTest, AnEntryPostedAfterTheLoopEndedDoesNotKeepTheShutdownFromRemovingTheLoop) {
+    useLists({}, {{2, "a late event", postLateEvent}, {6, "dispatcher_remove", dispatcher_remove}});
+    runWithSystem([] {
+        ASSERT_EQ(semaphor_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(queue_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(dispatcher_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(semaphor_install(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(dispatcher_install(kWholeModule, kNoArgument), kDone);
+        EXPECT_EQ(system_shutdown(kWholeModule, kNoArgument), kDone);
+    });
+    EXPECT_EQ(reports(DispatcherCode::queueBusy, "Dispatcher - Remove"), 0);
 }
 
 TEST_F(StartupTest, SystemInstallsAndRemovesTheDriversOfItsList) {

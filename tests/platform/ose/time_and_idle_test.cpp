@@ -590,6 +590,44 @@ TEST_F(RealTimeKernelTest, PeriodicInterruptsKeepTheirPeriodOnAverage) {
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
 }
 
+// Beside a 10 ms tick, timers of a tick or more that are started again
+// when they end (a process's delay, a board timer re-armed by its own
+// action) wake the host with the tick, and are still served at their own
+// time: each period counts from the moment the last one ended, not from when
+// the host woke. (The first delay starts wherever the clock stands.)
+TEST_F(RealTimeKernelTest, TimersThatWaitForTheTickAreServedAtTheirOwnTime) {
+    constexpr std::uint64_t kPeriodUs = 30'000;
+    constexpr int kRounds = 12;
+    start_ticker();
+    std::vector<std::uint64_t> delays;
+    std::vector<std::uint64_t> actions;
+    std::function<void()> rearm = [&] {
+        actions.push_back(host::now_us());
+        if (actions.size() < kRounds) host::add_timer(host::now_us() + kPeriodUs, rearm);
+    };
+    spawn("waiter", 5, [&] {
+        delay(5);  // off the tick's grid
+        host::add_timer(host::now_us() + kPeriodUs + 3'000, rearm);
+        for (int round = 0; round < kRounds; ++round) {
+            delay(kPeriodUs / 1000);
+            delays.push_back(host::now_us());
+        }
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    // A host that stalls the run longer than the clock may trail stretches a
+    // period now and then; the rest are exact, where a wake for each timer
+    // would stretch every one by the host's wake-up latency.
+    for (const auto* served : {&delays, &actions}) {
+        ASSERT_GE(served->size(), 5u);
+        std::size_t exact = 0;
+        for (std::size_t n = 1; n < served->size(); ++n) {
+            if ((*served)[n] - (*served)[n - 1] == kPeriodUs) ++exact;
+        }
+        EXPECT_GE(2 * exact, served->size() - 1) << (served == &delays ? "delays" : "actions");
+    }
+}
+
 TEST_F(RealTimeKernelTest, WaitOnASilentDescriptorTimesOut) {
     int sockets[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);

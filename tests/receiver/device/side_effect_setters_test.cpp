@@ -129,6 +129,9 @@ TEST_F(SideEffectSettersTest, AnInfiniteDwellAndTheSwitchesSetAttributesAndLeave
         device.SetTestLimitsValid(0, nullptr);
         EXPECT_EQ(attributeOf(PAR_TEST_LIMITS), 1);
         EXPECT_EQ(remote.heard.back(), (Heard{"SetTestLimitsValid", {0}, nullptr}));
+        EXPECT_EQ(device.GetTestLimitsValid(), 0);
+        device.SetTestLimitsValid(1, nullptr);
+        EXPECT_EQ(device.GetTestLimitsValid(), 1);
     });
 }
 

@@ -162,13 +162,17 @@ void SmcUartChannel::armIdleClose() {
     idleTimer_ = 0;
     const std::uint32_t idle = registers_.peek(parameter(kMaxIdl), 16);
     if (idle == 0) return;
-    idleTimer_ = ose::host::add_timer(ose::host::now_us() + idle * byteTimeUs(settings()), [this] {
-        idleTimer_ = 0;
-        if ((registers_.peek(receivePosition_, 16) & kEmptyOrReady) != 0 &&
-            registers_.peek(receivePosition_ + 2, 16) != 0) {
-            closeReceiveBuffer();
-        }
-    });
+    // The channel carries the front panel's link: see HostWake.
+    idleTimer_ = ose::host::add_timer(
+        ose::host::now_us() + idle * byteTimeUs(settings()),
+        [this] {
+            idleTimer_ = 0;
+            if ((registers_.peek(receivePosition_, 16) & kEmptyOrReady) != 0 &&
+                registers_.peek(receivePosition_ + 2, 16) != 0) {
+                closeReceiveBuffer();
+            }
+        },
+        ose::host::HostWake::with_tick);
 }
 
 void SmcUartChannel::closeReceiveBuffer() {
