@@ -11,9 +11,6 @@
 namespace programs {
 namespace {
 
-// A person sees no more; a change of colours alone (no frame write) is
-// found by looking again this often.
-constexpr std::chrono::milliseconds kShortestInterval{250};
 
 bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() > ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -54,10 +51,10 @@ void DisplayView::watch() {
     std::unique_lock lock(lock_);
     while (!stop_) {
         lock.unlock();
-        writes = modules::WaitForLcdFrameWrite(writes, kShortestInterval);
+        writes = modules::WaitForLcdFrameWrite(writes, kShortestDisplayInterval);
         showIfChanged();
         lock.lock();
-        stopping_.wait_for(lock, kShortestInterval, [this] { return stop_; });
+        stopping_.wait_for(lock, kShortestDisplayInterval, [this] { return stop_; });
     }
 }
 

@@ -6,6 +6,7 @@
 // most four times a second, the newest state each time; the file is
 // replaced whole, so a viewer never reads half a picture.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +21,10 @@
 namespace programs {
 
 inline constexpr const char* kTerminalDisplay = "terminal";
+
+// The shortest time between two pictures: a person sees no more; a change
+// of colours alone (no frame write) is found by looking again this often.
+inline constexpr std::chrono::milliseconds kShortestDisplayInterval{250};
 
 // "terminal", or a file name ending in .png or .pbm.
 bool isDisplayTarget(const std::string& target);

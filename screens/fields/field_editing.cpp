@@ -195,10 +195,7 @@ Result wakeup(Instance instance, Argument argument) {
     s.editLength = 0;
     s.editedElement = kAllElements;
     s.drawingLevel = 0;
-    if (s.textCursor != kNone) {
-        if (const Result r = cursorRemove(s.textCursor); r != kDone) return r;
-        s.textCursor = kNone;
-    }
+    if (const Result r = removeTextCursor(s); r != kDone) return r;
     if (s.objectState == ObjectState::shownOnline) {
         if (const Result r = actionInstall(h); r != kDone) return r;
     }

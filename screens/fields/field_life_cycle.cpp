@@ -2,6 +2,7 @@
 // visible part, Online and Offline, Change of geometry or parameter,
 // Select of its display style, and GetScreenInfo.
 
+#include "graphics/text/typograph.h"
 #include "screens/fields/field_state.h"
 
 namespace screens {
@@ -85,6 +86,28 @@ Result construct(const FieldHandle& h, const ConstructArgument& a) {
     return drawn;
 }
 
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A field taken down leaves the picture of the fields of its window that it
+// lay over (an editor's own field over the value it edits).
+Result redrawFieldsUnder(const FieldHandle& h, std::uint8_t mode) {
+    const FieldState& gone = *h.state;
+    for (Instance field = 0; field < static_cast<Instance>(kFields); ++field) {
+        const FieldHandle under = handleOf(field);
+        FieldState& s = *under.state;
+        const bool shown = s.objectState == ObjectState::shownOnline || s.objectState == ObjectState::shownOffline;
+        if (under.state == h.state || !shown || s.window != gone.window || hasOwnWindow(*under.definition) ||
+            !overlaps(s.rectangle, gone.rectangle)) {
+            continue;
+        }
+        s.drawingLevel = 0;
+        if (const Result r = showSingle(under, mode); r != kDone) return r;
+    }
+    return kDone;
+}
+
 Result destruct(const FieldHandle& h, std::uint8_t mode) {
     if (const Result r = checkMode(mode); r != kDone) return r;
     FieldState& s = *h.state;
@@ -95,8 +118,10 @@ Result destruct(const FieldHandle& h, std::uint8_t mode) {
     }
     if (s.objectState == ObjectState::shownOffline) {
         const bool own = hasOwnWindow(*h.definition);
+        if (const Result r = removeTextCursor(s); r != kDone) return r;
         if (mode >= kDrawIntoWindow && !own) {
             if (const Result r = eraseRectangle(h, s.rectangle); r != kDone) return r;
+            if (const Result r = redrawFieldsUnder(h, mode); r != kDone) return r;
         }
         if (mode == kDrawAndShow) {
             if (const Result r = own ? windowHide(s.window) : windowUpdate(s.window, false); r != kDone) return r;
@@ -376,10 +401,7 @@ Result installOptic(const FieldHandle& h) {
 
 Result removeOptic(const FieldHandle& h) {
     FieldState& s = *h.state;
-    if (s.textCursor != kNone) {
-        if (const Result r = cursorRemove(s.textCursor); r != kDone) return r;
-        s.textCursor = kNone;
-    }
+    if (const Result r = removeTextCursor(s); r != kDone) return r;
     if (const Result r = contextRemove(s.graphicContext); r != kDone) return r;
     s.graphicContext = kNone;
     if (hasOwnWindow(*h.definition)) {
@@ -438,6 +460,17 @@ Result eraseRectangle(const FieldHandle& h, const Rect& area) {
     const std::int16_t context = h.state->graphicContext;
     if (const Result r = setForeground(context, facts.background); r != kDone) return r;
     return fillRectangle(context, area);
+}
+
+Result removeTextCursor(FieldState& s) {
+    if (s.textCursor == kNone) return kDone;
+    if (s.textCursorOn) {
+        if (const Result r = cursorUpdate(s.textCursor, graphics::CursorAction::hide); isFailure(r)) return r;
+        s.textCursorOn = false;
+    }
+    if (const Result r = cursorRemove(s.textCursor); r != kDone) return r;
+    s.textCursor = kNone;
+    return kDone;
 }
 
 }  // namespace detail

@@ -116,6 +116,9 @@ Result actionRemove(const FieldHandle& h);
 Result opticInstall(const FieldHandle& h);
 Result opticRemove(const FieldHandle& h);
 Result eraseRectangle(const FieldHandle& h, const Rect& area);
+// Takes the text cursor off the picture (it may stand outside the field's
+// rectangle, an underline below the text) and gives it back.
+Result removeTextCursor(FieldState& s);
 
 // Drawing (field_drawing.cpp).
 Rect drawingRectangle(const FieldHandle& h);

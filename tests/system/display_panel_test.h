@@ -25,6 +25,7 @@
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
 #include "screens/navigation/menu.h"
+#include "tests/system/panel_picture.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -124,6 +125,13 @@ inline std::vector<kernel::Result> storedErrors() {
     return codes;
 }
 
+// An answer without its terminator.
+inline std::string answerTo(net::testing::TcpClient& client, const std::string& query) {
+    std::string answer = ask(client, query);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer;
+}
+
 class DisplayPanelTest : public ScpiFirmwareTest {
 protected:
     // Fast virtual time unless the test's waits must be wall time.
@@ -159,6 +167,31 @@ protected:
         awaitMenu(14);
         client.send("FREQ:MODE CW\n");
         awaitMenu(6);
+    }
+
+    // Boots to the main screen without waiting out the start-up screen.
+    void reachMainScreen(net::testing::TcpClient& client) {
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        client.send("FREQ:MODE SWE\n");
+        ASSERT_TRUE(awaitMenu(14));
+        client.send("FREQ:MODE CW\n");
+        ASSERT_TRUE(awaitMenu(6));
+    }
+    std::int16_t currentMenu() {
+        std::int16_t menu = -6;
+        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
+        return menu;
+    }
+    std::vector<kernel::Result> errors() {
+        std::vector<kernel::Result> codes;
+        runner.inFirmware([&] { codes = storedErrors(); });
+        return codes;
+    }
+    PanelPicture picture() {
+        modules::LcdFramePicture frame{};
+        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
+        return PanelPicture(frame);
     }
 
     // The keys one after the other, each given time to be taken.

@@ -35,45 +35,19 @@ constexpr std::int16_t kLockBox = 2;
 constexpr std::int16_t kPasswordEntry = 32;
 constexpr std::uint32_t kConstructed = 1;
 
-// An answer without its terminator.
-std::string answerTo(TcpClient& client, const std::string& query) {
-    std::string answer = ask(client, query);
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return answer;
-}
-
 class FrontPanelStates : public DisplayPanelTest {
 protected:
     FrontPanelStates() : DisplayPanelTest("front_panel_states") {}
 
-    // Boots to the main screen without waiting out the start-up screen.
-    void reachMainScreen(TcpClient& client) {
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE SWE\n");
-        ASSERT_TRUE(awaitMenu(kFrequencyScan));
-        client.send("FREQ:MODE CW\n");
-        ASSERT_TRUE(awaitMenu(kMainScreen));
-    }
     // ESC until the main screen is up again.
     bool backToMainScreen() {
         for (int escape = 0; escape < 5 && currentMenu() != kMainScreen; ++escape) type({"ESC"});
         return awaitMenu(kMainScreen);
     }
-    std::int16_t currentMenu() {
-        std::int16_t menu = -6;
-        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
-        return menu;
-    }
     std::int16_t valueOf(std::int16_t parameter, std::uint16_t element = 0) {
         std::int16_t value = 0;
         runner.inFirmware([&] { value = screens::readScreenParameter(parameter, element).value; });
         return value;
-    }
-    std::vector<kernel::Result> errors() {
-        std::vector<kernel::Result> codes;
-        runner.inFirmware([&] { codes = storedErrors(); });
-        return codes;
     }
     // Sets password 471 at the panel (RX-CONF, SYSTEM, PROTECT, EDIT PW),
     // so that the next run starts with the lock box.
@@ -84,11 +58,6 @@ protected:
             ASSERT_TRUE(type({"SK4", "SK5", "SK1", "SK1", "4", "7", "1", "ENTER", "4", "7", "1", "ENTER"}));
             ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_PASSWORD_STATE, 0).value == 1; }));
         });
-    }
-    PanelPicture picture() {
-        modules::LcdFramePicture frame{};
-        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
-        return PanelPicture(frame);
     }
 };
 

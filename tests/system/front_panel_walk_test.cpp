@@ -43,8 +43,7 @@ const std::vector<Visit> kVisits{
     {{"SK2", "SK6"}, 15, {"", "", "", "", "", ""}},
     {{"SK2", "SK5", "SK6"}, 15, {"", "F-RANGES", "", "", "", ""}},
     {{"SK2", "SK5", "SK6", "SK2"}, 16, {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
-    // RX>MEM's arrow is a glyph the picture reader does not know.
-    {{"SK1"}, 18, {"MAIN", "RUN -", "RUN +", "STOP", kAny, "CONFIG"}},
+    {{"SK1"}, 18, {"MAIN", "RUN -", "RUN +", "STOP", "RX>MEM", "CONFIG"}},
     {{"SK1", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
     {{"SK3"}, 21, {"MAIN", kAny, kAny, kAny, "BW ZOOM", "CONFIG"}},
     {{"SK3", "SK6"}, 24, {"MAIN", kAny, kAny, "MAX", "BW ZOOM", "CLRWRITE"}},
@@ -98,7 +97,8 @@ const std::vector<Box> kBoxes{
      {"SK2", "SK5", "SK6", "SK2", "SK4", "SK3"},
      16,
      {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
-    // Left out: a mark of the closed box stays at the right end of DELETE.
+    // Left out: DELETE stays active (its mark at the label's right end)
+    // once the box it opened is closed with ESCAPE.
     {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
@@ -192,8 +192,10 @@ TEST_F(FrontPanelWalk, EveryScreenShowsTheLabelsOfItsOwnKeys) {
 // Every key of the panel, in a seeded order, on every screen the walk
 // reaches: the firmware goes on serving, the panel takes the next key and
 // no system error is raised.
-// Off until the number entry's +/- and DEL keys are mended: it finds the
-// read beyond the softkey's argument record that they make.
+// Off: on the F-SCAN set-up page a softkey of no function of its own (SK5,
+// which climbs back and replays the key on the F-SCAN screen) leaves the
+// number entry's pop-up order unfinished, with key input held back: the
+// panel takes no key after it.
 TEST_F(FrontPanelWalk, DISABLED_EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
     std::vector<std::string> keys;
     for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {

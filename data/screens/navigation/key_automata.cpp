@@ -353,10 +353,12 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     for (std::int16_t editor = 8; editor <= 12; ++editor) {
         a[static_cast<std::size_t>(editor + 4)].knob(0, editorInputKey(editor));
     }
-    // 17: the antenna name (editor 34).
+    // 17: the antenna name (editor 34): a typed character goes in as its
+    // own code; ENTER keeps the name, ESC drops the edit, as on the other
+    // fields of a settings page.
     a[17].knob(0, editorInputKey(34))
-        .slot(Slot::digits, editorModify(34))
-        .keysWithTheirCodes({softkeyCode(2), softkeyCode(4), softkeyCode(5), kAntenna},
+        .keysWithTheirCodes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.'}, editorModify(34))
+        .keysWithTheirCodes({softkeyCode(2), softkeyCode(4), softkeyCode(5), kAntenna, kEnter, kEscape},
                             extension(kModifyGrpEditor, kAnyInstance));
     // 18 to 20: the password editors 31 to 33; 32 is the entry of the lock box.
     a[18] = digitEditor(31);

@@ -555,6 +555,15 @@ constexpr void digitalScan(Builder& b) {
     b.set(168, onWindow(5, number(229, 0, 47, {0, 0, 59, 9})));
 }
 
+// The antenna name while it is edited, over the page's name field (170),
+// its text on the same baseline; one row taller, so that the edit cursor,
+// an underline below the text, stays inside the field and goes with it.
+constexpr FieldDefinition editedName() {
+    FieldDefinition d = onWindow(0, number(252, 0, 0, {140, 12, 96, 8}));
+    d.textYOffset = baselineOf(7);
+    return d;
+}
+
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
@@ -1007,7 +1016,7 @@ FieldDefinitionTable makeDefinitions() {
     memoryPages(b);
     digitalScan(b);
     configurationPages(b);
-    b.set(194, onWindow(0, number(252, 0, 0, {100, 26, 100, 7})));
+    b.set(194, editedName());
     testPages(b);
     displayPages(b);
     b.set(287, number(246, 0, 61, {100, 26, 100, 7}));
