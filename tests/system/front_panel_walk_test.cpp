@@ -191,12 +191,11 @@ TEST_F(FrontPanelWalk, EveryScreenShowsTheLabelsOfItsOwnKeys) {
 
 // Every key of the panel, in a seeded order, on every screen the walk
 // reaches: the firmware goes on serving, the panel takes the next key and
-// no system error is raised.
-// Off: on the F-SCAN set-up page a softkey of no function of its own (SK5,
-// which climbs back and replays the key on the F-SCAN screen) leaves the
-// number entry's pop-up order unfinished, with key input held back: the
-// panel takes no key after it.
-TEST_F(FrontPanelWalk, DISABLED_EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
+// no system error is raised. On the F-SCAN set-up page a softkey of no
+// function of its own (SK5) climbs back and replays the key on the F-SCAN
+// screen, where it opens the number entry's pop-up: the panel must take
+// the next key after it.
+TEST_F(FrontPanelWalk, EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
     std::vector<std::string> keys;
     for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {
         if (key.name != "LOCAL") keys.emplace_back(key.name);
