@@ -4,6 +4,7 @@
 // arrives, the reader stays within its limits, and no page but an http one
 // of the server's port is taken.
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,18 @@ std::string_view authorityOf(std::string_view page) {
     if (scheme == std::string_view::npos) return page;
     const std::string_view rest = page.substr(scheme + 3);
     return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+// The port an authority names, by its number ("08080" is 8080); 0 without
+// one or where it is no number.
+unsigned portOf(std::string_view authority) {
+    const std::size_t colon = authority.rfind(':');
+    const std::size_t bracket = authority.rfind(']');
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) return 0;
+    const std::string_view digits = authority.substr(colon + 1);
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    return error == std::errc{} && end == digits.data() + digits.size() ? port : 0;
 }
 
 }  // namespace
@@ -40,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr links::web::ServerEndpoint kServer{0x0A000005, 8080};
     const std::string_view origin = head.Field("Origin");
     if (links::web::ComesFromThisServer(head, kServer) && !origin.empty() &&
-        (origin.size() < 7 || (origin[0] | 0x20) != 'h' || origin.find(":8080") == std::string_view::npos ||
+        (origin.size() < 7 || (origin[0] | 0x20) != 'h' || portOf(authorityOf(origin)) != kServer.port ||
          authorityOf(origin).find('@') != std::string_view::npos)) {
         std::abort();
     }
