@@ -330,6 +330,8 @@ struct CapturedValues {
     std::vector<std::uint32_t> frequencies;
 };
 
+constexpr std::uint32_t kValuesMagic = 0x0007C3A5u;
+
 CapturedValues decodeValues(const std::vector<std::uint8_t>& datagram) {
     CapturedValues values;
     values.magic = bigEndianAt(datagram, 0, 4);
@@ -350,7 +352,10 @@ TEST(UdpTraceProgram, AFrequencyScansValuesAreCapturedOnTheLoopbackInterface) {
     if (!std::filesystem::exists(kTshark)) GTEST_SKIP() << "tshark is not installed (scripts/install-packages.sh)";
     test_support::TemporaryFolder folder{"udp_trace_capture"};
     const std::uint16_t scpiPort = freePort();
-    const std::uint16_t tracePort = freePort();
+    // Held for the whole test, so that no program running beside it takes
+    // the port; what the firmware sends it is read from the capture.
+    const DatagramReceiver reservation;
+    const std::uint16_t tracePort = reservation.port();
     ChildProgram capture = startCapture(folder, tracePort);
     ASSERT_TRUE(awaitCaptureStart(folder)) << test_support::readText(folder / "tshark.txt");
     ChildProgram firmware = startFirmware(folder, scpiPort);
@@ -372,14 +377,16 @@ TEST(UdpTraceProgram, AFrequencyScansValuesAreCapturedOnTheLoopbackInterface) {
     while (frequencies.empty() || frequencies.back() != 0) {
         const std::optional<std::string> line = capture.readLine();
         if (!line) break;
-        datagrams.push_back(decodeValues(bytesOfHex(*line)));
-        const CapturedValues& got = datagrams.back();
+        const CapturedValues got = decodeValues(bytesOfHex(*line));
+        // The loopback interface is shared: a datagram of another program
+        // to the same port number is not the firmware's.
+        if (got.magic != kValuesMagic) continue;
+        datagrams.push_back(got);
         frequencies.insert(frequencies.end(), got.frequencies.begin(), got.frequencies.end());
         levels.insert(levels.end(), got.levels.begin(), got.levels.end());
     }
     ASSERT_FALSE(datagrams.empty()) << test_support::readText(folder / "tshark.txt");
     for (std::size_t n = 0; n < datagrams.size(); ++n) {
-        EXPECT_EQ(datagrams[n].magic, 0x0007C3A5u);
         EXPECT_EQ(datagrams[n].sequence, n + 1) << "the destination's datagrams from 1";
         EXPECT_EQ(datagrams[n].tag, 101u) << "FSCan";
     }
