@@ -287,6 +287,10 @@ private:
 constexpr std::int16_t kMeasureTimeView = 57;
 // An address element: three digits, leading zeros.
 constexpr std::int16_t kAddressView = 62;
+// A whole number of up to five digits, right-aligned: the modulation depth
+// (to 9999, its mark of no modulation), the phase deviation (to 2512) and
+// the IF panorama's measure time (to 32767).
+constexpr std::int16_t kFiveDigitView = 5;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
@@ -650,7 +654,7 @@ constexpr void testPages(Builder& b) {
 // password box and the protection page.
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
-    const std::array<std::int16_t, 4> measuredViews{44, 61, 44, 61};
+    const std::array<std::int16_t, 4> measuredViews{44, kFiveDigitView, 44, kFiveDigitView};
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const auto y = static_cast<std::int16_t>(12 + 7 * i);
         b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
@@ -717,8 +721,9 @@ constexpr void setUpPages(Builder& b) {
     // row between.
     b.set(303, number(54, 0, 70, {214, 19, 25, 7}));
     b.set(304, number(55, 0, 70, {214, 27, 25, 7}));
-    // The averaging's measure time under the level readout and its unit.
-    b.set(305, number(57, 0, 63, {166, 40, 44, 6}));
+    // The averaging's measure time under the level readout and its unit,
+    // a number without a unit as the parameter has none.
+    b.set(305, number(57, 0, kFiveDigitView, {166, 40, 44, 6}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));

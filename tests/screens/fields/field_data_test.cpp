@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "data/receiver/receiver_limit_table.h"
 #include "data/screens/objects/field_definitions.h"
 #include "data/screens/views/screen_texts.h"
 #include "data/screens/objects/window_definitions.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/field.h"
 #include "screens/fields/field_graphics.h"
 #include "screens/fields/field_state.h"
@@ -297,17 +299,32 @@ struct LimitValue {
 // sets beside the count, not through its view.
 constexpr std::int64_t kEndlessCount = 1001;
 
-// Fields whose views have too few digits for their parameters' whole range
-// (or whose window is too narrow), left as they are until their pages are
-// laid out again: at these limits they show a row of marks.
-const std::set<std::size_t> kFieldsShowingMarksAtALimit{
-    153,       // the level window of the digital scan (39 columns) and a field strength
-    263, 321,  // the AM depth
-    267, 323,  // the phase deviation
-    305,       // the IF panorama's measure time
-    330, 343,  // the battery time
-    332,       // the knob step of the frequency page
+// The fields that may show a row of marks at a limit of their parameter:
+// the digital scan's level window is 39 columns wide, and the field
+// strength with its unit at its lowest ("-140dBuV/m") takes 42.
+const std::set<std::size_t> kFieldsShowingMarksAtALimit{153};
+
+// Parameters whose values are not bounded by their stored limits: the
+// power supply's monitor publishes the battery's time to empty only from 0
+// to 999 minutes (any other time is marked not available); the IF section
+// measures a phase deviation of up to 2512, beyond the limit that bounds a
+// value set from outside.
+const std::map<std::int16_t, std::pair<std::int64_t, std::int64_t>> kRangesOtherThanTheirLimits{
+    {PAR_BATTERY_TIME, {0, 999}},
+    {PAR_PM_DEVIATION, {-1260, 2512}},
 };
+
+// The limits as the stored type holds them: a 16-bit parameter whose upper
+// limit lies beyond 16 bits takes every 16-bit value above its lower one.
+std::pair<std::int64_t, std::int64_t> rangeOf(std::int16_t parameter, const receiver::LimitRow& limits) {
+    if (const auto other = kRangesOtherThanTheirLimits.find(parameter);
+        other != kRangesOtherThanTheirLimits.end()) {
+        return other->second;
+    }
+    if (limits.kind != receiver::LimitKind::i16) return {limits.lower, limits.upper};
+    const auto clamp = [](std::int64_t v) { return std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX); };
+    return {clamp(limits.lower), clamp(limits.upper)};
+}
 
 // The limits of the parameter a number field shows, where the limit table
 // gives them and the store reports the parameter as a whole number.
@@ -321,8 +338,9 @@ std::vector<LimitValue> limitValuesOf(const FieldDefinition& d) {
     // A field of a whole address is judged by its first element here (the
     // gallery judges the whole).
     const std::uint16_t element = indexedField || d.elementIndex == kAllElements ? 0 : d.elementIndex;
-    if (limits.upper == kEndlessCount) return {{shown, element, limits.lower}};
-    return {{shown, element, limits.lower}, {shown, element, limits.upper}};
+    const auto [lower, upper] = rangeOf(shown, limits);
+    if (upper == kEndlessCount) return {{shown, element, lower}};
+    return {{shown, element, lower}, {shown, element, upper}};
 }
 
 // The value as the store reports it: big-endian in the parameter's
