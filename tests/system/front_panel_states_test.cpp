@@ -246,6 +246,66 @@ TEST_F(FrontPanelStates, VisitingTheDigitalScanLeavesTheLeftColumnAsItWas) {
     EXPECT_EQ(after, before);
 }
 
+// The digital scan's marker box (menu 23) stands beside the marker, six
+// columns right of it, while the tuned frequency lies in the scan's range
+// (1 to 2 GHz unless set otherwise), and goes while it lies outside: a
+// frequency typed on the main screen before D-SCAN, or the frequency the
+// receiver is tuned to, places it.
+TEST_F(FrontPanelStates, TheDigitalScanMarkerBoxFollowsTheTunedFrequency) {
+    constexpr std::int16_t kDigitalScan = 21;
+    constexpr std::int16_t kFrequencyMarkerBox = 23;
+    constexpr std::int16_t kShownMarkerColumn = 238;
+    constexpr int kBoxWidth = 59;
+    constexpr int kBoxTop = 45;
+    constexpr int kBoxRight = 6;
+    struct Seen {
+        bool built = false;
+        std::int16_t column = -1;
+        double boxInk = 0;
+    };
+    // What stands where the box of a marker at `boxColumn` would be.
+    const auto look = [&](int boxColumn) {
+        // The receiver shows a changed setting on the panel within 200 ms.
+        runner.inFirmware([] { ose::delay(500); });
+        Seen seen;
+        runner.inFirmware([&] {
+            seen.built = screens::menu_constructionState(kFrequencyMarkerBox) == kConstructed;
+            seen.column = screens::readScreenParameter(kShownMarkerColumn, 0).value;
+        });
+        // The box's inside, where the graph's trace inks the display while
+        // the box is away.
+        const PanelPicture shown = picture();
+        const int left = boxColumn + kBoxRight + 1;
+        int inked = 0;
+        int all = 0;
+        for (int y = kBoxTop + 1; y < kBoxTop + 3; ++y) {
+            for (int x = left; x < left + kBoxWidth - 2; ++x, ++all) inked += shown.ink(x, y) ? 1 : 0;
+        }
+        seen.boxInk = static_cast<double>(inked) / all;
+        return seen;
+    };
+    std::vector<Seen> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"1", "5", "0", "0", "ENTER", "SK3"}));
+        ASSERT_TRUE(awaitMenu(kDigitalScan));
+        seen.push_back(look(95));
+        ask(client, "FREQ 100 MHz;*OPC?");
+        seen.push_back(look(95));
+        ask(client, "FREQ 1.2 GHz;*OPC?");
+        seen.push_back(look(38));
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].built);
+    EXPECT_EQ(seen[0].column, 95) << "1.5 GHz halfway from 1 to 2 GHz";
+    EXPECT_LT(seen[0].boxInk, 0.5) << "the box stands over the trace";
+    EXPECT_EQ(seen[1].column, 189) << "outside the range the marker stands at the right end";
+    EXPECT_GT(seen[1].boxInk, 0.5) << "and the box is gone from where it stood";
+    EXPECT_EQ(seen[2].column, 38);
+    EXPECT_LT(seen[2].boxInk, 0.5) << "the box follows the marker";
+}
+
 // Knob 1 steps the frequency by the step set over SCPI as soon as the panel
 // shows it, also when the step changes while the knob already tunes.
 TEST_F(FrontPanelStates, KnobOneStepsByAStepSetOverScpi) {
