@@ -287,9 +287,10 @@ private:
 constexpr std::int16_t kMeasureTimeView = 57;
 // An address element: three digits, leading zeros.
 constexpr std::int16_t kAddressView = 62;
-// A whole number of up to five digits, right-aligned: the modulation depth
-// (to 9999, its mark of no modulation), the phase deviation (to 2512) and
-// the IF panorama's measure time (to 32767).
+// A whole number of up to five digits, right-aligned: the scans' cycle
+// counts (to 1000, the endless count beyond shows as its mark), the
+// modulation depth (to 9999, its mark of no modulation), the phase
+// deviation (to 2512) and the IF panorama's measure time (to 32767).
 constexpr std::int16_t kFiveDigitView = 5;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
@@ -455,7 +456,7 @@ constexpr void scans(Builder& b) {
     cycles.textBase = 13;
     b.set(96, cycles);
     const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
-    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, 61};
+    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, kFiveDigitView};
     for (std::size_t i = 0; i < setUp.size(); ++i) {
         const auto y = static_cast<std::int16_t>(std::min<std::size_t>(12 + 7 * i, kLastBodyRow));
         b.set(97 + i, number(setUp[i], 0, setUpViews[i], {130, y, 70, 7}));
@@ -474,7 +475,7 @@ constexpr void scans(Builder& b) {
     // holds one field at a time.
     b.set(120, number(78, 0, 56, {134, 27, 34, 7}));
     b.set(121, number(79, 0, 56, {170, 27, 34, 7}));
-    b.set(122, number(80, 0, 61, {206, 27, 30, 7}));
+    b.set(122, number(80, 0, kFiveDigitView, {206, 27, 30, 7}));
 
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(107, label(268, {60, 20, 60, 7}));
@@ -526,7 +527,7 @@ constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 37, {196, 11,
                                                           {141, 84, 37, {196, 40, 44, 6}},
                                                           {142, 93, 70, {12, 4, 17, 7}},
                                                           {143, 94, 70, {30, 4, 17, 7}},
-                                                          {144, 95, 61, {196, 46, 44, 6}}}};
+                                                          {144, 95, kFiveDigitView, {196, 46, 44, 6}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
     // The speed and the mode marks stand above the graph, left of the
@@ -545,7 +546,7 @@ constexpr void digitalScan(Builder& b) {
     b.set(156, invertedAt(90, 0, 1, label(329, {100, 4, 14, 7})));
     b.set(157, invertedAt(92, 0, 1, label(254, {116, 4, 14, 7})));
 
-    b.set(158, number(95, 0, 61, {150, 12, 60, 7}));
+    b.set(158, number(95, 0, kFiveDigitView, {150, 12, 60, 7}));
     b.set(159, text(96, 0, 331, {150, 19, 60, 7}));
     b.set(160, number(93, 0, 70, {150, 26, 60, 7}));
     b.set(161, number(94, 0, 70, {150, 33, 60, 7}));

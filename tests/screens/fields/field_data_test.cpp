@@ -339,7 +339,9 @@ std::vector<LimitValue> limitValuesOf(const FieldDefinition& d) {
     // gallery judges the whole).
     const std::uint16_t element = indexedField || d.elementIndex == kAllElements ? 0 : d.elementIndex;
     const auto [lower, upper] = rangeOf(shown, limits);
-    if (upper == kEndlessCount) return {{shown, element, lower}};
+    // The endless count stands as a mark; the largest count before it is
+    // a number.
+    if (upper == kEndlessCount) return {{shown, element, lower}, {shown, element, upper - 1}};
     return {{shown, element, lower}, {shown, element, upper}};
 }
 
