@@ -461,7 +461,8 @@ constexpr std::array kScreenPictures{
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
-    Picture{15, pagePicture(15)},                                // F-SCAN
+    // F-SCAN: the captions of the range, of the dwell, cycles and step.
+    Picture{15, pagePicture(15, {{268, 28, 12}, {269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
     // Its set-up: the range, step, dwell, no-signal time and cycles left of
     // their values, clear of the range rows, the endless mark and the level
     // bar.
@@ -469,10 +470,10 @@ constexpr std::array kScreenPictures{
                                  {257, 100, 46}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
-    Picture{19, pagePicture(19)},                                // M-SCAN
-    // Its memory page: the scan's dwell, no-signal time and cycles captioned
-    // in the row under their values, above the level bar.
-    Picture{20, pagePicture(20, {{294, 128, 33}, {295, 169, 33}, {296, 210, 33}})},
+    // M-SCAN and its memory page: the captions of the scan's dwell,
+    // no-signal time and cycles.
+    Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
+    Picture{20, pagePicture(20, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
     Picture{21, windowPicture(21, 23, sized(121, 34), kFramed, {{297, 4, 2}, {298, 36, 12}})},  // memory delete
     Picture{22, digitalScanPicture()},                           // D-SCAN
     Picture{23, pagePicture(23)},

@@ -31,6 +31,11 @@ const std::vector<Step> kConfiguration{press("SK4")};
 const std::vector<Step> kDisplay{press("SK5")};
 const std::vector<Step> kSetUp{press("SK6")};
 
+// The main screen built afresh with the setting in force, as a person
+// coming back to it from a page finds it (the display mode is set on the
+// DISPLAY screen's set-up page).
+std::vector<Step> mainScreenWith(const Step& setting) { return {press("SK5"), setting, press("ESC")}; }
+
 std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more) {
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
@@ -58,12 +63,13 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // The main screen with the strips (m4, m5) in the three layouts of
         // its level area, the tone bars, the tuning aid, the field strength,
         // the memory channel.
-        {"m06-main", 6, {set(PAR_DISPLAY_MODE, DisplayMode::numeric)}},
-        {"m06-main-symbolic", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)}},
-        {"m06-main-symbolic-tone", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic), set(PAR_TONE_STATE, 1)}},
-        {"m08-main-if-panorama", 8, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)}},
-        {"m06-main-tuning-aid", 6, {set(PAR_SPARE_SWITCH_A, 1)}},
-        {"m06-main-field-strength", 6, {set(PAR_ANTENNA_CORRECTION, 1)}},
+        {"m06-main", 6, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::numeric))},
+        {"m06-main-symbolic", 6, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::symbolic))},
+        {"m06-main-symbolic-tone", 6,
+         then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::symbolic)), {set(PAR_TONE_STATE, 1)})},
+        {"m08-main-if-panorama", 8, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama))},
+        {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
+        {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
         {"m06-main-memory", 6, {set(PAR_TUNING_MODE, kMemoryTuning)}},
         // The boxes over the main screen.

@@ -266,6 +266,12 @@ constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style
 
 constexpr Box kStripWindow15{0, 0, 80, 7};
 
+// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
+// stand in the top strip, each left of its threshold, in the 41 (43)
+// columns its "OFF" window covers.
+constexpr std::array<Box, 3> kStripLabels{{{73, 0, 22, 10}, {115, 0, 22, 10}, {157, 0, 24, 10}}};
+constexpr std::int16_t kStripValueWidth = 19;
+
 class Builder {
 public:
     constexpr explicit Builder(FieldDefinitionTable& table) : table_(table) {}
@@ -310,16 +316,18 @@ constexpr void numberEntry(Builder& b) {
     b.set(22, label(253, {164, 16, 36, 10}));
 }
 
-// 23-25 and 35-39: the left column (window 7); 26-34: the top strip
-// (window 6) with its own-window indicators.
+// 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
+// display, its edge in column 25 and the softkey rule in its last row), in
+// rows of seven from its top; 26-34: the top strip (window 6, its rule in
+// row 10) with its own-window indicators.
 constexpr void strips(Builder& b) {
-    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 1, 26, 7}))));
-    b.set(24, onWindow(7, text(15, 0, 229, {0, 8, 26, 7})));
-    b.set(25, onWindow(7, text(28, 0, 232, {0, 15, 26, 7})));
-    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 22, 13, 7}))));
-    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {13, 22, 13, 7}))));
-    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 29, 26, 7}))));
-    FieldDefinition memoryState = onWindow(7, label(100, {0, 36, 9, 7}));
+    b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 0, 25, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 7, 25, 7})));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 14, 25, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 9, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
@@ -328,79 +336,95 @@ constexpr void strips(Builder& b) {
     b.set(38, memoryState);
     // The lock mark takes the rest of the row: its text is 16 columns wide,
     // its spacing column included.
-    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 36, 17, 7}))));
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 35, 16, 7}))));
 
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
     b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
+    // Each threshold right of the label of its key (MGC, SQU, TONE); the
+    // key's "OFF" window covers both while the function is off.
     constexpr std::array<std::int16_t, 3> thresholds{12, 17, 21};
     for (std::uint16_t i = 0; i < 3; ++i) {
-        const auto x = static_cast<std::int16_t>(73 + 42 * i);
+        const Box label = kStripLabels[i];
+        const auto x = static_cast<std::int16_t>(label.x + label.width);
         b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
-                                             number(thresholds[i], 0, 50, {x, 1, 41, 9}))));
+                                             number(thresholds[i], 0, 50, {x, 1, kStripValueWidth, 9}))));
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
     b.set(34, ownWindow(10, 43, 10, label(175, {0, 0, 1, 1})));
 }
 
-// 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
-// y 11-53).
-
-// The scale marks under the level bars and the panorama: a number's text
-// clears the row under its baseline too, so their six rows end two rows
-// above the softkey rule (53).
-constexpr std::int16_t kMarkRow = 46;
-// The lowest row of seven that leaves the softkey rule (53) whole: a text
-// clears its descender row, the seventh.
+// 40-46 and 48-74, 180, 183, 275 and 279: the receiver display body on
+// window 0, in the columns right of the left column's edge (26) and the
+// rows between the top strip (0 to 10) and the softkey rule (53), around
+// the status window (window 15: columns 116 to 195, rows 21 to 27):
+//  - rows 12 to 18: the frequency, or the memory channel, right of the
+//    small panorama's trace (columns 31 to 96, rows 12 to 43);
+//  - rows 20 to 26: the tuning aid's caption and offset left of the status
+//    window (its bar in rows 27 to 30), the level right of it while the
+//    bars or the panorama show it;
+//  - the level area below: the level big above the level bar (bars 5 and
+//    6, rows 40 to 43), or the level bars (rows 33 to 42) with their marks
+//    under them.
+// A number's text clears the row under its baseline too: a row of text
+// takes seven rows.
+constexpr std::int16_t kMarkRow = 44;
+// The lowest row of seven that leaves the softkey rule (53) whole.
 constexpr std::int16_t kLastBodyRow = 46;
+// The level big: one decimal in the font of nine rows.
+constexpr std::int16_t kBigLevelView = 80;
+// Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
+constexpr std::int16_t kSmallLevelView = 12;
+constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
-    b.set(40, number(33, 0, 47, {60, 12, 120, 7}));
-    b.set(41, number(37, 0, 61, {60, 12, 40, 7}));
-    b.set(42, number(114, 0, 61, {60, 12, 30, 7}));
-    b.set(43, indexed(114, 116, number(116, 0, 0, {92, 12, 88, 7})));
+    b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
+    b.set(41, number(37, 0, 61, {148, 12, 30, 7}));
+    b.set(42, number(114, 0, 61, {100, 12, 24, 7}));
+    b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
-    b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
-    b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
-    // The level readout stands above the big level bars (bars 5 and 6,
-    // rows 40 to 43), which its redraws would otherwise wipe out. Its unit
-    // is the caption beside it (f51 or f52): the view prints the number
-    // alone.
-    b.set(49, number(22, 0, 12, {90, 28, 80, 12}));
-    b.set(50, number(175, 0, 12, {90, 28, 80, 12}));
-    b.set(51, label(486, {172, 28, 28, 12}));
-    b.set(52, label(488, {172, 28, 28, 12}));
-    b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
+    b.set(46, number(24, 0, 44, {56, 20, 58, 7}));
+    b.set(48, invertedAt(31, 0, 1, label(490, {28, 20, 26, 7})));
+    b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
+    b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
+    b.set(51, label(486, {170, 31, 26, 7}));
+    b.set(52, label(488, {170, 31, 28, 7}));
+    b.set(53, invertedAt(49, 0, 0, label(489, {28, 32, 28, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
-    // The scale under the level bars: its image (185 by 10) fills the field
-    // from under the lowest bar row (43) to the softkey rule (53), which its
-    // bottom line draws again. The 15 rows of the tone bars' scale (image 5)
-    // cannot stand below the bars anywhere in the level area, so f56, which
-    // the level layouts list beside f55, shows nothing.
     b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {30, 44, 185, 10})));
     b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
+    // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
+    // columns a dB from column 30) and the tone bars' (threshold - 16 to
+    // + 16 in 4 dB steps, five columns a dB from column 36), each centred
+    // under its place.
     for (std::uint16_t i = 0; i < 5; ++i) {
-        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, 6}));
+        b.set(58 + i, number(249, i, kMarkView, {static_cast<std::int16_t>(30 + 40 * i), kMarkRow, 40, 7}));
     }
     for (std::uint16_t i = 0; i < 9; ++i) {
-        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, 6}));
+        b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
-    b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
+    b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
     b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
     b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
+    // The level while the bars or the panorama take the level area.
+    b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
+    b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
+    b.set(275, label(486, {215, 20, 24, 7}));
+    b.set(279, label(488, {215, 20, 24, 7}));
 }
 
 // 75-83: the small IF panorama, which its menu (naming no window) builds
 // on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
-    b.set(75, invertedAt(59, 0, 1, label(492, {28, 12, 20, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {28, 19, 20, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {28, 26, 20, 7})));
-    b.set(78, number(54, 0, 70, {48, 12, 24, 7}));
-    b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
-    b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
+    // Right of the trace: reference and range, the span under them.
+    b.set(75, invertedAt(59, 0, 1, label(492, {100, 30, 16, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {140, 30, 16, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {100, 38, 16, 7})));
+    b.set(78, number(54, 0, 50, {116, 30, 20, 7}));
+    b.set(79, number(55, 0, 50, {156, 30, 20, 7}));
+    b.set(80, text(52, 0, 550, {116, 38, 60, 7}));
     for (std::uint16_t i = 0; i < 3; ++i) {
         b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, 6}));
     }
@@ -419,20 +443,18 @@ constexpr void mainScreen(Builder& b) {
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
 // suppressed ranges.
 constexpr void scans(Builder& b) {
-    // A whole frequency takes 53 columns, so the range takes two rows: the
-    // start and the cycles under the frequency line, left of the status
-    // window; the stop in the tuning aid's row while the aid is off, with
-    // the step (without its unit, which would not fit) right of the level's
-    // unit and the dwell right of the frequency's. The run state takes the
-    // status window. The scan's set-up page shows them in the same places,
-    // left and right of its settings.
-    b.set(91, number(65, 0, 47, {28, 19, 53, 7}));
-    b.set(92, number(66, 0, 47, {28, 27, 53, 6}));
+    // The frequency scan's screen: the range left of the frequency line and
+    // of the status window (its captions F-START and F-STOP drawn left of
+    // it), the dwell, the cycles and the step under the level area (after
+    // the captions T_DWELL:, CYCLES: and F-STEP). The run state takes the
+    // status window.
+    b.set(91, number(65, 0, 47, {56, 12, 54, 7}));
+    b.set(92, number(66, 0, 47, {56, 20, 54, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
-    b.set(94, number(67, 0, 42, {200, 27, 39, 6}));
-    b.set(95, number(69, 0, 56, {206, 12, 33, 7}));
+    b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
+    b.set(95, number(69, 0, 56, {60, 44, 26, 7}));
     // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, 61, {84, 19, 15, 7});
+    FieldDefinition cycles = number(70, 0, 61, {116, 44, 16, 7});
     cycles.textBase = 13;
     b.set(96, cycles);
     const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
@@ -450,12 +472,12 @@ constexpr void scans(Builder& b) {
     b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
     b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
     b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
-    // The scan's times and cycles, which the memory page's grouping edits,
-    // in its row beside the squelch-from-memory setting: the status window
-    // holds one field at a time.
-    b.set(120, number(78, 0, 56, {134, 27, 34, 7}));
-    b.set(121, number(79, 0, 56, {170, 27, 34, 7}));
-    b.set(122, number(80, 0, 61, {206, 27, 30, 7}));
+    // The scan's dwell, no-signal time and cycles, which the memory page's
+    // grouping edits, under the level area of the scan and of the page,
+    // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
+    b.set(120, number(78, 0, 56, {60, 44, 26, 7}));
+    b.set(121, number(79, 0, 56, {120, 44, 26, 7}));
+    b.set(122, number(80, 0, 61, {178, 44, 16, 7}));
 
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(107, label(268, {60, 20, 60, 7}));
@@ -557,12 +579,10 @@ constexpr void configurationPages(Builder& b) {
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
-    b.set(180, number(26, 0, 61, {90, 19, 40, 7}));
     // The audio offset and the balance under the AF page's tone control,
     // in the grouping's order.
     b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
     b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
-    b.set(183, number(103, 0, 61, {90, 40, 40, 7}));
 
     b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
     b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
@@ -636,14 +656,12 @@ constexpr void displayPages(Builder& b) {
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
-    b.set(275, label(386, {194, 33, 20, 7}));
     // The big frequency over the level, across the body (a whole frequency
     // takes 193 columns of its font); the offset in the row the measured
     // values leave free.
     b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
     b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
-    b.set(279, label(389, {150, 40, 40, 7}));
     b.set(280, label(390, {28, 33, 30, 7}));
     // The IF panorama's settings right of its trace and squelch mark (up to
     // x 165), the span beside the "KHZ" of the tuning aid (x 212).
@@ -877,9 +895,6 @@ constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
     0, 1, 2, 0, 1};                                              // 100-104
 
-// The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
-// stand in the top strip, where the strip shows the three.
-constexpr std::array<Box, 3> kStripLabels{{{73, 0, 41, 10}, {115, 0, 41, 10}, {157, 0, 43, 10}}};
 
 // A label box leaves the column of the separator on its left to the common
 // frame, which the label's background would otherwise wipe out.
