@@ -410,6 +410,27 @@ constexpr SequenceImage<512> windowPicture(std::int16_t picture, std::int16_t wi
     return withCaptions(image, number, picture, captions);
 }
 
+// A box that covers the softkey row, with the row of its keys' labels at
+// its bottom: ruled off from its captions in the row of the softkey rule,
+// `keys` labels from column `firstKey` each closed by a separator as the
+// softkeys' are.
+constexpr SequenceImage<512> boxWithKeys(std::int16_t picture, std::int16_t window, const Rectangle& size,
+                                         std::int16_t firstKey, std::int16_t keys,
+                                         std::initializer_list<Caption> captions = {}) {
+    constexpr std::int16_t kDisplayHeight = 64;
+    const auto rule = static_cast<std::int16_t>(kSoftkeyRowTop - 1 - (kDisplayHeight - size.height));
+    auto image = clearedContext(picture, window)
+                     .element(kAfterClear, kGraphicRectangle, picture, frame({0, 0, size.width, size.height}))
+                     .element(kAfterClear + 1, kGraphicLine, picture, line(1, rule, size.width - 2, rule));
+    std::uint8_t number = kAfterClear + 2;
+    for (std::int16_t key = 1; key <= keys; ++key) {
+        const auto x = static_cast<std::int16_t>(firstKey + kSoftkeyLabelWidth * key);
+        if (x >= size.width - 1) break;
+        image = image.element(number++, kGraphicLine, picture, line(x, rule + 1, x, size.height - 2));
+    }
+    return withCaptions(image, number, picture, captions);
+}
+
 // A strip along the edge of the display, ruled off from the body.
 constexpr SequenceImage<512> stripPicture(std::int16_t picture, std::int16_t window, std::int16_t x1, std::int16_t y1,
                                           std::int16_t x2, std::int16_t y2) {
@@ -455,7 +476,8 @@ constexpr std::array kScreenPictures{
     Picture{5, windowPicture(5, kDisplayWindow, sized(240, 64), !kFramed)},  // display off (menu 3)
     Picture{6, stripPicture(6, 6, 0, 10, 239, 10)},                          // top strip (menu 4)
     Picture{7, stripPicture(7, 7, 25, 0, 25, 42)},                           // left column (menu 5)
-    Picture{8, windowPicture(8, 16, sized(205, 30), kFramed)},               // number entry (menu 7)
+    // The number entry (menu 7) with the labels of SK1 to SK5.
+    Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
     Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)
     Picture{10, windowPicture(10, 18, sized(42, 62), kFramed)},
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
@@ -469,12 +491,15 @@ constexpr std::array kScreenPictures{
     Picture{16, pagePicture(16, {{268, 100, 12}, {269, 100, 19}, {260, 98, 26}, {255, 28, 33}, {256, 28, 40},
                                  {257, 100, 46}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
-    Picture{18, windowPicture(18, 22, sized(200, 32), kFramed, {{275, 4, 4}, {276, 4, 14}})},  // delete all
+    // The confirmations on window 22 carry YES and NO under SK2 and SK3.
+    Picture{18, boxWithKeys(18, 22, sized(200, 32), 0, 2, {{275, 4, 4}, {276, 4, 12}})},  // delete all
     // M-SCAN and its memory page: the captions of the scan's dwell,
     // no-signal time and cycles.
     Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
     Picture{20, pagePicture(20, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
-    Picture{21, windowPicture(21, 23, sized(121, 34), kFramed, {{297, 4, 2}, {298, 36, 12}})},  // memory delete
+    // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
+    // (from column 120 of the display).
+    Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
     Picture{22, digitalScanPicture()},                           // D-SCAN
     Picture{23, pagePicture(23)},
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
@@ -490,7 +515,7 @@ constexpr std::array kScreenPictures{
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
-    Picture{34, windowPicture(34, 22, sized(200, 32), kFramed, {{462, 4, 4}, {463, 4, 14}})},  // reset confirmation
+    Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
     Picture{35, pagePicture(35)},                                 // test
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
@@ -511,7 +536,7 @@ constexpr std::array kScreenPictures{
     Picture{47, pagePicture(47, {{604, 28, 19}, {605, 28, 26}, {606, 28, 33}, {607, 28, 40}})},
     Picture{48, pagePicture(48, {{639, 28, 19}})},
     Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 19}, {626, 28, 33}, {625, 28, 40}})},
-    Picture{55, windowPicture(55, 22, sized(200, 32), kFramed, {{729, 4, 4}})},  // apply changes?
+    Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
     Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 26}})},
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line
     Picture{58, remoteScreenPicture(58, 736)},        // RS 232 PPP

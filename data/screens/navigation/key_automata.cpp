@@ -10,6 +10,8 @@
 // show through. Settings pages move their grouping's selection with the ANT
 // key (as move key 286) and edit the selected element with ENTER; ESC
 // climbs to the parent page, and in a confirmation box it is the box's NO.
+// The boxes that cover the softkey row (the confirmations, the memory
+// delete box) take the keys under them, where their labels stand.
 
 #include "data/screens/navigation/key_automata.h"
 
@@ -377,10 +379,10 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[27] = modeScreen({kMainKey, 11, 12, 13, 14, 15});
     a[28] = setUpPage({kUnused, 17, kUnused, kUnused, kUnused, kUnused}, 1);
     a[29] = page({kMainKey, 19, 20, 18, kUnused, kUnused}, 2);
-    a[30] = page({21, 22, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(22));
+    a[30] = page({kUnused, 21, 22, kUnused, kUnused, kUnused}, kNoGrouping, softkey(22));
     a[31] = modeScreen({kMainKey, 24, 25, 26, 23, 27});
     a[32] = setUpPage({kUnused, 28, 29, 45, kUnused, kUnused}, 3);
-    a[33] = page({30, 31, 32, kUnused, kUnused, kUnused}, kNoGrouping, softkey(32));
+    a[33] = page({kUnused, kUnused, kUnused, 30, 31, 32}, kNoGrouping, softkey(32));
     a[34] = modeScreen({kMainKey, 33, 34, 35, 36, 37});
     a[35] = page({kMainKey, 33, 34, 38, 36, 39}, 6);  // BW ZOOM where the scan screen has it
     // 36, 37: the digital scan's groupings 4 and 5.
@@ -397,7 +399,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     // 45, 46: menus 34 and 35, which no screen builds.
     a[45].everySlot(kNothing);
     a[46].everySlot(kNothing);
-    a[47] = page({67, 68, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(68));
+    a[47] = page({kUnused, 67, 68, kUnused, kUnused, kUnused}, kNoGrouping, softkey(68));
     a[48] = page({69, 70, kUnused, kUnused, kUnused, kUnused});
     a[49] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused}, 10);
     // Display (menus 40 to 49).
@@ -421,7 +423,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[65] = page({kMainKey, 99, kUnused, kUnused, kUnused, kUnused}, 23);
     a[66] = page({100, 101, 102, kUnused, kUnused, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));
-    a[67] = page({103, 104, kUnused, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));
+    a[67] = page({kUnused, 103, 104, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));
     // 68 to 71: the remote interfaces' groupings 24 to 27.
     for (std::int16_t number = 24; number <= 27; ++number) {
         a[static_cast<std::size_t>(number + 44)] = remoteGrouping(number);

@@ -59,16 +59,19 @@ constexpr auto kLeftColumn = tasks(
 
 // ---- Pop-ups over the main screens ----
 
-// m7, the number entry: editor 0's field and captions, the unit keys of the
-// value being typed (frequency or time), and the key that opened it as the
-// editor's first input.
+// m7, the number entry: editor 0's field after "EDIT" with the unit ENTER
+// takes it in, the unit keys of the value being typed (frequency or time),
+// and the key that opened it as the editor's first input.
 constexpr std::int16_t kEntryUnits = 243;
+constexpr std::int16_t kFrequencyUnits = 1;
+constexpr std::int16_t kTimeUnits = 2;
 constexpr std::uint8_t kEntryValue = 239;
-constexpr auto kNumberEntry =
-    tasks(field(18), field(19), field(20), field(21), field(22), softkey(1),
-          begin(kEntryUnits, 1), softkey(2), softkey(3), end(),
-          begin(kEntryUnits, 2), softkey(4), softkey(5), end(), softkey(9),
-          softkey(10), editor(0, kEntryValue), extension(13, 0));
+constexpr auto kNumberEntry = tasks(
+    field(18), field(19), fieldIf(21, kEntryUnits, kFrequencyUnits),
+    fieldIf(22, kEntryUnits, kTimeUnits), softkey(1),
+    begin(kEntryUnits, kFrequencyUnits), softkey(2), softkey(3), end(),
+    begin(kEntryUnits, kTimeUnits), softkey(4), softkey(5), end(), softkey(9),
+    shownSoftkey(10), editor(0, kEntryValue), extension(13, 0));
 
 // m9-m13, the choice lists: their items, the editor that steps the value,
 // and the opening key as its first step.

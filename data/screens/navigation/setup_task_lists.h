@@ -87,11 +87,10 @@ inline constexpr auto kPowerPage = join(
           end(), begin(PAR_MESSAGE_FLAG, 1), field(88), end()),
     settings(22), tasks(softkey(98)));
 
-// m55, the AUX port: its output byte and control mode; MAIN, shown at once
-// as on the screens it leads back from, and CTRL.
+// m55, the AUX port: its output byte and control mode; MAIN and CTRL.
 inline constexpr auto kAuxPage =
     join(tasks(field(345), field(346)), kStatusLine, kFrequency, settings(23),
-         tasks(shownSoftkey(16), softkey(99)));
+         tasks(softkey(16), softkey(99)));
 
 // ---- m56, the remote interface ----
 

@@ -307,13 +307,15 @@ constexpr void startUpScreen(Builder& b) {
     }
 }
 
-// 18-22: the number entry (editor 0's field and its captions).
+// 18-22: the number entry (editor 0's field and its captions) in the rows
+// of window 16 above the row of its keys' labels (rows 20 to 28): the
+// typed number after "EDIT", the unit it is taken in by ENTER.
 constexpr void numberEntry(Builder& b) {
     b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
     b.set(19, label(158, {2, 4, 36, 10}));
     b.set(20, number(240, 0, 61, {2, 16, 36, 10}));
     b.set(21, label(254, {164, 4, 36, 10}));
-    b.set(22, label(253, {164, 16, 36, 10}));
+    b.set(22, label(162, {164, 4, 36, 10}));
 }
 
 // 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
@@ -820,18 +822,23 @@ constexpr void remoteScreens(Builder& b) {
     b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
 }
 
-// 375-404: the items of the five choice lists. An item is inverse while the
-// list's parameter has its value.
+// 375-404: the items of the five choice lists, inside the frames their
+// pictures draw round their windows. An item is inverse while the list's
+// parameter has its value.
 constexpr void choiceLists(Builder& b) {
+    // Bandwidths in two columns of six in window 17 (50 by 62).
     for (std::int16_t v = 0; v < 12; ++v) {
-        const auto x = static_cast<std::int16_t>((v / 6) * 25);
+        const auto x = static_cast<std::int16_t>(1 + (v / 6) * 24);
         const auto y = static_cast<std::int16_t>(1 + (v % 6) * 10);
-        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 25, 10})));
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 10})));
     }
+    // Demodulations in window 18 (42 by 62).
     for (std::int16_t v = 0; v < 7; ++v) {
         b.set(static_cast<std::size_t>(387 + v),
-              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {0, static_cast<std::int16_t>(1 + 8 * v), 42, 8})));
+              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {1, static_cast<std::int16_t>(1 + 8 * v), 40, 8})));
     }
+    // Attenuator, AFC and detector under their titles in windows 19 to 21
+    // (52 wide).
     struct List {
         std::size_t firstField;
         std::int16_t title;
@@ -845,7 +852,7 @@ constexpr void choiceLists(Builder& b) {
         for (std::int16_t v = 0; v < list.items; ++v) {
             b.set(list.firstField + 1 + static_cast<std::size_t>(v),
                   invertedAt(list.parameter, 0, v,
-                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 8 * v), 50, 8})));
+                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 7 * v), 50, 7})));
         }
     }
 }
@@ -889,18 +896,40 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 // on the first page that shows it.
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
-    2, 0, 1, 4, 1, 2, 3, 5, 1, 2, 0, 1, 2, 1, 2, 3, 4, 5, 3, 5,  // 20-39
+    2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
-    0, 1, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
+    0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
-    0, 1, 2, 0, 1};                                              // 100-104
-
+    0, 1, 2, 1, 2};                                              // 100-104
 
 // A label box leaves the column of the separator on its left to the common
 // frame, which the label's background would otherwise wipe out.
-constexpr Box softkeyLabelBox(std::size_t key) {
-    if (key >= 6 && key <= 8) return kStripLabels[key - 6];
-    return {static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1), 54, 39, 10};
+struct LabelPlace {
+    std::int16_t window;  // -6: the window of the menu that builds the key
+    Box box;
+};
+constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
+    if (key >= 6 && key <= 8) return {kNoneValue, kStripLabels[key - 6]};
+    const auto x = static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1);
+    // The boxes that cover the softkey row carry the labels of their keys
+    // in a row of their own at their bottom, under the keys that press
+    // them: the number entry (window 16, columns 0 to 204 from row 34)
+    // those of SK1 to SK4, the confirmations (window 22, columns 40 to 239
+    // from row 32) YES and NO under SK2 and SK3, the memory delete box
+    // (window 23, columns 119 to 239 from row 30) its three under SK4 to
+    // SK6. The number entry's ESCAPE under SK6, right of its box, stands in
+    // the softkey row over the label of the screen below.
+    constexpr std::int16_t kNumberEntry = 16;
+    constexpr std::int16_t kConfirmation = 22;
+    constexpr std::int16_t kMemoryDelete = 23;
+    constexpr std::int16_t kDisplay = 0;
+    if ((key >= 1 && key <= 5) || key == 9) return {kNumberEntry, {x, 20, 39, 9}};
+    if (key == 10) return {kDisplay, {205, 54, 35, 10}};
+    if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
+        return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
+    }
+    if (key >= 30 && key <= 32) return {kMemoryDelete, {static_cast<std::int16_t>(x - 119), 24, 39, 9}};
+    return {kNoneValue, {x, 54, 39, 10}};
 }
 
 // 405-508: the labels of softkeys 1 to 104 in the bottom row, six boxes of
@@ -909,7 +938,8 @@ constexpr Box softkeyLabelBox(std::size_t key) {
 constexpr std::size_t kFirstSoftkeyLabel = 405;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
-        const Box box = softkeyLabelBox(key);
+        const LabelPlace place = softkeyLabelPlace(key);
+        const Box box = place.box;
         FieldDefinition d = centredLabel(kSoftkeyTexts[key], box);
         d.textXOffset = static_cast<std::int16_t>(box.width / 2);
         for (const ToggleLabel& toggle : kToggleLabels) {
@@ -919,6 +949,7 @@ constexpr void softkeyLabels(Builder& b) {
             }
         }
         d.styles = softkeyStyles(key);
+        d.window = place.window;
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
 }
