@@ -440,15 +440,22 @@ constexpr SequenceImage<512> stripPicture(std::int16_t picture, std::int16_t win
 }
 
 // Instance 22: the digital scan on window 1, which covers the bars: the
-// softkey row and the frame of the graph, 190 columns from x 2 to 191 and
-// rows 14 to 50.
+// softkey row and the frame of the graph (the trace in columns 2 to 191 and
+// rows 14 to 48, the squelch mark right of it); the marker runs under it
+// in rows 50 to 52, open at the sides, over the softkey rule.
 constexpr std::int16_t kDigitalScanWindow = 1;
 constexpr SequenceImage<512> digitalScanPicture() {
     constexpr std::int16_t picture = 22;
+    constexpr std::int16_t top = 13;
+    constexpr std::int16_t left = 1;
+    constexpr std::int16_t right = 196;
+    constexpr std::int16_t kGraphBottom = 49;
     std::uint8_t number = kAfterClear;
     return softkeyRow(clearedContext(picture, kDigitalScanWindow), number, picture)
-        .element(number, kGraphicRectangle, picture, frame({1, 13, 192, 39}))
-        .element(static_cast<std::uint8_t>(number + 1), kGraphicRemove, picture, {}, SEQ_LAST);
+        .element(number, kGraphicLine, picture, line(left, top, right, top))
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicLine, picture, line(left, top + 1, left, kGraphBottom))
+        .element(static_cast<std::uint8_t>(number + 2), kGraphicLine, picture, line(right, top + 1, right, kGraphBottom))
+        .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, picture, {}, SEQ_LAST);
 }
 
 // The remote screen's pictures on window 26, one per interface: its name,
@@ -475,7 +482,7 @@ constexpr std::array kScreenPictures{
     Picture{2, withCaptions(clearedContext(2, kDisplayWindow), kAfterClear, 2, {{134, 30, 2}, {137, 40, 15}})},
     Picture{5, windowPicture(5, kDisplayWindow, sized(240, 64), !kFramed)},  // display off (menu 3)
     Picture{6, stripPicture(6, 6, 0, 10, 239, 10)},                          // top strip (menu 4)
-    Picture{7, stripPicture(7, 7, 25, 0, 25, 42)},                           // left column (menu 5)
+    Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
     Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
     Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)

@@ -329,7 +329,7 @@ constexpr void strips(Builder& b) {
     b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
     b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
     b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
-    FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 9, 7}));
+    FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 8, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
     memoryState.primaryParameter = 37;
@@ -338,7 +338,7 @@ constexpr void strips(Builder& b) {
     b.set(38, memoryState);
     // The lock mark takes the rest of the row: its text is 16 columns wide,
     // its spacing column included.
-    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {9, 35, 16, 7}))));
+    b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {8, 35, 17, 7}))));
 
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
@@ -514,41 +514,46 @@ constexpr void memoryPages(Builder& b) {
 }
 
 // 138-166: the digital scan and its set-up; 167, 168: the marker boxes.
-// The column right of the graph and its squelch mark (x 193 to 195) is 44
-// columns wide: a frequency to the hertz takes 53, so the range shows to the
-// kilohertz (view 37, "3 000.000"). The level window (rows 31 to 39) stands
-// over the column's middle: start, stop and centre stand above it, span and
-// cycles below it, the graph's two levels above the graph.
+// The digital scan's window 1 holds the graph (columns 1 to 196 from row
+// 13), the status window (window 2: columns 134 to 196, rows 1 to 7) and
+// the level window (window 3: columns 201 to 239, rows 31 to 39). The
+// range the keys edit, a frequency to the hertz each, stands above the
+// graph (start and stop, or centre and span by the key function); in the
+// column right of the graph, under the knob's mode (window 11, which the
+// scan's window leaves uncovered), the scan's speed, its reference level
+// and display limit, and under the level window its cycles.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
     std::int16_t view;
     Box box;
 };
-constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 37, {196, 11, 44, 6}},
-                                                          {139, 82, 37, {196, 17, 44, 6}},
-                                                          {140, 83, 37, {196, 23, 44, 6}},
-                                                          {141, 84, 37, {196, 40, 44, 6}},
-                                                          {142, 93, 70, {12, 4, 17, 7}},
-                                                          {143, 94, 70, {30, 4, 17, 7}},
-                                                          {144, 95, 61, {196, 46, 44, 6}}}};
+constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
+                                                          {139, 82, 47, {58, 1, 54, 7}},
+                                                          {140, 83, 47, {2, 1, 54, 7}},
+                                                          {141, 84, 47, {58, 1, 54, 7}},
+                                                          {142, 93, 12, {197, 18, 20, 7}},
+                                                          {143, 94, 12, {219, 18, 20, 7}},
+                                                          {144, 95, 61, {197, 41, 42, 7}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    // The speed and the mode marks stand above the graph, left of the
-    // status window: below it the softkey row begins.
-    b.set(145, text(96, 0, 331, {48, 4, 44, 7}));
+    b.set(145, text(96, 0, 331, {197, 11, 42, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(149, ownWindow(2, 63, 7, text(90, 0, 219, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
-    b.set(152, ownWindow(3, 39, 9, number(22, 0, 13, {0, 0, 1, 1})));
-    b.set(153, ownWindow(3, 39, 9, number(175, 0, 13, {0, 0, 1, 1})));
+    // The level window: the level in dBuV, the field strength in dBuV/m
+    // (each with its unit), the frequency offset while the tuning aid is on.
+    constexpr std::int16_t kLevelWithUnit = 11;
+    constexpr std::int16_t kFieldStrengthWithUnit = 13;
+    b.set(152, ownWindow(3, 39, 9, number(22, 0, kLevelWithUnit, {0, 0, 1, 1})));
+    b.set(153, ownWindow(3, 39, 9, number(175, 0, kFieldStrengthWithUnit, {0, 0, 1, 1})));
     b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
-    b.set(155, invertedAt(88, 0, 1, label(312, {2, 4, 10, 7})));
-    b.set(156, invertedAt(90, 0, 1, label(329, {100, 4, 14, 7})));
-    b.set(157, invertedAt(92, 0, 1, label(254, {116, 4, 14, 7})));
+    b.set(155, invertedAt(88, 0, 1, label(312, {197, 9, 8, 7})));
+    b.set(156, invertedAt(90, 0, 1, label(329, {222, 9, 14, 7})));
+    b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
     b.set(158, number(95, 0, 61, {150, 12, 60, 7}));
     b.set(159, text(96, 0, 331, {150, 19, 60, 7}));
@@ -560,8 +565,11 @@ constexpr void digitalScan(Builder& b) {
     b.set(165, invertedAt(90, 0, 0, label(326, {28, 26, 100, 7})));
     b.set(166, invertedAt(97, 0, 3, label(327, {28, 33, 100, 7})));
 
-    b.set(167, onWindow(4, number(247, 0, 13, {0, 0, 47, 9})));
-    b.set(168, onWindow(5, number(229, 0, 47, {0, 0, 59, 9})));
+    // The marker boxes the marker action moves with the marker: the level
+    // (difference) of the trace at the marker's column, or the tuned
+    // frequency the marker stands on.
+    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, 12, {0, 0, 47, 9}))));
+    b.set(168, onWindow(5, number(33, 0, 47, {0, 0, 59, 9})));
 }
 
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
