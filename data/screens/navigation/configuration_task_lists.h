@@ -79,10 +79,10 @@ inline constexpr auto kMeasurePage = join(
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), end()), kBigLevelBar,
     tasks(softkey(60), softkey(61), softkey(62)));
 
-// m30, the system: the software versions (the main software's field is the
-// start-up screen's) and the serial number. PROTECT, RESET.
+// m30, the system: the software versions and the serial number. PROTECT,
+// RESET.
 inline constexpr auto kSystemPage =
-    tasks(field(1), field(198), field(199), field(200), field(201),
+    tasks(field(198), field(199), field(200), field(201), field(90),
           field(202), softkey(63), softkey(64));
 
 // ---- The test and its diagnostics ----
@@ -95,14 +95,16 @@ inline constexpr auto kTestFrequencyLine =
 
 // m37, the test: the group under test while a long test runs, else the
 // last test's result (window 15); the frequency and the level the test
-// measures; the states of the modules the test checks; the box of the
-// running test over the page. LONGTEST, DIAGN.
+// measures; the states of the modules the test checks, each after its
+// label; the box of the running test over the page. LONGTEST, DIAGN.
 inline constexpr auto kTestPage = join(
     tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(244, PAR_SELFTEST, 1, false)),
-    kTestFrequencyLine, kLevelReadout,
-    tasks(field(245), field(246), field(247), field(248), field(249),
-          field(250), field(251), field(252), begin(PAR_SELFTEST, 1),
-          subMenu(38), end(), softkey(69), softkey(70)));
+    kTestFrequencyLine, kSmallLevelReadout,
+    tasks(field(253), field(245), field(254), field(246), field(255),
+          field(247), field(256), field(248), field(86), field(249),
+          field(87), field(250), field(118), field(251), field(119),
+          field(252), begin(PAR_SELFTEST, 1), subMenu(38), end(), softkey(69),
+          softkey(70)));
 
 // A field of the diagnostics grid: the grid's fields show the element of
 // the test groups' labels their entry names.
@@ -127,7 +129,9 @@ constexpr auto diagnosticsGrid(std::index_sequence<Elements...>) {
 inline constexpr auto kDiagnosticsPage = join(
     tasks(begin(PAR_SELFTEST, 1, false)),
     diagnosticsGrid(std::make_index_sequence<36>{}),
-    tasks(end(), field(239), field(240), field(241), field(242)), settings(10),
+    tasks(end(), field(239), field(109), field(240), field(241), field(242),
+          field(155), field(156)),
+    settings(10),
     tasks(begin(PAR_SELFTEST, 1), begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           fieldIf(243, PAR_MESSAGE_FLAG, 1, false)),
     kLevelReadout, tasks(end()));

@@ -53,14 +53,14 @@ inline constexpr auto kDigitalScanRunning =
          tasks(fieldIf(148, PAR_DSCAN_DIFF_MODE, kDifferenceGraph),
                fieldIf(146, PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), end()));
 
-// The level window beside the graph (the strips are covered): the field
-// strength while the antenna correction is on and the receiver has one,
-// else the level, both while the tuning aid is off; the frequency offset
-// while it is on.
-inline constexpr std::int16_t kNoFieldStrength = 0;
+// The level window beside the graph (the strips are covered): while the
+// antenna correction is on the field strength, or the no-value mark where
+// the receiver has none, else the level, both while the tuning aid is off;
+// the frequency offset while it is on.
 inline constexpr auto kDigitalScanLevel =
     tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
-          fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false), end(),
+          fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+          fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
           fieldIf(152, PAR_ANTENNA_CORRECTION, 1, false), end(),
           fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 

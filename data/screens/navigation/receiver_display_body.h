@@ -28,19 +28,25 @@ inline constexpr auto kStatusLine =
 inline constexpr auto kTuningAid =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), end());
 
-// The level readout: the field strength while the antenna correction is
-// on, else the level; big over the level bar, small right of the status
-// window while the bars or the panorama take the level area.
-inline constexpr auto kLevelReadout =
-    tasks(fieldIf(49, PAR_ANTENNA_CORRECTION, 1, false),
-          fieldIf(51, PAR_ANTENNA_CORRECTION, 1, false),
-          fieldIf(50, PAR_ANTENNA_CORRECTION, 1),
-          fieldIf(52, PAR_ANTENNA_CORRECTION, 1));
-inline constexpr auto kSmallLevelReadout =
-    tasks(fieldIf(180, PAR_ANTENNA_CORRECTION, 1, false),
-          fieldIf(275, PAR_ANTENNA_CORRECTION, 1, false),
-          fieldIf(183, PAR_ANTENNA_CORRECTION, 1),
-          fieldIf(279, PAR_ANTENNA_CORRECTION, 1));
+// The level readout: while the antenna correction is on the field
+// strength in dBuV/m, or the no-value mark where the receiver has none (no
+// antenna factor at the frequency), else the level in dBuV; big over the
+// level bar, small right of the status window while the bars or the
+// panorama take the level area.
+inline constexpr std::int16_t kNoFieldStrength = 0;
+constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
+                            std::int16_t strength, std::int16_t noValue,
+                            std::int16_t strengthUnit) {
+  return tasks(fieldIf(level, PAR_ANTENNA_CORRECTION, 1, false),
+               fieldIf(levelUnit, PAR_ANTENNA_CORRECTION, 1, false),
+               begin(PAR_ANTENNA_CORRECTION, 1),
+               fieldIf(strength, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength,
+                       false),
+               fieldIf(noValue, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
+               field(strengthUnit), end());
+}
+inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 45, 52);
+inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 89, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));
 inline constexpr auto kNineMarks =
@@ -59,7 +65,8 @@ constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
 inline constexpr auto kSmallPanoramaTrace =
     tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end());
 inline constexpr auto kSmallPanoramaScale =
-    tasks(field(75), field(76), field(77), field(78), field(79), field(80));
+    tasks(field(82), field(81), field(75), field(76), field(77), field(78),
+          field(79), field(80));
 inline constexpr auto kSmallPanorama =
     join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
 

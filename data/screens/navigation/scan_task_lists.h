@@ -59,28 +59,21 @@ inline constexpr auto kFrequencyScan = scanScreen(
     kScanStatusLine, kFrequencyLine, kScanRange, kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
-// settings of g1 in a column right of the middle; left of them the scan's
-// range rows as the scan screen shows them (its step and dwell at the right
-// end), the endless mark while the count is endless,
-// the memory channel while the knob selects channels, and the level bar
-// with its squelch line. F-RANGES stands only while ranges are suppressed:
-// an empty table has nothing to sort or delete.
-inline constexpr std::int16_t kEndlessCount = 1001;
+// settings of g1 after their captions, and the level bar with its squelch
+// line under them. F-RANGES stands only while ranges are suppressed: an
+// empty table has nothing to sort or delete.
 inline constexpr auto kFrequencyScanSetUp = join(
-    tasks(field(91), field(92), field(94), field(95),
-          begin(PAR_FSCAN_COUNT, kEndlessCount), field(96), end(),
-          begin(PAR_TUNING_MODE, kMemoryTuning), field(72), field(41), end()),
-    squelchLine(5, 6),
     tasks(field(97), field(98), field(99), field(100), field(101), field(102)),
-    settings(1),
+    squelchLine(5, 6), settings(1),
     tasks(softkey(0), begin(PAR_SUPPRESS_COUNT, 0, false), softkey(17), end()));
 
-// m16, the suppressed ranges: title and count; while there are ranges the
-// headings and the range the index selects (g2 moves the index, its start
-// and stop follow it) and the keys that sort and delete them. MAIN always.
+// m16, the suppressed ranges (its picture draws the title): the index;
+// while there are ranges the captions of the range and the range the index selects (g2
+// moves the index, its start and stop follow it) and the keys that sort
+// and delete them. MAIN always.
 inline constexpr auto kSuppressedRanges =
-    join(tasks(field(109), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
-               field(106), field(107), field(108), field(114), field(111),
+    join(tasks(field(106), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
+               field(107), field(108), field(114), field(111),
                field(113), field(112)),
          settings(2),
          tasks(end(), softkey(16), begin(PAR_SUPPRESS_COUNT, 0, false),
@@ -125,12 +118,12 @@ constexpr MenuTask channelSquelchIs(std::int16_t value) {
 }
 
 // m19, the memory page (the scan stops while it is up): the channel's
-// stored row with its captions, whether the squelch comes from memory (ON
+// stored row under the captions its picture draws, whether the squelch comes from memory (ON
 // or OFF by the channel's own setting) with the scan's times and cycles
 // that g3 edits beside it, and the level bar with its marks.
 inline constexpr auto kMemoryPage = join(
     tasks(field(123), field(124), field(125), field(126), field(127),
-          field(136), field(128), field(129), field(130), field(131),
+          field(128), field(129), field(130), field(131),
           field(132), field(133), field(120), field(121), channelSquelchIs(1),
           field(134), end(), channelSquelchIs(0), field(135), end(),
           field(122)),
