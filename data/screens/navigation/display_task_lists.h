@@ -37,17 +37,9 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
 
-// The receiver display, shorter than the main screen's: one frequency line
-// and tuning aid for all three layouts, and the small panorama without its
-// scale.
-inline constexpr auto kReceiverDisplayBody = join(
-    tasks(bodyIs(DisplayMenu::receiver)), kStatusLine, kTuningAid,
-    kFrequencyLine, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
-    tasks(bar(5), bar(6), field(56)), kModeCaption, kIndicators,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kLevelReadoutFields,
-    tasks(bar(7), bar(8)), kModeCaption, kIndicators,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 2)), kLevelReadout,
-    kSmallPanoramaPicture, kIndicators, tasks(end(), end()));
+// The receiver display as the main screen shows it.
+inline constexpr auto kReceiverDisplayBody =
+    join(tasks(bodyIs(DisplayMenu::receiver)), kReceiverDisplay, tasks(end()));
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
 // squelch is on; page 1 adds its settings while the trace runs (bandwidth,
@@ -68,11 +60,11 @@ inline constexpr auto kIfPanoramaBody =
 // The level bars with five marks, the tone bars with nine; the level
 // readout beside them by antenna correction.
 inline constexpr auto kLevelBody =
-    join(tasks(bodyIs(DisplayMenu::level)), kLevelReadoutFields,
-         squelchLine(7, 8), kFiveMarks, tasks(field(55), end()));
+    join(tasks(bodyIs(DisplayMenu::level)), kSmallLevelReadout,
+         squelchLine(7, 8), kFiveMarks, tasks(end()));
 inline constexpr auto kToneBody =
-    join(tasks(bodyIs(DisplayMenu::tone)), kLevelReadoutFields,
-         squelchLine(9, 10), kNineMarks, tasks(field(55), end()));
+    join(tasks(bodyIs(DisplayMenu::tone)), kSmallLevelReadout,
+         squelchLine(9, 10), kNineMarks, tasks(end()));
 
 // The frequency big, the level with its bar; the measured bandwidth with
 // its state while the measurement runs; the modulation depth and the
@@ -133,7 +125,6 @@ inline constexpr auto kIfPanoramaSettingsPage = join(
           field(83), end(), field(75), field(76), field(77), field(78),
           field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
           field(305), end()),
-    kIndicators, kModeCaption,
     tasks(fieldIf(303, PAR_IFPAN_TRACE_127_ENABLE, 1), field(301), field(304),
           field(309)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
@@ -141,7 +132,7 @@ inline constexpr auto kIfPanoramaSettingsPage = join(
 // m43, the level bars: the level, the bar display mode and its low limit,
 // the measure time; MODE.
 inline constexpr auto kLevelSettingsPage =
-    join(tasks(field(49), field(51)), kModeCaption,
+    join(tasks(field(49), field(51)),
          tasks(field(307), field(299), field(309)), settings(13),
          tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(8), end()));
@@ -149,7 +140,7 @@ inline constexpr auto kLevelSettingsPage =
 // m44, the tone bars: the level, the audio offset and the tone control;
 // TONE.
 inline constexpr auto kToneSettingsPage =
-    join(tasks(field(49), field(51)), kModeCaption,
+    join(tasks(field(49), field(51)),
          tasks(field(313), field(311)), settings(14),
          tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(10), end()));
@@ -157,7 +148,7 @@ inline constexpr auto kToneSettingsPage =
 // m46, the big frequency: the level with its bar and the knob's three
 // progressions.
 inline constexpr auto kFrequencySettingsPage =
-    join(tasks(field(276), field(280), field(277)), kModeCaption,
+    join(tasks(field(276), field(280), field(277)),
          tasks(field(298), field(300), field(302)), settings(15),
          squelchLine(5, 6));
 
@@ -167,7 +158,7 @@ inline constexpr auto kFrequencySettingsPage =
 // X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
-    kFrequencyLine, kLevelReadoutFields, kIndicators,
+    kFrequencyLine, kLevelReadout,
     tasks(begin(PAR_SPARE_FLAG_AD, 1), field(261), field(262), end(),
           field(189), field(190), field(191), field(192), field(193),
           field(195), field(196), field(197), extension(50, 19)),

@@ -10,84 +10,92 @@ namespace romdata::task_lists {
 
 // ---- The receiver display body of the main screen (m6) ----
 
-// The frequency line by tuning mode: the frequency (before the knob session
-// has chosen a mode, and while the knob tunes it), or the memory channel.
+// The frequency line by tuning mode: the memory channel while the knob
+// steps the channels, else the frequency.
 inline constexpr auto kFrequencyLine =
-    tasks(begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
-          begin(PAR_TUNING_MODE, 1), field(40), field(44), end(),
-          begin(PAR_TUNING_MODE, 2), field(72), field(41), end());
+    tasks(fieldIf(40, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
+          fieldIf(41, PAR_TUNING_MODE, kMemoryTuning));
 
 // The status line on window 15: the last message while there is one, else
 // the mode name.
 inline constexpr auto kStatusLine =
-    tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
-          begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
+    tasks(fieldIf(88, PAR_MESSAGE_FLAG, 1),
+          fieldIf(84, PAR_MESSAGE_FLAG, 1, false));
 
+// The tuning aid: its bar with its caption and the offset above it.
 inline constexpr auto kTuningAid =
-    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), field(57),
-          field(54), end());
+    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), end());
 
-// The squelch indicators and the bandwidth readout that every layout of the
-// level area carries.
-inline constexpr auto kIndicators =
-    tasks(fieldIf(73, PAR_SQUELCH_STATE, 1),
-          fieldIf(85, PAR_SQUELCH_STATE, 1, false), field(74));
-
-// The level readout: the field strength while the antenna correction is
-// on, else the level.
-inline constexpr auto kLevelReadout =
-    tasks(begin(PAR_ANTENNA_CORRECTION, 1), field(50), field(52), end(),
-          begin(PAR_ANTENNA_CORRECTION, 1, false), field(49), field(51), end());
-inline constexpr auto kLevelReadoutFields =
-    tasks(fieldIf(49, PAR_ANTENNA_CORRECTION, 0),
-          fieldIf(51, PAR_ANTENNA_CORRECTION, 0),
-          fieldIf(50, PAR_ANTENNA_CORRECTION, 1),
-          fieldIf(52, PAR_ANTENNA_CORRECTION, 1));
+// The level readout: while the antenna correction is on the field
+// strength in dBuV/m, or the no-value mark where the receiver has none (no
+// antenna factor at the frequency), else the level in dBuV; big over the
+// level bar, small right of the status window while the bars or the
+// panorama take the level area.
+inline constexpr std::int16_t kNoFieldStrength = 0;
+constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
+                            std::int16_t strength, std::int16_t noValue,
+                            std::int16_t strengthUnit) {
+  return tasks(fieldIf(level, PAR_ANTENNA_CORRECTION, 1, false),
+               fieldIf(levelUnit, PAR_ANTENNA_CORRECTION, 1, false),
+               begin(PAR_ANTENNA_CORRECTION, 1),
+               fieldIf(strength, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength,
+                       false),
+               fieldIf(noValue, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
+               field(strengthUnit), end());
+}
+inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 45, 52);
+inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 89, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));
 inline constexpr auto kNineMarks =
     tasks(field(63), field(64), field(65), field(66), field(67), field(68),
           field(69), field(70), field(71));
-inline constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
-
-// The small IF panorama: the trace with the squelch line while the squelch
-// is on (the trace runs while the panorama is up), then its captions,
-// settings and scale. m8 names no window, so it can build no bar (a bar's
-// Control needs one): the screen that holds it draws the trace, m8 the rest.
-inline constexpr auto kSmallPanoramaTrace =
-    tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end());
-inline constexpr auto kSmallPanoramaPicture =
-    join(kSmallPanoramaTrace, tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)));
-inline constexpr auto kSmallPanoramaScale =
-    tasks(field(75), field(76), field(77), field(78), field(79), field(80),
-          field(81), field(82), field(83));
-inline constexpr auto kSmallPanorama =
-    join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
-
-// The screen body by display mode (each with its own frequency line): 0 the
-// big level with its bars, 1 the level bars with their marks (tone bars
-// while the tone is on), 2 the small IF panorama under the level readout.
-inline constexpr auto kBigLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kLevelReadout,
-         tasks(bar(5), bar(6), field(56), field(55)), kModeCaption, kFiveMarks,
-         kIndicators, tasks(end()));
-inline constexpr auto kLevelBars =
-    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine,
-         tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
-         kLevelReadoutFields, kModeCaption,
-         tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
-         kFiveMarks, kLevelReadoutFields, kModeCaption,
-         tasks(field(55), field(56), end()), kIndicators, tasks(end()));
-inline constexpr auto kSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine, kSmallPanoramaTrace, tasks(subMenu(8)),
-         kLevelReadout, kModeCaption,
-         tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
-         kIndicators, tasks(end()));
 
 // A threshold line drawn only while the squelch is on.
 constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
   return tasks(bar(levelBar), begin(PAR_SQUELCH_STATE, 1), bar(line), end());
 }
+
+// The small IF panorama: the trace with the squelch line while the squelch
+// is on (the trace runs while the panorama is up), then its captions and
+// settings. m8 names no window, so it can build no bar (a bar's Control
+// needs one): the screen that holds it draws the trace, m8 the rest.
+inline constexpr auto kSmallPanoramaTrace =
+    tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end());
+inline constexpr auto kSmallPanoramaScale =
+    tasks(field(82), field(81), field(75), field(76), field(77), field(78),
+          field(79), field(80));
+inline constexpr auto kSmallPanorama =
+    join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
+
+// The level area by display mode: 0 the level big over the level bar, 1
+// the level bars with their marks (the tone bars while the tone is on), 2
+// the small IF panorama (m8 with the trace the screen draws).
+inline constexpr auto kBigLevel =
+    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout, tasks(field(53)),
+         squelchLine(5, 6), tasks(end()));
+inline constexpr auto kLevelBars =
+    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
+         tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10), kNineMarks,
+         tasks(end(), begin(PAR_TONE_STATE, 1, false)), squelchLine(7, 8),
+         kFiveMarks, tasks(end(), end()));
+inline constexpr auto kSmallPanoramaBody =
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kSmallLevelReadout,
+         kSmallPanoramaTrace, tasks(subMenu(8), end()));
+
+// The small panorama drawn by a screen itself, where the main screen's
+// sub-menu is not up.
+inline constexpr auto kOwnSmallPanoramaBody =
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kSmallLevelReadout,
+         kSmallPanoramaTrace, kSmallPanorama, tasks(end()));
+
+// The receiver display as the main screen shows it, with the panorama
+// drawn by the screen itself.
+inline constexpr auto kReceiverDisplay =
+    join(kStatusLine, kFrequencyLine, kTuningAid, kBigLevel, kLevelBars,
+         kOwnSmallPanoramaBody);
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.
@@ -100,7 +108,7 @@ inline constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42),
                                         softkey(43), softkey(44), softkey(46));
 
 inline constexpr auto kMainScreen =
-    join(kStatusLine, kTuningAid, kBigLevel, kLevelBars, kSmallPanoramaBody,
-         kMainKeys);
+    join(kStatusLine, kFrequencyLine, kTuningAid, kBigLevel, kLevelBars,
+         kSmallPanoramaBody, kMainKeys);
 
 } // namespace romdata::task_lists

@@ -39,12 +39,11 @@ inline constexpr auto kSetUpTuningAid =
 // without the empty field the main screen lists beside its scale.
 inline constexpr auto kSetUpBigLevel =
     join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kLevelReadout,
-         tasks(begin(PAR_SQUELCH_STATE, 1), field(73), end()), kSetUpOverview,
+         kSetUpOverview,
          tasks(end()));
 inline constexpr auto kSetUpPanoramaBody =
     join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine,
-         kSmallPanoramaPicture, kLevelReadout, kModeCaption, tasks(field(55)),
-         kFiveMarks, kIndicators, tasks(end()));
+         kSmallPanoramaTrace, kSmallPanorama, kSmallLevelReadout, tasks(end()));
 
 // KEYS, MESSAGE, POWER, REF, AUX, REMOTE.
 inline constexpr auto kSetUpKeys = tasks(softkey(89), softkey(90), softkey(91),

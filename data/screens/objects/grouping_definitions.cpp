@@ -110,11 +110,11 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {103, 0, kNumber, 187},
     {105, 0, kNumber, 182},
     {104, 0, kNumber, 181},
-    // 10, diagnostics: the test point and its two limits (only the low one
-    // has a field of its own).
-    {118, 0, kNumber, 240},
+    // 10, diagnostics: the test point's number (the knob steps the test
+    // points) and its two limits.
+    {114, 0, kNumber, 109},
     {119, 0, kNumber, 242},
-    {119, 1, kNumber, 242},
+    {119, 1, kNumber, 156},
     // 11, receiver display: illumination, its switch-off time, measure time.
     {134, 0, kChoice, 294},
     {135, 0, kChoice, 296},
