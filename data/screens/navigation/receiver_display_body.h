@@ -10,19 +10,18 @@ namespace romdata::task_lists {
 
 // ---- The receiver display body of the main screen (m6) ----
 
-// The frequency line by tuning mode: the memory channel while the knob
-// steps the channels, else the frequency.
+// The frequency line by tuning mode: the frequency (before the knob session
+// has chosen a mode, and while the knob tunes it), or the memory channel.
 inline constexpr auto kFrequencyLine =
-    tasks(fieldIf(40, PAR_TUNING_MODE, kMemoryTuning, false),
-          fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
-          fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
-          fieldIf(41, PAR_TUNING_MODE, kMemoryTuning));
+    tasks(begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, 1), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, kMemoryTuning), field(72), field(41), end());
 
 // The status line on window 15: the last message while there is one, else
 // the mode name.
 inline constexpr auto kStatusLine =
-    tasks(fieldIf(88, PAR_MESSAGE_FLAG, 1),
-          fieldIf(84, PAR_MESSAGE_FLAG, 1, false));
+    tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
+          begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
 
 // The tuning aid: its bar with its caption and the offset above it.
 inline constexpr auto kTuningAid =
@@ -37,9 +36,8 @@ inline constexpr std::int16_t kNoFieldStrength = 0;
 constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
                             std::int16_t strength, std::int16_t noValue,
                             std::int16_t strengthUnit) {
-  return tasks(fieldIf(level, PAR_ANTENNA_CORRECTION, 1, false),
-               fieldIf(levelUnit, PAR_ANTENNA_CORRECTION, 1, false),
-               begin(PAR_ANTENNA_CORRECTION, 1),
+  return tasks(begin(PAR_ANTENNA_CORRECTION, 1, false), field(level),
+               field(levelUnit), end(), begin(PAR_ANTENNA_CORRECTION, 1),
                fieldIf(strength, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength,
                        false),
                fieldIf(noValue, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
@@ -70,32 +68,37 @@ inline constexpr auto kSmallPanoramaScale =
 inline constexpr auto kSmallPanorama =
     join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
 
-// The level area by display mode: 0 the level big over the level bar, 1
-// the level bars with their marks (the tone bars while the tone is on), 2
-// the small IF panorama (m8 with the trace the screen draws).
+// The rows above the level area that every layout carries: the status
+// line, the frequency line and the tuning aid.
+inline constexpr auto kReceiverLines =
+    join(kStatusLine, kFrequencyLine, kTuningAid);
+
+// The layouts by display mode, each with the rows above it: 0 the level big
+// over the level bar, 1 the level bars with their marks (the tone bars
+// while the tone is on), 2 the small IF panorama (m8 with the trace the
+// screen draws, or the panorama the screen draws itself where the main
+// screen's sub-menu is not up).
 inline constexpr auto kBigLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout, tasks(field(53)),
-         squelchLine(5, 6), tasks(end()));
+    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kReceiverLines, kLevelReadout,
+         tasks(field(53)), squelchLine(5, 6), tasks(end()));
 inline constexpr auto kLevelBars =
-    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
-         tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10), kNineMarks,
+    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kReceiverLines,
+         kSmallLevelReadout, tasks(begin(PAR_TONE_STATE, 1)),
+         squelchLine(9, 10), kNineMarks,
          tasks(end(), begin(PAR_TONE_STATE, 1, false)), squelchLine(7, 8),
          kFiveMarks, tasks(end(), end()));
 inline constexpr auto kSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kSmallLevelReadout,
-         kSmallPanoramaTrace, tasks(subMenu(8), end()));
-
-// The small panorama drawn by a screen itself, where the main screen's
-// sub-menu is not up.
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kReceiverLines,
+         kSmallLevelReadout, kSmallPanoramaTrace, tasks(subMenu(8), end()));
 inline constexpr auto kOwnSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kSmallLevelReadout,
-         kSmallPanoramaTrace, kSmallPanorama, tasks(end()));
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kReceiverLines,
+         kSmallLevelReadout, kSmallPanoramaTrace, kSmallPanorama,
+         tasks(end()));
 
 // The receiver display as the main screen shows it, with the panorama
 // drawn by the screen itself.
 inline constexpr auto kReceiverDisplay =
-    join(kStatusLine, kFrequencyLine, kTuningAid, kBigLevel, kLevelBars,
-         kOwnSmallPanoramaBody);
+    join(kBigLevel, kLevelBars, kOwnSmallPanoramaBody);
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.
@@ -108,7 +111,6 @@ inline constexpr auto kMainKeys = tasks(softkey(40), softkey(41), softkey(42),
                                         softkey(43), softkey(44), softkey(46));
 
 inline constexpr auto kMainScreen =
-    join(kStatusLine, kFrequencyLine, kTuningAid, kBigLevel, kLevelBars,
-         kSmallPanoramaBody, kMainKeys);
+    join(kBigLevel, kLevelBars, kSmallPanoramaBody, kMainKeys);
 
 } // namespace romdata::task_lists
