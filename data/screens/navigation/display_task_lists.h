@@ -37,9 +37,24 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
 
-// The receiver display as the main screen shows it.
-inline constexpr auto kReceiverDisplayBody =
-    join(tasks(bodyIs(DisplayMenu::receiver)), kReceiverDisplay, tasks(end()));
+// The receiver display, shorter than the main screen's: one status line,
+// frequency line and tuning aid for all three layouts, the level bars
+// without the tone bars (the TONE body shows them) and the small panorama
+// without its scale; the big level with the audio volume beside its bar.
+inline constexpr auto kReceiverDisplayBody = join(
+    tasks(bodyIs(DisplayMenu::receiver),
+          fieldIf(88, PAR_MESSAGE_FLAG, 1),
+          fieldIf(84, PAR_MESSAGE_FLAG, 1, false),
+          fieldIf(40, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
+          fieldIf(41, PAR_TUNING_MODE, kMemoryTuning)),
+    kTuningAid, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
+    tasks(field(53), field(74)), squelchLine(5, 6),
+    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
+    squelchLine(7, 8), kFiveMarks, tasks(end(), begin(PAR_DISPLAY_MODE, 2)),
+    kSmallLevelReadout, kSmallPanoramaTrace,
+    tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), end(), end()));
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
 // squelch is on; page 1 adds its settings while the trace runs (bandwidth,
