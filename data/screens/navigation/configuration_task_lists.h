@@ -87,11 +87,12 @@ inline constexpr auto kSystemPage =
 
 // ---- The test and its diagnostics ----
 
-// The frequency line with, while the knob steps the test points, the test
-// point's number and name in its place.
+// The frequency, or while the knob steps the test points the test point's
+// number and name in its place.
 inline constexpr auto kTestFrequencyLine =
-    join(kFrequencyLine, tasks(begin(PAR_TUNING_MODE, kTestPointTuning),
-                               field(42), field(43), end()));
+    tasks(begin(PAR_TUNING_MODE, kTestPointTuning, false), field(40),
+          field(44), end(), begin(PAR_TUNING_MODE, kTestPointTuning),
+          field(42), field(43), end());
 
 // m37, the test: the group under test while a long test runs, else the
 // last test's result (window 15); the frequency and the level the test
@@ -99,7 +100,7 @@ inline constexpr auto kTestFrequencyLine =
 // label; the box of the running test over the page. LONGTEST, DIAGN.
 inline constexpr auto kTestPage = join(
     tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(244, PAR_SELFTEST, 1, false)),
-    kTestFrequencyLine, kSmallLevelReadout,
+    kTestFrequencyLine, kSmallLevelReadoutFields,
     tasks(field(253), field(245), field(254), field(246), field(255),
           field(247), field(256), field(248), field(86), field(249),
           field(87), field(250), field(118), field(251), field(119),
@@ -125,7 +126,7 @@ constexpr auto diagnosticsGrid(std::index_sequence<Elements...>) {
 // m39, the diagnostics: the 6 by 6 grid of the test groups and the test
 // point line with its limits. While a long test runs it rewrites the test
 // groups, so the grid gives way to the group under test (or the last
-// message) on window 15 and the level the test measures.
+// message) on window 15 and the level the test measures, in dBuV.
 inline constexpr auto kDiagnosticsPage = join(
     tasks(begin(PAR_SELFTEST, 1, false)),
     diagnosticsGrid(std::make_index_sequence<36>{}),
@@ -133,8 +134,7 @@ inline constexpr auto kDiagnosticsPage = join(
           field(155), field(156)),
     settings(10),
     tasks(begin(PAR_SELFTEST, 1), begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
-          fieldIf(243, PAR_MESSAGE_FLAG, 1, false)),
-    kLevelReadout, tasks(end()));
+          fieldIf(243, PAR_MESSAGE_FLAG, 1, false), field(73), end()));
 
 // ---- The lists of this group ----
 

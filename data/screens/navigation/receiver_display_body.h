@@ -43,6 +43,13 @@ constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
                fieldIf(noValue, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
                field(strengthUnit), end());
 }
+// The small level readout without the no-value mark, where the level is
+// shown beside other values: the level or the field strength.
+inline constexpr auto kSmallLevelReadoutFields =
+    tasks(fieldIf(180, PAR_ANTENNA_CORRECTION, 1, false),
+          fieldIf(275, PAR_ANTENNA_CORRECTION, 1, false),
+          fieldIf(183, PAR_ANTENNA_CORRECTION, 1),
+          fieldIf(279, PAR_ANTENNA_CORRECTION, 1));
 inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 45, 52);
 inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 89, 279);
 inline constexpr auto kFiveMarks =
@@ -63,42 +70,61 @@ constexpr auto squelchLine(std::int16_t levelBar, std::int16_t line) {
 inline constexpr auto kSmallPanoramaTrace =
     tasks(bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end());
 inline constexpr auto kSmallPanoramaScale =
-    tasks(field(82), field(81), field(75), field(76), field(77), field(78),
-          field(79), field(80));
+    tasks(field(82), field(83), field(81), field(75), field(76), field(77),
+          field(78), field(79), field(80));
 inline constexpr auto kSmallPanorama =
     join(tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE)), kSmallPanoramaScale);
 
-// The rows above the level area that every layout carries: the status
-// line, the frequency line and the tuning aid.
-inline constexpr auto kReceiverLines =
-    join(kStatusLine, kFrequencyLine, kTuningAid);
+// The rows above the level area: the frequency line and the tuning aid,
+// with the status line where each layout carries its own.
+inline constexpr auto kFrequencyAndTuningAid = join(kFrequencyLine, kTuningAid);
+inline constexpr auto kReceiverLines = join(kStatusLine, kFrequencyAndTuningAid);
+
+// The status line built once for all layouts.
+inline constexpr auto kStatusLineFields =
+    tasks(fieldIf(88, PAR_MESSAGE_FLAG, 1),
+          fieldIf(84, PAR_MESSAGE_FLAG, 1, false));
 
 // The layouts by display mode, each with the rows above it: 0 the level big
 // over the level bar, 1 the level bars with their marks (the tone bars
 // while the tone is on), 2 the small IF panorama (m8 with the trace the
 // screen draws, or the panorama the screen draws itself where the main
 // screen's sub-menu is not up).
-inline constexpr auto kBigLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kReceiverLines, kLevelReadout,
-         tasks(field(53)), squelchLine(5, 6), tasks(end()));
-inline constexpr auto kLevelBars =
-    join(tasks(begin(PAR_DISPLAY_MODE, 1)), kReceiverLines,
-         kSmallLevelReadout, tasks(begin(PAR_TONE_STATE, 1)),
-         squelchLine(9, 10), kNineMarks,
-         tasks(end(), begin(PAR_TONE_STATE, 1, false)), squelchLine(7, 8),
-         kFiveMarks, tasks(end(), end()));
+template <std::size_t Lines, std::size_t Beside>
+constexpr auto bigLevel(const std::array<MenuTask, Lines> &lines,
+                        const std::array<MenuTask, Beside> &beside) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 0)), lines, kLevelReadout, beside,
+              squelchLine(5, 6), tasks(end()));
+}
+template <std::size_t Lines>
+constexpr auto levelBars(const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 1)), lines, kSmallLevelReadout,
+              tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10), kNineMarks,
+              tasks(end(), begin(PAR_TONE_STATE, 1, false)), squelchLine(7, 8),
+              kFiveMarks, tasks(end(), end()));
+}
+template <std::size_t Lines>
+constexpr auto ownSmallPanorama(const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 2)), lines, kSmallLevelReadout,
+              kSmallPanoramaTrace, kSmallPanorama, tasks(end()));
+}
+
+// The level mode's caption beside the big level, and with it the audio
+// volume at the bar's right end.
+inline constexpr auto kLevelCaption = tasks(field(53));
+inline constexpr auto kLevelCaptionAndVolume = tasks(field(53), field(74));
+
+inline constexpr auto kBigLevel = bigLevel(kReceiverLines, kLevelCaption);
+inline constexpr auto kLevelBars = levelBars(kReceiverLines);
 inline constexpr auto kSmallPanoramaBody =
     join(tasks(begin(PAR_DISPLAY_MODE, 2)), kReceiverLines,
          kSmallLevelReadout, kSmallPanoramaTrace, tasks(subMenu(8), end()));
-inline constexpr auto kOwnSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kReceiverLines,
-         kSmallLevelReadout, kSmallPanoramaTrace, kSmallPanorama,
-         tasks(end()));
 
-// The receiver display as the main screen shows it, with the panorama
-// drawn by the screen itself.
-inline constexpr auto kReceiverDisplay =
-    join(kBigLevel, kLevelBars, kOwnSmallPanoramaBody);
+// The receiver display as a screen above the main screen shows it: the
+// status line once, the panorama drawn by the screen itself.
+inline constexpr auto kReceiverDisplay = join(
+    kStatusLineFields, bigLevel(kFrequencyAndTuningAid, kLevelCaptionAndVolume),
+    levelBars(kFrequencyAndTuningAid), ownSmallPanorama(kFrequencyAndTuningAid));
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.

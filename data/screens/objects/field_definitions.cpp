@@ -379,6 +379,7 @@ constexpr std::int16_t kLastBodyRow = 46;
 constexpr std::int16_t kBigLevelView = 80;
 // Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
 constexpr std::int16_t kSmallLevelView = 12;
+constexpr std::int16_t kLevelWithUnitView = 11;
 constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
@@ -411,13 +412,15 @@ constexpr void displayBody(Builder& b) {
         b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
     b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
-    b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
     b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
     // The level while the bars or the panorama take the level area.
     b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
     b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
     b.set(275, label(486, {215, 20, 24, 7}));
     b.set(279, label(488, {215, 20, 24, 7}));
+    // The level with its unit in the same place, where the level alone is
+    // shown (the diagnostics' measurement).
+    b.set(73, number(22, 0, kLevelWithUnitView, {196, 20, 43, 7}));
 }
 
 // 75-83: the small IF panorama, which its menu (naming no window) builds
