@@ -59,21 +59,22 @@ inline constexpr auto kFrequencyScan = scanScreen(
     kScanStatusLine, kFrequencyLine, kScanRange, kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
-// settings of g1 after their captions, and the level bar with its squelch
-// line under them. F-RANGES stands only while ranges are suppressed: an
+// settings of g1 after their captions, and under them the level big over
+// the level bar with its squelch line, as the main screen shows it. F-RANGES stands only while ranges are suppressed: an
 // empty table has nothing to sort or delete.
 inline constexpr auto kFrequencyScanSetUp = join(
     tasks(field(97), field(98), field(99), field(100), field(101), field(102)),
-    squelchLine(5, 6), settings(1),
+    kLevelReadout, kLevelCaptionAndVolume, squelchLine(5, 6), settings(1),
     tasks(softkey(0), begin(PAR_SUPPRESS_COUNT, 0, false), softkey(17), end()));
 
-// m16, the suppressed ranges (its picture draws the title): the index;
-// while there are ranges the captions of the range and the range the index selects (g2
+// m16, the suppressed ranges (its picture draws the title): the count;
+// while there are ranges the index, the captions of the range and the range
+// the index selects (g2
 // moves the index, its start and stop follow it) and the keys that sort
 // and delete them. MAIN always.
 inline constexpr auto kSuppressedRanges =
     join(tasks(field(106), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
-               field(107), field(108), field(114), field(111),
+               field(136), field(107), field(108), field(114), field(111),
                field(113), field(112)),
          settings(2),
          tasks(end(), softkey(16), begin(PAR_SUPPRESS_COUNT, 0, false),

@@ -494,6 +494,7 @@ constexpr void scans(Builder& b) {
     // caption. "MHZ" takes 12 columns, its spacing column included.
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
+    b.set(136, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(107, label(268, {28, 28, 30, 7}));
     b.set(111, label(254, {118, 28, 13, 7}));
     b.set(108, label(269, {28, 36, 30, 7}));
