@@ -17,8 +17,8 @@ inline constexpr std::int16_t kScanStopped = 2;
 inline constexpr auto kScanStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           begin(PAR_MESSAGE_FLAG, 1, false), begin(PAR_FSCAN_RUN, kScanStopped),
-          field(84), end(), fieldIf(93, PAR_FSCAN_RUN, 1),
-          fieldIf(93, PAR_FSCAN_RUN, 0), end());
+          field(84), end(), begin(PAR_FSCAN_RUN, 1), field(93), end(),
+          begin(PAR_FSCAN_RUN, 0), field(93), end(), end());
 
 // The scan's range left of the frequency line and of the status window,
 // its dwell, cycles and step under the level area: a scan screen shows its
@@ -27,27 +27,48 @@ inline constexpr auto kScanStatusLine =
 inline constexpr auto kScanRange =
     tasks(field(91), field(92), field(95), field(96), field(94));
 
-// The level area of a scan screen by display mode: the level bars (the
-// tone bars while the tone is on) with the level right of the status
-// window, or else the level big over the level bar; the small panorama
-// would take the range's place, so the scans show the level big for it.
-inline constexpr auto kScanLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 1, false)), kLevelReadout,
-         tasks(field(53)), squelchLine(5, 6),
-         tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
-         tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10),
-         tasks(end(), begin(PAR_TONE_STATE, 1, false)), squelchLine(7, 8),
-         tasks(end(), end()));
+// The level readout of a scan screen: the level, or while the antenna
+// correction is on the field strength, or the no-value mark where the
+// receiver has none, each in a block of its own.
+constexpr auto scanLevelReadout(std::int16_t level, std::int16_t levelUnit,
+                                std::int16_t strength, std::int16_t noValue,
+                                std::int16_t strengthUnit) {
+  return tasks(begin(PAR_ANTENNA_CORRECTION, 1, false), field(level),
+               field(levelUnit), end(), begin(PAR_ANTENNA_CORRECTION, 1),
+               begin(PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+               field(strength), end(),
+               begin(PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
+               field(noValue), end(), field(strengthUnit), end());
+}
 
-// A scan screen: its status line, its line at the top, its settings, the
-// level area and its keys.
-template <std::size_t Status, std::size_t Line, std::size_t Settings,
-          std::size_t Keys>
-constexpr auto scanScreen(const std::array<MenuTask, Status> &status,
-                          const std::array<MenuTask, Line> &line,
-                          const std::array<MenuTask, Settings> &settings,
+// The layouts of a scan screen by display mode, each with the scan's lines
+// above it: the level bars (the tone bars, with the audio volume after
+// them, while the tone is on) with the level right of the status window,
+// or else the level big over the level bar with the volume at its end; the
+// small panorama would take the range's place, so the scans show the level
+// big for it.
+template <std::size_t Lines>
+constexpr auto scanBigLevel(std::int16_t mode,
+                            const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, mode)), lines,
+              scanLevelReadout(49, 51, 50, 45, 52), kLevelCaptionAndVolume,
+              squelchLine(5, 6), tasks(end()));
+}
+template <std::size_t Lines>
+constexpr auto scanLevelBars(const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 1)), lines,
+              scanLevelReadout(180, 275, 183, 89, 279),
+              tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10),
+              tasks(field(74), end(), begin(PAR_TONE_STATE, 1, false)),
+              squelchLine(7, 8), tasks(end(), end()));
+}
+
+// A scan screen: the three layouts with its lines, and its keys.
+template <std::size_t Lines, std::size_t Keys>
+constexpr auto scanScreen(const std::array<MenuTask, Lines> &lines,
                           const std::array<MenuTask, Keys> &keys) {
-  return join(status, line, settings, kScanLevel, keys);
+  return join(scanBigLevel(0, lines), scanLevelBars(lines),
+              scanBigLevel(2, lines), keys);
 }
 
 // MAIN, RUN -, RUN +, STOP, SUPP, CONFIG.
@@ -56,7 +77,7 @@ inline constexpr auto kFrequencyScanKeys =
           softkey(15));
 
 inline constexpr auto kFrequencyScan = scanScreen(
-    kScanStatusLine, kFrequencyLine, kScanRange, kFrequencyScanKeys);
+    join(kScanStatusLine, kFrequencyLine, kScanRange), kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
 // settings of g1 after their captions, and under them the level big over
@@ -107,8 +128,10 @@ inline constexpr auto kMemoryScanKeys =
 // The memory scan's dwell, no-signal time and cycles under the level area.
 inline constexpr auto kMemoryScanTimes = tasks(field(120), field(121), field(122));
 
-inline constexpr auto kMemoryScan = scanScreen(
-    kMemoryScanStatusLine, kChannelLine, kMemoryScanTimes, kMemoryScanKeys);
+inline constexpr auto kMemoryScan =
+    scanScreen(join(kMemoryScanStatusLine, kChannelLine, kTuningAid,
+                    kMemoryScanTimes),
+               kMemoryScanKeys);
 
 // A block on the channel's stored squelch state: element sp37 (the channel
 // shown) of PAR_MEMORY_SQUELCH_STATE.
