@@ -509,7 +509,8 @@ constexpr std::array kScreenPictures{
     // (from column 120 of the display).
     Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
     Picture{22, digitalScanPicture()},                           // D-SCAN
-    Picture{23, pagePicture(23, {{654, 28, 40}})},  // D-SCAN set-up: the trace mode's caption
+    // D-SCAN set-up: the captions of the trace mode and of the measure time.
+    Picture{23, pagePicture(23, {{654, 28, 39}, {401, 28, 46}})},
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},

@@ -45,13 +45,13 @@ inline constexpr auto kDigitalScanStanding =
 inline constexpr std::int16_t kDifferenceGraph = 1;
 inline constexpr auto kDigitalScanRunning =
     join(tasks(begin(PAR_DSCAN_RUN, kScanRuns),
-               fieldIf(138, PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds),
-               fieldIf(139, PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds),
-               fieldIf(141, PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false),
-               fieldIf(140, PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
-         kScanSettingsColumn,
-         tasks(fieldIf(148, PAR_DSCAN_DIFF_MODE, kDifferenceGraph),
-               fieldIf(146, PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), end()));
+               begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)),
+         kRangeByEnds,
+         tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
+         kRangeBySpan, tasks(end()), kScanSettingsColumn,
+         tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), field(148), end(),
+               begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), field(146),
+               end(), end()));
 
 // The level window beside the graph (the strips are covered): while the
 // antenna correction is on the field strength, or the no-value mark where
@@ -61,7 +61,7 @@ inline constexpr auto kDigitalScanLevel =
     tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
           fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
           fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
-          fieldIf(152, PAR_ANTENNA_CORRECTION, 1, false), end(),
+          begin(PAR_ANTENNA_CORRECTION, 1, false), field(152), end(), end(),
           fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 
 // The marker box: the level difference in the difference graph, else the
@@ -80,16 +80,18 @@ inline constexpr auto kDigitalScanKeys =
     tasks(softkey(16), softkey(33), softkey(34), softkey(35), softkey(36),
           softkey(37));
 
-// The range's unit, inverse while the keys set centre and span.
+// The range's unit, inverse while the keys set centre and span, and the
+// resolution's mark.
 inline constexpr auto kDigitalScan =
     join(kDigitalScanGraph, kDigitalScanStanding, kDigitalScanRunning,
-         kDigitalScanLevel, tasks(field(157)),
+         kDigitalScanLevel, tasks(field(157), field(151)),
          kMarkerBoxes, tasks(extension(36, 21)), kDigitalScanKeys);
 
 // ---- The set-up page (m24) ----
 
 // Captions and values of the scan's settings, the trace's averaging (MAX
-// and CLRWRITE set it), the measure time per channel at the low speed, and
+// and CLRWRITE set it), the measure time per channel at the low speed
+// (under the captions the page's picture draws), and
 // the level window as on the scan screen. The page shows no trace, so it
 // does not keep one running. g6's element of the display range has no field
 // here: its field stands on the scan screen's status window, which this
@@ -98,7 +100,7 @@ inline constexpr std::int16_t kLowSpeed = 0;
 inline constexpr auto kDigitalScanSetUp = join(
     tasks(field(164), field(158), field(163), field(159), field(165),
           field(160), field(166), field(161), field(162),
-          begin(PAR_DSCAN_SPEED, kLowSpeed), field(85), field(309), end()),
+          begin(PAR_DSCAN_SPEED, kLowSpeed), field(309), end()),
     kDigitalScanLevel, settings(6),
     tasks(softkey(16), softkey(33), softkey(34), softkey(36), softkey(38),
           softkey(39)));

@@ -533,7 +533,8 @@ constexpr void memoryPages(Builder& b) {
 // graph (start and stop, or centre and span by the key function); in the
 // column right of the graph, under the knob's mode (window 11, which the
 // scan's window leaves uncovered), the scan's speed, its reference level
-// and display limit, and under the level window its cycles.
+// and display limit, and under the level window its cycles with the
+// resolution's mark.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
@@ -546,7 +547,7 @@ constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54
                                                           {141, 84, 47, {58, 1, 54, 7}},
                                                           {142, 93, 12, {197, 18, 20, 7}},
                                                           {143, 94, 12, {219, 18, 20, 7}},
-                                                          {144, 95, 61, {197, 41, 42, 7}}}};
+                                                          {144, 95, 61, {215, 41, 24, 7}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
     b.set(145, text(96, 0, 331, {197, 11, 42, 7}));
@@ -554,7 +555,9 @@ constexpr void digitalScan(Builder& b) {
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
-    b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
+    // Left of the cycles, "dB" inverse while the resolution follows the
+    // range.
+    b.set(151, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
     // The level window: the level in dBuV, the field strength in dBuV/m
     // (each with its unit) or the no-value mark where it has none, the
     // frequency offset while the tuning aid is on.
@@ -566,15 +569,15 @@ constexpr void digitalScan(Builder& b) {
     b.set(149, ownWindow(3, 39, 9, centredLabel(2, {0, 0, 39, 9})));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
-    b.set(158, number(95, 0, 61, {120, 12, 44, 7}));
-    b.set(159, text(96, 0, 331, {120, 19, 44, 7}));
-    b.set(160, number(93, 0, 50, {120, 26, 44, 7}));
-    b.set(161, number(94, 0, 50, {120, 33, 44, 7}));
-    b.set(162, text(97, 0, 413, {120, 40, 44, 7}));
-    b.set(163, invertedAt(96, 0, 0, label(323, {28, 19, 64, 7})));
-    b.set(164, invertedAt(96, 0, 2, label(325, {28, 12, 64, 7})));
-    b.set(165, invertedAt(90, 0, 0, label(326, {28, 26, 64, 7})));
-    b.set(166, invertedAt(97, 0, 3, label(327, {28, 33, 64, 7})));
+    b.set(158, number(95, 0, 61, {120, 11, 44, 7}));
+    b.set(159, text(96, 0, 331, {120, 18, 44, 7}));
+    b.set(160, number(93, 0, 50, {120, 25, 44, 7}));
+    b.set(161, number(94, 0, 50, {120, 32, 44, 7}));
+    b.set(162, text(97, 0, 413, {120, 39, 44, 7}));
+    b.set(163, invertedAt(96, 0, 0, label(323, {28, 18, 64, 7})));
+    b.set(164, invertedAt(96, 0, 2, label(325, {28, 11, 64, 7})));
+    b.set(165, invertedAt(90, 0, 0, label(326, {28, 25, 64, 7})));
+    b.set(166, invertedAt(97, 0, 3, label(327, {28, 32, 64, 7})));
 
     // The marker boxes the marker action moves with the marker: the level
     // (difference) of the trace at the marker's column, or the tuned
