@@ -492,10 +492,11 @@ constexpr std::array kScreenPictures{
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     // F-SCAN: the captions of the range, of the dwell, cycles and step.
     Picture{15, pagePicture(15, {{268, 28, 12}, {269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
-    // Its set-up: the range and the step, the times and the cycles left of
-    // their values (F-STEP centred on its column).
-    Picture{16, pagePicture(16, {{268, 28, 12}, {269, 28, 19}, {260, 40, 26}, {255, 140, 12}, {256, 140, 19},
-                                 {257, 140, 26}})},
+    // Its set-up: the range and the times above the level, the step and the
+    // cycles under its bar, each left of its value (F-STEP centred on its
+    // column).
+    Picture{16, pagePicture(16, {{268, 28, 12}, {269, 28, 19}, {260, 40, 44}, {255, 140, 12}, {256, 140, 19},
+                                 {257, 140, 44}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     // The confirmations on window 22 carry YES and NO under SK2 and SK3.
     Picture{18, boxWithKeys(18, 22, sized(200, 32), 0, 2, {{275, 4, 4}, {276, 4, 12}})},  // delete all

@@ -465,13 +465,14 @@ constexpr void scans(Builder& b) {
     cycles.textBase = 13;
     b.set(96, cycles);
     // Its set-up page: the range and the step in a column on the left, the
-    // times and the cycles on the right, each after its caption.
+    // times and the cycles on the right, each after its caption; the step
+    // and the cycles under the level bar.
     b.set(97, number(65, 0, 47, {60, 12, 70, 7}));
     b.set(98, number(66, 0, 47, {60, 19, 70, 7}));
-    b.set(99, number(67, 0, 44, {60, 26, 70, 7}));
+    b.set(99, number(67, 0, 44, {60, 44, 70, 7}));
     b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
     b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
-    FieldDefinition setUpCycles = number(70, 0, 61, {176, 26, 40, 7});
+    FieldDefinition setUpCycles = number(70, 0, 61, {176, 44, 40, 7});
     setUpCycles.textBase = 13;
     b.set(102, setUpCycles);
 
