@@ -82,30 +82,27 @@ inline constexpr auto kMeasurePage = join(
 // m30, the system: the software versions and the serial number. PROTECT,
 // RESET.
 inline constexpr auto kSystemPage =
-    tasks(field(198), field(199), field(200), field(201), field(90),
+    tasks(field(198), field(199), field(200), field(201), field(118),
           field(202), softkey(63), softkey(64));
 
 // ---- The test and its diagnostics ----
 
-// The frequency, or while the knob steps the test points the test point's
-// number and name in its place.
+// The frequency line with, while the knob steps the test points, the test
+// point's number and name in its place.
 inline constexpr auto kTestFrequencyLine =
-    tasks(begin(PAR_TUNING_MODE, kTestPointTuning, false), field(40),
-          field(44), end(), begin(PAR_TUNING_MODE, kTestPointTuning),
-          field(42), field(43), end());
+    join(kFrequencyLine, tasks(begin(PAR_TUNING_MODE, kTestPointTuning),
+                               field(42), field(43), end()));
 
 // m37, the test: the group under test while a long test runs, else the
 // last test's result (window 15); the frequency and the level the test
-// measures; the states of the modules the test checks, each after its
-// label; the box of the running test over the page. LONGTEST, DIAGN.
+// measures; the states of the modules the test checks; the box of the
+// running test over the page. LONGTEST, DIAGN.
 inline constexpr auto kTestPage = join(
     tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(244, PAR_SELFTEST, 1, false)),
     kTestFrequencyLine, kSmallLevelReadoutFields,
-    tasks(field(253), field(245), field(254), field(246), field(255),
-          field(247), field(256), field(248), field(86), field(249),
-          field(87), field(250), field(118), field(251), field(119),
-          field(252), begin(PAR_SELFTEST, 1), subMenu(38), end(), softkey(69),
-          softkey(70)));
+    tasks(field(245), field(246), field(247), field(248), field(249),
+          field(250), field(251), field(252), begin(PAR_SELFTEST, 1),
+          subMenu(38), end(), softkey(69), softkey(70)));
 
 // A field of the diagnostics grid: the grid's fields show the element of
 // the test groups' labels their entry names.
@@ -126,15 +123,16 @@ constexpr auto diagnosticsGrid(std::index_sequence<Elements...>) {
 // m39, the diagnostics: the 6 by 6 grid of the test groups and the test
 // point line with its limits. While a long test runs it rewrites the test
 // groups, so the grid gives way to the group under test (or the last
-// message) on window 15 and the level the test measures, in dBuV.
+// message) on window 15 and the level in dBuV the test measures.
 inline constexpr auto kDiagnosticsPage = join(
     tasks(begin(PAR_SELFTEST, 1, false)),
     diagnosticsGrid(std::make_index_sequence<36>{}),
-    tasks(end(), field(239), field(109), field(240), field(241), field(242),
-          field(155), field(156)),
+    tasks(end(), field(239), field(240), field(241), field(242), field(155),
+          field(119)),
     settings(10),
     tasks(begin(PAR_SELFTEST, 1), begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
-          fieldIf(243, PAR_MESSAGE_FLAG, 1, false), field(73), end()));
+          fieldIf(243, PAR_MESSAGE_FLAG, 1, false), field(180), field(275),
+          end()));
 
 // ---- The lists of this group ----
 

@@ -84,7 +84,7 @@ inline constexpr auto kDigitalScanKeys =
 // resolution's mark.
 inline constexpr auto kDigitalScan =
     join(kDigitalScanGraph, kDigitalScanStanding, kDigitalScanRunning,
-         kDigitalScanLevel, tasks(field(157), field(151)),
+         kDigitalScanLevel, tasks(field(157), field(156)),
          kMarkerBoxes, tasks(extension(36, 21)), kDigitalScanKeys);
 
 // ---- The set-up page (m24) ----

@@ -50,8 +50,8 @@ inline constexpr auto kSmallLevelReadoutFields =
           fieldIf(275, PAR_ANTENNA_CORRECTION, 1, false),
           fieldIf(183, PAR_ANTENNA_CORRECTION, 1),
           fieldIf(279, PAR_ANTENNA_CORRECTION, 1));
-inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 45, 52);
-inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 89, 279);
+inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 109, 52);
+inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 136, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));
 inline constexpr auto kNineMarks =

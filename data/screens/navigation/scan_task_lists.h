@@ -51,13 +51,13 @@ template <std::size_t Lines>
 constexpr auto scanBigLevel(std::int16_t mode,
                             const std::array<MenuTask, Lines> &lines) {
   return join(tasks(begin(PAR_DISPLAY_MODE, mode)), lines,
-              scanLevelReadout(49, 51, 50, 45, 52), kLevelCaptionAndVolume,
+              scanLevelReadout(49, 51, 50, 109, 52), kLevelCaptionAndVolume,
               squelchLine(5, 6), tasks(end()));
 }
 template <std::size_t Lines>
 constexpr auto scanLevelBars(const std::array<MenuTask, Lines> &lines) {
   return join(tasks(begin(PAR_DISPLAY_MODE, 1)), lines,
-              scanLevelReadout(180, 275, 183, 89, 279),
+              scanLevelReadout(180, 275, 183, 136, 279),
               tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10),
               tasks(field(74), end(), begin(PAR_TONE_STATE, 1, false)),
               squelchLine(7, 8), tasks(end(), end()));
@@ -89,13 +89,12 @@ inline constexpr auto kFrequencyScanSetUp = join(
     tasks(softkey(0), begin(PAR_SUPPRESS_COUNT, 0, false), softkey(17), end()));
 
 // m16, the suppressed ranges (its picture draws the title): the count;
-// while there are ranges the index, the captions of the range and the range
-// the index selects (g2
-// moves the index, its start and stop follow it) and the keys that sort
-// and delete them. MAIN always.
+// while there are ranges the index, the captions of the range and the
+// range the index selects (g2 moves the index, its start and stop follow
+// it) and the keys that sort and delete them. MAIN always.
 inline constexpr auto kSuppressedRanges =
     join(tasks(field(106), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
-               field(136), field(107), field(108), field(114), field(111),
+               field(73), field(107), field(108), field(114), field(111),
                field(113), field(112)),
          settings(2),
          tasks(end(), softkey(16), begin(PAR_SUPPRESS_COUNT, 0, false),

@@ -379,7 +379,8 @@ constexpr std::int16_t kLastBodyRow = 46;
 constexpr std::int16_t kBigLevelView = 80;
 // Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
 constexpr std::int16_t kSmallLevelView = 12;
-constexpr std::int16_t kLevelWithUnitView = 11;
+// The dash that stands for a value the receiver does not have.
+constexpr std::int16_t kNoValueMark = 151;
 constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
@@ -387,9 +388,7 @@ constexpr void displayBody(Builder& b) {
     b.set(42, number(114, 0, 61, {100, 12, 24, 7}));
     b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
-    // The no-value mark where the field strength has no value (no antenna
-    // factor at the frequency), big and small.
-    b.set(45, centredLabel(2, {150, 30, 18, 9}));
+    b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
     b.set(46, number(24, 0, 44, {56, 20, 58, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 20, 26, 7})));
     b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
@@ -417,10 +416,11 @@ constexpr void displayBody(Builder& b) {
     b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
     b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
     b.set(275, label(486, {215, 20, 24, 7}));
-    b.set(279, label(488, {215, 20, 24, 7}));
-    // The level with its unit in the same place, where the level alone is
-    // shown (the diagnostics' measurement).
-    b.set(73, number(22, 0, kLevelWithUnitView, {196, 20, 43, 7}));
+    b.set(279, label(488, {214, 20, 25, 7}));
+    // The no-value mark where the field strength has no value (no antenna
+    // factor at the frequency), big and small.
+    b.set(109, centredLabel(kNoValueMark, {150, 30, 18, 9}));
+    b.set(136, centredLabel(kNoValueMark, {196, 20, 18, 7}));
 }
 
 // 75-83: the small IF panorama, which its menu (naming no window) builds
@@ -444,7 +444,10 @@ constexpr void mainScreen(Builder& b) {
     // On the scale's left end, clear of the softkey rule.
     b.set(85, label(401, {28, 46, 60, 7}));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
-    b.set(89, centredLabel(2, {196, 20, 18, 7}));
+    b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
+    b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
+    b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
+    b.set(90, onW15(text(25, 0, 149, {0, 0, 1, 1})));
 }
 
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
@@ -473,7 +476,6 @@ constexpr void scans(Builder& b) {
     b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
     b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
     FieldDefinition setUpCycles = number(70, 0, 61, {176, 44, 40, 7});
-    setUpCycles.textBase = 13;
     b.set(102, setUpCycles);
 
     b.set(103, label(281, {28, 12, 24, 7}));
@@ -494,8 +496,8 @@ constexpr void scans(Builder& b) {
     // then the start and the stop of the indexed range, each after its
     // caption. "MHZ" takes 12 columns, its spacing column included.
     b.set(106, label(267, {28, 20, 30, 7}));
+    b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
-    b.set(136, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(107, label(268, {28, 28, 30, 7}));
     b.set(111, label(254, {118, 28, 13, 7}));
     b.set(108, label(269, {28, 36, 30, 7}));
@@ -512,8 +514,8 @@ constexpr void memoryPages(Builder& b) {
     // whether the squelch comes from memory, in the row under them.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, 47, {28, 26, 50, 7})));
-    b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 20, 7})));
+    b.set(125, indexed(37, 39, number(39, 0, 47, {26, 26, 53, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 21, 7})));
     b.set(127, indexed(37, 41, number(41, 0, 44, {102, 26, 48, 7})));
     b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
     b.set(129, indexed(37, 43, text(43, 0, 291, {70, 33, 40, 7})));
@@ -557,17 +559,21 @@ constexpr void digitalScan(Builder& b) {
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
     // Left of the cycles, "dB" inverse while the resolution follows the
-    // range.
-    b.set(151, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
+    // range; the speed's caption stays unshown.
+    b.set(156, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
+    b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
     // The level window: the level in dBuV, the field strength in dBuV/m
-    // (each with its unit) or the no-value mark where it has none, the
-    // frequency offset while the tuning aid is on.
+    // (each with its unit) or, where the receiver has none, "?" (the field
+    // strength status's text for 0), the frequency offset while the tuning
+    // aid is on.
     constexpr std::int16_t kLevelWithUnit = 11;
+    constexpr std::int16_t kFieldStrengthStatus = 176;
+    constexpr std::int16_t kUnknownStateTexts = 148;
     constexpr std::int16_t kFieldStrengthWithUnit = 13;
     b.set(152, ownWindow(3, 39, 9, number(22, 0, kLevelWithUnit, {0, 0, 1, 1})));
     b.set(153, ownWindow(3, 39, 9, number(175, 0, kFieldStrengthWithUnit, {0, 0, 1, 1})));
     b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
-    b.set(149, ownWindow(3, 39, 9, centredLabel(2, {0, 0, 39, 9})));
+    b.set(149, ownWindow(3, 39, 9, text(kFieldStrengthStatus, 0, kUnknownStateTexts, {0, 0, 1, 1})));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
     b.set(158, number(95, 0, 61, {120, 11, 44, 7}));
@@ -634,12 +640,12 @@ constexpr void configurationPages(Builder& b) {
     b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
 
     // The system page: the software versions one under the other (the last
-    // takes the free number 90), then the serial number, a row of the body
+    // takes the free number 118), then the serial number, a row of the body
     // each.
     for (std::uint16_t i = 0; i < 4; ++i) {
         b.set(198 + i, number(106, i, 0, {110, static_cast<std::int16_t>(11 + 7 * i), 100, 7}));
     }
-    b.set(90, number(106, 4, 0, {110, 39, 100, 7}));
+    b.set(118, number(106, 4, 0, {110, 39, 100, 7}));
     b.set(202, number(107, 0, 0, {110, 46, 100, 7}));
 }
 
@@ -657,29 +663,25 @@ constexpr void testPages(Builder& b) {
         cell.textYOffset = 5;
         b.set(203 + i, cell);
     }
-    // The test point line: the test point's number, its value and its
-    // limits (the free numbers 109, 155 and 156 serve for the number and
-    // the upper limit).
+    // The test point line: the test point and its limits, each after its
+    // caption (the free numbers 155 and 119 serve for the upper one's
+    // caption, inverse while a long test runs, and value).
     b.set(239, label(466, {28, 46, 44, 7}));
-    b.set(109, number(114, 0, 61, {72, 46, 12, 7}));
-    b.set(240, number(118, 0, 67, {86, 46, 24, 7}));
-    b.set(241, label(467, {114, 46, 16, 7}));
-    b.set(242, number(119, 0, 67, {132, 46, 24, 7}));
-    b.set(155, label(468, {160, 46, 16, 7}));
-    b.set(156, number(119, 1, 67, {178, 46, 24, 7}));
+    b.set(240, number(118, 0, 67, {72, 46, 24, 7}));
+    b.set(241, label(467, {100, 46, 16, 7}));
+    b.set(242, number(119, 0, 67, {118, 46, 24, 7}));
+    b.set(155, invertedAt(27, 0, 1, label(468, {146, 46, 16, 7})));
+    b.set(119, number(119, 1, 67, {164, 46, 24, 7}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
-    // The states of modules 12 to 19 in three columns of three rows under
-    // the status window, each after the module's label (free numbers serve
-    // for the last four labels).
-    constexpr std::array<std::int16_t, 8> moduleLabelFields{253, 254, 255, 256, 86, 87, 118, 119};
     for (std::uint16_t i = 0; i < 8; ++i) {
-        const auto x = static_cast<std::int16_t>(28 + 70 * (i / 3));
-        const auto y = static_cast<std::int16_t>(28 + 7 * (i % 3));
-        const auto module = static_cast<std::uint16_t>(12 + i);
-        b.set(moduleLabelFields[i], number(9, module, 0, {x, y, 52, 7}));
-        b.set(245 + i, invertedAt(8, module, 2, text(8, module, 148, {static_cast<std::int16_t>(x + 52), y, 16, 7})));
+        const auto x = static_cast<std::int16_t>(28 + 26 * i);
+        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, 46, 26, 7})));
+    }
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
+                                        text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
     b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 8}))));
     b.set(258, onWindow(14, number(117, 0, 0, {2, 10, 66, 7})));
