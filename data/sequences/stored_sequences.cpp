@@ -491,7 +491,7 @@ constexpr std::array kScreenPictures{
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     // F-SCAN: the captions of the range, of the dwell, cycles and step.
-    Picture{15, pagePicture(15, {{268, 28, 12}, {269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
+    Picture{15, pagePicture(15, {{269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
     // Its set-up: the range and the times above the level, the step and the
     // cycles under its bar, each left of its value (F-STEP centred on its
     // column).
@@ -504,7 +504,7 @@ constexpr std::array kScreenPictures{
     // no-signal time and cycles.
     Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
     // The memory page adds the captions of the channel's stored row.
-    Picture{20, pagePicture(20, {{282, 28, 19}, {283, 80, 19}, {284, 102, 19}, {285, 152, 19}, {286, 190, 19},
+    Picture{20, pagePicture(20, {{287, 120, 33}, {282, 28, 19}, {283, 80, 19}, {284, 102, 19}, {285, 152, 19}, {286, 190, 19},
                                  {255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
     // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
     // (from column 120 of the display).
@@ -533,7 +533,7 @@ constexpr std::array kScreenPictures{
     // the level readout and the bars leave free.
     Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 33}, {497, 28, 40}})},  // receiver display
     Picture{39, pagePicture(39, {{402, 110, 12}, {492, 201, 19}, {493, 201, 26}})},              // IF panorama
-    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}, {501, 28, 46}})},                 // level bars
+    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
     Picture{42, pagePicture(42, {{574, 150, 46}})},  // big frequency: the knob's progressions
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions

@@ -51,9 +51,10 @@ inline constexpr auto kAntennaPage =
          settings(7), kLevelReadout, kBigLevelBar,
          tasks(softkey(53), softkey(54)));
 
-// m27, the RF mode, with the level it brings. NORMAL, LOW NOISE, LOW DIST.
+// m27, the RF mode, with the level it brings under the level caption.
+// NORMAL, LOW NOISE, LOW DIST.
 inline constexpr auto kRfModePage =
-    join(tasks(field(178), field(179)), settings(8), kLevelReadout,
+    join(tasks(field(178), field(179)), settings(8), kCaptionedLevelReadout,
          kBigLevelBar, tasks(softkey(55), softkey(56), softkey(57)));
 
 // m28, the AF: the speaker, the tone control, the balance and the audio
@@ -70,12 +71,12 @@ inline constexpr auto kAfPage = join(
 // m29, the measurement: measure time and mode, the bandwidth measurement
 // with its X dB or beta value (X dB/beta switches which the grouping
 // offers), the measured bandwidth; the offset bar while the tuning aid is
-// on and the big level bar. CONTIN, PERIODIC, X dB/beta.
+// on and the big level bar with its caption. CONTIN, PERIODIC, X dB/beta.
 inline constexpr auto kMeasurePage = join(
     tasks(field(189), field(190), field(191), field(192), field(193),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(), field(197)),
-    tasks(extension(50, 19)), settings(19),
+    tasks(field(53), extension(50, 19)), settings(19),
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), end()), kBigLevelBar,
     tasks(softkey(60), softkey(61), softkey(62)));
 

@@ -131,31 +131,31 @@ inline constexpr auto kDisplayDefaultSettings =
 
 // m42, the IF panorama: the trace and its scale while it runs, the level,
 // the averaging (with its measure time while it averages), reference and
-// range; MIN, MAX, AVG, CLRWRITE.
+// range, the volume; MIN, MAX, AVG, CLRWRITE.
 inline constexpr auto kIfPanoramaSettingsPage = join(
     tasks(extension(39, PAR_IFPAN_TRACE_127_ENABLE), bar(11),
           begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end()),
-    kLevelReadout,
+    kSmallLevelReadout,
     tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(81), field(82),
           field(83), end(), field(75), field(76), field(77), field(78),
           field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
           field(305), end()),
-    tasks(fieldIf(303, PAR_IFPAN_TRACE_127_ENABLE, 1), field(301), field(304),
-          field(309)),
+    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(303), end(), field(301),
+          field(304), field(309), field(74)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
 // m43, the level bars: the level, the bar display mode and its low limit,
-// the measure time; MODE.
+// the measure time after its caption; MODE.
 inline constexpr auto kLevelSettingsPage =
-    join(tasks(field(49), field(51)),
-         tasks(field(307), field(299), field(309)), settings(13),
+    join(tasks(field(180), field(275)),
+         tasks(field(307), field(299), field(85), field(309)), settings(13),
          tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(8), end()));
 
-// m44, the tone bars: the level, the audio offset and the tone control;
-// TONE.
+// m44, the tone bars: the level and the volume, the audio offset and the
+// tone control; TONE.
 inline constexpr auto kToneSettingsPage =
-    join(tasks(field(49), field(51)),
+    join(tasks(field(180), field(275), field(74)),
          tasks(field(313), field(311)), settings(14),
          tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(10), end()));
@@ -163,7 +163,7 @@ inline constexpr auto kToneSettingsPage =
 // m46, the big frequency: the level with its bar and the knob's three
 // progressions.
 inline constexpr auto kFrequencySettingsPage =
-    join(tasks(field(276), field(280), field(277)),
+    join(tasks(field(276), field(280), field(277)), kModeCaption,
          tasks(field(298), field(300), field(302)), settings(15),
          squelchLine(5, 6));
 

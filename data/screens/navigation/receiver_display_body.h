@@ -51,6 +51,17 @@ inline constexpr auto kSmallLevelReadoutFields =
           fieldIf(183, PAR_ANTENNA_CORRECTION, 1),
           fieldIf(279, PAR_ANTENNA_CORRECTION, 1));
 inline constexpr auto kLevelReadout = levelReadout(49, 51, 50, 109, 52);
+// The big level readout with the level's fields shown by condition, and
+// the caption of the level mode beside it.
+inline constexpr auto kCaptionedLevelReadout =
+    tasks(fieldIf(49, PAR_ANTENNA_CORRECTION, 1, false),
+          fieldIf(51, PAR_ANTENNA_CORRECTION, 1, false),
+          begin(PAR_ANTENNA_CORRECTION, 1),
+          fieldIf(50, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+          fieldIf(109, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
+          field(52), end(), field(53));
+// The caption of the level mode while the knob tunes in steps.
+inline constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
 inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 136, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));

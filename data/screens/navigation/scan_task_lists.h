@@ -25,7 +25,7 @@ inline constexpr auto kScanStatusLine =
 // settings where the main screen shows the tuning aid and the bars' marks,
 // so that all of them stand whatever the display shows.
 inline constexpr auto kScanRange =
-    tasks(field(91), field(92), field(95), field(96), field(94));
+    tasks(field(133), field(91), field(92), field(95), field(96), field(94));
 
 // The level readout of a scan screen: the level, or while the antenna
 // correction is on the field strength, or the no-value mark where the
@@ -141,15 +141,17 @@ constexpr MenuTask channelSquelchIs(std::int16_t value) {
 }
 
 // m19, the memory page (the scan stops while it is up): the channel's
-// stored row under the captions its picture draws, whether the squelch comes from memory (ON
-// or OFF by the channel's own setting) with the scan's times and cycles
-// that g3 edits beside it, and the level bar with its marks.
+// stored row under the captions its picture draws, whether the squelch
+// comes from memory (ON or OFF by the channel's own setting) with the
+// scan's times and cycles that g3 edits under it, the frequency the
+// receiver is tuned to while the knob tunes it, and the level bar.
 inline constexpr auto kMemoryPage = join(
     tasks(field(123), field(124), field(125), field(126), field(127),
           field(128), field(129), field(130), field(131),
-          field(132), field(133), field(120), field(121), channelSquelchIs(1),
+          field(132), field(120), field(121), channelSquelchIs(1),
           field(134), end(), channelSquelchIs(0), field(135), end(),
-          field(122)),
+          field(122), begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, 1), field(40), field(44), end()),
     squelchLine(5, 6), settings(3),
     tasks(softkey(0), softkey(28), softkey(29), softkey(45)));
 

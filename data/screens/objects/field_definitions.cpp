@@ -514,7 +514,7 @@ constexpr void memoryPages(Builder& b) {
     // whether the squelch comes from memory, in the row under them.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, 47, {26, 26, 53, 7})));
+    b.set(125, indexed(37, 39, number(39, 0, 47, {27, 26, 52, 7})));
     b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 21, 7})));
     b.set(127, indexed(37, 41, number(41, 0, 44, {102, 26, 48, 7})));
     b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
@@ -522,7 +522,9 @@ constexpr void memoryPages(Builder& b) {
     b.set(130, indexed(37, 44, number(44, 0, 50, {152, 26, 14, 7})));
     b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 14, 7})));
     b.set(132, indexed(37, 46, number(46, 0, 61, {190, 26, 14, 7})));
-    b.set(133, label(287, {120, 33, 50, 7}));
+    // The frequency scan's start caption (the free number 133), in the
+    // place its picture leaves for it.
+    b.set(133, label(268, {28, 12, 27, 7}));
     b.set(134, invertedAt(77, 0, 1, label(223, {172, 33, 14, 7})));
     b.set(135, invertedAt(77, 0, 0, label(222, {172, 33, 14, 7})));
     b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
