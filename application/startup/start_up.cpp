@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "application/base/operator_output.h"
@@ -130,27 +129,6 @@ void tellPppLine(std::uint32_t unit) {
 
 std::uint32_t baudOf(std::int32_t index) {
     return kSerialBaudTable[static_cast<std::size_t>(std::clamp<std::int32_t>(index, 0, kSerialBaudTable.size() - 1))];
-}
-
-// The label of a test group (the test points of one module) in the
-// diagnostics grid, whose cells take seven characters.
-const char* testGroupLabel(std::int32_t moduleType) {
-    switch (static_cast<std::uint32_t>(moduleType)) {
-        case modules::ModuleType::ifSection: return "IF";
-        case modules::ModuleType::frontPanel: return "PANEL";
-        case modules::ModuleType::remoteInterface: return "REMOTE";
-        case modules::ModuleType::ifPanorama: return "IF PAN";
-        case modules::ModuleType::frontend1: return "FE 1";
-        case modules::ModuleType::frontend2: return "FE 2";
-        case modules::ModuleType::processor: return "CPU";
-        case modules::ModuleType::expansionRam: return "RAM";
-        case modules::ModuleType::dcConverter: return "DC CONV";
-        case modules::ModuleType::preselector: return "PRESEL";
-        case modules::ModuleType::serialRemote: return "SERIAL";
-        case modules::ModuleType::dspIfSection: return "DSP IF";
-        case modules::ModuleType::ifPanoramaDdc: return "IF DDC";
-        default: return "MODULE";
-    }
 }
 
 }  // namespace
@@ -417,23 +395,12 @@ void CReceiverAppBase::publishSerialNumber() {
     device_->SetSerialNumber(text, this);
 }
 
-// The test points by number (from 1) with their count, and the test groups
-// they make, module by module, as the diagnostics grid shows them.
 void CReceiverAppBase::publishTestPoints() {
-    constexpr std::int16_t kGridCells = 36;
     std::int16_t count = 0;
-    std::int16_t groups = 0;
-    const modules::CModule* group = nullptr;
     while (const modules::CTestPoint* point = registry_->TestPointByIndex(static_cast<std::uint32_t>(count))) {
         char name[sizeof point->name + 1] = {};
         std::copy(std::begin(point->name), std::end(point->name), name);
         device_->StoreAntennaTableNames(name, static_cast<std::int16_t>(count + 1));
-        if (point->owner != group && groups < kGridCells) {
-            group = point->owner;
-            char label[8] = {};
-            std::strncpy(label, testGroupLabel(registry_->TypeOf(group)), sizeof label - 1);
-            device_->StoreTestGroupLabels(label, groups++);
-        }
         ++count;
     }
     device_->StoreAntennaTableCount(count);
