@@ -458,8 +458,8 @@ constexpr void scans(Builder& b) {
     // it), the dwell, the cycles and the step under the level area (after
     // the captions T_DWELL:, CYCLES: and F-STEP). The run state takes the
     // status window.
-    b.set(91, number(65, 0, 47, {56, 12, 54, 7}));
-    b.set(92, number(66, 0, 47, {56, 20, 54, 7}));
+    b.set(91, number(65, 0, 47, {58, 12, 52, 7}));
+    b.set(92, number(66, 0, 47, {58, 20, 52, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
     b.set(95, number(68, 0, 56, {60, 44, 26, 7}));
@@ -524,7 +524,7 @@ constexpr void memoryPages(Builder& b) {
     b.set(132, indexed(37, 46, number(46, 0, 61, {190, 26, 14, 7})));
     // The frequency scan's start caption (the free number 133), in the
     // place its picture leaves for it.
-    b.set(133, label(268, {28, 12, 27, 7}));
+    b.set(133, label(268, {28, 12, 29, 7}));
     b.set(134, invertedAt(77, 0, 1, label(223, {172, 33, 14, 7})));
     b.set(135, invertedAt(77, 0, 0, label(222, {172, 33, 14, 7})));
     b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
