@@ -157,6 +157,12 @@ short wait_input(int fd, short events);
 void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
 
+// `fd`, which a process may wait on or watch, is about to be closed: the
+// kernel lets go of it while the number still names its file, and a wait
+// on it then ends with POLLNVAL. A descriptor closed without it is set
+// right within a second.
+void closing_fd(int fd);
+
 void set_error_handler(ErrorHandler handler);
 
 // The internet stack's error number, which the stack keeps for each process:

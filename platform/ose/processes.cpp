@@ -126,6 +126,8 @@ void retire(Process* p) {
     stop_timer(p->wait_timer);
     stop_timer(p->period_timer);
     std::erase_if(s.watched, [p](const WatchedDescriptor& watch) { return watch.interrupt_process == p->id; });
+    std::erase(s.vectored, p);
+    std::erase(s.timer_interrupts, p);
     std::erase_if(s.hunts, [p](const PendingHunt& hunt) { return hunt.hunter == p->id; });
     free_owned_by(p->id);
     auto node = s.processes.extract(p->id);
@@ -477,6 +479,8 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
     }
     p->stack.prepare(p->context, process_main, p);
     s.processes.emplace(p->id, std::move(process));
+    if (type == ProcessType::interrupt) s.vectored.push_back(p);
+    if (type == ProcessType::timer_interrupt) s.timer_interrupts.push_back(p);
     answer_pending_hunts(p);
     reschedule(lock);
     return p->id;
