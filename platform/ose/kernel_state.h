@@ -123,10 +123,13 @@ public:
     static void remove(Process* p);
     template <typename Visit>
     void for_each(Visit visit) const;
+    // Counts every process that came or went: the same count, the same queue.
+    std::uint64_t changes() const { return changes_; }
 
 private:
     Process* head_ = nullptr;
     Process* tail_ = nullptr;
+    std::uint64_t changes_ = 0;
 };
 
 // Queues by rank, 0 the most urgent, with a bitmap of the ranks that may hold
@@ -330,6 +333,7 @@ struct System {
     std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
 
     std::vector<WatchedDescriptor> watched;
+    std::uint64_t watch_changes = 0;  // counts every change of `watched`
     std::vector<host::MemoryExtension> memory_extensions;
     int wake_pipe[2] = {-1, -1};
     // Each waiter's and watcher's descriptor and events, and who stands
@@ -339,6 +343,10 @@ struct System {
     std::vector<PollTarget> poll_targets;
     std::vector<pollfd> wanted_descriptors;
     DescriptorSet descriptors;
+    // The changes of the waiters and watches the poll set was collected at:
+    // while they stand, so does the set.
+    std::uint64_t collected_waiter_changes = ~std::uint64_t{0};
+    std::uint64_t collected_watch_changes = 0;
     // Since the descriptors were last polled (see look_at_host_events).
     std::uint32_t calls_since_poll = 0;
     std::uint64_t last_poll_us = 0;

@@ -104,6 +104,9 @@ void raise_interrupt(PROCESS interrupt_process);
 // decision: what fell due meanwhile fires, and interrupt processes run now,
 // ahead of the caller, as the processor's interrupts break into a busy wait.
 void spend_us(std::uint64_t us);
+// The clock as now_us reads it, and then spend_us: one kernel call for a
+// busy wait's every reading of the clock.
+std::uint64_t now_then_spend_us(std::uint64_t us);
 
 // The host's memory never runs out: the next `allocations` calls of
 // try_alloc find the signal pool exhausted, as the board's pools can be.

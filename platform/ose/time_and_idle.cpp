@@ -154,6 +154,7 @@ void end_watch_of_closed(int fd, PROCESS watcher) {
     std::erase_if(system().watched, [fd, watcher](const WatchedDescriptor& watch) {
         return watch.fd == fd && watch.interrupt_process == watcher;
     });
+    ++system().watch_changes;
 }
 
 // What the last wait found for one entry of the poll set: only the events
@@ -192,8 +193,12 @@ void serve_ready_descriptors(bool while_busy) {
 // out with nothing arriving.
 bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false) {
     System& s = system();
-    collect_poll_set();
-    collect_wanted_descriptors();
+    if (s.descriptor_waiters.changes() != s.collected_waiter_changes || s.watch_changes != s.collected_watch_changes) {
+        collect_poll_set();
+        collect_wanted_descriptors();
+        s.collected_waiter_changes = s.descriptor_waiters.changes();
+        s.collected_watch_changes = s.watch_changes;
+    }
     s.descriptors.update(s.wanted_descriptors);
     const bool idle_look = waits_for_an_idle_look(while_busy);
     int ready = 0;
@@ -572,8 +577,9 @@ void raise_interrupt(PROCESS interrupt_process) {
     preempt_if_needed(lock);
 }
 
-void spend_us(std::uint64_t us) {
-    Lock lock(system().mutex);
+namespace {
+
+void spend(Lock& lock, std::uint64_t us) {
     System& s = system();
     if (s.options.clock == ClockMode::fast) {
         s.virtual_now += us;
@@ -582,6 +588,20 @@ void spend_us(std::uint64_t us) {
         s.virtual_now = std::max(s.virtual_now, std::min(s.virtual_now + us, wall_us()));
     }
     reschedule(lock);
+}
+
+}  // namespace
+
+void spend_us(std::uint64_t us) {
+    Lock lock(system().mutex);
+    spend(lock, us);
+}
+
+std::uint64_t now_then_spend_us(std::uint64_t us) {
+    Lock lock(system().mutex);
+    const std::uint64_t now = clock_now();
+    spend(lock, us);
+    return now;
 }
 
 void raise_vector(OSVECTOR vector) {
@@ -654,12 +674,14 @@ void watch_fd(int fd, short events, PROCESS interrupt_process) {
         return watch.fd == fd && watch.interrupt_process == interrupt_process;
     });
     watched.push_back(WatchedDescriptor{fd, events, interrupt_process, is_connection(fd)});
+    ++system().watch_changes;
     static_cast<void>(::write(system().wake_pipe[1], "x", 1));
 }
 
 void unwatch_fd(int fd) {
     Lock lock(system().mutex);
     std::erase_if(system().watched, [fd](const WatchedDescriptor& watch) { return watch.fd == fd; });
+    ++system().watch_changes;
 }
 
 void closing_fd(int fd) {
