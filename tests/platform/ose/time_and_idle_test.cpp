@@ -328,6 +328,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedWhileWaitedOnTest,
                                            ClosedWhileWaitedOn{"OpenedAgain", true, POLLIN}),
                          [](const auto& each) { return std::string(each.param.name); });
 
+// A regular file is always ready, as poll answers for it, though the host
+// cannot wait on one: a wait for its input ends at once.
+TEST_F(KernelTest, AWaitOnARegularFileEndsAtOnce) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    spawn("reader", 5, [&] {
+        const short ready = host::wait_fd(::fileno(file), POLLIN, 5000);
+        note("got " + std::to_string(ready) + " at " + std::to_string(host::now_us()));
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"got " + std::to_string(POLLIN) + " at 0"}));
+    std::fclose(file);
+}
+
 // A process asks a peer thread over a host channel and waits up to 2 s for
 // the answer, while a 10 ms tick runs as in the firmware. Over a connection
 // (a socket or a terminal) virtual time does not outrun the peer, which
