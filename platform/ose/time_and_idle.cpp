@@ -123,12 +123,13 @@ void collect_poll_set() {
 // wait_until_idle): the host need not be asked.
 bool always_writable(const pollfd& entry) { return entry.fd == system().wake_pipe[1] && entry.events == POLLOUT; }
 
-// Each descriptor of the poll set once, for all the events asked of it.
+// Each descriptor of the poll set once, for all the events asked of it. A
+// negative one is never ready, as poll has it.
 void collect_wanted_descriptors() {
     System& s = system();
     s.wanted_descriptors.clear();
     for (const pollfd& entry : s.poll_set) {
-        if (always_writable(entry)) continue;
+        if (always_writable(entry) || entry.fd < 0) continue;
         const auto same = std::find_if(s.wanted_descriptors.begin(), s.wanted_descriptors.end(),
                                        [&entry](const pollfd& wanted) { return wanted.fd == entry.fd; });
         if (same == s.wanted_descriptors.end()) {
