@@ -8,8 +8,9 @@
 # to be charged whole ticks), and the scheduler's own run time summed over
 # every thread (/proc/PID/task/*/schedstat, to the nanosecond); and the
 # context switches of all its threads (voluntary and not). A shorter window
-# after it counts the idle path's poll calls with strace, where strace is
-# installed and may attach. Busy threads are listed by their switches.
+# after it counts the idle path's waits on descriptors (epoll and poll
+# calls, with or without a time-out) with strace, where strace is installed
+# and may attach. Busy threads are listed by their switches.
 #
 # Beside it, over the same window, runs the reference: a bare program that
 # wakes every 10 ms (tools/tick_reference), and prints the firmware's run
@@ -119,7 +120,8 @@ awk -v cpu=$((cpu_after - cpu_before)) -v hz="$ticks_per_second" -v ns=$((end_ns
 
 if command -v strace >/dev/null; then
     poll_seconds=10
-    timeout -s INT "$poll_seconds" strace -f -qq -c -e trace=ppoll,poll -p "$pid" -o "$work/strace" 2>/dev/null || true
-    calls=$(awk '$NF ~ /^p?poll$/ { s += $4 } END { print s + 0 }' "$work/strace" 2>/dev/null || echo 0)
-    awk -v calls="$calls" -v s="$poll_seconds" 'BEGIN { printf "poll calls           %.0f per second (under strace)\n", calls / s }'
+    timeout -s INT "$poll_seconds" strace -f -qq -c -e trace=ppoll,poll,epoll_wait,epoll_pwait,epoll_pwait2 \
+        -p "$pid" -o "$work/strace" 2>/dev/null || true
+    calls=$(awk '$NF ~ /^(p?poll|epoll_p?wait2?)$/ { s += $4 } END { print s + 0 }' "$work/strace" 2>/dev/null || echo 0)
+    awk -v calls="$calls" -v s="$poll_seconds" 'BEGIN { printf "descriptor waits     %.0f per second (under strace)\n", calls / s }'
 fi

@@ -455,6 +455,7 @@ int close(Socket s) {
     if (state == nullptr) return failWith(kErrorBadSocket);
     stopWatcher(*state);
     openSockets.erase(s);
+    ose::host::closing_fd(s);
     return ::close(s) == 0 ? 0 : failWithHostError();
 }
 

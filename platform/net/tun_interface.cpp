@@ -14,6 +14,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/ose/ose_host.h"
+
 namespace net::host {
 namespace {
 
@@ -74,7 +76,10 @@ TunInterface::TunInterface(const std::string& name) : name_(name) {
     std::ofstream("/proc/sys/net/ipv6/conf/" + name + "/disable_ipv6") << "1\n";
 }
 
-TunInterface::~TunInterface() { ::close(fd_); }
+TunInterface::~TunInterface() {
+    ose::host::closing_fd(fd_);
+    ::close(fd_);
+}
 
 bool TunInterface::raise(std::uint32_t local, std::uint32_t peer) {
     const ControlSocket control;

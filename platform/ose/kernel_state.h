@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ose/descriptor_set.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "platform/ose/process_stacks.h"
@@ -122,10 +123,13 @@ public:
     static void remove(Process* p);
     template <typename Visit>
     void for_each(Visit visit) const;
+    // Counts every process that came or went: the same count, the same queue.
+    std::uint64_t changes() const { return changes_; }
 
 private:
     Process* head_ = nullptr;
     Process* tail_ = nullptr;
+    std::uint64_t changes_ = 0;
 };
 
 // Queues by rank, 0 the most urgent, with a bitmap of the ranks that may hold
@@ -264,6 +268,7 @@ struct WatchedDescriptor {
 struct PollTarget {
     Process* waiter;
     PROCESS watcher;
+    bool when_idle;  // the waiter takes its input only when nothing else can run
 };
 
 // While processes keep the CPU busy, the host descriptors are looked at
@@ -288,6 +293,11 @@ struct System {
     Context* current = &host;    // the context whose stack runs
 
     std::map<PROCESS, std::unique_ptr<Process>> processes;
+    // Interrupt processes in the order they were made: those that a vector
+    // raises, and the timer interrupt processes, whose shortest period is
+    // the tick (see host_wake_due).
+    std::vector<Process*> vectored;
+    std::vector<Process*> timer_interrupts;
     std::vector<std::unique_ptr<Process>> ended;  // stacks still to be freed
     PROCESS next_pid = 0x10001;
     RankedQueues<lowest_priority + 2> ready;          // priorities, then background
@@ -306,8 +316,14 @@ struct System {
     std::unordered_map<SEMAPHORE*, std::unique_ptr<Semaphore>> semaphores;
     std::vector<PendingHunt> hunts;
 
-    std::multimap<std::uint64_t, Timer> timers;
-    std::unordered_map<std::uint64_t, std::multimap<std::uint64_t, Timer>::iterator> timer_index;
+    using TimerTable = std::multimap<std::uint64_t, Timer>;
+    using TimerIndex = std::unordered_map<std::uint64_t, TimerTable::iterator>;
+    TimerTable timers;
+    TimerIndex timer_index;
+    // Nodes of both kept for the next timer: a tick's timer and every wait
+    // with a time-out would otherwise cost allocations.
+    std::vector<TimerTable::node_type> spare_timer_nodes;
+    std::vector<TimerIndex::node_type> spare_index_nodes;
     std::uint64_t next_timer_id = 1;
     std::uint64_t virtual_now = 0;
     std::int64_t wall_epoch_ns = 0;
@@ -317,10 +333,20 @@ struct System {
     std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
 
     std::vector<WatchedDescriptor> watched;
+    std::uint64_t watch_changes = 0;  // counts every change of `watched`
     std::vector<host::MemoryExtension> memory_extensions;
     int wake_pipe[2] = {-1, -1};
+    // Each waiter's and watcher's descriptor and events, and who stands
+    // behind each entry; the descriptors, each once for all its events, are
+    // what the host holds in `descriptors`.
     std::vector<pollfd> poll_set;
-    std::vector<PollTarget> poll_targets;  // behind each poll_set entry
+    std::vector<PollTarget> poll_targets;
+    std::vector<pollfd> wanted_descriptors;
+    DescriptorSet descriptors;
+    // The changes of the waiters and watches the poll set was collected at:
+    // while they stand, so does the set.
+    std::uint64_t collected_waiter_changes = ~std::uint64_t{0};
+    std::uint64_t collected_watch_changes = 0;
     // Since the descriptors were last polled (see look_at_host_events).
     std::uint32_t calls_since_poll = 0;
     std::uint64_t last_poll_us = 0;

@@ -104,6 +104,9 @@ void raise_interrupt(PROCESS interrupt_process);
 // decision: what fell due meanwhile fires, and interrupt processes run now,
 // ahead of the caller, as the processor's interrupts break into a busy wait.
 void spend_us(std::uint64_t us);
+// The clock as now_us reads it, and then spend_us: one kernel call for a
+// busy wait's every reading of the clock.
+std::uint64_t now_then_spend_us(std::uint64_t us);
 
 // The host's memory never runs out: the next `allocations` calls of
 // try_alloc find the signal pool exhausted, as the board's pools can be.
@@ -156,6 +159,12 @@ short wait_input(int fd, short events);
 // watch on the descriptor.
 void watch_fd(int fd, short events, PROCESS interrupt_process);
 void unwatch_fd(int fd);
+
+// `fd`, which a process may wait on or watch, is about to be closed: the
+// kernel lets go of it while the number still names its file, and a wait
+// on it then ends with POLLNVAL. A descriptor closed without it is set
+// right within a second.
+void closing_fd(int fd);
 
 void set_error_handler(ErrorHandler handler);
 

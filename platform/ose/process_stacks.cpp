@@ -15,8 +15,16 @@ namespace ose::detail {
 
 namespace {
 
+// The runtime's record of the host thread's exceptions, found once: asking
+// the runtime for it at every hand-over costs a lookup of its thread-local
+// block.
+thread_local ExceptionsInHand* exceptions_in_hand __attribute__((tls_model("local-exec"))) = nullptr;
+
 ExceptionsInHand& exceptions_of_thread() {
-    return *reinterpret_cast<ExceptionsInHand*>(abi::__cxa_get_globals());
+    if (exceptions_in_hand == nullptr) {
+        exceptions_in_hand = reinterpret_cast<ExceptionsInHand*>(abi::__cxa_get_globals());
+    }
+    return *exceptions_in_hand;
 }
 
 // The context being left: the sanitizer reports its stack's bounds once the

@@ -32,6 +32,7 @@ Process& require_process(Lock& lock, const char* call) {
 // --- Queues ---
 
 void ProcessQueue::push_back(Process* p) {
+    ++changes_;
     p->queue = this;
     p->previous = tail_;
     p->next = nullptr;
@@ -40,6 +41,7 @@ void ProcessQueue::push_back(Process* p) {
 }
 
 void ProcessQueue::push_front(Process* p) {
+    ++changes_;
     p->queue = this;
     p->previous = nullptr;
     p->next = head_;
@@ -50,6 +52,7 @@ void ProcessQueue::push_front(Process* p) {
 void ProcessQueue::remove(Process* p) {
     ProcessQueue* queue = p->queue;
     if (queue == nullptr) return;
+    ++queue->changes_;
     (p->previous != nullptr ? p->previous->next : queue->head_) = p->next;
     (p->next != nullptr ? p->next->previous : queue->tail_) = p->previous;
     p->queue = nullptr;
@@ -126,6 +129,9 @@ void retire(Process* p) {
     stop_timer(p->wait_timer);
     stop_timer(p->period_timer);
     std::erase_if(s.watched, [p](const WatchedDescriptor& watch) { return watch.interrupt_process == p->id; });
+    ++s.watch_changes;
+    std::erase(s.vectored, p);
+    std::erase(s.timer_interrupts, p);
     std::erase_if(s.hunts, [p](const PendingHunt& hunt) { return hunt.hunter == p->id; });
     free_owned_by(p->id);
     auto node = s.processes.extract(p->id);
@@ -477,6 +483,8 @@ PROCESS create_process(ProcessType type, const char* name, ProcessEntry entry, s
     }
     p->stack.prepare(p->context, process_main, p);
     s.processes.emplace(p->id, std::move(process));
+    if (type == ProcessType::interrupt) s.vectored.push_back(p);
+    if (type == ProcessType::timer_interrupt) s.timer_interrupts.push_back(p);
     answer_pending_hunts(p);
     reschedule(lock);
     return p->id;

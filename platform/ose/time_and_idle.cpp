@@ -99,26 +99,53 @@ void drain_wake_pipe() {
 }
 
 // The waiters that take their input only when nothing else can run come
-// last, so that they are woken, and made ready, after the others; a look
-// while processes run leaves them out.
-void collect_poll_set(bool while_busy) {
+// last, so that they are woken, and made ready, after the others.
+void collect_poll_set() {
     System& s = system();
     s.poll_set.clear();
     s.poll_targets.clear();
     s.poll_set.push_back({s.wake_pipe[0], POLLIN, 0});
-    s.poll_targets.push_back({nullptr, no_process});
+    s.poll_targets.push_back({nullptr, no_process, false});
     for (const bool when_idle : {false, true}) {
-        if (when_idle && while_busy) break;
         s.descriptor_waiters.for_each([&s, when_idle](Process* p) {
             if (p->fd_when_idle != when_idle) return;
             s.poll_set.push_back({p->fd, p->fd_events, 0});
-            s.poll_targets.push_back({p, no_process});
+            s.poll_targets.push_back({p, no_process, when_idle});
         });
     }
     for (const WatchedDescriptor& watch : s.watched) {
         s.poll_set.push_back({watch.fd, watch.events, 0});
-        s.poll_targets.push_back({nullptr, watch.interrupt_process});
+        s.poll_targets.push_back({nullptr, watch.interrupt_process, false});
     }
+}
+
+// The wake pipe's writing end always takes a byte more (see
+// wait_until_idle): the host need not be asked.
+bool always_writable(const pollfd& entry) { return entry.fd == system().wake_pipe[1] && entry.events == POLLOUT; }
+
+// Each descriptor of the poll set once, for all the events asked of it. A
+// negative one is never ready, as poll has it.
+void collect_wanted_descriptors() {
+    System& s = system();
+    s.wanted_descriptors.clear();
+    for (const pollfd& entry : s.poll_set) {
+        if (always_writable(entry) || entry.fd < 0) continue;
+        const auto same = std::find_if(s.wanted_descriptors.begin(), s.wanted_descriptors.end(),
+                                       [&entry](const pollfd& wanted) { return wanted.fd == entry.fd; });
+        if (same == s.wanted_descriptors.end()) {
+            s.wanted_descriptors.push_back({entry.fd, entry.events, 0});
+        } else {
+            same->events = static_cast<short>(same->events | entry.events);
+        }
+    }
+}
+
+// A wait that ends as soon as the idle path looks, where the idle waiters
+// count.
+bool waits_for_an_idle_look(bool while_busy) {
+    if (while_busy) return false;
+    const System& s = system();
+    return std::any_of(s.poll_set.begin(), s.poll_set.end(), always_writable);
 }
 
 // A watch on a descriptor that was closed would raise its interrupt process
@@ -128,6 +155,36 @@ void end_watch_of_closed(int fd, PROCESS watcher) {
     std::erase_if(system().watched, [fd, watcher](const WatchedDescriptor& watch) {
         return watch.fd == fd && watch.interrupt_process == watcher;
     });
+    ++system().watch_changes;
+}
+
+// What the last wait found for one entry of the poll set: only the events
+// it asked for, and those that are always reported.
+short ready_events_of(const pollfd& entry) {
+    const short found = always_writable(entry) ? short{POLLOUT} : system().descriptors.ready_events(entry.fd);
+    return static_cast<short>(found & (entry.events | POLLERR | POLLHUP | POLLNVAL));
+}
+
+// Wakes the waiters and raises the watchers whose descriptors are ready; a
+// look while processes run leaves the idle waiters out.
+void serve_ready_descriptors(bool while_busy) {
+    System& s = system();
+    if (ready_events_of(s.poll_set[0]) != 0) drain_wake_pipe();
+    // The entries stand as they were collected, while waking changes the
+    // waiters and watches behind them.
+    for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
+        const PollTarget& target = s.poll_targets[i];
+        if (target.when_idle && while_busy) continue;
+        const short events = ready_events_of(s.poll_set[i]);
+        if (events == 0) continue;
+        if (target.waiter != nullptr) {
+            target.waiter->fd_ready = events;
+            wake(target.waiter);
+        } else if (Process* watcher = find_process(target.watcher)) {
+            raise_source(watcher);
+            if ((events & POLLNVAL) != 0) end_watch_of_closed(s.poll_set[i].fd, target.watcher);
+        }
+    }
 }
 
 // Polls the host descriptors for up to `timeout_ns` (negative: for ever; the
@@ -137,34 +194,28 @@ void end_watch_of_closed(int fd, PROCESS watcher) {
 // out with nothing arriving.
 bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false) {
     System& s = system();
-    collect_poll_set(while_busy);
+    if (s.descriptor_waiters.changes() != s.collected_waiter_changes || s.watch_changes != s.collected_watch_changes) {
+        collect_poll_set();
+        collect_wanted_descriptors();
+        s.collected_waiter_changes = s.descriptor_waiters.changes();
+        s.collected_watch_changes = s.watch_changes;
+    }
+    s.descriptors.update(s.wanted_descriptors);
+    const bool idle_look = waits_for_an_idle_look(while_busy);
     int ready = 0;
-    if (timeout_ns == 0) {
-        ready = ::poll(s.poll_set.data(), s.poll_set.size(), 0);
+    if (timeout_ns == 0 || idle_look) {
+        ready = s.descriptors.wait(0);
     } else {
-        const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
-                               static_cast<long>(timeout_ns % 1'000'000'000)};
         lock.unlock();
-        ready = ::ppoll(s.poll_set.data(), s.poll_set.size(), timeout_ns < 0 ? nullptr : &timeout, nullptr);
+        ready = s.descriptors.wait(timeout_ns);
         lock.lock();
     }
     s.calls_since_poll = 0;
     // While the clock catches up, it trails the moment of this look.
     s.last_poll_us = std::max(clock_now(), s.catching_up ? wall_us() : 0);
-    if (ready <= 0) return ready < 0;
-    if (s.poll_set[0].revents != 0) drain_wake_pipe();
-    for (std::size_t i = 1; i < s.poll_set.size(); ++i) {
-        const short events = s.poll_set[i].revents;
-        if (events == 0) continue;
-        const PollTarget& target = s.poll_targets[i];
-        if (target.waiter != nullptr) {
-            target.waiter->fd_ready = events;
-            wake(target.waiter);
-        } else if (Process* watcher = find_process(target.watcher)) {
-            raise_source(watcher);
-            if ((events & POLLNVAL) != 0) end_watch_of_closed(s.poll_set[i].fd, target.watcher);
-        }
-    }
+    if (ready < 0) return true;
+    if (ready == 0 && !idle_look) return false;
+    serve_ready_descriptors(while_busy);
     return true;
 }
 
@@ -198,9 +249,14 @@ std::optional<std::uint64_t> host_wake_due() {
     if (s.timers.empty()) return std::nullopt;
     const Timer* tick = nullptr;
     std::uint64_t tick_due = 0;
-    for (const auto& [due, timer] : s.timers) {
-        if (timer.kind != TimerKind::periodic_interrupt) continue;
-        if (tick != nullptr && tick->period_us <= timer.period_us) continue;
+    for (const Process* p : s.timer_interrupts) {
+        const auto period = s.timer_index.find(p->period_timer);
+        if (p->period_timer == 0 || period == s.timer_index.end()) continue;
+        const auto& [due, timer] = *period->second;
+        // Of equal periods, the one that comes due first.
+        const bool shorter = tick == nullptr || timer.period_us < tick->period_us ||
+                             (timer.period_us == tick->period_us && due < tick_due);
+        if (!shorter) continue;
         tick = &timer;
         tick_due = due;
     }
@@ -337,17 +393,52 @@ std::uint64_t start_timer(std::uint64_t due_us, Timer timer) {
     timer.id = s.next_timer_id++;
     timer.length_us = due_us > s.virtual_now ? due_us - s.virtual_now : 0;
     const std::uint64_t id = timer.id;
-    s.timer_index[id] = s.timers.emplace(due_us, std::move(timer));
+    System::TimerTable::iterator entry;
+    if (s.spare_timer_nodes.empty()) {
+        entry = s.timers.emplace(due_us, std::move(timer));
+    } else {
+        System::TimerTable::node_type node = std::move(s.spare_timer_nodes.back());
+        s.spare_timer_nodes.pop_back();
+        node.key() = due_us;
+        node.mapped() = std::move(timer);
+        entry = s.timers.insert(std::move(node));
+    }
+    if (s.spare_index_nodes.empty()) {
+        s.timer_index.emplace(id, entry);
+    } else {
+        System::TimerIndex::node_type node = std::move(s.spare_index_nodes.back());
+        s.spare_index_nodes.pop_back();
+        node.key() = id;
+        node.mapped() = entry;
+        s.timer_index.insert(std::move(node));
+    }
     return id;
 }
 
+namespace {
+
+constexpr std::size_t kept_timer_nodes = 64;
+
+// Takes a timer out of the table and the index, keeping their nodes.
+Timer take_out(System::TimerIndex::iterator indexed) {
+    System& s = system();
+    System::TimerIndex::node_type index_node = s.timer_index.extract(indexed);
+    System::TimerTable::node_type node = s.timers.extract(index_node.mapped());
+    Timer timer = std::move(node.mapped());
+    node.mapped().action = nullptr;
+    if (s.spare_timer_nodes.size() < kept_timer_nodes) s.spare_timer_nodes.push_back(std::move(node));
+    if (s.spare_index_nodes.size() < kept_timer_nodes) s.spare_index_nodes.push_back(std::move(index_node));
+    return timer;
+}
+
+}  // namespace
+
 void stop_timer(std::uint64_t& id) {
     if (id == 0) return;
-    auto it = system().timer_index.find(id);
+    const auto it = system().timer_index.find(id);
     id = 0;
     if (it == system().timer_index.end()) return;
-    system().timers.erase(it->second);
-    system().timer_index.erase(it);
+    static_cast<void>(take_out(it));
 }
 
 // A process that always has work keeps the idle path from running, and with
@@ -376,10 +467,7 @@ void fire_due_timers(Lock& lock) {
         const auto first = s.timers.begin();
         const std::uint64_t due = first->first;
         if (due > clock_now()) return;
-        Timer timer = std::move(first->second);
-        s.timer_index.erase(timer.id);
-        s.timers.erase(first);
-        fire(lock, due, std::move(timer));
+        fire(lock, due, take_out(s.timer_index.find(first->second.id)));
     }
 }
 
@@ -490,8 +578,9 @@ void raise_interrupt(PROCESS interrupt_process) {
     preempt_if_needed(lock);
 }
 
-void spend_us(std::uint64_t us) {
-    Lock lock(system().mutex);
+namespace {
+
+void spend(Lock& lock, std::uint64_t us) {
     System& s = system();
     if (s.options.clock == ClockMode::fast) {
         s.virtual_now += us;
@@ -502,10 +591,24 @@ void spend_us(std::uint64_t us) {
     reschedule(lock);
 }
 
+}  // namespace
+
+void spend_us(std::uint64_t us) {
+    Lock lock(system().mutex);
+    spend(lock, us);
+}
+
+std::uint64_t now_then_spend_us(std::uint64_t us) {
+    Lock lock(system().mutex);
+    const std::uint64_t now = clock_now();
+    spend(lock, us);
+    return now;
+}
+
 void raise_vector(OSVECTOR vector) {
     Lock lock(system().mutex);
-    for (auto& [pid, p] : system().processes) {
-        if (p->type == ProcessType::interrupt && p->vector == vector) raise_source(p.get());
+    for (Process* p : system().vectored) {
+        if (p->vector == vector) raise_source(p);
     }
     preempt_if_needed(lock);
 }
@@ -572,12 +675,20 @@ void watch_fd(int fd, short events, PROCESS interrupt_process) {
         return watch.fd == fd && watch.interrupt_process == interrupt_process;
     });
     watched.push_back(WatchedDescriptor{fd, events, interrupt_process, is_connection(fd)});
+    ++system().watch_changes;
     static_cast<void>(::write(system().wake_pipe[1], "x", 1));
 }
 
 void unwatch_fd(int fd) {
     Lock lock(system().mutex);
     std::erase_if(system().watched, [fd](const WatchedDescriptor& watch) { return watch.fd == fd; });
+    ++system().watch_changes;
+}
+
+void closing_fd(int fd) {
+    if (the_system == nullptr) return;
+    Lock lock(the_system->mutex);
+    the_system->descriptors.forget(fd);
 }
 
 }  // namespace ose::host

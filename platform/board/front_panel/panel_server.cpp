@@ -167,6 +167,7 @@ void PanelServer::takeConnection(bool wait) {
 void PanelServer::closeConnection() {
     if (held_) controller_.releaseKey(*held_);
     held_.reset();
+    ose::host::closing_fd(connection_);
     ::close(connection_);
     connection_ = -1;
     reader_ = panel::PanelReader{};

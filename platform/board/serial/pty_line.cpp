@@ -40,6 +40,7 @@ PtyLine::PtyLine(LineInput input) : input_(std::move(input)) {
 PtyLine::~PtyLine() {
     *alive_ = false;
     listen(false);
+    ose::host::closing_fd(master_);
     ::close(held_);
     ::close(master_);
 }

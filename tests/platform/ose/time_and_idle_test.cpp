@@ -282,6 +282,66 @@ TEST_F(KernelTest, AClosedDescriptorEndsItsWatchWithOneReport) {
     ::close(sockets[1]);
 }
 
+// Another process closes the descriptor a process waits on, as a session's
+// end closes its socket; its number may name a new file before the kernel
+// looks again. The wait follows the number, as poll does: a closed one ends
+// it with POLLNVAL, and one opened again with input ends it with that
+// input, long before its time-out.
+struct ClosedWhileWaitedOn {
+    const char* name;
+    bool opened_again;
+    short expected;
+};
+
+class ClosedWhileWaitedOnTest : public KernelTest, public ::testing::WithParamInterface<ClosedWhileWaitedOn> {};
+
+TEST_P(ClosedWhileWaitedOnTest, TheWaitFollowsTheNumber) {
+    int first[2];
+    ASSERT_EQ(::pipe(first), 0);
+    const int number = first[0];
+    int second[2] = {-1, -1};
+    spawn("waiter", 5, [&] {
+        const short ready = host::wait_fd(number, POLLIN, 5000);
+        note("got " + std::to_string(ready) + " at " + std::to_string(host::now_us()));
+    });
+    spawn("closer", 6, [&] {
+        delay(1);  // the kernel has looked at the waiter's descriptor
+        host::closing_fd(number);
+        ::close(number);
+        if (!GetParam().opened_again) return;
+        ASSERT_EQ(::pipe(second), 0);
+        ASSERT_EQ(::dup2(second[0], number), number);
+        ASSERT_EQ(::write(second[1], "x", 1), 1);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"got " + std::to_string(GetParam().expected) + " at 1000"}));
+    ::close(first[1]);
+    if (second[0] >= 0) {
+        ::close(number);
+        ::close(second[0]);
+        ::close(second[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedWhileWaitedOnTest,
+                         ::testing::Values(ClosedWhileWaitedOn{"Closed", false, POLLNVAL},
+                                           ClosedWhileWaitedOn{"OpenedAgain", true, POLLIN}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+// A regular file is always ready, as poll answers for it, though the host
+// cannot wait on one: a wait for its input ends at once.
+TEST_F(KernelTest, AWaitOnARegularFileEndsAtOnce) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    spawn("reader", 5, [&] {
+        const short ready = host::wait_fd(::fileno(file), POLLIN, 5000);
+        note("got " + std::to_string(ready) + " at " + std::to_string(host::now_us()));
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
+    EXPECT_EQ(events, (Strings{"got " + std::to_string(POLLIN) + " at 0"}));
+    std::fclose(file);
+}
+
 // A process asks a peer thread over a host channel and waits up to 2 s for
 // the answer, while a 10 ms tick runs as in the firmware. Over a connection
 // (a socket or a terminal) virtual time does not outrun the peer, which
