@@ -200,11 +200,11 @@ TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenS
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest, ::testing::Values(Flood{1, 1000}, Flood{3, 1000}));
 // Longer floods still reach states that raise system errors now and then
-// (a number that its view cannot show, 4353; a limit asked in a type the
-// parameter refuses, 1131; an editor whose record was not given back, so
-// that an update of a menu finds none, 10601, and the window then built
-// twice, 2552), and a raw flood of 10,000 keys can leave the panel held:
-// scripts/panel-soak.sh runs them.
+// (a number that its view cannot show, 4353; a text edit that finds no two
+// adjoining free units in the editors' record pool, 10601, and the window
+// then built twice, 2552), leave a settings page that the ESCs typed at
+// once after RCL do not leave, or hold the panel while the long test's box
+// is up: scripts/panel-soak.sh runs them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LongSeeds, FrontPanelFloodTest,
                          ::testing::Values(Flood{2, 1000}, Flood{1, 10'000}, Flood{2, 10'000}));
 
