@@ -440,15 +440,22 @@ constexpr SequenceImage<512> stripPicture(std::int16_t picture, std::int16_t win
 }
 
 // Instance 22: the digital scan on window 1, which covers the bars: the
-// softkey row and the frame of the graph, 190 columns from x 2 to 191 and
-// rows 14 to 50.
+// softkey row and the frame of the graph (the trace in columns 2 to 191 and
+// rows 14 to 48, the squelch mark right of it); the marker runs under it
+// in rows 50 to 52, open at the sides, over the softkey rule.
 constexpr std::int16_t kDigitalScanWindow = 1;
 constexpr SequenceImage<512> digitalScanPicture() {
     constexpr std::int16_t picture = 22;
+    constexpr std::int16_t top = 13;
+    constexpr std::int16_t left = 1;
+    constexpr std::int16_t right = 196;
+    constexpr std::int16_t kGraphBottom = 49;
     std::uint8_t number = kAfterClear;
     return softkeyRow(clearedContext(picture, kDigitalScanWindow), number, picture)
-        .element(number, kGraphicRectangle, picture, frame({1, 13, 192, 39}))
-        .element(static_cast<std::uint8_t>(number + 1), kGraphicRemove, picture, {}, SEQ_LAST);
+        .element(number, kGraphicLine, picture, line(left, top, right, top))
+        .element(static_cast<std::uint8_t>(number + 1), kGraphicLine, picture, line(left, top + 1, left, kGraphBottom))
+        .element(static_cast<std::uint8_t>(number + 2), kGraphicLine, picture, line(right, top + 1, right, kGraphBottom))
+        .element(static_cast<std::uint8_t>(number + 3), kGraphicRemove, picture, {}, SEQ_LAST);
 }
 
 // The remote screen's pictures on window 26, one per interface: its name,
@@ -483,24 +490,28 @@ constexpr std::array kScreenPictures{
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
-    Picture{15, pagePicture(15)},                                // F-SCAN
-    // Its set-up: the range, step, dwell, no-signal time and cycles left of
-    // their values, clear of the range rows, the endless mark and the level
-    // bar.
-    Picture{16, pagePicture(16, {{268, 100, 12}, {269, 100, 19}, {260, 98, 26}, {255, 28, 33}, {256, 28, 40},
-                                 {257, 100, 46}})},
+    // F-SCAN: the captions of the range, of the dwell, cycles and step.
+    Picture{15, pagePicture(15, {{269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
+    // Its set-up: the range and the times above the level, the step and the
+    // cycles under its bar, each left of its value (F-STEP centred on its
+    // column).
+    Picture{16, pagePicture(16, {{268, 28, 12}, {269, 28, 19}, {260, 40, 44}, {255, 140, 12}, {256, 140, 19},
+                                 {257, 140, 44}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     // The confirmations on window 22 carry YES and NO under SK2 and SK3.
     Picture{18, boxWithKeys(18, 22, sized(200, 32), 0, 2, {{275, 4, 4}, {276, 4, 12}})},  // delete all
-    Picture{19, pagePicture(19)},                                // M-SCAN
-    // Its memory page: the scan's dwell, no-signal time and cycles captioned
-    // in the row under their values, above the level bar.
-    Picture{20, pagePicture(20, {{294, 128, 33}, {295, 169, 33}, {296, 210, 33}})},
+    // M-SCAN and its memory page: the captions of the scan's dwell,
+    // no-signal time and cycles.
+    Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
+    // The memory page adds the captions of the channel's stored row.
+    Picture{20, pagePicture(20, {{287, 120, 33}, {282, 28, 19}, {283, 80, 19}, {284, 102, 19}, {285, 152, 19}, {286, 190, 19},
+                                 {255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
     // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
     // (from column 120 of the display).
     Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
     Picture{22, digitalScanPicture()},                           // D-SCAN
-    Picture{23, pagePicture(23)},
+    // D-SCAN set-up: the captions of the trace mode and of the measure time.
+    Picture{23, pagePicture(23, {{654, 28, 39}, {401, 28, 46}})},
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},
@@ -508,10 +519,10 @@ constexpr std::array kScreenPictures{
     Picture{28, pagePicture(28)},
     // The system page: the software versions by module (main, IF, IF
     // panorama, front-panel controller, DC converter), the serial number.
-    Picture{29, pagePicture(29, {{432, 28, 15}, {434, 80, 15}, {435, 40, 20}, {436, 40, 26}, {437, 40, 32},
-                                 {438, 40, 38}, {433, 28, 45}})},
+    Picture{29, pagePicture(29, {{432, 28, 11}, {434, 80, 11}, {435, 40, 18}, {436, 40, 25}, {437, 40, 32},
+                                 {438, 40, 39}, {433, 28, 46}})},
     Picture{30, pagePicture(30)},
-    Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 4}, {450, 4, 13}})},  // password
+    Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 11}, {450, 4, 18}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
     Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
@@ -522,7 +533,7 @@ constexpr std::array kScreenPictures{
     // the level readout and the bars leave free.
     Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 33}, {497, 28, 40}})},  // receiver display
     Picture{39, pagePicture(39, {{402, 110, 12}, {492, 201, 19}, {493, 201, 26}})},              // IF panorama
-    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}, {501, 28, 46}})},                 // level bars
+    Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
     Picture{42, pagePicture(42, {{574, 150, 46}})},  // big frequency: the knob's progressions
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions

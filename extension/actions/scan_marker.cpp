@@ -36,7 +36,10 @@ constexpr std::int16_t kWideMarkerField = 167;
 constexpr std::int16_t kMarkerTop = 45;
 constexpr std::int16_t kBoxGap = 2;
 constexpr std::int16_t kBoxOffset = 6;
-constexpr std::uint8_t kFieldVisibility = 2;
+// The box is activated before its field is drawn, so the field draws
+// straight to the display: drawn into its window only, the box would show
+// nothing (or its last value) until the value changes.
+constexpr std::uint8_t kFieldVisibility = 3;
 
 constexpr std::array<std::int16_t, 2> kCentreModeSelections{199, 200};
 constexpr std::uint16_t kCentreModeElement = 2;

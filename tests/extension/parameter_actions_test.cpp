@@ -431,12 +431,12 @@ TEST_F(ParameterActionsTest, TheMarkerBoxFollowsTheColumnAndHidesOutsideTheGraph
         std::vector<OutputCall> calls;
     };
     const std::vector<Case> cases{
-        {167, 190, 189, {{"window hidden", 4, {}}, {"field hidden", 167, {2}}}},
-        {167, -3, 0, {{"window hidden", 4, {}}, {"field hidden", 167, {2}}}},
-        {167, 189, 189, {{"window moved", 4, {140, 45}}, {"window active", 4, {}}, {"field shown", 167, {2}}}},
-        {167, 143, 143, {{"window moved", 4, {149, 45}}, {"window active", 4, {}}, {"field shown", 167, {2}}}},
-        {22, 131, 131, {{"window moved", 5, {137, 45}}, {"window active", 5, {}}, {"field shown", 22, {2}}}},
-        {22, 132, 132, {{"window moved", 5, {71, 45}}, {"window active", 5, {}}, {"field shown", 22, {2}}}},
+        {167, 190, 189, {{"window hidden", 4, {}}, {"field hidden", 167, {3}}}},
+        {167, -3, 0, {{"window hidden", 4, {}}, {"field hidden", 167, {3}}}},
+        {167, 189, 189, {{"window moved", 4, {140, 45}}, {"window active", 4, {}}, {"field shown", 167, {3}}}},
+        {167, 143, 143, {{"window moved", 4, {149, 45}}, {"window active", 4, {}}, {"field shown", 167, {3}}}},
+        {168, 131, 131, {{"window moved", 5, {137, 45}}, {"window active", 5, {}}, {"field shown", 168, {3}}}},
+        {168, 132, 132, {{"window moved", 5, {71, 45}}, {"window active", 5, {}}, {"field shown", 168, {3}}}},
     };
     inStartedActions([&] {
         for (const Case& c : cases) {

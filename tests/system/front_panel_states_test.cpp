@@ -202,7 +202,7 @@ std::string pixelsOf(const PanelPicture& shown, int left, int right, int top, in
 }
 
 // Deleting the last suppressed range takes down the table's rows and keys,
-// but the page stands: its title and MAIN.
+// but the page stands: its title (left of the count on its row) and MAIN.
 TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted) {
     std::string title;
     std::string titleAfter;
@@ -215,11 +215,11 @@ TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted)
         ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 1; }));
         ASSERT_TRUE(type({"SK6", "SK2"}));
         ASSERT_TRUE(awaitMenu(kSuppressedRanges));
-        title = pixelsOf(picture(), 27, 200, 11, 18);
+        title = pixelsOf(picture(), 27, 155, 11, 18);
         type({"SK3"});
         emptied = awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 0; });
         const PanelPicture shown = picture();
-        titleAfter = pixelsOf(shown, 27, 200, 11, 18);
+        titleAfter = pixelsOf(shown, 27, 155, 11, 18);
         labels = shown.softkeyLabels();
     });
     EXPECT_TRUE(emptied);

@@ -234,10 +234,10 @@ TEST_F(PanelWalk, EveryRoadFromTheMainScreenLeadsThereAndBackWithNoKeyHeldBack) 
                 if (v.mode != step.mode) failures.push_back(where + "mode " + std::to_string(v.mode));
                 if (step.menu == 14 && scanFrame.empty()) scanFrame = frameFaults();
                 if (step.menu == 21 && graphFrame.empty()) {
-                    // The digital scan's graph frame on its own window,
-                    // columns 1 to 192 and rows 13 to 51.
-                    for (const auto& [x, y] : {std::pair{1, 30}, std::pair{192, 30}, std::pair{100, 13},
-                                               std::pair{100, 51}, std::pair{0, 30}, std::pair{100, 12}}) {
+                    // The digital scan's graph frame on its own window:
+                    // its top in row 13, its sides in columns 1 and 196.
+                    for (const auto& [x, y] : {std::pair{1, 30}, std::pair{196, 30}, std::pair{100, 13},
+                                               std::pair{0, 30}, std::pair{100, 12}}) {
                         graphFrame.push_back(pixel(x, y));
                     }
                 }
@@ -248,7 +248,7 @@ TEST_F(PanelWalk, EveryRoadFromTheMainScreenLeadsThereAndBackWithNoKeyHeldBack) 
     EXPECT_EQ(failures, std::vector<std::string>{});
     EXPECT_EQ(mainFrame, std::vector<std::string>{}) << "the main screen's frame and softkey row";
     EXPECT_EQ(scanFrame, std::vector<std::string>{}) << "the frequency scan's frame and softkey row";
-    EXPECT_EQ(graphFrame, (std::vector<bool>{true, true, true, true, false, false})) << "the graph's frame, nothing outside";
+    EXPECT_EQ(graphFrame, (std::vector<bool>{true, true, true, false, false})) << "the graph's frame, nothing outside";
 }
 
 // The wanted screens the main screen's softkeys and MAIN write into

@@ -11,7 +11,6 @@ constexpr std::int16_t numeric = 0;
 constexpr std::int16_t symbolic = 1;
 constexpr std::int16_t panorama = 2;
 }  // namespace DisplayMode
-constexpr std::int16_t kMemoryTuning = 2;
 constexpr std::int16_t kBatteryPack = 2;
 constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
 namespace Link {
@@ -22,6 +21,8 @@ constexpr std::int16_t iec = 3;
 constexpr std::int16_t lan = 4;
 }  // namespace Link
 constexpr std::int16_t kPppMode = 1;
+// A frequency (MHz) in the digital scan's span as it starts.
+constexpr std::int16_t kInTheSpan = 1300;
 
 // The keys that bring up the pages from the main screen.
 const std::vector<Step> kFrequencyScan{press("SK2")};
@@ -30,6 +31,11 @@ const std::vector<Step> kDigitalScan{press("SK3")};
 const std::vector<Step> kConfiguration{press("SK4")};
 const std::vector<Step> kDisplay{press("SK5")};
 const std::vector<Step> kSetUp{press("SK6")};
+
+// The main screen built afresh with the setting in force, as a person
+// coming back to it from a page finds it (the display mode is set on the
+// DISPLAY screen's set-up page).
+std::vector<Step> mainScreenWith(const Step& setting) { return {press("SK5"), setting, press("ESC")}; }
 
 std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more) {
     steps.insert(steps.end(), more.begin(), more.end());
@@ -58,14 +64,15 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // The main screen with the strips (m4, m5) in the three layouts of
         // its level area, the tone bars, the tuning aid, the field strength,
         // the memory channel.
-        {"m06-main", 6, {set(PAR_DISPLAY_MODE, DisplayMode::numeric)}},
-        {"m06-main-symbolic", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)}},
-        {"m06-main-symbolic-tone", 6, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic), set(PAR_TONE_STATE, 1)}},
-        {"m08-main-if-panorama", 8, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)}},
-        {"m06-main-tuning-aid", 6, {set(PAR_SPARE_SWITCH_A, 1)}},
-        {"m06-main-field-strength", 6, {set(PAR_ANTENNA_CORRECTION, 1)}},
+        {"m06-main", 6, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::numeric))},
+        {"m06-main-symbolic", 6, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::symbolic))},
+        {"m06-main-symbolic-tone", 6,
+         then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::symbolic)), {set(PAR_TONE_STATE, 1)})},
+        {"m08-main-if-panorama", 8, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama))},
+        {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
+        {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
-        {"m06-main-memory", 6, {set(PAR_TUNING_MODE, kMemoryTuning)}},
+        {"m06-main-memory", 6, {press("MEM")}, {press("FREQ")}},
         // The boxes over the main screen.
         {"m07-number-entry", 7, {press("1")}},
         {"m09-bandwidth-list", 9, {press("BW")}},
@@ -83,13 +90,16 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m17-delete-all-ranges", 17, then(kFrequencyScan, {press("SK5"), press("SK6"), press("SK2"), press("SK4")})},
         // The memory scan, its memory page, the memory delete box.
         {"m18-memory-scan", 18, kMemoryScan},
-        {"m18-memory-scan-channels", 18, then(kMemoryScan, {set(PAR_TUNING_MODE, kMemoryTuning)})},
+        {"m18-memory-scan-channels", 18, then(kMemoryScan, {press("MEM")}), {press("FREQ")}},
         {"m19-memory-page", 19, then(kMemoryScan, {press("SK6")})},
         {"m20-memory-delete", 20, then(kMemoryScan, {press("SK6"), press("SK4")})},
         // The digital scan with its marker boxes, its set-up.
-        {"m23-digital-scan", 23, kDigitalScan},
+        // The marker box (the marker's frequency, or the level difference in
+        // the difference graph) follows the tuned frequency while it lies
+        // in the scan's span.
+        {"m23-digital-scan", 23, {tune(kInTheSpan), press("SK3")}},
         {"m21-digital-scan-running", 21, then(kDigitalScan, {set(PAR_DSCAN_RUN, 1)})},
-        {"m22-digital-scan-difference", 22, then(kDigitalScan, {set(PAR_DSCAN_DIFF_MODE, 1)})},
+        {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), set(PAR_DSCAN_DIFF_MODE, 1)}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         {"m24-digital-scan-set-up", 24, then(kDigitalScan, {press("SK6")})},
         // RX-CONF and its pages.

@@ -15,6 +15,7 @@ enum class StepKind : std::uint8_t {
     press,  // a key of the panel by its legend
     set,    // a receiver parameter's element to a value, set in the receiver
     displayOff,  // the display handed to the remote screen, as DISPlay:ENABle OFF does
+    tune,        // the receiver tuned to a frequency in MHz, as a remote client tunes it
 };
 
 struct Step {
@@ -30,6 +31,7 @@ constexpr Step set(std::int16_t parameter, std::int16_t value, std::uint16_t ele
     return {StepKind::set, {}, parameter, element, value};
 }
 constexpr Step displayOff() { return {StepKind::displayOff, {}, 0, 0, 0}; }
+constexpr Step tune(std::int16_t megahertz) { return {StepKind::tune, {}, 0, 0, megahertz}; }
 // The menu brought up by the go-to parameter, for the menus no key reaches.
 constexpr Step goTo(std::int16_t menu) { return set(7, menu); }
 
@@ -37,6 +39,7 @@ struct GalleryScreen {
     std::string_view name;  // the picture's file name without ".png"
     std::int16_t menu;      // the menu the picture is of
     std::vector<Step> steps;
+    std::vector<Step> back{};  // keys that undo what keys of the steps switched
 };
 
 // The start-up screen stands before the main screen comes; the password box
@@ -46,7 +49,8 @@ inline constexpr std::int16_t kStartUpMenu = 1;
 inline constexpr std::int16_t kPasswordBoxMenu = 2;
 
 // In the order the gallery visits them; each starts on the main screen, and
-// what its steps set is put back after it.
+// what its steps set is put back after it (what its keys switched by its
+// keys back).
 const std::vector<GalleryScreen>& galleryScreens();
 
 // The menus no screen can bring up: the menu tree has no row for them.

@@ -177,7 +177,14 @@ std::int16_t pictureOwner(std::int16_t picture, const std::vector<MenuObjects>& 
     };
     if (inRange(kRemotePagePictures)) return upMenu(kRemotePageMenu) ? kRemotePageMenu : kNoMenu;
     if (inRange(kRemoteScreenPictures)) return upMenu(kRemoteScreenMenu) ? kRemoteScreenMenu : kNoMenu;
-    if (picture == kCommonFrame) return screens::menu_currentMenu();
+    if (picture == kCommonFrame) {
+        // The frame of the full-screen page that stands on window 0.
+        for (const MenuObjects& m : up) {
+            const screens::MenuDefinition& d = romdata::kMenuDefinitions[static_cast<std::size_t>(m.menu)];
+            if (d.kind == screens::MenuKind::fullScreen && d.window == 0) return m.menu;
+        }
+        return kNoMenu;
+    }
     for (const MenuObjects& m : up) {
         if (romdata::kMenuDefinitions[static_cast<std::size_t>(m.menu)].constructMacro == picture) return m.menu;
     }

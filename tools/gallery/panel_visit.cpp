@@ -99,6 +99,9 @@ void PanelVisitor::run(const Step& step) {
             switchDisplay(false);
             awaitMenu(kRemoteScreen);
             break;
+        case StepKind::tune:
+            undo_.push_back({step, static_cast<std::int32_t>(tuneReceiver(static_cast<std::uint32_t>(step.value) * 1000000))});
+            break;
     }
     settle();
 }
@@ -110,9 +113,12 @@ void PanelVisitor::goHome() {
     for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
         if (undo->step.kind == StepKind::displayOff) {
             switchDisplay(true);
+        } else if (undo->step.kind == StepKind::tune) {
+            tuneReceiver(static_cast<std::uint32_t>(undo->previous));
         } else {
-            setInReceiver(undo->step.parameter, undo->step.element, undo->previous);
-            awaitReport(undo->step.parameter, undo->step.element, undo->previous);
+            const auto previous = static_cast<std::int16_t>(undo->previous);
+            setInReceiver(undo->step.parameter, undo->step.element, previous);
+            awaitReport(undo->step.parameter, undo->step.element, previous);
         }
         settle();
     }
@@ -146,6 +152,7 @@ Visit PanelVisitor::visit(const GalleryScreen& screen) {
         home_ = true;
     }
     Visit visit = look(screen);
+    for (const Step& step : screen.back) run(step);
     if (screen.menu != kStartUpMenu && screen.menu != kPasswordBoxMenu) goHome();
     return visit;
 }

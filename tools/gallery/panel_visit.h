@@ -35,7 +35,7 @@ public:
 private:
     struct Undo {
         Step step;
-        std::int16_t previous;
+        std::int32_t previous;
     };
 
     void settle();

@@ -25,7 +25,6 @@ const std::map<std::int16_t, Setter>& setters() {
         {PAR_KEYBOARD_LOCK, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetKeyboardLock(v, nullptr); }},
         {PAR_TONE_STATE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetToneState(v, nullptr); }},
         {PAR_SQUELCH_STATE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetSquelchState(v, nullptr); }},
-        {PAR_TUNING_MODE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetTuningMode(v, nullptr); }},
         {PAR_DSCAN_DIFF_MODE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetDscanDiffMode(v, nullptr); }},
         {PAR_DSCAN_RUN, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetDscanRun(v, nullptr); }},
         {PAR_EQUIPMENT_FLAGS,
@@ -58,6 +57,15 @@ void setInReceiver(std::int16_t parameter, std::uint16_t element, std::int16_t v
 
 void switchDisplay(bool on) {
     receiver::InReceiverLoop::run([on] { receiver::TheDevice().SetDisplayEnable(on ? 0 : 1, nullptr); });
+}
+
+std::uint32_t tuneReceiver(std::uint32_t hertz) {
+    std::uint32_t before = 0;
+    receiver::InReceiverLoop::run([&] {
+        before = receiver::TheDevice().GetFrequency();
+        receiver::TheDevice().SetFrequency(hertz, nullptr);
+    });
+    return before;
 }
 
 }  // namespace gallery

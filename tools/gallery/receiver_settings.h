@@ -17,4 +17,7 @@ void setInReceiver(std::int16_t parameter, std::uint16_t element, std::int16_t v
 // The display given to the remote screen (off) or back (on).
 void switchDisplay(bool on);
 
+// Tunes the receiver; answers the frequency it was tuned to before (Hz).
+std::uint32_t tuneReceiver(std::uint32_t hertz);
+
 }  // namespace gallery

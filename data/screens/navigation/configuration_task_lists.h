@@ -28,25 +28,6 @@ inline constexpr auto kBigLevelBar = squelchLine(5, 6);
 
 // ---- m25, RX-CONF ----
 
-// The level bars as the main screen shows them, but the scale under them,
-// the same under the tone bars and the level bars, stands once after both.
-inline constexpr auto kConfigurationLevelBars = join(
-    tasks(begin(PAR_DISPLAY_MODE, 1)), kFrequencyLine,
-    tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
-    kLevelReadoutFields, kModeCaption,
-    tasks(end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)), kFiveMarks,
-    kLevelReadoutFields, kModeCaption, tasks(field(56), end(), field(55)),
-    kIndicators, tasks(end()));
-
-// The small panorama drawn by the screen itself (the main screen's
-// panorama, a sub-menu of the main screen, is not up here) with its
-// frequency marks under the trace. The mode caption would stand on the
-// trace, so this layout has none.
-inline constexpr auto kConfigurationPanorama =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine,
-         kSmallPanoramaPicture, kLevelReadout,
-         tasks(field(81), field(82), field(83)), kIndicators, tasks(end()));
-
 // ANT, ATT, MEASURE, AF, SYSTEM, TEST.
 inline constexpr auto kConfigurationKeys =
     tasks(softkey(47), softkey(48), softkey(49), softkey(50), softkey(51),
@@ -54,8 +35,7 @@ inline constexpr auto kConfigurationKeys =
 
 // The receiver display stays in view while the receiver is configured.
 inline constexpr auto kReceiverConfiguration =
-    join(kStatusLine, kTuningAid, kBigLevel, kConfigurationLevelBars,
-         kConfigurationPanorama, kConfigurationKeys);
+    join(kReceiverDisplay, kConfigurationKeys);
 
 // ---- The configuration pages ----
 
@@ -68,12 +48,13 @@ inline constexpr auto kAntennaPage =
     join(tasks(field(175), field(169), field(170), field(176), field(171),
                field(172), field(177), field(173), begin(PAR_HF_INPUT, 1),
                field(174), end()),
-         settings(7), kLevelReadout, kModeCaption, kBigLevelBar,
+         settings(7), kLevelReadout, kBigLevelBar,
          tasks(softkey(53), softkey(54)));
 
-// m27, the RF mode, with the level it brings. NORMAL, LOW NOISE, LOW DIST.
+// m27, the RF mode, with the level it brings under the level caption.
+// NORMAL, LOW NOISE, LOW DIST.
 inline constexpr auto kRfModePage =
-    join(tasks(field(178), field(179)), settings(8), kLevelReadout,
+    join(tasks(field(178), field(179)), settings(8), kCaptionedLevelReadout,
          kBigLevelBar, tasks(softkey(55), softkey(56), softkey(57)));
 
 // m28, the AF: the speaker, the tone control, the balance and the audio
@@ -90,19 +71,19 @@ inline constexpr auto kAfPage = join(
 // m29, the measurement: measure time and mode, the bandwidth measurement
 // with its X dB or beta value (X dB/beta switches which the grouping
 // offers), the measured bandwidth; the offset bar while the tuning aid is
-// on and the big level bar. CONTIN, PERIODIC, X dB/beta.
+// on and the big level bar with its caption. CONTIN, PERIODIC, X dB/beta.
 inline constexpr auto kMeasurePage = join(
     tasks(field(189), field(190), field(191), field(192), field(193),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(), field(197)),
-    kModeCaption, tasks(extension(50, 19)), settings(19),
+    tasks(field(53), extension(50, 19)), settings(19),
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), end()), kBigLevelBar,
     tasks(softkey(60), softkey(61), softkey(62)));
 
-// m30, the system: the software versions (the main software's field is the
-// start-up screen's) and the serial number. PROTECT, RESET.
+// m30, the system: the software versions and the serial number. PROTECT,
+// RESET.
 inline constexpr auto kSystemPage =
-    tasks(field(1), field(198), field(199), field(200), field(201),
+    tasks(field(198), field(199), field(200), field(201), field(118),
           field(202), softkey(63), softkey(64));
 
 // ---- The test and its diagnostics ----
@@ -119,7 +100,7 @@ inline constexpr auto kTestFrequencyLine =
 // running test over the page. LONGTEST, DIAGN.
 inline constexpr auto kTestPage = join(
     tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(244, PAR_SELFTEST, 1, false)),
-    kTestFrequencyLine, kLevelReadoutFields,
+    kTestFrequencyLine, kSmallLevelReadoutFields,
     tasks(field(245), field(246), field(247), field(248), field(249),
           field(250), field(251), field(252), begin(PAR_SELFTEST, 1),
           subMenu(38), end(), softkey(69), softkey(70)));
@@ -143,14 +124,16 @@ constexpr auto diagnosticsGrid(std::index_sequence<Elements...>) {
 // m39, the diagnostics: the 6 by 6 grid of the test groups and the test
 // point line with its limits. While a long test runs it rewrites the test
 // groups, so the grid gives way to the group under test (or the last
-// message) on window 15 and the level the test measures.
+// message) on window 15 and the level in dBuV the test measures.
 inline constexpr auto kDiagnosticsPage = join(
     tasks(begin(PAR_SELFTEST, 1, false)),
     diagnosticsGrid(std::make_index_sequence<36>{}),
-    tasks(end(), field(239), field(240), field(241), field(242)), settings(10),
+    tasks(end(), field(239), field(240), field(241), field(242), field(155),
+          field(119)),
+    settings(10),
     tasks(begin(PAR_SELFTEST, 1), begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
-          fieldIf(243, PAR_MESSAGE_FLAG, 1, false)),
-    kLevelReadoutFields, tasks(end()));
+          fieldIf(243, PAR_MESSAGE_FLAG, 1, false), field(180), field(275),
+          end()));
 
 // ---- The lists of this group ----
 

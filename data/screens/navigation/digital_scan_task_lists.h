@@ -16,12 +16,11 @@ inline constexpr auto kDigitalScanGraph =
     tasks(extension(39, PAR_SPARE_FLAG_AC), bar(19), bar(20), bar(21),
           begin(PAR_SQUELCH_STATE, 1), bar(22), bar(23), end());
 
-// The column right of the graph: start, stop, centre, span, reference,
-// limit, cycles and speed.
-inline constexpr auto kRangeByEnds =
-    tasks(field(138), field(139), field(140), field(141));
-inline constexpr auto kRangeBySpan =
-    tasks(field(141), field(140), field(138), field(139));
+// The range above the graph, a frequency to the hertz each: start and
+// stop, or centre and span, as the key function edits them; the scan's
+// settings in the column right of the graph.
+inline constexpr auto kRangeByEnds = tasks(field(138), field(139));
+inline constexpr auto kRangeBySpan = tasks(field(141), field(140));
 inline constexpr auto kScanSettingsColumn =
     tasks(field(142), field(143), field(144), field(145));
 
@@ -40,24 +39,30 @@ inline constexpr auto kDigitalScanStanding =
          tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
          kRangeBySpan, settings(5), tasks(end(), end()));
 
-// While it runs, the column shows what it scans, and the status window the
-// trace's averaging, or the display range while the graph shows level
+// While it runs, the range it scans and its settings, and the status window
+// the trace's averaging, or the display range while the graph shows level
 // differences.
 inline constexpr std::int16_t kDifferenceGraph = 1;
 inline constexpr auto kDigitalScanRunning =
-    join(tasks(begin(PAR_DSCAN_RUN, kScanRuns)), kRangeByEnds,
-         kScanSettingsColumn,
+    join(tasks(begin(PAR_DSCAN_RUN, kScanRuns),
+               begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)),
+         kRangeByEnds,
+         tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
+         kRangeBySpan, tasks(end()), kScanSettingsColumn,
          tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), field(148), end(),
                begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), field(146),
                end(), end()));
 
-// The level window beside the graph (the strips are covered): the field
-// strength while the antenna correction is on, else the level, both while
-// the tuning aid is off; the frequency offset while it is on.
+// The level window beside the graph (the strips are covered): while the
+// antenna correction is on the field strength, or the no-value mark where
+// the receiver has none, else the level, both while the tuning aid is off;
+// the frequency offset while it is on.
 inline constexpr auto kDigitalScanLevel =
     tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
-          field(153), end(), begin(PAR_ANTENNA_CORRECTION, 1, false),
-          field(152), end(), end(), fieldIf(154, PAR_SPARE_SWITCH_A, 1));
+          fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+          fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
+          begin(PAR_ANTENNA_CORRECTION, 1, false), field(152), end(), end(),
+          fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 
 // The marker box: the level difference in the difference graph, else the
 // marker's frequency. The marker action is attached to the field the box
@@ -75,17 +80,18 @@ inline constexpr auto kDigitalScanKeys =
     tasks(softkey(16), softkey(33), softkey(34), softkey(35), softkey(36),
           softkey(37));
 
-// The difference, resolution and key-function captions under the graph
-// invert while their setting is on.
+// The range's unit, inverse while the keys set centre and span, and the
+// resolution's mark.
 inline constexpr auto kDigitalScan =
     join(kDigitalScanGraph, kDigitalScanStanding, kDigitalScanRunning,
-         kDigitalScanLevel, tasks(field(155), field(156), field(157)),
+         kDigitalScanLevel, tasks(field(157), field(156)),
          kMarkerBoxes, tasks(extension(36, 21)), kDigitalScanKeys);
 
 // ---- The set-up page (m24) ----
 
 // Captions and values of the scan's settings, the trace's averaging (MAX
-// and CLRWRITE set it), the measure time per channel at the low speed, and
+// and CLRWRITE set it), the measure time per channel at the low speed
+// (under the captions the page's picture draws), and
 // the level window as on the scan screen. The page shows no trace, so it
 // does not keep one running. g6's element of the display range has no field
 // here: its field stands on the scan screen's status window, which this
@@ -94,7 +100,7 @@ inline constexpr std::int16_t kLowSpeed = 0;
 inline constexpr auto kDigitalScanSetUp = join(
     tasks(field(164), field(158), field(163), field(159), field(165),
           field(160), field(166), field(161), field(162),
-          begin(PAR_DSCAN_SPEED, kLowSpeed), field(85), field(309), end()),
+          begin(PAR_DSCAN_SPEED, kLowSpeed), field(309), end()),
     kDigitalScanLevel, settings(6),
     tasks(softkey(16), softkey(33), softkey(34), softkey(36), softkey(38),
           softkey(39)));

@@ -37,17 +37,24 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
 
-// The receiver display, shorter than the main screen's: one frequency line
-// and tuning aid for all three layouts, and the small panorama without its
-// scale.
+// The receiver display, shorter than the main screen's: one status line,
+// frequency line and tuning aid for all three layouts, the level bars
+// without the tone bars (the TONE body shows them) and the small panorama
+// without its scale; the big level with the audio volume beside its bar.
 inline constexpr auto kReceiverDisplayBody = join(
-    tasks(bodyIs(DisplayMenu::receiver)), kStatusLine, kTuningAid,
-    kFrequencyLine, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
-    tasks(bar(5), bar(6), field(56)), kModeCaption, kIndicators,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kLevelReadoutFields,
-    tasks(bar(7), bar(8)), kModeCaption, kIndicators,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 2)), kLevelReadout,
-    kSmallPanoramaPicture, kIndicators, tasks(end(), end()));
+    tasks(bodyIs(DisplayMenu::receiver),
+          fieldIf(88, PAR_MESSAGE_FLAG, 1),
+          fieldIf(84, PAR_MESSAGE_FLAG, 1, false),
+          fieldIf(40, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
+          fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
+          fieldIf(41, PAR_TUNING_MODE, kMemoryTuning)),
+    kTuningAid, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
+    tasks(field(53), field(74)), squelchLine(5, 6),
+    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
+    squelchLine(7, 8), kFiveMarks, tasks(end(), begin(PAR_DISPLAY_MODE, 2)),
+    kSmallLevelReadout, kSmallPanoramaTrace,
+    tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), end(), end()));
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
 // squelch is on; page 1 adds its settings while the trace runs (bandwidth,
@@ -68,11 +75,11 @@ inline constexpr auto kIfPanoramaBody =
 // The level bars with five marks, the tone bars with nine; the level
 // readout beside them by antenna correction.
 inline constexpr auto kLevelBody =
-    join(tasks(bodyIs(DisplayMenu::level)), kLevelReadoutFields,
-         squelchLine(7, 8), kFiveMarks, tasks(field(55), end()));
+    join(tasks(bodyIs(DisplayMenu::level)), kSmallLevelReadout,
+         squelchLine(7, 8), kFiveMarks, tasks(end()));
 inline constexpr auto kToneBody =
-    join(tasks(bodyIs(DisplayMenu::tone)), kLevelReadoutFields,
-         squelchLine(9, 10), kNineMarks, tasks(field(55), end()));
+    join(tasks(bodyIs(DisplayMenu::tone)), kSmallLevelReadout,
+         squelchLine(9, 10), kNineMarks, tasks(end()));
 
 // The frequency big, the level with its bar; the measured bandwidth with
 // its state while the measurement runs; the modulation depth and the
@@ -124,32 +131,31 @@ inline constexpr auto kDisplayDefaultSettings =
 
 // m42, the IF panorama: the trace and its scale while it runs, the level,
 // the averaging (with its measure time while it averages), reference and
-// range; MIN, MAX, AVG, CLRWRITE.
+// range, the volume; MIN, MAX, AVG, CLRWRITE.
 inline constexpr auto kIfPanoramaSettingsPage = join(
     tasks(extension(39, PAR_IFPAN_TRACE_127_ENABLE), bar(11),
           begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end()),
-    kLevelReadout,
+    kSmallLevelReadout,
     tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(81), field(82),
           field(83), end(), field(75), field(76), field(77), field(78),
           field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
           field(305), end()),
-    kIndicators, kModeCaption,
-    tasks(fieldIf(303, PAR_IFPAN_TRACE_127_ENABLE, 1), field(301), field(304),
-          field(309)),
+    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(303), end(), field(301),
+          field(304), field(309), field(74)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
 // m43, the level bars: the level, the bar display mode and its low limit,
-// the measure time; MODE.
+// the measure time after its caption; MODE.
 inline constexpr auto kLevelSettingsPage =
-    join(tasks(field(49), field(51)), kModeCaption,
-         tasks(field(307), field(299), field(309)), settings(13),
+    join(tasks(field(180), field(275)),
+         tasks(field(307), field(299), field(85), field(309)), settings(13),
          tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(8), end()));
 
-// m44, the tone bars: the level, the audio offset and the tone control;
-// TONE.
+// m44, the tone bars: the level and the volume, the audio offset and the
+// tone control; TONE.
 inline constexpr auto kToneSettingsPage =
-    join(tasks(field(49), field(51)), kModeCaption,
+    join(tasks(field(180), field(275), field(74)),
          tasks(field(313), field(311)), settings(14),
          tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(10), end()));
@@ -167,7 +173,7 @@ inline constexpr auto kFrequencySettingsPage =
 // X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
-    kFrequencyLine, kLevelReadoutFields, kIndicators,
+    kFrequencyLine, kLevelReadout,
     tasks(begin(PAR_SPARE_FLAG_AD, 1), field(261), field(262), end(),
           field(189), field(190), field(191), field(192), field(193),
           field(195), field(196), field(197), extension(50, 19)),

@@ -17,61 +17,58 @@ inline constexpr std::int16_t kScanStopped = 2;
 inline constexpr auto kScanStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           begin(PAR_MESSAGE_FLAG, 1, false), begin(PAR_FSCAN_RUN, kScanStopped),
-          field(84), end(), fieldIf(93, PAR_FSCAN_RUN, 1),
-          fieldIf(93, PAR_FSCAN_RUN, 0), end());
+          field(84), end(), begin(PAR_FSCAN_RUN, 1), field(93), end(),
+          begin(PAR_FSCAN_RUN, 0), field(93), end(), end());
 
-// Start and cycles under the frequency line; while the tuning aid is off,
-// the stop in its row, with the step and the dwell at the right end. The
-// small panorama leaves no room for them, so only the level layouts carry
-// them.
+// The scan's range left of the frequency line and of the status window,
+// its dwell, cycles and step under the level area: a scan screen shows its
+// settings where the main screen shows the tuning aid and the bars' marks,
+// so that all of them stand whatever the display shows.
 inline constexpr auto kScanRange =
-    tasks(field(91), field(96), begin(PAR_SPARE_SWITCH_A, 0), field(92),
-          field(94), field(95), end());
+    tasks(field(133), field(91), field(92), field(95), field(96), field(94));
 
-// The small panorama drawn by the scan screen itself: the main screen's
-// sub-menu is not up under a scan.
-inline constexpr auto kScanPanorama = tasks(
-    bar(12), begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end(),
-    extension(39, PAR_IFPAN_TRACE_63_ENABLE), field(75), field(76), field(77),
-    field(78), field(79), field(80), field(81), field(82), field(83));
-
-// The three layouts of the level area by display mode, each with the line
-// the scan shows at its top: the big level, the level bars (tone bars while
-// the tone is on) and the small panorama drawn by the scan screen itself
-// (the main screen's sub-menu is not up under a scan).
-template <std::size_t Line>
-constexpr auto scanBigLevel(const std::array<MenuTask, Line> &line) {
-  return join(tasks(begin(PAR_DISPLAY_MODE, 0)), line, kLevelReadout,
-              tasks(bar(5), bar(6), field(56), field(55)), kModeCaption,
-              kFiveMarks, kIndicators, tasks(end()));
-}
-template <std::size_t Line>
-constexpr auto scanLevelBars(const std::array<MenuTask, Line> &line) {
-  return join(tasks(begin(PAR_DISPLAY_MODE, 1)), line,
-              tasks(begin(PAR_TONE_STATE, 1), bar(9), bar(10)), kNineMarks,
-              kLevelReadoutFields, kModeCaption,
-              tasks(field(55), end(), begin(PAR_TONE_STATE, 0), bar(7), bar(8)),
-              kFiveMarks, kLevelReadoutFields, kModeCaption,
-              tasks(field(55), field(56), end()), kIndicators, tasks(end()));
-}
-template <std::size_t Line>
-constexpr auto scanPanoramaBody(const std::array<MenuTask, Line> &line) {
-  return join(tasks(begin(PAR_DISPLAY_MODE, 2)), line, kScanPanorama,
-              kLevelReadout, kModeCaption,
-              tasks(fieldIf(56, PAR_TUNING_MODE, 1), field(55)), kFiveMarks,
-              kIndicators, tasks(end()));
+// The level readout of a scan screen: the level, or while the antenna
+// correction is on the field strength, or the no-value mark where the
+// receiver has none, each in a block of its own.
+constexpr auto scanLevelReadout(std::int16_t level, std::int16_t levelUnit,
+                                std::int16_t strength, std::int16_t noValue,
+                                std::int16_t strengthUnit) {
+  return tasks(begin(PAR_ANTENNA_CORRECTION, 1, false), field(level),
+               field(levelUnit), end(), begin(PAR_ANTENNA_CORRECTION, 1),
+               begin(PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+               field(strength), end(),
+               begin(PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
+               field(noValue), end(), field(strengthUnit), end());
 }
 
-// A scan screen: its status line, the tuning aid, the level area with the
-// line of the level layouts and that of the panorama, and its keys.
-template <std::size_t Status, std::size_t Line, std::size_t PanoramaLine,
-          std::size_t Keys>
-constexpr auto scanScreen(const std::array<MenuTask, Status> &status,
-                          const std::array<MenuTask, Line> &levelLine,
-                          const std::array<MenuTask, PanoramaLine> &panoramaLine,
+// The layouts of a scan screen by display mode, each with the scan's lines
+// above it: the level bars (the tone bars, with the audio volume after
+// them, while the tone is on) with the level right of the status window,
+// or else the level big over the level bar with the volume at its end; the
+// small panorama would take the range's place, so the scans show the level
+// big for it.
+template <std::size_t Lines>
+constexpr auto scanBigLevel(std::int16_t mode,
+                            const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, mode)), lines,
+              scanLevelReadout(49, 51, 50, 109, 52), kLevelCaptionAndVolume,
+              squelchLine(5, 6), tasks(end()));
+}
+template <std::size_t Lines>
+constexpr auto scanLevelBars(const std::array<MenuTask, Lines> &lines) {
+  return join(tasks(begin(PAR_DISPLAY_MODE, 1)), lines,
+              scanLevelReadout(180, 275, 183, 136, 279),
+              tasks(begin(PAR_TONE_STATE, 1)), squelchLine(9, 10),
+              tasks(field(74), end(), begin(PAR_TONE_STATE, 1, false)),
+              squelchLine(7, 8), tasks(end(), end()));
+}
+
+// A scan screen: the three layouts with its lines, and its keys.
+template <std::size_t Lines, std::size_t Keys>
+constexpr auto scanScreen(const std::array<MenuTask, Lines> &lines,
                           const std::array<MenuTask, Keys> &keys) {
-  return join(status, kTuningAid, scanBigLevel(levelLine),
-              scanLevelBars(levelLine), scanPanoramaBody(panoramaLine), keys);
+  return join(scanBigLevel(0, lines), scanLevelBars(lines),
+              scanBigLevel(2, lines), keys);
 }
 
 // MAIN, RUN -, RUN +, STOP, SUPP, CONFIG.
@@ -79,33 +76,25 @@ inline constexpr auto kFrequencyScanKeys =
     tasks(softkey(16), softkey(11), softkey(12), softkey(13), softkey(14),
           softkey(15));
 
-inline constexpr auto kFrequencyScan =
-    scanScreen(kScanStatusLine, join(kFrequencyLine, kScanRange),
-               kFrequencyLine, kFrequencyScanKeys);
+inline constexpr auto kFrequencyScan = scanScreen(
+    join(kScanStatusLine, kFrequencyLine, kScanRange), kFrequencyScanKeys);
 
 // m15, the frequency scan's set-up (the scan stops while it is up): the six
-// settings of g1 in a column right of the middle; left of them the scan's
-// range rows as the scan screen shows them (its step and dwell at the right
-// end), the endless mark while the count is endless,
-// the memory channel while the knob selects channels, and the level bar
-// with its squelch line. F-RANGES stands only while ranges are suppressed:
-// an empty table has nothing to sort or delete.
-inline constexpr std::int16_t kEndlessCount = 1001;
+// settings of g1 after their captions, and under them the level big over
+// the level bar with its squelch line, as the main screen shows it. F-RANGES stands only while ranges are suppressed: an
+// empty table has nothing to sort or delete.
 inline constexpr auto kFrequencyScanSetUp = join(
-    tasks(field(91), field(92), field(94), field(95),
-          begin(PAR_FSCAN_COUNT, kEndlessCount), field(96), end(),
-          begin(PAR_TUNING_MODE, kMemoryTuning), field(72), field(41), end()),
-    squelchLine(5, 6),
     tasks(field(97), field(98), field(99), field(100), field(101), field(102)),
-    settings(1),
+    kLevelReadout, kLevelCaptionAndVolume, squelchLine(5, 6), settings(1),
     tasks(softkey(0), begin(PAR_SUPPRESS_COUNT, 0, false), softkey(17), end()));
 
-// m16, the suppressed ranges: title and count; while there are ranges the
-// headings and the range the index selects (g2 moves the index, its start
-// and stop follow it) and the keys that sort and delete them. MAIN always.
+// m16, the suppressed ranges (its picture draws the title): the count;
+// while there are ranges the index, the captions of the range and the
+// range the index selects (g2 moves the index, its start and stop follow
+// it) and the keys that sort and delete them. MAIN always.
 inline constexpr auto kSuppressedRanges =
-    join(tasks(field(109), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
-               field(106), field(107), field(108), field(114), field(111),
+    join(tasks(field(106), field(110), begin(PAR_SUPPRESS_COUNT, 0, false),
+               field(73), field(107), field(108), field(114), field(111),
                field(113), field(112)),
          settings(2),
          tasks(end(), softkey(16), begin(PAR_SUPPRESS_COUNT, 0, false),
@@ -135,8 +124,13 @@ inline constexpr auto kMemoryScanKeys =
     tasks(softkey(16), softkey(24), softkey(25), softkey(26), softkey(23),
           softkey(27));
 
-inline constexpr auto kMemoryScan = scanScreen(
-    kMemoryScanStatusLine, kChannelLine, kChannelLine, kMemoryScanKeys);
+// The memory scan's dwell, no-signal time and cycles under the level area.
+inline constexpr auto kMemoryScanTimes = tasks(field(120), field(121), field(122));
+
+inline constexpr auto kMemoryScan =
+    scanScreen(join(kMemoryScanStatusLine, kChannelLine, kTuningAid,
+                    kMemoryScanTimes),
+               kMemoryScanKeys);
 
 // A block on the channel's stored squelch state: element sp37 (the channel
 // shown) of PAR_MEMORY_SQUELCH_STATE.
@@ -147,16 +141,18 @@ constexpr MenuTask channelSquelchIs(std::int16_t value) {
 }
 
 // m19, the memory page (the scan stops while it is up): the channel's
-// stored row with its captions, whether the squelch comes from memory (ON
-// or OFF by the channel's own setting) with the scan's times and cycles
-// that g3 edits beside it, and the level bar with its marks.
+// stored row under the captions its picture draws, whether the squelch
+// comes from memory (ON or OFF by the channel's own setting) with the
+// scan's times and cycles that g3 edits under it, the frequency the
+// receiver is tuned to while the knob tunes it, and the level bar.
 inline constexpr auto kMemoryPage = join(
     tasks(field(123), field(124), field(125), field(126), field(127),
-          field(136), field(128), field(129), field(130), field(131),
-          field(132), field(133), field(120), field(121), channelSquelchIs(1),
+          field(128), field(129), field(130), field(131),
+          field(132), field(120), field(121), channelSquelchIs(1),
           field(134), end(), channelSquelchIs(0), field(135), end(),
-          field(122)),
-    kModeCaption, squelchLine(5, 6), kFiveMarks, settings(3),
+          field(122), begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
+          begin(PAR_TUNING_MODE, 1), field(40), field(44), end()),
+    squelchLine(5, 6), settings(3),
     tasks(softkey(0), softkey(28), softkey(29), softkey(45)));
 
 // ---- Confirmations ----

@@ -25,34 +25,20 @@ inline constexpr auto kSetUpOverview =
           begin(PAR_POWER_SOURCE, kBatteryPack), field(328), field(329),
           field(330), end());
 
-// The tuning aid without the ruler under it, whose rows the overview takes.
-inline constexpr auto kSetUpTuningAid =
-    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46),
-          field(57), end());
-
 // The receiver display of the main screen, with the overview in the big
-// level's layout: it takes the rows of the level bar and its scale, so the
-// mode caption, the measure-time caption and the volume beside them stay
-// away and the squelch readout stands alone. The level-bar and panorama
-// layouts need those rows and show no overview; the panorama is drawn here,
-// since the main screen's sub-menu that carries it is not up, and goes
-// without the empty field the main screen lists beside its scale.
+// level's layout in the rows of the level bar; the panorama is drawn here,
+// since the main screen's sub-menu that carries it is not up.
 inline constexpr auto kSetUpBigLevel =
-    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyLine, kLevelReadout,
-         tasks(begin(PAR_SQUELCH_STATE, 1), field(73), end()), kSetUpOverview,
-         tasks(end()));
-inline constexpr auto kSetUpPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kFrequencyLine,
-         kSmallPanoramaPicture, kLevelReadout, kModeCaption, tasks(field(55)),
-         kFiveMarks, kIndicators, tasks(end()));
+    join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyAndTuningAid,
+         kLevelReadout, kSetUpOverview, tasks(end()));
 
 // KEYS, MESSAGE, POWER, REF, AUX, REMOTE.
 inline constexpr auto kSetUpKeys = tasks(softkey(89), softkey(90), softkey(91),
                                          softkey(92), softkey(93), softkey(94));
 
 inline constexpr auto kSetUpScreen =
-    join(kStatusLine, kSetUpTuningAid, kSetUpBigLevel, kLevelBars,
-         kSetUpPanoramaBody, kSetUpKeys);
+    join(kStatusLineFields, kSetUpBigLevel, levelBars(kFrequencyAndTuningAid),
+         ownSmallPanorama(kFrequencyAndTuningAid), kSetUpKeys);
 
 // ---- The set-up pages ----
 

@@ -93,7 +93,7 @@ const graphics::BarDefinitionTable BarDefinitions{{
         kBarNoMarkerUp),
     barRow(kScanLevelScale, PAR_DSCAN_TRACE, 190, kBarInt16, kBarDbuV, 1, {2, 14, 1, 35}, 1, 0x0911, 0, 1, kBarSolid,
         kBarNoMarker),
-    barRow(kScanMarkerScale, PAR_DSCAN_MARKER_COLUMN, 1, kBarInt16, kNoBarParameter, 1, {2, 48, 190, 3}, 0, 0x0148, 0, 1, kBarSolid,
+    barRow(kScanMarkerScale, PAR_DSCAN_MARKER_COLUMN, 1, kBarInt16, kNoBarParameter, 1, {2, 50, 190, 3}, 0, 0x0148, 0, 1, kBarSolid,
         {18, 2, 0}),
     barRow(kScanMarkerScale, PAR_DSCAN_MARKER_COLUMN, 1, kBarInt16, kNoBarParameter, 1, {2, 14, 190, 36}, 0, 0x0942, 0, 1, kBarDotted,
         kBarNoMarker),

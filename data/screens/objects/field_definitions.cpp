@@ -358,75 +358,94 @@ constexpr void strips(Builder& b) {
     b.set(34, ownWindow(10, 43, 10, label(175, {0, 0, 1, 1})));
 }
 
-// 40-46 and 48-74: the receiver display body on window 0 (x 26-239,
-// y 11-53).
-
-// The scale marks under the level bars and the panorama: rows of seven
-// whose text (six rows from the top) and the row it clears under its
-// baseline end above the softkey rule (53).
-constexpr std::int16_t kMarkRow = 45;
-constexpr std::int16_t kMarkHeight = 7;
-// The lowest row of seven that leaves the softkey rule (53) whole: a text
-// clears its descender row, the seventh.
+// 40-46 and 48-74, 180, 183, 275 and 279: the receiver display body on
+// window 0, in the columns right of the left column's edge (26) and the
+// rows between the top strip (0 to 10) and the softkey rule (53), around
+// the status window (window 15: columns 116 to 195, rows 21 to 27):
+//  - rows 12 to 18: the frequency, or the memory channel, right of the
+//    small panorama's trace (columns 31 to 96, rows 12 to 43);
+//  - rows 20 to 26: the tuning aid's caption and offset left of the status
+//    window (its bar in rows 27 to 30), the level right of it while the
+//    bars or the panorama show it;
+//  - the level area below: the level big above the level bar (bars 5 and
+//    6, rows 40 to 43), or the level bars (rows 33 to 42) with their marks
+//    under them.
+// A number's text clears the row under its baseline too: a row of text
+// takes seven rows.
+constexpr std::int16_t kMarkRow = 44;
+// The lowest row of seven that leaves the softkey rule (53) whole.
 constexpr std::int16_t kLastBodyRow = 46;
+// The level big: one decimal in the font of nine rows.
+constexpr std::int16_t kBigLevelView = 80;
+// Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
+constexpr std::int16_t kSmallLevelView = 12;
+// The dash that stands for a value the receiver does not have.
+constexpr std::int16_t kNoValueMark = 151;
+constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
-    b.set(40, number(33, 0, 47, {60, 12, 120, 7}));
-    b.set(41, number(37, 0, 61, {60, 12, 40, 7}));
-    b.set(42, number(114, 0, 61, {60, 12, 30, 7}));
-    b.set(43, indexed(114, 116, number(116, 0, 0, {92, 12, 88, 7})));
+    b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
+    b.set(41, number(37, 0, 61, {148, 12, 30, 7}));
+    b.set(42, number(114, 0, 61, {100, 12, 24, 7}));
+    b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
-    b.set(46, number(24, 0, 44, {150, 27, 60, 7}));
-    b.set(48, invertedAt(31, 0, 1, label(490, {28, 27, 40, 7})));
-    // The level readout stands above the big level bars (bars 5 and 6,
-    // rows 40 to 43), which its redraws would otherwise wipe out. Its unit
-    // is the caption beside it (f51 or f52): the view prints the number
-    // alone.
-    b.set(49, number(22, 0, 12, {90, 28, 80, 12}));
-    b.set(50, number(175, 0, 12, {90, 28, 80, 12}));
-    b.set(51, label(486, {172, 28, 28, 12}));
-    b.set(52, label(488, {172, 28, 28, 12}));
-    b.set(53, invertedAt(49, 0, 0, label(489, {28, 36, 40, 7})));
+    b.set(46, number(24, 0, 44, {56, 20, 58, 7}));
+    b.set(48, invertedAt(31, 0, 1, label(490, {28, 20, 26, 7})));
+    b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
+    b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
+    b.set(51, label(486, {170, 31, 26, 7}));
+    b.set(52, label(488, {170, 31, 28, 7}));
+    b.set(53, invertedAt(49, 0, 0, label(489, {28, 32, 28, 7})));
     b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
-    // The scale under the level bars: its image (185 by 10) fills the field
-    // from under the lowest bar row (43) to the softkey rule (53), which its
-    // bottom line draws again. The 15 rows of the tone bars' scale (image 5)
-    // cannot stand below the bars anywhere in the level area, so f56, which
-    // the level layouts list beside f55, shows nothing.
     b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {30, 44, 185, 10})));
     b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
+    // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
+    // columns a dB from column 30) and the tone bars' (threshold - 16 to
+    // + 16 in 4 dB steps, five columns a dB from column 36), each centred
+    // under its place.
     for (std::uint16_t i = 0; i < 5; ++i) {
-        b.set(58 + i, number(249, i, 70, {static_cast<std::int16_t>(28 + 42 * i), kMarkRow, 20, kMarkHeight}));
+        b.set(58 + i, number(249, i, kMarkView, {static_cast<std::int16_t>(30 + 40 * i), kMarkRow, 40, 7}));
     }
     for (std::uint16_t i = 0; i < 9; ++i) {
-        b.set(63 + i, number(250, i, 70, {static_cast<std::int16_t>(28 + 23 * i), kMarkRow, 20, kMarkHeight}));
+        b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
-    b.set(72, invertedAt(34, 0, 2, label(281, {28, 12, 30, 7})));
-    b.set(73, number(14, 0, 44, {180, 19, 56, 7}));
+    b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
     b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
+    // The level while the bars or the panorama take the level area.
+    b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
+    b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
+    b.set(275, label(486, {215, 20, 24, 7}));
+    b.set(279, label(488, {214, 20, 25, 7}));
+    // The no-value mark where the field strength has no value (no antenna
+    // factor at the frequency), big and small.
+    b.set(109, centredLabel(kNoValueMark, {150, 30, 18, 9}));
+    b.set(136, centredLabel(kNoValueMark, {196, 20, 18, 7}));
 }
 
 // 75-83: the small IF panorama, which its menu (naming no window) builds
 // on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
-    b.set(75, invertedAt(59, 0, 1, label(492, {28, 12, 20, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {28, 19, 20, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {28, 26, 20, 7})));
-    b.set(78, number(54, 0, 70, {48, 12, 24, 7}));
-    b.set(79, number(55, 0, 70, {48, 19, 24, 7}));
-    b.set(80, text(52, 0, 550, {48, 26, 40, 7}));
-    for (std::uint16_t i = 0; i < 3; ++i) {
-        b.set(81 + i, number(251, i, 70, {static_cast<std::int16_t>(90 + 50 * i), kMarkRow, 24, kMarkHeight}));
-    }
+    // Right of the trace (columns 31 to 96): its level scale, the top and
+    // the bottom of the trace's rows, then the reference and the range with
+    // the span under them.
+    b.set(75, invertedAt(59, 0, 1, label(492, {120, 30, 17, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {156, 30, 17, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {120, 38, 17, 7})));
+    b.set(78, number(54, 0, 50, {138, 30, 16, 7}));
+    b.set(79, number(55, 0, 50, {174, 30, 16, 7}));
+    b.set(80, text(52, 0, 550, {138, 38, 58, 7}));
+    b.set(81, number(251, 0, 50, {98, 37, 16, 7}));
+    b.set(82, number(251, 1, 50, {98, 12, 16, 7}));
+    b.set(83, number(251, 2, 50, {98, 25, 16, 7}));
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
     b.set(85, label(401, {28, 46, 60, 7}));
+    b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
     b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
-    b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
     b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
     b.set(90, onW15(text(25, 0, 149, {0, 0, 1, 1})));
 }
@@ -434,28 +453,30 @@ constexpr void mainScreen(Builder& b) {
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
 // suppressed ranges.
 constexpr void scans(Builder& b) {
-    // A whole frequency takes 53 columns, so the range takes two rows: the
-    // start and the cycles under the frequency line, left of the status
-    // window; the stop in the tuning aid's row while the aid is off, with
-    // the step (without its unit, which would not fit) right of the level's
-    // unit and the dwell right of the frequency's. The run state takes the
-    // status window. The scan's set-up page shows them in the same places,
-    // left and right of its settings.
-    b.set(91, number(65, 0, 47, {28, 19, 53, 7}));
-    b.set(92, number(66, 0, 47, {28, 27, 53, 6}));
+    // The frequency scan's screen: the range left of the frequency line and
+    // of the status window (its captions F-START and F-STOP drawn left of
+    // it), the dwell, the cycles and the step under the level area (after
+    // the captions T_DWELL:, CYCLES: and F-STEP). The run state takes the
+    // status window.
+    b.set(91, number(65, 0, 47, {58, 12, 52, 7}));
+    b.set(92, number(66, 0, 47, {58, 20, 52, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
-    b.set(94, number(67, 0, 42, {200, 27, 39, 6}));
-    b.set(95, number(69, 0, 56, {206, 12, 33, 7}));
+    b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
+    b.set(95, number(68, 0, 56, {60, 44, 26, 7}));
     // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, 61, {84, 19, 15, 7});
+    FieldDefinition cycles = number(70, 0, 61, {116, 44, 16, 7});
     cycles.textBase = 13;
     b.set(96, cycles);
-    const std::array<std::int16_t, 6> setUp{65, 66, 67, 68, 69, 70};
-    const std::array<std::int16_t, 6> setUpViews{47, 47, 44, 56, 56, 61};
-    for (std::size_t i = 0; i < setUp.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(std::min<std::size_t>(12 + 7 * i, kLastBodyRow));
-        b.set(97 + i, number(setUp[i], 0, setUpViews[i], {130, y, 70, 7}));
-    }
+    // Its set-up page: the range and the step in a column on the left, the
+    // times and the cycles on the right, each after its caption; the step
+    // and the cycles under the level bar.
+    b.set(97, number(65, 0, 47, {60, 12, 70, 7}));
+    b.set(98, number(66, 0, 47, {60, 19, 70, 7}));
+    b.set(99, number(67, 0, 44, {60, 44, 70, 7}));
+    b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
+    b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
+    FieldDefinition setUpCycles = number(70, 0, 61, {176, 44, 40, 7});
+    b.set(102, setUpCycles);
 
     b.set(103, label(281, {28, 12, 24, 7}));
     b.set(104, number(37, 0, 61, {52, 12, 24, 7}));
@@ -463,96 +484,115 @@ constexpr void scans(Builder& b) {
     b.set(115, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
     b.set(116, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
     b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
-    b.set(118, indexed(37, 44, number(44, 0, 70, {80, 19, 30, 7})));
-    b.set(119, indexed(37, 46, number(46, 0, 61, {112, 19, 20, 7})));
-    // The scan's times and cycles, which the memory page's grouping edits,
-    // in its row beside the squelch-from-memory setting: the status window
-    // holds one field at a time.
-    b.set(120, number(78, 0, 56, {134, 27, 34, 7}));
-    b.set(121, number(79, 0, 56, {170, 27, 34, 7}));
-    b.set(122, number(80, 0, 61, {206, 27, 30, 7}));
+    // The scan's dwell, no-signal time and cycles, which the memory page's
+    // grouping edits, under the level area of the scan and of the page,
+    // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
+    b.set(120, number(78, 0, 56, {60, 44, 26, 7}));
+    b.set(121, number(79, 0, 56, {120, 44, 26, 7}));
+    b.set(122, number(80, 0, 61, {178, 44, 16, 7}));
 
+    // The suppressed ranges: their count beside the page's title; the
+    // index's caption, which the grouping marks while it moves the index,
+    // then the start and the stop of the indexed range, each after its
+    // caption. "MHZ" takes 12 columns, its spacing column included.
     b.set(106, label(267, {28, 20, 30, 7}));
-    b.set(107, label(268, {60, 20, 60, 7}));
-    b.set(108, label(269, {130, 20, 60, 7}));
-    b.set(109, label(270, {28, 12, 200, 7}));
-    b.set(110, number(74, 0, 61, {200, 20, 30, 7}));
-    // "MHZ" takes 12 columns, its spacing column included.
-    b.set(111, label(254, {120, 28, 13, 7}));
-    b.set(112, label(254, {190, 28, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, 49, {133, 28, 57, 7})));
-    FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 60, 7}));
+    b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
+    b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
+    b.set(107, label(268, {28, 28, 30, 7}));
+    b.set(111, label(254, {118, 28, 13, 7}));
+    b.set(108, label(269, {28, 36, 30, 7}));
+    b.set(112, label(254, {118, 36, 13, 7}));
+    b.set(113, indexed(71, 73, number(73, 0, 49, {60, 36, 56, 7})));
+    FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 56, 7}));
     b.set(114, suppressStart);
 }
 
 // 123-137: the memory page and the memory delete box.
 constexpr void memoryPages(Builder& b) {
+    // The channel and, under the captions of its stored row (drawn by the
+    // page's picture), the row's values; its attenuator and AFC, and
+    // whether the squelch comes from memory, in the row under them.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
-    b.set(126, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
-    b.set(127, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
-    b.set(128, indexed(37, 42, text(42, 0, 288, {80, 19, 40, 7})));
-    b.set(129, indexed(37, 43, text(43, 0, 291, {122, 19, 40, 7})));
-    b.set(130, indexed(37, 44, number(44, 0, 70, {164, 19, 30, 7})));
-    b.set(131, indexed(37, 45, text(45, 0, 222, {196, 19, 20, 7})));
-    b.set(132, indexed(37, 46, number(46, 0, 61, {218, 19, 18, 7})));
-    b.set(133, label(287, {28, 27, 80, 7}));
-    b.set(134, invertedAt(77, 0, 1, label(223, {110, 27, 20, 7})));
-    b.set(135, invertedAt(77, 0, 0, label(222, {110, 27, 20, 7})));
-    b.set(136, label(282, {28, 19, 24, 7}));
+    b.set(125, indexed(37, 39, number(39, 0, 47, {27, 26, 52, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 21, 7})));
+    b.set(127, indexed(37, 41, number(41, 0, 44, {102, 26, 48, 7})));
+    b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
+    b.set(129, indexed(37, 43, text(43, 0, 291, {70, 33, 40, 7})));
+    b.set(130, indexed(37, 44, number(44, 0, 50, {152, 26, 14, 7})));
+    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 14, 7})));
+    b.set(132, indexed(37, 46, number(46, 0, 61, {190, 26, 14, 7})));
+    // The frequency scan's start caption (the free number 133), in the
+    // place its picture leaves for it.
+    b.set(133, label(268, {28, 12, 29, 7}));
+    b.set(134, invertedAt(77, 0, 1, label(223, {172, 33, 14, 7})));
+    b.set(135, invertedAt(77, 0, 0, label(222, {172, 33, 14, 7})));
     b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
 }
 
 // 138-166: the digital scan and its set-up; 167, 168: the marker boxes.
-// The column right of the graph and its squelch mark (x 193 to 195) is 44
-// columns wide: a frequency to the hertz takes 53, so the range shows to the
-// kilohertz (view 37, "3 000.000"). The level window (rows 31 to 39) stands
-// over the column's middle: start, stop and centre stand above it, span and
-// cycles below it, the graph's two levels above the graph.
+// The digital scan's window 1 holds the graph (columns 1 to 196 from row
+// 13), the status window (window 2: columns 134 to 196, rows 1 to 7) and
+// the level window (window 3: columns 201 to 239, rows 31 to 39). The
+// range the keys edit, a frequency to the hertz each, stands above the
+// graph (start and stop, or centre and span by the key function); in the
+// column right of the graph, under the knob's mode (window 11, which the
+// scan's window leaves uncovered), the scan's speed, its reference level
+// and display limit, and under the level window its cycles with the
+// resolution's mark.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
     std::int16_t view;
     Box box;
 };
-constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 37, {196, 11, 44, 6}},
-                                                          {139, 82, 37, {196, 17, 44, 6}},
-                                                          {140, 83, 37, {196, 23, 44, 6}},
-                                                          {141, 84, 37, {196, 40, 44, 6}},
-                                                          {142, 93, 70, {12, 4, 17, 7}},
-                                                          {143, 94, 70, {30, 4, 17, 7}},
-                                                          {144, 95, 61, {196, 46, 44, 6}}}};
+constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
+                                                          {139, 82, 47, {58, 1, 54, 7}},
+                                                          {140, 83, 47, {2, 1, 54, 7}},
+                                                          {141, 84, 47, {58, 1, 54, 7}},
+                                                          {142, 93, 12, {197, 18, 20, 7}},
+                                                          {143, 94, 12, {219, 18, 20, 7}},
+                                                          {144, 95, 61, {215, 41, 24, 7}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    // The speed and the mode marks stand above the graph, left of the
-    // status window: below it the softkey row begins.
-    b.set(145, text(96, 0, 331, {48, 4, 44, 7}));
+    b.set(145, text(96, 0, 331, {197, 11, 42, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
-    b.set(149, ownWindow(2, 63, 7, text(90, 0, 219, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
+    // Left of the cycles, "dB" inverse while the resolution follows the
+    // range; the speed's caption stays unshown.
+    b.set(156, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
-    b.set(152, ownWindow(3, 39, 9, number(22, 0, 13, {0, 0, 1, 1})));
-    b.set(153, ownWindow(3, 39, 9, number(175, 0, 13, {0, 0, 1, 1})));
+    // The level window: the level in dBuV, the field strength in dBuV/m
+    // (each with its unit) or, where the receiver has none, "?" (the field
+    // strength status's text for 0), the frequency offset while the tuning
+    // aid is on.
+    constexpr std::int16_t kLevelWithUnit = 11;
+    constexpr std::int16_t kFieldStrengthStatus = 176;
+    constexpr std::int16_t kUnknownStateTexts = 148;
+    constexpr std::int16_t kFieldStrengthWithUnit = 13;
+    b.set(152, ownWindow(3, 39, 9, number(22, 0, kLevelWithUnit, {0, 0, 1, 1})));
+    b.set(153, ownWindow(3, 39, 9, number(175, 0, kFieldStrengthWithUnit, {0, 0, 1, 1})));
     b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
-    b.set(155, invertedAt(88, 0, 1, label(312, {2, 4, 10, 7})));
-    b.set(156, invertedAt(90, 0, 1, label(329, {100, 4, 14, 7})));
-    b.set(157, invertedAt(92, 0, 1, label(254, {116, 4, 14, 7})));
+    b.set(149, ownWindow(3, 39, 9, text(kFieldStrengthStatus, 0, kUnknownStateTexts, {0, 0, 1, 1})));
+    b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
-    b.set(158, number(95, 0, 61, {150, 12, 60, 7}));
-    b.set(159, text(96, 0, 331, {150, 19, 60, 7}));
-    b.set(160, number(93, 0, 70, {150, 26, 60, 7}));
-    b.set(161, number(94, 0, 70, {150, 33, 60, 7}));
-    b.set(162, text(97, 0, 413, {150, 40, 60, 7}));
-    b.set(163, invertedAt(96, 0, 0, label(323, {28, 19, 100, 7})));
-    b.set(164, invertedAt(96, 0, 2, label(325, {28, 12, 100, 7})));
-    b.set(165, invertedAt(90, 0, 0, label(326, {28, 26, 100, 7})));
-    b.set(166, invertedAt(97, 0, 3, label(327, {28, 33, 100, 7})));
+    b.set(158, number(95, 0, 61, {120, 11, 44, 7}));
+    b.set(159, text(96, 0, 331, {120, 18, 44, 7}));
+    b.set(160, number(93, 0, 50, {120, 25, 44, 7}));
+    b.set(161, number(94, 0, 50, {120, 32, 44, 7}));
+    b.set(162, text(97, 0, 413, {120, 39, 44, 7}));
+    b.set(163, invertedAt(96, 0, 0, label(323, {28, 18, 64, 7})));
+    b.set(164, invertedAt(96, 0, 2, label(325, {28, 11, 64, 7})));
+    b.set(165, invertedAt(90, 0, 0, label(326, {28, 25, 64, 7})));
+    b.set(166, invertedAt(97, 0, 3, label(327, {28, 32, 64, 7})));
 
-    b.set(167, onWindow(4, number(247, 0, 13, {0, 0, 47, 9})));
-    b.set(168, onWindow(5, number(229, 0, 47, {0, 0, 59, 9})));
+    // The marker boxes the marker action moves with the marker: the level
+    // (difference) of the trace at the marker's column, or the tuned
+    // frequency the marker stands on.
+    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, 12, {0, 0, 47, 9}))));
+    b.set(168, onWindow(5, number(33, 0, 47, {0, 0, 59, 9})));
 }
 
 // The antenna name while it is edited, over the page's name field (170),
@@ -581,12 +621,10 @@ constexpr void configurationPages(Builder& b) {
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
-    b.set(180, number(26, 0, 61, {90, 19, 40, 7}));
     // The audio offset and the balance under the AF page's tone control,
     // in the grouping's order.
     b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
     b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
-    b.set(183, number(103, 0, 61, {90, 40, 40, 7}));
 
     b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
     b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
@@ -596,19 +634,21 @@ constexpr void configurationPages(Builder& b) {
 
     b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
     b.set(190, number(191, 0, kMeasureTimeView, {110, 12, 50, 7}));
-    b.set(191, text(174, 0, 411, {160, 12, 60, 7}));
+    b.set(191, text(192, 0, 411, {160, 12, 60, 7}));
     b.set(192, label(403, {28, 19, 80, 7}));
     b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
     b.set(195, number(184, 0, 50, {150, 19, 30, 7}));
     b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
     b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
 
-    // The other software versions one under the main software's (field 1,
-    // the start-up screen's), then the serial number.
+    // The system page: the software versions one under the other (the last
+    // takes the free number 118), then the serial number, a row of the body
+    // each.
     for (std::uint16_t i = 0; i < 4; ++i) {
-        b.set(198 + i, number(106, static_cast<std::uint16_t>(i + 1), 0, {110, static_cast<std::int16_t>(21 + 6 * i), 100, 6}));
+        b.set(198 + i, number(106, i, 0, {110, static_cast<std::int16_t>(11 + 7 * i), 100, 7}));
     }
-    b.set(202, number(107, 0, 0, {110, 46, 100, 6}));
+    b.set(118, number(106, 4, 0, {110, 39, 100, 7}));
+    b.set(202, number(107, 0, 0, {110, 46, 100, 7}));
 }
 
 // 203-242: the diagnostics grid and its test point line; 243-260: the test
@@ -625,10 +665,15 @@ constexpr void testPages(Builder& b) {
         cell.textYOffset = 5;
         b.set(203 + i, cell);
     }
-    b.set(239, label(466, {28, 46, 50, 7}));
-    b.set(240, number(118, 0, 67, {80, 47, 30, 6}));
-    b.set(241, label(467, {112, 46, 24, 7}));
-    b.set(242, number(119, 0, 67, {138, 47, 40, 6}));
+    // The test point line: the test point and its limits, each after its
+    // caption (the free numbers 155 and 119 serve for the upper one's
+    // caption, inverse while a long test runs, and value).
+    b.set(239, label(466, {28, 46, 44, 7}));
+    b.set(240, number(118, 0, 67, {72, 46, 24, 7}));
+    b.set(241, label(467, {100, 46, 16, 7}));
+    b.set(242, number(119, 0, 67, {118, 46, 24, 7}));
+    b.set(155, invertedAt(27, 0, 1, label(468, {146, 46, 16, 7})));
+    b.set(119, number(119, 1, 67, {164, 46, 24, 7}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
@@ -660,26 +705,26 @@ constexpr void displayPages(Builder& b) {
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
-    b.set(275, label(386, {194, 33, 20, 7}));
     // The big frequency over the level, across the body (a whole frequency
     // takes 193 columns of its font); the offset in the row the measured
     // values leave free.
     b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
     b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
-    b.set(279, label(389, {150, 40, 40, 7}));
     b.set(280, label(390, {28, 33, 30, 7}));
     // The IF panorama's settings right of its trace and squelch mark (up to
     // x 165), the span beside the "KHZ" of the tuning aid (x 212).
     b.set(288, label(391, {166, 12, 40, 7}));
     b.set(289, number(14, 0, 44, {166, 19, 60, 7}));
     b.set(290, number(53, 0, 44, {166, 26, 44, 7}));
-    b.set(291, number(54, 0, 70, {166, 33, 40, 7}));
-    b.set(292, number(55, 0, 70, {166, 40, 40, 7}));
+    b.set(291, number(54, 0, 50, {166, 33, 40, 7}));
+    b.set(292, number(55, 0, 50, {166, 40, 40, 7}));
     b.set(293, text(56, 0, 413, {166, kLastBodyRow, 50, 7}));
 
-    b.set(281, onWindow(24, number(245, 0, 1, {20, 22, 120, 9})));
-    b.set(282, onWindow(24, text(246, 0, 445, {4, 4, 150, 9})));
+    // The password box: the step's prompt over the box's captions, the
+    // entry under them.
+    b.set(281, onWindow(24, number(245, 0, 1, {20, 28, 120, 9})));
+    b.set(282, onWindow(24, text(246, 0, 445, {4, 2, 150, 8})));
     b.set(283, label(444, {28, 12, 100, 7}));
     // The protection's state beside its caption: ON (284) or OFF (285), as
     // the PROTECT page's list shows the one or the other.
@@ -708,15 +753,15 @@ constexpr void setUpPages(Builder& b) {
     }
     b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
     b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
-    b.set(299, number(51, 0, 70, {150, 26, 40, 7}));
+    b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
     // The IF panorama's page: right of the trace and its squelch mark.
     b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
     // Reference and range at the right end, clear of the level readout and
     // its unit (x 90 to 199, rows 28 to 39), their captions left of them;
     // a number clears the row under its baseline, so the range keeps a
     // row between.
-    b.set(303, number(54, 0, 70, {214, 19, 25, 7}));
-    b.set(304, number(55, 0, 70, {214, 27, 25, 7}));
+    b.set(303, number(54, 0, 50, {214, 19, 25, 7}));
+    b.set(304, number(55, 0, 50, {214, 27, 25, 7}));
     // The averaging's measure time under the level readout and its unit.
     b.set(305, number(57, 0, 63, {166, 40, 44, 6}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
@@ -732,7 +777,7 @@ constexpr void setUpPages(Builder& b) {
     // The measured values page: the measured values left, the measure mode
     // and the beta share right, each under the other, clear of the tuning
     // aid's row (27 to 33: its bar on the left, the offset on the right).
-    b.set(320, text(174, 0, 411, {150, 12, 50, 7}));
+    b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
     b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
     b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
     b.set(323, number(189, 0, 65, {68, 34, 50, 7}));
@@ -921,7 +966,8 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     // those of SK1 to SK4, the confirmations (window 22, columns 40 to 239
     // from row 32) YES and NO under SK2 and SK3, the memory delete box
     // (window 23, columns 119 to 239 from row 30) its three under SK4 to
-    // SK6. The number entry's ESCAPE under SK6, right of its box, stands in
+    // SK6, a column narrower than the softkeys' so that the last stays
+    // inside the box's frame. The number entry's ESCAPE under SK6, right of its box, stands in
     // the softkey row over the label of the screen below.
     constexpr std::int16_t kNumberEntry = 16;
     constexpr std::int16_t kConfirmation = 22;
@@ -932,7 +978,7 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
         return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
     }
-    if (key >= 30 && key <= 32) return {kMemoryDelete, {static_cast<std::int16_t>(x - 119), 24, 39, 9}};
+    if (key >= 30 && key <= 32) return {kMemoryDelete, {static_cast<std::int16_t>(x - 119), 24, 38, 9}};
     return {kNoneValue, {x, 54, 39, 10}};
 }
 

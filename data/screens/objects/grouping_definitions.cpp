@@ -69,10 +69,9 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {68, 0, kNumber, 100},
     {69, 0, kNumber, 101},
     {70, 0, kNumber, 102},
-    // 2, suppressed ranges: the index (no field shows it: its caption is
-    // marked, and the two range ends follow it), start and stop of the
-    // indexed range.
-    {71, 0, kNumber, 106},
+    // 2, suppressed ranges: the index (the two range ends follow it), start
+    // and stop of the indexed range.
+    {71, 0, kNumber, 73},
     {72, 0, kNumber, 114},
     {73, 0, kNumber, 113},
     // 3, memory page: the memory scan's hold time, dwell and cycles.
@@ -110,11 +109,10 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {103, 0, kNumber, 187},
     {105, 0, kNumber, 182},
     {104, 0, kNumber, 181},
-    // 10, diagnostics: the test point and its two limits (only the low one
-    // has a field of its own).
+    // 10, diagnostics: the test point and its two limits.
     {118, 0, kNumber, 240},
     {119, 0, kNumber, 242},
-    {119, 1, kNumber, 242},
+    {119, 1, kNumber, 119},
     // 11, receiver display: illumination, its switch-off time, measure time.
     {134, 0, kChoice, 294},
     {135, 0, kChoice, 296},
@@ -142,12 +140,12 @@ constexpr std::array<ElementRow, 98> kElementRows{{
     {141, 0, kChoice, 336},
     {142, 0, kChoice, 337},
     {143, 0, kChoice, 338},
-    // 19, measure and bandwidth: measure time, measure mode (marked on its
-    // caption), continuous, bandwidth measure mode, then X dB (4) and beta
-    // (5), between which the measure mode moves the selection.
+    // 19, measure and bandwidth: measure time, measure mode, continuous
+    // (marked on its caption), bandwidth measure mode, then X dB (4) and
+    // beta (5), between which the measure mode moves the selection.
     {191, 0, kNumber, 190},
-    {192, 0, kChoice, 189},
-    {174, 0, kChoice, 191},
+    {192, 0, kChoice, 191},
+    {174, 0, kChoice, 189},
     {182, 0, kChoice, 193},
     {184, 0, kNumber, 195},
     {183, 0, kNumber, 196},

@@ -39,16 +39,14 @@ struct Budget {
     int ends;
 };
 
+// Each list as it is authored; where it differs from the screens' design,
+// kDifferences below names how and why.
 const std::vector<Budget> kBudget{
     {1, 20, 17, 0, 0, 0, 0, 0, 0, 1, {}, 1, 0, 1},
     {2, 3, 2, 0, 0, 0, 0, 0, 0, 0, {{42, 1}}, 0, 0, 0},
     {4, 18, 9, 0, 0, 0, 3, 0, 0, 0, {}, 3, 0, 3},
     {5, 17, 8, 3, 0, 0, 0, 0, 3, 0, {}, 3, 0, 3},
-    // The small IF panorama's trace (three bars in a squelch block) is built
-    // by the main screen, which reaches the panorama's menu through the
-    // Extension: the panorama's menu names no window of its own to build
-    // it on. Menu 6 has the five tasks more, menu 8 the five less.
-    {6, 145, 84, 16, 3, 10, 6, 0, 0, 1, {}, 19, 3, 22},
+    {6, 145, 60, 3, 3, 12, 6, 0, 0, 1, {}, 26, 7, 33},
     {7, 18, 5, 0, 0, 0, 7, 0, 1, 0, {{13, 1}}, 2, 0, 2},
     {8, 10, 9, 0, 0, 0, 0, 0, 0, 0, {{39, 1}}, 0, 0, 0},
     {9, 14, 12, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
@@ -56,75 +54,43 @@ const std::vector<Budget> kBudget{
     {11, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
     {12, 5, 3, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
     {13, 6, 4, 0, 0, 0, 0, 0, 1, 0, {{27, 1}}, 0, 0, 0},
-    // The scan range stands only beside the level layouts (the small
-    // panorama leaves it no room), and step and dwell only while the tuning
-    // aid is off: four fields fewer, two blocks more than proposed.
-    {14, 172, 105, 18, 3, 10, 6, 0, 0, 0, {{39, 1}}, 22, 3, 25},
-    // The set-up page's settings column leaves the scan's range row, the
-    // endless mark and the memory channel on its left; F-RANGES in a block
-    // of its own (only while ranges are suppressed).
-    {15, 27, 13, 0, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
-    // The headings, the selected range with its grouping, and the keys
-    // that sort and delete stand only while ranges are suppressed.
+    {14, 172, 68, 0, 0, 8, 6, 0, 0, 0, {}, 35, 10, 45},
+    {15, 27, 13, 1, 1, 2, 2, 1, 0, 0, {{23, 1}}, 2, 2, 4},
     {16, 19, 9, 0, 0, 0, 4, 1, 0, 0, {{23, 1}}, 0, 2, 2},
     {17, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
-    // The memory channel row takes the frequency line's place while the
-    // knob selects channels, and the status window shows the scan's state
-    // glyph in place of the mode name.
-    {18, 163, 102, 16, 3, 10, 6, 0, 0, 0, {{39, 1}}, 19, 3, 22},
-    // One conditional caption (the level's).
-    {19, 37, 23, 1, 0, 2, 4, 1, 0, 0, {{23, 1}}, 3, 0, 3},
+    {18, 163, 68, 0, 0, 11, 6, 0, 0, 0, {}, 29, 10, 39},
+    {19, 37, 19, 0, 0, 2, 4, 1, 0, 0, {{23, 1}}, 5, 0, 5},
     {20, 4, 1, 0, 0, 0, 3, 0, 0, 0, {}, 0, 0, 0},
-    // The column and the status window by run state (the groupings while
-    // the scan stands), the level window by tuning aid and antenna
-    // correction.
-    {21, 74, 29, 1, 0, 5, 6, 2, 0, 2, {{23, 2}, {39, 1}, {49, 2}, {36, 1}}, 8, 4, 12},
+    {21, 74, 25, 2, 1, 5, 6, 2, 0, 2, {{23, 2}, {36, 1}, {39, 1}, {49, 2}}, 9, 5, 14},
     {22, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {23, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    // The set-up page shows no trace (no x39); it carries the scan
-    // screen's level window.
-    {24, 30, 14, 1, 0, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
-    // RX-CONF draws the small panorama itself, with its frequency marks in
-    // place of the level scale; the tone bars and the level bars share the
-    // scale. The configuration pages show the level (with the antenna
-    // correction's alternatives) over the big level bar, and the test pages
-    // the frequency line; the diagnostics grid gives way to the test's own
-    // view while a long test runs. Fewer fields, more blocks than proposed.
-    {25, 139, 78, 14, 3, 10, 6, 0, 0, 0, {{39, 1}}, 19, 3, 22},
-    {26, 28, 14, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
-    {27, 19, 6, 0, 0, 2, 3, 1, 0, 0, {{23, 1}}, 2, 1, 3},
+    {24, 30, 14, 2, 1, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    {25, 139, 66, 4, 4, 12, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
+    {26, 28, 14, 1, 1, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    {27, 19, 8, 1, 3, 2, 3, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {28, 18, 8, 0, 0, 2, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
-    {29, 26, 9, 1, 0, 3, 3, 1, 0, 0, {{23, 1}, {50, 1}}, 4, 0, 4},
+    {29, 26, 9, 0, 0, 3, 3, 1, 0, 0, {{23, 1}, {50, 1}}, 4, 0, 4},
     {30, 8, 6, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {31, 5, 3, 1, 1, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {36, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
-    {37, 35, 22, 5, 1, 0, 2, 0, 0, 1, {}, 5, 0, 5},
+    {37, 35, 22, 3, 3, 0, 2, 0, 0, 1, {}, 5, 0, 5},
     {38, 4, 4, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {39, 54, 46, 4, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
-    {40, 155, 77, 17, 3, 19, 6, 0, 0, 0, {{39, 3}}, 22, 3, 25},
+    {39, 54, 46, 0, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
+    {40, 155, 71, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 23, 5, 28},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
-    {42, 42, 22, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 4, 1, 5},
-    {43, 15, 6, 1, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {44, 14, 5, 1, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {45, 146, 70, 17, 3, 19, 6, 0, 0, 0, {{39, 3}}, 21, 3, 24},
+    {42, 42, 20, 1, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 5, 1, 6},
+    {43, 15, 6, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {44, 14, 5, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {45, 146, 64, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {47, 49, 29, 5, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 6, 1, 7},
+    {47, 49, 25, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 7, 2, 9},
     {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
-    // SETUP shows its overview in the big level's rows instead of the bar
-    // and scale, and draws the panorama itself; its pages show their
-    // values with the frequency and the status line around them. Fewer
-    // fields and bars, more blocks than proposed.
-    {50, 142, 79, 13, 2, 8, 6, 0, 0, 0, {{39, 1}}, 21, 3, 24},
+    {50, 142, 71, 4, 4, 10, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
     {51, 16, 8, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 2, 3},
     {52, 16, 8, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
     {53, 6, 3, 1, 1, 0, 1, 1, 0, 0, {{23, 1}}, 0, 0, 0},
     {54, 13, 6, 0, 0, 0, 1, 1, 0, 0, {{23, 1}}, 1, 1, 2},
     {55, 14, 6, 0, 0, 0, 2, 1, 0, 0, {{23, 1}}, 1, 1, 2},
-    // Each page's picture clears the window, so each page carries the
-    // frequency line after it; the status line stands once for each link;
-    // a value stands in one field (an address too), with the name of the
-    // selected element. Conditional fields in place of the blocks on
-    // settings.
     {56, 121, 62, 4, 4, 0, 3, 5, 0, 0, {{23, 4}, {37, 5}}, 20, 1, 21},
     {57, 2, 0, 0, 0, 0, 2, 0, 0, 0, {}, 0, 0, 0},
     {58, 2, 2, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
@@ -346,29 +312,62 @@ struct Difference {
 };
 
 const std::vector<Difference> kDifferences{
-    {6, 0, 0, 0, 3, 0, 1, 0, 1, 0, "builds the small panorama's trace (three bars in a block) for menu 8"},
-    {8, 0, 0, 0, -3, 0, -1, 0, -1, 1, "its trace is built by the main screen, which has a window for it"},
-    {14, -4, 0, -1, 0, 0, 2, 0, 2, 0,
-     "the range beside the level layouts only, step and dwell only while the tuning aid is off"},
-    {15, -2, -2, 0, 0, 0, 0, 1, 1, 0, "the settings column leaves the range row, endless mark and channel left"},
-    {16, 0, -1, 0, 0, 0, -2, 2, 0, 0, "headings, range, grouping and keys only while ranges are suppressed"},
-    {18, 2, -2, -1, 0, 0, -1, 0, -1, 0, "the channel row in the frequency line's place, the scan state glyph"},
-    {19, 0, -1, 0, 0, 0, 0, 0, 0, 0, "one conditional caption, the level's"},
-    {21, -4, -5, -2, 0, 0, 0, 2, 2, 0, "column and status window by run state, level window by aid and correction"},
-    {24, -3, -1, 0, 0, -1, 1, 1, 2, 0, "no trace on the set-up page; the scan screen's level window"},
-    {25, -2, -2, 0, 0, 0, 1, 0, 1, 0, "draws the small panorama itself, with frequency marks for the scale"},
-    {26, 0, -1, -1, 0, 0, 0, 0, 0, 0, "the level, as field strength while the correction is on, in blocks"},
-    {27, -4, -1, 0, 0, 0, 1, 1, 2, 0, "the level the RF mode brings, over the big level bar"},
-    {28, 2, -1, 0, 0, 0, -1, 0, -1, 0, "one scale under the tone bars and the level bars"},
-    {29, -2, -1, 0, 0, 0, 1, 0, 1, 0, "the offset bar while the tuning aid is on"},
-    {37, -4, 2, 0, 0, 0, 2, 0, 2, 0, "the test point in the frequency line's place; result or group on window 15"},
-    {39, -4, 3, 1, 0, 0, 1, 1, 2, 0, "the grid gives way to the group under test while a long test runs"},
-    {50, -4, -3, -1, -2, 0, 3, 0, 3, 0, "the overview in the big level's rows instead of bar and scale"},
-    {51, -4, -1, 0, 0, 0, 0, 2, 2, 0, "values under the frequency line and the status line"},
-    {52, -2, -1, 0, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
-    {53, 2, 1, 1, 0, 0, -1, 0, -1, 1, "conditional fields in place of its one block"},
-    {54, -2, -2, -1, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
-    {55, -2, -1, 0, 0, 0, 0, 1, 1, 0, "values under the frequency line and the status line"},
+    {6, -24, -13, 0, 5, 0, 8, 4, 12, 0,
+     "each layout carries its status line, frequency line and tuning aid, the level readout by correction and field strength in blocks; it builds the small panorama's trace (three bars in a block) for menu 8"},
+    {8, 0, 0, 0, -3, 0, -1, 0, -1, 1,
+     "its trace is built by the main screen, which has a window for it"},
+    {14, -41, -18, -4, -2, -1, 15, 7, 22, 0,
+     "the scan's lines in each layout of the level area, its run state and level readout in blocks; no tuning aid or panorama beside the range"},
+    {15, -2, -1, 1, 0, 0, -1, 2, 1, 0,
+     "the level big over its bar with its caption and the volume; F-RANGES in a block of its own"},
+    {16, 0, -1, 0, 0, 0, -2, 2, 0, 0,
+     "headings, range, grouping and keys only while ranges are suppressed"},
+    {18, -32, -18, -4, 1, -1, 9, 7, 16, 0,
+     "the channel line, tuning aid and times in each layout, the level readout in blocks; no panorama beside the channel line"},
+    {19, -4, -2, 0, 0, 0, 2, 0, 2, 0,
+     "the captions in the picture, the tuned frequency by tuning mode; the times' row leaves no room for marks"},
+    {21, -8, -4, -1, 0, 0, 1, 3, 4, 0,
+     "range and status window in blocks by key function and graph, the level window by aid, correction and field strength"},
+    {24, -3, 0, 1, 0, -1, 1, 1, 2, 0,
+     "no trace on the set-up page; the scan screen's level window"},
+    {25, -14, -12, 1, 2, 0, 5, 1, 6, 0,
+     "the frequency line and tuning aid in each layout, the level readout in blocks"},
+    {26, 0, -1, 0, 0, 0, 0, 0, 0, 0,
+     "the level readout by correction and field strength in blocks"},
+    {27, -2, 0, 3, 0, 0, 1, 0, 1, 0,
+     "the level with its caption, the field strength or the no-value mark"},
+    {28, 2, -1, 0, 0, 0, -1, 0, -1, 0,
+     "one scale under the tone bars and the level bars"},
+    {29, -2, -2, 0, 0, 0, 1, 0, 1, 0,
+     "the level bar's caption; the offset bar while the tuning aid is on"},
+    {37, -4, 0, 2, 0, 0, 2, 0, 2, 0,
+     "the test point in the frequency line's place; result or group on window 15"},
+    {39, -4, -1, 1, 0, 0, 1, 1, 2, 0,
+     "the grid gives way to the group under test while a long test runs"},
+    {40, -6, -9, 5, 0, 0, 1, 2, 3, 0,
+     "the receiver display's layouts with the level readout by correction and field strength in blocks"},
+    {42, -2, -2, 0, 0, 0, 1, 0, 1, 0,
+     "the small level readout beside the trace, its first setting in a block"},
+    {43, 0, -1, 0, 0, 0, 0, 0, 0, 0,
+     "the small level readout, the measure time's caption a field"},
+    {44, 0, -1, 0, 0, 0, 0, 0, 0, 0,
+     "the small level readout and the volume"},
+    {45, -6, -9, 5, 0, 0, 1, 2, 3, 0,
+     "the receiver display's layouts with the level readout by correction and field strength in blocks"},
+    {47, -4, -4, 0, 0, 0, 1, 1, 2, 0,
+     "the receiver display's lines with the level readout in blocks"},
+    {50, -12, -12, 1, 0, 0, 5, 1, 6, 0,
+     "the overview in the big level's rows instead of bar and scale, the lines in each layout"},
+    {51, -4, -1, 0, 0, 0, 0, 2, 2, 0,
+     "values under the frequency line and the status line"},
+    {52, -2, -1, 0, 0, 0, 0, 1, 1, 0,
+     "values under the frequency line and the status line"},
+    {53, 2, 1, 1, 0, 0, -1, 0, -1, 1,
+     "conditional fields in place of its one block"},
+    {54, -2, -2, -1, 0, 0, 0, 1, 1, 0,
+     "values under the frequency line and the status line"},
+    {55, -2, -1, 0, 0, 0, 0, 1, 1, 0,
+     "values under the frequency line and the status line"},
     {56, 6, -3, 2, 0, 0, 2, -5, -3, 0,
      "the frequency line after each link's picture, an address in one field with its element's name"},
 };

@@ -155,10 +155,14 @@ Calls deleteAllBox() {
     return calls;
 }
 
+// The graph's frame: its top and its two sides, open at the bottom where
+// the marker's box stands.
 Calls digitalScanFrame() {
     Calls calls = clearedContext(22, 1);
     addSoftkeyRow(calls, 22);
-    calls.push_back(call(14, 23, 22, outline(1, 13, 192, 39)));
+    calls.push_back(call(14, 18, 22, lineFrom(1, 13, 196, 13)));
+    calls.push_back(call(14, 18, 22, lineFrom(1, 14, 1, 49)));
+    calls.push_back(call(14, 18, 22, lineFrom(196, 14, 196, 49)));
     calls.push_back(call(14, 2, 22));
     return calls;
 }

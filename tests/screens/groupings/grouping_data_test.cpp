@@ -192,41 +192,14 @@ bool isValueField(const FieldDefinition& f) { return f.valueFlag == kValueField;
 std::int16_t shownParameter(const FieldDefinition& f) {
     return valueKind(f) == 2 ? f.secondaryParameter : f.primaryParameter;
 }
-bool anyFieldShows(std::int16_t parameter) {
-    return std::any_of(kFieldDefinitions.begin(), kFieldDefinitions.end(),
-                       [&](const FieldDefinition& f) { return isValueField(f) && shownParameter(f) == parameter; });
-}
-
-// Each element marks the field that shows its parameter (on the remote
-// page the edit copy it changes, not the setting), whose display styles 4
-// and 5 show the selection; only a parameter that no field shows is marked
-// on a caption. The application word names an element of the parameter and
-// steps exactly the values shown as texts.
-TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
-    const auto parameters = romdata::screenParameterTable();
-    for (const ElementAt& e : builtElements()) {
-        const GroupingElement& element = e.element;
-        ASSERT_TRUE(element.objectInstance > 0 && element.objectInstance < 405) << where(e) << ": a screen field";
-        const FieldDefinition& field = kFieldDefinitions[static_cast<std::size_t>(element.objectInstance)];
-        const std::int16_t instance = element.applicationInstance;
-        EXPECT_TRUE(field.styles[4] != field.styles[0] && field.styles[5] != field.styles[0])
-            << where(e) << ": the selected field looks as the others";
-        if (isValueField(field)) {
-            EXPECT_EQ(shownParameter(field), instance) << where(e) << ", field " << element.objectInstance;
-        } else {
-            EXPECT_FALSE(anyFieldShows(instance)) << where(e) << ": a caption though a field shows " << instance;
-        }
-
-        const paramdb::ScreenParameterDescriptor& p = parameters[static_cast<std::size_t>(instance)];
-        EXPECT_LT(element.applicationWord >> 8, p.elementCount) << where(e);
-        const std::uint16_t entry = element.applicationWord & 0xFF;
-        if (p.valueType == kTextParameter) {
-            EXPECT_EQ(entry & kSteppingBits, 0) << where(e) << ": a text takes the text editor";
-        } else if (isValueField(field)) {
-            const bool shownAsText = field.textBase >= 0 && field.defaultNumericView < 0;
-            EXPECT_EQ(entry, shownAsText ? 0x02 : 0x01) << where(e);
-        }
-    }
+// Whether a field of a page that builds the grouping shows the parameter.
+bool aFieldBesideShows(const std::vector<std::set<std::int16_t>>& pages, std::int16_t parameter) {
+    return std::any_of(pages.begin(), pages.end(), [&](const std::set<std::int16_t>& fields) {
+        return std::any_of(fields.begin(), fields.end(), [&](std::int16_t n) {
+            const FieldDefinition& f = kFieldDefinitions[static_cast<std::size_t>(n)];
+            return isValueField(f) && shownParameter(f) == parameter;
+        });
+    });
 }
 
 // The fields a menu's task list builds, for each grouping it builds.
@@ -245,6 +218,41 @@ std::map<std::int16_t, std::vector<std::set<std::int16_t>>> fieldsBesideEachGrou
         for (const std::int16_t g : groupings) pages[g].push_back(fields);
     }
     return pages;
+}
+
+
+// Each element marks the field that shows its parameter (on the remote
+// page the edit copy it changes, not the setting), whose display styles 4
+// and 5 show the selection; only a parameter that no field shows is marked
+// on a caption where no field of its page shows it. The application word names an element of the parameter and
+// steps exactly the values shown as texts.
+TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
+    const auto parameters = romdata::screenParameterTable();
+    const auto pages = fieldsBesideEachGrouping();
+    for (const ElementAt& e : builtElements()) {
+        const GroupingElement& element = e.element;
+        ASSERT_TRUE(element.objectInstance > 0 && element.objectInstance < 405) << where(e) << ": a screen field";
+        const FieldDefinition& field = kFieldDefinitions[static_cast<std::size_t>(element.objectInstance)];
+        const std::int16_t instance = element.applicationInstance;
+        EXPECT_TRUE(field.styles[4] != field.styles[0] && field.styles[5] != field.styles[0])
+            << where(e) << ": the selected field looks as the others";
+        if (isValueField(field)) {
+            EXPECT_EQ(shownParameter(field), instance) << where(e) << ", field " << element.objectInstance;
+        } else {
+            EXPECT_FALSE(aFieldBesideShows(pages.at(static_cast<std::int16_t>(e.grouping)), instance))
+                << where(e) << ": a caption though a field of its page shows " << instance;
+        }
+
+        const paramdb::ScreenParameterDescriptor& p = parameters[static_cast<std::size_t>(instance)];
+        EXPECT_LT(element.applicationWord >> 8, p.elementCount) << where(e);
+        const std::uint16_t entry = element.applicationWord & 0xFF;
+        if (p.valueType == kTextParameter) {
+            EXPECT_EQ(entry & kSteppingBits, 0) << where(e) << ": a text takes the text editor";
+        } else if (isValueField(field)) {
+            const bool shownAsText = field.textBase >= 0 && field.defaultNumericView < 0;
+            EXPECT_EQ(entry, shownAsText ? 0x02 : 0x01) << where(e);
+        }
+    }
 }
 
 TEST(StoredGroupings, EveryPageThatBuildsAGroupingBuildsTheFieldsOfItsElements) {

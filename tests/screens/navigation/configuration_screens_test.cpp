@@ -47,7 +47,7 @@ struct Screen {
 // The receiver display in its big level layout, tuned by frequency.
 const Screen kRxConfScreen{"SK4",
                            kRxConf,
-                           {40, 44, 49, 51, 55, labelOf(47), labelOf(48), labelOf(49), labelOf(50), labelOf(51), labelOf(52)},
+                           {40, 44, 49, 51, 53, 74, labelOf(47), labelOf(48), labelOf(49), labelOf(50), labelOf(51), labelOf(52)},
                            {50, 52, 72}};
 
 const std::vector<Screen> kPages{
@@ -55,12 +55,12 @@ const std::vector<Screen> kPages{
     {"SK2", 27, {178, 179, 49, 51, labelOf(55), labelOf(56), labelOf(57)}, {50, 52}},                      // ATT (RF mode)
     {"SK3", 29, {189, 190, 191, 192, 193, 195, 197, labelOf(60), labelOf(61), labelOf(62)}, {196}},       // MEASURE
     {"SK4", 28, {184, 185, 186, 187, 188, 182, 181, 74, labelOf(58), labelOf(59)}, {}},                    // AF
-    {"SK5", 30, {1, 198, 199, 200, 201, 202, labelOf(63), labelOf(64)}, {}},                               // SYSTEM
-    {"SK6", kTestPage, {244, 40, 44, 49, 51, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 42, 43}},     // TEST
+    {"SK5", 30, {198, 199, 200, 201, 118, 202, labelOf(63), labelOf(64)}, {}},                            // SYSTEM
+    {"SK6", kTestPage, {244, 40, 44, 180, 275, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 42, 43}},   // TEST
 };
 
 // Under the test page: DIAGN.
-const Screen kDiagnostics{"SK2", 39, {203, 220, 238, 239, 240, 241, 242}, {243}};
+const Screen kDiagnostics{"SK2", 39, {203, 220, 238, 239, 240, 241, 242, 155, 119}, {243}};
 
 // The screens the pages' own keys push, by the page: PROTECT under the
 // system page, DIAGN under the test page.
@@ -161,10 +161,10 @@ struct Condition {
 
 const std::vector<Condition> kConditions{
     {"the small panorama", nullptr, kRxConf, [](std::int16_t v) { receiver::TheDevice().SetDisplayMode(v, nullptr); }, 2, 0,
-     {81, 82, 83, 49, 51}, {55, 58}},
+     {81, 82, 83, 180, 275}, {49, 51, 53}},
     {"the HF input", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetHfInput(v, nullptr); }, 1, 0, {174}, {}},
     {"the antenna correction", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetAntennaCorrection(v, nullptr); }, 1,
-     0, {50, 52}, {49, 51}},
+     0, {52}, {49, 51}},
     {"the beta measurement", "SK3", 29, [](std::int16_t v) { receiver::TheDevice().SetBandwidthMeasureMode(v, nullptr); }, 1,
      0, {196}, {195}},
 };

@@ -173,12 +173,12 @@ struct ScreenCase {
 // The scan screens and their set-up pages in the order a person reaches
 // them, with no range suppressed and the knob tuning the frequency.
 const std::vector<ScreenCase> kScanScreens{
-    {"F-SCAN", {"FREQ:MODE SWE", 0}, 14, {91, 92, 96, 40}, {16, 12, 11, 13, 14, 15}},
-    {"its set-up", {nullptr, 3}, 15, {91, 97, 100, 102}, {}},
-    {"the suppressed ranges", {nullptr, 4}, 16, {109, 110}, {16}},
+    {"F-SCAN", {"FREQ:MODE SWE", 0}, 14, {133, 91, 92, 96, 40}, {16, 12, 11, 13, 14, 15}},
+    {"its set-up", {nullptr, 3}, 15, {97, 100, 102, 49}, {}},
+    {"the suppressed ranges", {nullptr, 4}, 16, {106, 110}, {16}},
     {"M-SCAN", {"FREQ:MODE MSC", 0}, 18, {40, 105}, {16, 25, 24, 26, 23, 27}},
-    {"its memory page", {nullptr, 6}, 19, {123, 125, 133, 120, 121, 122}, {28, 29, 45}},
-    {"D-SCAN", {"FREQ:MODE DSC", 0}, 21, {138, 142, 145, 147, 155}, {16, 33, 34, 35, 36, 37}},
+    {"its memory page", {nullptr, 6}, 19, {123, 125, 40, 120, 121, 122}, {28, 29, 45}},
+    {"D-SCAN", {"FREQ:MODE DSC", 0}, 21, {138, 142, 145, 147, 156}, {16, 33, 34, 35, 36, 37}},
     {"its set-up", {nullptr, 8}, 24, {158, 164, 162}, {16, 33, 34, 36, 38, 39}},
 };
 
@@ -296,7 +296,7 @@ const std::vector<WalkStep> kPageWalk{
     {"ESC", 14, {91}},
     {"SK5", 14, {}, 1},
     {"SK6", 15, {97, labelField(17)}},
-    {"SK2", 16, {109, 114, labelField(19), labelField(20), labelField(18)}},
+    {"SK2", 16, {73, 114, labelField(19), labelField(20), labelField(18)}},
     {"ESC", 15, {97}},
     {"ESC", 14, {91}},
     {"scpi:FREQ:MODE MSC", 18, {}},
