@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest, ::testing::Values(Flood{1, 
 // (a number that its view cannot show, 4353; a text edit that finds no two
 // adjoining free units in the editors' record pool, 10601, and the window
 // then built twice, 2552), leave a settings page that the ESCs typed at
-// once after RCL do not leave, or hold the panel while the long test's box
-// is up: scripts/panel-soak.sh runs them.
+// once after RCL do not leave, or leave the key input held (the raw flood
+// of seed 2, and the long test's box): scripts/panel-soak.sh runs them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LongSeeds, FrontPanelFloodTest,
                          ::testing::Values(Flood{2, 1000}, Flood{1, 10'000}, Flood{2, 10'000}));
 
