@@ -16,6 +16,7 @@
 #include "extension/sessions/sessions.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/screen_parameters/screen_parameter_descriptor.h"
 #include "screens/navigation/menu.h"
 #include "screens/screen_object.h"
 
@@ -86,11 +87,9 @@ bool isReplayed(const EntryTarget& target) {
 }
 
 // The record that the limits and the placing read, for `typed` sent to
-// `target` by `endKey`.
-Result fillValueRecord(const EntryTarget& target, std::int16_t endKey, double typed, bool decimalPointMark) {
-    ParameterReferences references{};
-    const Result asked = paramdb::parameter_getReferences(target.parameter, argumentOf(&references));
-    if (isFailure(asked)) return asked;
+// `target` (of `references`) by `endKey`.
+Result fillValueRecord(const EntryTarget& target, const ParameterReferences& references, std::int16_t endKey,
+                       double typed, bool decimalPointMark) {
     alignas(8) std::array<std::uint8_t, kLargestValue> current{};
     ParameterReadAccess read{references.valueType, references.defaultUnit, target.element, current.size(), 0, 0, 0,
                              current.data()};
@@ -136,7 +135,15 @@ Result placeTyped(const SessionBlock& block) {
     if (!panelMayChange(target.parameter)) return showUserError(kNotChangeableError);
     const Applying applying = applyingOf(target.flags, typed, state.popStartKey);
     if (!applying.applied) return kDone;
-    if (const Result r = fillValueRecord(target, endKey, typed, applying.decimalPointMark); isFailure(r)) return r;
+    ParameterReferences references{};
+    const Result asked = paramdb::parameter_getReferences(target.parameter, argumentOf(&references));
+    if (isFailure(asked)) return asked;
+    // A text field selected while the knob is locked (an antenna's name)
+    // has no edit of its own, so the digits opened this entry: a number is
+    // no text, and nothing is placed.
+    if (paramdb::isString(references.valueType)) return kDone;
+    const Result filled = fillValueRecord(target, references, endKey, typed, applying.decimalPointMark);
+    if (isFailure(filled)) return filled;
     return sendToLimits(target.parameter);
 }
 

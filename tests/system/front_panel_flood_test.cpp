@@ -65,15 +65,6 @@ class FrontPanelBurstTest : public DisplayPanelTest {
 protected:
     FrontPanelBurstTest() : DisplayPanelTest("front_panel_flood") {}
 
-};
-
-struct Flood {
-    std::uint32_t seed;
-    int events;
-};
-
-class FrontPanelFloodTest : public FrontPanelBurstTest, public ::testing::WithParamInterface<Flood> {
-protected:
     // Where the panel stands: the current menu, every menu built, whether
     // an order runs and how often the key input is held.
     std::string panelState() {
@@ -90,34 +81,47 @@ protected:
         return state;
     }
 
-    // After `flood`: the panel settles once ESC has climbed out of what the
-    // flood left up, nothing new is in the error store, *IDN? answers as
-    // before and a digit still opens the number entry.
+    // `keys` from the main screen: the panel settles once ESC has climbed
+    // out of what they left up, nothing new is in the error store, *IDN?
+    // answers as before and a digit still opens the number entry.
+    void typeAndCheck(TcpClient& client, const std::vector<std::string>& keys, const std::string& what) {
+        SCOPED_TRACE(what);
+        awaitMainScreen(client);
+        const std::string identity = ask(client, "*IDN?");
+        std::vector<kernel::Result> before;
+        runner.inFirmware([&] { before = storedErrors(); });
+        EXPECT_TRUE(type(keys)) << "the panel takes every key; " << panelState();
+        EXPECT_TRUE(type(std::vector<std::string>(8, "ESC"))) << "and settles; " << panelState();
+        // LOCAL among the keys may have locked the keyboard; LOCAL opens it.
+        std::int16_t locked = 0;
+        runner.inFirmware([&] { locked = screens::readScreenParameter(PAR_KEYBOARD_LOCK, 0).value; });
+        if (locked != 0) {
+            EXPECT_TRUE(type({"LOCAL"}));
+        }
+        std::vector<kernel::Result> after;
+        runner.inFirmware([&] { after = storedErrors(); });
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(ask(client, "*IDN?"), identity);
+        client.send("FREQ:MODE CW\n");
+        EXPECT_TRUE(awaitMenu(kMainScreen)) << panelState();
+        EXPECT_TRUE(type({"5"}));
+        EXPECT_TRUE(awaitMenu(kEntryWindow)) << "the panel takes the next key; " << panelState();
+        EXPECT_TRUE(type({"ESC"}));
+    }
+};
+
+struct Flood {
+    std::uint32_t seed;
+    int events;
+};
+
+class FrontPanelFloodTest : public FrontPanelBurstTest, public ::testing::WithParamInterface<Flood> {
+protected:
     void floodAndCheck(const std::vector<std::string>& flood) {
         runWithClient(runner, [&] {
             TcpClient client;
             ASSERT_TRUE(runner.connectScpi(client));
-            awaitMainScreen(client);
-            const std::string identity = ask(client, "*IDN?");
-            std::vector<kernel::Result> before;
-            runner.inFirmware([&] { before = storedErrors(); });
-            EXPECT_TRUE(type(flood)) << "the panel takes every key; " << panelState();
-            EXPECT_TRUE(type(std::vector<std::string>(8, "ESC"))) << "and settles; " << panelState();
-            // LOCAL among the keys may have locked the keyboard; LOCAL opens it.
-            std::int16_t locked = 0;
-            runner.inFirmware([&] { locked = screens::readScreenParameter(PAR_KEYBOARD_LOCK, 0).value; });
-            if (locked != 0) {
-                EXPECT_TRUE(type({"LOCAL"}));
-            }
-            std::vector<kernel::Result> after;
-            runner.inFirmware([&] { after = storedErrors(); });
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(ask(client, "*IDN?"), identity);
-            client.send("FREQ:MODE CW\n");
-            EXPECT_TRUE(awaitMenu(kMainScreen)) << panelState();
-            EXPECT_TRUE(type({"5"}));
-            EXPECT_TRUE(awaitMenu(kEntryWindow)) << "the panel takes the next key; " << panelState();
-            EXPECT_TRUE(type({"ESC"}));
+            typeAndCheck(client, flood, "seed " + std::to_string(GetParam().seed));
         });
     }
 };
@@ -128,6 +132,26 @@ TEST_P(FrontPanelFloodTest, AFloodOfKeysAndKnobStepsLeavesThePanelTakingKeysWith
 
 TEST_P(FrontPanelFloodTest, AFloodOfRawTerminalKeysLeavesThePanelTakingKeysWithNothingReported) {
     floodAndCheck(rawFlood(GetParam().seed, GetParam().events));
+}
+
+// Short key sequences that longer floods led to, each checked as a flood
+// is, one after the other on the same panel.
+struct Sequence {
+    const char* what;
+    std::vector<std::string> keys;  // from the main screen
+};
+
+const std::vector<Sequence> kSequences{
+    {"a number ended with ENTER while the knob is locked and an antenna's name is selected",
+     {"LOCK", "SK4", "SK1", "ANT", "5", "ENTER", "ESC", "ESC", "LOCK"}},
+};
+
+TEST_F(FrontPanelBurstTest, KeySequencesFoundByFloodsLeaveThePanelTakingKeysWithNothingReported) {
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        for (const Sequence& sequence : kSequences) typeAndCheck(client, sequence.keys, sequence.what);
+    });
 }
 
 // The fields online on the display, by number.
@@ -176,11 +200,11 @@ TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenS
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest, ::testing::Values(Flood{1, 1000}, Flood{3, 1000}));
 // Longer floods still reach states that raise system errors now and then
-// (a number that its view cannot show, 4353; a limit asked in a type the
-// parameter refuses, 1131; an editor whose record was not given back, so
-// that an update of a menu finds none, 10601, and the window then built
-// twice, 2552), and a raw flood of 10,000 keys can leave the panel held:
-// scripts/panel-soak.sh runs them.
+// (a number that its view cannot show, 4353; a text edit that finds no two
+// adjoining free units in the editors' record pool, 10601, and the window
+// then built twice, 2552), leave a settings page that the ESCs typed at
+// once after RCL do not leave, or leave the key input held (the raw flood
+// of seed 2, and the long test's box): scripts/panel-soak.sh runs them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LongSeeds, FrontPanelFloodTest,
                          ::testing::Values(Flood{2, 1000}, Flood{1, 10'000}, Flood{2, 10'000}));
 
