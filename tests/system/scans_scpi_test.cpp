@@ -187,12 +187,13 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             });
             return top;
         };
-        const auto overload = [&] {
-            bool set = false;
-            firmware.inFirmware([&] {
-                InReceiverLoop::run([&] { set = receiver::TheDevice().GetOverload() != 0; });
-            });
-            return set;
+        // Whether the overload was flagged since the last look, as the
+        // questionable event register latched it: once a counted scan is
+        // over, the receiver's own refresh sets the flag from its reading at
+        // the tuned frequency, so the flag itself may no longer hold the
+        // scan's verdict.
+        const auto overloadFlagged = [&] {
+            return (std::stoi(ask(client, "STAT:QUES:EVEN?")) & 0x0200) != 0;
         };
         ASSERT_TRUE(runScan("MTIM"));
         const auto [frequency, level] = topColumn();
@@ -229,11 +230,12 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             EXPECT_NEAR(steppedFrequency, 100.22e6, 10e3) << name;
             EXPECT_NEAR(steppedLevel, c.level, 2) << name;
             for (const char* speed : {"LOW", "NORM", "HIGH"}) {
+                overloadFlagged();
                 ASSERT_TRUE(runScan(speed)) << name << ", " << speed;
                 const auto [sweptFrequency, sweptLevel] = topColumn();
                 EXPECT_NEAR(sweptFrequency, steppedFrequency, 10e3) << name << ", " << speed << ": within one column";
                 EXPECT_NEAR(sweptLevel, steppedLevel, 2) << name << ", " << speed;
-                EXPECT_EQ(overload(), c.level > c.reference) << name << ", " << speed;
+                EXPECT_EQ(overloadFlagged(), c.level > c.reference) << name << ", " << speed;
             }
         }
     });
