@@ -342,7 +342,11 @@ Result modifyInput(Instance editor, Argument argument) {
     request.key.keyCode = request.first;
     request.key.keyGroup = query.group;
     request.key.index = query.index;
-    return inputKey(editor, argument);
+    const Result taken = inputKey(editor, argument);
+    // A requester that named nobody to answer (the sign and DEL softkeys of
+    // the number entry) waits for nothing when the key raised a notice: the
+    // editor holds the keys itself until the notice is answered.
+    return taken == kAnswerFollows && request.answer.answerRoutine == kNobodyAnswered ? kDone : taken;
 }
 
 std::uint8_t noticeEvent(std::uint8_t kind) {

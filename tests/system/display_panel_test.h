@@ -159,10 +159,11 @@ protected:
     bool awaitMenu(std::int16_t menu) {
         return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
     }
-    // From the start-up screen to the main screen (6), by way of the
-    // F-SCAN screen (14), as the receiver's mode changes over SCPI.
+    // From the start-up screen, or the main screen a test before left up,
+    // to the main screen (6), by way of the F-SCAN screen (14), as the
+    // receiver's mode changes over SCPI.
     void awaitMainScreen(net::testing::TcpClient& client) {
-        awaitMenu(1);
+        awaitPanel([] { return screens::menu_currentMenu() == 1 || screens::menu_currentMenu() == 6; });
         client.send("FREQ:MODE SWE\n");
         awaitMenu(14);
         client.send("FREQ:MODE CW\n");

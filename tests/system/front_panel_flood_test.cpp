@@ -91,7 +91,11 @@ protected:
         std::vector<kernel::Result> before;
         runner.inFirmware([&] { before = storedErrors(); });
         EXPECT_TRUE(type(keys)) << "the panel takes every key; " << panelState();
-        EXPECT_TRUE(type(std::vector<std::string>(8, "ESC"))) << "and settles; " << panelState();
+        // ESC by ESC, each once the panel has settled: a notice that a key
+        // raised discards the keys typed ahead of it.
+        for (int escape = 0; escape < 8; ++escape) {
+            EXPECT_TRUE(type({"ESC"}) && awaitPanel([] { return true; })) << "and settles; " << panelState();
+        }
         // LOCAL among the keys may have locked the keyboard; LOCAL opens it.
         std::int16_t locked = 0;
         runner.inFirmware([&] { locked = screens::readScreenParameter(PAR_KEYBOARD_LOCK, 0).value; });
@@ -144,6 +148,9 @@ struct Sequence {
 const std::vector<Sequence> kSequences{
     {"a number ended with ENTER while the knob is locked and an antenna's name is selected",
      {"LOCK", "SK4", "SK1", "ANT", "5", "ENTER", "ESC", "ESC", "LOCK"}},
+    {"a recall refused on a settings page, its notice discarding the keys typed ahead", {"SK4", "RCL"}},
+    {"the sign of a full number entry, refused with a notice",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "SK1"}},
 };
 
 TEST_F(FrontPanelBurstTest, KeySequencesFoundByFloodsLeaveThePanelTakingKeysWithNothingReported) {
