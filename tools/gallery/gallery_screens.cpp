@@ -61,6 +61,9 @@ bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
 const std::vector<GalleryScreen>& galleryScreens() {
     static const std::vector<GalleryScreen> screens{
         {"m01-start-up", kStartUpMenu, {}},
+        // The password box over the start-up screen, as a receiver whose
+        // password protection is on shows it at power-on.
+        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1)}},
         // The main screen with the strips (m4, m5) in the three layouts of
         // its level area, the tone bars, the tuning aid, the field strength,
         // the memory channel.
@@ -158,12 +161,15 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m59-remote-rs422", 59, remoteScreen(Link::rs422)},
         {"m59-remote-iec", 59, remoteScreen(Link::iec)},
         {"m59-remote-standard", 59, remoteScreen(Link::none)},
-        {"m58-remote-keyboard-lock", 58, then(remoteScreen(Link::lan), {set(PAR_KEYBOARD_LOCK, 1)})},
+        // The keyboard lock set before the display goes off (SYST:KLOC ON,
+        // then DISP:ENAB OFF): the remote screen shows no change while it
+        // stands.
+        {"m58-remote-keyboard-lock", 58,
+         {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
         // The menus no key brings up, by the go-to parameter.
         {"m49-display-set-up", 49, {goTo(49)}},
         {"m03-display-off", 3, {goTo(3)}},
         {"m00-base", 0, {goTo(0)}},
-        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1), goTo(kStartUpMenu)}},
     };
     return screens;
 }

@@ -43,6 +43,7 @@ private:
     // Until the screens show the value the receiver was given.
     void awaitReport(std::int16_t parameter, std::uint16_t element, std::int16_t value);
     void run(const Step& step);
+    void putBack();
     void goHome();
     Visit look(const GalleryScreen& screen);
 
