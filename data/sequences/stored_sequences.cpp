@@ -558,7 +558,7 @@ constexpr std::array kScreenPictures{
     // kinds of message reported side by side under them.
     Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},
     Picture{48, pagePicture(48, {{639, 28, 19}})},
-    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 19}, {626, 28, 33}, {625, 28, 40}})},
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {626, 28, 35}, {625, 28, 42}})},  // power
     Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
     Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 28}})},  // AUX: the output, the control under the status window
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line

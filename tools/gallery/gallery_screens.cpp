@@ -145,6 +145,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m51-keys", 51, then(kSetUp, {press("SK1")})},
         {"m52-message", 52, then(kSetUp, {press("SK2")})},
         {"m54-power", 54, then(kSetUp, {press("SK3")})},
+        {"m54-power-message", 54, then(kSetUp, {press("SK3"), set(PAR_MESSAGE_FLAG, 1)})},
         {"m53-reference", 53, then(kSetUp, {press("SK4")})},
         {"m55-aux", 55, then(kSetUp, {press("SK5")})},
         {"m56-remote-lan", 56, remotePage(Link::lan)},

@@ -816,6 +816,8 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
     constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
+    // The power page's battery state and its charge share a row under the
+    // status window, where a message may stand.
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
     // The serial frame's data bits and stop bits share a row, each before
@@ -825,8 +827,8 @@ constexpr void setUpPages(Builder& b) {
                                               {334, 132, 600, row(40)},          {335, 140, 612, row(28)},
                                               {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
-                                              {340, 133, 630, row(12)},          {341, 136, 632, row(19)},
-                                              {344, 139, 636, row(40)},          {346, 146, 354, row(28)},
+                                              {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
+                                              {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
                                               {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
                                               {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
                                               {356, 261, 723, row(28)}}};
@@ -834,8 +836,8 @@ constexpr void setUpPages(Builder& b) {
     b.set(351, text(257, 0, 720, row(42)));
     // The knob's increment (332) in kHz without its unit, as the frequency
     // scan's step: every step up to the largest, 500 MHz, to the hertz.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, besideStatus(26)}, {342, 137, 61, row(26)},
-                                           {343, 138, 63, row(33)},          {345, 145, 61, besideStatus(19)},
+    constexpr std::array<Value, 8> values{{{332, 128, 42, besideStatus(26)}, {342, 137, 61, {200, 28, 39, 7}},
+                                           {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
                                            {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
