@@ -816,13 +816,14 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
     constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
-    // The power page's battery state and its charge share a row under the
-    // status window, where a message may stand.
+    // Some rows hold two values: the message page's user warnings and
+    // component failures, each after its caption (the second's at column
+    // 124); the power page's battery state and its charge, under the status
+    // window, where a message may stand; the serial frame's data bits and
+    // stop bits, each before its unit (BIT ending in column 208, STOP at the
+    // right edge); the LAN address and the port (after PORT: at column 190).
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
-    // The serial frame's data bits and stop bits share a row, each before
-    // its unit (BIT ending in column 208, STOP at the right edge); the LAN
-    // address shares its row with the port (after PORT: at column 190).
     constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(33)},
                                               {334, 132, 600, row(40)},          {335, 140, 612, row(28)},
                                               {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
