@@ -167,10 +167,14 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // stands.
         {"m58-remote-keyboard-lock", 58,
          {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
-        // The menus no key brings up, by the go-to parameter.
+        // The menu no key brings up, by the go-to parameter.
         {"m49-display-set-up", 49, {goTo(49)}},
-        {"m03-display-off", 3, {goTo(3)}},
-        {"m00-base", 0, {goTo(0)}},
+        // Nothing a person does brings these up (no key starts the display-off
+        // picture, the go-to parameter takes no command, and the empty base
+        // stands only hidden under the start-up screen): their pictures show
+        // the main screen, and the gallery says they are not reached.
+        {"m03-display-off", 3, {}},
+        {"m00-base", 0, {}},
     };
     return screens;
 }

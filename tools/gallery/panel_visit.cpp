@@ -90,7 +90,11 @@ void PanelVisitor::run(const Step& step) {
             pressKey(booted_.panel, step.key);
             break;
         case StepKind::set:
-            undo_.push_back({step, screens::readScreenParameter(step.parameter, step.element).value});
+            // A go-to is an order, not a setting: written back, it would
+            // bring up the menu it names.
+            if (step.parameter != PAR_GOTO_MENU) {
+                undo_.push_back({step, screens::readScreenParameter(step.parameter, step.element).value});
+            }
             setInReceiver(step.parameter, step.element, step.value);
             awaitReport(step.parameter, step.element, step.value);
             break;
