@@ -650,7 +650,7 @@ constexpr void configurationPages(Builder& b) {
     // left of the frequency line, the bandwidth measurement in the bottom
     // row, clear of the tuning aid, the status window, the level readout
     // and the level bar between them.
-    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 22, 7})));
+    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 21, 7})));
     b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 40, 7}));
     b.set(191, text(192, 0, 411, {90, 12, 34, 7}));
     b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
