@@ -769,10 +769,11 @@ constexpr void setUpPages(Builder& b) {
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * i), 40, 7}));
     }
-    // The receiver display's page: its values right of the level bar (x
-    // 100 to 198, rows 40 to 43), the switch-off time beside it; the tuning
-    // aid's state in the row of its offset. The frequency page: the knob's
-    // progressions under the big frequency, right of the level bar.
+    // The receiver display's page: its values in a column right of the
+    // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
+    // can stand beside it; the tuning aid's state in the row of its offset.
+    // The frequency page: the knob's progressions under the big frequency,
+    // right of the level bar.
     b.set(294, text(134, 0, 504, {200, 28, 39, 7}));
     b.set(296, text(135, 0, 511, {200, 36, 39, 7}));
     for (std::size_t i = 0; i < 3; ++i) {
