@@ -48,10 +48,10 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     return run;
 }
 
-// The screens no person at the receiver brings up, which the gallery's
-// visits by the go-to parameter do not reach either: the base menu, empty,
-// stands only hidden under the start-up screen, and no key starts the
-// display-off picture. A screen that is reached must leave the list.
+// The screens no person at the receiver brings up: the base menu, empty,
+// stands only hidden under the start-up screen, and no key or command
+// starts the display-off picture. A screen that is reached must leave the
+// list.
 const std::set<std::string> kNotReached{"m00-base", "m03-display-off"};
 
 // Screens whose layouts break no rule; each must stay so.
@@ -104,13 +104,26 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m38-test-running",
                                    "m39-diagnostics",
                                    "m40-display-default",
+                                   "m40-display-if-panorama",
+                                   "m40-display-if-panorama-squelch",
                                    "m40-display-level",
                                    "m40-display-tone",
+                                   "m41-display-default-set-up",
+                                   "m41-display-default-set-up-tuning-aid",
+                                   "m42-display-if-panorama-set-up",
+                                   "m42-display-if-panorama-set-up-averaging",
                                    "m43-display-level-set-up",
                                    "m44-display-tone-set-up",
                                    "m45-display-bandwidth",
+                                   "m45-display-frequency",
                                    "m45-display-measured-values",
+                                   "m46-display-frequency-set-up",
+                                   "m46-display-frequency-set-up-squelch",
+                                   "m47-display-bandwidth-set-up",
+                                   "m47-display-bandwidth-set-up-memory",
+                                   "m47-display-bandwidth-set-up-tuning-aid",
                                    "m48-display-measured-values-set-up",
+                                   "m48-display-measured-values-set-up-tuning-aid",
                                    "m49-display-set-up",
                                    "m50-set-up",
                                    "m50-set-up-battery",
