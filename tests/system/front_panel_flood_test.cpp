@@ -205,15 +205,14 @@ TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenS
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest, ::testing::Values(Flood{1, 1000}, Flood{3, 1000}));
-// Longer floods still reach states that raise system errors now and then
-// (a number that its view cannot show, 4353; a text edit that finds no two
-// adjoining free units in the editors' record pool, 10601, and the window
-// then built twice, 2552), leave a settings page that the ESCs typed at
-// once after RCL do not leave, or leave the key input held (the raw flood
-// of seed 2, and the long test's box): scripts/panel-soak.sh runs them.
+INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest,
+                         ::testing::Values(Flood{1, 1000}, Flood{2, 1000}, Flood{3, 1000}));
+// Floods of 10,000 keys take about a minute each under the sanitizers, and
+// still reach, now and then, a text edit that finds no two adjoining free
+// units in the editors' record pool (10601, and the window then built
+// twice, 2552): scripts/panel-soak.sh runs them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LongSeeds, FrontPanelFloodTest,
-                         ::testing::Values(Flood{2, 1000}, Flood{1, 10'000}, Flood{2, 10'000}));
+                         ::testing::Values(Flood{1, 10'000}, Flood{2, 10'000}));
 
 }  // namespace front_panel_flood_test
 }  // namespace programs::testing
