@@ -493,12 +493,16 @@ Result startApplication(const Key& k) {
         if (isFailure(r)) return r;
     }
     if (const Result r = recognize(k, 3); isFailure(r)) return r;
+    const std::uint16_t started = k.s.machine.current;
     Result result = kDone;
     if (op->methods[OperationMethod::start] != kNoSoftkeyMethod) {
         const OperationArgumentBytes argument =
             argumentFor(k, *op, k.s.callerValue, static_cast<std::uint8_t>(index), kStartAnswerTag);
         result = callApplication(k, *op, op->methods[OperationMethod::start], argument);
     }
+    // An application that answered inside the call (a menu order that had
+    // nothing to build) has moved the key on already: nothing is owed.
+    if (k.s.machine.current != started) return isFailure(result) ? result : kDone;
     const Result refusal = isFailure(result) ? result : kDone;
     const std::uint8_t input = startInput(k, *op, result, indexBefore);
     if (result == kGoesOnLater) {

@@ -172,6 +172,12 @@ protected:
         return softkey_processAnswer(key, kernel::argumentOf(&record));
     }
     std::int16_t label(Instance key) { return labels[static_cast<Instance>(100 + key)]; }
+    // The codes the keys reported (the test's labels stand in no window).
+    static std::vector<Result> softkeyCodes() {
+        std::vector<Result> codes = storedCodes();
+        std::erase_if(codes, [](Result code) { return code < Code::notInitialised || code > Code::removeActive; });
+        return codes;
+    }
     static std::int16_t parameterValue(std::int16_t parameter) { return readScreenParameter(parameter, 0).value; }
 
     Result appResult = kernel::kDone;
@@ -292,7 +298,25 @@ TEST_F(SoftkeyTest, AKeyThatStaysActiveIsToldWhenItsApplicationEndsAndRestsIdle)
         EXPECT_EQ(answer(application, 13), 0);
         EXPECT_EQ(softkey_machineState(application), 0U);
     });
-    EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
+    EXPECT_EQ(softkeyCodes(), std::vector<Result>{});
+}
+
+// A menu order with nothing to build is done, and answered, before the
+// call that made it returns 6.
+TEST_F(SoftkeyTest, AnApplicationThatAnswersInsideItsStartLeavesTheKeyActiveAndTheKeysFree) {
+    method(kStartSlot) = [](Instance, Argument a) {
+        const kernel::AnswerAddress& asked = kernel::recordAt<const kernel::AutomatonCallArgs>(a).answer;
+        const kernel::AnswerRecord done{0, asked.tag, kernel::kAnswerKindDone, -1};
+        const Result answered = asked.answerRoutine(asked.instance, kernel::argumentOf(&done));
+        return answered == 0 ? kernel::kAnswerFollows : answered;
+    };
+    withKeys([&] {
+        EXPECT_EQ(press(application), 0);
+        EXPECT_EQ(softkey_machineState(application), 3U);
+        EXPECT_EQ(label(application), kActive);
+        EXPECT_EQ(softkey_keyFlags(application) & 0x16, 0) << "no answer owed, input released, not busy";
+    });
+    EXPECT_EQ(softkeyCodes(), std::vector<Result>{});
 }
 
 TEST_F(SoftkeyTest, ADestructOfAnActiveKeyBreaksItsApplicationAndHidesTheLabel) {
