@@ -452,11 +452,18 @@ void stop_timer(std::uint64_t& id) {
 // did something, so a run without host input goes the same way as without
 // the looks. The interval is measured on the clock as it was last read
 // (see fire_due_timers): in real-time mode a reading of the host's clock can
-// cost more than the look itself.
+// cost more than the look itself. In real-time mode the count of calls only
+// has the clock read, and the look waits for the interval: the host is asked
+// once per interval however many calls a short stretch of work makes, where
+// a look costs a host call and a reading of the clock a fraction of it.
 void look_at_host_events(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors()) return;
     if (++s.calls_since_poll < host_look_calls && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
+    if (s.options.clock == host::ClockMode::real_time && clock_now() < s.last_poll_us + host_look_interval_us) {
+        s.calls_since_poll = 0;
+        return;
+    }
     poll_descriptors(lock, 0, true);
 }
 
