@@ -12,6 +12,7 @@ constexpr std::int16_t symbolic = 1;
 constexpr std::int16_t panorama = 2;
 }  // namespace DisplayMode
 constexpr std::int16_t kBatteryPack = 2;
+constexpr std::int16_t kIfPanAverage = 2;  // PAR_IFPAN_AVERAGE_TYPE
 constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
 namespace Link {
 constexpr std::int16_t none = 0;
@@ -61,6 +62,9 @@ bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
 const std::vector<GalleryScreen>& galleryScreens() {
     static const std::vector<GalleryScreen> screens{
         {"m01-start-up", kStartUpMenu, {}},
+        // The password box over the start-up screen, as a receiver whose
+        // password protection is on shows it at power-on.
+        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1)}},
         // The main screen with the strips (m4, m5) in the three layouts of
         // its level area, the tone bars, the tuning aid, the field strength,
         // the memory channel.
@@ -136,12 +140,32 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m46-display-frequency-set-up", 46, then(kDisplay, {press("SK5"), press("SK2"), press("SK6")})},
         {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
         {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
+        // The same pages in the states that bring up more of their objects:
+        // the squelch line over the IF panorama and beside the level bar,
+        // the tuning aid's offset, the field strength, the averaging's
+        // measure time, the memory channel in the frequency line.
+        {"m40-display-if-panorama-squelch", 40, then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK2")})},
+        {"m41-display-default-set-up-tuning-aid", 41,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK1"), press("SK6")})},
+        {"m42-display-if-panorama-set-up-averaging", 42,
+         then(kDisplay, {set(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage), set(PAR_ANTENNA_CORRECTION, 1), press("SK2"),
+                         press("SK6")})},
+        {"m46-display-frequency-set-up-squelch", 46,
+         then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK5"), press("SK2"), press("SK6")})},
+        {"m47-display-bandwidth-set-up-tuning-aid", 47,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
+                         press("SK6")})},
+        {"m47-display-bandwidth-set-up-memory", 47, then(kDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
+         {press("FREQ")}},
+        {"m48-display-measured-values-set-up-tuning-aid", 48,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
         // SETUP and its pages.
         {"m50-set-up", 50, kSetUp},
         {"m50-set-up-battery", 50, then(kSetUp, {set(PAR_POWER_SOURCE, kBatteryPack)})},
         {"m51-keys", 51, then(kSetUp, {press("SK1")})},
         {"m52-message", 52, then(kSetUp, {press("SK2")})},
         {"m54-power", 54, then(kSetUp, {press("SK3")})},
+        {"m54-power-message", 54, then(kSetUp, {press("SK3"), set(PAR_MESSAGE_FLAG, 1)})},
         {"m53-reference", 53, then(kSetUp, {press("SK4")})},
         {"m55-aux", 55, then(kSetUp, {press("SK5")})},
         {"m56-remote-lan", 56, remotePage(Link::lan)},
@@ -158,12 +182,19 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m59-remote-rs422", 59, remoteScreen(Link::rs422)},
         {"m59-remote-iec", 59, remoteScreen(Link::iec)},
         {"m59-remote-standard", 59, remoteScreen(Link::none)},
-        {"m58-remote-keyboard-lock", 58, then(remoteScreen(Link::lan), {set(PAR_KEYBOARD_LOCK, 1)})},
-        // The menus no key brings up, by the go-to parameter.
+        // The keyboard lock set before the display goes off (SYST:KLOC ON,
+        // then DISP:ENAB OFF): the remote screen shows no change while it
+        // stands.
+        {"m58-remote-keyboard-lock", 58,
+         {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
+        // The menu no key brings up, by the go-to parameter.
         {"m49-display-set-up", 49, {goTo(49)}},
-        {"m03-display-off", 3, {goTo(3)}},
-        {"m00-base", 0, {goTo(0)}},
-        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1), goTo(kStartUpMenu)}},
+        // Nothing a person does brings these up (no key starts the display-off
+        // picture, the go-to parameter takes no command, and the empty base
+        // stands only hidden under the start-up screen): their pictures show
+        // the main screen, and the gallery says they are not reached.
+        {"m03-display-off", 3, {}},
+        {"m00-base", 0, {}},
     };
     return screens;
 }

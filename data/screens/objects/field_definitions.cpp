@@ -292,6 +292,14 @@ constexpr std::int16_t kAddressView = 62;
 // modulation depth (to 9999, its mark of no modulation), the phase
 // deviation (to 2512) and the IF panorama's measure time (to 32767).
 constexpr std::int16_t kFiveDigitView = 5;
+// The frequency in the font of the big level, the unit hidden.
+constexpr std::int16_t kBigFrequencyView = 85;
+// A span in kHz to the hertz, right-aligned, the unit hidden (a label
+// beside it names it).
+constexpr std::int16_t kSpanView = 41;
+// A level in whole dBuV with its unit; a range after its name.
+constexpr std::int16_t kLevelWithUnitView = 11;
+constexpr std::int16_t kRangeView = 10;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
@@ -637,14 +645,19 @@ constexpr void configurationPages(Builder& b) {
     b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
     b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
 
-    b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
-    b.set(190, number(191, 0, kMeasureTimeView, {110, 12, 50, 7}));
-    b.set(191, text(192, 0, 411, {160, 12, 60, 7}));
-    b.set(192, label(403, {28, 19, 80, 7}));
-    b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
-    b.set(195, number(184, 0, 50, {150, 19, 30, 7}));
-    b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
-    b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
+    // The measure grouping, which the measure page and the bandwidth
+    // measurement's page share: the measure time and mode in the top row
+    // left of the frequency line, the bandwidth measurement in the bottom
+    // row, clear of the tuning aid, the status window, the level readout
+    // and the level bar between them.
+    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 21, 7})));
+    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 40, 7}));
+    b.set(191, text(192, 0, 411, {90, 12, 34, 7}));
+    b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
+    b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
+    b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
+    b.set(196, number(183, 0, 66, {126, kLastBodyRow, 20, 7}));
+    b.set(197, number(180, 0, 44, {150, kLastBodyRow, 60, 7}));
 
     // The system page: the software versions one under the other (the last
     // takes the free number 118), then the serial number, a row of the body
@@ -690,10 +703,12 @@ constexpr void testPages(Builder& b) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
                                         text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
-    b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 8}))));
-    b.set(258, onWindow(14, number(117, 0, 0, {2, 10, 66, 7})));
-    b.set(259, onWindow(14, number(122, 0, 0, {2, 17, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
+    // The test-running box (31 rows, framed): the blinking title, the
+    // group, the step and the progress in rows of seven inside the frame.
+    b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 7}))));
+    b.set(258, onWindow(14, number(117, 0, 0, {2, 9, 66, 7})));
+    b.set(259, onWindow(14, number(122, 0, 0, {2, 16, 66, 7})));
+    b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
 }
 
 // 261-270, 275-280 and 288-293: the two display pages; 281-286: the
@@ -701,30 +716,39 @@ constexpr void testPages(Builder& b) {
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
     const std::array<std::int16_t, 4> measuredViews{44, kFiveDigitView, 44, kFiveDigitView};
+    // The measured bandwidth and its state stand under the level readout,
+    // where the bandwidth measurement's page leaves them room; the
+    // modulation's values one under the other from the top.
     for (std::size_t i = 0; i < measured.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * i);
-        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
-        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
+        const auto x = static_cast<std::int16_t>(i == 0 ? 120 : 100);
+        const auto y = static_cast<std::int16_t>(i == 0 ? 39 : 12 + 7 * i);
+        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {x, y, 60, 7}));
+        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {static_cast<std::int16_t>(x + 62), y, 30, 7}));
     }
     const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
-    // The big frequency over the level, across the body (a whole frequency
-    // takes 193 columns of its font); the offset in the row the measured
-    // values leave free.
-    b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
-    b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
+    // The big frequency across the top of the body in the font of the big
+    // level, its cells in rows 11 to 31, which leaves the rows under it to
+    // the level mode's caption, the level's caption and the level, one
+    // under the other left of the level bar; the offset in the row the
+    // measured values leave free.
+    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
+    b.set(277, number(22, 0, 13, {28, kLastBodyRow, 70, 7}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
-    b.set(280, label(390, {28, 33, 30, 7}));
-    // The IF panorama's settings right of its trace and squelch mark (up to
-    // x 165), the span beside the "KHZ" of the tuning aid (x 212).
-    b.set(288, label(391, {166, 12, 40, 7}));
-    b.set(289, number(14, 0, 44, {166, 19, 60, 7}));
-    b.set(290, number(53, 0, 44, {166, 26, 44, 7}));
-    b.set(291, number(54, 0, 50, {166, 33, 40, 7}));
-    b.set(292, number(55, 0, 50, {166, 40, 40, 7}));
-    b.set(293, text(56, 0, 413, {166, kLastBodyRow, 50, 7}));
+    b.set(280, label(390, {28, 39, 30, 7}));
+    // The IF panorama's settings right of its trace and a column clear of
+    // its squelch mark (up to x 165): the bandwidth under its caption, the
+    // span right-aligned up to the "KHZ" of the tuning aid (x 212, rows 27
+    // to 33) in its row, the reference level with its unit beside the range
+    // after its name, the averaging.
+    b.set(288, label(391, {168, 12, 40, 7}));
+    b.set(289, number(14, 0, 44, {168, 19, 60, 7}));
+    b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
+    b.set(291, number(54, 0, kLevelWithUnitView, {168, 34, 34, 7}));
+    b.set(292, number(55, 0, kRangeView, {202, 34, 37, 7}));
+    b.set(293, text(56, 0, 413, {168, 41, 50, 7}));
 
     // The password box: the step's prompt over the box's captions, the
     // entry under them.
@@ -747,29 +771,29 @@ constexpr void setUpPages(Builder& b) {
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * i), 40, 7}));
     }
-    // The receiver display's page: illumination and switch-off time under
-    // the display mode and the tuning aid. The frequency page: the knob's
-    // progressions right of the big frequency and the level bar.
-    b.set(294, text(134, 0, 504, {150, 33, 40, 7}));
-    b.set(296, text(135, 0, 511, {150, 40, 40, 7}));
+    // The receiver display's page: its values in a column right of the
+    // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
+    // can stand beside it; the tuning aid's state in the row of its offset.
+    // The frequency page: the knob's progressions under the big frequency,
+    // right of the level bar.
+    b.set(294, text(134, 0, 504, {200, 28, 39, 7}));
+    b.set(296, text(135, 0, 511, {200, 36, 39, 7}));
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto y = static_cast<std::int16_t>(std::min<std::size_t>(33 + 7 * i, kLastBodyRow));
+        const auto y = static_cast<std::int16_t>(32 + 7 * i);
         b.set(298 + 2 * i, text(static_cast<std::int16_t>(125 + i), 0, 583, {204, y, 34, 7}));
     }
-    b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
-    b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
+    b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
+    b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
-    // The IF panorama's page: right of the trace and its squelch mark.
-    b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
-    // Reference and range at the right end, clear of the level readout and
-    // its unit (x 90 to 199, rows 28 to 39), their captions left of them;
-    // a number clears the row under its baseline, so the range keeps a
-    // row between.
-    b.set(303, number(54, 0, 50, {214, 19, 25, 7}));
-    b.set(304, number(55, 0, 50, {214, 27, 25, 7}));
-    // The averaging's measure time under the level readout and its unit,
-    // a number without a unit as the parameter has none.
-    b.set(305, number(57, 0, kFiveDigitView, {166, 40, 44, 6}));
+    // The IF panorama's page, right of the small panorama's scale (x 98 to
+    // 113): the averaging after its caption, with its measure time while it
+    // averages (a number without a unit, as the parameter has none); the
+    // reference and the range after theirs in the row of the level readout
+    // (x 196 to 238).
+    b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
+    b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
+    b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
+    b.set(305, number(57, 0, kFiveDigitView, {200, 12, 39, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
@@ -782,11 +806,11 @@ constexpr void setUpPages(Builder& b) {
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     // The measured values page: the measured values left, the measure mode
     // and the beta share right, each under the other, clear of the tuning
-    // aid's row (27 to 33: its bar on the left, the offset on the right).
+    // aid's rows (20 to 30: its offset from x 56, its bar under it).
     b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
     b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
-    b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
-    b.set(323, number(189, 0, 65, {68, 34, 50, 7}));
+    b.set(322, number(187, 0, 44, {68, 32, 50, 7}));
+    b.set(323, number(189, 0, 65, {68, 39, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
@@ -799,55 +823,63 @@ constexpr void setUpPages(Builder& b) {
     b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
     b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
 
-    // A page's values one under the other in its own rows, under the
-    // frequency the pages show in row 12; the power page has no frequency
-    // and starts there.
-    struct Choice {
-        std::size_t field;
-        std::int16_t parameter;
-        std::int16_t base;
-        std::int16_t y;
-    };
-    // The remote page (347 to 360) shows the edit copies its groupings
-    // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Choice, 17> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
-                                              {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
-                                              {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
-                                              {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
-                                              {347, 253, 691, 19}, {348, 254, 713, 26}, {349, 255, 715, 33},
-                                              {350, 256, 717, 40}, {356, 261, 723, 26}}};
-    for (const Choice& choice : choices) {
-        b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
-    }
-    // The remote page's fifth row stands a row higher, over the blank top
-    // row of its text, to end above the rule over the softkeys.
-    b.set(351, text(257, 0, 720, {130, 46, 100, 7}));
+    // A page's values one under the other in rows of seven, under the
+    // frequency the pages show in row 12 (the power page has no frequency
+    // and starts there), from column 130 to the right edge. A value in a
+    // row that the status window crosses (window 15: columns 116 to 195,
+    // rows 21 to 27) stands right of it, in the 43 columns it leaves; the
+    // pages put only short values there and the longer ones in the rows
+    // under it.
     struct Value {
         std::size_t field;
         std::int16_t parameter;
-        std::int16_t view;
-        std::int16_t y;
+        std::int16_t base;  // a text's first screen text, or a number's view
+        Box box;
     };
+    constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
+    constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
+    // Some rows hold two values: the message page's user warnings and
+    // component failures, each after its caption (the second's at column
+    // 124); the power page's battery state and its charge, under the status
+    // window, where a message may stand; the serial frame's data bits and
+    // stop bits, each before its unit (BIT ending in column 208, STOP at the
+    // right edge); the LAN address and the port (after PORT: at column 190).
+    // The remote page (347 to 360) shows the edit copies its groupings
+    // change (screen parameters 253 to 265), not the settings themselves.
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(33)},
+                                              {334, 132, 600, row(40)},          {335, 140, 612, row(28)},
+                                              {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
+                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
+                                              {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
+                                              {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
+                                              {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
+                                              {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
+                                              {356, 261, 723, row(28)}}};
+    for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
+    b.set(351, text(257, 0, 720, row(42)));
     // The knob's increment (332) in kHz without its unit, as the frequency
     // scan's step: every step up to the largest, 500 MHz, to the hertz.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
-                                           {345, 145, 61, 19}, {352, 152, 61, 40}, {354, 259, 5, 33},
-                                           {355, 260, 61, 19}, {358, 263, 5, 26}}};
-    for (const Value& value : values) {
-        b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
-    }
+    constexpr std::array<Value, 8> values{{{332, 128, 42, besideStatus(26)}, {342, 137, 61, {200, 28, 39, 7}},
+                                           {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
+                                           {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
+                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
+    for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
-    // them.
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, 26}, {357, 262, kAddressView, 19},
-                                              {359, 264, kAddressView, 33}, {360, 265, kAddressView, 40}}};
+    // them; the LAN's in a column that leaves the port its place beside the
+    // first.
+    constexpr auto lanAddress = [](std::int16_t y) { return Box{130, y, 57, 7}; };
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, lanAddress(28)},
+                                              {359, 264, kAddressView, lanAddress(35)},
+                                              {360, 265, kAddressView, lanAddress(42)}}};
     for (const Value& address : addresses) {
-        b.set(address.field, number(address.parameter, screens::kAllElements, address.view, {130, address.y, 100, 7}));
+        b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
     // Each remote interface page names the element its grouping has
     // selected (element 2 of the grouping's state parameter), which tells
-    // which of an address's four elements is edited. The name takes the places of the
-    // fifth and sixth softkeys, which the page leaves free.
+    // which of an address's four elements is edited. The name takes the
+    // place of the sixth softkey's label, which the page leaves free, inside
+    // the separator on its left.
     struct ElementName {
         std::size_t field;
         std::int16_t stateParameter;
@@ -855,7 +887,7 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr std::array<ElementName, 4> names{{{271, 218, 665}, {272, 219, 672}, {273, 220, 670}, {274, 221, 678}}};
     for (const ElementName& name : names) {
-        b.set(name.field, text(name.stateParameter, 2, name.firstName, {161, 54, 79, 10}));
+        b.set(name.field, text(name.stateParameter, 2, name.firstName, {201, 54, 39, 10}));
     }
 }
 
