@@ -392,7 +392,10 @@ void raise_source(Process* p);
 Process* pick_next(const Process* current);
 void pass_token(Lock& lock, Process* next);
 void switch_away(Lock& lock, Process* me);
-void reschedule(Lock& lock);
+// Whether the due timers are judged by a fresh reading of the clock, or by
+// the one the kernel call has just made.
+enum class ClockReading { take, in_hand };
+void reschedule(Lock& lock, ClockReading reading = ClockReading::take);
 void preempt_if_needed(Lock& lock);
 // Blocks the caller in `kind`, in `wait_queue` when given, for at most
 // `timeout_us` (negative: no time-out). A killed process does not wait: the
@@ -418,7 +421,7 @@ void free_buffer(Buffer* buffer);
 std::uint64_t clock_now();
 std::uint64_t start_timer(std::uint64_t due_us, Timer timer);
 void stop_timer(std::uint64_t& id);
-void fire_due_timers(Lock& lock);
+void fire_due_timers(Lock& lock, ClockReading reading = ClockReading::take);
 // In a kernel call that leaves the caller running: polls the host
 // descriptors, now and then, without waiting.
 void look_at_host_events(Lock& lock);

@@ -365,11 +365,11 @@ void switch_away(Lock& lock, Process* me) {
 // host brought and the due timers are served, and the running process gives
 // way to one that outranks it. Interrupt processes run to their end whatever
 // they make ready.
-void reschedule(Lock& lock) {
+void reschedule(Lock& lock, ClockReading reading) {
     Process* me = self;
     if (me == nullptr || me->is_interrupt()) return;
     look_at_host_events(lock);
-    fire_due_timers(lock);
+    fire_due_timers(lock, reading);
     preempt_if_needed(lock);
 }
 

@@ -226,9 +226,8 @@ std::optional<std::uint64_t> next_timer_due() {
     return s.timers.begin()->first;
 }
 
-std::int64_t nanoseconds_until(std::optional<std::uint64_t> due) {
+std::int64_t nanoseconds_until(std::optional<std::uint64_t> due, std::uint64_t now) {
     if (!due) return -1;
-    const std::uint64_t now = clock_now();
     return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
 }
 
@@ -276,22 +275,23 @@ std::optional<std::uint64_t> host_wake_due() {
 // until the next wake for the timers or host input, whichever comes first.
 void sleep_in_real_time(Lock& lock) {
     System& s = system();
-    clock_now();
+    const std::uint64_t now = clock_now();
     const std::optional<std::uint64_t> first_due = next_timer_due();
     if (s.catching_up) {
         s.virtual_now = std::max(s.virtual_now, *first_due);
         return;
     }
     const std::optional<std::uint64_t> wake = host_wake_due();
-    const std::int64_t timeout_ns = nanoseconds_until(wake);
+    const std::int64_t timeout_ns = nanoseconds_until(wake, now);
     s.catching_up = wake && *wake > *first_due;
     s.catch_up_lag_us = std::numeric_limits<std::uint64_t>::max();
     poll_descriptors(lock, timeout_ns);
     // However late the host woke, the timers it slept through are served at
     // their own times; from here the clock trails by no more than it does now
     // and most_catch_up_lag_us.
+    if (!s.catching_up) return;
     const std::uint64_t wall = wall_us();
-    if (s.catching_up) s.catch_up_lag_us = (wall > *first_due ? wall - *first_due : 0) + most_catch_up_lag_us;
+    s.catch_up_lag_us = (wall > *first_due ? wall - *first_due : 0) + most_catch_up_lag_us;
 }
 
 // Fast mode while a host connection is open: virtual time follows the wall
@@ -303,7 +303,7 @@ void wait_in_wall_time(Lock& lock) {
     System& s = system();
     const std::optional<std::uint64_t> due = next_timer_due();
     const std::int64_t start = wall_ns();
-    const bool arrived = poll_descriptors(lock, nanoseconds_until(due));
+    const bool arrived = poll_descriptors(lock, nanoseconds_until(due, clock_now()));
     const auto waited_us = static_cast<std::uint64_t>((wall_ns() - start) / 1000);
     const std::uint64_t followed = s.virtual_now + waited_us;
     if (!due) {
@@ -334,7 +334,9 @@ std::optional<host::RunResult> watchdog_verdict() {
     System& s = system();
     const std::uint64_t limit = s.options.deadlock_watchdog_us;
     if (limit == 0) return std::nullopt;
-    const std::uint64_t now = clock_now();
+    // The clock as the decision before this one read it: the limit is
+    // seconds long.
+    const std::uint64_t now = s.virtual_now;
     if (s.progress_runs != s.watched_runs) {
         s.watched_runs = s.progress_runs;
         s.last_progress_us = now;
@@ -448,25 +450,35 @@ void stop_timer(std::uint64_t& id) {
 // interval of virtual time, whichever comes first. Both measures are the
 // same in every fast-mode run, and a look finds nothing unless a host peer
 // did something, so a run without host input goes the same way as without
-// the looks. The interval is measured on the clock as the last decision
-// read it (each decision that fires timers reads it): in real-time mode a
-// reading of the host's clock can cost more than the look itself.
+// the looks. The interval is measured on the clock as it was last read
+// (see fire_due_timers): in real-time mode a reading of the host's clock can
+// cost more than the look itself. In real-time mode the count of calls only
+// has the clock read, and the look waits for the interval: the host is asked
+// once per interval however many calls a short stretch of work makes, where
+// a look costs a host call and a reading of the clock a fraction of it.
 void look_at_host_events(Lock& lock) {
     System& s = system();
     if (!waits_on_descriptors()) return;
     if (++s.calls_since_poll < host_look_calls && s.virtual_now < s.last_poll_us + host_look_interval_us) return;
+    if (s.options.clock == host::ClockMode::real_time && clock_now() < s.last_poll_us + host_look_interval_us) {
+        s.calls_since_poll = 0;
+        return;
+    }
     poll_descriptors(lock, 0, true);
 }
 
 // The one rule for timers in both clock modes: every scheduling decision
 // first fires the timers that are due by the virtual clock, in the order they
-// are due, host actions included.
-void fire_due_timers(Lock& lock) {
+// are due, host actions included. In real-time mode a reading of the clock
+// costs more than the rest of a decision: a timer due by the last reading
+// needs none, and a kernel call that has just read the clock judges by that
+// reading.
+void fire_due_timers(Lock& lock, ClockReading reading) {
     System& s = system();
     while (!s.timers.empty() && !shutting_down()) {
         const auto first = s.timers.begin();
         const std::uint64_t due = first->first;
-        if (due > clock_now()) return;
+        if (due > s.virtual_now && (reading == ClockReading::in_hand || due > clock_now())) return;
         fire(lock, due, take_out(s.timer_index.find(first->second.id)));
     }
 }
@@ -580,7 +592,7 @@ void raise_interrupt(PROCESS interrupt_process) {
 
 namespace {
 
-void spend(Lock& lock, std::uint64_t us) {
+void spend(Lock& lock, std::uint64_t us, ClockReading reading) {
     System& s = system();
     if (s.options.clock == ClockMode::fast) {
         s.virtual_now += us;
@@ -588,20 +600,20 @@ void spend(Lock& lock, std::uint64_t us) {
         // The clock trails the wall clock; a busy wait moves it on as far.
         s.virtual_now = std::max(s.virtual_now, std::min(s.virtual_now + us, wall_us()));
     }
-    reschedule(lock);
+    reschedule(lock, reading);
 }
 
 }  // namespace
 
 void spend_us(std::uint64_t us) {
     Lock lock(system().mutex);
-    spend(lock, us);
+    spend(lock, us, ClockReading::take);
 }
 
 std::uint64_t now_then_spend_us(std::uint64_t us) {
     Lock lock(system().mutex);
     const std::uint64_t now = clock_now();
-    spend(lock, us);
+    spend(lock, us, ClockReading::in_hand);
     return now;
 }
 

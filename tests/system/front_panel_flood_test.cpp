@@ -207,10 +207,8 @@ TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenS
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FrontPanelFloodTest,
                          ::testing::Values(Flood{1, 1000}, Flood{2, 1000}, Flood{3, 1000}));
-// Floods of 10,000 keys take about a minute each under the sanitizers, and
-// still reach, now and then, a text edit that finds no two adjoining free
-// units in the editors' record pool (10601, and the window then built
-// twice, 2552): scripts/panel-soak.sh runs them.
+// Floods of 10,000 keys take about a minute each under the sanitizers:
+// scripts/panel-soak.sh runs them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LongSeeds, FrontPanelFloodTest,
                          ::testing::Values(Flood{1, 10'000}, Flood{2, 10'000}));
 
