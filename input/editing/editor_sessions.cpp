@@ -21,6 +21,7 @@ constexpr std::uint8_t kSkippedKeyGroup = 11;
 constexpr std::uint8_t kCharacterGetGroupId = 14;
 constexpr std::uint8_t kUserErrorNotAvailable = 111;
 constexpr std::uint8_t kUserErrorNotChangeable = 125;
+constexpr std::uint8_t kUserErrorNotAllowed = 101;  // "STARTED FUNCTION NOT ALLOWED!"
 constexpr std::uint8_t kNotAvailableMask = 0xC0;
 constexpr std::uint8_t kNotAvailable = 0x40;
 constexpr std::uint8_t kNotChangeable = 0x20;
@@ -200,6 +201,24 @@ Result readAttribute(const EditorContext& context, std::uint8_t& attribute) {
     return isFailure(r) ? r : kDone;
 }
 
+// Records of one unit held apart (the knob's and a number entry's side by
+// side with others) can leave as many free units as a text session's
+// record needs, but none of them next to each other. Nothing is wrong then:
+// the session cannot start now, and the user is told so as for any
+// function that is not allowed at the moment, before anything of the
+// session is built.
+bool recordUnitsApart(const EditorContext& context) {
+    const MemListRoom room = memlist_room(editorModule().records.list);
+    const auto units = static_cast<std::uint16_t>(context.definition->recordUnits);
+    return room.largestBlock < units && room.freeUnits >= units;
+}
+
+Result refuseForRoom() {
+    UserErrorRequest notice{kUserErrorNotAllowed, {kNobodyAnswered, 0, kNone, 0}, 0, {}, {}};
+    callModule(kNoticeModule, kNoticeShowUserError, kSpecialInstance, argumentOf(&notice));
+    return kRefusedWithUserError;
+}
+
 Result startSession(Instance editor, Argument argument) {
     if (const Result r = checkEditor(editor, argument, true); r != kDone) return r;
     const EditorContext context = contextOf(editor);
@@ -238,6 +257,7 @@ Result startSession(Instance editor, Argument argument) {
         editor_showError(context, {userError, 0});
         return kRefusedWithUserError;
     }
+    if (recordUnitsApart(context)) return refuseForRoom();
     state.attribute = attribute;
     state.sessionEvent = SessionEvent::start;
     const Result result = runMachine(context, SessionEvent::start, kNoArgument);

@@ -131,6 +131,15 @@ Result memlist_getMem(MemList& list, std::uint16_t units, std::uint16_t& index, 
     return kDone;
 }
 
+MemListRoom memlist_room(const MemList& list) {
+    MemListRoom room{0, 0};
+    for (const MemListDescriptor* block = list.freeHead; block != nullptr; block = block->nextFree) {
+        room.freeUnits = static_cast<std::uint16_t>(room.freeUnits + unitsOf(*block));
+        room.largestBlock = std::max(room.largestBlock, unitsOf(*block));
+    }
+    return room;
+}
+
 Result memlist_freeMem(MemList& list, std::uint16_t index) {
     MemListDescriptor& block = list.descriptors[index];
     MemListDescriptor* previous = neighbour(list, block.previousNeighbour);

@@ -70,6 +70,14 @@ Result memlist_init(MemListBuffer<UnitSize, Units, Descriptors>& buffer, std::ui
 // holds the largest smaller free size.
 Result memlist_getMem(MemList& list, std::uint16_t units, std::uint16_t& index, std::uint16_t& size);
 
+// The free units of a list, and the size of its largest free block: the
+// most units that getMem can hand out now.
+struct MemListRoom {
+    std::uint16_t freeUnits;
+    std::uint16_t largestBlock;
+};
+MemListRoom memlist_room(const MemList& list);
+
 // Takes back a block that is in use.
 Result memlist_freeMem(MemList& list, std::uint16_t index);
 

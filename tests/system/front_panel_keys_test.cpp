@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
+#include "input/editing/editor_state.h"
+#include "kernel/machines/memory_list.h"
+#include "modules/board/lcd_frame.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/display_panel_test.h"
@@ -33,6 +38,7 @@ struct Area {
     int bottom;
 };
 constexpr Area kNameArea{140, 235, 11, 19};
+constexpr Area kWholeScreen{0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1};
 
 class FrontPanelKeys : public DisplayPanelTest {
 protected:
@@ -86,6 +92,73 @@ TEST_F(FrontPanelKeys, TheAntennaNameIsTypedAndRolledInItsFieldAndKept) {
     EXPECT_TRUE(rolledShown) << "the knob rolls a character after them";
     EXPECT_TRUE(keptShown) << "the name stays on the page once its edit ends";
     EXPECT_NE(paths.find("\"57B"), std::string::npos) << paths;
+    EXPECT_EQ(after, before);
+}
+
+// Takes every free unit of the editors' record pool, one by one, and gives
+// back those at even places: the units left free lie apart. Answers the
+// units kept; run inside the firmware.
+std::vector<std::uint16_t> holdRecordUnitsApart() {
+    kernel::MemList& pool = input::editorModule().records.list;
+    std::vector<std::uint16_t> taken;
+    while (kernel::memlist_room(pool).freeUnits > 0) {
+        std::uint16_t handle = 0;
+        std::uint16_t units = 0;
+        if (kernel::memlist_getMem(pool, 1, handle, units) != kernel::kDone) break;
+        taken.push_back(handle);
+    }
+    std::vector<std::uint16_t> kept;
+    for (const std::uint16_t handle : taken) {
+        if ((pool.descriptors[handle].data - pool.dataArea) / pool.unitSize % 2 == 0) {
+            kernel::memlist_freeMem(pool, handle);
+        } else {
+            kept.push_back(handle);
+        }
+    }
+    return kept;
+}
+
+// Number sessions hold one unit each of the editors' five. With units held
+// apart, as many units as the antenna name's edit needs are free but none
+// side by side: ANT on the antenna page answers "STARTED FUNCTION NOT
+// ALLOWED!", reports nothing and starts no edit. Once the units are back,
+// the page comes up again with the name selected and a name is typed as
+// ever.
+TEST_F(FrontPanelKeys, AnAntennaNameEditWithoutRoomSideBySideIsRefusedWithANotice) {
+    constexpr kernel::Instance kNameEditor = 34;
+    bool refusalShown = false;
+    std::uint16_t whileApart = 0;
+    std::string paths;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> refused;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = errors();
+        ASSERT_TRUE(type({"SK4", "SK1"}));
+        ASSERT_TRUE(awaitMenu(kAntennaPage));
+        std::vector<std::uint16_t> kept;
+        runner.inFirmware([&] { kept = holdRecordUnitsApart(); });
+        ASSERT_TRUE(type({"ANT"}));
+        refusalShown = shows("STARTED FUNCTION NOT ALLOWED!", kWholeScreen);
+        runner.inFirmware([&] {
+            whileApart = input::editor_machineState(kNameEditor);
+            refused = storedErrors();
+            for (const std::uint16_t handle : kept) kernel::memlist_freeMem(input::editorModule().records.list, handle);
+        });
+        // At a person's pace: the notice, the page and RX-CONF each take
+        // one; one more is spare.
+        for (int escape = 0; escape < 4; ++escape) ASSERT_TRUE(type({"ESC"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        ASSERT_TRUE(type({"SK4", "SK1", "5", "7", "ENTER"}));
+        paths = answerTo(client, "ROUT:PATH:CAT?");
+        after = errors();
+    });
+    EXPECT_TRUE(refusalShown);
+    EXPECT_NE(whileApart, input::EditorMachineState::editing);
+    EXPECT_EQ(refused, before);
+    EXPECT_NE(paths.find("\"57"), std::string::npos) << paths;
     EXPECT_EQ(after, before);
 }
 

@@ -16,6 +16,7 @@
 #include "input/editing/editor_subclass.h"
 #include "input/editing/entry_subclasses.h"
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/error_store.h"
 #include "kernel/machines/memory_list.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/protection/protection_orders.h"
@@ -499,6 +500,30 @@ TEST_F(EditorSessionTest, RecordsGivenBackJoinAgainSoATwoUnitRecordIsStillFound)
     std::uint16_t handle = 0;
     std::uint16_t units = 0;
     EXPECT_EQ(kernel::memlist_getMem(editorModule().records.list, 2, handle, units), kDone);
+}
+
+// Number sessions hold one unit each: with the second and the fourth held,
+// three units are free but no two side by side, so the password entry's
+// two-unit record has no room. Its start is refused before anything of the
+// session is built, with a notice that answers nobody, and nothing is
+// reported; once a unit beside a free one comes back the record is found.
+TEST_F(EditorSessionTest, ATextSessionWhoseUnitsLieApartIsRefusedWithANoticeAndNothingReported) {
+    constexpr Instance kPasswordEntry = 32;
+    for (Instance editor = 8; editor < 12; ++editor) ASSERT_EQ(start(editor), kDone) << editor;
+    ASSERT_EQ(call(editor_breakSession, 8), kDone);
+    ASSERT_EQ(call(editor_breakSession, 10), kDone);
+    const std::uint16_t errorsBefore = errorStore().writeIndex;
+    EXPECT_EQ(start(kPasswordEntry), kRefusedWithUserError);
+    EXPECT_EQ(shownErrors, std::vector<std::int16_t>{101});
+    EXPECT_EQ(editor_machineState(kPasswordEntry), EditorMachineState::free);
+    EXPECT_EQ(editorModule().editors[kPasswordEntry].record, kNone);
+    EXPECT_EQ(errorStore().writeIndex, errorsBefore) << "no system error";
+    ASSERT_EQ(call(editor_breakSession, 9), kDone);
+    std::uint16_t handle = 0;
+    std::uint16_t units = 0;
+    EXPECT_EQ(kernel::memlist_getMem(editorModule().records.list, 2, handle, units), kDone);
+    kernel::memlist_freeMem(editorModule().records.list, handle);
+    ASSERT_EQ(call(editor_breakSession, 11), kDone);
 }
 
 }  // namespace editor_session_test
