@@ -24,7 +24,7 @@ constexpr OperationName kErrorName{kMenuSource, "Menu - Error"};
 constexpr std::size_t kMenuSlots = 40;
 
 MenuState initialMenuState() {
-    return {0, 0, Step::initialised, 0, kNone, kNone, {kNone, kNone, 0, 0}, kNoAnswer, kNoSavedPosition, 0};
+    return {0, 0, Step::initialised, 0, kNone, kNone, {kNone, kNone, 0, 0}, kNoAnswer, kNoSavedPosition, 0, kNone};
 }
 
 Result addActions() {

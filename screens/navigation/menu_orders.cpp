@@ -411,9 +411,23 @@ public:
 
 private:
     Result add(std::int16_t menu, bool modeOneAsTwo) {
+        if (const Result r = addBoxesOver(menu); isFailure(r)) return r;
         MenuTaskRequest copy = request_;
         if (modeOneAsTwo && copy.insertion == Insert::beforeCursor) copy.insertion = Insert::beforeCursorFromAnchor;
         return addTaskList(menu, copy);
+    }
+
+    // A screen taken down takes the boxes opened over it down first, so
+    // that their keys go with them and their callers hear of it.
+    Result addBoxesOver(std::int16_t menu) {
+        if (request_.taskKind != Task::destruct) return kDone;
+        for (std::int16_t box = 0; box < static_cast<std::int16_t>(kMenus); ++box) {
+            const MenuState& s = menuState(box);
+            if (box == menu || s.owner != menu || s.construction != Construction::constructed) continue;
+            MenuTaskRequest copy = request_;
+            if (const Result r = addTaskList(box, copy); isFailure(r)) return r;
+        }
+        return kDone;
     }
 
     MenuTaskRequest request_;

@@ -95,6 +95,7 @@ struct MenuState {
     kernel::AnswerAddress answerAddress;  // of the go-to order that last built this menu
     std::uint32_t savedPosition;          // of its key page; kNoSavedPosition none
     std::uint8_t keyPageActive;
+    std::int16_t owner;  // of a box: the screen it stands over; -6 none
 };
 
 struct MenuOrder {

@@ -330,6 +330,8 @@ Result constructStep8(std::int16_t menu) {
     }
     s.step = Step::idle;
     if (s.task.taskKind == Task::construct && !isPopUp(menu)) chainIn(menu);
+    // A box that takes the keys belongs to the screen it was opened over.
+    if (s.task.taskKind == Task::construct && isPopUp(menu) && d.keyPage != kNone) s.owner = m.currentMenu;
     return doTask(menu, RunMode::finished);
 }
 
@@ -396,6 +398,7 @@ Result completeDestruct(std::int16_t menu) {
     if (isBuilt(s.construction) && d.noWindow == 0 && d.window != kNone) graphics::window_remove(d.window, kNoArgument);
     s.construction = kind;
     if (kind == Task::destruct) {
+        s.owner = kNone;
         if (!isPopUp(menu)) {
             m.currentMenu = s.previousMenu;
             if (isMenu(s.previousMenu)) menuState(s.previousMenu).nextMenu = kNone;

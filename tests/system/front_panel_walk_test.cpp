@@ -106,6 +106,26 @@ const std::vector<Box> kBoxes{
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
 
+// A box left up while the receiver changes the screen under it: the box
+// goes with its screen, the new screen shows its own labels and a key acts
+// as its label says.
+struct ScreenChange {
+    const char* what;
+    std::vector<std::string> road;  // from the main screen, ending with the box up
+    const char* command;
+    std::int16_t menu;
+    Labels labels;
+    std::string key;
+    std::int16_t menuAfterKey;
+};
+
+const Labels kFrequencyScanLabels{"MAIN", "RUN -", "RUN +", "STOP", "SUPP", "CONFIG"};
+
+const std::vector<ScreenChange> kScreenChanges{
+    {"memory delete", {"SK1", "SK6", "SK4"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    {"reset confirmation", {"SK4", "SK5", "SK2"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+};
+
 // The labels read against those expected, kAny matching any.
 std::vector<std::string> labelFaults(const std::string& where, const Labels& expected, const Labels& read) {
     std::vector<std::string> faults;
@@ -187,6 +207,30 @@ TEST_F(FrontPanelWalk, EveryScreenShowsTheLabelsOfItsOwnKeys) {
             const std::vector<std::string> found = labelFaultsShown(box.what, box.labels);
             faults.insert(faults.end(), found.begin(), found.end());
             if (!backToMainScreen(client)) faults.push_back(std::string(box.what) + ": no way back");
+        }
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+TEST_F(FrontPanelWalk, AScreenChangeUnderABoxTakesTheBoxDown) {
+    std::vector<std::string> faults;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const ScreenChange& change : kScreenChanges) {
+            walk(change.road);
+            client.send(std::string(change.command) + "\n");
+            if (!awaitMenu(change.menu)) {
+                faults.push_back(std::string(change.what) + ": menu " + std::to_string(currentMenu()));
+            }
+            const std::vector<std::string> found = labelFaultsShown(change.what, change.labels);
+            faults.insert(faults.end(), found.begin(), found.end());
+            walk({change.key});
+            if (!awaitMenu(change.menuAfterKey)) {
+                faults.push_back(std::string(change.what) + ": " + change.key + " led to menu " +
+                                 std::to_string(currentMenu()));
+            }
+            if (!backToMainScreen(client)) faults.push_back(std::string(change.what) + ": no way back");
         }
     });
     EXPECT_EQ(faults, std::vector<std::string>{});
