@@ -516,7 +516,7 @@ constexpr std::array kScreenPictures{
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},
     Picture{27, pagePicture(27, {{389, 28, 33}})},                  // AF: the audio offset
-    Picture{28, pagePicture(28)},
+    Picture{28, pagePicture(28, {{371, 110, 33}})},  // measure: the measured bandwidth
     // The system page: the software versions by module (main, IF, IF
     // panorama, front-panel controller, DC converter), the serial number.
     Picture{29, pagePicture(29, {{432, 28, 11}, {434, 80, 11}, {435, 40, 18}, {436, 40, 25}, {437, 40, 32},
