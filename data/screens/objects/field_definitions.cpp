@@ -752,12 +752,12 @@ constexpr void setUpPages(Builder& b) {
     // progression in use under the big frequency, right of the level bar;
     // the two it keeps for the other demodulation group (CW and SSB, the
     // others) beside the level's caption, each after its caption, in the
-    // six rows between the big frequency and the level bar.
+    // row between the big frequency and the level bar.
     b.set(294, text(134, 0, 504, {150, 33, 40, 7}));
     b.set(296, text(135, 0, 511, {150, 40, 40, 7}));
     b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
-    b.set(300, text(126, 0, 583, {94, 34, 30, 6}));
-    b.set(302, text(127, 0, 583, {204, 34, 34, 6}));
+    b.set(300, text(126, 0, 583, {94, 34, 30, 7}));
+    b.set(302, text(127, 0, 583, {204, 34, 34, 7}));
     b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
     b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
