@@ -516,7 +516,7 @@ constexpr std::array kScreenPictures{
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},
     Picture{27, pagePicture(27, {{389, 28, 33}})},                  // AF: the audio offset
-    Picture{28, pagePicture(28, {{371, 110, 33}})},  // measure: the measured bandwidth
+    Picture{28, pagePicture(28)},
     // The system page: the software versions by module (main, IF, IF
     // panorama, front-panel controller, DC converter), the serial number.
     Picture{29, pagePicture(29, {{432, 28, 11}, {434, 80, 11}, {435, 40, 18}, {436, 40, 25}, {437, 40, 32},
@@ -535,17 +535,20 @@ constexpr std::array kScreenPictures{
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows
     // the level readout and the bars leave free.
-    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 33}, {497, 28, 40}})},  // receiver display
-    Picture{39, pagePicture(39, {{402, 110, 12}, {492, 201, 19}, {493, 201, 26}})},              // IF panorama
+    // The receiver display's: the tuning aid's caption as short as the
+    // main screen's, its offset shown after it while the aid is on.
+    Picture{38, pagePicture(38, {{495, 28, 12}, {490, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
+    // The IF panorama's, right of the small panorama and under it.
+    Picture{39, pagePicture(39, {{402, 117, 12}, {492, 116, 20}, {493, 156, 20}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
     // Big frequency: the knob's progression in use, and those kept for CW
     // and SSB and for the other demodulations.
-    Picture{42, pagePicture(42, {{574, 150, 46}, {451, 60, 34}, {452, 166, 34}})},
+    Picture{42, pagePicture(42, {{574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
     // Measured values: modulation depth, frequency and phase deviation on
     // the left, mode and beta share on the right, the measure time below.
-    Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 19}, {381, 28, 34}, {654, 122, 12}, {374, 122, 19},
+    Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 32}, {381, 28, 39}, {654, 122, 12}, {374, 122, 19},
                                  {401, 28, 46}})},
     Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values

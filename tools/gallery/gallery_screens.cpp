@@ -12,6 +12,7 @@ constexpr std::int16_t symbolic = 1;
 constexpr std::int16_t panorama = 2;
 }  // namespace DisplayMode
 constexpr std::int16_t kBatteryPack = 2;
+constexpr std::int16_t kIfPanAverage = 2;  // PAR_IFPAN_AVERAGE_TYPE
 constexpr std::int16_t kLinkKind = 2;  // element of PAR_EQUIPMENT_FLAGS
 namespace Link {
 constexpr std::int16_t none = 0;
@@ -139,6 +140,25 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m46-display-frequency-set-up", 46, then(kDisplay, {press("SK5"), press("SK2"), press("SK6")})},
         {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
         {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
+        // The same pages in the states that bring up more of their objects:
+        // the squelch line over the IF panorama and beside the level bar,
+        // the tuning aid's offset, the field strength, the averaging's
+        // measure time, the memory channel in the frequency line.
+        {"m40-display-if-panorama-squelch", 40, then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK2")})},
+        {"m41-display-default-set-up-tuning-aid", 41,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK1"), press("SK6")})},
+        {"m42-display-if-panorama-set-up-averaging", 42,
+         then(kDisplay, {set(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage), set(PAR_ANTENNA_CORRECTION, 1), press("SK2"),
+                         press("SK6")})},
+        {"m46-display-frequency-set-up-squelch", 46,
+         then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK5"), press("SK2"), press("SK6")})},
+        {"m47-display-bandwidth-set-up-tuning-aid", 47,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
+                         press("SK6")})},
+        {"m47-display-bandwidth-set-up-memory", 47, then(kDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
+         {press("FREQ")}},
+        {"m48-display-measured-values-set-up-tuning-aid", 48,
+         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
         // SETUP and its pages.
         {"m50-set-up", 50, kSetUp},
         {"m50-set-up-battery", 50, then(kSetUp, {set(PAR_POWER_SOURCE, kBatteryPack)})},

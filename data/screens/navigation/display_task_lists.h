@@ -129,18 +129,19 @@ inline constexpr auto kDisplayDefaultSettings =
          tasks(softkey(77), softkey(78), begin(PAR_DISPLAY_MODE, 0)),
          squelchLine(5, 6), tasks(end()));
 
-// m42, the IF panorama: the trace and its scale while it runs, the level,
-// the averaging (with its measure time while it averages), reference and
-// range, the volume; MIN, MAX, AVG, CLRWRITE.
+// m42, the IF panorama: the small panorama (the page leaves the wide trace
+// no room beside its settings) with its scale while it runs, the level, the
+// averaging (with its measure time while it averages), reference and range,
+// the volume; MIN, MAX, AVG, CLRWRITE.
 inline constexpr auto kIfPanoramaSettingsPage = join(
-    tasks(extension(39, PAR_IFPAN_TRACE_127_ENABLE), bar(11),
-          begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end()),
+    tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), bar(12),
+          begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end()),
     kSmallLevelReadout,
-    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(81), field(82),
+    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(81), field(82),
           field(83), end(), field(75), field(76), field(77), field(78),
           field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
           field(305), end()),
-    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(303), end(), field(301),
+    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(303), end(), field(301),
           field(304), field(309), field(74)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
@@ -179,13 +180,14 @@ inline constexpr auto kBandwidthSettingsPage = join(
           field(195), field(196), field(197), extension(50, 19)),
     settings(19), tasks(softkey(62)));
 
-// m48, the measured values while the measurement runs, the offset while the
-// tuning aid is on, the measure mode and time and the beta share; IF-MODE.
+// m48, the measured values while the measurement runs, the offset after
+// its caption while the tuning aid is on, the measure mode and time and the
+// beta share; IF-MODE.
 inline constexpr auto kMeasuredValuesSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD), field(320),
           begin(PAR_SPARE_FLAG_AD, 1), field(321), field(322), field(323),
           end(), fieldIf(46, PAR_SPARE_SWITCH_A, 1),
-          fieldIf(57, PAR_SPARE_SWITCH_A, 1), begin(PAR_SPARE_SWITCH_A, 1),
+          fieldIf(48, PAR_SPARE_SWITCH_A, 1), begin(PAR_SPARE_SWITCH_A, 1),
           bar(4), end(), field(309), field(317)),
     settings(16), tasks(softkey(88)));
 

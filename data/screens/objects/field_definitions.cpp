@@ -292,6 +292,14 @@ constexpr std::int16_t kAddressView = 62;
 // modulation depth (to 9999, its mark of no modulation), the phase
 // deviation (to 2512) and the IF panorama's measure time (to 32767).
 constexpr std::int16_t kFiveDigitView = 5;
+// The frequency in the font of the big level, the unit hidden.
+constexpr std::int16_t kBigFrequencyView = 85;
+// A span in kHz to the hertz, right-aligned, the unit hidden (a label
+// beside it names it).
+constexpr std::int16_t kSpanView = 41;
+// A level in whole dBuV with its unit; a range after its name.
+constexpr std::int16_t kLevelWithUnitView = 11;
+constexpr std::int16_t kRangeView = 10;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
@@ -637,14 +645,19 @@ constexpr void configurationPages(Builder& b) {
     b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
     b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
 
-    b.set(189, invertedAt(174, 0, 0, label(401, {28, 12, 80, 7})));
-    b.set(190, number(191, 0, kMeasureTimeView, {110, 12, 50, 7}));
-    b.set(191, text(192, 0, 411, {160, 12, 60, 7}));
-    b.set(192, label(403, {28, 19, 80, 7}));
-    b.set(193, text(182, 0, 373, {110, 19, 40, 7}));
-    b.set(195, number(184, 0, 50, {150, 19, 30, 7}));
-    b.set(196, number(183, 0, 66, {150, 26, 30, 7}));
-    b.set(197, number(180, 0, 44, {150, 33, 60, 7}));
+    // The measure grouping, which the measure page and the bandwidth
+    // measurement's page share: the measure time and mode in the top row
+    // left of the frequency line, the bandwidth measurement in the bottom
+    // row, clear of the tuning aid, the status window, the level readout
+    // and the level bar between them.
+    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 21, 7})));
+    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 40, 7}));
+    b.set(191, text(192, 0, 411, {90, 12, 34, 7}));
+    b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
+    b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
+    b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
+    b.set(196, number(183, 0, 66, {126, kLastBodyRow, 20, 7}));
+    b.set(197, number(180, 0, 44, {150, kLastBodyRow, 60, 7}));
 
     // The system page: the software versions one under the other (the last
     // takes the free number 118), then the serial number, a row of the body
@@ -701,30 +714,39 @@ constexpr void testPages(Builder& b) {
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
     const std::array<std::int16_t, 4> measuredViews{44, kFiveDigitView, 44, kFiveDigitView};
+    // The measured bandwidth and its state stand under the level readout,
+    // where the bandwidth measurement's page leaves them room; the
+    // modulation's values one under the other from the top.
     for (std::size_t i = 0; i < measured.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(12 + 7 * i);
-        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {100, y, 60, 7}));
-        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {162, y, 30, 7}));
+        const auto x = static_cast<std::int16_t>(i == 0 ? 120 : 100);
+        const auto y = static_cast<std::int16_t>(i == 0 ? 39 : 12 + 7 * i);
+        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {x, y, 60, 7}));
+        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {static_cast<std::int16_t>(x + 62), y, 30, 7}));
     }
     const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
     }
-    // The big frequency over the level, across the body (a whole frequency
-    // takes 193 columns of its font); the offset in the row the measured
-    // values leave free.
-    b.set(276, number(33, 0, 87, {28, 12, 206, 20}));
-    b.set(277, number(22, 0, 13, {28, 40, 70, 12}));
+    // The big frequency across the top of the body in the font of the big
+    // level, its cells in rows 11 to 31, which leaves the rows under it to
+    // the level mode's caption, the level's caption and the level, one
+    // under the other left of the level bar; the offset in the row the
+    // measured values leave free.
+    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
+    b.set(277, number(22, 0, 13, {28, kLastBodyRow, 70, 7}));
     b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
-    b.set(280, label(390, {28, 33, 30, 7}));
-    // The IF panorama's settings right of its trace and squelch mark (up to
-    // x 165), the span beside the "KHZ" of the tuning aid (x 212).
-    b.set(288, label(391, {166, 12, 40, 7}));
-    b.set(289, number(14, 0, 44, {166, 19, 60, 7}));
-    b.set(290, number(53, 0, 44, {166, 26, 44, 7}));
-    b.set(291, number(54, 0, 50, {166, 33, 40, 7}));
-    b.set(292, number(55, 0, 50, {166, 40, 40, 7}));
-    b.set(293, text(56, 0, 413, {166, kLastBodyRow, 50, 7}));
+    b.set(280, label(390, {28, 39, 30, 7}));
+    // The IF panorama's settings right of its trace and a column clear of
+    // its squelch mark (up to x 165): the bandwidth under its caption, the
+    // span right-aligned up to the "KHZ" of the tuning aid (x 212, rows 27
+    // to 33) in its row, the reference level with its unit beside the range
+    // after its name, the averaging.
+    b.set(288, label(391, {168, 12, 40, 7}));
+    b.set(289, number(14, 0, 44, {168, 19, 60, 7}));
+    b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
+    b.set(291, number(54, 0, kLevelWithUnitView, {168, 34, 34, 7}));
+    b.set(292, number(55, 0, kRangeView, {202, 34, 37, 7}));
+    b.set(293, text(56, 0, 413, {168, 41, 50, 7}));
 
     // The password box: the step's prompt over the box's captions, the
     // entry under them.
@@ -747,31 +769,30 @@ constexpr void setUpPages(Builder& b) {
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * i), 40, 7}));
     }
-    // The receiver display's page: illumination and switch-off time under
-    // the display mode and the tuning aid. The frequency page: the knob's
-    // progression in use under the big frequency, right of the level bar;
-    // the two it keeps for the other demodulation group (CW and SSB, the
-    // others) beside the level's caption, each after its caption, in the
-    // row between the big frequency and the level bar.
-    b.set(294, text(134, 0, 504, {150, 33, 40, 7}));
-    b.set(296, text(135, 0, 511, {150, 40, 40, 7}));
+    // The receiver display's page: its values in a column right of the
+    // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
+    // can stand beside it; the tuning aid's state in the row of its offset.
+    // The frequency page: the knob's progression in use in the bottom row,
+    // right of the level; the two it keeps for the other demodulation
+    // group (CW and SSB, the others) in the row under the big frequency,
+    // above the level bar; each after its caption.
+    b.set(294, text(134, 0, 504, {200, 28, 39, 7}));
+    b.set(296, text(135, 0, 511, {200, 36, 39, 7}));
     b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
-    b.set(300, text(126, 0, 583, {94, 34, 30, 7}));
-    b.set(302, text(127, 0, 583, {204, 34, 34, 7}));
-    b.set(295, text(49, 0, 519, {150, 12, 60, 7}));
-    b.set(297, text(31, 0, 219, {150, 19, 40, 7}));
+    b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
+    b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
+    b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
+    b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
-    // The IF panorama's page: right of the trace and its squelch mark.
-    b.set(301, text(56, 0, 413, {166, 12, 50, 7}));
-    // Reference and range at the right end, clear of the level readout and
-    // its unit (x 90 to 199, rows 28 to 39), their captions left of them;
-    // a number clears the row under its baseline, so the range keeps a
-    // row between.
-    b.set(303, number(54, 0, 50, {214, 19, 25, 7}));
-    b.set(304, number(55, 0, 50, {214, 27, 25, 7}));
-    // The averaging's measure time under the level readout and its unit,
-    // a number without a unit as the parameter has none.
-    b.set(305, number(57, 0, kFiveDigitView, {166, 40, 44, 6}));
+    // The IF panorama's page, right of the small panorama's scale (x 98 to
+    // 113): the averaging after its caption, with its measure time while it
+    // averages (a number without a unit, as the parameter has none); the
+    // reference and the range after theirs in the row of the level readout
+    // (x 196 to 238).
+    b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
+    b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
+    b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
+    b.set(305, number(57, 0, kFiveDigitView, {200, 12, 39, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
@@ -784,11 +805,11 @@ constexpr void setUpPages(Builder& b) {
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     // The measured values page: the measured values left, the measure mode
     // and the beta share right, each under the other, clear of the tuning
-    // aid's row (27 to 33: its bar on the left, the offset on the right).
+    // aid's rows (20 to 30: its offset from x 56, its bar under it).
     b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
     b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
-    b.set(322, number(187, 0, 44, {68, 19, 50, 7}));
-    b.set(323, number(189, 0, 65, {68, 34, 50, 7}));
+    b.set(322, number(187, 0, 44, {68, 32, 50, 7}));
+    b.set(323, number(189, 0, 65, {68, 39, 50, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level

@@ -146,9 +146,8 @@ TEST(StoredFieldPlaces, NoFieldOfAFullScreenMenuReachesIntoTheSoftkeyRow) {
 // A value whose page picture names it: the caption stands in the value's
 // rows left of it, or above it within its columns (a column of states).
 // The frequency page's three knob progressions (in use, kept for CW and
-// SSB, kept for the others), the measure page's measured bandwidth and the
-// test page's module states each have their own caption and show their own
-// parameter.
+// SSB, kept for the others) and the test page's module states each have
+// their own caption and show their own parameter.
 enum class Placement : std::uint8_t { beside, above };
 struct CaptionedValue {
     std::uint16_t picture;
@@ -162,8 +161,7 @@ struct CaptionedValue {
 TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNamesIt) {
     const std::vector<CaptionedValue> values{
         {42, 574, 298, 125, 0, Placement::beside}, {42, 451, 300, 126, 0, Placement::beside},
-        {42, 452, 302, 127, 0, Placement::beside}, {28, 371, 197, 180, 0, Placement::beside},
-        {35, 453, 245, 8, 12, Placement::above},
+        {42, 452, 302, 127, 0, Placement::beside}, {35, 453, 245, 8, 12, Placement::above},
         {35, 454, 247, 8, 14, Placement::above},   {35, 455, 248, 8, 15, Placement::above},
         {35, 456, 250, 8, 17, Placement::above},   {35, 457, 251, 8, 18, Placement::above},
         {35, 458, 252, 8, 19, Placement::above},
