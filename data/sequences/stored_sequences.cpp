@@ -276,6 +276,10 @@ constexpr std::int16_t kSoftkeyRowTop = 54;
 constexpr std::int16_t kSoftkeyLabelWidth = 40;
 constexpr std::int16_t kLeftColumnEdge = 26;
 constexpr std::int16_t kTopStripBottom = 11;
+// Where the captions of a page's body begin: right of the left column's
+// edge, in the first row under the top strip.
+constexpr std::int16_t kBodyLeft = 28;
+constexpr std::int16_t kFirstBodyRow = 12;
 
 // The rule above the softkey row and the separators of its labels.
 constexpr SequenceImage<512> softkeyRow(SequenceImage<512> image, std::uint8_t& number, std::int16_t context) {
@@ -354,9 +358,10 @@ constexpr SequenceImage<Capacity> withCaptions(SequenceImage<Capacity> image, st
 
 // Instances 50 to 54: a remote-control screen. The interface settings are
 // copied into their edit copies, element by element, before the screen
-// edits them; then the common frame with the interface's name on top and
-// the captions of the settings in the rows of their values, drawn through
-// the context of the screen's own number.
+// edits them; then the common frame with the interface's name in the first
+// row of the body, left of the frequency, and the captions of the settings
+// in the rows of their values, drawn through the context of the screen's
+// own number.
 constexpr std::size_t kRemoteScreenBytes = 640;
 constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t screen, std::int16_t title,
                                                                 std::initializer_list<Caption> captions) {
@@ -370,23 +375,29 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
     image = image.element(number, kCall, kFramePicture)
                 .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
                 .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule,
-                         caption(screen, title, 4, 2));
+                         caption(screen, title, kBodyLeft, kFirstBodyRow));
     return withCaptions(image, static_cast<std::uint8_t>(number + 3), screen, captions);
 }
 
 // The remote-control screens with the screen texts of their interfaces, as
 // the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
-// 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions:
-// baud rate, frame (data bits, with the stop bits under them), parity and
-// handshake of a serial port; baud rate, address and port of PPP; IEC
-// address and mode; LAN address, port, subnet mask and gateway.
+// 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions
+// stand as the set-up pages' do: a short first value in row 19, right of the
+// status window (columns 116 to 195, rows 21 to 27), the others in the rows
+// of seven under it. Baud rate, then the frame (data bits and stop bits in
+// one row, each before its unit, whose text ends at the column given),
+// parity and handshake of a serial port;
+// baud rate, address and port of PPP; IEC address and mode; the LAN address
+// with its port beside it, subnet mask and gateway.
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 26}, {655, 28, 33}}),                 // RS 232 PPP
-    remoteControlScreen(51, 660, {{647, 28, 19}, {648, 28, 26}, {651, 28, 40}, {652, 28, 46}}),  // RS 422, RS 485
-    remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 26}, {651, 28, 40}, {652, 28, 46}}),  // RS 232
-    remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 26}}),                                // IEC 625
-    remoteControlScreen(54, 663, {{656, 28, 19}, {655, 28, 26}, {657, 28, 33}, {658, 28, 40}}),  // LAN
+    remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 28}, {655, 28, 35}}),  // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
+                                  {652, 28, 42}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
+                                  {652, 28, 42}}),                               // RS 232
+    remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}}),                // IEC 625
+    remoteControlScreen(54, 663, {{656, 28, 28}, {655, 190, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -552,11 +563,13 @@ constexpr std::array kScreenPictures{
                                  {401, 28, 46}})},
     Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values
-    Picture{47, pagePicture(47, {{604, 28, 19}, {605, 28, 26}, {606, 28, 33}, {607, 28, 40}})},
+    // The messages: how long and how loud under the status window, the two
+    // kinds of message reported side by side under them.
+    Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},
     Picture{48, pagePicture(48, {{639, 28, 19}})},
-    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 19}, {626, 28, 33}, {625, 28, 40}})},
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {626, 28, 35}, {625, 28, 42}})},  // power
     Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
-    Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 26}})},
+    Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 28}})},  // AUX: the output, the control under the status window
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line
     Picture{58, remoteScreenPicture(58, 736)},        // RS 232 PPP
     Picture{59, remoteScreenPicture(59, 735)},        // RS 422/485

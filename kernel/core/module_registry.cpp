@@ -126,6 +126,16 @@ ResolvedCall resolveCall(CallIdentifier callIdentifier) {
     return {TranslatorCode::badModuleNumber, nullptr, nullptr};
 }
 
+ResolvedCall resolveRoutine(CallIdentifier routine) {
+    if (kindOf(routine.module) == NumberKind::module) {
+        const ModuleDescriptor& descriptor = registeredModule(routine.module);
+        if (routine.method > descriptor.highestMethod && routine.method <= descriptor.lastSlot) {
+            return {kDone, descriptor.slots[routine.method], &descriptor};
+        }
+    }
+    return resolveCall(routine);
+}
+
 Result callRegistered(CallIdentifier callIdentifier, Instance instance, Argument argument) {
     const ResolvedCall call = resolveCall(callIdentifier);
     return call.failure != kDone ? call.failure : call.slot(instance, argument);

@@ -27,6 +27,10 @@ struct ModuleDescriptor {
     // Bit m set: method m may not be called from a restricted queued call.
     std::uint32_t lockMask;
     const Method* slots;
+    // The last slot of the table when slots lie behind the highest method:
+    // a call by identifier cannot reach them, a routine address can (an
+    // answer routine named in a stored answer address). 0: none lie there.
+    std::uint8_t lastSlot = 0;
 };
 
 inline constexpr std::uint8_t kModuleKind = 0x05;
@@ -94,6 +98,11 @@ struct ResolvedCall {
     const ModuleDescriptor* descriptor;
 };
 ResolvedCall resolveCall(CallIdentifier callIdentifier);
+
+// The slot a stored routine address {module, method} names: any slot of a
+// module's table, those behind its highest method included; failures as
+// for a call.
+ResolvedCall resolveRoutine(CallIdentifier routine);
 
 // Resolves a call identifier and calls its slot; answers the resolution's
 // failure (1311, 1312) or the slot's result.

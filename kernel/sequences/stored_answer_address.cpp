@@ -14,7 +14,7 @@ AnswerAddress decodeAnswerAddress(const std::uint8_t* bytes) {
         return address;
     }
     const CallIdentifier method{static_cast<std::uint8_t>(routine >> 8), static_cast<std::uint8_t>(routine)};
-    const ResolvedCall resolved = resolveCall(method);
+    const ResolvedCall resolved = resolveRoutine(method);
     const bool namesMethod = (routine >> 16) == 0 && resolved.failure == kDone;
     address.answerRoutine = namesMethod ? resolved.slot : translator_error;
     return address;

@@ -6,7 +6,8 @@
 // A stored table cannot hold a code address, so the routine is stored as
 // the call identifier of the module method that answers, in the low half
 // (00 00 module method), or as -2 when nobody is answered. Decoding resolves
-// the identifier through the module registry.
+// the identifier through the module registry; it may name a slot behind the
+// module's highest method, which no call by identifier reaches.
 
 #include <array>
 #include <cstddef>

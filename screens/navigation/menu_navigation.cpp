@@ -118,7 +118,12 @@ Result controlOrder(Instance instance, Argument argument) {
         m.nestedOrder = true;
         return insertNested(instance, Task::construct);
     }
-    return placeOrder(instance, orderFrom(argument, Kind::push, Kind::push, instance, Task::construct));
+    // The menu remembers who built it, as a go-to does: a caller that stays
+    // active while the menu is up (a softkey whose box it is) is told when
+    // the menu is taken down.
+    const MenuOrder order = orderFrom(argument, Kind::push, Kind::push, instance, Task::construct);
+    menuState(instance).answerAddress = order.answerAddress;
+    return placeOrder(instance, order);
 }
 
 Result stopSessionOf(Instance instance, Argument argument) {

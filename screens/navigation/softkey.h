@@ -18,9 +18,9 @@
 // the key (whose code is the caller value), the answer address and the
 // drawing mode. The applications a key starts get the 21-byte
 // OperationArgument of operation_argument.h; its stored answer address
-// names the key (module 21, the key, tag 22 for a start) but no routine,
-// since the key's answer handler is no method slot: an application that
-// answers later calls softkey_processAnswer with that instance and tag.
+// names the key (module 21, the key, tag 22 for a start) and, where the key
+// waits to be told, the key's answer handler by its slot behind the highest
+// method (kSoftkeyAnswerSlot).
 
 #include <cstdint>
 
@@ -109,6 +109,10 @@ enum : std::uint8_t {
 namespace SoftkeyDisplay {
 enum : std::int8_t { idle = 0, busy = 1, suspendedIdle = 2, suspendedActive = 3, active = 5, hidden = 6 };
 }
+
+// The slot of softkey_processAnswer, behind the highest method (14): a
+// stored answer address names it, a call by identifier cannot.
+inline constexpr std::uint8_t kSoftkeyAnswerSlot = 15;
 
 // The tags of the answers a key asks for: its start and its resume.
 inline constexpr std::uint16_t kStartAnswerTag = 22;

@@ -253,9 +253,25 @@ std::int16_t wordOf(const Key& k, const SoftkeyOperation& op) {
     return op.operationWord == kNone ? k.d.defaultOperationWord : op.operationWord;
 }
 
+// The answer address a call to the key's application carries: the key's
+// answer handler, or nobody where `wanted` is false.
+StoredAnswerAddress answerAddressOf(const Key& k, std::uint16_t tag, bool wanted = true) {
+    const std::uint32_t routine =
+        wanted ? storedRoutine({kSoftkeyModule, kSoftkeyAnswerSlot}) : kStoredNobodyAnswered;
+    return storedAnswerAddress(routine, kSoftkeyModule, k.instance, tag);
+}
+
+// A one-shot operation is over once its start returns, and the
+// applications that such keys start (editors, boxes that their own keys
+// close) answer nobody: only an operation that keeps its key active asks to
+// be told when its application ends.
+bool staysActive(const Key& k, const SoftkeyOperation& op) {
+    return !any(k.d.flags, Flag::oneShot) && op.flags != kOneShotOperation;
+}
+
 OperationArgumentBytes argumentFor(const Key& k, const SoftkeyOperation& op, std::int16_t callerValue,
                                    std::uint8_t index, std::uint16_t tag) {
-    const StoredAnswerAddress answer = storedAnswerAddress(kStoredNobodyAnswered, kSoftkeyModule, k.instance, tag);
+    const StoredAnswerAddress answer = answerAddressOf(k, tag, staysActive(k, op));
     return writeOperationArgument({wordOf(k, op), k.s.owner, callerValue, index, answer, k.s.mode});
 }
 
@@ -477,12 +493,16 @@ Result startApplication(const Key& k) {
         if (isFailure(r)) return r;
     }
     if (const Result r = recognize(k, 3); isFailure(r)) return r;
+    const std::uint16_t started = k.s.machine.current;
     Result result = kDone;
     if (op->methods[OperationMethod::start] != kNoSoftkeyMethod) {
         const OperationArgumentBytes argument =
             argumentFor(k, *op, k.s.callerValue, static_cast<std::uint8_t>(index), kStartAnswerTag);
         result = callApplication(k, *op, op->methods[OperationMethod::start], argument);
     }
+    // An application that answered inside the call (a menu order that had
+    // nothing to build) has moved the key on already: nothing is owed.
+    if (k.s.machine.current != started) return isFailure(result) ? result : kDone;
     const Result refusal = isFailure(result) ? result : kDone;
     const std::uint8_t input = startInput(k, *op, result, indexBefore);
     if (result == kGoesOnLater) {
@@ -526,8 +546,7 @@ Result suspendOrResume(const Key& k, bool suspend) {
     const std::uint8_t method =
         op == nullptr ? kNoSoftkeyMethod : op->methods[suspend ? OperationMethod::suspend : OperationMethod::resume];
     if (!any(k.d.flags, Flag::applicationKey) || method == kNoSoftkeyMethod) return recognizeAndReturn(k, 0);
-    const StoredAnswerAddress answer = storedAnswerAddress(kStoredNobodyAnswered, kSoftkeyModule, k.instance,
-                                                           static_cast<std::uint16_t>(k.s.operationCounter));
+    const StoredAnswerAddress answer = answerAddressOf(k, static_cast<std::uint16_t>(k.s.operationCounter));
     const OperationArgumentBytes argument =
         writeOperationArgument({wordOf(k, *op), k.s.owner, 1, 0, answer, k.s.mode});
     const Result result = callApplication(k, *op, method, argument);
@@ -550,8 +569,7 @@ Result stopOrBreak(const Key& k, bool stop) {
         stepIndexBack(k);
         return recognizeAndReturn(k, 0);
     }
-    const StoredAnswerAddress answer = storedAnswerAddress(kStoredNobodyAnswered, kSoftkeyModule, k.instance,
-                                                           static_cast<std::uint16_t>(k.s.operationCounter));
+    const StoredAnswerAddress answer = answerAddressOf(k, static_cast<std::uint16_t>(k.s.operationCounter));
     const OperationArgumentBytes argument =
         writeOperationArgument({wordOf(k, *op), k.s.owner, stop ? k.s.callerValue : std::int16_t{1}, 0, answer, k.s.mode});
     const Result result = callApplication(k, *op, method, argument);
@@ -757,6 +775,9 @@ Result processAnswer(Instance instance, Argument argument) {
         input = 1;
         break;
     case AnswerKind::withConstructAnswer:
+        // A key at rest that runs no operation (taken down with its page
+        // while the application stayed) has nothing left to end.
+        if (isResting(k) && k.s.operationIndex == kNoOperation) return kDone;
         if (k.s.machine.current != 2 && k.s.machine.current != 3) return Code::unexpected;
         k.s.lastInput = Input::stop;
         k.s.keyFlags |= KeyFlag::constructAnswer;

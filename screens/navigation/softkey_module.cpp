@@ -528,7 +528,7 @@ using namespace softkey_internal;
 using kernel::report;
 
 namespace {
-constexpr auto softkeySlots = kernel::methodSlots<15>(softkey_error, {
+constexpr auto softkeySlots = kernel::methodSlots<kSoftkeyAnswerSlot + 1>(softkey_error, {
     {0, softkey_init},
     {1, softkey_install},
     {2, softkey_remove},
@@ -541,11 +541,15 @@ constexpr auto softkeySlots = kernel::methodSlots<15>(softkey_error, {
     {12, softkey_suspendKey},
     {13, softkey_resumeKey},
     {14, softkey_control},
+    {kSoftkeyAnswerSlot, softkey_processAnswer},
 });
+constexpr std::uint8_t kHighestMethod = 14;
 }  // namespace
 
-const kernel::ModuleDescriptor softkeyDescriptor =
-    kernel::describeModule(kernel::kModuleKind, kernel::kAllMethodsLocked, softkeySlots);
+// The answer handler lies behind the highest method: only the answer
+// addresses that the keys hand out reach it.
+const kernel::ModuleDescriptor softkeyDescriptor{kHighestMethod, kernel::kModuleKind, kernel::kAllMethodsLocked,
+                                                 softkeySlots.data(), kSoftkeyAnswerSlot};
 
 Result softkey_init(Instance instance, Argument argument) {
     return report(init(instance, argument), kInitName, instance, argument);

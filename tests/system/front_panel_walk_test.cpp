@@ -97,9 +97,12 @@ const std::vector<Box> kBoxes{
      {"SK2", "SK5", "SK6", "SK2", "SK4", "SK3"},
      16,
      {"MAIN", "SORT", "DELETE", "DEL ALL", "", ""}},
-    // Left out: DELETE stays active (its mark at the label's right end)
-    // once the box it opened is closed with ESCAPE.
-    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", kAny, "", ""}},
+    // DELETE stays active while its box is up; whichever key closes the
+    // box, DELETE is idle again under it: no active mark in its label.
+    {"memory delete, ALL", {"SK1", "SK6", "SK4", "SK4"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
+    {"memory delete, CURRENT", {"SK1", "SK6", "SK4", "SK5"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
+    {"memory delete, ESCAPE", {"SK1", "SK6", "SK4", "SK6"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
+    {"memory delete, ESC", {"SK1", "SK6", "SK4", "ESC"}, 19, {"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""}},
     {"number entry on a settings page, ESC", {"SK4", "SK4", "5", "ESC"}, 28, {"SPEAKER", "TONE", "", "", "", ""}},
 };
 

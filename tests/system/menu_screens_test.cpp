@@ -186,6 +186,37 @@ TEST_F(MenuScreensTest, TheRemoteScreenOverTheDigitalScanTakesItsPlace) {
     EXPECT_EQ(std::count(errorCodes.begin(), errorCodes.end(), 4150), 0) << "no window went without its bitmap";
 }
 
+// The keyboard lock, set over SCPI before the display goes off, stands as
+// its line at the foot of the remote screen; the remote screen, which shows
+// no change while it stands, leaves it out when the lock comes later.
+TEST_F(MenuScreensTest, TheKeyboardLockSetBeforeTheDisplayGoesOffShowsItsLineOnTheRemoteScreen) {
+    const auto lockLineUp = [&] {
+        std::uint32_t state = 0;
+        runner.inFirmware([&] { state = screens::menu_constructionState(58); });
+        return state >= 1 && state <= 3;
+    };
+    std::vector<bool> lineUp;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        for (const char* lock : {"SYST:KLOC ON", "SYST:KLOC OFF"}) {
+            client.send(std::string(lock) + ";:DISP:ENAB OFF\n");
+            awaitMenu(59, runner);
+            lineUp.push_back(lockLineUp());
+            client.send("DISP:ENAB ON\n");
+            awaitMenu(6, runner);
+        }
+        client.send("DISP:ENAB OFF\n");
+        awaitMenu(59, runner);
+        EXPECT_EQ(ask(client, "SYST:KLOC ON;*OPC?"), "1\r\n");
+        // Well past the moment the receiver would show the change.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        lineUp.push_back(lockLineUp());
+    });
+    EXPECT_EQ(lineUp, (std::vector<bool>{true, false, false}));
+}
+
 // Without a display panel (the default rack's LED BOARD) the receiver shows
 // the remote screen from the start: the picture of the link it runs (the
 // LAN) with the link's settings under it.

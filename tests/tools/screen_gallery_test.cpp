@@ -48,13 +48,15 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     return run;
 }
 
-// The screens the gallery's visits do not reach yet (the remote screen over
-// a page, the base menu and the keyboard-lock line). A screen that is
-// reached must leave the list.
-const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m58-remote-keyboard-lock"};
+// The screens no person at the receiver brings up: the base menu, empty,
+// stands only hidden under the start-up screen, and no key or command
+// starts the display-off picture. A screen that is reached must leave the
+// list.
+const std::set<std::string> kNotReached{"m00-base", "m03-display-off"};
 
 // Screens whose layouts break no rule; each must stay so.
 const std::set<std::string> kSound{"m01-start-up",
+                                   "m02-password",
                                    "m06-main",
                                    "m06-main-field-strength",
                                    "m06-main-memory",
@@ -83,6 +85,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m20-memory-delete",
                                    "m21-digital-scan-running",
                                    "m21-digital-scan-tuning-aid",
+                                   "m22-digital-scan-difference",
                                    "m23-digital-scan",
                                    "m24-digital-scan-set-up",
                                    "m25-configuration",
@@ -99,6 +102,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m33-delete-password",
                                    "m36-reset",
                                    "m37-test",
+                                   "m38-test-running",
                                    "m39-diagnostics",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
@@ -124,8 +128,20 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m49-display-set-up",
                                    "m50-set-up",
                                    "m50-set-up-battery",
+                                   "m51-keys",
+                                   "m52-message",
+                                   "m53-reference",
                                    "m54-power",
+                                   "m54-power-message",
+                                   "m55-aux",
+                                   "m56-remote-iec",
+                                   "m56-remote-lan",
+                                   "m56-remote-ppp",
+                                   "m56-remote-rs232",
+                                   "m56-remote-rs422",
                                    "m56-remote-standard",
+                                   "m57-apply-changes",
+                                   "m58-remote-keyboard-lock",
                                    "m59-remote-iec",
                                    "m59-remote-lan",
                                    "m59-remote-ppp",

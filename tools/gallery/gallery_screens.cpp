@@ -62,6 +62,9 @@ bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
 const std::vector<GalleryScreen>& galleryScreens() {
     static const std::vector<GalleryScreen> screens{
         {"m01-start-up", kStartUpMenu, {}},
+        // The password box over the start-up screen, as a receiver whose
+        // password protection is on shows it at power-on.
+        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1)}},
         // The main screen with the strips (m4, m5) in the three layouts of
         // its level area, the tone bars, the tuning aid, the field strength,
         // the memory channel.
@@ -165,6 +168,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m51-keys", 51, then(kSetUp, {press("SK1")})},
         {"m52-message", 52, then(kSetUp, {press("SK2")})},
         {"m54-power", 54, then(kSetUp, {press("SK3")})},
+        {"m54-power-message", 54, then(kSetUp, {press("SK3"), set(PAR_MESSAGE_FLAG, 1)})},
         {"m53-reference", 53, then(kSetUp, {press("SK4")})},
         {"m55-aux", 55, then(kSetUp, {press("SK5")})},
         {"m56-remote-lan", 56, remotePage(Link::lan)},
@@ -181,12 +185,19 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m59-remote-rs422", 59, remoteScreen(Link::rs422)},
         {"m59-remote-iec", 59, remoteScreen(Link::iec)},
         {"m59-remote-standard", 59, remoteScreen(Link::none)},
-        {"m58-remote-keyboard-lock", 58, then(remoteScreen(Link::lan), {set(PAR_KEYBOARD_LOCK, 1)})},
-        // The menus no key brings up, by the go-to parameter.
+        // The keyboard lock set before the display goes off (SYST:KLOC ON,
+        // then DISP:ENAB OFF): the remote screen shows no change while it
+        // stands.
+        {"m58-remote-keyboard-lock", 58,
+         {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
+        // The menu no key brings up, by the go-to parameter.
         {"m49-display-set-up", 49, {goTo(49)}},
-        {"m03-display-off", 3, {goTo(3)}},
-        {"m00-base", 0, {goTo(0)}},
-        {"m02-password", kPasswordBoxMenu, {set(PAR_PASSWORD_STATE, 1), goTo(kStartUpMenu)}},
+        // Nothing a person does brings these up (no key starts the display-off
+        // picture, the go-to parameter takes no command, and the empty base
+        // stands only hidden under the start-up screen): their pictures show
+        // the main screen, and the gallery says they are not reached.
+        {"m03-display-off", 3, {}},
+        {"m00-base", 0, {}},
     };
     return screens;
 }

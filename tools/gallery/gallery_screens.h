@@ -42,9 +42,8 @@ struct GalleryScreen {
     std::vector<Step> back{};  // keys that undo what keys of the steps switched
 };
 
-// The start-up screen stands before the main screen comes; the password box
-// over it, once up, lets the panel go only for the password, so it comes
-// last.
+// The start-up screen stands before the main screen comes: it and the
+// password box over it are visited first, while it stands.
 inline constexpr std::int16_t kStartUpMenu = 1;
 inline constexpr std::int16_t kPasswordBoxMenu = 2;
 

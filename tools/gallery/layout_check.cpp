@@ -64,6 +64,37 @@ struct CoveringField {
 };
 constexpr std::array<CoveringField, 4> kCoveringFields{{{32, {29, 410}}, {33, {30, 411}}, {34, {31, 412}}, {47, {28, 28}}}};
 
+// A softkey label whose highlight reaches the separator on its right draws
+// that column dark, as the separator is (the digital scan's DIFF, whose text
+// takes the label's 39 columns and one more): the two may share pixels of
+// a separator as long as it stands whole on the display.
+constexpr std::int16_t kLastSoftkeyLabel = 508;
+constexpr int kSoftkeyRowTop = 54;
+constexpr int kSoftkeyLabelWidth = 40;
+
+bool isSoftkeyLabel(const ScreenObject& object) {
+    return object.kind == ObjectKind::field && object.number > kSoftkeyLabelBase && object.number <= kLastSoftkeyLabel;
+}
+
+bool onWholeSeparators(const Footprint& shared) {
+    const modules::LcdFramePicture display = modules::SnapshotLcdFrame().picture;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if (!shared.test(i)) continue;
+        const int x = static_cast<int>(i % kWidth);
+        const int y = static_cast<int>(i / kWidth);
+        if (y < kSoftkeyRowTop || x == 0 || x % kSoftkeyLabelWidth != 0) return false;
+        const std::uint8_t byte = display[static_cast<std::size_t>(y) * modules::kLcdFrameBytesPerRow + x / 8];
+        if ((byte >> (7 - x % 8) & 1) == 0) return false;
+    }
+    return true;
+}
+
+bool meetsSeparator(const ScreenObject& a, const ScreenObject& b, const Footprint& shared) {
+    const bool labelAndPicture = (isSoftkeyLabel(a) && b.kind == ObjectKind::picture) ||
+                                 (isSoftkeyLabel(b) && a.kind == ObjectKind::picture);
+    return labelAndPicture && onWholeSeparators(shared);
+}
+
 bool isBox(std::int16_t menu) { return std::find(kBoxMenus.begin(), kBoxMenus.end(), menu) != kBoxMenus.end(); }
 
 // `upper` is laid over `lower` by design.
@@ -332,7 +363,7 @@ std::vector<std::string> layoutFaults(const DrawingRecord& record) {
             const Standing& b = standing[j];
             if (covers(a.menu, b.menu) || covers(b.menu, a.menu) || crossByDesign(a.object, b.object)) continue;
             const Footprint shared = a.footprint & b.footprint;
-            if (shared.none()) continue;
+            if (shared.none() || meetsSeparator(a.object, b.object, shared)) continue;
             faults.push_back(nameOf(a.object) + " (menu " + std::to_string(a.menu) + ") and " + nameOf(b.object) +
                              " (menu " + std::to_string(b.menu) + ") share " + std::to_string(shared.count()) +
                              " pixels from " + firstShared(shared));

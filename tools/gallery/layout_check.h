@@ -7,7 +7,8 @@
 // its field. Where the design lays one thing over another on purpose (a box
 // over the screen it opens on, the digital scan's window over the strips,
 // the remote screen over everything, a threshold line across its trace)
-// the two may share pixels.
+// the two may share pixels; so may a softkey label and the separator its
+// highlight reaches, while the separator stands whole.
 //
 // Runs in a process of the firmware, where the screens live.
 

@@ -90,7 +90,11 @@ void PanelVisitor::run(const Step& step) {
             pressKey(booted_.panel, step.key);
             break;
         case StepKind::set:
-            undo_.push_back({step, screens::readScreenParameter(step.parameter, step.element).value});
+            // A go-to is an order, not a setting: written back, it would
+            // bring up the menu it names.
+            if (step.parameter != PAR_GOTO_MENU) {
+                undo_.push_back({step, screens::readScreenParameter(step.parameter, step.element).value});
+            }
             setInReceiver(step.parameter, step.element, step.value);
             awaitReport(step.parameter, step.element, step.value);
             break;
@@ -106,10 +110,8 @@ void PanelVisitor::run(const Step& step) {
     settle();
 }
 
-// Puts back what the steps set, last first; closes the boxes and leaves the
-// pages with ESC and the remote screen with LOCAL; the main screen by the
-// menu selection (as MAIN does) if the keys do not reach it.
-void PanelVisitor::goHome() {
+// Puts back what the steps set, last first.
+void PanelVisitor::putBack() {
     for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
         if (undo->step.kind == StepKind::displayOff) {
             switchDisplay(true);
@@ -123,6 +125,12 @@ void PanelVisitor::goHome() {
         settle();
     }
     undo_.clear();
+}
+
+// Closes the boxes and leaves the pages with ESC and the remote screen with
+// LOCAL; the main screen by the menu selection (as MAIN does) if the keys
+// do not reach it.
+void PanelVisitor::goHome() {
     for (int key = 0; key < kMostKeysHome && !atHome(); ++key) {
         pressKey(booted_.panel, isMenuUp(kRemoteScreen) ? "LOCAL" : "ESC");
         settle();
@@ -147,13 +155,15 @@ Visit PanelVisitor::look(const GalleryScreen& screen) {
 }
 
 Visit PanelVisitor::visit(const GalleryScreen& screen) {
-    if (screen.menu != kStartUpMenu && !home_) {
+    const bool atStartUp = screen.menu == kStartUpMenu || screen.menu == kPasswordBoxMenu;
+    if (!atStartUp && !home_) {
         awaitMenu(kMainScreen);
         home_ = true;
     }
     Visit visit = look(screen);
     for (const Step& step : screen.back) run(step);
-    if (screen.menu != kStartUpMenu && screen.menu != kPasswordBoxMenu) goHome();
+    putBack();
+    if (!atStartUp) goHome();
     return visit;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Visits the gallery's screens on the booted firmware as a person at the
-// panel would: from the main screen, by the screen's steps, until the
-// screen stands; then its picture is taken and its layout checked, what the
-// steps set is put back and the panel goes back to the main screen (its
+// panel would: from the main screen (the start-up screen and the password
+// box over it before the main screen comes), by the screen's steps, until
+// the screen stands; then its picture is taken and its layout checked, what
+// the steps set is put back and the panel goes back to the main screen (its
 // boxes closed with ESC, pages left with ESC, the remote screen with
 // LOCAL).
 //
@@ -43,6 +44,7 @@ private:
     // Until the screens show the value the receiver was given.
     void awaitReport(std::int16_t parameter, std::uint16_t element, std::int16_t value);
     void run(const Step& step);
+    void putBack();
     void goHome();
     Visit look(const GalleryScreen& screen);
 

@@ -703,10 +703,12 @@ constexpr void testPages(Builder& b) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
                                         text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
-    b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 8}))));
-    b.set(258, onWindow(14, number(117, 0, 0, {2, 10, 66, 7})));
-    b.set(259, onWindow(14, number(122, 0, 0, {2, 17, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, 67, {2, 24, 66, 6})));
+    // The test-running box (31 rows, framed): the blinking title, the
+    // group, the step and the progress in rows of seven inside the frame.
+    b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 7}))));
+    b.set(258, onWindow(14, number(117, 0, 0, {2, 9, 66, 7})));
+    b.set(259, onWindow(14, number(122, 0, 0, {2, 16, 66, 7})));
+    b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
 }
 
 // 261-270, 275-280 and 288-293: the two display pages; 281-286: the
@@ -822,55 +824,63 @@ constexpr void setUpPages(Builder& b) {
     b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
     b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
 
-    // A page's values one under the other in its own rows, under the
-    // frequency the pages show in row 12; the power page has no frequency
-    // and starts there.
-    struct Choice {
-        std::size_t field;
-        std::int16_t parameter;
-        std::int16_t base;
-        std::int16_t y;
-    };
-    // The remote page (347 to 360) shows the edit copies its groupings
-    // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Choice, 17> choices{{{331, 125, 583, 19}, {333, 131, 593, 33}, {334, 132, 600, 40},
-                                              {335, 140, 612, 19}, {336, 141, 619, 26}, {337, 142, 219, 33},
-                                              {338, 143, 219, 40}, {339, 144, 640, 19}, {340, 133, 630, 12},
-                                              {341, 136, 632, 19}, {344, 139, 636, 40}, {346, 146, 354, 26},
-                                              {347, 253, 691, 19}, {348, 254, 713, 26}, {349, 255, 715, 33},
-                                              {350, 256, 717, 40}, {356, 261, 723, 26}}};
-    for (const Choice& choice : choices) {
-        b.set(choice.field, text(choice.parameter, 0, choice.base, {130, choice.y, 100, 7}));
-    }
-    // The remote page's fifth row stands a row higher, over the blank top
-    // row of its text, to end above the rule over the softkeys.
-    b.set(351, text(257, 0, 720, {130, 46, 100, 7}));
+    // A page's values one under the other in rows of seven, under the
+    // frequency the pages show in row 12 (the power page has no frequency
+    // and starts there), from column 130 to the right edge. A value in a
+    // row that the status window crosses (window 15: columns 116 to 195,
+    // rows 21 to 27) stands right of it, in the 43 columns it leaves; the
+    // pages put only short values there and the longer ones in the rows
+    // under it.
     struct Value {
         std::size_t field;
         std::int16_t parameter;
-        std::int16_t view;
-        std::int16_t y;
+        std::int16_t base;  // a text's first screen text, or a number's view
+        Box box;
     };
+    constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
+    constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
+    // Some rows hold two values: the message page's user warnings and
+    // component failures, each after its caption (the second's at column
+    // 124); the power page's battery state and its charge, under the status
+    // window, where a message may stand; the serial frame's data bits and
+    // stop bits, each before its unit (BIT ending in column 208, STOP at the
+    // right edge); the LAN address and the port (after PORT: at column 190).
+    // The remote page (347 to 360) shows the edit copies its groupings
+    // change (screen parameters 253 to 265), not the settings themselves.
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(33)},
+                                              {334, 132, 600, row(40)},          {335, 140, 612, row(28)},
+                                              {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
+                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
+                                              {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
+                                              {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
+                                              {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
+                                              {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
+                                              {356, 261, 723, row(28)}}};
+    for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
+    b.set(351, text(257, 0, 720, row(42)));
     // The knob's increment (332) in kHz without its unit, as the frequency
     // scan's step: every step up to the largest, 500 MHz, to the hertz.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, 26}, {342, 137, 61, 26}, {343, 138, 63, 33},
-                                           {345, 145, 61, 19}, {352, 152, 61, 40}, {354, 259, 5, 33},
-                                           {355, 260, 61, 19}, {358, 263, 5, 26}}};
-    for (const Value& value : values) {
-        b.set(value.field, number(value.parameter, 0, value.view, {130, value.y, 100, 7}));
-    }
+    constexpr std::array<Value, 8> values{{{332, 128, 42, besideStatus(26)}, {342, 137, 61, {200, 28, 39, 7}},
+                                           {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
+                                           {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
+                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
+    for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
-    // them.
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, 26}, {357, 262, kAddressView, 19},
-                                              {359, 264, kAddressView, 33}, {360, 265, kAddressView, 40}}};
+    // them; the LAN's in a column that leaves the port its place beside the
+    // first.
+    constexpr auto lanAddress = [](std::int16_t y) { return Box{130, y, 57, 7}; };
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, lanAddress(28)},
+                                              {359, 264, kAddressView, lanAddress(35)},
+                                              {360, 265, kAddressView, lanAddress(42)}}};
     for (const Value& address : addresses) {
-        b.set(address.field, number(address.parameter, screens::kAllElements, address.view, {130, address.y, 100, 7}));
+        b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
     // Each remote interface page names the element its grouping has
     // selected (element 2 of the grouping's state parameter), which tells
-    // which of an address's four elements is edited. The name takes the places of the
-    // fifth and sixth softkeys, which the page leaves free.
+    // which of an address's four elements is edited. The name takes the
+    // place of the sixth softkey's label, which the page leaves free, inside
+    // the separator on its left.
     struct ElementName {
         std::size_t field;
         std::int16_t stateParameter;
@@ -878,7 +888,7 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr std::array<ElementName, 4> names{{{271, 218, 665}, {272, 219, 672}, {273, 220, 670}, {274, 221, 678}}};
     for (const ElementName& name : names) {
-        b.set(name.field, text(name.stateParameter, 2, name.firstName, {161, 54, 79, 10}));
+        b.set(name.field, text(name.stateParameter, 2, name.firstName, {201, 54, 39, 10}));
     }
 }
 

@@ -179,8 +179,13 @@ constexpr EditCopy kEditCopies[] = {
     {156, 260, 1}, {157, 261, 1}, {158, 262, 4}, {159, 263, 1}, {160, 264, 4}, {161, 265, 4},
 };
 
-// The caption texts of a screen's settings and the rows they stand in.
-using RemoteCaptions = std::vector<std::pair<int, int>>;
+// The caption texts of a screen's settings and where they stand.
+struct RemoteCaption {
+    int text;
+    int left;
+    int top;
+};
+using RemoteCaptions = std::vector<RemoteCaption>;
 
 Calls remoteControlScreen(std::int16_t screen, std::int16_t title, const RemoteCaptions& captions) {
     Calls calls;
@@ -192,8 +197,8 @@ Calls remoteControlScreen(std::int16_t screen, std::int16_t title, const RemoteC
     const Calls frame = commonFrame();
     calls.insert(calls.end(), frame.begin(), frame.end());
     calls.push_back(call(14, 1, screen, onWindow(0)));
-    calls.push_back(captionAt(screen, title, 4, 2));
-    for (const auto& [text, top] : captions) calls.push_back(captionAt(screen, text, 28, top));
+    calls.push_back(captionAt(screen, title, 28, 12));
+    for (const RemoteCaption& c : captions) calls.push_back(captionAt(screen, c.text, c.left, c.top));
     calls.push_back(call(14, 2, screen));
     return calls;
 }
@@ -230,13 +235,16 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         {18, deleteAllBox()},
         {22, digitalScanFrame()},
         // The Extension starts 50 for RS 232 with PPP and 52 for RS 232:
-        // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME, PARITY, HANDSHAKE.
-        {50, remoteControlScreen(50, 661, {{647, 19}, {656, 26}, {655, 33}})},
-        {51, remoteControlScreen(51, 660, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
-        {52, remoteControlScreen(52, 659, {{647, 19}, {648, 26}, {651, 40}, {652, 46}})},
-        // ADDRESS, MODE; IP-ADDRESS, PORT, SUBNETMASK, GATEWAY.
-        {53, remoteControlScreen(53, 662, {{653, 19}, {654, 26}})},
-        {54, remoteControlScreen(54, 663, {{656, 19}, {655, 26}, {657, 33}, {658, 40}})},
+        // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME with BIT and STOP,
+        // PARITY, HANDSHAKE.
+        {50, remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 28}, {655, 28, 35}})},
+        {51, remoteControlScreen(51, 660, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
+                                           {652, 28, 42}})},
+        {52, remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
+                                           {652, 28, 42}})},
+        // ADDRESS, MODE; IP-ADDRESS with PORT beside it, SUBNETMASK, GATEWAY.
+        {53, remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}})},
+        {54, remoteControlScreen(54, 663, {{656, 28, 28}, {655, 190, 28}, {657, 28, 35}, {658, 28, 42}})},
     };
     ASSERT_EQ(install(romdata::kStoredSequences), kDone);
     for (const Case& c : cases) {

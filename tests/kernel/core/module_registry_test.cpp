@@ -95,6 +95,21 @@ TEST_F(ModuleRegistryTest, CallRegisteredAnswersTheSlotsResultOrTheResolutionFai
     EXPECT_EQ(callRegistered({6, 0}, 0, kNoArgument), 1313);
 }
 
+// A stored answer routine names its slot as {module, method}: it reaches a
+// slot behind the module's highest method, which a call cannot.
+TEST_F(ModuleRegistryTest, RoutinesReachTheSlotsBehindTheHighestMethodAndCallsDoNot) {
+    static constexpr auto slots = methodSlots<3>(translator_error, {{0, answerSeven}, {2, answerEight}});
+    static constexpr ModuleDescriptor behind{0, kModuleKind, kAllMethodsLocked, slots.data(), 2};
+    ASSERT_TRUE(registerModule(kTestModule, &behind));
+    EXPECT_EQ(resolveRoutine({kTestModule, 0}).slot, answerSeven);
+    EXPECT_EQ(resolveRoutine({kTestModule, 2}).slot, answerEight);
+    EXPECT_EQ(resolveRoutine({kTestModule, 3}).failure, 1312);
+    EXPECT_EQ(resolveCall({kTestModule, 2}).failure, 1312);
+    EXPECT_EQ(callRegistered({kTestModule, 2}, 0, kNoArgument), 1312);
+    EXPECT_EQ(resolveRoutine({100, 24}).failure, kDone) << "a driver's slot";
+    EXPECT_EQ(resolveRoutine({117, 0}).failure, 1311);
+}
+
 TEST_F(ModuleRegistryTest, NumbersOfTheWrongKindCannotBeRegistered) {
     EXPECT_FALSE(registerModule(100, &probeDescriptor<testProbe>));
     EXPECT_FALSE(registerModule(120, &probeDescriptor<testProbe>));

@@ -277,12 +277,20 @@ TEST_F(MenuTest, EachOrderKindTakesDownAndBuildsTheMenusItsKindNames) {
     EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
 }
 
-TEST_F(MenuTest, AGoToAnswersWhenDoneAndTheMenuAnswersAgainWhenItIsTakenDown) {
+// A go-to and a control order (a softkey that opens a box and stays
+// active until the box goes) are both answered twice.
+struct BuildingMethod {
+    const char* name;
+    kernel::Method method;
+};
+class MenuBuildingTest : public MenuTest, public ::testing::WithParamInterface<BuildingMethod> {};
+
+TEST_P(MenuBuildingTest, AnOrderAnswersWhenDoneAndTheMenuAnswersAgainWhenItIsTakenDown) {
     OperationArgumentBytes push = orderArgument(Kind::push, 0x1234);
     Result result = -1;
     std::size_t answersBeforeLoop = 99;
     withMenus([&] {
-        result = menu_goTo(1, kernel::argumentOf(push.data()));
+        result = GetParam().method(1, kernel::argumentOf(push.data()));
         answersBeforeLoop = answers.size();
         settle();
         ASSERT_EQ(answers.size(), 1U);
@@ -298,6 +306,11 @@ TEST_F(MenuTest, AGoToAnswersWhenDoneAndTheMenuAnswersAgainWhenItIsTakenDown) {
     EXPECT_EQ(answers[1].kind, 13) << "taken down";
     EXPECT_EQ(menu_currentMenu(), kernel::kNone);
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, MenuBuildingTest,
+                         ::testing::Values(BuildingMethod{"goTo", menu_goTo},
+                                           BuildingMethod{"controlOrder", menu_controlOrder}),
+                         [](const auto& built) { return std::string(built.param.name); });
 
 TEST_F(MenuTest, TheRingTakesFiftyOrdersAndRefusesTheNext) {
     std::vector<Result> results;

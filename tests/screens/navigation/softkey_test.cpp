@@ -172,6 +172,12 @@ protected:
         return softkey_processAnswer(key, kernel::argumentOf(&record));
     }
     std::int16_t label(Instance key) { return labels[static_cast<Instance>(100 + key)]; }
+    // The codes the keys reported (the test's labels stand in no window).
+    static std::vector<Result> softkeyCodes() {
+        std::vector<Result> codes = storedCodes();
+        std::erase_if(codes, [](Result code) { return code < Code::notInitialised || code > Code::removeActive; });
+        return codes;
+    }
     static std::int16_t parameterValue(std::int16_t parameter) { return readScreenParameter(parameter, 0).value; }
 
     Result appResult = kernel::kDone;
@@ -267,6 +273,52 @@ TEST_F(SoftkeyTest, AnApplicationGetsTheWholeRecordOfTheKeysCallItsFieldsAsItsBy
     });
 }
 
+// A key whose operation stays active (one that opens a box) names its
+// answer handler, so that the application can say when it has ended: the
+// key is then idle again. Once the key has been taken down, such an end
+// finds nothing to end.
+TEST_F(SoftkeyTest, AKeyThatStaysActiveIsToldWhenItsApplicationEndsAndRestsIdle) {
+    withKeys([&] {
+        ASSERT_EQ(press(application), 0);
+        ASSERT_EQ(appArguments.size(), 1U);
+        const kernel::AnswerAddress& asked = appArguments[0].answer;
+        EXPECT_EQ(asked.answerRoutine, softkey_processAnswer);
+        EXPECT_EQ(asked.instance, application);
+        EXPECT_EQ(asked.tag, kStartAnswerTag);
+        ASSERT_EQ(softkey_machineState(application), 3U);
+        ASSERT_EQ(label(application), kActive);
+        const kernel::AnswerRecord ended{0, kStartAnswerTag, 13, -1};
+        EXPECT_EQ(asked.answerRoutine(asked.instance, kernel::argumentOf(&ended)), 0);
+        EXPECT_EQ(softkey_machineState(application), 1U);
+        EXPECT_EQ(label(application), kIdle);
+        EXPECT_EQ(softkey_operationIndex(application), -1);
+        EXPECT_EQ(appCalls.size(), 1U) << "the ended application is not stopped again";
+        ASSERT_EQ(press(application), 0);
+        ASSERT_EQ(control(application, ControlCode::destruct), 0);
+        EXPECT_EQ(answer(application, 13), 0);
+        EXPECT_EQ(softkey_machineState(application), 0U);
+    });
+    EXPECT_EQ(softkeyCodes(), std::vector<Result>{});
+}
+
+// A menu order with nothing to build is done, and answered, before the
+// call that made it returns 6.
+TEST_F(SoftkeyTest, AnApplicationThatAnswersInsideItsStartLeavesTheKeyActiveAndTheKeysFree) {
+    method(kStartSlot) = [](Instance, Argument a) {
+        const kernel::AnswerAddress& asked = kernel::recordAt<const kernel::AutomatonCallArgs>(a).answer;
+        const kernel::AnswerRecord done{0, asked.tag, kernel::kAnswerKindDone, -1};
+        const Result answered = asked.answerRoutine(asked.instance, kernel::argumentOf(&done));
+        return answered == 0 ? kernel::kAnswerFollows : answered;
+    };
+    withKeys([&] {
+        EXPECT_EQ(press(application), 0);
+        EXPECT_EQ(softkey_machineState(application), 3U);
+        EXPECT_EQ(label(application), kActive);
+        EXPECT_EQ(softkey_keyFlags(application) & 0x16, 0) << "no answer owed, input released, not busy";
+    });
+    EXPECT_EQ(softkeyCodes(), std::vector<Result>{});
+}
+
 TEST_F(SoftkeyTest, ADestructOfAnActiveKeyBreaksItsApplicationAndHidesTheLabel) {
     withKeys([&] {
         ASSERT_EQ(press(breakable), 0);
@@ -351,6 +403,8 @@ TEST_F(SoftkeyTest, MethodsRefuseBadCallsAndUnknownAnswersLeaveTheKeyAtRest) {
         EXPECT_EQ(softkey_machineState(application), 1U);
         EXPECT_EQ(softkey_remove(application, kNoArgument), Code::removeActive) << "a shown key is not in state 0";
         EXPECT_EQ(softkey_error(0, kNoArgument), Code::errorSlot);
+        EXPECT_EQ(kernel::callRegistered({kSoftkeyModule, kSoftkeyAnswerSlot}, application, kNoArgument), 1312)
+            << "the answer handler lies behind the highest method";
         EXPECT_EQ(softkey_stopOperation(kSoftkeys - 1, kernel::argumentOf(&args)), 0) << "nothing runs";
     });
 }
