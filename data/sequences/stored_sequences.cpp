@@ -537,7 +537,11 @@ constexpr std::array kScreenPictures{
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
     Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
-    Picture{35, pagePicture(35)},                                 // test
+    // The test: the captions of the module states in the row above them
+    // (DC converter, front end, preselector, serial interface, DSP IF,
+    // IF panorama DDC; the types 13 and 16 have no module).
+    Picture{35, pagePicture(35, {{453, 29, 39}, {454, 81, 39}, {455, 107, 39}, {456, 159, 39}, {457, 185, 39},
+                                 {458, 211, 39}})},
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows
@@ -549,7 +553,9 @@ constexpr std::array kScreenPictures{
     Picture{39, pagePicture(39, {{402, 117, 12}, {492, 116, 20}, {493, 156, 20}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
-    Picture{42, pagePicture(42, {{574, 150, 46}})},  // big frequency: the knob's progressions
+    // Big frequency: the knob's progression in use, and those kept for CW
+    // and SSB and for the other demodulations.
+    Picture{42, pagePicture(42, {{574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
     // Measured values: modulation depth, frequency and phase deviation on
     // the left, mode and beta share on the right, the measure time below.

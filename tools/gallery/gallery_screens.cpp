@@ -90,6 +90,9 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m14-frequency-scan-symbolic", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
         {"m14-frequency-scan-if-panorama", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},
         {"m15-frequency-scan-set-up", 15, then(kFrequencyScan, {press("SK6")})},
+        // F-RANGES stands on the set-up page once SUPP has suppressed a
+        // range.
+        {"m15-frequency-scan-set-up-ranges", 15, then(kFrequencyScan, {press("SK5"), press("SK6")})},
         {"m16-suppressed-ranges", 16, then(kFrequencyScan, {press("SK5"), press("SK6"), press("SK2")})},
         {"m17-delete-all-ranges", 17, then(kFrequencyScan, {press("SK5"), press("SK6"), press("SK2"), press("SK4")})},
         // The memory scan, its memory page, the memory delete box.

@@ -39,20 +39,23 @@ constexpr auto kPasswordBox = tasks(field(281), field(282), extension(42, 2));
 // ---- The strips that stay up under the main screens ----
 
 // m4, the top strip: demodulation, bandwidth, knob mode, the three
-// thresholds, and MGC, SQU and TONE with "OFF" while they are off.
+// thresholds, and MGC, SQU and TONE with "OFF" while they are off. The
+// strips' menus bring their windows to the display once their objects are
+// built; the knob mode and the "OFF" indicators stand on windows of their
+// own, which their fields bring there themselves.
 constexpr auto kTopStrip =
-    tasks(shownField(26), shownField(27), shownField(28), shownField(29),
-          shownField(30), shownField(31), shownSoftkey(6),
-          begin(PAR_GAIN_CONTROL_MODE, 0), shownField(32), end(),
-          shownSoftkey(7), begin(PAR_SQUELCH_STATE, 0), shownField(33), end(),
-          shownSoftkey(8), begin(PAR_TONE_STATE, 0), shownField(34), end());
+    tasks(field(26), field(27), shownField(28), field(29), field(30),
+          field(31), shownSoftkey(6), begin(PAR_GAIN_CONTROL_MODE, 0),
+          shownField(32), end(), shownSoftkey(7), begin(PAR_SQUELCH_STATE, 0),
+          shownField(33), end(), shownSoftkey(8), begin(PAR_TONE_STATE, 0),
+          shownField(34), end());
 
 // m5, the left column: attenuator, AFC, detector and the indicators; the
 // knob-2 editor of the threshold the strip selects.
 constexpr auto kLeftColumn = tasks(
-    shownField(23), fieldIf(24, PAR_AFC, 1), shownField(25),
-    fieldIf(35, PAR_SQUELCH_OPEN, 1), fieldIf(36, PAR_OVERLOAD, 1),
-    shownField(37), shownField(38), shownField(39), begin(kKnobTwoThreshold, 1),
+    field(23), fieldIf(24, PAR_AFC, 1), field(25),
+    fieldIf(35, PAR_SQUELCH_OPEN, 1), fieldIf(36, PAR_OVERLOAD, 1), field(37),
+    field(38), field(39), begin(kKnobTwoThreshold, 1),
     editor(2, PAR_MGC_LEVEL), end(), begin(kKnobTwoThreshold, 2),
     editor(3, PAR_SQUELCH_THRESHOLD), end(), begin(kKnobTwoThreshold, 3),
     editor(4, PAR_TONE_THRESHOLD), end());

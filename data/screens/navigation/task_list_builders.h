@@ -3,8 +3,9 @@
 // object with the argument bytes of its kind, the block begins and ends, and
 // the joining of list parts.
 //
-// Fields are built in state-only or redraw mode (argument byte 7: 2), the
-// indicators of the strips that must reach the display at once in mode 3;
+// Fields are built in state-only or redraw mode (argument byte 7: 2), those
+// on windows of their own that must reach the display at once (the strips'
+// indicators, the status window) in mode 3;
 // softkeys, groupings, bars, editors, sub-menus and the Extension's methods
 // take the argument bytes of their kind.
 
@@ -57,8 +58,22 @@ constexpr MenuTask object(kernel::CallIdentifier call, std::int16_t instance,
       arguments, kind};
 }
 
+// The fields alone on the status window (window 15), which stands over the
+// receiver display without being attached to its window. A menu brings its
+// own window and those attached to it to the display, never this one: its
+// fields bring it there themselves. (The digital scan's status and level
+// windows come to the display with the values the scan keeps changing.)
+inline constexpr std::array<std::int16_t, 15> kStatusWindowFields{
+    45, 84, 86, 87, 88, 89, 90, 93, 105, 243, 244, 253, 254, 255, 256};
+constexpr const TaskArguments &fieldArgumentsOf(std::int16_t f) {
+  return std::find(kStatusWindowFields.begin(), kStatusWindowFields.end(),
+                   f) != kStatusWindowFields.end()
+             ? kShownFieldArguments
+             : kFieldArguments;
+}
+
 constexpr MenuTask field(std::int16_t f) {
-  return object({13, 6}, f, kFieldArguments);
+  return object({13, 6}, f, fieldArgumentsOf(f));
 }
 // A field drawn straight to the display.
 constexpr MenuTask shownField(std::int16_t f) {
@@ -75,7 +90,7 @@ constexpr MenuTask fieldIf(std::int16_t f, std::int16_t parameter,
           0,
           value,
           equal ? TaskFlag::shownOnEqual : TaskFlag::shownOnDifference,
-          kFieldArguments,
+          fieldArgumentsOf(f),
           TaskKind::plain};
 }
 constexpr MenuTask bar(std::int16_t b) {

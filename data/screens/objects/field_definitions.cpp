@@ -774,14 +774,15 @@ constexpr void setUpPages(Builder& b) {
     // The receiver display's page: its values in a column right of the
     // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
     // can stand beside it; the tuning aid's state in the row of its offset.
-    // The frequency page: the knob's progressions under the big frequency,
-    // right of the level bar.
+    // The frequency page: the knob's progression in use in the bottom row,
+    // right of the level; the two it keeps for the other demodulation
+    // group (CW and SSB, the others) in the row under the big frequency,
+    // above the level bar; each after its caption.
     b.set(294, text(134, 0, 504, {200, 28, 39, 7}));
     b.set(296, text(135, 0, 511, {200, 36, 39, 7}));
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto y = static_cast<std::int16_t>(32 + 7 * i);
-        b.set(298 + 2 * i, text(static_cast<std::int16_t>(125 + i), 0, 583, {204, y, 34, 7}));
-    }
+    b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
+    b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
+    b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
     b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
     b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));

@@ -2,7 +2,8 @@
 // the display shows it with its markup. Bytes outside printable ASCII are
 // characters of the display font's code page (0xE6 is the micro sign); an
 // escape is closed with a string break where a hex digit follows it. Numbers
-// that no screen uses hold an empty text.
+// that no screen uses hold an empty text; captions of our own screens take
+// numbers left free (451 to 458).
 
 #include "data/screens/views/screen_texts.h"
 
@@ -460,14 +461,14 @@ constexpr input::TextTable kScreenTexts{{
     /* 448 */ "%[V0]RETYPE NEW PASSWORD:",
     /* 449 */ "%[V0]ENTER A VALUE BETWEEN",
     /* 450 */ "%[V0]100 AND 99999999",
-    /* 451 */ "",  // unused
-    /* 452 */ "",  // unused
-    /* 453 */ "",  // unused
-    /* 454 */ "",  // unused
-    /* 455 */ "",  // unused
-    /* 456 */ "",  // unused
-    /* 457 */ "",  // unused
-    /* 458 */ "",  // unused
+    /* 451 */ "%[V0]CW SSB:",
+    /* 452 */ "%[V0]OTHERS:",
+    /* 453 */ "%[V0]DC",
+    /* 454 */ "%[V0]FE",
+    /* 455 */ "%[V0]PRES",
+    /* 456 */ "%[V0]SER",
+    /* 457 */ "%[V0]DSP",
+    /* 458 */ "%[V0]DDC",
     /* 459 */ "",  // unused
     /* 460 */ "",  // unused
     /* 461 */ "",  // unused

@@ -232,6 +232,28 @@ TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBy
     }
 }
 
+// The status window (15) stands over the receiver display without being
+// attached to the screen's window, so the menu's update of its window never
+// brings it to the display: every entry that builds one of its fields draws
+// it there at once (drawing mode 3). No more entries than the sixty of the
+// field table's budget draw at once.
+TEST(MenuTaskListsTest, AFieldOfTheStatusWindowIsBuiltStraightToTheDisplay) {
+    constexpr std::int16_t kStatusWindow = 15;
+    int atOnce = 0;
+    int onStatusWindow = 0;
+    for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
+        for (const MenuTask& t : listOf(menu)) {
+            if (!isCall(t, 13, 6)) continue;
+            atOnce += t.arguments[7] == 0x03 ? 1 : 0;
+            if (kFieldDefinitions[static_cast<std::size_t>(t.instance)].window != kStatusWindow) continue;
+            ++onStatusWindow;
+            EXPECT_EQ(t.arguments[7], 0x03) << "menu " << menu << " field " << t.instance;
+        }
+    }
+    EXPECT_GT(onStatusWindow, 0);
+    EXPECT_LE(atOnce, 60);
+}
+
 TEST(MenuTaskListsTest, TellingRows) {
     const std::span<const MenuTask> startUp = listOf(1);
     ASSERT_EQ(startUp.size(), 20U);

@@ -143,5 +143,55 @@ TEST(StoredFieldPlaces, NoFieldOfAFullScreenMenuReachesIntoTheSoftkeyRow) {
     }
 }
 
+// A value whose page picture names it: the caption stands in the value's
+// rows left of it, or above it within its columns (a column of states).
+// The frequency page's three knob progressions (in use, kept for CW and
+// SSB, kept for the others) and the test page's module states each have
+// their own caption and show their own parameter.
+enum class Placement : std::uint8_t { beside, above };
+struct CaptionedValue {
+    std::uint16_t picture;
+    std::int16_t text;
+    std::size_t field;
+    std::int16_t parameter;
+    std::uint16_t element;
+    Placement placement;
+};
+
+TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNamesIt) {
+    const std::vector<CaptionedValue> values{
+        {42, 574, 298, 125, 0, Placement::beside}, {42, 451, 300, 126, 0, Placement::beside},
+        {42, 452, 302, 127, 0, Placement::beside}, {35, 453, 245, 8, 12, Placement::above},
+        {35, 454, 247, 8, 14, Placement::above},   {35, 455, 248, 8, 15, Placement::above},
+        {35, 456, 250, 8, 17, Placement::above},   {35, 457, 251, 8, 18, Placement::above},
+        {35, 458, 252, 8, 19, Placement::above},
+    };
+    for (const CaptionedValue& v : values) {
+        SCOPED_TRACE(::testing::Message() << "picture " << v.picture << " text " << v.text << " field " << v.field);
+        const FieldDefinition& d = romdata::kFieldDefinitions[v.field];
+        EXPECT_EQ(d.primaryParameter, v.parameter);
+        EXPECT_EQ(d.elementIndex, v.element);
+        int found = 0;
+        for (const PictureCall& call : textCallsOf(v.picture)) {
+            const auto word = [&](std::size_t at) {
+                return static_cast<std::int16_t>(byteorder::load_be16(call.arguments.data() + at));
+            };
+            if (call.call != kTextOutLite || word(2) != v.text) continue;
+            ++found;
+            const std::int16_t left = word(6);
+            const auto top = static_cast<std::int16_t>(word(8) - 6);  // the caption's baseline lies 6 below its top
+            if (v.placement == Placement::beside) {
+                EXPECT_EQ(top, d.y);
+                EXPECT_LT(left, d.x);
+            } else {
+                EXPECT_LT(top, d.y);
+                EXPECT_GE(left, d.x);
+                EXPECT_LT(left, d.x + d.width);
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
 }  // namespace screen_picture_text_test
 }  // namespace screens::field_testing
