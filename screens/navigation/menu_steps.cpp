@@ -330,8 +330,11 @@ Result constructStep8(std::int16_t menu) {
     }
     s.step = Step::idle;
     if (s.task.taskKind == Task::construct && !isPopUp(menu)) chainIn(menu);
-    // A box that takes the keys belongs to the screen it was opened over.
-    if (s.task.taskKind == Task::construct && isPopUp(menu) && d.keyPage != kNone) s.owner = m.currentMenu;
+    // A box that takes the keys belongs to the screen it was opened over:
+    // a box with a key page, or the entry box of a screen (the password
+    // entries), whose keys its entry session takes.
+    const bool takesKeys = d.keyPage != kNone || d.parent != kNone;
+    if (s.task.taskKind == Task::construct && isPopUp(menu) && takesKeys) s.owner = m.currentMenu;
     return doTask(menu, RunMode::finished);
 }
 

@@ -124,6 +124,8 @@ const Labels kFrequencyScanLabels{"MAIN", "RUN -", "RUN +", "STOP", "SUPP", "CON
 const std::vector<ScreenChange> kScreenChanges{
     {"memory delete", {"SK1", "SK6", "SK4"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
     {"reset confirmation", {"SK4", "SK5", "SK2"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    {"password entry", {"SK4", "SK5", "SK1", "SK1"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    {"delete all ranges", {"SK2", "SK5", "SK6", "SK2", "SK4"}, "FREQ:MODE CW", kMainScreen, kMainLabels, "SK4", 25},
 };
 
 // The labels read against those expected, kAny matching any.
