@@ -109,7 +109,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // in the scan's span.
         {"m23-digital-scan", 23, {tune(kInTheSpan), press("SK3")}},
         {"m21-digital-scan-running", 21, then(kDigitalScan, {set(PAR_DSCAN_RUN, 1)})},
-        {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), set(PAR_DSCAN_DIFF_MODE, 1)}},
+        // ZOOM/DIFF turns the graph into the difference.
+        {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), press("SK3")}, {press("SK3")}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         // The level window with the field strength under its unit.
         {"m21-digital-scan-field-strength", 21, then(kDigitalScan, {set(PAR_ANTENNA_CORRECTION, 1)})},
