@@ -6,7 +6,7 @@
 # the same count of raw terminal keys. After each flood the firmware must
 # still run, answer *IDN? as before and still take a key; the resident
 # memory is printed beside its size before the first flood, and the SCPI
-# error queue (SYST:ERR:ALL?) for the record. At the end the firmware is
+# error queue for the record. At the end the firmware is
 # stopped in order: the error store it prints must hold nothing but the
 # fresh memory's 12481, and the resident memory at the start and at the
 # end is printed.
@@ -17,6 +17,9 @@
 #   EVENTS      keys and knob steps a flood (default 10000)
 #   FIRMWARE    the program (default build/release/programs/firmware)
 set -euo pipefail
+# A command that fails ends the script: say which, so that the end is never
+# silent.
+trap 'echo "panel-soak.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 source "$(dirname "$0")/await-receiver.sh"
 cd "$(dirname "$0")/.."
 first=${1:-1}
@@ -37,14 +40,29 @@ stop() {
 }
 trap stop EXIT
 
-port=$((20000 + RANDOM % 20000))
+# Three ports the host has free now (SCPI, web files, display picture), so
+# that the soak meets no other program on them.
+read -r port web_port picture_port < <(python3 -c '
+import socket
+held = [socket.socket() for _ in range(3)]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))
+')
 "$firmware" --clock fast --rack data/racks/display-panel.rack --nvram "$work/soak.nvram" --files "$work/soak.files" \
-    --scpi-bind 127.0.0.1 --scpi-port "$port" --panel "$work/panel" >"$work/firmware.log" 2>&1 &
+    --scpi-bind 127.0.0.1 --scpi-port "$port" --web-port "$web_port" --picture-port "$picture_port" \
+    --panel "$work/panel" >"$work/firmware.log" 2>&1 &
 pid=$!
 await_receiver "$work/firmware.log" "$pid"
+await_scpi "$work/firmware.log" "$pid"
 
 # One SCPI query on a connection of its own; the answer without its end.
-ask() { printf '%s\n' "$1" | socat -t 10 - "TCP:127.0.0.1:$port" | tr -d '\r'; }
+ask() {
+    local answer
+    answer=$(printf '%s\n' "$1" | socat -t 10 - "TCP:127.0.0.1:$port") ||
+        { echo "SCPI on port $port did not take '$1'" >&2; return 1; }
+    printf '%s\n' "${answer//$'\r'/}"
+}
 # Lines from standard input to the panel; the panel answers the last one
 # ("unknown key soak-played") once it has played every line before it.
 type_lines() {
@@ -66,6 +84,14 @@ while b"unknown key " + mark not in heard and time.time() < deadline:
     heard += got
 sys.exit(0 if b"unknown key " + mark in heard else 1)
 ' "$work/panel"
+}
+# The SCPI error queue, its entries up to "No error" joined by "; ".
+error_queue() {
+    local entries
+    entries=$(printf 'SYST:ERR?\n%.0s' $(seq 32) | socat -t 10 - "TCP:127.0.0.1:$port") ||
+        { echo "SCPI on port $port did not take SYST:ERR?" >&2; return 1; }
+    entries=${entries//$'\r'/}
+    grep -v '^0,' <<<"$entries" | paste -sd ';' - | sed 's/;/; /g' || true
 }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
 
@@ -99,18 +125,25 @@ for seed in $(seq "$first" $((first + seeds - 1))); do
     flood "$seed" | type_lines || { echo "seed $seed: the panel did not take the flood" >&2; failed=1; }
     printf 'ESC\n%.0s' 1 2 3 4 5 6 7 8 | type_lines || true
     # LOCAL among the keys may have locked the keyboard; LOCAL opens it.
-    [[ $(ask "SYST:KLOC?") == 1 ]] && echo LOCAL | type_lines
+    if [[ $(ask "SYST:KLOC?") == 1 ]]; then
+        echo LOCAL | type_lines || { echo "seed $seed: the panel did not take LOCAL" >&2; failed=1; }
+    fi
     kill -0 "$pid" 2>/dev/null || { echo "seed $seed: the firmware died" >&2; tail -20 "$work/firmware.log" >&2; exit 1; }
-    errors=$(ask "SYST:ERR:ALL?")
+    errors=$(error_queue)
     now=$(ask "*IDN?")
     [[ $now == "$identity" ]] || { echo "seed $seed: *IDN? answers '$now', was '$identity'" >&2; failed=1; }
     ask "FREQ:MODE CW" >/dev/null
     echo 5 | type_lines && echo ESC | type_lines || { echo "seed $seed: the panel takes no key" >&2; failed=1; }
-    echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), error queue: $errors"
+    echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), SCPI error queue: ${errors:-empty}"
 done
 rss_last=$(rss)
+# The stop is asked for as Ctrl-C does; a firmware that has not ended a
+# minute later is killed, and that is a failure.
+ended() { [[ $(ps -o stat= -p "$pid") == Z* ]]; }
 kill -INT "$pid"
-wait "$pid" || { echo "the firmware's stop failed" >&2; failed=1; }
+for _ in $(seq 600); do ended && break; sleep 0.1; done
+ended || { echo "the firmware did not stop within a minute of SIGINT" >&2; kill -KILL "$pid"; failed=1; }
+wait "$pid" || { echo "the firmware's stop failed with status $?" >&2; failed=1; }
 pid=
 # The error store, printed at the stop: the fresh memory's two 12481 are
 # expected, anything else is a system error that a flood raised.
