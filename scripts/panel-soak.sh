@@ -32,6 +32,11 @@ command -v socat >/dev/null || { echo "socat is missing: scripts/install-package
 work=$(mktemp -d)
 pid=
 stop() {
+    local status=$?
+    if [[ $status != 0 && -f $work/firmware.log ]]; then
+        echo "the end of the firmware's output:" >&2
+        tail -30 "$work/firmware.log" >&2
+    fi
     if [[ -n $pid ]]; then
         kill -INT "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -56,11 +61,25 @@ pid=$!
 await_receiver "$work/firmware.log" "$pid"
 await_scpi "$work/firmware.log" "$pid"
 
-# One SCPI query on a connection of its own; the answer without its end.
+# The SCPI port as the firmware last announced it: the keys may have moved
+# it (SETUP, REMOTE), as a person may.
+scpi_port() {
+    grep -o "SCPI at 127\.0\.0\.1:[0-9]*" "$work/firmware.log" | tail -1 | cut -d: -f2
+}
+# SCPI messages on a connection of their own; the answers without CR.
+scpi() {
+    local answers
+    answers=$(socat -t 10 - "TCP:127.0.0.1:$(scpi_port)") || {
+        echo "SCPI on port $(scpi_port) did not answer" >&2
+        grep "SCPI server cannot listen" "$work/firmware.log" | tail -1 >&2 || true
+        return 1
+    }
+    printf '%s\n' "${answers//$'\r'/}"
+}
+# One SCPI query; its answer.
 ask() {
     local answer
-    answer=$(printf '%s\n' "$1" | socat -t 10 - "TCP:127.0.0.1:$port") ||
-        { echo "SCPI on port $port did not take '$1'" >&2; return 1; }
+    answer=$(printf '%s\n' "$1" | scpi) || return 1
     printf '%s\n' "${answer//$'\r'/}"
 }
 # Lines from standard input to the panel; the panel answers the last one
@@ -88,11 +107,12 @@ sys.exit(0 if b"unknown key " + mark in heard else 1)
 # The SCPI error queue, its entries up to "No error" joined by "; ".
 error_queue() {
     local entries
-    entries=$(printf 'SYST:ERR?\n%.0s' $(seq 32) | socat -t 10 - "TCP:127.0.0.1:$port") ||
-        { echo "SCPI on port $port did not take SYST:ERR?" >&2; return 1; }
-    entries=${entries//$'\r'/}
+    entries=$(printf 'SYST:ERR?\n%.0s' $(seq 32) | scpi) || return 1
     grep -v '^0,' <<<"$entries" | paste -sd ';' - | sed 's/;/; /g' || true
 }
+# Whether the firmware still runs (a child that ended stays a zombie until
+# it is waited for).
+running() { local state; state=$(ps -o stat= -p "$pid") && [[ $state != Z* ]]; }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
 
 # The flood of a seed: panel lines, then raw keys closed by Ctrl-D.
@@ -124,25 +144,30 @@ failed=0
 for seed in $(seq "$first" $((first + seeds - 1))); do
     flood "$seed" | type_lines || { echo "seed $seed: the panel did not take the flood" >&2; failed=1; }
     printf 'ESC\n%.0s' 1 2 3 4 5 6 7 8 | type_lines || true
+    if ! running; then
+        status=0
+        wait "$pid" || status=$?
+        pid=
+        echo "seed $seed: the firmware ended with status $status" >&2
+        exit 1
+    fi
     # LOCAL among the keys may have locked the keyboard; LOCAL opens it.
     if [[ $(ask "SYST:KLOC?") == 1 ]]; then
         echo LOCAL | type_lines || { echo "seed $seed: the panel did not take LOCAL" >&2; failed=1; }
     fi
-    kill -0 "$pid" 2>/dev/null || { echo "seed $seed: the firmware died" >&2; tail -20 "$work/firmware.log" >&2; exit 1; }
     errors=$(error_queue)
     now=$(ask "*IDN?")
     [[ $now == "$identity" ]] || { echo "seed $seed: *IDN? answers '$now', was '$identity'" >&2; failed=1; }
     ask "FREQ:MODE CW" >/dev/null
     echo 5 | type_lines && echo ESC | type_lines || { echo "seed $seed: the panel takes no key" >&2; failed=1; }
-    echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), SCPI error queue: ${errors:-empty}"
+    echo "seed $seed: RSS $(rss) kB (before the first flood $rss_first kB), SCPI port $(scpi_port), error queue: ${errors:-empty}"
 done
 rss_last=$(rss)
 # The stop is asked for as Ctrl-C does; a firmware that has not ended a
 # minute later is killed, and that is a failure.
-ended() { [[ $(ps -o stat= -p "$pid") == Z* ]]; }
 kill -INT "$pid"
-for _ in $(seq 600); do ended && break; sleep 0.1; done
-ended || { echo "the firmware did not stop within a minute of SIGINT" >&2; kill -KILL "$pid"; failed=1; }
+for _ in $(seq 600); do running || break; sleep 0.1; done
+! running || { echo "the firmware did not stop within a minute of SIGINT" >&2; kill -KILL "$pid"; failed=1; }
 wait "$pid" || { echo "the firmware's stop failed with status $?" >&2; failed=1; }
 pid=
 # The error store, printed at the stop: the fresh memory's two 12481 are
