@@ -100,10 +100,11 @@ Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
 // The argument is the key's own call record, which the editor reads as it
 // stands.
 Result modifyAndResetTime(std::int16_t editor, Argument argument) {
+    // A list whose time has run out is going down with its editor: the
+    // step comes too late to take.
+    if (!extensionState().popupTimerArmed) return kDone;
     const Result modified = callRegistered(kEditorModifyInput, editor, argument);
     if (isFailure(modified)) return modified;
-    // A list whose time has run out is going down: there is no time to give.
-    if (!extensionState().popupTimerArmed) return kDone;
     AgencyTimerKey key = timeoutTimer();
     const Result r = agency_resetTime(kTimerList, argumentOf(&key));
     return isFailure(r) ? r : kDone;

@@ -190,7 +190,8 @@ TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBefor
 // A list opened while the timer of the list before runs on (over a page
 // left one menu up) is stopped once, 2 s after it opened: the earlier
 // timer neither takes it down early nor posts the time-out a second time.
-// A step after the time-out, while the list goes down, raises nothing.
+// A step after the time-out, while the list goes down with its editor, is
+// not taken and raises nothing.
 TEST_F(ChoiceListTest, AListOpenedWhileTheTimerBeforeItRunsIsStoppedOnceTwoSecondsAfterItOpened) {
     runUntil(800, [&] {
         openBandwidthList();
@@ -202,7 +203,7 @@ TEST_F(ChoiceListTest, AListOpenedWhileTheTimerBeforeItRunsIsStoppedOnceTwoSecon
         at(351, step);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "menu 24 -24 @100", "menu 20 9 @150",
-                                              "menu 21 9 @350", "editor 8 key 263 @351"}));
+                                              "menu 21 9 @350"}));
     EXPECT_EQ(storedCodes(), std::vector<Result>{});
 }
 
