@@ -61,17 +61,16 @@ pid=$!
 await_receiver "$work/firmware.log" "$pid"
 await_scpi "$work/firmware.log" "$pid"
 
-# The SCPI port as the firmware last announced it: the keys may have moved
-# it (SETUP, REMOTE), as a person may.
-scpi_port() {
-    grep -o "SCPI at 127\.0\.0\.1:[0-9]*" "$work/firmware.log" | tail -1 | cut -d: -f2
-}
+# The SCPI port as the firmware last announced it, or its complaint that it
+# cannot listen there: the keys may have moved it (SETUP, REMOTE), as a
+# person may, also onto a port another program holds.
+scpi_line() { grep "SCPI at 127\.0\.0\.1:\|SCPI server cannot listen on host port" "$work/firmware.log" | tail -1; }
+scpi_port() { scpi_line | grep -o "127\.0\.0\.1:[0-9]*\|host port [0-9]*" | grep -o "[0-9]*$"; }
 # SCPI messages on a connection of their own; the answers without CR.
 scpi() {
     local answers
     answers=$(socat -t 10 - "TCP:127.0.0.1:$(scpi_port)") || {
-        echo "SCPI on port $(scpi_port) did not answer" >&2
-        grep "SCPI server cannot listen" "$work/firmware.log" | tail -1 >&2 || true
+        echo "SCPI on port $(scpi_port) did not answer; the firmware's last word on it: $(scpi_line)" >&2
         return 1
     }
     printf '%s\n' "${answers//$'\r'/}"
