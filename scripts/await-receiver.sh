@@ -3,12 +3,29 @@
 # to say in LOG that the receiver runs, and ends the script with the log
 # when the firmware stops first or does not get there.
 await_receiver() {
-    local log=$1 pid=$2
+    await_line "$1" "$2" "receiver running" "the receiver did not start"
+}
+
+# await_scpi LOG PID waits likewise until the firmware says that its SCPI
+# server listens; a port it cannot listen on ends the script with the
+# firmware's reason.
+await_scpi() {
+    local log=$1
+    await_line "$log" "$2" "firmware: SCPI at \|SCPI server cannot listen\|SCPI server has no socket" \
+        "the SCPI server did not start listening"
+    if grep "SCPI server cannot listen\|SCPI server has no socket" "$log" >&2; then exit 1; fi
+}
+
+# await_line LOG PID PATTERN WHAT: waits up to a minute for a line matching
+# PATTERN in LOG; says WHAT and ends the script when it does not come.
+await_line() {
+    local log=$1 pid=$2 pattern=$3 what=$4
     for _ in $(seq 600); do
-        grep -q "receiver running" "$log" && return 0
-        kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+        grep -q "$pattern" "$log" && return 0
+        kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; echo "the firmware stopped: $what" >&2; exit 1; }
         sleep 0.1
     done
-    echo "the receiver did not start" >&2
+    echo "$what within a minute; the firmware said:" >&2
+    cat "$log" >&2
     exit 1
 }

@@ -33,7 +33,6 @@
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
 #include "programs/firmware_display.h"
-#include "screens/navigation/menu.h"
 #include "tests/system/firmware_runner.h"
 
 namespace {
@@ -94,17 +93,6 @@ modules::LcdFramePicture frame(FirmwareRunner& runner) {
     return picture;
 }
 
-bool awaitMenu(FirmwareRunner& runner, std::int16_t menu) {
-    const Clock::time_point begun = Clock::now();
-    while (Clock::now() - begun < kLongestWait) {
-        bool there = false;
-        runner.inFirmware([&] { there = screens::menu_currentMenu() == menu && screens::menu_isIdle(); });
-        if (there) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // Seconds from the key written to the socket until the display frame
 // changes; negative when it did not change in time.
 double keyToDisplaySeconds(FirmwareRunner& runner, const PanelConnection& panel, const std::string& key) {
@@ -156,12 +144,9 @@ Figures measure() {
             figures.error = "no SCPI connection";
             return;
         }
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(runner, 14);
-        client.send("FREQ:MODE CW\n");
+        const bool mainScreen = runner.bringUpMainScreen(client);
         const PanelConnection panel(path);
-        if (!awaitMenu(runner, 6) || !panel.connected()) {
+        if (!mainScreen || !panel.connected()) {
             figures.error = "no main screen or no panel connection";
             return;
         }

@@ -50,6 +50,7 @@ struct ExtensionState {
     std::int16_t popStartKey = kernel::kNone;
     input::KeyEvent savedKeyEvent{};  // key code 0: none
     std::int16_t popupMenuKey = 0;
+    bool popupTimerArmed = false;  // the time-out of the choice list that is up
     std::int16_t knobEditor = kernel::kNone;
     std::int16_t knobParameter = kernel::kNone;
     std::int16_t savedTuningMode = 1;

@@ -41,23 +41,37 @@ constexpr std::array<std::int16_t, 2> kClimbedMenus{15, 19};
 // The time-out: a call of menu_stopSession on the list, posted by the timer.
 MemoryBlock timeoutMessage = staticBlock(kTimeoutKind, kTimeoutValue);
 
-AgencyTimerKey timeoutTimer() { return {queue_post, kTimeoutQueue, dataAddressOf(timeoutMessage)}; }
+// The timer's own call, so that the list knows whether its timer still
+// runs: a post that fails is tried again at the next tick.
+Result timedOut(Instance queue, Argument) {
+    Argument message = dataAddressOf(timeoutMessage);
+    const Result r = queue_post(queue, argumentOf(&message));
+    if (!isFailure(r)) extensionState().popupTimerArmed = false;
+    return r;
+}
 
-Result startTimeout(std::int16_t menu) {
-    writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, menu);
-    AgencyTimerRequest timer{kTimeoutTicks, TimerKind::singleCall, queue_post, kTimeoutQueue,
-                             dataAddressOf(timeoutMessage)};
-    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
+AgencyTimerKey timeoutTimer() { return {timedOut, kTimeoutQueue, kNoArgument}; }
+
+Result stopTimeout() {
+    bool& armed = extensionState().popupTimerArmed;
+    if (!armed) return kDone;
+    armed = false;
+    AgencyTimerKey key = timeoutTimer();
+    const Result r = agency_removeTime(kTimerList, argumentOf(&key));
     return isFailure(r) ? r : kDone;
 }
 
-// A timer that has run out or was never started is no failure: the list
-// is going down either way.
-Result stopTimeout() {
-    AgencyTimerKey key = timeoutTimer();
-    const Result r = agency_removeTime(kTimerList, argumentOf(&key));
-    if (r == AgencyCode::noSuchTimerToRemove || r == AgencyCode::noTimers) return kDone;
-    return isFailure(r) ? r : kDone;
+// One list is up at a time and its time-out has one message: a list opened
+// while the timer of the one before still runs (it runs on over a page left
+// one menu up) takes that timer over, or each would post the message.
+Result startTimeout(std::int16_t menu) {
+    if (const Result r = stopTimeout(); isFailure(r)) return r;
+    writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, menu);
+    AgencyTimerRequest timer{kTimeoutTicks, TimerKind::singleCall, timedOut, kTimeoutQueue, kNoArgument};
+    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
+    if (isFailure(r)) return r;
+    extensionState().popupTimerArmed = true;
+    return kDone;
 }
 
 Result initPopupMenu(std::int16_t menu, Argument argument) {
@@ -86,6 +100,9 @@ Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
 // The argument is the key's own call record, which the editor reads as it
 // stands.
 Result modifyAndResetTime(std::int16_t editor, Argument argument) {
+    // A list whose time has run out is going down with its editor: the
+    // step comes too late to take.
+    if (!extensionState().popupTimerArmed) return kDone;
     const Result modified = callRegistered(kEditorModifyInput, editor, argument);
     if (isFailure(modified)) return modified;
     AgencyTimerKey key = timeoutTimer();

@@ -116,7 +116,10 @@ Result showUserError(Instance instance, Argument argument) {
     const auto& request = recordAt<const UserErrorRequest>(argument);
     if (const Result checked = checkRequest(request); checked != kDone) return checked;
     const std::int16_t notice = classNoticeOf(request.userError);
-    if (const Result room = checkRoom(notice, request); room != kDone) return room;
+    // An error that finds no room is dropped without a failure: the errors
+    // waiting are the person's to read first, and keys pressed faster than
+    // a person can are no fault of the firmware's.
+    if (checkRoom(notice, request) != kDone) return kDone;
     const Result result = feedMachine(notice, NoticeInput::userError, argument);
     if (isFailure(result)) return result;
     if ((behaviourOf(notice) & NoticeBehaviour::answerSender) == 0) return result;

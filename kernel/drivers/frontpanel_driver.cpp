@@ -170,6 +170,14 @@ Result control(const FrontpanelRequest& request) {
             const Result result = runLink(Event::recover);
             return isFailure(result) ? result : kDone;
         }
+        case FrontpanelRequestCode::beep:
+        case FrontpanelRequestCode::longBeep: {
+            // A beep that finds no room behind the requests waiting is
+            // dropped: keys faster than a person beep faster than the link
+            // carries, and a beep lost then is no fault.
+            const Result result = submit(request);
+            return result == Code::requestQueueFull ? kDone : result;
+        }
         default:
             return submit(request);
     }

@@ -217,21 +217,25 @@ void watchForAStopDuringTheStart(bool (*isReceiverRunning)()) {
 // The run watch: every tick from the start of the user interface on, it
 // tells the start's progress and, once a stop is requested after the start,
 // queues the orderly stop as soon as stored sequence 0 has ended and no
-// sequence is in progress.
+// sequence is in progress. Its timer is periodic (every tick from the first,
+// unaligned), so that it stands for the whole run: one armed anew each tick
+// would be lost, and with it every later stop, the first time a burst of
+// work had taken every entry of the Agency.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
     const bool stopping = stopRequested.load() && !startInProgress.load();
     if (stopping) watchStoppingSequences();
-    if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && postStop()) return kDone;
-    AgencyTimerRequest again{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
-    agency_setTime(kTimerList, argumentOf(&again));
+    if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && postStop()) {
+        AgencyTimerKey watch{watchRun, kWholeModule, kNoArgument};
+        agency_removeTime(kUnalignedTimers, argumentOf(&watch));
+    }
     return kDone;
 }
 
 void startRunWatch() {
     startWatch = StartWatch{};
-    AgencyTimerRequest watch{1, TimerKind::singleCall, watchRun, kWholeModule, kNoArgument};
-    agency_setTime(kTimerList, argumentOf(&watch));
+    AgencyTimerRequest watch{1, TimerKind::periodicCall, watchRun, kWholeModule, kNoArgument};
+    agency_setTime(kUnalignedTimers, argumentOf(&watch));
 }
 
 void tellListResult(const std::string& list, Result result) {

@@ -69,6 +69,7 @@ void CLanServer::openSocket() {
     net::listen(listenSocket_, kBacklog);
     std::printf("firmware: SCPI at %s%s\n", net::host::ReachableAt(kAnyAddress, port).c_str(),
                 net::host::ListensEverywhere(kAnyAddress, port) ? " and every other address of this host" : "");
+    std::fflush(stdout);
 }
 
 void CLanServer::closeListenSocket() {

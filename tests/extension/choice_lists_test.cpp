@@ -187,6 +187,26 @@ TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBefor
                         "menu 20 9 @600", "menu 24 -24 @700", "menu 21 9 @800"}));        // a page up keeps the timer
 }
 
+// A list opened while the timer of the list before runs on (over a page
+// left one menu up) is stopped once, 2 s after it opened: the earlier
+// timer neither takes it down early nor posts the time-out a second time.
+// A step after the time-out, while the list goes down with its editor, is
+// not taken and raises nothing.
+TEST_F(ChoiceListTest, AListOpenedWhileTheTimerBeforeItRunsIsStoppedOnceTwoSecondsAfterItOpened) {
+    runUntil(800, [&] {
+        openBandwidthList();
+        at(100, [] {
+            screens::OperationArgumentBytes block = keyBlock(0);
+            EXPECT_EQ(extension_stopMenuForwardKey(15, argumentOf(block.data())), kDone);
+        });
+        at(150, openBandwidthList);
+        at(351, step);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "menu 24 -24 @100", "menu 20 9 @150",
+                                              "menu 21 9 @350"}));
+    EXPECT_EQ(storedCodes(), std::vector<Result>{});
+}
+
 // The list's editor gets the opening key as its first step once, as the
 // menu builds the list; the menu is told the object is done even though
 // the editor goes on later, or it would wait for an answer nobody sends.

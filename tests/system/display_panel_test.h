@@ -159,25 +159,11 @@ protected:
     bool awaitMenu(std::int16_t menu) {
         return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });
     }
-    // From the start-up screen, or the main screen a test before left up,
-    // to the main screen (6), by way of the F-SCAN screen (14), as the
-    // receiver's mode changes over SCPI.
-    void awaitMainScreen(net::testing::TcpClient& client) {
-        awaitPanel([] { return screens::menu_currentMenu() == 1 || screens::menu_currentMenu() == 6; });
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(6);
-    }
-
-    // Boots to the main screen without waiting out the start-up screen.
+    // Connects the client and boots to the main screen without waiting out
+    // the start-up screen.
     void reachMainScreen(net::testing::TcpClient& client) {
         ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE SWE\n");
-        ASSERT_TRUE(awaitMenu(14));
-        client.send("FREQ:MODE CW\n");
-        ASSERT_TRUE(awaitMenu(6));
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
     }
     std::int16_t currentMenu() {
         std::int16_t menu = -6;

@@ -273,6 +273,20 @@ TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
     EXPECT_EQ(run.wait(), exited(0));
 }
 
+// A port moved over SCPI is announced as the first one was, at once, also
+// when the output goes to a file or a pipe: whoever reads it learns where
+// SCPI went.
+TEST_F(FirmwareProgram, AMovedScpiPortIsAnnouncedAtOnce) {
+    ChildProgram run(firmwareOn(nvram));
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed();
+    const std::uint16_t moved = net::testing::freeHostPort(5000, 9999);
+    net::testing::TcpClient client(scpiPort);
+    client.send("SYST:COMM:LAN:PORT " + std::to_string(moved) + "\n");
+    EXPECT_TRUE(run.waitForLine("firmware: SCPI at 127.0.0.1:" + std::to_string(moved))) << run.printed();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0));
+}
+
 // The panel as a person sees it: after the start-up the receiver, which on
 // this rack has an LED board and no display panel, shows the remote screen
 // (the picture of its link and the link's settings), dark on the light that

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "application/app/receiver_app.h"
+#include "kernel/core/dispatcher_loop.h"
 #include "kernel/startup/bsw_process.h"
 #include "kernel/startup/system_startup.h"
 #include "platform/board/memory/battery_ram.h"
@@ -33,6 +34,8 @@
 #include "platform/board/front_panel/panel_server.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+
+#include "screens/navigation/menu.h"
 
 #include "programs/firmware_board.h"
 #include "programs/firmware_files.h"
@@ -119,6 +122,39 @@ public:
             if (client.connect(scpiPort_.hostPort)) return true;
         }
         return false;
+    }
+
+    // From the client's thread: waits until the panel shows a screen that
+    // `shown` takes (given the menu), with no menu order running and no key
+    // held back; answers whether it came to that within half a minute.
+    bool awaitSettledScreen(const std::function<bool(std::int16_t)>& shown) {
+        for (int attempt = 0; attempt < 1500; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bool settled = false;
+            inFirmware([&] {
+                settled = screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0 &&
+                          shown(screens::menu_currentMenu());
+            });
+            if (settled) return true;
+        }
+        return false;
+    }
+
+    // From the client's thread: brings up the main screen at once, from the
+    // start-up screen without waiting out its time, or from whatever screen
+    // the panel shows: the receiver's mode changed over SCPI to the
+    // frequency scan and back to a fixed frequency brings up the F-SCAN
+    // screen, then the main screen. Answers whether the main screen stands
+    // settled.
+    bool bringUpMainScreen(net::testing::TcpClient& client) {
+        constexpr std::int16_t kFrequencyScanScreen = 14;
+        constexpr std::int16_t kMainScreen = 6;
+        awaitReceiverRunning();
+        if (!awaitSettledScreen([](std::int16_t menu) { return menu >= 0; })) return false;
+        client.send("FREQ:MODE SWE\n");
+        if (!awaitSettledScreen([](std::int16_t menu) { return menu == kFrequencyScanScreen; })) return false;
+        client.send("FREQ:MODE CW\n");
+        return awaitSettledScreen([](std::int16_t menu) { return menu == kMainScreen; });
     }
 
     std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }

@@ -348,6 +348,29 @@ TEST_F(FirmwareTest, AStopRequestDuringTheShutdownChangesNothing) {
     EXPECT_TRUE(allDone(shutdownRuns));
 }
 
+// A burst of work may take every entry of the Agency for a moment, so that
+// the timers armed then are refused. The run watch stands through it: a stop
+// requested afterwards still ends the run in order.
+TEST_F(FirmwareTest, AStopAfterTheAgencyRanOutOfEntriesForAMomentEndsInOrder) {
+    static int taken = 0;
+    static const Method idle = [](Instance, Argument) { return kDone; };
+    ose::host::add_timer(2'000'000, [] {
+        for (AgencyTimerRequest timer{1000, TimerKind::singleCall, idle, kWholeModule, 0};
+             agency_setTime(kTimerList, argumentOf(&timer)) == kDone; ++timer.argument) {
+            ++taken;
+        }
+    });
+    ose::host::add_timer(2'025'000, [] {
+        for (AgencyTimerKey timer{idle, kWholeModule, 0}; timer.argument < taken; ++timer.argument) {
+            agency_removeTime(kTimerList, argumentOf(&timer));
+        }
+    });
+    runFirmware(3'000'000);
+
+    EXPECT_GT(taken, 0);
+    expectEndedInOrder();
+}
+
 // The simulated front-panel controller keeps only a recent history of the
 // link: an hour of a running instrument leaves it no larger than after a
 // few minutes, while the traffic goes on all the time.

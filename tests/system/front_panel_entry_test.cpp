@@ -125,8 +125,7 @@ std::string withoutEnd(std::string line) {
 TEST_F(FrontPanelEntryTest, ATypedNumberGoesWhereItsLastKeySaysAndShows) {
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        awaitMainScreen(client);
+        reachMainScreen(client);
         std::vector<kernel::Result> before;
         runner.inFirmware([&] { before = storedErrors(); });
         for (const TypedNumber& typed : kTypedNumbers) {

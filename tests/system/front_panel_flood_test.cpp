@@ -86,7 +86,7 @@ protected:
     // answers as before and a digit still opens the number entry.
     void typeAndCheck(TcpClient& client, const std::vector<std::string>& keys, const std::string& what) {
         SCOPED_TRACE(what);
-        awaitMainScreen(client);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         const std::string identity = ask(client, "*IDN?");
         std::vector<kernel::Result> before;
         runner.inFirmware([&] { before = storedErrors(); });
@@ -180,8 +180,7 @@ std::vector<std::int16_t> fieldsOnline() {
 TEST_F(FrontPanelBurstTest, AThousandModeChangesLeaveEveryObjectOfTheMainScreenStanding) {
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        awaitMainScreen(client);
+        reachMainScreen(client);
         std::vector<std::int16_t> before;
         std::vector<kernel::Result> errorsBefore;
         runner.inFirmware([&] {

@@ -67,8 +67,7 @@ TEST_F(FrontPanelPasswordTest, AnEightDigitPasswordProtectsThePanelAndTheProtect
     bool onShown = false;
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        awaitMainScreen(client);
+        reachMainScreen(client);
         ASSERT_TRUE(type({"SK4", "SK5", "SK1"}));
         ASSERT_TRUE(awaitMenu(kProtectPage));
         offShown = shows("PASSWORD STATUS: OFF");

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/ose/ose.h"
+#include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/panel_picture.h"
@@ -25,7 +27,6 @@ using net::testing::TcpClient;
 using Labels = std::array<std::string, 6>;
 
 constexpr std::int16_t kMainScreen = 6;
-constexpr std::int16_t kFrequencyScan = 14;
 // A label that changes with its setting (drawn with the panel's own marks).
 const std::string kAny = "*";
 
@@ -111,7 +112,10 @@ const std::vector<Box> kBoxes{
 // as its label says.
 struct ScreenChange {
     const char* what;
+    const char* setUp;              // over SCPI before the road ("": nothing)
+    std::int16_t setUpShown;        // a count the set-up makes non-zero on the panel (kNone: none)
     std::vector<std::string> road;  // from the main screen, ending with the box up
+    const char* box;                // a text the box shows while it is up
     const char* command;
     std::int16_t menu;
     Labels labels;
@@ -122,10 +126,14 @@ struct ScreenChange {
 const Labels kFrequencyScanLabels{"MAIN", "RUN -", "RUN +", "STOP", "SUPP", "CONFIG"};
 
 const std::vector<ScreenChange> kScreenChanges{
-    {"memory delete", {"SK1", "SK6", "SK4"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
-    {"reset confirmation", {"SK4", "SK5", "SK2"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
-    {"password entry", {"SK4", "SK5", "SK1", "SK1"}, "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
-    {"delete all ranges", {"SK2", "SK5", "SK6", "SK2", "SK4"}, "FREQ:MODE CW", kMainScreen, kMainLabels, "SK4", 25},
+    {"memory delete", "", kernel::kNone, {"SK1", "SK6", "SK4"}, "ESCAPE", "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    {"reset confirmation", "", kernel::kNone, {"SK4", "SK5", "SK2"}, "YES", "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    {"password entry", "", kernel::kNone, {"SK4", "SK5", "SK1", "SK1"}, "NEW PASSWORD:", "FREQ:MODE SWE", 14, kFrequencyScanLabels, "SK6", 15},
+    // F-RANGES, and DEL ALL on its page, stand only while the panel knows of a
+    // suppressed range; the count reaches it with the display's refresh.
+    {"delete all ranges", "TRAC SSTART,99.9 MHz;:TRAC SSTOP,100.1 MHz", PAR_SUPPRESS_COUNT, {"SK2", "SK6", "SK2", "SK4"},
+     "YES",
+     "FREQ:MODE CW", kMainScreen, kMainLabels, "SK4", 25},
 };
 
 // The labels read against those expected, kAny matching any.
@@ -144,21 +152,7 @@ class FrontPanelWalk : public DisplayPanelTest {
 protected:
     FrontPanelWalk() : DisplayPanelTest("front_panel_walk") {}
 
-    std::int16_t currentMenu() {
-        std::int16_t menu = -6;
-        runner.inFirmware([&] { menu = screens::menu_currentMenu(); });
-        return menu;
-    }
-    Labels labels() {
-        modules::LcdFramePicture frame{};
-        runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });
-        return PanelPicture(frame).softkeyLabels();
-    }
-    std::vector<kernel::Result> errors() {
-        std::vector<kernel::Result> codes;
-        runner.inFirmware([&] { codes = storedErrors(); });
-        return codes;
-    }
+    Labels labels() { return picture().softkeyLabels(); }
     // The keys one by one, as a person presses them: each waits for the
     // panel to settle after the one before.
     void walk(const std::vector<std::string>& road) {
@@ -175,17 +169,19 @@ protected:
         }
         return faults;
     }
+    // Whether the picture shows `text` within two seconds.
+    bool showsWithin(const std::string& text) {
+        for (int look = 0; look < 20; ++look) {
+            if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const PanelPicture shown = picture();
+            if (shown.shows(text, 0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1)) return true;
+        }
+        return false;
+    }
     bool backToMainScreen(TcpClient& client) {
         client.send("FREQ:MODE CW\n");
         for (int escape = 0; escape < 6 && currentMenu() != kMainScreen; ++escape) type({"ESC"});
         return awaitMenu(kMainScreen);
-    }
-    void reachMainScreen(TcpClient& client) {
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE SWE\n");
-        ASSERT_TRUE(awaitMenu(kFrequencyScan));
-        ASSERT_TRUE(backToMainScreen(client));
     }
 };
 
@@ -220,7 +216,18 @@ TEST_F(FrontPanelWalk, AScreenChangeUnderABoxTakesTheBoxDown) {
         TcpClient client;
         reachMainScreen(client);
         for (const ScreenChange& change : kScreenChanges) {
+            if (*change.setUp != '\0') {
+                EXPECT_EQ(ask(client, std::string(change.setUp) + ";*OPC?"), "1\r\n");
+                const std::int16_t shown = change.setUpShown;
+                EXPECT_TRUE(shown == kernel::kNone ||
+                            awaitPanel([shown] { return screens::readScreenParameter(shown, 0).value != 0; }));
+            }
             walk(change.road);
+            if (!showsWithin(change.box)) {
+                faults.push_back(std::string(change.what) + ": no box, menu " + std::to_string(currentMenu()));
+                backToMainScreen(client);
+                continue;
+            }
             client.send(std::string(change.command) + "\n");
             if (!awaitMenu(change.menu)) {
                 faults.push_back(std::string(change.what) + ": menu " + std::to_string(currentMenu()));

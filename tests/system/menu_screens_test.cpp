@@ -452,12 +452,7 @@ TEST_F(MenuScreensTest, TheAntKeyMovesTheSelectionOfASettingsPage) {
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMenu(1, runner);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14, runner);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(6, runner);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         runner.inFirmware(
             [] { InReceiverLoop::run([] { receiver::TheDevice().ModeControl().ApplyMenu(20); }); });
         awaitMenu(41, runner);

@@ -59,15 +59,6 @@ protected:
     }
     std::string frequency(TcpClient& client) { return settledAnswers(client, {"FREQ?"}); }
 
-    // The main screen at once, without waiting out the start-up screen.
-    void awaitMainScreen(TcpClient& client) {
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(kMainScreen);
-    }
-
     void turnKnob(int steps) {
         runner.inFirmware([&] { runner.panel().turnKnob(1, steps); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -147,9 +138,7 @@ TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {
     std::vector<std::string> results;
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMainScreen(client);
+        reachMainScreen(client);
         for (const Case& c : cases) {
             client.send(c.before + "\n");
             frequency(client);
@@ -212,9 +201,7 @@ TEST_F(PanelEntryTest, ASettingsPageEditsItsSelectedFieldInItsGroupingEditor) {
     Settled back;
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMainScreen(client);
+        reachMainScreen(client);
         const std::uint16_t reportsBefore = settledState(kMainScreen).errorReports;
         press({"SK4", "SK4"});
         onPage = settledState(kAudioPage);

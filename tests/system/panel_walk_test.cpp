@@ -214,13 +214,7 @@ TEST_F(PanelWalk, EveryRoadFromTheMainScreenLeadsThereAndBackWithNoKeyHeldBack) 
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        // The main screen at once, without waiting out the start-up screen.
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        ASSERT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         mainFrame = frameFaults();
         const auto start = inForce();
         for (const Row& row : kWalk) {
@@ -280,12 +274,8 @@ protected:
         runWithClient(runner, [&] {
             TcpClient client;
             ASSERT_TRUE(runner.connectScpi(client));
-            runner.awaitReceiverRunning();
-            awaitMenu(1);
-            client.send("FREQ:MODE SWE\n");
-            awaitMenu(14);
-            client.send("FREQ:MODE CW\n");
-            outcome.errorsBefore = awaitMenu(kMainScreen).errors;
+            ASSERT_TRUE(runner.bringUpMainScreen(client));
+            outcome.errorsBefore = view().errors;
             const auto start = inForce();
             runner.inFirmware([&] {
                 writtenSelections.clear();
@@ -340,12 +330,7 @@ TEST_F(PanelWalk, AKeyPressedAfterStoreIsServedOnceTheStoreIsChecked) {
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        awaitMenu(kMainScreen);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         press("STORE");
         press("SK2");
         after = awaitMenu(14);

@@ -343,9 +343,9 @@ TEST_F(NoticeTest, TheFunctionalErrorFollowsScreenParameter3AndAnswersThroughPar
     expectInputReleased();
 }
 
-// A user error that does not fit into its stack is refused whole; the
-// errors below it stay intact and the notices go on.
-TEST_F(NoticeTest, AnErrorThatDoesNotFitIsRefusedWholeAndTheStackStaysUsable) {
+// A user error that does not fit into its stack is dropped whole, without
+// a failure; the errors below it stay intact and the notices go on.
+TEST_F(NoticeTest, AnErrorThatDoesNotFitIsDroppedWholeAndTheStackStaysUsable) {
     const std::string text(150, 'y');
     const NumberValueItem big = stringItem(text.c_str(), 150);
     auto fourElements = request(100, 1);
@@ -355,8 +355,8 @@ TEST_F(NoticeTest, AnErrorThatDoesNotFitIsRefusedWholeAndTheStackStaysUsable) {
     fourElements.answer.tag = 2;
     ASSERT_EQ(show(fourElements), kAnswerFollows);
     fourElements.userError = 102;
-    EXPECT_EQ(show(fourElements), input::StackCode::full) << "5 elements in a stack of 10 holding 10";
-    ASSERT_EQ(show(request(103, 3)), input::StackCode::full);
+    EXPECT_EQ(show(fourElements), kDone) << "5 elements in a stack of 10 holding 10";
+    ASSERT_EQ(show(request(103, 3)), kDone);
     ASSERT_EQ(press(500), kDone);
     ASSERT_EQ(press(500), kDone);
     ASSERT_EQ(answered.size(), 2u);

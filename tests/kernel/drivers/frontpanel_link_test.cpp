@@ -324,6 +324,25 @@ TEST_F(FrontpanelLinkTest, RequestsTheLinkCannotCarryAreRefusedAndQueueNothing) 
     });
 }
 
+// Beeps come as fast as the keys that raise them: those that find the
+// request queue full are dropped, with no failure and no report, and the
+// requests queued before them go out.
+TEST_F(FrontpanelLinkTest, ABeepThatFindsTheRequestQueueFullIsDropped) {
+    runFramework([&] {
+        startConfigured();
+        controller().stopHost();
+        ose::delay(5);
+        const FrontpanelRequest longest = frontpanelRequest(129, kNoFrontpanelAnswer, {0, 0, 0, 251});
+        for (int request = 0; request < 3; ++request) EXPECT_EQ(inctl(longest), kDone);
+        for (int beep = 0; beep < 8; ++beep) EXPECT_EQ(inctl(frontpanelRequest(FrontpanelRequestCode::beep)), kDone);
+        EXPECT_EQ(reports(Code::requestQueueFull, "Frontpanel - InctlDriver"), 0);
+        controller().resumeHost();
+        ose::delay(2000);
+        const auto& frames = controller().acceptedFrames();
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const auto& frame) { return frame.code == 129; }), 3);
+    });
+}
+
 TEST_F(FrontpanelLinkTest, MalformedAnswersFailTheExchangeWithoutOverrunningAnyBuffer) {
     runFramework([&] {
         startConfigured();

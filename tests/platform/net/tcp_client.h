@@ -25,9 +25,9 @@ inline constexpr int kClientWaitMs = 5000;
 // below the range the host hands out for the local ends of outgoing
 // connections: a port from that range can be taken by a client of a test
 // running beside this one between the probe here and the server's bind.
-inline std::uint16_t freeHostPort() {
+inline std::uint16_t freeHostPort(int lowest = 10000, int highest = 29999) {
     static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(10000, 29999);
+    std::uniform_int_distribution<int> pick(lowest, highest);
     for (;;) {
         const auto port = static_cast<std::uint16_t>(pick(random));
         const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -77,12 +77,7 @@ protected:
     // screen, and answers where the error store stands then.
     std::uint16_t bootToTheMainScreen(TcpClient& client) {
         EXPECT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        EXPECT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        EXPECT_TRUE(runner.bringUpMainScreen(client));
         std::uint16_t first = 0;
         runner.inFirmware([&] { first = kernel::errorStore().writeIndex; });
         return first;

@@ -77,10 +77,7 @@ protected:
     // The main screen by a change of the receiver's mode (at once, without
     // waiting out the start-up screen), then SETUP by its softkey.
     void toSetUp(TcpClient& client) {
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        ASSERT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         press("SK6");
         ASSERT_EQ(awaitMenu(kSetUpScreen).menu, kSetUpScreen);
     }

@@ -64,12 +64,7 @@ TEST_F(StatusWindowScreensTest, TheStatusWindowIsShownWithItsFieldOnEveryScreenA
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        awaitMenu(1);
-        client.send("FREQ:MODE SWE\n");
-        awaitMenu(14);
-        client.send("FREQ:MODE CW\n");
-        ASSERT_EQ(awaitMenu(kMainScreen).menu, kMainScreen);
+        ASSERT_TRUE(runner.bringUpMainScreen(client));
         for (const Visit& visit : kVisits) {
             std::int16_t menu = kMainScreen;
             for (const Step& step : visit.road) {
