@@ -331,6 +331,7 @@ struct System {
     // and the clock catches up with the wall clock timer by timer.
     bool catching_up = false;
     std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
+    std::uint64_t wall_read_us = 0;     // the wall clock as clock_now last read it
 
     std::vector<WatchedDescriptor> watched;
     std::uint64_t watch_changes = 0;  // counts every change of `watched`
