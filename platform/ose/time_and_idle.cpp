@@ -6,11 +6,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -21,9 +21,12 @@ namespace ose::detail {
 
 namespace {
 
+// The host's monotonic clock, the steady clock's, read straight from the
+// C library: the clock is read dozens of times a tick.
 std::int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 // Real-time mode: the wall clock in microseconds since the kernel was made.
