@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "application/app/receiver_app.h"
 #include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
 #include "input/notice/notice.h"
@@ -17,6 +18,7 @@
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/display_panel_test.h"
+#include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
 
 namespace programs::testing {
@@ -86,8 +88,8 @@ const std::vector<Toggle> kToggles{
     {"POWER CPUSPEED", {"SK6", "SK3"}, "SK1", PAR_CPU_SPEED},
     {"AUX CTRL", {"SK6", "SK5"}, "SK2", PAR_AUX_MODE},
     {"M-SCAN set-up SQ F MEM", {"SK1", "SK6"}, "SK2", PAR_SQUELCH_CONTROL},
-    {"D-SCAN ZOOM/DIFF", {"SK3"}, "SK3", PAR_DSCAN_DIFF_MODE, false},
-    {"D-SCAN key function", {"SK3"}, "SK4", PAR_DSCAN_KEY_FUNCTION, false},
+    {"D-SCAN ZOOM/DIFF", {"SK3"}, "SK3", PAR_DSCAN_DIFF_MODE},
+    {"D-SCAN key function", {"SK3"}, "SK4", PAR_DSCAN_KEY_FUNCTION},
     {"D-SCAN BW ZOOM", {"SK3"}, "SK5", PAR_DSCAN_RESOLUTION_AUTO},
     {"D-SCAN RUN/STOP", {"SK3"}, "SK2", PAR_DSCAN_RUN},
 };
@@ -304,6 +306,73 @@ TEST_F(FrontPanelStates, TheDigitalScanMarkerBoxFollowsTheTunedFrequency) {
     EXPECT_GT(seen[1].boxInk, 0.5) << "and the box is gone from where it stood";
     EXPECT_EQ(seen[2].column, 38);
     EXPECT_LT(seen[2].boxInk, 0.5) << "the box follows the marker";
+}
+
+// ZOOM/DIFF turns the digital scan's graph into the difference from the
+// trace it held and back: the receiver's scan takes the mode, and the
+// marker box shows the level difference at the marker (menu 22) in place
+// of the marker frequency (menu 23), in the same place beside the marker.
+TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
+    constexpr std::int16_t kDigitalScan = 21;
+    constexpr std::int16_t kDifferenceBox = 22;
+    constexpr std::int16_t kFrequencyBox = 23;
+    struct Seen {
+        bool difference = false;
+        bool frequency = false;
+        std::int16_t scanMode = -1;
+        std::string box;
+    };
+    // The text in the box of the marker at column 95, which starts seven
+    // columns right of it, under the graph.
+    const auto boxText = [&] {
+        const PanelPicture shown = picture();
+        for (int top = 45; top <= 47; ++top) {
+            const std::string read = shown.readRow(103, 159, top);
+            if (!read.empty() && read.find('?') == std::string::npos) return read;
+        }
+        return std::string();
+    };
+    // The display shows a screen's change within a few frames.
+    const auto look = [&](std::int16_t box, const std::string& text) {
+        awaitPanel([box] { return screens::menu_constructionState(box) == kConstructed; });
+        Seen seen;
+        for (int frame = 0; frame < 50 && seen.box != text; ++frame) {
+            seen.box = boxText();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        runner.inFirmware([&] {
+            seen.difference = screens::menu_constructionState(kDifferenceBox) == kConstructed;
+            seen.frequency = screens::menu_constructionState(kFrequencyBox) == kConstructed;
+            InReceiverLoop::run([&] { seen.scanMode = application::TheReceiverApplication().digitalScan()->diffMode(); });
+        });
+        return seen;
+    };
+    std::vector<Seen> seen;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = errors();
+        ASSERT_TRUE(type({"1", "5", "0", "0", "ENTER", "SK3"}));
+        ASSERT_TRUE(awaitMenu(kDigitalScan));
+        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        ASSERT_TRUE(type({"SK3"}));
+        seen.push_back(look(kDifferenceBox, "0"));
+        ASSERT_TRUE(type({"SK3"}));
+        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        after = errors();
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i : {0u, 2u}) {
+        EXPECT_TRUE(seen[i].frequency && !seen[i].difference) << i;
+        EXPECT_EQ(seen[i].scanMode, 0) << i;
+        EXPECT_EQ(seen[i].box, "1 500.000 000") << i;
+    }
+    EXPECT_TRUE(seen[1].difference && !seen[1].frequency);
+    EXPECT_EQ(seen[1].scanMode, 1) << "the receiver's scan draws the difference";
+    EXPECT_EQ(seen[1].box, "0") << "no difference yet at the marker";
+    EXPECT_EQ(after, before) << "no system error";
 }
 
 // Knob 1 steps the frequency by the step set over SCPI as soon as the panel

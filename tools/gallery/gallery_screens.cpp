@@ -106,7 +106,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // in the scan's span.
         {"m23-digital-scan", 23, {tune(kInTheSpan), press("SK3")}},
         {"m21-digital-scan-running", 21, then(kDigitalScan, {set(PAR_DSCAN_RUN, 1)})},
-        {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), set(PAR_DSCAN_DIFF_MODE, 1)}},
+        // ZOOM/DIFF turns the graph into the difference.
+        {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), press("SK3")}, {press("SK3")}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         {"m24-digital-scan-set-up", 24, then(kDigitalScan, {press("SK6")})},
         // RX-CONF and its pages.
