@@ -407,7 +407,15 @@ using Lock = std::unique_lock<KernelMutex>;
 // Scheduling (processes.cpp).
 Process* find_process(PROCESS pid);
 Process& require_process(Lock& lock, const char* call);
-bool shutting_down();
+// Inline too: every scheduling decision asks it.
+inline bool shutting_down() {
+    System& s = system();
+    if (s.host_exit.load(std::memory_order_acquire) && !s.exit_requested) {
+        s.exit_requested = true;
+        s.exit_code = s.host_exit_code.load(std::memory_order_relaxed);
+    }
+    return s.exit_requested || s.fatal;
+}
 void make_ready(Process* p);
 void make_due(Process* p);
 void raise_source(Process* p);

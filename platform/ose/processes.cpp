@@ -298,15 +298,6 @@ Process* give_up_semaphore_wait(Lock& lock) {
 
 // --- Scheduling ---
 
-bool shutting_down() {
-    System& s = system();
-    if (s.host_exit.load(std::memory_order_acquire) && !s.exit_requested) {
-        s.exit_requested = true;
-        s.exit_code = s.host_exit_code.load(std::memory_order_relaxed);
-    }
-    return s.exit_requested || s.fatal;
-}
-
 // Only processes that are not interrupt processes come here.
 void make_ready(Process* p) {
     p->state = RunState::ready;
