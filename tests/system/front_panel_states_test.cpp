@@ -79,7 +79,7 @@ const std::vector<Toggle> kToggles{
     {"AF SPEAKER", {"SK4", "SK4"}, "SK1", PAR_SPEAKER},
     {"AF TONE", {"SK4", "SK4"}, "SK2", PAR_TONE_CONTROL},
     {"DISPLAY set-up NUMERIC", {"SK5", "SK1", "SK6"}, "SK1", PAR_DISPLAY_MODE},
-    {"DISPLAY set-up TUN-AID", {"SK5", "SK1", "SK6"}, "SK2", PAR_SPARE_SWITCH_A, false},
+    {"DISPLAY set-up TUN-AID", {"SK5", "SK1", "SK6"}, "SK2", PAR_SPARE_SWITCH_A},
     {"LEVEL set-up MODE", {"SK5", "SK3", "SK6"}, "SK1", PAR_LEVEL_DISPLAY},
     {"MVALUE set-up IF-MODE", {"SK5", "SK5", "SK4", "SK6"}, "SK1", PAR_CONTINUOUS, false},
     {"MESSAGE USER", {"SK6", "SK2"}, "SK1", PAR_USER_WARNING},
