@@ -15,6 +15,7 @@
 #include "application/base/operator_output.h"
 #include "application/base/receiver_app_base.h"
 #include "application/startup/network_address.h"
+#include "application/startup/test_group_grid.h"
 #include "links/network/host_ip_stack.h"
 #include "links/network/lan_interface.h"
 #include "links/serial/serial_port.h"
@@ -397,13 +398,20 @@ void CReceiverAppBase::publishSerialNumber() {
 
 void CReceiverAppBase::publishTestPoints() {
     std::int16_t count = 0;
+    TestGroupGridBuilder grid;
+    const modules::CModule* group = nullptr;
     while (const modules::CTestPoint* point = registry_->TestPointByIndex(static_cast<std::uint32_t>(count))) {
         char name[sizeof point->name + 1] = {};
         std::copy(std::begin(point->name), std::end(point->name), name);
         device_->StoreAntennaTableNames(name, static_cast<std::int16_t>(count + 1));
+        grid.Add(name, point->owner != group);
+        group = point->owner;
         ++count;
     }
     device_->StoreAntennaTableCount(count);
+    for (std::size_t cell = 0; cell < kTestGroupCells; ++cell) {
+        device_->StoreTestGroupLabels(grid.Grid()[cell].c_str(), static_cast<std::int16_t>(cell));
+    }
 }
 
 void CReceiverAppBase::startAppTimer() {

@@ -549,8 +549,9 @@ constexpr std::array kScreenPictures{
     // The receiver display's: the tuning aid's caption as short as the
     // main screen's, its offset shown after it while the aid is on.
     Picture{38, pagePicture(38, {{495, 28, 12}, {490, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
-    // The IF panorama's, right of the small panorama and under it.
-    Picture{39, pagePicture(39, {{402, 117, 12}, {492, 116, 20}, {493, 156, 20}, {401, 28, 46}})},
+    // The IF panorama's: the averaging's caption right of the small
+    // panorama's scale, the measure time's under the panorama.
+    Picture{39, pagePicture(39, {{402, 117, 12}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
     // Big frequency: the knob's progression in use, and those kept for CW

@@ -73,6 +73,9 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m06-main-symbolic-tone", 6,
          then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::symbolic)), {set(PAR_TONE_STATE, 1)})},
         {"m08-main-if-panorama", 8, mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama))},
+        // The squelch's mark and line over the small panorama.
+        {"m08-main-if-panorama-squelch", 8,
+         then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama)), {set(PAR_SQUELCH_STATE, 1)})},
         {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
         {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
@@ -109,6 +112,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // ZOOM/DIFF turns the graph into the difference.
         {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), press("SK3")}, {press("SK3")}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
+        // The level window with the field strength under its unit.
+        {"m21-digital-scan-field-strength", 21, then(kDigitalScan, {set(PAR_ANTENNA_CORRECTION, 1)})},
         {"m24-digital-scan-set-up", 24, then(kDigitalScan, {press("SK6")})},
         // RX-CONF and its pages.
         {"m25-configuration", 25, kConfiguration},

@@ -260,9 +260,11 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
         if (texts != record.fieldTexts().end()) {
             // A text is cut where its ink leaves the field; the blank rows
             // of its cells may (the start-up screen's version line is a
-            // row lower than the font's cells).
+            // row lower than the font's cells, the diagnostics grid's cells
+            // hold the capitals only), and as the field's drawing stops at
+            // its edges, they write no pixel there.
             for (const FieldText& text : texts->second) {
-                cover(s.footprint, onDisplay(window, text.cells));
+                cover(s.footprint, onDisplay(window, graphics::intersection(text.cells, rect)));
                 if (!graphics::liesInside(text.ink, rect)) {
                     faults.push_back(nameOf(object) + ": its text at " + describe(text.ink) + " leaves the field " +
                                      describe(rect));

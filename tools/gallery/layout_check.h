@@ -44,7 +44,7 @@ struct PictureDrawing {
 };
 
 // A text a field drew: the whole of its cells, whose blank pixels are
-// written too, and its ink.
+// written too as far as the field reaches, and its ink.
 struct FieldText {
     graphics::ScreenRect cells;
     graphics::ScreenRect ink;

@@ -54,11 +54,12 @@ inline constexpr auto kDigitalScanRunning =
                end(), end()));
 
 // The level window beside the graph (the strips are covered): while the
-// antenna correction is on the field strength, or the no-value mark where
-// the receiver has none, else the level, both while the tuning aid is off;
-// the frequency offset while it is on.
+// antenna correction is on the field strength under its unit, or the
+// no-value mark where the receiver has none, else the level, both while the
+// tuning aid is off; the frequency offset while it is on.
 inline constexpr auto kDigitalScanLevel =
     tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
+          field(286),
           fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
           fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
           begin(PAR_ANTENNA_CORRECTION, 1, false), field(152), end(), end(),

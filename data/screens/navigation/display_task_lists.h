@@ -130,19 +130,18 @@ inline constexpr auto kDisplayDefaultSettings =
          squelchLine(5, 6), tasks(end()));
 
 // m42, the IF panorama: the small panorama (the page leaves the wide trace
-// no room beside its settings) with its scale while it runs, the level, the
-// averaging (with its measure time while it averages), reference and range,
-// the volume; MIN, MAX, AVG, CLRWRITE.
+// no room beside its settings) with its scale's top and bottom while it
+// runs, the level, the averaging (with its measure time while it averages),
+// reference, range and span after their captions beside the scale, the
+// volume; MIN, MAX, AVG, CLRWRITE.
 inline constexpr auto kIfPanoramaSettingsPage = join(
     tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), bar(12),
           begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end()),
     kSmallLevelReadout,
-    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(81), field(82),
-          field(83), end(), field(75), field(76), field(77), field(78),
+    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(81), field(82), end(), field(75), field(76), field(77), field(78),
           field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
           field(305), end()),
-    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(303), end(), field(301),
-          field(304), field(309), field(74)),
+    tasks(field(301), field(309), field(74)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
 // m43, the level bars: the level, the bar display mode and its low limit,
@@ -169,15 +168,17 @@ inline constexpr auto kFrequencySettingsPage =
          squelchLine(5, 6));
 
 // m47, the bandwidth measurement: the receiver display with the tuning aid,
-// the measured bandwidth while the measurement runs, and the measure
-// grouping (shared with the measure page) with its X dB / beta selection;
-// X dB/beta.
+// the measured bandwidth with its state while the measurement runs, and the
+// measure grouping (shared with the measure page) with the X dB or the beta
+// value as the measure mode says; X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
     kFrequencyLine, kLevelReadout,
     tasks(begin(PAR_SPARE_FLAG_AD, 1), field(261), field(262), end(),
           field(189), field(190), field(191), field(192), field(193),
-          field(195), field(196), field(197), extension(50, 19)),
+          begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
+          begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(),
+          extension(50, 19)),
     settings(19), tasks(softkey(62)));
 
 // m48, the measured values while the measurement runs, the offset after

@@ -563,12 +563,12 @@ constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54
                                                           {139, 82, 47, {58, 1, 54, 7}},
                                                           {140, 83, 47, {2, 1, 54, 7}},
                                                           {141, 84, 47, {58, 1, 54, 7}},
-                                                          {142, 93, 12, {197, 18, 20, 7}},
-                                                          {143, 94, 12, {219, 18, 20, 7}},
+                                                          {142, 93, 12, {197, 17, 20, 7}},
+                                                          {143, 94, 12, {219, 17, 20, 7}},
                                                           {144, 95, kFiveDigitView, {215, 41, 24, 7}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    b.set(145, text(96, 0, 331, {197, 11, 42, 7}));
+    b.set(145, text(96, 0, 331, {197, 10, 42, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
@@ -577,18 +577,22 @@ constexpr void digitalScan(Builder& b) {
     // range; the speed's caption stays unshown.
     b.set(156, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
-    // The level window: the level in dBuV, the field strength in dBuV/m
-    // (each with its unit) or, where the receiver has none, "?" (the field
-    // strength status's text for 0), the frequency offset while the tuning
-    // aid is on.
+    // The level window: the level in dBuV with its unit, the field
+    // strength or, where the receiver has none, "?" (the field strength
+    // status's text for 0), the frequency offset while the tuning aid is
+    // on. The window's 39 columns hold the field strength at its lowest
+    // ("-140") but not with its unit ("-140dBuV/m" takes 42): its unit
+    // stands over the window, in the row the column's speed and levels
+    // leave free under them.
     constexpr std::int16_t kLevelWithUnit = 11;
     constexpr std::int16_t kFieldStrengthStatus = 176;
     constexpr std::int16_t kUnknownStateTexts = 148;
-    constexpr std::int16_t kFieldStrengthWithUnit = 13;
+    constexpr std::int16_t kFieldStrengthUnit = 488;
     b.set(152, ownWindow(3, 39, 9, number(22, 0, kLevelWithUnit, {0, 0, 1, 1})));
-    b.set(153, ownWindow(3, 39, 9, number(175, 0, kFieldStrengthWithUnit, {0, 0, 1, 1})));
+    b.set(153, ownWindow(3, 39, 9, number(175, 0, kSmallLevelView, {0, 0, 1, 1})));
     b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
     b.set(149, ownWindow(3, 39, 9, text(kFieldStrengthStatus, 0, kUnknownStateTexts, {0, 0, 1, 1})));
+    b.set(286, label(kFieldStrengthUnit, {214, 24, 25, 7}));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
     b.set(158, number(95, 0, kFiveDigitView, {120, 11, 44, 7}));
@@ -711,7 +715,7 @@ constexpr void testPages(Builder& b) {
     b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
 }
 
-// 261-270, 275-280 and 288-293: the two display pages; 281-286: the
+// 261-270, 275-280 and 288-293: the two display pages; 281-285: the
 // password box and the protection page.
 constexpr void displayPages(Builder& b) {
     const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
@@ -759,7 +763,6 @@ constexpr void displayPages(Builder& b) {
     // the PROTECT page's list shows the one or the other.
     b.set(284, text(109, 0, 222, {130, 12, 30, 7}));
     b.set(285, text(109, 0, 219, {130, 12, 30, 7}));
-    b.set(286, label(449, {28, 26, 150, 7}));
 }
 
 // 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
@@ -788,9 +791,9 @@ constexpr void setUpPages(Builder& b) {
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
     // 113): the averaging after its caption, with its measure time while it
-    // averages (a number without a unit, as the parameter has none); the
-    // reference and the range after theirs in the row of the level readout
-    // (x 196 to 238).
+    // averages (a number without a unit, as the parameter has none). The
+    // reference and the range (303, 304) stand on no page: the page shows
+    // them after their captions beside the small panorama's scale.
     b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
     b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
     b.set(304, number(55, 0, 50, {170, 20, 22, 7}));

@@ -202,7 +202,8 @@
 
 // Silent stores of text elements, kept in the store only.
 #define DEVICE_STORES_TEXT_ELEMENT(X) \
-    X(StoreAntennaTableNames, PAR_ANTENNA_TABLE_NAMES, 12)
+    X(StoreAntennaTableNames, PAR_ANTENNA_TABLE_NAMES, 12) \
+    X(StoreTestGroupLabels, PAR_TEST_GROUP_LABELS, 8)
 
 // Silent stores of runs of elements, given as 32-bit values, kept in the store only.
 #define DEVICE_STORES_ARRAY(X) \

@@ -61,10 +61,10 @@ const std::vector<Budget> kBudget{
     {18, 163, 68, 0, 0, 11, 6, 0, 0, 0, {}, 29, 10, 39},
     {19, 37, 19, 0, 0, 2, 4, 1, 0, 0, {{23, 1}}, 5, 0, 5},
     {20, 4, 1, 0, 0, 0, 3, 0, 0, 0, {}, 0, 0, 0},
-    {21, 74, 25, 2, 1, 5, 6, 2, 0, 2, {{23, 2}, {36, 1}, {39, 1}, {49, 2}}, 9, 5, 14},
+    {21, 75, 26, 2, 1, 5, 6, 2, 0, 2, {{23, 2}, {36, 1}, {39, 1}, {49, 2}}, 9, 5, 14},
     {22, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {23, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {24, 30, 14, 2, 1, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
+    {24, 31, 15, 2, 1, 0, 6, 1, 0, 0, {{23, 1}}, 3, 1, 4},
     {25, 139, 66, 4, 4, 12, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
     {26, 28, 14, 1, 1, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
     {27, 19, 8, 1, 3, 2, 3, 1, 0, 0, {{23, 1}}, 2, 0, 2},
@@ -78,12 +78,12 @@ const std::vector<Budget> kBudget{
     {39, 54, 46, 0, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
     {40, 155, 71, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 23, 5, 28},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
-    {42, 42, 20, 1, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 5, 1, 6},
+    {42, 37, 17, 1, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 4, 1, 5},
     {43, 15, 6, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {44, 14, 5, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {45, 146, 64, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {47, 49, 25, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 7, 2, 9},
+    {47, 52, 24, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 9, 2, 11},
     {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
     {50, 142, 71, 4, 4, 10, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
     {51, 16, 8, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 2, 3},
@@ -149,8 +149,11 @@ void expectListMatchesItsRow(const Budget& b) {
     const std::span<const MenuTask> tasks = listOf(b.menu);
     EXPECT_EQ(tasks.size(), b.count);
     // The menu definitions keep their stored task counts; the lists that
-    // moved tasks between them differ by what moved.
-    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}};
+    // moved tasks between them differ by what moved: the small panorama's
+    // trace went to the main screen, and the IF panorama's page gave what
+    // it showed twice to the bandwidth page's X dB and beta blocks and to
+    // the digital scan's field strength unit.
+    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}, {21, 1}, {24, 1}, {42, -5}, {47, 3}};
     const auto shift = moved.find(b.menu);
     EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount + (shift == moved.end() ? 0 : shift->second),
               b.count);
@@ -348,10 +351,10 @@ const std::vector<Difference> kDifferences{
      "the channel line, tuning aid and times in each layout, the level readout in blocks; no panorama beside the channel line"},
     {19, -4, -2, 0, 0, 0, 2, 0, 2, 0,
      "the captions in the picture, the tuned frequency by tuning mode; the times' row leaves no room for marks"},
-    {21, -8, -4, -1, 0, 0, 1, 3, 4, 0,
-     "range and status window in blocks by key function and graph, the level window by aid, correction and field strength"},
-    {24, -3, 0, 1, 0, -1, 1, 1, 2, 0,
-     "no trace on the set-up page; the scan screen's level window"},
+    {21, -7, -4, -1, 0, 0, 1, 3, 4, 0,
+     "range and status window in blocks by key function and graph, the level window by aid, correction and field strength, the field strength's unit over it"},
+    {24, -2, 0, 1, 0, -1, 1, 1, 2, 0,
+     "no trace on the set-up page; the scan screen's level window with the field strength's unit over it"},
     {25, -14, -12, 1, 2, 0, 5, 1, 6, 0,
      "the frequency line and tuning aid in each layout, the level readout in blocks"},
     {26, 0, -1, 0, 0, 0, 0, 0, 0, 0,
@@ -368,16 +371,16 @@ const std::vector<Difference> kDifferences{
      "the grid gives way to the group under test while a long test runs"},
     {40, -6, -9, 5, 0, 0, 1, 2, 3, 0,
      "the receiver display's layouts with the level readout by correction and field strength in blocks"},
-    {42, -2, -2, 0, 0, 0, 1, 0, 1, 0,
-     "the small level readout beside the trace, its first setting in a block"},
+    {42, -5, -2, 0, 0, 0, 0, 0, 0, 0,
+     "the small level readout beside the trace; the reference and range once, after their captions beside the scale, whose origin is its bottom"},
     {43, 0, -1, 0, 0, 0, 0, 0, 0, 0,
      "the small level readout, the measure time's caption a field"},
     {44, 0, -1, 0, 0, 0, 0, 0, 0, 0,
      "the small level readout and the volume"},
     {45, -6, -9, 5, 0, 0, 1, 2, 3, 0,
      "the receiver display's layouts with the level readout by correction and field strength in blocks"},
-    {47, -4, -4, 0, 0, 0, 1, 1, 2, 0,
-     "the receiver display's lines with the level readout in blocks"},
+    {47, -5, -4, 0, 0, 0, 3, 1, 4, 0,
+     "the receiver display's lines with the level readout in blocks; the measured bandwidth once, with its state, and the X dB or beta value by measure mode"},
     {50, -12, -12, 1, 0, 0, 5, 1, 6, 0,
      "the overview in the big level's rows instead of bar and scale, the lines in each layout"},
     {51, -4, -1, 0, 0, 0, 0, 2, 2, 0,

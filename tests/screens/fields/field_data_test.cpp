@@ -299,11 +299,6 @@ struct LimitValue {
 // sets beside the count, not through its view.
 constexpr std::int64_t kEndlessCount = 1001;
 
-// The fields that may show a row of marks at a limit of their parameter:
-// the digital scan's level window is 39 columns wide, and the field
-// strength with its unit at its lowest ("-140dBuV/m") takes 42.
-const std::set<std::size_t> kFieldsShowingMarksAtALimit{153};
-
 // Parameters whose values are not bounded by their stored limits: the
 // power supply's monitor publishes the battery's time to empty only from 0
 // to 999 minutes (any other time is marked not available); the IF section
@@ -360,7 +355,6 @@ std::vector<std::uint8_t> reportedBytes(std::int16_t parameter, std::int64_t val
 TEST_F(StoredFieldDrawing, EveryNumberAFieldCanShowAtItsLimitsStaysInItsField) {
     withFields([&] {
         for (std::size_t n = 1; n < kFields; ++n) {
-            if (kFieldsShowingMarksAtALimit.contains(n)) continue;
             const FieldDefinition& d = field(n);
             for (const LimitValue& limit : limitValuesOf(d)) {
                 const std::vector<std::uint8_t> bytes = reportedBytes(limit.parameter, limit.value);
