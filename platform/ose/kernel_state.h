@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,26 @@
 #include "platform/ose/process_stacks.h"
 
 namespace ose::detail {
+
+// The kernel's lock. The thread that runs the processes takes it at every
+// kernel call, dozens of times a tick, and all but never finds it taken: a
+// flag it sets and clears costs that thread less than a mutex. Another host
+// thread that finds it taken (a test's helper, a host action's peer) yields
+// the processor until it is free; the kernel never waits for the host with
+// it taken.
+class KernelMutex {
+public:
+    void lock() {
+        while (taken_.exchange(true, std::memory_order_acquire)) {
+            while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    bool try_lock() { return !taken_.exchange(true, std::memory_order_acquire); }
+    void unlock() { taken_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> taken_{false};
+};
 
 // Thrown on a killed process's stack to unwind it; never escapes.
 struct ProcessKilled {};
@@ -287,7 +308,7 @@ struct System {
     ~System();
 
     host::KernelOptions options;
-    std::mutex mutex;
+    KernelMutex mutex;
     Process* running = nullptr;
     Context host;                // the idle path's, inside Kernel::run()
     Context* current = &host;    // the context whose stack runs
@@ -331,6 +352,7 @@ struct System {
     // and the clock catches up with the wall clock timer by timer.
     bool catching_up = false;
     std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
+    std::uint64_t wall_read_us = 0;     // the wall clock as clock_now last read it
 
     std::vector<WatchedDescriptor> watched;
     std::uint64_t watch_changes = 0;  // counts every change of `watched`
@@ -380,12 +402,20 @@ inline System& system() {
     if (the_system == nullptr) no_kernel();
     return *the_system;
 }
-using Lock = std::unique_lock<std::mutex>;
+using Lock = std::unique_lock<KernelMutex>;
 
 // Scheduling (processes.cpp).
 Process* find_process(PROCESS pid);
 Process& require_process(Lock& lock, const char* call);
-bool shutting_down();
+// Inline too: every scheduling decision asks it.
+inline bool shutting_down() {
+    System& s = system();
+    if (s.host_exit.load(std::memory_order_acquire) && !s.exit_requested) {
+        s.exit_requested = true;
+        s.exit_code = s.host_exit_code.load(std::memory_order_relaxed);
+    }
+    return s.exit_requested || s.fatal;
+}
 void make_ready(Process* p);
 void make_due(Process* p);
 void raise_source(Process* p);

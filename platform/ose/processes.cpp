@@ -298,15 +298,6 @@ Process* give_up_semaphore_wait(Lock& lock) {
 
 // --- Scheduling ---
 
-bool shutting_down() {
-    System& s = system();
-    if (s.host_exit.load(std::memory_order_acquire) && !s.exit_requested) {
-        s.exit_requested = true;
-        s.exit_code = s.host_exit_code.load(std::memory_order_relaxed);
-    }
-    return s.exit_requested || s.fatal;
-}
-
 // Only processes that are not interrupt processes come here.
 void make_ready(Process* p) {
     p->state = RunState::ready;
@@ -598,8 +589,10 @@ bool hunt(const char* name, OSUSER, PROCESS* pid, Signal** hunt_signal) {
 
 std::uint32_t wake_up() { return self != nullptr && self->invoked_by_signal ? 1u : 0u; }
 
+// A process's interrupt lock is read only on the thread that runs it, where
+// it is `self`: taking it, and putting back a lock that was held, need not
+// take the kernel's mutex. Enabling interrupts is a scheduling decision.
 bool disable_interrupts() {
-    Lock lock(system().mutex);
     if (self == nullptr) return true;
     const bool were_enabled = self->interrupts_enabled;
     self->interrupts_enabled = false;
@@ -607,10 +600,14 @@ bool disable_interrupts() {
 }
 
 void restore_interrupts(bool were_enabled) {
-    Lock lock(system().mutex);
     if (self == nullptr) return;
-    self->interrupts_enabled = were_enabled;
-    if (were_enabled) reschedule(lock);
+    if (!were_enabled) {
+        self->interrupts_enabled = false;
+        return;
+    }
+    Lock lock(system().mutex);
+    self->interrupts_enabled = true;
+    reschedule(lock);
 }
 
 void extend_pool(PROCESS pool, std::uint32_t base, std::uint32_t size) {

@@ -6,11 +6,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -21,9 +21,12 @@ namespace ose::detail {
 
 namespace {
 
+// The host's monotonic clock, the steady clock's, read straight from the
+// C library: the clock is read dozens of times a tick.
 std::int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 // Real-time mode: the wall clock in microseconds since the kernel was made.
@@ -383,6 +386,7 @@ std::uint64_t clock_now() {
     System& s = system();
     if (s.options.clock == host::ClockMode::real_time) {
         const std::uint64_t wall = wall_us();
+        s.wall_read_us = wall;
         if (s.catching_up && (s.timers.empty() || s.timers.begin()->first > wall)) s.catching_up = false;
         const std::uint64_t lag = s.catching_up ? std::min(wall, s.catch_up_lag_us) : 0;
         s.virtual_now = std::max(s.virtual_now, wall - lag);
@@ -597,8 +601,10 @@ void spend(Lock& lock, std::uint64_t us, ClockReading reading) {
     if (s.options.clock == ClockMode::fast) {
         s.virtual_now += us;
     } else if (s.catching_up) {
-        // The clock trails the wall clock; a busy wait moves it on as far.
-        s.virtual_now = std::max(s.virtual_now, std::min(s.virtual_now + us, wall_us()));
+        // The clock trails the wall clock; a busy wait moves it on as far,
+        // as the wall clock was read with the clock in hand.
+        const std::uint64_t wall = reading == ClockReading::in_hand ? s.wall_read_us : wall_us();
+        s.virtual_now = std::max(s.virtual_now, std::min(s.virtual_now + us, wall));
     }
     reschedule(lock, reading);
 }

@@ -36,6 +36,39 @@ void InternalRegisterBlock::markAttended() {
             return earlier.peripheral == it->peripheral && earlier.first <= it->last && it->first <= earlier.last;
         });
     }
+    indexAttachments();
+}
+
+// A peripheral whose attachments overlap at `offset` is told once, through
+// the first of them.
+bool InternalRegisterBlock::toldBefore(std::size_t index, std::uint32_t offset) const {
+    const auto at = attachments_.begin() + static_cast<std::ptrdiff_t>(index);
+    if (!at->overlapsEarlier) return false;
+    return std::any_of(attachments_.begin(), at, [&](const Attachment& earlier) {
+        return earlier.peripheral == at->peripheral && offset >= earlier.first && offset <= earlier.last;
+    });
+}
+
+// An access is told to the attachments at its offset, found without a walk
+// over all of them.
+void InternalRegisterBlock::indexAttachments() {
+    ++attachmentChanges_;
+    std::vector<std::uint32_t> counts(kSize + 1, 0);
+    const auto eachTold = [this](auto visit) {
+        for (std::size_t i = 0; i < attachments_.size(); ++i) {
+            const Attachment& attachment = attachments_[i];
+            for (std::uint32_t offset = attachment.first; offset <= attachment.last && offset < kSize; ++offset) {
+                if (!toldBefore(i, offset)) visit(i, offset);
+            }
+        }
+    };
+    eachTold([&counts](std::size_t, std::uint32_t offset) { ++counts[offset + 1]; });
+    for (std::uint32_t offset = 0; offset < kSize; ++offset) counts[offset + 1] += counts[offset];
+    tellFrom_ = counts;
+    tellAt_.assign(tellFrom_[kSize], 0);
+    eachTold([this, &counts](std::size_t index, std::uint32_t offset) {
+        tellAt_[counts[offset]++] = static_cast<std::uint32_t>(index);
+    });
 }
 
 bool InternalRegisterBlock::marked(const ByteMarks& marks, std::uint32_t offset) {
@@ -76,23 +109,27 @@ std::uint32_t InternalRegisterBlock::offsetOf(Address address, unsigned width) c
     return offset;
 }
 
+// The walk goes by index over the attachments as they stand: a peripheral
+// told of the access may attach or move.
+template <typename Tell>
+void InternalRegisterBlock::tellAttachmentsFrom(std::size_t from, std::uint32_t offset, Tell tell) const {
+    for (std::size_t i = from; i < attachments_.size(); ++i) {
+        const Attachment& attachment = attachments_[i];
+        if (offset < attachment.first || offset > attachment.last || toldBefore(i, offset)) continue;
+        tell(*attachment.peripheral);
+    }
+}
+
+// Through the index while the attachments stand; once a peripheral told of
+// the access changed them, on over the attachments as they stand then.
 template <typename Tell>
 void InternalRegisterBlock::tellPeripheralsAt(std::uint32_t offset, Tell tell) const {
     if (!marked(attended_, offset)) return;
-    const auto serves = [offset](const Attachment& attachment) {
-        return offset >= attachment.first && offset <= attachment.last;
-    };
-    // By index: a peripheral told of the access may attach or move.
-    for (std::size_t i = 0; i < attachments_.size(); ++i) {
-        const auto first = attachments_.begin();
-        const auto at = first + static_cast<std::ptrdiff_t>(i);
-        if (!serves(*at)) continue;
-        // A peripheral whose attachments overlap here is told once.
-        Peripheral* const peripheral = at->peripheral;
-        const bool toldBefore = at->overlapsEarlier && std::any_of(first, at, [&](const Attachment& earlier) {
-                                    return earlier.peripheral == peripheral && serves(earlier);
-                                });
-        if (!toldBefore) tell(*peripheral);
+    const std::uint64_t changes = attachmentChanges_;
+    for (std::uint32_t k = tellFrom_[offset]; k < tellFrom_[offset + 1]; ++k) {
+        const std::uint32_t index = tellAt_[k];
+        tell(*attachments_[index].peripheral);
+        if (attachmentChanges_ != changes) return tellAttachmentsFrom(index + 1, offset, tell);
     }
 }
 

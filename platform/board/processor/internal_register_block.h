@@ -98,6 +98,10 @@ private:
     std::optional<std::uint32_t> unattendedBlock(Address address, std::size_t count) const;
     template <typename Tell>
     void tellPeripheralsAt(std::uint32_t offset, Tell tell) const;
+    template <typename Tell>
+    void tellAttachmentsFrom(std::size_t from, std::uint32_t offset, Tell tell) const;
+    bool toldBefore(std::size_t index, std::uint32_t offset) const;
+    void indexAttachments();
     std::uint32_t read(Address address, unsigned width);
     void write(Address address, unsigned width, std::uint32_t value);
 
@@ -106,6 +110,12 @@ private:
     // The bytes that a peripheral serves, and those where one answers reads.
     ByteMarks attended_{};
     ByteMarks answered_{};
+    // The attachments to tell of an access at each offset, in order, each
+    // peripheral once: those of offset n are tellAt_[tellFrom_[n]] up to
+    // tellAt_[tellFrom_[n + 1]]. Rebuilt, and counted, on every change.
+    std::vector<std::uint32_t> tellFrom_;
+    std::vector<std::uint32_t> tellAt_;
+    std::uint64_t attachmentChanges_ = 0;
 };
 
 }  // namespace board

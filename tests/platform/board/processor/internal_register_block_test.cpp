@@ -54,4 +54,40 @@ TEST(InternalRegisterBlockTest, APeripheralIsToldOnceWhereItsAttachmentsOverlapA
     EXPECT_EQ(peripheral.written, (std::vector<board::Address>{kBase + 0x2110, kBase + 0x2220}));
 }
 
+// A peripheral told of a write that attaches another one where it was
+// written, and moves itself away, leaves the walk over the attachments as
+// they stand then: the newcomer hears of the same write, and later writes
+// reach only the attachments in their new places.
+struct AttachingPeripheral : CountingPeripheral {
+    AttachingPeripheral(board::InternalRegisterBlock& into, CountingPeripheral& attached)
+        : block(into), newcomer(attached) {}
+    void afterWrite(board::Address address) override {
+        CountingPeripheral::afterWrite(address);
+        if (written.size() > 1) return;
+        block.attach(0x2000, 0x2001, newcomer);
+        block.moveAttachment(*this, 0x2000, 0x2001, 0x2100, 0x2101);
+    }
+    board::InternalRegisterBlock& block;
+    CountingPeripheral& newcomer;
+};
+
+TEST(InternalRegisterBlockTest, APeripheralThatAttachesAnotherWhileToldLeavesEveryoneToldOnceInTheirOrder) {
+    board::InternalRegisterBlock block;
+    CountingPeripheral first;
+    CountingPeripheral newcomer;
+    AttachingPeripheral attaching(block, newcomer);
+    CountingPeripheral last;
+    block.attach(0x2000, 0x2001, first);
+    block.attach(0x2000, 0x2001, attaching);
+    block.attach(0x2000, 0x2001, last);
+
+    block.write16(kBase + 0x2000, 1);
+    block.write16(kBase + 0x2000, 2);
+    block.write16(kBase + 0x2100, 3);
+    EXPECT_EQ(first.written, (std::vector<board::Address>{kBase + 0x2000, kBase + 0x2000}));
+    EXPECT_EQ(attaching.written, (std::vector<board::Address>{kBase + 0x2000, kBase + 0x2100}));
+    EXPECT_EQ(last.written, (std::vector<board::Address>{kBase + 0x2000, kBase + 0x2000}));
+    EXPECT_EQ(newcomer.written, (std::vector<board::Address>{kBase + 0x2000, kBase + 0x2000}));
+}
+
 }  // namespace internal_register_block_test
