@@ -30,7 +30,7 @@ ExtensionServices extension_standardServices() {
             dispatcher_exitLoop,         paramdb::unit_convert,       paramdb::userbase_getValue,
             paramdb::userbase_changeValue, input::editor_startSession, input::editor_stopSession,
             input::editor_breakSession,    screens::menu_controlOrder, screens::menu_stopSession,
-            screens::menu_up};
+            screens::menu_up,              screens::menu_isBuilt,      screens::menu_keyPage};
 }
 
 void extension_useServices(const ExtensionServices& services) { activeServices = services; }

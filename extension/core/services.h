@@ -32,6 +32,8 @@ struct ExtensionServices {
     kernel::Method orderMenu;      // Menu - ControlOrder
     kernel::Method stopMenu;       // Menu - StopSession
     kernel::Method menuUp;         // Menu - Up
+    bool (*menuBuilt)(kernel::Instance menu);          // whether a menu is on the screen
+    std::int16_t (*menuKeyPage)(kernel::Instance menu);  // the key automaton a menu puts up
 };
 
 ExtensionServices extension_standardServices();

@@ -3,11 +3,14 @@
 // that opened a list is its editor's first step; every further step gives
 // the operator another 2 s, and a list left alone that long is stopped by
 // a timer message through queue 0. Any other key closes the list and is
-// kept, to be replayed once the menu module has taken the list down.
+// kept, to be replayed once the menu module has taken the list down. A
+// list's key page that outlived its list leaves the stack at the next key,
+// which goes on to the automaton below it instead of coming back.
 
 #include <algorithm>
 #include <array>
 
+#include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/session_block.h"
@@ -15,6 +18,7 @@
 #include "kernel/core/agency.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"
+#include "kernel/machines/automaton.h"
 #include "screens/navigation/menu.h"
 #include "screens/screen_object.h"
 
@@ -110,12 +114,44 @@ Result modifyAndResetTime(std::int16_t editor, Argument argument) {
     return isFailure(r) ? r : kDone;
 }
 
+// Takes every entry of `automaton` off the automaton stacks; `left` tells
+// whether there was one.
+Result leaveStacks(std::int16_t automaton, bool& left) {
+    constexpr std::int32_t kPresent = 0x01;
+    left = false;
+    for (std::size_t stack = 0; stack < kAutomatonStacks; ++stack) {
+        for (std::size_t entry = automat_stackDepth(stack); entry-- > 0;) {
+            const std::int32_t held = automat_stackEntry(stack, entry);
+            if (static_cast<std::int16_t>(held & 0xFFFF) != automaton || ((held >> 16) & kPresent) == 0) continue;
+            AutomatonStackChange change{0, 0, static_cast<std::int16_t>(stack), static_cast<std::int16_t>(entry)};
+            if (const Result r = automat_rts(kSpecialInstance, argumentOf(&change)); isFailure(r)) return r;
+            left = true;
+        }
+    }
+    return kDone;
+}
+
+// A list taken down without its key page (by its time-out, a screen change
+// or a box over it) would have every key close it again and be replayed to
+// the same page without end: the page leaves the stack and the kept key is
+// replayed once, to what is on top now, with no order to the menu.
+Result dropStalePage(std::int16_t menu, bool& dropped) {
+    dropped = false;
+    if (extensionServices().menuBuilt(menu)) return kDone;
+    if (const Result r = leaveStacks(extensionServices().menuKeyPage(menu), dropped); isFailure(r) || !dropped) {
+        return r;
+    }
+    return extension_stopMenuAnswer(kNone, kNoArgument);
+}
+
 Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     SessionBlock block = readSessionBlock(argument);
     extensionState().savedKeyEvent = block.keyEvent();
     const bool climbed = std::find(kClimbedMenus.begin(), kClimbedMenus.end(), menu) != kClimbedMenus.end();
     if (!climbed) {
+        bool dropped = false;
+        if (const Result r = dropStalePage(menu, dropped); isFailure(r) || dropped) return r;
         if (const Result r = stopTimeout(); isFailure(r)) return r;
     }
     // The menu's answer comes here, not to the caller: a caller that named

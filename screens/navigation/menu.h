@@ -122,6 +122,10 @@ void menu_useDefinitions(const MenuDefinitionTable& definitions, const MenuState
 std::int16_t menu_currentMenu();
 std::int16_t menu_previousMenu(Instance menu);
 std::uint32_t menu_constructionState(Instance menu);
+// Whether a menu is built (constructed, shown or online), and the key automaton it
+// puts on the stack while it is (kNone: none).
+bool menu_isBuilt(Instance menu);
+std::int16_t menu_keyPage(Instance menu);
 bool menu_isIdle();
 std::uint32_t menu_remoteState();
 // Whether the object of entry `entry` of the menu's task list is on the

@@ -119,6 +119,12 @@ Result menu_error(Instance instance, Argument argument) {
 std::int16_t menu_currentMenu() { return menuModule().currentMenu; }
 std::int16_t menu_previousMenu(Instance menu) { return menuState(menu).previousMenu; }
 std::uint32_t menu_constructionState(Instance menu) { return menuState(menu).construction; }
+bool menu_isBuilt(Instance menu) {
+    if (!isMenu(menu)) return false;
+    const std::uint32_t state = menuState(menu).construction;
+    return state == Construction::constructed || state == Construction::shown || state == Construction::online;
+}
+std::int16_t menu_keyPage(Instance menu) { return isMenu(menu) ? definitionOf(menu).keyPage : kNone; }
 bool menu_isIdle() { return menuModule().idle; }
 std::uint32_t menu_remoteState() { return menuModule().remoteState; }
 

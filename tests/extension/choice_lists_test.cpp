@@ -12,9 +12,11 @@
 #include "extension/extension.h"
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
+#include "data/screens/navigation/key_automata.h"
 #include "input/editing/editor.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/machines/automaton.h"
 #include "kernel/sequences/stored_answer_address.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/screen_object.h"
@@ -86,10 +88,14 @@ protected:
         registerModule(23, &kFakeEditor);
         FakeServices::reset();
         extension_useServices(FakeServices::table());
+        extensionMethodsBefore = kernel::testing::probes[kernel::testing::extensionProbe].methods;
+        automatBefore = &registeredModule(kAutomatModule);
         kernel::testing::probes[kernel::testing::extensionProbe].methods[32] = extension_stopMenuAnswer;
         kernel::testing::probes[kernel::testing::extensionProbe].methods[33] = replayedKey;
     }
     void TearDown() override {
+        kernel::testing::probes[kernel::testing::extensionProbe].methods = extensionMethodsBefore;
+        registerModule(kAutomatModule, automatBefore);
         registerModule(29, nullptr);
         registerModule(23, nullptr);
         extension_useServices(extension_standardServices());
@@ -125,6 +131,8 @@ protected:
     }
 
     std::vector<std::function<void()>> later;
+    decltype(kernel::testing::probes[0].methods) extensionMethodsBefore;
+    const ModuleDescriptor* automatBefore = nullptr;
 };
 
 // Three lists one after the other: left alone, stepped once, stepped twice.
@@ -220,6 +228,57 @@ TEST_F(ChoiceListTest, TheKeyThatOpenedAListIsItsEditorsFirstStepOnce) {
         }
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "editor 8 key 263 @0"}));
+}
+
+// A list taken down while its key page stayed on the stack (over the main
+// screen's keys): a key that reaches the page goes on once to the page
+// below, the page is gone for the keys after it, and the menu is asked for
+// nothing. The menu answers a stop at once, as it does for a menu that is
+// not up; without the check the key would be replayed to the same page for
+// good, which the bound on replays cuts short.
+TEST_F(ChoiceListTest, AKeyPageLeftWithoutItsListPassesTheKeyOnOnceAndLeaves) {
+    constexpr std::int16_t kDetectorList = 13;
+    constexpr Instance kMainKeys = 3;
+    constexpr Instance kDetectorPage = 25;
+    constexpr int kMostReplays = 5;
+    registerModule(kAutomatModule, &automatDescriptor);
+    automat_useDefinitions(romdata::kKeyAutomata);
+    ASSERT_EQ(automat_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(automat_install(kWholeModule, kNoArgument), kDone);
+    for (const Instance page : {kMainKeys, kDetectorPage}) ASSERT_FALSE(isFailure(automat_goSub(page, kNoArgument)));
+    FakeServices::takenDown.insert(kDetectorList);
+    menuStop = [](Instance menu, Argument argument) {
+        note("menu 21 " + std::to_string(menu));
+        const AnswerAddress caller = screens::readOperationArgument(argument).answerAddress;
+        AnswerRecord done{kDone, caller.tag, kAnswerKindDone, kNoAnswerData};
+        EXPECT_EQ(answerTo(caller, done), kDone);
+        return kAnswerFollows;
+    };
+    auto& extensionMethods = kernel::testing::probes[kernel::testing::extensionProbe].methods;
+    extensionMethods[12] = [](Instance, Argument argument) {
+        note("number entry " + std::to_string(int{recordAt<const AutomatonCallArgs>(argument).key.keyCode}));
+        return kDone;
+    };
+    extensionMethods[31] = extension_stopMenuForwardKey;
+    int replays = 0;
+    extensionMethods[33] = [&replays](Instance instance, Argument argument) {
+        return ++replays > kMostReplays ? kDone : extension_forwardKey(instance, argument);
+    };
+    // A digit key (the instance), as the key input hands it to the key automata.
+    constexpr std::uint8_t kDigitSlot = 22;
+    method(kDigitSlot) = [](Instance digit, Argument) {
+        input::KeyEvent key{static_cast<std::int16_t>('0' + digit), 0, static_cast<std::uint16_t>(digit), 0};
+        EXPECT_EQ(automat_input(kSpecialInstance, argumentOf(&key)), kDone);
+        return kDone;
+    };
+    runUntil(10, [this] {
+        at(1, [this] {
+            for (const Instance digit : {Instance{5}, Instance{6}}) EXPECT_EQ(postCall(3, kDigitSlot, digit), kDone);
+        });
+    });
+    EXPECT_EQ(replays, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"number entry 53 @1", "number entry 54 @1"}));
+    EXPECT_EQ(storedCodes(), std::vector<Result>{});
 }
 
 TEST_F(ChoiceListTest, ConfigOpensTheSetUpPageOfTheDisplayBodyShown) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,11 @@ struct FakeServices {
     // flags of each change.
     static inline std::map<std::pair<std::int16_t, std::uint16_t>, std::int16_t> stored;
     static inline std::vector<std::uint8_t> changeFlags;
+    // The menus taken down; every other menu is built. A choice list's
+    // menu (9 to 13) puts up key page 21 to 25.
+    static constexpr std::int16_t kFirstList = 9;
+    static constexpr std::int16_t kFirstListPage = 21;
+    static inline std::set<Instance> takenDown;
 
     static void reset() {
         checkMode = CheckMode::atOnce;
@@ -90,6 +96,7 @@ struct FakeServices {
         convertedUnits.clear();
         stored.clear();
         changeFlags.clear();
+        takenDown.clear();
     }
 
     static Result check(Instance p, Argument argument) {
@@ -180,6 +187,8 @@ struct FakeServices {
         services.convertUnit = convert;
         services.getStored = getStored;
         services.changeStored = changeStored;
+        services.menuBuilt = [](Instance menu) { return !takenDown.contains(menu); };
+        services.menuKeyPage = [](Instance menu) { return static_cast<std::int16_t>(menu + kFirstListPage - kFirstList); };
         return services;
     }
 };
