@@ -9,6 +9,7 @@
 #include "kernel/startup/system_startup.h"
 #include "platform/board/front_panel/front_panel_port.h"
 #include "platform/board/memory/battery_ram.h"
+#include "platform/net/host_binding.h"
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
 #include "programs/firmware_board.h"
@@ -18,6 +19,7 @@ namespace programs {
 
 void RunInBootedFirmware(const board::RackDescription& rackDescription, const std::function<void(BootedBoard&)>& work) {
     const auto nvramPath = std::filesystem::temp_directory_path() / ("firmware_session_" + std::to_string(::getpid()));
+    net::host::ListenOnLoopbackAtFreePorts();
     {
         board::BatteryRam nvram(nvramPath);
         ose::host::Kernel host({.clock = ose::host::ClockMode::fast});
@@ -41,6 +43,7 @@ void RunInBootedFirmware(const board::RackDescription& rackDescription, const st
         ose::start(session);
         host.run();
     }
+    net::host::ResetBindings();
     std::filesystem::remove(nvramPath);
 }
 

@@ -3,7 +3,8 @@
 // virtual time, for host tools that want to look at or drive its user
 // interface: `work` runs in a process of the firmware once the parameter
 // store runs, and the firmware is stopped when it returns. Its
-// non-volatile memory lives in a temporary file, removed afterwards.
+// non-volatile memory lives in a temporary file, removed afterwards, and its
+// servers listen on the loopback address at ports the host picks.
 
 #include <functional>
 

@@ -15,6 +15,7 @@
 #include "extension/extension.h"
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
+#include "input/keys/character.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"
@@ -38,6 +39,7 @@ constexpr std::uint16_t kTimeoutTicks = 200;  // 2 s of 10 ms ticks
 constexpr std::uint8_t kTimeoutKind = 0x81;
 constexpr std::int16_t kTimeoutValue = -2;
 constexpr CallIdentifier kStopMenuAnswer{kExtensionModule, 32};
+constexpr CallIdentifier kCharacterGetGroupId{input::kCharacterModule, 14};
 // Pages that are left one menu up instead of being stopped; a list's timer
 // runs on over them.
 constexpr std::array<std::int16_t, 2> kClimbedMenus{15, 19};
@@ -144,10 +146,26 @@ Result dropStalePage(std::int16_t menu, bool& dropped) {
     return extension_stopMenuAnswer(kNone, kNoArgument);
 }
 
+// The key to replay, by its code: a softkey that climbs out of a page hands
+// on the key code alone, with its operation index where a key event has
+// its group, and replayed as it stands it would be the digit 0.
+Result keptKey(const SessionBlock& block, input::KeyEvent& key) {
+    key = block.keyEvent();
+    if (key.keyCode == 0 || key.keyGroup == input::KeyGroup::roll) return kDone;
+    input::KeyGroupQuery query{key.keyCode, 0, 0};
+    if (const Result r = callRegistered(kCharacterGetGroupId, kWholeModule, argumentOf(&query)); isFailure(r)) {
+        key = {};
+        return r;
+    }
+    key.keyGroup = query.group;
+    key.index = query.index;
+    return kDone;
+}
+
 Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     SessionBlock block = readSessionBlock(argument);
-    extensionState().savedKeyEvent = block.keyEvent();
+    if (const Result r = keptKey(block, extensionState().savedKeyEvent); isFailure(r)) return r;
     const bool climbed = std::find(kClimbedMenus.begin(), kClimbedMenus.end(), menu) != kClimbedMenus.end();
     if (!climbed) {
         bool dropped = false;

@@ -17,6 +17,7 @@ struct PortBinding {
 };
 
 std::uint32_t listenAddress = kAnyAddress;
+bool freePorts = false;
 std::map<std::uint16_t, PortBinding> portMap;
 
 }  // namespace
@@ -35,14 +36,22 @@ void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t 
     portMap[firmwarePort] = {hostPort, address};
 }
 
+void ListenOnLoopbackAtFreePorts() {
+    listenAddress = kLoopbackAddress;
+    freePorts = true;
+}
+
 void ResetBindings() {
     listenAddress = kAnyAddress;
+    freePorts = false;
     portMap.clear();
 }
 
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port) {
     const auto mapped = portMap.find(port);
-    if (mapped == portMap.end()) return {address == kAnyAddress ? listenAddress : address, port};
+    if (mapped == portMap.end()) {
+        return {address == kAnyAddress ? listenAddress : address, freePorts ? std::uint16_t{0} : port};
+    }
     const PortBinding& binding = mapped->second;
     return {address == kAnyAddress ? binding.address.value_or(listenAddress) : address, binding.hostPort};
 }

@@ -19,7 +19,11 @@ void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort);
 // Binds firmware port `firmwarePort` as host port `hostPort` on the host
 // address `address` (host byte order), whatever the listen address.
 void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t address);
-// Takes back every mapping and the listen address.
+// Keeps every firmware server to the loopback address, on a host port the
+// host picks, whatever port the firmware asks for: for tools that boot the
+// firmware only to look at it, beside anything else on this host.
+void ListenOnLoopbackAtFreePorts();
+// Takes back every mapping, the listen address and the free ports.
 void ResetBindings();
 
 struct HostEndpoint {

@@ -14,6 +14,7 @@
 #include "extension/sessions/sessions.h"
 #include "data/screens/navigation/key_automata.h"
 #include "input/editing/editor.h"
+#include "input/keys/character.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/machines/automaton.h"
@@ -64,15 +65,28 @@ Result replayedKey(Instance, Argument) {
     return kDone;
 }
 
+// The key-code table of the panel's function keys: group 16, indexed from
+// the first softkey.
+constexpr std::uint8_t kFunctionKeyGroup = 16;
+constexpr std::int16_t kFirstSoftkey = 410;
+Result groupOfKey(Instance, Argument argument) {
+    auto& query = recordAt<::input::KeyGroupQuery>(argument);
+    query.group = kFunctionKeyGroup;
+    query.index = static_cast<std::uint16_t>(query.keyCode - kFirstSoftkey);
+    return kDone;
+}
+
 constexpr auto kMenuSlots = methodSlots<30>(menuCall<0>, {{20, menuCall<20>}, {21, menuCall<21>}, {24, menuCall<24>}});
 constexpr auto kEditorSlots = methodSlots<30>(menuCall<0>, {{19, editorModify}});
 const ModuleDescriptor kFakeMenu = describeModule(kModuleKind, kAllMethodsLocked, kMenuSlots);
 const ModuleDescriptor kFakeEditor = describeModule(kModuleKind, kAllMethodsLocked, kEditorSlots);
+constexpr auto kCharacterSlots = methodSlots<30>(menuCall<0>, {{14, groupOfKey}});
+const ModuleDescriptor kFakeCharacter = describeModule(kModuleKind, kAllMethodsLocked, kCharacterSlots);
 
 // The block a key automaton hands the Extension: its value first, the key.
 screens::OperationArgumentBytes keyBlock(std::int16_t value, std::int16_t keyCode = 0) {
     sessions::SessionBlock block{testing::operationBlock(value)};
-    block.setKeyEvent({keyCode, 16, 0, 0});
+    block.setKeyEvent({keyCode, kFunctionKeyGroup, static_cast<std::uint16_t>(keyCode - kFirstSoftkey), 0});
     return block.bytes;
 }
 
@@ -86,6 +100,7 @@ protected:
         resetExtensionState();
         registerModule(29, &kFakeMenu);
         registerModule(23, &kFakeEditor);
+        registerModule(::input::kCharacterModule, &kFakeCharacter);
         FakeServices::reset();
         extension_useServices(FakeServices::table());
         extensionMethodsBefore = kernel::testing::probes[kernel::testing::extensionProbe].methods;
@@ -98,6 +113,7 @@ protected:
         registerModule(kAutomatModule, automatBefore);
         registerModule(29, nullptr);
         registerModule(23, nullptr);
+        registerModule(::input::kCharacterModule, nullptr);
         extension_useServices(extension_standardServices());
         FrameworkTest::TearDown();
     }
@@ -193,6 +209,24 @@ TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBefor
                         "menu 20 9 @0", "menu 21 9 @100", "key 426 @105", "key 5 @105",  // no time-out follows
                         "menu 20 9 @300", "menu 21 9 @400",                               // no key: none replayed
                         "menu 20 9 @600", "menu 24 -24 @700", "menu 21 9 @800"}));        // a page up keeps the timer
+}
+
+// A softkey that climbs out of a page hands on its key code, with its
+// operation index where a key's group stands: the key kept for the replay
+// is the one the code names, not the digit 0.
+TEST_F(ChoiceListTest, AKeyHandedOnByASoftkeyIsKeptAsTheKeyItsCodeNames) {
+    runUntil(1, [] {
+        for (std::int16_t position = 0; position < 6; ++position) {
+            const auto code = static_cast<std::int16_t>(kFirstSoftkey + position);
+            sessions::SessionBlock block{testing::operationBlock(0)};
+            block.setKeyEvent({code, 0, 0, 0});
+            EXPECT_EQ(extension_stopMenuForwardKey(15, block.argument()), kDone);
+            const ::input::KeyEvent kept = extensionState().savedKeyEvent;
+            EXPECT_EQ(kept.keyCode, code);
+            EXPECT_EQ(kept.keyGroup, kFunctionKeyGroup);
+            EXPECT_EQ(kept.index, static_cast<std::uint16_t>(position));
+        }
+    });
 }
 
 // A list opened while the timer of the list before runs on (over a page

@@ -245,12 +245,52 @@ TEST_F(FrontPanelWalk, AScreenChangeUnderABoxTakesTheBoxDown) {
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
+// A softkey without a label on a scan's set-up page leaves the page and
+// acts on the scan screen beneath as the key in its place there: MAIN
+// opens the main screen, CONFIG the set-up page again.
+struct UnlabelledKey {
+    const char* what;
+    std::vector<std::string> road;  // from the main screen to the set-up page
+    std::string key;
+    std::int16_t menu;
+    Labels labels;
+};
+
+const Labels kFrequencySetUpLabels{"", "", "", "", "", ""};
+const Labels kMemoryPageLabels{"", "SQ F MEM", "ACTIVATE", "DELETE", "", ""};
+
+const std::vector<UnlabelledKey> kUnlabelledKeys{
+    {"F-SCAN set-up, MAIN", {"SK2", "SK6"}, "SK1", kMainScreen, kMainLabels},
+    {"F-SCAN set-up, CONFIG", {"SK2", "SK6"}, "SK6", 15, kFrequencySetUpLabels},
+    {"M-SCAN memory page, MAIN", {"SK1", "SK6"}, "SK1", kMainScreen, kMainLabels},
+    {"M-SCAN memory page, CONFIG", {"SK1", "SK6"}, "SK6", 19, kMemoryPageLabels},
+};
+
+TEST_F(FrontPanelWalk, AnUnlabelledKeyOfAScanSetUpPageActsAsTheScanScreensKey) {
+    std::vector<std::string> faults;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<kernel::Result> before = errors();
+        for (const UnlabelledKey& unlabelled : kUnlabelledKeys) {
+            walk(unlabelled.road);
+            walk({unlabelled.key});
+            if (!awaitMenu(unlabelled.menu)) {
+                faults.push_back(std::string(unlabelled.what) + ": " + unlabelled.key + " led to menu " +
+                                 std::to_string(currentMenu()));
+            }
+            const std::vector<std::string> found = labelFaultsShown(unlabelled.what, unlabelled.labels);
+            faults.insert(faults.end(), found.begin(), found.end());
+            if (!backToMainScreen(client)) faults.push_back(std::string(unlabelled.what) + ": no way back");
+        }
+        if (errors() != before) faults.push_back("system error " + std::to_string(errors().back()));
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
 // Every key of the panel, in a seeded order, on every screen the walk
 // reaches: the firmware goes on serving, the panel takes the next key and
-// no system error is raised. On the F-SCAN set-up page a softkey of no
-// function of its own (SK5) climbs back and replays the key on the F-SCAN
-// screen, where it opens the number entry's pop-up: the panel must take
-// the next key after it.
+// no system error is raised.
 TEST_F(FrontPanelWalk, EveryKeyOnEveryScreenLeavesThePanelServingWithoutASystemError) {
     std::vector<std::string> keys;
     for (const board::panel::KeyLegend& key : board::panel::keyLegends()) {

@@ -250,7 +250,8 @@ constexpr std::int16_t kMainKey = 16;
 constexpr Plan modeScreen(const Softkeys& keys) { return Plan{}.softkeys(keys).key(kEscape, softkey(kMainKey)); }
 
 // A scan set-up page: the unused positions and SK1 hold key 0, which climbs
-// back and replays the key that was pressed.
+// back and replays the key that was pressed, so that it acts as the scan
+// screen's key in its place.
 constexpr std::int16_t kClimbAndReplay = 0;
 constexpr Plan setUpPage(Softkeys keys, std::int16_t pageGrouping) {
     for (std::int16_t& key : keys) key = key < 0 ? kClimbAndReplay : key;

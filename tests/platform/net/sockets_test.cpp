@@ -379,5 +379,16 @@ TEST(HostBinding, PutsAnyAddressAndMappedPortsWhereTheHostProgramSays) {
     EXPECT_EQ(host::HostEndpointOf(0, 5555).address, 0u);
 }
 
+TEST(HostBinding, AToolsFirmwareListensOnTheLoopbackAtPortsTheHostPicks) {
+    host::ListenOnLoopbackAtFreePorts();
+    for (const std::uint16_t port : {std::uint16_t{80}, std::uint16_t{81}, std::uint16_t{5555}}) {
+        EXPECT_EQ(host::HostEndpointOf(0, port).address, INADDR_LOOPBACK);
+        EXPECT_EQ(host::HostEndpointOf(0, port).port, 0);
+    }
+    host::ResetBindings();
+    EXPECT_EQ(host::HostEndpointOf(0, 80).address, 0u);
+    EXPECT_EQ(host::HostEndpointOf(0, 80).port, 80);
+}
+
 }  // namespace sockets_test
 }  // namespace net::testing
