@@ -71,8 +71,9 @@ constexpr std::uint8_t kFunctionKeyGroup = 16;
 constexpr std::int16_t kFirstSoftkey = 410;
 Result groupOfKey(Instance, Argument argument) {
     auto& query = recordAt<::input::KeyGroupQuery>(argument);
-    query.group = kFunctionKeyGroup;
-    query.index = static_cast<std::uint16_t>(query.keyCode - kFirstSoftkey);
+    const bool digit = query.keyCode >= '0' && query.keyCode <= '9';
+    query.group = digit ? std::uint8_t{0} : kFunctionKeyGroup;
+    query.index = static_cast<std::uint16_t>(query.keyCode - (digit ? '0' : kFirstSoftkey));
     return kDone;
 }
 
