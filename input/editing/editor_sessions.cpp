@@ -76,6 +76,38 @@ Result acceptance(const EditorState& state, std::uint8_t input) {
     return row.nextStates[input] == NextState::refused ? Result{Code::inputRefused} : kDone;
 }
 
+// Free, Prepared and Constructed hold no session: an order, a key or an
+// answer that finds the editor there came after its session had ended (a
+// list's step behind its time-out, a menu taken down after its edit ended,
+// a question answered after a break), and there is nothing left for it.
+bool runsSession(const EditorState& state) {
+    switch (state.machine.current) {
+    case EditorMachineState::free:
+    case EditorMachineState::prepared:
+    case EditorMachineState::constructed: return false;
+    default: return true;
+    }
+}
+
+// The machine's refusal, or 0 where the request came after its session
+// ended and is dropped.
+Result refusalOrLate(const EditorState& state, Result refusal) {
+    return refusal == Code::inputRefused && !runsSession(state) ? kDone : refusal;
+}
+
+// The states that wait for the answer of a parameter request.
+bool waitsForParameterAnswer(const EditorState& state) {
+    switch (state.machine.current) {
+    case 9:
+    case 20:
+    case 21:
+    case 29:
+    case 31:
+    case 34: return true;
+    default: return false;
+    }
+}
+
 void resetAnswer(EditorState& state) {
     state.flags = 0;
     state.answerKind = EditorAnswer::normal;
@@ -139,10 +171,20 @@ Result editor_enterSessionMachine(std::int16_t editor, Argument request, std::ui
         if (acting.state->installMark != kInstalled) return Code::notInstalled;
     }
     const std::uint8_t input = machineInput(acting, mapped);
-    // A request the machine refuses changes nothing of the session.
-    if (const Result accepted = acceptance(*acting.state, input); accepted != kDone) return accepted;
-
     const bool isAnswer = event <= SessionEvent::refused;
+    // Fed to an editor without a session, an answer would prepare or start one.
+    if (isAnswer && !runsSession(*acting.state)) return kDone;
+    // A request the machine refuses changes nothing of the session.
+    if (const Result accepted = acceptance(*acting.state, input); accepted != kDone) {
+        return refusalOrLate(*acting.state, accepted);
+    }
+    // A stop that finds the value unmodified ends the session as a break,
+    // also while the value's transfer is still to be answered: the answer
+    // is then counted as a break counts it, and dropped when it comes.
+    if (event == SessionEvent::stop && (input == SessionEvent::breakOff || input == SessionEvent::breakRedirected)) {
+        editor_countLateAnswer(acting);
+    }
+
     if (!isAnswer) resetAnswer(*called.state);
     called.state->flags &= static_cast<std::uint16_t>(~SessionFlag::endingRequest);
     const auto* session = isAnswer ? nullptr : &recordAt<const EditorSessionRequest>(request);
@@ -286,7 +328,9 @@ Result prepareSession(Instance editor, Argument argument) {
 }
 
 Result enterControlEvent(const EditorContext& context, std::uint8_t event) {
-    if (const Result accepted = acceptance(*context.state, event); accepted != kDone) return accepted;
+    if (const Result accepted = acceptance(*context.state, event); accepted != kDone) {
+        return refusalOrLate(*context.state, accepted);
+    }
     context.state->sessionEvent = event;
     const Result result = runMachine(context, event, kNoArgument);
     if (result == kAnswerFollows) holdInput(context);
@@ -327,6 +371,7 @@ Result control(Instance editor, Argument argument) {
         state.constructed = 0;
         const bool save = state.machine.current == EditorMachineState::editing && valueModified(context);
         state.flags |= SessionFlag::endingRequest;
+        if (!save) editor_countLateAnswer(context);
         return enterControlEvent(context, save ? SessionEvent::stop : SessionEvent::breakOff);
     }
     default:
@@ -420,6 +465,9 @@ Result paramAnswer(Instance editor, Argument argument) {
             return kDone;
         }
     }
+    // An answer that finds the session no longer waiting for it belongs to a
+    // session that has ended or gone on: it is dropped.
+    if (!waitsForParameterAnswer(state)) return kDone;
     if (answer.tag == AnswerStep::limit || answer.tag == AnswerStep::secondLimit) {
         // The limit action itself reads the answer it was waiting for.
         state.pendingAnswer = answer.data;

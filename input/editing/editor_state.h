@@ -177,6 +177,10 @@ Result editor_loadValue(const EditorContext& context);
 Result editor_writeEditString(const EditorContext& context);
 Result editor_showError(const EditorContext& context, const ShowErrorRequest& request);
 Result editor_noteOutstandingAnswer(const EditorContext& context, std::uint16_t machineState);
+// Counts the parameter answer that the session waits for in its current
+// state, so that it is dropped when it comes after the session has left
+// that state, and holds the keys until it has come.
+void editor_countLateAnswer(const EditorContext& context);
 Result editor_takeAnswerValue(const EditorContext& context, std::uint16_t waitingState, Argument answerData);
 Result editor_refreshValue(NumberValueItem& item, std::int16_t parameter, std::uint16_t element);
 Result editor_checkLimitsService(const EditorContext& context, EditRecord& record);

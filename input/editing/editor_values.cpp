@@ -761,6 +761,12 @@ Result editor_noteOutstandingAnswer(const EditorContext& called, std::uint16_t) 
         AnswerRecord answer{kDone, AnswerStep::userError, 1, kNoAnswerData};
         editor_userErrorAnswer(context.editor, argumentOf(&answer));
     }
+    editor_countLateAnswer(context);
+    return kDone;
+}
+
+void editor_countLateAnswer(const EditorContext& context) {
+    EditorState& state = *context.state;
     LateAnswer late{};
     switch (state.machine.current) {
     case 9: late = LateAnswer::limit; break;
@@ -769,11 +775,10 @@ Result editor_noteOutstandingAnswer(const EditorContext& called, std::uint16_t) 
     case 29: late = LateAnswer::secondLimit; break;
     case 31: late = LateAnswer::secondCheck; break;
     case 34: late = LateAnswer::secondTransfer; break;
-    default: return kDone;
+    default: return;
     }
     ++state.lateAnswers[static_cast<std::size_t>(late)];
     dispatcher_disable(kSpecialInstance, kNoArgument);
-    return kDone;
 }
 
 Result editor_refreshValue(NumberValueItem& item, std::int16_t parameter, std::uint16_t element) {

@@ -460,6 +460,92 @@ TEST_F(EditorSessionTest, ARequestTheWaitingSessionRefusesLeavesItsRequesterAndF
     EXPECT_EQ(requesterAnswers.kinds, std::vector<std::uint8_t>{EditorAnswerKind::done});
 }
 
+// Orders, keys and answers that come after their session ended (a list's
+// step behind its time-out, a menu taken down after its edit, a transfer's
+// answer behind a stop) find nothing to act on: they are dropped without a
+// report, the keys come back once every answer has come, and the editor
+// takes the next session.
+struct LateCase {
+    const char* what;
+    std::function<void(EditorSessionTest&)> steps;
+};
+
+screens::ControlArgument controlOrder(std::uint8_t code, std::int16_t constructKind = 2) {
+    return {code, kNone, kNone, {}, 3, constructKind, 0, kEditedParameter, 0};
+}
+
+TEST_F(EditorSessionTest, WhatComesAfterItsSessionEndedIsDroppedWithoutAReport) {
+    const auto stopWhileTransferred = [](std::function<Result()> end) {
+        return [end](EditorSessionTest& t) {
+            ASSERT_EQ(t.start(), kDone);
+            ASSERT_EQ(t.key(kDigitKey), kDone);
+            ASSERT_EQ(t.call(editor_stopSession), kAnswerFollows);
+            ASSERT_EQ(editor_machineState(kNumberEditor), 21) << "the value is sent, its transfer answers later";
+            ASSERT_EQ(end(), kDone);
+            EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+            EXPECT_EQ(t.held(), 1) << "keys wait for the transfer's answer";
+            ASSERT_EQ(t.answerParameter(50), kDone);
+        };
+    };
+    const LateCase cases[] = {
+        {"a second stop while the transfer is answered",
+         stopWhileTransferred([this] { return call(editor_stopSession); })},
+        {"the menu ends the edit while the transfer is answered", stopWhileTransferred([] {
+             screens::ControlArgument end = controlOrder(7);
+             return editor_control(kNumberEditor, argumentOf(&end));
+         })},
+        {"keys, a stop and a break after the session ended",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.call(editor_breakSession), kDone);
+             EXPECT_EQ(t.key(kDigitKey), kDone);
+             EXPECT_EQ(t.call(editor_stopSession), kDone);
+             EXPECT_EQ(t.call(editor_stopSessionPreInput), kDone);
+             EXPECT_EQ(t.call(editor_breakSession), kDone);
+         }},
+        {"answers after the session ended start nothing",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(), kDone);
+             ASSERT_EQ(t.call(editor_breakSession), kDone);
+             EXPECT_EQ(t.answerNotice(2), kDone) << "the notice's 'go on'";
+             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+             EXPECT_EQ(t.answerParameter(41), kDone);
+             EXPECT_EQ(t.answerParameter(39), kDone);
+             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+         }},
+        {"a transfer's answer for a session that has gone on",
+         [](EditorSessionTest& t) {
+             ASSERT_EQ(t.start(), kDone);
+             EXPECT_EQ(t.answerParameter(50), kDone);
+             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::editing);
+             ASSERT_EQ(t.call(editor_breakSession), kDone);
+         }},
+        {"a menu hidden, shown and taken down after its editor's start was refused",
+         [](EditorSessionTest& t) {
+             t.attribute = 0x20;
+             screens::ControlArgument construct = controlOrder(0, 7);
+             ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&construct)), kRefusedWithUserError);
+             t.attribute = 0;
+             for (const std::uint8_t code : {std::uint8_t{3}, std::uint8_t{2}, std::uint8_t{1}}) {
+                 screens::ControlArgument order = controlOrder(code);
+                 EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&order)), kDone) << int{code};
+             }
+         }},
+    };
+    Script::typed = 700;
+    for (const LateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t errorsBefore = errorStore().writeIndex;
+        c.steps(*this);
+        EXPECT_EQ(errorStore().writeIndex, errorsBefore) << "no system error";
+        EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+        EXPECT_EQ(held(), 0);
+        ASSERT_EQ(start(), kDone) << "the editor takes the next session";
+        ASSERT_EQ(call(editor_breakSession), kDone);
+    }
+    Script::typed = 1234;
+}
+
 TEST_F(EditorSessionTest, AStopOfAnEditorThatHoldsNoRecordBreaksItOff) {
     screens::ControlArgument control{0, kNone, kNone, {}, 3, 2, 0, kNone, 0};
     ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&control)), kDone);
