@@ -503,15 +503,20 @@ TEST_F(EditorSessionTest, WhatComesAfterItsSessionEndedIsDroppedWithoutAReport) 
              EXPECT_EQ(t.call(editor_stopSessionPreInput), kDone);
              EXPECT_EQ(t.call(editor_breakSession), kDone);
          }},
-        {"answers after the session ended start nothing",
+        {"answers after the session ended prepare and start nothing",
          [](EditorSessionTest& t) {
              ASSERT_EQ(t.start(), kDone);
              ASSERT_EQ(t.call(editor_breakSession), kDone);
-             EXPECT_EQ(t.answerNotice(2), kDone) << "the notice's 'go on'";
-             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
-             EXPECT_EQ(t.answerParameter(41), kDone);
-             EXPECT_EQ(t.answerParameter(39), kDone);
-             EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
+             for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{2}}) {
+                 EXPECT_EQ(t.answerNotice(kind), kDone);
+                 EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free) << int{kind};
+             }
+             for (const std::uint16_t step : {std::uint16_t{39}, std::uint16_t{41}, std::uint16_t{50}}) {
+                 EXPECT_EQ(t.answerParameter(step), kDone);
+                 EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free) << step;
+             }
+             screens::ControlArgument destruct = controlOrder(1);
+             EXPECT_EQ(editor_control(kNumberEditor, argumentOf(&destruct)), kDone) << "its menu goes";
          }},
         {"a transfer's answer for a session that has gone on",
          [](EditorSessionTest& t) {
