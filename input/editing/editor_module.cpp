@@ -196,6 +196,11 @@ constinit const ModuleDescriptor editorDescriptor{19, kModuleKind, kAllMethodsLo
 
 EditorModule& editorModule() { return module; }
 
+bool editor_leavingValue(const EditorState& state) {
+    return state.machine.current < kEditorMachineStates &&
+           romdata::kEditorMachine.actions[state.machine.current] == EditorAction::leaveValue;
+}
+
 const StateTable& editorMachineTable() {
     static const std::array<MachineAction, kEditorMachineStates> actions = [] {
         std::array<MachineAction, kEditorMachineStates> built{};

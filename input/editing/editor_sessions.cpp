@@ -359,6 +359,10 @@ Result control(Instance editor, Argument argument) {
     }
     case 1:
         state.constructed = 0;
+        // Told by the leave of the value that the session ended, the menu
+        // may take itself down at once: the session is ending already, and
+        // ends free of its menu.
+        if (editor_leavingValue(state)) return kDone;
         editor_noteOutstandingAnswer(context, state.machine.current);
         return enterControlEvent(context, SessionEvent::breakOff);
     case 2:

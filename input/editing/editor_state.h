@@ -144,6 +144,9 @@ struct EditorModule {
 EditorModule& editorModule();
 const kernel::StateTable& editorMachineTable();
 EditorContext contextOf(std::int16_t editor);
+// Whether the editor's machine runs the action that leaves the value, which
+// tells the session's menu that the session ended.
+bool editor_leavingValue(const EditorState& state);
 bool isEditorNumber(std::int16_t editor);
 EditRecord* recordOf(const EditorContext& context);
 EditorSubclassSlot subclassSlot(const EditorContext& context, std::size_t slot);

@@ -525,6 +525,20 @@ TEST_F(EditorSessionTest, WhatComesAfterItsSessionEndedIsDroppedWithoutAReport) 
              EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::editing);
              ASSERT_EQ(t.call(editor_breakSession), kDone);
          }},
+        {"a menu told by the ending edit takes itself down at once",
+         [](EditorSessionTest& t) {
+             constexpr std::uint8_t kRegisterTermination = 37;
+             screens::ControlArgument construct = controlOrder(0, 7);
+             construct.owner = 9;
+             ASSERT_EQ(editor_control(kNumberEditor, argumentOf(&construct)), kDone);
+             kernel::testing::probes[kernel::testing::testProbe].methods[kRegisterTermination] = [](Instance,
+                                                                                                   Argument) {
+                 screens::ControlArgument destruct = controlOrder(1);
+                 return editor_control(kNumberEditor, argumentOf(&destruct));
+             };
+             EXPECT_EQ(t.call(editor_breakSession), kDone);
+             kernel::testing::probes[kernel::testing::testProbe].methods[kRegisterTermination] = nullptr;
+         }},
         {"a menu hidden, shown and taken down after its editor's start was refused",
          [](EditorSessionTest& t) {
              t.attribute = 0x20;
