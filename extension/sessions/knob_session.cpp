@@ -13,6 +13,7 @@
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/session_calls.h"
 #include "extension/sessions/sessions.h"
+#include "input/editing/editor_machine.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 
 namespace extension {
@@ -23,11 +24,18 @@ using kernel::isFailure;
 using kernel::kDone;
 using kernel::kNone;
 
+// A knob session that waits (for the user's answer to a question about its
+// value, or for a parameter's answer) is broken off: the break closes the
+// question and counts the answer, where the stop would be refused and leave
+// the session running with nobody to end it, and the knob's next start
+// refused.
 Result stopKnob() {
     ExtensionState& state = extensionState();
     if (state.knobEditor == kNone) return kDone;
     input::EditorSessionRequest request = unansweredRequest(kNone);
-    const Result r = sessionCalls().stopEditor(state.knobEditor, argumentOf(&request));
+    const bool editing = sessionCalls().editorState(state.knobEditor) == input::EditorMachineState::editing;
+    const Result r = (editing ? sessionCalls().stopEditor : sessionCalls().breakEditor)(state.knobEditor,
+                                                                                        argumentOf(&request));
     state.knobEditor = kNone;
     return isFailure(r) ? r : kDone;
 }

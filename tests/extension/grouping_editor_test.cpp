@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extension/core/state.h"
@@ -375,6 +376,36 @@ TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBac
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(parked.at(i), cases[i].parked) << "knob editor " << cases[i].editor;
         EXPECT_EQ(back.at(i), cases[i].back) << "knob editor " << cases[i].editor;
+    }
+}
+
+// A knob session that waits, for the user's answer to a question about its
+// value or for a parameter's answer, refuses a stop: a grouping that takes
+// the knob breaks it off instead, which settles what it waits for.
+TEST_F(GroupingEditorTest, AGroupingThatTakesTheKnobBreaksOffAKnobSessionThatWaits) {
+    const std::vector<std::pair<std::uint16_t, std::string>> cases{
+        {input::EditorMachineState::editing, "stop"}, {23, "break"}, {21, "break"}};
+    std::vector<std::vector<Call>> knobCalls;
+    std::vector<std::int16_t> knobEditors;
+    inFramework([&] {
+        for (const auto& [knobState, end] : cases) {
+            resetExtensionState();
+            FakeSessionCalls::clearCalls();
+            tuningMode(1);
+            knob(6, PAR_FREQUENCY);
+            FakeSessionCalls::editorStates[6] = knobState;
+            ASSERT_EQ(start(PAR_AUDIO_BALANCE, kPlainNumber), kDone);
+            knobCalls.emplace_back();
+            for (const Call& c : FakeSessionCalls::calls) {
+                if (c.instance == 6) knobCalls.back().push_back(c);
+            }
+            knobEditors.push_back(extensionState().knobEditor);
+        }
+    });
+    ASSERT_EQ(knobCalls.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(knobCalls[i], (std::vector<Call>{{cases[i].second, 6, kNone}})) << "state " << cases[i].first;
+        EXPECT_EQ(knobEditors[i], kNone);
     }
 }
 
