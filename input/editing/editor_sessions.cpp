@@ -95,19 +95,6 @@ Result refusalOrLate(const EditorState& state, Result refusal) {
     return refusal == Code::inputRefused && !runsSession(state) ? kDone : refusal;
 }
 
-// The states that wait for the answer of a parameter request.
-bool waitsForParameterAnswer(const EditorState& state) {
-    switch (state.machine.current) {
-    case 9:
-    case 20:
-    case 21:
-    case 29:
-    case 31:
-    case 34: return true;
-    default: return false;
-    }
-}
-
 void resetAnswer(EditorState& state) {
     state.flags = 0;
     state.answerKind = EditorAnswer::normal;
@@ -471,7 +458,7 @@ Result paramAnswer(Instance editor, Argument argument) {
     }
     // An answer that finds the session no longer waiting for it belongs to a
     // session that has ended or gone on: it is dropped.
-    if (!waitsForParameterAnswer(state)) return kDone;
+    if (!editor_waitsForParameterAnswer(state)) return kDone;
     if (answer.tag == AnswerStep::limit || answer.tag == AnswerStep::secondLimit) {
         // The limit action itself reads the answer it was waiting for.
         state.pendingAnswer = answer.data;

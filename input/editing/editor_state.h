@@ -184,6 +184,8 @@ Result editor_noteOutstandingAnswer(const EditorContext& context, std::uint16_t 
 // state, so that it is dropped when it comes after the session has left
 // that state, and holds the keys until it has come.
 void editor_countLateAnswer(const EditorContext& context);
+// Whether the session waits for the answer of a parameter request.
+bool editor_waitsForParameterAnswer(const EditorState& state);
 Result editor_takeAnswerValue(const EditorContext& context, std::uint16_t waitingState, Argument answerData);
 Result editor_refreshValue(NumberValueItem& item, std::int16_t parameter, std::uint16_t element);
 Result editor_checkLimitsService(const EditorContext& context, EditRecord& record);

@@ -3,6 +3,7 @@
 // its actions run and transferred to the receiver, and released.
 
 #include <cstring>
+#include <optional>
 
 #include "input/editing/editor_state.h"
 #include "input/notice/notice.h"
@@ -765,19 +766,29 @@ Result editor_noteOutstandingAnswer(const EditorContext& called, std::uint16_t) 
     return kDone;
 }
 
-void editor_countLateAnswer(const EditorContext& context) {
-    EditorState& state = *context.state;
-    LateAnswer late{};
+namespace {
+
+// The parameter answer that the session waits for in its current state.
+std::optional<LateAnswer> awaitedAnswer(const EditorState& state) {
     switch (state.machine.current) {
-    case 9: late = LateAnswer::limit; break;
-    case 20: late = LateAnswer::check; break;
-    case 21: late = LateAnswer::transfer; break;
-    case 29: late = LateAnswer::secondLimit; break;
-    case 31: late = LateAnswer::secondCheck; break;
-    case 34: late = LateAnswer::secondTransfer; break;
-    default: return;
+    case 9: return LateAnswer::limit;
+    case 20: return LateAnswer::check;
+    case 21: return LateAnswer::transfer;
+    case 29: return LateAnswer::secondLimit;
+    case 31: return LateAnswer::secondCheck;
+    case 34: return LateAnswer::secondTransfer;
+    default: return std::nullopt;
     }
-    ++state.lateAnswers[static_cast<std::size_t>(late)];
+}
+
+}  // namespace
+
+bool editor_waitsForParameterAnswer(const EditorState& state) { return awaitedAnswer(state).has_value(); }
+
+void editor_countLateAnswer(const EditorContext& context) {
+    const std::optional<LateAnswer> late = awaitedAnswer(*context.state);
+    if (!late) return;
+    ++context.state->lateAnswers[static_cast<std::size_t>(*late)];
     dispatcher_disable(kSpecialInstance, kNoArgument);
 }
 
