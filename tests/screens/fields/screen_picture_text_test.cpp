@@ -165,6 +165,8 @@ TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNa
         {35, 454, 247, 8, 14, Placement::above},   {35, 455, 248, 8, 15, Placement::above},
         {35, 456, 250, 8, 17, Placement::above},   {35, 457, 251, 8, 18, Placement::above},
         {35, 458, 252, 8, 19, Placement::above},
+        {38, 495, 295, 49, 0, Placement::beside},  {38, 498, 297, 31, 0, Placement::beside},
+        {38, 496, 294, 134, 0, Placement::beside}, {38, 497, 296, 135, 0, Placement::beside},
     };
     for (const CaptionedValue& v : values) {
         SCOPED_TRACE(::testing::Message() << "picture " << v.picture << " text " << v.text << " field " << v.field);
