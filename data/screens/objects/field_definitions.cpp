@@ -805,7 +805,7 @@ constexpr void setUpPages(Builder& b) {
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
-    b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
+    b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
