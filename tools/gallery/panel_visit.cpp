@@ -5,11 +5,11 @@
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
 #include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/screen_parameters/parameter_state.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/ose/ose.h"
 #include "programs/firmware_display.h"
-#include "paramdb/screen_parameters/parameter.h"
-#include "paramdb/screen_parameters/parameter_state.h"
 #include "screens/navigation/menu.h"
 #include "tools/gallery/receiver_settings.h"
 
@@ -47,7 +47,8 @@ void pressKey(board::FrontPanelController& panel, std::string_view legend) {
 // own unit where it has units.
 std::int16_t shownValue(std::int16_t parameter, std::uint16_t element) {
     const paramdb::ScreenParameterDescriptor& d = paramdb::detail::descriptorOf(parameter);
-    const std::int16_t unit = paramdb::unitKindOf(d) == paramdb::ScreenFlag::unitNone ? kernel::kNone : (d.defaultUnit != kernel::kNone ? d.defaultUnit : d.receiverUnit);
+    const std::int16_t ownUnit = d.defaultUnit != kernel::kNone ? d.defaultUnit : d.receiverUnit;
+    const std::int16_t unit = paramdb::unitKindOf(d) == paramdb::ScreenFlag::unitNone ? kernel::kNone : ownUnit;
     std::int16_t value = 0;
     kernel::ParameterReadAccess access{kInt16Type, unit, element, sizeof value, 0, 0, 0, &value};
     paramdb::parameter_getValue(parameter, kernel::argumentOf(&access));
