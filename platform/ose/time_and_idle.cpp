@@ -190,12 +190,18 @@ void serve_ready_descriptors(bool while_busy) {
     }
 }
 
+// No timer is due by then: input is served as soon as it is found.
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+
 // Polls the host descriptors for up to `timeout_ns` (negative: for ever; the
 // mutex is released meanwhile, and no process runs; 0: a look without
 // waiting, under the mutex). Each waiter is woken with its own events only,
-// though others wait on the same descriptor. Answers false when the time ran
-// out with nothing arriving.
-bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false) {
+// though others wait on the same descriptor. Input found once the wall clock
+// has reached `timers_due_us` is held: the descriptors stay ready for the
+// next look, which comes once the timers due by then have been served.
+// Answers false when the time ran out with nothing arriving.
+bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false,
+                      std::uint64_t timers_due_us = never) {
     System& s = system();
     if (s.descriptor_waiters.changes() != s.collected_waiter_changes || s.watch_changes != s.collected_watch_changes) {
         collect_poll_set();
@@ -218,7 +224,7 @@ bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = fal
     s.last_poll_us = std::max(clock_now(), s.catching_up ? wall_us() : 0);
     if (ready < 0) return true;
     if (ready == 0 && !idle_look) return false;
-    serve_ready_descriptors(while_busy);
+    if (s.wall_read_us < timers_due_us) serve_ready_descriptors(while_busy);
     return true;
 }
 
@@ -230,7 +236,8 @@ std::optional<std::uint64_t> next_timer_due() {
 }
 
 std::int64_t nanoseconds_until(std::optional<std::uint64_t> due, std::uint64_t now) {
-    if (!due) return -1;
+    constexpr std::uint64_t longest_us = std::numeric_limits<std::int64_t>::max() / 1000;
+    if (!due || *due - now > longest_us) return -1;
     return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
 }
 
@@ -241,11 +248,21 @@ std::uint64_t tick_at_or_after(std::uint64_t due, std::uint64_t tick_due, std::u
     return tick_due + (due - tick_due + period - 1) / period * period;
 }
 
+// The first tick, of a tick that comes due next at `tick_due` and then every
+// `period`, that brings its consumer work (see host::set_quiet_ticks).
+std::uint64_t first_busy_tick(std::uint64_t tick_due, std::uint64_t period) {
+    const System& s = system();
+    const std::uint64_t quiet = s.quiet_ticks ? s.quiet_ticks() : 0;
+    if (quiet > (never - tick_due) / period) return never;
+    return tick_due + quiet * period;
+}
+
 // Real-time mode: when the host wakes for the timers. The host wakes for
 // the tick (the periodic interrupt of the shortest period) anyway, so a
 // timer that lasts a tick or more waits for the tick that comes due at or
-// after it; shorter timers wake the host on time. A timer served so is still
-// served at its own time: the clock catches up (see clock_now).
+// after it; shorter timers wake the host on time. The tick itself wakes it
+// only when it brings its consumer work. A timer or a tick served so is
+// still served at its own time: the clock catches up (see clock_now).
 std::optional<std::uint64_t> host_wake_due() {
     System& s = system();
     if (s.timers.empty()) return std::nullopt;
@@ -264,9 +281,14 @@ std::optional<std::uint64_t> host_wake_due() {
     }
     std::uint64_t wake = s.timers.begin()->first;
     if (tick == nullptr) return wake;
-    wake = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t busy_tick = first_busy_tick(tick_due, tick->period_us);
+    wake = never;
     for (const auto& [due, timer] : s.timers) {
         if (due >= wake) break;
+        if (&timer == tick) {
+            wake = std::min(wake, busy_tick);
+            continue;
+        }
         const bool waits_for_tick = timer.length_us >= tick->period_us || timer.wake == host::HostWake::with_tick;
         wake = std::min(wake, waits_for_tick ? tick_at_or_after(due, tick_due, tick->period_us) : due);
     }
@@ -287,8 +309,11 @@ void sleep_in_real_time(Lock& lock) {
     const std::optional<std::uint64_t> wake = host_wake_due();
     const std::int64_t timeout_ns = nanoseconds_until(wake, now);
     s.catching_up = wake && *wake > *first_due;
-    s.catch_up_lag_us = std::numeric_limits<std::uint64_t>::max();
-    poll_descriptors(lock, timeout_ns);
+    s.catch_up_lag_us = never;
+    // Input that wakes the host after timers it was to sleep through fell
+    // due waits until they have been served, each at its own time, as they
+    // would have been on time.
+    poll_descriptors(lock, timeout_ns, false, s.catching_up ? *first_due : never);
     // However late the host woke, the timers it slept through are served at
     // their own times; from here the clock trails by no more than it does now
     // and most_catch_up_lag_us.
@@ -574,11 +599,22 @@ RunResult Kernel::run() {
 void request_exit(int exit_code) {
     System* s = the_system;
     if (s == nullptr) return;
-    const int saved_errno = errno;
     s->host_exit_code.store(exit_code, std::memory_order_relaxed);
     s->host_exit.store(true, std::memory_order_release);
+    wake_host();
+}
+
+void wake_host() {
+    System* s = the_system;
+    if (s == nullptr) return;
+    const int saved_errno = errno;
     static_cast<void>(::write(s->wake_pipe[1], "x", 1));
     errno = saved_errno;
+}
+
+void set_quiet_ticks(QuietTicks quiet_ticks) {
+    Lock lock(system().mutex);
+    system().quiet_ticks = std::move(quiet_ticks);
 }
 
 std::uint64_t now_us() {
