@@ -107,6 +107,14 @@ void spend_us(std::uint64_t us);
 // The clock as now_us reads it, and then spend_us: one kernel call for a
 // busy wait's every reading of the clock.
 std::uint64_t now_then_spend_us(std::uint64_t us);
+// A busy wait until the clock reads `until_us`, before the caller reads the
+// clock to see it ended. In real-time mode the host sleeps meanwhile rather
+// than spin: the interrupts that fall due before then still break in at
+// their time, ahead of the caller, and a process they make ready that
+// outranks it runs. In fast mode, and while the clock catches up with the
+// wall clock, it returns at once: the busy wait's readings of the clock
+// move it on.
+void busy_wait_until(std::uint64_t until_us);
 
 // The host's memory never runs out: the next `allocations` calls of
 // try_alloc find the signal pool exhausted, as the board's pools can be.

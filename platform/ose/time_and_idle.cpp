@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -569,8 +570,34 @@ Kernel::~Kernel() {
     the_system = nullptr;
 }
 
+namespace {
+
+// Real-time mode: the host wakes the thread that runs the system to the
+// microsecond (its timer slack), not up to 50 µs late, as a busy wait of
+// tens of microseconds sleeps (see busy_wait_until). The thread's own
+// slack is back when the run ends.
+class PreciseWakes {
+public:
+    explicit PreciseWakes(ClockMode clock)
+        : previous_(clock == ClockMode::real_time ? ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0) : -1) {
+        if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, precise_ns, 0, 0, 0);
+    }
+    ~PreciseWakes() {
+        if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, previous_, 0, 0, 0);
+    }
+    PreciseWakes(const PreciseWakes&) = delete;
+    PreciseWakes& operator=(const PreciseWakes&) = delete;
+
+private:
+    static constexpr unsigned long precise_ns = 1000;
+    int previous_;
+};
+
+}  // namespace
+
 RunResult Kernel::run() {
     System& s = system();
+    const PreciseWakes precise(s.options.clock);
     Lock lock(s.mutex);
     for (;;) {
         if (shutting_down()) {
@@ -657,6 +684,41 @@ std::uint64_t now_then_spend_us(std::uint64_t us) {
     const std::uint64_t now = clock_now();
     spend(lock, us, ClockReading::in_hand);
     return now;
+}
+
+namespace {
+
+void sleep_until_wall_us(std::uint64_t us) {
+    const std::int64_t until_ns = system().wall_epoch_ns + static_cast<std::int64_t>(us) * 1000;
+    const timespec until{static_cast<time_t>(until_ns / 1'000'000'000), static_cast<long>(until_ns % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void busy_wait_until(std::uint64_t until_us) {
+    Lock lock(system().mutex);
+    System& s = system();
+    if (s.options.clock != ClockMode::real_time) return;
+    // Interrupts break into a process's busy wait, not into an interrupt
+    // process's or the host's own.
+    const bool interruptible = self != nullptr && !self->is_interrupt();
+    while (!shutting_down()) {
+        const std::uint64_t now = clock_now();
+        if (now >= until_us) return;
+        const bool timer_first = interruptible && !s.timers.empty() && s.timers.begin()->first < until_us;
+        const std::uint64_t wake = timer_first ? s.timers.begin()->first : until_us;
+        // A clock that trails the wall clock moves on at once, as far as the
+        // wall clock, as the busy wait's readings would move it (see spend).
+        if (s.catching_up) s.virtual_now = std::max(s.virtual_now, std::min(wake, s.wall_read_us));
+        if (s.virtual_now < wake && s.wall_read_us < wake) {
+            lock.unlock();
+            sleep_until_wall_us(wake);
+            lock.lock();
+        }
+        if (interruptible) reschedule(lock);
+    }
 }
 
 void raise_vector(OSVECTOR vector) {
