@@ -238,8 +238,9 @@ std::optional<std::uint64_t> next_timer_due() {
 
 std::int64_t nanoseconds_until(std::optional<std::uint64_t> due, std::uint64_t now) {
     constexpr std::uint64_t longest_us = std::numeric_limits<std::int64_t>::max() / 1000;
-    if (!due || *due - now > longest_us) return -1;
-    return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
+    if (!due) return -1;
+    if (*due <= now) return 0;
+    return *due - now > longest_us ? -1 : static_cast<std::int64_t>(*due - now) * 1000;
 }
 
 // The first tick at or after `due`, of a tick that comes due next at
