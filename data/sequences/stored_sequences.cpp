@@ -546,9 +546,9 @@ constexpr std::array kScreenPictures{
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows
     // the level readout and the bars leave free.
-    // The receiver display's: the tuning aid's caption as short as the
-    // main screen's, its offset shown after it while the aid is on.
-    Picture{38, pagePicture(38, {{495, 28, 12}, {490, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
+    // The receiver display's: the tuning aid's offset shown after its
+    // caption while the aid is on.
+    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
     // The IF panorama's: the averaging's caption right of the small
     // panorama's scale, the measure time's under the panorama.
     Picture{39, pagePicture(39, {{402, 117, 12}, {401, 28, 46}})},

@@ -49,10 +49,11 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
 }
 
 // The screens no person at the receiver brings up: the base menu, empty,
-// stands only hidden under the start-up screen, and no key or command
-// starts the display-off picture. A screen that is reached must leave the
-// list.
-const std::set<std::string> kNotReached{"m00-base", "m03-display-off"};
+// stands only hidden under the start-up screen, no key or command starts
+// the display-off picture, and no key, mode or command selects the screen
+// state of the empty settings page 49. A screen that is reached must leave
+// the list.
+const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m49-display-set-up"};
 
 // Screens whose layouts break no rule; each must stay so.
 const std::set<std::string> kSound{"m01-start-up",
@@ -66,6 +67,8 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m06-main-tuning-aid",
                                    "m07-number-entry",
                                    "m08-main-if-panorama",
+                                   "m08-main-if-panorama-squelch",
+                                   "m08-main-if-panorama-squelch-at-top",
                                    "m09-bandwidth-list",
                                    "m10-demodulation-list",
                                    "m11-attenuator-list",
@@ -126,7 +129,6 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m47-display-bandwidth-set-up-tuning-aid",
                                    "m48-display-measured-values-set-up",
                                    "m48-display-measured-values-set-up-tuning-aid",
-                                   "m49-display-set-up",
                                    "m50-set-up",
                                    "m50-set-up-battery",
                                    "m51-keys",

@@ -22,6 +22,8 @@ constexpr std::int16_t iec = 3;
 constexpr std::int16_t lan = 4;
 }  // namespace Link
 constexpr std::int16_t kPppMode = 1;
+// The top of the small IF panorama's level scale (dBuV).
+constexpr std::int16_t kPanoramaTop = 80;
 // A frequency (MHz) in the digital scan's span as it starts.
 constexpr std::int16_t kInTheSpan = 1300;
 
@@ -76,6 +78,11 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // The squelch's mark and line over the small panorama.
         {"m08-main-if-panorama-squelch", 8,
          then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama)), {set(PAR_SQUELCH_STATE, 1)})},
+        // At the top of the panorama's scale the mark's tip lies under the
+        // top strip, which stands over the screen.
+        {"m08-main-if-panorama-squelch-at-top", 8,
+         then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama)),
+              {set(PAR_SQUELCH_STATE, 1), set(PAR_SQUELCH_THRESHOLD, kPanoramaTop)})},
         {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
         {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
@@ -196,13 +203,15 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // stands.
         {"m58-remote-keyboard-lock", 58,
          {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
-        // The menu no key brings up, by the go-to parameter.
-        {"m49-display-set-up", 49, {goTo(49)}},
         // Nothing a person does brings these up (no key starts the display-off
-        // picture, the go-to parameter takes no command, and the empty base
-        // stands only hidden under the start-up screen): their pictures show
-        // the main screen, and the gallery says they are not reached.
+        // picture; the empty page under the DISPLAY screen's second page, with
+        // no picture or key of its own, stands only for a screen state that
+        // no front-panel key, receiver mode or command selects; the go-to
+        // parameter takes no command; and the empty base stands only hidden
+        // under the start-up screen): their pictures show the main screen,
+        // and the gallery says they are not reached.
         {"m03-display-off", 3, {}},
+        {"m49-display-set-up", 49, {}},
         {"m00-base", 0, {}},
     };
     return screens;

@@ -32,8 +32,6 @@ constexpr Step set(std::int16_t parameter, std::int16_t value, std::uint16_t ele
 }
 constexpr Step displayOff() { return {StepKind::displayOff, {}, 0, 0, 0}; }
 constexpr Step tune(std::int16_t megahertz) { return {StepKind::tune, {}, 0, 0, megahertz}; }
-// The menu brought up by the go-to parameter, for the menus no key reaches.
-constexpr Step goTo(std::int16_t menu) { return set(7, menu); }
 
 struct GalleryScreen {
     std::string_view name;  // the picture's file name without ".png"

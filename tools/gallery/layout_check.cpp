@@ -275,6 +275,29 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
     }
 }
 
+// The states of a window shown on the display.
+constexpr std::uint8_t kActive = 'F';
+constexpr std::uint8_t kPassive = 'G';
+
+// The display's pixels the windows shown above `window` take: what the
+// window draws there never reaches the display.
+Footprint coveredFromAbove(std::int16_t window) {
+    Footprint covered;
+    graphics::WindowInfo info{};
+    if (graphics::window_getWinInfo(window, kernel::argumentOf(&info)) != 1) return covered;
+    for (std::int16_t above = info.above; above != graphics::kNoWindowAbove;) {
+        graphics::WindowStatus status{};
+        if (graphics::window_getStatus(above, kernel::argumentOf(&status)) != 1) break;
+        if (status.letter == kActive || status.letter == kPassive) cover(covered, windowPlace(above));
+        if (graphics::window_getWinInfo(above, kernel::argumentOf(&info)) != 1) break;
+        above = info.above;
+    }
+    return covered;
+}
+
+// A bar's area is where it may draw; of it, only what no window above
+// hides comes to the display (a marker image reaching over the edge of
+// the screen's area under the top strip shows its part below the strip).
 void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing) {
     for (std::int16_t bar = 0; bar < static_cast<std::int16_t>(graphics::kBars); ++bar) {
         const graphics::BarPlacement placement = graphics::bar_placement(bar);
@@ -282,6 +305,7 @@ void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing
         const ScreenObject object{ObjectKind::bar, bar};
         Standing s{object, ownerOf(object, up), {}};
         cover(s.footprint, onDisplay(placement.window, placement.area));
+        s.footprint &= ~coveredFromAbove(placement.window);
         standing.push_back(std::move(s));
     }
 }

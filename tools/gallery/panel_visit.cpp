@@ -5,10 +5,11 @@
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
 #include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/screen_parameters/parameter.h"
+#include "paramdb/screen_parameters/parameter_state.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/ose/ose.h"
 #include "programs/firmware_display.h"
-#include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tools/gallery/receiver_settings.h"
 
@@ -27,6 +28,7 @@ constexpr int kStillTicks = 5;
 constexpr int kReportTicks = 150;
 constexpr int kLongestWaitTicks = 1000;
 constexpr int kMostKeysHome = 12;
+constexpr std::uint8_t kInt16Type = 3;
 
 bool panelIdle() {
     return screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0;
@@ -39,6 +41,18 @@ void pressKey(board::FrontPanelController& panel, std::string_view legend) {
         panel.pressKey(code);
         panel.releaseKey(code);
     }
+}
+
+// A screen parameter's element as the screens see it, in the parameter's
+// own unit where it has units.
+std::int16_t shownValue(std::int16_t parameter, std::uint16_t element) {
+    const paramdb::ScreenParameterDescriptor& d = paramdb::detail::descriptorOf(parameter);
+    const std::int16_t ownUnit = d.defaultUnit != kernel::kNone ? d.defaultUnit : d.receiverUnit;
+    const std::int16_t unit = paramdb::unitKindOf(d) == paramdb::ScreenFlag::unitNone ? kernel::kNone : ownUnit;
+    std::int16_t value = 0;
+    kernel::ParameterReadAccess access{kInt16Type, unit, element, sizeof value, 0, 0, 0, &value};
+    paramdb::parameter_getValue(parameter, kernel::argumentOf(&access));
+    return value;
 }
 
 std::uint16_t errorWriteIndex() { return kernel::errorStore().writeIndex; }
@@ -74,7 +88,7 @@ void PanelVisitor::settle() {
 }
 
 void PanelVisitor::awaitReport(std::int16_t parameter, std::uint16_t element, std::int16_t value) {
-    for (int tick = 0; tick < kReportTicks && screens::readScreenParameter(parameter, element).value != value; ++tick) {
+    for (int tick = 0; tick < kReportTicks && shownValue(parameter, element) != value; ++tick) {
         ose::delay(kTick);
     }
 }
@@ -90,11 +104,7 @@ void PanelVisitor::run(const Step& step) {
             pressKey(booted_.panel, step.key);
             break;
         case StepKind::set:
-            // A go-to is an order, not a setting: written back, it would
-            // bring up the menu it names.
-            if (step.parameter != PAR_GOTO_MENU) {
-                undo_.push_back({step, screens::readScreenParameter(step.parameter, step.element).value});
-            }
+            undo_.push_back({step, shownValue(step.parameter, step.element)});
             setInReceiver(step.parameter, step.element, step.value);
             awaitReport(step.parameter, step.element, step.value);
             break;

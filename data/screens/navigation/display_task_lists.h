@@ -152,10 +152,10 @@ inline constexpr auto kLevelSettingsPage =
          tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(8), end()));
 
-// m44, the tone bars: the level and the volume, the audio offset and the
+// m44, the tone bars: the level, the speaker, the audio offset and the
 // tone control; TONE.
 inline constexpr auto kToneSettingsPage =
-    join(tasks(field(180), field(275), field(74)),
+    join(tasks(field(180), field(275), field(312)),
          tasks(field(313), field(311)), settings(14),
          tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
                bar(6), bar(10), end()));

@@ -402,7 +402,10 @@ constexpr void displayBody(Builder& b) {
     b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
-    b.set(46, number(24, 0, 44, {56, 20, 58, 7}));
+    // The tuning offset, right-aligned up to the demodulation's window
+    // (x 116): its eleven characters at the widest, after the aid's caption
+    // ("TUNING AID:" on the receiver display's settings page, x 28 to 71).
+    b.set(46, number(24, 0, 44, {72, 20, 44, 7}));
     b.set(48, invertedAt(31, 0, 1, label(490, {28, 20, 26, 7})));
     b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
     b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
@@ -802,7 +805,7 @@ constexpr void setUpPages(Builder& b) {
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
-    b.set(312, text(102, 0, 424, {150, 19, 50, 7}));
+    b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/navigation/menu_task_lists.h"
 #include "data/sequences/stored_sequences.h"
 #include "platform/byteorder/byte_order.h"
 #include "tests/screens/fields/field_fixture.h"
@@ -158,6 +160,21 @@ struct CaptionedValue {
     Placement placement;
 };
 
+// Whether a menu whose picture it is builds the field.
+bool builtWithPicture(std::uint16_t picture, std::size_t field) {
+    constexpr kernel::CallIdentifier kFieldControl{13, 6};
+    for (std::size_t menu = 0; menu < romdata::kMenuDefinitions.size(); ++menu) {
+        if (romdata::kMenuDefinitions[menu].constructMacro != static_cast<std::int16_t>(picture)) continue;
+        const MenuTaskList& list = romdata::kMenuTaskLists[menu];
+        for (std::uint16_t i = 0; i < list.count; ++i) {
+            if (list.tasks[i].callIdentifier == kFieldControl && list.tasks[i].instance == static_cast<std::int16_t>(field)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNamesIt) {
     const std::vector<CaptionedValue> values{
         {42, 574, 298, 125, 0, Placement::beside}, {42, 451, 300, 126, 0, Placement::beside},
@@ -165,10 +182,15 @@ TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNa
         {35, 454, 247, 8, 14, Placement::above},   {35, 455, 248, 8, 15, Placement::above},
         {35, 456, 250, 8, 17, Placement::above},   {35, 457, 251, 8, 18, Placement::above},
         {35, 458, 252, 8, 19, Placement::above},
+        {38, 495, 295, 49, 0, Placement::beside},  {38, 498, 297, 31, 0, Placement::beside},
+        {38, 496, 294, 134, 0, Placement::beside}, {38, 497, 296, 135, 0, Placement::beside},
+        {41, 418, 311, 103, 0, Placement::beside}, {41, 417, 312, 102, 0, Placement::beside},
+        {41, 389, 313, 104, 0, Placement::beside},
     };
     for (const CaptionedValue& v : values) {
         SCOPED_TRACE(::testing::Message() << "picture " << v.picture << " text " << v.text << " field " << v.field);
         const FieldDefinition& d = romdata::kFieldDefinitions[v.field];
+        EXPECT_TRUE(builtWithPicture(v.picture, v.field));
         EXPECT_EQ(d.primaryParameter, v.parameter);
         EXPECT_EQ(d.elementIndex, v.element);
         int found = 0;
