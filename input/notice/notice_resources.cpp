@@ -155,13 +155,16 @@ SwitchOutcome switchResources(std::int16_t notice, std::uint16_t mask, bool take
     Needs needs = needsOf(notice);
     const std::uint8_t behaviour = behaviourOf(notice);
     std::uint16_t effective = mask & (needs.mask | Resource::window);
-    if ((behaviour & (NoticeBehaviour::beep | NoticeBehaviour::window)) == 0) {
+    // The behaviour decides what a notice takes, not what it gives back: a
+    // notice switched off while it is up (the MESSAGE settings) still holds
+    // the keys and the window it took, and they must go back with it.
+    constexpr std::uint8_t kHoldsKeys =
+        NoticeBehaviour::passKeyOn | NoticeBehaviour::answerSender | NoticeBehaviour::beep;
+    if (take && (behaviour & (NoticeBehaviour::beep | NoticeBehaviour::window)) == 0) {
         effective &= Resource::timer;
         needs.time = kInvisibleTime;
     }
-    if ((behaviour & (NoticeBehaviour::passKeyOn | NoticeBehaviour::answerSender | NoticeBehaviour::beep)) == 0) {
-        effective &= static_cast<std::uint16_t>(~Resource::input);
-    }
+    if (take && (behaviour & kHoldsKeys) == 0) effective &= static_cast<std::uint16_t>(~Resource::input);
     SwitchOutcome outcome{kHandedBack, 0, needs.endingKind};
     for (std::uint16_t bit = Resource::keys; bit <= Resource::beep; bit = static_cast<std::uint16_t>(bit << 1)) {
         if ((effective & bit) == 0) continue;

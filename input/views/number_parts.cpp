@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/screens/views/numeric_views.h"
+#include "input/text/text_table.h"
 #include "input/views/number_digits.h"
 #include "input/views/numview.h"
 #include "input/views/numview_state.h"
@@ -518,7 +519,16 @@ Result convert(Instance instance, Argument argument) {
     }
     if (has(record, Flag::textByValue)) {
         const auto text = textByValue(value.value, record.textBase);
-        return text ? textResult(parts, flag, *text) : Result{Code::badValueKind};
+        if (!text) return Code::badValueKind;
+        // A value outside the texts its view counts on (a setting not yet
+        // known, a step past the last choice) selects no text: it shows
+        // nothing, where an include of a text that is not there would fail
+        // wherever the result is drawn.
+        if (*text < 0 || *text >= input::kTextCount) {
+            flag = 1;
+            return kHandedBack;
+        }
+        return textResult(parts, flag, *text);
     }
     DigitLayout layout;
     if (const Result computed = computeLayout(record, parts, layout); computed != kDone) return computed;

@@ -205,8 +205,18 @@ const AnswerAddress* sessionAnswer(Argument a) { return &recordAt<const Grouping
 constexpr std::uint16_t kSessionLength = sizeof(GroupingSessionArgument);
 constexpr Entry sessionEntry(std::uint8_t method) { return {method, kSessionLength, checkSession, sessionAnswer}; }
 
+// Whether the grouping runs a session or an application, whose selection a
+// key moves.
+bool runsSession(const Ctx& c) { return c.s.state == GState::session || c.s.state == GState::application; }
+
+// A key of a page whose grouping runs no session finds nothing to move: the
+// grouping is not built (the page shows it only at times, as the suppressed
+// ranges do while there are some) or its session has ended. It is dropped
+// without a refusal; a key for a busy grouping waits as every order does.
 Result modifyInput(Instance instance, Argument argument) {
     if (const Result r = checkEntry(sessionEntry(Slot::modifyInput), instance, argument); r != kDone) return r;
+    const Ctx c = contextOf(instance);
+    if (!any(c.s.controlFlags, Control::busy) && !runsSession(c)) return kDone;
     auto& a = recordAt<GroupingSessionArgument>(argument);
     input::KeyGroupQuery query{a.value, 0, 0};
     const Result r = callRegistered({input::kCharacterModule, 14}, kWholeModule, argumentOf(&query));
@@ -305,11 +315,15 @@ Result executeRequest(Instance instance, Argument argument) {
     if (stateOf(order.instance).installed != kInstalled) return Code::notInstalled;
     const Ctx c = contextOf(order.instance);
     std::uint8_t input = 0;
-    const Result cause = methodCause(c, order.method, orderArgument(order), input);
+    // A key that waited while the grouping was busy comes too late when the
+    // job has ended the session it was pressed for: it is dropped.
+    const bool lateKey = order.method == Slot::input && !runsSession(c);
+    const Result cause = lateKey ? kDone : methodCause(c, order.method, orderArgument(order), input);
     clearFlags(c.s.controlFlags, Control::executePosted);
     c.s.orderHead = order.next;
     freeOrder(index);
     if (isFailure(cause)) return releaseAbortedJob(c, cause);
+    if (lateKey) return releaseAbortedJob(c, kDone);
     setFlags(c.s.controlFlags, Control::methodAnswerDue);
     // An order whose change was recorded without a job, or deferred again,
     // has nothing to run: the grouping goes on with its next order.

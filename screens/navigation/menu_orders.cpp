@@ -581,6 +581,9 @@ Result doOrder(Instance instance, MenuOrder*) {
 void abandonOrder(Result failure) {
     MenuModule& m = menuModule();
     if (m.idle || m.readIndex == kRingEmpty) return;
+    for (std::size_t menu = 0; menu < m.menus.size(); ++menu) {
+        dropUnfinishedConstruction(static_cast<std::int16_t>(menu));
+    }
     for (MenuState& s : m.menus) {
         if (s.step != Step::initialised) s.step = Step::idle;
         s.objectCursor = 0;

@@ -207,6 +207,8 @@ kernel::Result doTask(kernel::Instance instance, std::uint32_t mode);
 MenuOrder& currentOrder();
 // Finishes the executing order with a failure as its answer.
 void abandonOrder(kernel::Result failure);
+// Takes off the key page and the window of a construction left unfinished.
+void dropUnfinishedConstruction(std::int16_t menu);
 // The answer a navigation method gives for an accepted order.
 kernel::Result orderAccepted(const MenuOrder& order);
 kernel::Result postContinuation(std::uint8_t method, std::int16_t menu);

@@ -530,6 +530,19 @@ Result stepResult(Result result, const OperationName& name, Instance menu, Argum
 
 namespace detail {
 
+// A construction abandoned on a failure (an object that could not be built)
+// leaves nothing of what it put up ahead of its objects: its key page would
+// take the keys of the screens below for a menu that is not there, and its
+// window would refuse the next construction's install.
+void dropUnfinishedConstruction(std::int16_t menu) {
+    const MenuState& s = menuState(menu);
+    const MenuDefinition& d = definitionOf(menu);
+    const bool underWay = s.step == Step::constructMacro || s.step == Step::constructPass;
+    if (!underWay || s.task.taskKind != Task::construct || isBuilt(s.construction)) return;
+    if (s.keyPageActive != 0 && s.savedPosition != kNoSavedPosition) leaveKeyPage(menu, true);
+    if (d.noWindow == 0 && d.window != kNone) graphics::window_remove(d.window, kNoArgument);
+}
+
 Result doTaskContinue(std::int16_t menu) {
     MenuModule& m = menuModule();
     m.taskCursor = m.taskAnchor;

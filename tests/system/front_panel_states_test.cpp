@@ -205,14 +205,20 @@ std::string pixelsOf(const PanelPicture& shown, int left, int right, int top, in
 
 // Deleting the last suppressed range takes down the table's rows and keys,
 // but the page stands: its title (left of the count on its row) and MAIN.
+// ANT and ENTER, which move and edit the rows, then find none and do
+// nothing.
 TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted) {
     std::string title;
     std::string titleAfter;
     std::array<std::string, 6> labels;
     bool emptied = false;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    bool stayed = false;
     runWithClient(runner, [&] {
         TcpClient client;
         reachMainScreen(client);
+        before = errors();
         ASSERT_TRUE(type({"SK2", "SK5"}));
         ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_SUPPRESS_COUNT, 0).value == 1; }));
         ASSERT_TRUE(type({"SK6", "SK2"}));
@@ -223,8 +229,13 @@ TEST_F(FrontPanelStates, TheSuppressedRangesPageStandsWhenItsLastRangeIsDeleted)
         const PanelPicture shown = picture();
         titleAfter = pixelsOf(shown, 27, 155, 11, 18);
         labels = shown.softkeyLabels();
+        type({"ANT", "ENTER", "ANT"});
+        stayed = awaitMenu(kSuppressedRanges);
+        after = errors();
     });
     EXPECT_TRUE(emptied);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(after, before) << "no system error";
     EXPECT_NE(title.find('#'), std::string::npos) << "the page's title";
     EXPECT_EQ(titleAfter, title);
     EXPECT_EQ(labels, (std::array<std::string, 6>{"MAIN", "", "", "", "", ""}));

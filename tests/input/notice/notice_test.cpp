@@ -194,6 +194,24 @@ TEST_F(NoticeTest, DisplayTimesAndInvisibleNoticesEndAsTheirSettingsSay) {
     expectInputReleased();
 }
 
+// The MESSAGE settings switch a kind of notice off or on while one of it is
+// up: it ends as it was shown, and what it took goes back with it, so that
+// the next key reaches the screens instead of a notice that has ended.
+TEST_F(NoticeTest, ANoticeSwitchedOffOrOnWhileUpGivesBackWhatItTook) {
+    ASSERT_EQ(show(request(100, 1)), kAnswerFollows);
+    ASSERT_EQ(setBehaviour(kWholeModule, 0, 0x0C, 1), kDone);
+    EXPECT_EQ(pressThroughAutomata(410, 16, 0), kDone) << "the key answers the notice";
+    EXPECT_EQ(answered.size(), 1u);
+    EXPECT_FALSE(isShown(27));
+    expectInputReleased();
+
+    ASSERT_EQ(show(request(100, 2)), kAnswerFollows);
+    ASSERT_EQ(setBehaviour(kWholeModule, 0x0C, 0, 1), kDone);
+    pass(1);
+    EXPECT_EQ(answered.size(), 2u) << "shown unseen, it ends after its tick";
+    expectInputReleased();
+}
+
 TEST_F(NoticeTest, TheBeeperSettingSuppressesEveryBeep) {
     beeperSetting = 0;
     ASSERT_EQ(show(request(100)), kAnswerFollows);

@@ -139,6 +139,11 @@ TEST_F(PrintTest, SpecialStatusesAndNonFiniteValuesPrintTheirTextsInstead) {
     view.flags = NumericViewFlag::textByValue;
     view.textBase = 500;
     EXPECT_EQ(printWith(view, single(integer(40))).text, "%{T540}") << "a value that selects a text";
+    for (const std::int32_t beyond : {400, -501}) {
+        const Printed printed = printWith(view, single(integer(beyond)));
+        EXPECT_EQ(printed.result, kHandedBack) << beyond;
+        EXPECT_EQ(printed.text, "") << "a value past the texts selects none: " << beyond;
+    }
 }
 
 TEST_F(PrintTest, TheOutputMustHoldTheTextAndItsTerminatorAndPositionsMarkEachPart) {

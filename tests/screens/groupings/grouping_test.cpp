@@ -688,6 +688,48 @@ TEST_F(GroupingTest, ALeaveLinkHandsTheKeyBackToTheSessionCaller) {
     });
 }
 
+// Keys come from the key pages, which stay while their grouping is not
+// built or its session ends: such a key finds nothing to move and is
+// dropped without a refusal, at once or when it has waited for a job that
+// ended the session. Input itself still refuses outside a session.
+std::size_t storedRefusals() {
+    const kernel::ErrorStore& store = kernel::errorStore();
+    std::size_t count = 0;
+    for (std::size_t i = store.readIndex; i != store.writeIndex; i = (i + 1) % kernel::kErrorStoreSlots) {
+        if (store.entries[i].code == Code::refusedInState) ++count;
+    }
+    return count;
+}
+
+TEST_F(GroupingTest, AKeyForAGroupingWithoutASessionIsDroppedWithoutARefusal) {
+    withGroupings([&] {
+        GroupingSessionArgument ant = session(0, 0);
+        ant.value = 286;
+        EXPECT_EQ(grouping_modifyInput(kRing, kernel::argumentOf(&ant)), 0) << "not built";
+        ASSERT_EQ(control(kRing, ControlCode::construct, 3), 0);
+        ASSERT_EQ(state(kRing), 2);
+        EXPECT_EQ(grouping_modifyInput(kRing, kernel::argumentOf(&ant)), 0) << "built without a session";
+        EXPECT_EQ(storedRefusals(), 0U);
+        EXPECT_EQ(key(kRing, 0x104, 8), Code::refusedInState);
+        const std::size_t refusals = storedRefusals();
+        ASSERT_EQ(control(kRing, ControlCode::destruct), 0);
+
+        build(kRing);
+        ASSERT_EQ(state(kRing), 4);
+        results = {{kStopSessionSlot, kernel::kAnswerFollows}};
+        GroupingSessionArgument stop = session(0, 0);
+        ASSERT_EQ(grouping_stopSession(kRing, kernel::argumentOf(&stop)), 0);
+        EXPECT_EQ(key(kRing, 0x104, 8), 0) << "the key waits for the job";
+        EXPECT_EQ(answer(kRing, GroupingAnswerKey::stop, gi::AnswerKind::done), 0);
+        EXPECT_EQ(state(kRing), 2);
+        runQueue();
+        EXPECT_EQ(storedRefusals(), refusals) << "only Input's own refusal";
+        EXPECT_EQ(selection(kRing), 0U);
+        EXPECT_EQ(grouping_waitingOrders(), 0U);
+        EXPECT_EQ(control(kRing) & gi::Control::busy, 0);
+    });
+}
+
 TEST_F(GroupingTest, TheStateParameterMovesTheSelectionOnlyOntoElementsOfTheGrouping) {
     groupings.table[kRing].flags |= GroupingFlag::watchState;
     withGroupings([&] {

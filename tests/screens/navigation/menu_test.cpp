@@ -422,6 +422,43 @@ TEST_F(MenuTest, AFailingOrderIsAnsweredWithItsErrorAndTheModuleServesTheKeysAga
     EXPECT_EQ(menu_constructionState(5), 1U) << "the order behind it ran";
 }
 
+// A box whose object cannot be built (a list whose editor finds no free
+// record) is not left half up: its key page, pushed ahead of its objects,
+// goes with the abandoned order, and the box comes up when it is asked
+// for again.
+std::size_t entriesOf(std::int16_t automaton) {
+    std::size_t found = 0;
+    for (std::size_t stack = 0; stack < kernel::kAutomatonStacks; ++stack) {
+        for (std::size_t entry = 0; entry < kernel::automat_stackDepth(stack); ++entry) {
+            const std::int32_t held = kernel::automat_stackEntry(stack, entry);
+            if (static_cast<std::int16_t>(held & 0xFFFF) == automaton && ((held >> 16) & 0x01) != 0) ++found;
+        }
+    }
+    return found;
+}
+
+TEST_F(MenuTest, ABoxWhoseObjectFailsLeavesNoKeyPageBehind) {
+    constexpr std::int16_t kListPage = 21;
+    MenuDefinitionTable menus = kTestMenus;
+    menus[5].keyPage = kListPage;
+    menus[5].keyPageArgument = 4;
+    menu_useDefinitions(menus, kTestStates, lists);
+    reactions[5] = [](Argument) -> Result { return 2345; };
+    withMenus([&] {
+        ASSERT_EQ(kernel::automat_install(kWholeModule, kNoArgument), 0);
+        buildChain({0, 1});
+        ASSERT_LT(menu_controlOrder(5, kNoArgument), 100);
+        settle();
+        EXPECT_FALSE(menu_isBuilt(5));
+        EXPECT_EQ(entriesOf(kListPage), 0U) << "the failed box's key page";
+        reactions.clear();
+        ASSERT_LT(menu_controlOrder(5, kNoArgument), 100);
+        settle();
+        EXPECT_TRUE(menu_isBuilt(5));
+        EXPECT_EQ(entriesOf(kListPage), 1U);
+    });
+}
+
 TEST_F(MenuTest, UpOnAOneMenuChainLeavesTheMenuStateAsItIs) {
     std::int16_t state = -1;
     withMenus([&] {
