@@ -868,7 +868,7 @@ constexpr void setUpPages(Builder& b) {
     // The knob's increment (332) in kHz, as the frequency scan's step: every
     // step up to the largest, 500 MHz, to the hertz, in a row under the
     // status window, its unit in the page's picture right of it.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, {150, 28, 40, 7}}, {342, 137, 61, {200, 28, 39, 7}},
+    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, 61, {200, 28, 39, 7}},
                                            {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
                                            {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
