@@ -1,6 +1,8 @@
 #include "kernel/core/agency.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/interrupt_lock.h"
@@ -936,6 +938,25 @@ Result agency_resetTime(Instance instance, Argument argument) {
     timer->remaining = armedTime(timer->kind, timer->period, instance);
     timer->heldToNextTick = isFiring();
     return kDone;
+}
+
+// A timer with `remaining` ticks falls due at the tick that many ticks on.
+std::uint64_t agency_quietTicks(const AgencyTimerKey& besides) {
+    if (agency.installed != -1 || listOf(kTimerList).state != -1) {
+        return 0;
+    }
+    std::uint64_t quiet = std::numeric_limits<std::uint64_t>::max();
+    for (const AgencyEntry* timer = listOf(kTimerList).first; timer != nullptr; timer = timer->next) {
+        if (timer->handler == besides.handler && timer->instance == besides.instance &&
+            timer->argument == besides.argument) {
+            continue;
+        }
+        if (timer->remaining <= 1) {
+            return 0;
+        }
+        quiet = std::min(quiet, static_cast<std::uint64_t>(timer->remaining - 1));
+    }
+    return quiet;
 }
 
 Result agency_tick(Instance instance, Argument) {

@@ -171,6 +171,11 @@ Result agency_removeTime(Instance instance, Argument argument);
 Result agency_resetTime(Instance instance, Argument argument);
 Result agency_tick(Instance instance, Argument argument);
 
+// The coming ticks, from the next one on, at which no timer falls due but
+// the one `besides` names: the ticks that bring the timers no work. None
+// while the timer list is not installed.
+std::uint64_t agency_quietTicks(const AgencyTimerKey& besides);
+
 extern const ModuleDescriptor agencyDescriptor;
 
 // The Timer driver that gives the Agency its time: installed with list 0,

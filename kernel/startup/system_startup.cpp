@@ -232,10 +232,19 @@ Result watchRun(Instance, Argument) {
     return kDone;
 }
 
+// Once the start has been told, the run watch has nothing to do at a tick
+// until a stop is requested, which wakes the host (see requestShutdown): the
+// host need not wake for the ticks at which no other timer falls due.
+std::uint64_t quietTicks() {
+    if (stopRequested.load() || !startWatch.sequenceTold || !startWatch.storeTold) return 0;
+    return agency_quietTicks(AgencyTimerKey{watchRun, kWholeModule, kNoArgument});
+}
+
 void startRunWatch() {
     startWatch = StartWatch{};
     AgencyTimerRequest watch{1, TimerKind::periodicCall, watchRun, kWholeModule, kNoArgument};
     agency_setTime(kUnalignedTimers, argumentOf(&watch));
+    ose::host::set_quiet_ticks(quietTicks);
 }
 
 void tellListResult(const std::string& list, Result result) {
@@ -259,6 +268,7 @@ void tellStage(BswStage stage, Result result) {
             startRunWatch();
             break;
         case BswStage::loopEnded:
+            ose::host::set_quiet_ticks(nullptr);
             loopFailed = isFailure(result);
             if (const LoopExitFailure failure = dispatcher_exitFailure(); failure.reason != kDone) {
                 tellOperator(std::string("dispatcher loop ended: ") + failure.words + " (" +
@@ -307,7 +317,10 @@ void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSp
     ose::stop(ose::current_process());
 }
 
-void requestShutdown() { stopRequested.store(true); }
+void requestShutdown() {
+    stopRequested.store(true);
+    ose::host::wake_host();
+}
 
 bool isShutdownRequested() { return stopRequested.load(); }
 

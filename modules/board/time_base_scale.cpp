@@ -16,6 +16,7 @@ std::uint64_t TicksIn(std::uint32_t microseconds) {
 }
 
 void SpinTicks(std::uint64_t start, std::uint64_t ticks) {
+    board::waitForTimeBase(start + ticks);
     while (board::readTimeBase() - start < ticks) {
     }
 }

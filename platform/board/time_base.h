@@ -15,4 +15,9 @@ inline constexpr std::uint64_t kTimeBaseHz = kSystemClockHz / 16;
 // The time base now, following the kernel's virtual clock.
 std::uint64_t readTimeBase();
 
+// A busy wait until the time base reads `until`, before the caller reads it
+// to see the wait ended: in real time the host sleeps meanwhile instead of
+// spinning on the readings (see ose::host::busy_wait_until).
+void waitForTimeBase(std::uint64_t until);
+
 }  // namespace board

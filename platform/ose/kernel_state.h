@@ -354,6 +354,8 @@ struct System {
     std::uint64_t catch_up_lag_us = 0;  // the most the clock may trail then
     std::uint64_t wall_read_us = 0;     // the wall clock as clock_now last read it
 
+    host::QuietTicks quiet_ticks;  // see host::set_quiet_ticks
+
     std::vector<WatchedDescriptor> watched;
     std::uint64_t watch_changes = 0;  // counts every change of `watched`
     std::vector<host::MemoryExtension> memory_extensions;

@@ -107,10 +107,35 @@ void spend_us(std::uint64_t us);
 // The clock as now_us reads it, and then spend_us: one kernel call for a
 // busy wait's every reading of the clock.
 std::uint64_t now_then_spend_us(std::uint64_t us);
+// A busy wait until the clock reads `until_us`, before the caller reads the
+// clock to see it ended. In real-time mode the host sleeps meanwhile rather
+// than spin: the interrupts that fall due before then still break in at
+// their time, ahead of the caller, and a process they make ready that
+// outranks it runs. In fast mode, and while the clock catches up with the
+// wall clock, it returns at once: the busy wait's readings of the clock
+// move it on.
+void busy_wait_until(std::uint64_t until_us);
 
 // The host's memory never runs out: the next `allocations` calls of
 // try_alloc find the signal pool exhausted, as the board's pools can be.
 void exhaust_signal_pool(unsigned allocations);
+
+// The consumer of the tick (the periodic interrupt of the shortest period)
+// answers how many of the coming ticks, from the next one on, bring it no
+// work: ticks at which nothing it serves falls due. In real-time mode the
+// host sleeps through those when nothing else is due by them; they are still
+// served, each at its own time and in order, as soon as the host wakes, and
+// before any host input that woke it. The answer is asked in the idle path,
+// as the host, while no process runs: it must not make kernel calls, and it
+// must not change while processes wait but through a kernel call or
+// wake_host. None (the default) has the host wake for every tick.
+using QuietTicks = std::function<std::uint64_t()>;
+void set_quiet_ticks(QuietTicks quiet_ticks);
+
+// Wakes the host from its sleep at once, so that it asks the tick's
+// consumer again (see set_quiet_ticks). Async-signal-safe, like
+// request_exit.
+void wake_host();
 
 // Raises every interrupt process created with this interrupt vector: the
 // board's interrupt input wired to that vector became active.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -190,12 +191,18 @@ void serve_ready_descriptors(bool while_busy) {
     }
 }
 
+// No timer is due by then: input is served as soon as it is found.
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+
 // Polls the host descriptors for up to `timeout_ns` (negative: for ever; the
 // mutex is released meanwhile, and no process runs; 0: a look without
 // waiting, under the mutex). Each waiter is woken with its own events only,
-// though others wait on the same descriptor. Answers false when the time ran
-// out with nothing arriving.
-bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false) {
+// though others wait on the same descriptor. Input found once the wall clock
+// has reached `timers_due_us` is held: the descriptors stay ready for the
+// next look, which comes once the timers due by then have been served.
+// Answers false when the time ran out with nothing arriving.
+bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = false,
+                      std::uint64_t timers_due_us = never) {
     System& s = system();
     if (s.descriptor_waiters.changes() != s.collected_waiter_changes || s.watch_changes != s.collected_watch_changes) {
         collect_poll_set();
@@ -218,7 +225,7 @@ bool poll_descriptors(Lock& lock, std::int64_t timeout_ns, bool while_busy = fal
     s.last_poll_us = std::max(clock_now(), s.catching_up ? wall_us() : 0);
     if (ready < 0) return true;
     if (ready == 0 && !idle_look) return false;
-    serve_ready_descriptors(while_busy);
+    if (s.wall_read_us < timers_due_us) serve_ready_descriptors(while_busy);
     return true;
 }
 
@@ -230,8 +237,10 @@ std::optional<std::uint64_t> next_timer_due() {
 }
 
 std::int64_t nanoseconds_until(std::optional<std::uint64_t> due, std::uint64_t now) {
+    constexpr std::uint64_t longest_us = std::numeric_limits<std::int64_t>::max() / 1000;
     if (!due) return -1;
-    return *due <= now ? 0 : static_cast<std::int64_t>(*due - now) * 1000;
+    if (*due <= now) return 0;
+    return *due - now > longest_us ? -1 : static_cast<std::int64_t>(*due - now) * 1000;
 }
 
 // The first tick at or after `due`, of a tick that comes due next at
@@ -241,11 +250,21 @@ std::uint64_t tick_at_or_after(std::uint64_t due, std::uint64_t tick_due, std::u
     return tick_due + (due - tick_due + period - 1) / period * period;
 }
 
+// The first tick, of a tick that comes due next at `tick_due` and then every
+// `period`, that brings its consumer work (see host::set_quiet_ticks).
+std::uint64_t first_busy_tick(std::uint64_t tick_due, std::uint64_t period) {
+    const System& s = system();
+    const std::uint64_t quiet = s.quiet_ticks ? s.quiet_ticks() : 0;
+    if (quiet > (never - tick_due) / period) return never;
+    return tick_due + quiet * period;
+}
+
 // Real-time mode: when the host wakes for the timers. The host wakes for
 // the tick (the periodic interrupt of the shortest period) anyway, so a
 // timer that lasts a tick or more waits for the tick that comes due at or
-// after it; shorter timers wake the host on time. A timer served so is still
-// served at its own time: the clock catches up (see clock_now).
+// after it; shorter timers wake the host on time. The tick itself wakes it
+// only when it brings its consumer work. A timer or a tick served so is
+// still served at its own time: the clock catches up (see clock_now).
 std::optional<std::uint64_t> host_wake_due() {
     System& s = system();
     if (s.timers.empty()) return std::nullopt;
@@ -264,9 +283,14 @@ std::optional<std::uint64_t> host_wake_due() {
     }
     std::uint64_t wake = s.timers.begin()->first;
     if (tick == nullptr) return wake;
-    wake = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t busy_tick = first_busy_tick(tick_due, tick->period_us);
+    wake = never;
     for (const auto& [due, timer] : s.timers) {
         if (due >= wake) break;
+        if (&timer == tick) {
+            wake = std::min(wake, busy_tick);
+            continue;
+        }
         const bool waits_for_tick = timer.length_us >= tick->period_us || timer.wake == host::HostWake::with_tick;
         wake = std::min(wake, waits_for_tick ? tick_at_or_after(due, tick_due, tick->period_us) : due);
     }
@@ -287,8 +311,11 @@ void sleep_in_real_time(Lock& lock) {
     const std::optional<std::uint64_t> wake = host_wake_due();
     const std::int64_t timeout_ns = nanoseconds_until(wake, now);
     s.catching_up = wake && *wake > *first_due;
-    s.catch_up_lag_us = std::numeric_limits<std::uint64_t>::max();
-    poll_descriptors(lock, timeout_ns);
+    s.catch_up_lag_us = never;
+    // Input that wakes the host after timers it was to sleep through fell
+    // due waits until they have been served, each at its own time, as they
+    // would have been on time.
+    poll_descriptors(lock, timeout_ns, false, s.catching_up ? *first_due : never);
     // However late the host woke, the timers it slept through are served at
     // their own times; from here the clock trails by no more than it does now
     // and most_catch_up_lag_us.
@@ -544,8 +571,34 @@ Kernel::~Kernel() {
     the_system = nullptr;
 }
 
+namespace {
+
+// Real-time mode: the host wakes the thread that runs the system to the
+// microsecond (its timer slack), not up to 50 µs late, as a busy wait of
+// tens of microseconds sleeps (see busy_wait_until). The thread's own
+// slack is back when the run ends.
+class PreciseWakes {
+public:
+    explicit PreciseWakes(ClockMode clock)
+        : previous_(clock == ClockMode::real_time ? ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0) : -1) {
+        if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, precise_ns, 0, 0, 0);
+    }
+    ~PreciseWakes() {
+        if (previous_ > 0) ::prctl(PR_SET_TIMERSLACK, previous_, 0, 0, 0);
+    }
+    PreciseWakes(const PreciseWakes&) = delete;
+    PreciseWakes& operator=(const PreciseWakes&) = delete;
+
+private:
+    static constexpr unsigned long precise_ns = 1000;
+    int previous_;
+};
+
+}  // namespace
+
 RunResult Kernel::run() {
     System& s = system();
+    const PreciseWakes precise(s.options.clock);
     Lock lock(s.mutex);
     for (;;) {
         if (shutting_down()) {
@@ -574,11 +627,22 @@ RunResult Kernel::run() {
 void request_exit(int exit_code) {
     System* s = the_system;
     if (s == nullptr) return;
-    const int saved_errno = errno;
     s->host_exit_code.store(exit_code, std::memory_order_relaxed);
     s->host_exit.store(true, std::memory_order_release);
+    wake_host();
+}
+
+void wake_host() {
+    System* s = the_system;
+    if (s == nullptr) return;
+    const int saved_errno = errno;
     static_cast<void>(::write(s->wake_pipe[1], "x", 1));
     errno = saved_errno;
+}
+
+void set_quiet_ticks(QuietTicks quiet_ticks) {
+    Lock lock(system().mutex);
+    system().quiet_ticks = std::move(quiet_ticks);
 }
 
 std::uint64_t now_us() {
@@ -621,6 +685,41 @@ std::uint64_t now_then_spend_us(std::uint64_t us) {
     const std::uint64_t now = clock_now();
     spend(lock, us, ClockReading::in_hand);
     return now;
+}
+
+namespace {
+
+void sleep_until_wall_us(std::uint64_t us) {
+    const std::int64_t until_ns = system().wall_epoch_ns + static_cast<std::int64_t>(us) * 1000;
+    const timespec until{static_cast<time_t>(until_ns / 1'000'000'000), static_cast<long>(until_ns % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void busy_wait_until(std::uint64_t until_us) {
+    Lock lock(system().mutex);
+    System& s = system();
+    if (s.options.clock != ClockMode::real_time) return;
+    // Interrupts break into a process's busy wait, not into an interrupt
+    // process's or the host's own.
+    const bool interruptible = self != nullptr && !self->is_interrupt();
+    while (!shutting_down()) {
+        const std::uint64_t now = clock_now();
+        if (now >= until_us) return;
+        const bool timer_first = interruptible && !s.timers.empty() && s.timers.begin()->first < until_us;
+        const std::uint64_t wake = timer_first ? s.timers.begin()->first : until_us;
+        // A clock that trails the wall clock moves on at once, as far as the
+        // wall clock, as the busy wait's readings would move it (see spend).
+        if (s.catching_up) s.virtual_now = std::max(s.virtual_now, std::min(wake, s.wall_read_us));
+        if (s.virtual_now < wake && s.wall_read_us < wake) {
+            lock.unlock();
+            sleep_until_wall_us(wake);
+            lock.lock();
+        }
+        if (interruptible) reschedule(lock);
+    }
 }
 
 void raise_vector(OSVECTOR vector) {

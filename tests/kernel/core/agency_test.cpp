@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/kernel/framework_fixture.h"
 
 namespace kernel::testing {
@@ -87,6 +89,30 @@ TEST_F(AgencyTimerTest, LatePeriodicTimerKeepsItsPhase) {
     tick();
     tick();
     EXPECT_EQ(firings, (std::vector<std::uint32_t>{1, 4, 5, 7}));
+}
+
+// The ticks the agency calls quiet are the ones before the next firing,
+// whatever timer fires then; the timer it is told to leave out fires at
+// every tick and does not count.
+TEST_F(AgencyTimerTest, QuietTicksLastUntilTheTickAtWhichTheNextTimerFires) {
+    const Method watch = [](Instance, Argument) { return kDone; };
+    ASSERT_EQ(setTimer(kUnalignedTimers, 1, TimerKind::periodicCall, watch), kDone);
+    const AgencyTimerKey besides{watch, 0, kNoArgument};
+    EXPECT_EQ(agency_quietTicks(besides), std::numeric_limits<std::uint64_t>::max());
+    ASSERT_EQ(setTimer(kUnalignedTimers, 5, TimerKind::periodicCall), kDone);
+    ASSERT_EQ(setTimer(0, 3, TimerKind::singleCall, fired, 1), kDone);
+    ASSERT_EQ(setTimer(0, 12, TimerKind::singleCall, fired, 2), kDone);
+    std::vector<std::uint32_t> predicted;
+    while (ticks < 20) {
+        predicted.push_back(ticks + static_cast<std::uint32_t>(agency_quietTicks(besides)) + 1);
+        const std::size_t before = firings.size();
+        while (firings.size() == before) tick();
+        EXPECT_EQ(firings.back(), predicted.back());
+    }
+    EXPECT_EQ(predicted, (std::vector<std::uint32_t>{3, 5, 10, 12, 15, 20}));
+    restartAgency();
+    agency_remove(kTimerList, kNoArgument);
+    EXPECT_EQ(agency_quietTicks(besides), 0u);
 }
 
 TEST_F(AgencyTimerTest, PeriodicTimerOfPeriod0FiresAtEveryTick) {

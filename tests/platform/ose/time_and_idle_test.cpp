@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <thread>
 
 #include "tests/platform/ose/kernel_fixture.h"
@@ -686,6 +687,99 @@ TEST_F(RealTimeKernelTest, TimersThatWaitForTheTickAreServedAtTheirOwnTime) {
         }
         EXPECT_GE(2 * exact, served->size() - 1) << (served == &delays ? "delays" : "actions");
     }
+}
+
+// The tick's consumer has work at every fifth tick: the host sleeps through
+// the others, and still serves every one of them, in order, none before its
+// time.
+TEST_F(RealTimeKernelTest, TicksThatBringNoWorkAreStillAllServedInOrder) {
+    std::vector<std::uint64_t> ticks;
+    const std::uint64_t before_start = host::now_us();
+    start_ticker([&ticks] { ticks.push_back(host::now_us()); });
+    const std::uint64_t after_start = host::now_us();
+    host::set_quiet_ticks([&ticks] { return std::uint64_t{4 - ticks.size() % 5}; });
+    spawn("observer", 5, [&] {
+        delay(300);
+        delay(0);
+        const std::uint64_t periods_due = (host::now_us() - after_start) / 10'000;
+        EXPECT_GE(ticks.size(), periods_due);
+        for (std::size_t n = 0; n < ticks.size(); ++n) {
+            EXPECT_GE(ticks[n], before_start + (n + 1) * 10'000) << "tick " << n;
+            if (n > 0) {
+                EXPECT_GE(ticks[n], ticks[n - 1]) << "tick " << n;
+            }
+        }
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+}
+
+// Input that wakes the host from a sleep through ticks that bring no work
+// reaches its reader at the time it came, after every tick due by then.
+TEST_F(RealTimeKernelTest, InputThatEndsASleepThroughQuietTicksFollowsTheTicksDueByThen) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    std::uint64_t ticks = 0;
+    start_ticker([&ticks] { ++ticks; });
+    const std::uint64_t ticks_from = host::now_us();
+    host::set_quiet_ticks([] { return std::uint64_t{1000}; });
+    std::atomic<std::int64_t> written_ns{0};
+    std::int64_t reader_start_ns = 0;
+    spawn("reader", 5, [&] {
+        const std::uint64_t start_us = host::now_us();
+        reader_start_ns = std::chrono::steady_clock::now().time_since_epoch().count();
+        ASSERT_NE(host::wait_fd(sockets[0], POLLIN, 20'000) & POLLIN, 0);
+        const std::uint64_t now = host::now_us();
+        const auto written_us = static_cast<std::uint64_t>((written_ns - reader_start_ns) / 1000);
+        EXPECT_GE(now + 1'000, start_us + written_us);
+        EXPECT_GE(ticks, (now - ticks_from) / 10'000);
+        host::request_exit(0);
+    });
+    std::thread peer([&] {
+        std::this_thread::sleep_for(55ms);
+        written_ns = std::chrono::steady_clock::now().time_since_epoch().count();
+        ASSERT_EQ(::write(sockets[1], "z", 1), 1);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    peer.join();
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
+// The consumer that had no work for any tick gets some from outside the
+// system (a stop request): a wake of the host has it asked again.
+TEST_F(RealTimeKernelTest, AWakeOfTheHostEndsASleepThroughQuietTicks) {
+    std::atomic<bool> work_came{false};
+    start_ticker([&work_came] {
+        if (work_came) host::request_exit(0);
+    });
+    host::set_quiet_ticks([&work_came] { return work_came ? 0 : std::numeric_limits<std::uint64_t>::max(); });
+    const HostThread waker([&work_came](HostThread& self) {
+        if (!self.wait_for(50ms)) return;
+        work_came = true;
+        host::wake_host();
+    });
+    const Deadline deadline(std::chrono::seconds(30), "a sleep through quiet ticks that the host was woken from");
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+}
+
+// A busy wait sleeps in real time, and an interrupt that falls due meanwhile
+// breaks in at its time.
+TEST_F(RealTimeKernelTest, AnInterruptBreaksIntoABusyWaitAtItsTime) {
+    std::uint64_t irq_at = 0;
+    const PROCESS irq =
+        create_process(ProcessType::interrupt, "irq", [&irq_at] { irq_at = host::now_us(); }, 1024, 0);
+    start(irq);
+    spawn("waiter", 5, [&irq_at, irq] {
+        const std::uint64_t start = host::now_us();
+        host::add_timer(start + 10'000, [irq] { host::raise_interrupt(irq); });
+        host::busy_wait_until(start + 200'000);
+        EXPECT_GE(host::now_us(), start + 200'000);
+        EXPECT_GE(irq_at, start + 10'000);
+        EXPECT_LT(irq_at, start + 200'000);
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
 }
 
 TEST_F(RealTimeKernelTest, WaitOnASilentDescriptorTimesOut) {
