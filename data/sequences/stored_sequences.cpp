@@ -563,7 +563,9 @@ constexpr std::array kScreenPictures{
     Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 32}, {381, 28, 39}, {654, 122, 12}, {374, 122, 19},
                                  {401, 28, 46}})},
     Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
-    Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 26}, {577, 28, 33}, {578, 28, 40}})},  // left of the values
+    // The keys: the captions left of their values, the increment's unit
+    // right of it.
+    Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 28}, {253, 192, 28}, {577, 28, 35}, {578, 28, 42}})},
     // The messages: how long and how loud under the status window, the two
     // kinds of message reported side by side under them.
     Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},

@@ -627,14 +627,15 @@ constexpr FieldDefinition editedName() {
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
-// above them, the HF input below.
+// above them, the HF input below, with the HF tuner's upper frequency in
+// kHz to the hertz and its unit.
 constexpr void configurationPages(Builder& b) {
     b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
     b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
     b.set(171, number(145, 0, 61, {112, 19, 24, 7}));
     b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
     b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
-    b.set(174, number(179, 0, 47, {140, 46, 70, 7}));
+    b.set(174, number(179, 0, 44, {140, 46, 70, 7}));
     b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 84, 7})));
     b.set(176, invertedAt(146, 0, 1, label(350, {28, 19, 84, 7})));
     b.set(177, invertedAt(178, 0, 1, label(351, {28, 46, 84, 7})));
@@ -853,8 +854,8 @@ constexpr void setUpPages(Builder& b) {
     // right edge); the LAN address and the port (after PORT: at column 190).
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(33)},
-                                              {334, 132, 600, row(40)},          {335, 140, 612, row(28)},
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(35)},
+                                              {334, 132, 600, row(42)},          {335, 140, 612, row(28)},
                                               {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
                                               {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
@@ -864,9 +865,10 @@ constexpr void setUpPages(Builder& b) {
                                               {356, 261, 723, row(28)}}};
     for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
     b.set(351, text(257, 0, 720, row(42)));
-    // The knob's increment (332) in kHz without its unit, as the frequency
-    // scan's step: every step up to the largest, 500 MHz, to the hertz.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, besideStatus(26)}, {342, 137, 61, {200, 28, 39, 7}},
+    // The knob's increment (332) in kHz, as the frequency scan's step: every
+    // step up to the largest, 500 MHz, to the hertz, in a row under the
+    // status window, its unit in the page's picture right of it.
+    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, 61, {200, 28, 39, 7}},
                                            {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
                                            {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
@@ -913,7 +915,8 @@ constexpr void remoteScreens(Builder& b) {
     b.set(371, number(158, screens::kAllElements, kAddressView, {74, 36, 80, 7}));
     b.set(372, number(159, 0, 5, {184, 36, 50, 7}));
     b.set(373, label(655, {156, 36, 26, 7}));
-    b.set(374, text(150, 0, 741, {170, 20, 20, 7}));
+    // The serial parity after the baud rate, named in its own text.
+    b.set(374, text(150, 0, 459, {140, 20, 60, 7}));
 }
 
 // 375-404: the items of the five choice lists, inside the frames their

@@ -3,7 +3,7 @@
 // characters of the display font's code page (0xE6 is the micro sign); an
 // escape is closed with a string break where a hex digit follows it. Numbers
 // that no screen uses hold an empty text; captions of our own screens take
-// numbers left free (451 to 458).
+// numbers left free (451 to 461).
 
 #include "data/screens/views/screen_texts.h"
 
@@ -469,9 +469,9 @@ constexpr input::TextTable kScreenTexts{{
     /* 456 */ "%[V0]SER",
     /* 457 */ "%[V0]DSP",
     /* 458 */ "%[V0]DDC",
-    /* 459 */ "",  // unused
-    /* 460 */ "",  // unused
-    /* 461 */ "",  // unused
+    /* 459 */ "%[V0]PARITY: NONE",
+    /* 460 */ "%[V0]PARITY: ODD",
+    /* 461 */ "%[V0]PARITY: EVEN",
     /* 462 */ "RESET THE SYSTEM",
     /* 463 */ "ARE YOU SURE?",
     /* 464 */ "%[V1]LONGTEST",

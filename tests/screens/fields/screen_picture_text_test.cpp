@@ -146,11 +146,12 @@ TEST(StoredFieldPlaces, NoFieldOfAFullScreenMenuReachesIntoTheSoftkeyRow) {
 }
 
 // A value whose page picture names it: the caption stands in the value's
-// rows left of it, or above it within its columns (a column of states).
+// rows left of it, or above it within its columns (a column of states); a
+// unit the value's view leaves out stands in its rows right of it.
 // The frequency page's three knob progressions (in use, kept for CW and
 // SSB, kept for the others) and the test page's module states each have
 // their own caption and show their own parameter.
-enum class Placement : std::uint8_t { beside, above };
+enum class Placement : std::uint8_t { beside, above, after };
 struct CaptionedValue {
     std::uint16_t picture;
     std::int16_t text;
@@ -186,6 +187,9 @@ TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNa
         {38, 496, 294, 134, 0, Placement::beside}, {38, 497, 296, 135, 0, Placement::beside},
         {41, 418, 311, 103, 0, Placement::beside}, {41, 417, 312, 102, 0, Placement::beside},
         {41, 389, 313, 104, 0, Placement::beside},
+        {46, 574, 331, 125, 0, Placement::beside}, {46, 575, 332, 128, 0, Placement::beside},
+        {46, 253, 332, 128, 0, Placement::after},  {46, 577, 333, 131, 0, Placement::beside},
+        {46, 578, 334, 132, 0, Placement::beside},
     };
     for (const CaptionedValue& v : values) {
         SCOPED_TRACE(::testing::Message() << "picture " << v.picture << " text " << v.text << " field " << v.field);
@@ -205,6 +209,9 @@ TEST(StoredPictureCaptions, EachCaptionedValueShowsItsParameterWhereItsCaptionNa
             if (v.placement == Placement::beside) {
                 EXPECT_EQ(top, d.y);
                 EXPECT_LT(left, d.x);
+            } else if (v.placement == Placement::after) {
+                EXPECT_EQ(top, d.y);
+                EXPECT_GE(left, d.x + d.width);
             } else {
                 EXPECT_LT(top, d.y);
                 EXPECT_GE(left, d.x);
