@@ -11,8 +11,8 @@ namespace romdata::task_lists {
 // ---- The frequency scan (m14) ----
 
 // The status window: the last message while there is one, else the mode
-// name while the scan stands and the direction it runs in while it runs
-// (RUN + 1, RUN - 0, STOP 2).
+// name while the scan stands and the mark of the direction it runs in while
+// it runs (RUN + 0, RUN - 1, STOP 2).
 inline constexpr std::int16_t kScanStopped = 2;
 inline constexpr auto kScanStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
