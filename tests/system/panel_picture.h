@@ -118,15 +118,17 @@ private:
             if (!line.starts_with("glyph 0x")) continue;
             const int code = std::stoi(line.substr(8, 2), nullptr, 16);
             // Of the codes beyond ASCII the labels set the arrow to the
-            // right (RX>MEM), which reads as '>'.
+            // right (RX>MEM), which reads as '>', and the scans' marks of the
+            // working font, which read as their codes.
             const bool arrow = line.ends_with(" \u2192");
+            const bool scanMark = number == 0 && ((code >= 0xD2 && code <= 0xD5) || code == 0xD7);
             Glyph glyph{arrow ? '>' : static_cast<char>(code), 0, {}};
             while (std::getline(in, line) && !line.empty() && line.find_first_not_of("#.") == std::string::npos) {
                 glyph.rows.push_back(line);
             }
             const bool inked = std::any_of(glyph.rows.begin(), glyph.rows.end(),
                                            [](const std::string& row) { return row.find('#') != std::string::npos; });
-            if (code <= 0x20 || (code >= 0x7F && !arrow) || glyph.rows.size() != height || !inked) continue;
+            if (code <= 0x20 || (code >= 0x7F && !arrow && !scanMark) || glyph.rows.size() != height || !inked) continue;
             glyph.width = static_cast<int>(glyph.rows[0].size());
             font.push_back(glyph);
         }

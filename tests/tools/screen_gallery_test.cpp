@@ -2,20 +2,27 @@
 // reaches it (every menu, each settings page and box, the layouts their
 // conditions give them) and checks each picture's layout: no two objects
 // draw into the same pixels unless one is meant to cover the other, and no
-// field's text leaves its field.
+// field's text leaves its field. Its pictures show each value with its
+// caption.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/panel_picture.h"
 
 namespace screen_gallery_test {
 
@@ -76,7 +83,9 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m13-detector-list",
                                    "m14-frequency-scan",
                                    "m14-frequency-scan-if-panorama",
+                                   "m14-frequency-scan-running",
                                    "m14-frequency-scan-symbolic",
+                                   "m14-frequency-scan-symbolic-tone",
                                    "m14-frequency-scan-tuning-aid",
                                    "m15-frequency-scan-set-up",
                                    "m15-frequency-scan-set-up-ranges",
@@ -84,8 +93,10 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m17-delete-all-ranges",
                                    "m18-memory-scan",
                                    "m18-memory-scan-channels",
+                                   "m18-memory-scan-running",
                                    "m19-memory-page",
                                    "m20-memory-delete",
+                                   "m21-digital-scan-centre-span",
                                    "m21-digital-scan-field-strength",
                                    "m21-digital-scan-running",
                                    "m21-digital-scan-tuning-aid",
@@ -152,18 +163,141 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m59-remote-rs422",
                                    "m59-remote-standard"};
 
-TEST(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
-    const test_support::TemporaryFolder folder{"screen_gallery_test"};
-    const GalleryRun run = runGallery(folder.path());
-    ASSERT_TRUE(run.ending == test_support::exited(0) || run.ending == test_support::exited(1))
-        << test_support::readText(folder.path() / "errors.txt");
-    EXPECT_EQ(run.unreached, kNotReached) << run.report;
-    EXPECT_GT(run.sound.size() + run.faulty.size(), 80U) << run.report;
-    for (const std::string& name : kSound) EXPECT_TRUE(run.sound.contains(name)) << name << "\n" << run.report;
-    for (const std::set<std::string>* names : {&run.sound, &run.faulty}) {
-        for (const std::string& name : *names) {
-            EXPECT_GT(std::filesystem::file_size(folder.path() / "gallery" / (name + ".png")), 0U) << name;
+// The gallery is drawn once for all the tests.
+class ScreenGallery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<test_support::TemporaryFolder>("screen_gallery_test");
+        run_ = std::make_unique<GalleryRun>(runGallery(folder_->path()));
+    }
+    static void TearDownTestSuite() {
+        run_.reset();
+        folder_.reset();
+    }
+    static std::filesystem::path pictureOf(const std::string& name) { return folder_->path() / "gallery" / (name + ".png"); }
+
+    static std::unique_ptr<test_support::TemporaryFolder> folder_;
+    static std::unique_ptr<GalleryRun> run_;
+};
+std::unique_ptr<test_support::TemporaryFolder> ScreenGallery::folder_;
+std::unique_ptr<GalleryRun> ScreenGallery::run_;
+
+TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
+    ASSERT_TRUE(run_->ending == test_support::exited(0) || run_->ending == test_support::exited(1))
+        << test_support::readText(folder_->path() / "errors.txt");
+    EXPECT_EQ(run_->unreached, kNotReached) << run_->report;
+    EXPECT_GT(run_->sound.size() + run_->faulty.size(), 80U) << run_->report;
+    for (const std::string& name : kSound) EXPECT_TRUE(run_->sound.contains(name)) << name << "\n" << run_->report;
+    for (const std::set<std::string>* names : {&run_->sound, &run_->faulty}) {
+        for (const std::string& name : *names) EXPECT_GT(std::filesystem::file_size(pictureOf(name)), 0U) << name;
+    }
+}
+
+// A gallery picture as the display's frame: its dark pixels are ink.
+modules::LcdFramePicture frameOf(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    modules::LcdFramePicture frame{};
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return frame;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> grey(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr) != 0;
+    if (!read || image.width != modules::kLcdFrameWidth || image.height != modules::kLcdFrameHeight) return frame;
+    for (int y = 0; y < modules::kLcdFrameHeight; ++y) {
+        for (int x = 0; x < modules::kLcdFrameWidth; ++x) {
+            if (grey[static_cast<std::size_t>(y * modules::kLcdFrameWidth + x)] >= 128) continue;
+            frame[static_cast<std::size_t>(y) * modules::kLcdFrameBytesPerRow + x / 8] |=
+                static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
+    }
+    return frame;
+}
+
+// Whether the built-in image stands with its top left pixel at (left, top),
+// every pixel as its art draws it.
+bool showsImage(const programs::testing::PanelPicture& picture, int number, int left, int top) {
+    std::ifstream in(std::string(SCREEN_ART_FOLDER) + "/images/images.txt");
+    const std::string heading = "image " + std::to_string(number) + " ";
+    std::string line;
+    while (std::getline(in, line) && !line.starts_with(heading)) {
+    }
+    int rows = 0;
+    for (int y = top; std::getline(in, line) && !line.empty(); ++y, ++rows) {
+        for (int x = 0; x < static_cast<int>(line.size()); ++x) {
+            if ((line[static_cast<std::size_t>(x)] == '#') != picture.ink(left + x, y)) return false;
+        }
+    }
+    return rows > 0;
+}
+
+// A value with its caption as a person reads them: the row of text whose
+// glyphs start in row `top`, between columns `left` and `right`, reads as
+// `reads` says (a regular expression; the micro sign reads as "???", a scan's
+// mark as its code), or the caption is a mark, the built-in image `image`
+// with its top left pixel at (left, top). A caption that shows with its
+// value only reads empty where the value is not shown.
+constexpr int kNoImage = -1;
+struct Caption {
+    std::string screen;
+    int left;
+    int right;
+    int top;
+    std::string reads;
+    int image = kNoImage;
+};
+
+constexpr int kSpeaker = 2;
+const std::vector<Caption> kCaptions{
+    // The audio volume after the speaker mark, at the level bar's end.
+    {"m14-frequency-scan", 208, 235, 33, "", kSpeaker},
+    {"m14-frequency-scan-symbolic-tone", 208, 235, 33, "", kSpeaker},
+    {"m15-frequency-scan-set-up", 208, 235, 33, "", kSpeaker},
+    {"m18-memory-scan", 208, 235, 33, "", kSpeaker},
+    {"m25-configuration", 208, 235, 33, "", kSpeaker},
+    {"m28-af", 208, 235, 33, "", kSpeaker},
+    {"m40-display-default", 208, 235, 33, "", kSpeaker},
+    {"m42-display-if-panorama-set-up", 208, 235, 33, "", kSpeaker},
+    {"m14-frequency-scan", 220, 235, 36, "\\d+"},
+    // The IF panorama's averaging time, with its caption only while it
+    // averages.
+    {"m42-display-if-panorama-set-up-averaging", 117, 190, 20, "MTIME \\d+"},
+    {"m42-display-if-panorama-set-up", 117, 190, 20, ""},
+    // The measured bandwidth with its state; the tuning aid's mark; the
+    // level in dBuV.
+    {"m45-display-bandwidth", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
+    {"m47-display-bandwidth-set-up", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
+    {"m45-display-bandwidth", 28, 98, 20, "TUNING"},
+    {"m45-display-bandwidth", 28, 98, 39, "LEVEL"},
+    {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},
+    {"m45-display-frequency", 28, 98, 46, "\\d+ dB\\?+V"},
+    // The measured values in a column after their captions.
+    {"m45-display-measured-values", 120, 239, 12, "OFFSET -?[\\d.]+ KHZ"},
+    {"m45-display-measured-values", 120, 239, 19, "MOD DEPTH \\d+"},
+    {"m45-display-measured-values", 120, 239, 26, "FREQ DEV [\\d.]+ KHZ"},
+    {"m45-display-measured-values", 120, 239, 33, "PHASE DEV \\d+"},
+    {"m45-display-measured-values", 28, 98, 20, "TUNING"},
+    {"m45-display-measured-values", 28, 98, 39, "LEVEL"},
+    {"m45-display-measured-values", 28, 98, 46, "\\d+ dB\\?+V"},
+    // A scan's run state in the status window: up, down, standing; the
+    // digital scan's key function: start, stop and marker, or centre,
+    // span and marker.
+    {"m14-frequency-scan-running", 116, 195, 21, "\xd2"},
+    {"m18-memory-scan-running", 116, 195, 21, "\xd3"},
+    {"m18-memory-scan", 116, 195, 21, "\xd4"},
+    {"m23-digital-scan", 121, 158, 56, "\xd2 \xd3 \xd7"},
+    {"m21-digital-scan-centre-span", 121, 158, 56, "\xd4 \xd5 \xd7"},
+};
+
+TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {
+    for (const Caption& caption : kCaptions) {
+        SCOPED_TRACE(caption.screen + " at " + std::to_string(caption.left) + "," + std::to_string(caption.top));
+        const programs::testing::PanelPicture picture(frameOf(pictureOf(caption.screen)));
+        if (caption.image != kNoImage) {
+            EXPECT_TRUE(showsImage(picture, caption.image, caption.left, caption.top));
+            continue;
+        }
+        const std::string row = picture.readRow(caption.left, caption.right, caption.top);
+        EXPECT_TRUE(std::regex_match(row, std::regex(caption.reads))) << "reads \"" << row << "\"";
     }
 }
 

@@ -26,6 +26,9 @@ constexpr std::int16_t kPppMode = 1;
 constexpr std::int16_t kPanoramaTop = 80;
 // A frequency (MHz) in the digital scan's span as it starts.
 constexpr std::int16_t kInTheSpan = 1300;
+// The frequency (MHz) the receiver starts on. A screen with a running scan
+// tunes to it first, so that the frequency the scan stops on is put back.
+constexpr std::int16_t kStartFrequency = 100;
 
 // The keys that bring up the pages from the main screen.
 const std::vector<Step> kFrequencyScan{press("SK2")};
@@ -99,6 +102,11 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m14-frequency-scan-tuning-aid", 14, then(kFrequencyScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         {"m14-frequency-scan-symbolic", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
         {"m14-frequency-scan-if-panorama", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},
+        // The tone bars with the volume after them.
+        {"m14-frequency-scan-symbolic-tone", 14,
+         then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic), set(PAR_TONE_STATE, 1)})},
+        // RUN + starts the scan up: its mark takes the status window.
+        {"m14-frequency-scan-running", 14, {tune(kStartFrequency), press("SK2"), press("SK3")}, {press("SK4")}},
         {"m15-frequency-scan-set-up", 15, then(kFrequencyScan, {press("SK6")})},
         // F-RANGES stands on the set-up page once SUPP has suppressed a
         // range.
@@ -108,6 +116,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // The memory scan, its memory page, the memory delete box.
         {"m18-memory-scan", 18, kMemoryScan},
         {"m18-memory-scan-channels", 18, then(kMemoryScan, {press("MEM")}), {press("FREQ")}},
+        // RUN - starts the scan down.
+        {"m18-memory-scan-running", 18, {tune(kStartFrequency), press("SK1"), press("SK2")}, {press("SK4")}},
         {"m19-memory-page", 19, then(kMemoryScan, {press("SK6")})},
         {"m20-memory-delete", 20, then(kMemoryScan, {press("SK6"), press("SK4")})},
         // The digital scan with its marker boxes, its set-up.
@@ -119,6 +129,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // ZOOM/DIFF turns the graph into the difference.
         {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), press("SK3")}, {press("SK3")}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
+        // The key function switched to centre and span.
+        {"m21-digital-scan-centre-span", 21, then(kDigitalScan, {press("SK4")}), {press("SK4")}},
         // The level window with the field strength under its unit.
         {"m21-digital-scan-field-strength", 21, then(kDigitalScan, {set(PAR_ANTENNA_CORRECTION, 1)})},
         {"m24-digital-scan-set-up", 24, then(kDigitalScan, {press("SK6")})},

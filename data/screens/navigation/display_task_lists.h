@@ -40,7 +40,8 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
 // The receiver display, shorter than the main screen's: one status line,
 // frequency line and tuning aid for all three layouts, the level bars
 // without the tone bars (the TONE body shows them) and the small panorama
-// without its scale; the big level with the audio volume beside its bar.
+// without its scale; the big level with the audio volume beside its bar,
+// else the small level readout, built once for the bars and the panorama.
 inline constexpr auto kReceiverDisplayBody = join(
     tasks(bodyIs(DisplayMenu::receiver),
           fieldIf(88, PAR_MESSAGE_FLAG, 1),
@@ -51,9 +52,9 @@ inline constexpr auto kReceiverDisplayBody = join(
           fieldIf(41, PAR_TUNING_MODE, kMemoryTuning)),
     kTuningAid, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
     tasks(field(53), field(74)), squelchLine(5, 6),
-    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kSmallLevelReadout,
-    squelchLine(7, 8), kFiveMarks, tasks(end(), begin(PAR_DISPLAY_MODE, 2)),
-    kSmallLevelReadout, kSmallPanoramaTrace,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 0, false)), kSmallLevelReadout,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), squelchLine(7, 8), kFiveMarks,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 2)), kSmallPanoramaTrace,
     tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), end(), end()));
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
@@ -81,18 +82,22 @@ inline constexpr auto kToneBody =
     join(tasks(bodyIs(DisplayMenu::tone)), kSmallLevelReadout,
          squelchLine(9, 10), kNineMarks, tasks(end()));
 
-// The frequency big, the level with its bar; the measured bandwidth with
-// its state while the measurement runs; the modulation depth and the
-// deviations with the offset and the level.
+// The frequency big, the level with its bar; the measured bandwidth after
+// its caption with its state while the measurement runs; the offset, the
+// modulation depth and the deviations in a column after their captions.
+// Both measurement bodies show the tuning aid's mark under its caption and
+// the level under its own, as the frequency body does.
 inline constexpr auto kFrequencyBody =
     tasks(bodyIs(DisplayMenu::frequency), field(276), field(280), field(277),
           bar(5), bar(6), end());
 inline constexpr auto kBandwidthBody =
-    tasks(bodyIs(DisplayMenu::bandwidth), field(261), field(262), bar(4),
+    tasks(bodyIs(DisplayMenu::bandwidth), field(48), field(56), field(261),
+          field(262), field(280), field(277), bar(4),
           extension(39, PAR_SPARE_FLAG_AD), end());
 inline constexpr auto kMeasuredValuesBody =
-    tasks(bodyIs(DisplayMenu::measuredValues), field(263), field(265),
-          field(267), field(278), field(277), bar(4), end());
+    tasks(bodyIs(DisplayMenu::measuredValues), field(55), field(278),
+          field(263), field(265), field(267), field(48), field(280),
+          field(277), bar(4), end());
 
 inline constexpr auto kBodiesAfterThePanorama =
     join(kLevelBody, kToneBody, kFrequencyBody, kBandwidthBody,
@@ -131,16 +136,18 @@ inline constexpr auto kDisplayDefaultSettings =
 
 // m42, the IF panorama: the small panorama (the page leaves the wide trace
 // no room beside its settings) with its scale's top and bottom while it
-// runs, the level, the averaging (with its measure time while it averages),
-// reference, range and span after their captions beside the scale, the
-// volume; MIN, MAX, AVG, CLRWRITE.
+// runs, the level, the averaging (with its measure time after its caption
+// while it averages), reference, range and span after their captions
+// beside the scale, the volume; MIN, MAX, AVG, CLRWRITE.
 inline constexpr auto kIfPanoramaSettingsPage = join(
     tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), bar(12),
           begin(PAR_SQUELCH_STATE, 1), bar(17), bar(18), end()),
     kSmallLevelReadout,
-    tasks(begin(PAR_IFPAN_TRACE_63_ENABLE, 1), field(81), field(82), end(), field(75), field(76), field(77), field(78),
-          field(79), field(80), begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage),
-          field(305), end()),
+    tasks(fieldIf(81, PAR_IFPAN_TRACE_63_ENABLE, 1),
+          fieldIf(82, PAR_IFPAN_TRACE_63_ENABLE, 1), field(75), field(76),
+          field(77), field(78), field(79), field(80),
+          begin(PAR_IFPAN_AVERAGE_TYPE, kIfPanAverage), field(54), field(305),
+          end()),
     tasks(field(301), field(309), field(74)),
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
@@ -168,13 +175,13 @@ inline constexpr auto kFrequencySettingsPage =
          squelchLine(5, 6));
 
 // m47, the bandwidth measurement: the receiver display with the tuning aid,
-// the measured bandwidth with its state while the measurement runs, and the
-// measure grouping (shared with the measure page) with the X dB or the beta
-// value as the measure mode says; X dB/beta.
+// the measured bandwidth after its caption with its state while the
+// measurement runs, and the measure grouping (shared with the measure page)
+// with the X dB or the beta value as the measure mode says; X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
     kFrequencyLine, kLevelReadout,
-    tasks(begin(PAR_SPARE_FLAG_AD, 1), field(261), field(262), end(),
+    tasks(begin(PAR_SPARE_FLAG_AD, 1), field(56), field(261), field(262), end(),
           field(189), field(190), field(191), field(192), field(193),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(),

@@ -8,8 +8,8 @@
 // scans, the receiver configuration, the display and the set-up, 375-404 the
 // items of the five choice lists, and 405-508 the softkey labels (the label
 // of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
-// fields 194 and 287 are edited by editors only; fields 271 to 274 stand on
-// the remote page.
+// fields 54 to 56 are captions of the display pages, fields 194 and 287 are
+// edited by editors only; fields 271 to 274 stand on the remote page.
 //
 // Numbers show through the parameter's numeric view, right-aligned; texts
 // are the screen text of the value plus the text base, right-aligned as
@@ -110,7 +110,7 @@ constexpr FieldStyleTable makeStyles() {
         styles[52 + i] = withImage(symbolImages[i], bottomCentre);
         styles[52 + i].selectValue = kNoneValue;
     }
-    // The speaker-on and lock icons.
+    // The speaker mark beside the audio volume, the lock icon.
     styles[61] = withImage(2, middleLeft);
     styles[62] = withImage(12, middleLeft);
     return styles;
@@ -127,6 +127,8 @@ constexpr StyleSet kMarkedSoftkeySet{0, 1, 2, 3, 4, 5};  // active with a tick
 constexpr StyleSet kGroupSoftkeySet{0, 1, 2, 3, 5, 5};
 constexpr StyleSet kToggleSoftkeySet{0, 1, 2, 3, 10, 10};
 constexpr StyleSet kBlinkingSet{12, 12, 12, 12, 12, 12};
+constexpr StyleSet kSpeakerSet{61, 61, 61, 61, 61, 61};
+constexpr StyleSet kPlainSet{0, 0, 0, 0, 0, 0};  // a caption no grouping selects
 
 // Flags: blink phase 1 everywhere; actions that redraw at once for every
 // watched value.
@@ -207,6 +209,15 @@ constexpr FieldDefinition label(std::int16_t textNumber, Box box, std::int16_t t
 
 constexpr FieldDefinition centredLabel(std::int16_t textNumber, Box box) {
     return label(textNumber, box, static_cast<std::int16_t>(box.width / 2));
+}
+
+// A column of captions written by one text, a line each: its first line in
+// the field's top row of seven, the next seven rows under it.
+constexpr std::int16_t kFirstLineBaseline = 6;
+constexpr FieldDefinition captionColumn(std::int16_t textNumber, Box box) {
+    FieldDefinition d = label(textNumber, box);
+    d.textYOffset = kFirstLineBaseline;
+    return d;
 }
 
 // The element of `secondary` that the value of the shown parameter names.
@@ -412,9 +423,6 @@ constexpr void displayBody(Builder& b) {
     b.set(51, label(486, {170, 31, 26, 7}));
     b.set(52, label(488, {170, 31, 28, 7}));
     b.set(53, invertedAt(49, 0, 0, label(489, {28, 32, 28, 7})));
-    b.set(54, styled({57, 57, 57, 57, 57, 57}, label(100, {28, 44, 190, 9})));
-    b.set(55, styled({58, 58, 58, 58, 58, 58}, label(100, {30, 44, 185, 10})));
-    b.set(56, styled({15, 15, 15, 15, 15, 15}, label(100, {30, 44, 185, 10})));
     b.set(57, label(491, {212, 27, 24, 7}));
     // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
     // columns a dB from column 30) and the tone bars' (threshold - 16 to
@@ -427,7 +435,11 @@ constexpr void displayBody(Builder& b) {
         b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
     b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
-    b.set(74, number(26, 0, 61, {210, 36, 26, 7}));
+    // The audio volume right of the level bar (x 100 to 198) and of the
+    // level's unit, after the speaker mark its style draws: the mark takes
+    // the field's eleven rows, the number (at most 100) the seven of the
+    // unit beside it.
+    b.set(74, styled(kSpeakerSet, number(26, 0, 61, {208, 33, 28, 11})));
     // The level while the bars or the panorama take the level area.
     b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
     b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
@@ -722,16 +734,26 @@ constexpr void testPages(Builder& b) {
 // 261-270, 275-280 and 288-293: the two display pages; 281-285: the
 // password box and the protection page.
 constexpr void displayPages(Builder& b) {
-    const std::array<std::int16_t, 4> measured{180, 185, 187, 189};
-    const std::array<std::int16_t, 4> measuredViews{44, kFiveDigitView, 44, kFiveDigitView};
     // The measured bandwidth and its state stand under the level readout,
-    // where the bandwidth measurement's page leaves them room; the
-    // modulation's values one under the other from the top.
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        const auto x = static_cast<std::int16_t>(i == 0 ? 120 : 100);
-        const auto y = static_cast<std::int16_t>(i == 0 ? 39 : 12 + 7 * i);
-        b.set(261 + 2 * i, number(measured[i], 0, measuredViews[i], {x, y, 60, 7}));
-        b.set(262 + 2 * i, text(static_cast<std::int16_t>(measured[i] + 1), 0, 149, {static_cast<std::int16_t>(x + 62), y, 30, 7}));
+    // where the bandwidth measurement's page leaves them room, after their
+    // caption.
+    constexpr std::int16_t kStateTexts = 149;
+    b.set(56, label(391, {99, 39, 21, 7}));
+    b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
+    b.set(262, text(181, 0, kStateTexts, {182, 39, 30, 7}));
+    constexpr std::int16_t kMeasuredValueCaptions = 146;
+    // The offset and the modulation's values one under the other from the
+    // top, right of the tuning aid's bar (x 32 to 92), each in the row of
+    // its caption in the column that one text of four lines writes; their
+    // states (which no screen shows) right of them.
+    b.set(55, styled(kPlainSet, captionColumn(kMeasuredValueCaptions, {120, 12, 46, 28})));
+    b.set(278, number(24, 0, 44, {168, 12, 50, 7}));
+    const std::array<std::int16_t, 3> modulation{185, 187, 189};
+    const std::array<std::int16_t, 3> modulationViews{kFiveDigitView, 44, kFiveDigitView};
+    for (std::size_t i = 0; i < modulation.size(); ++i) {
+        const auto y = static_cast<std::int16_t>(19 + 7 * i);
+        b.set(263 + 2 * i, number(modulation[i], 0, modulationViews[i], {168, y, 50, 7}));
+        b.set(264 + 2 * i, text(static_cast<std::int16_t>(modulation[i] + 1), 0, kStateTexts, {219, y, 20, 7}));
     }
     const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
@@ -740,11 +762,9 @@ constexpr void displayPages(Builder& b) {
     // The big frequency across the top of the body in the font of the big
     // level, its cells in rows 11 to 31, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
-    // under the other left of the level bar; the offset in the row the
-    // measured values leave free.
+    // under the other left of the level bar.
     b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
-    b.set(277, number(22, 0, 13, {28, kLastBodyRow, 70, 7}));
-    b.set(278, number(24, 0, 44, {150, 12, 60, 7}));
+    b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 70, 7}));
     b.set(280, label(390, {28, 39, 30, 7}));
     // The IF panorama's settings right of its trace and a column clear of
     // its squelch mark (up to x 165): the bandwidth under its caption, the
@@ -794,14 +814,16 @@ constexpr void setUpPages(Builder& b) {
     b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
-    // 113): the averaging after its caption, with its measure time while it
-    // averages (a number without a unit, as the parameter has none). The
-    // reference and the range (303, 304) stand on no page: the page shows
-    // them after their captions beside the small panorama's scale.
+    // 113): the averaging after its caption, and under them, while it
+    // averages, its measure time after its own (a number without a unit,
+    // as the parameter has none). The reference and the range (303, 304)
+    // stand on no page: the page shows them after their captions beside
+    // the small panorama's scale.
     b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
     b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
     b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
-    b.set(305, number(57, 0, kFiveDigitView, {200, 12, 39, 7}));
+    b.set(54, styled(kPlainSet, label(406, {117, 20, 21, 7})));
+    b.set(305, number(57, 0, kFiveDigitView, {140, 20, 26, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
     // The measure time closes the settings pages that show it.
     b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));

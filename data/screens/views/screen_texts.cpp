@@ -3,7 +3,7 @@
 // characters of the display font's code page (0xE6 is the micro sign); an
 // escape is closed with a string break where a hex digit follows it. Numbers
 // that no screen uses hold an empty text; captions of our own screens take
-// numbers left free (451 to 461).
+// numbers left free (146, 451 to 461).
 
 #include "data/screens/views/screen_texts.h"
 
@@ -156,7 +156,7 @@ constexpr input::TextTable kScreenTexts{{
     /* 143 */ "FRONT PANEL:",
     /* 144 */ "REMOTE:",
     /* 145 */ "IF PANORAMA:",
-    /* 146 */ "",  // unused
+    /* 146 */ "%[V0]OFFSET%nMOD DEPTH%nFREQ DEV%nPHASE DEV",
     /* 147 */ "KELLMAR",
     /* 148 */ "%[V2]?%[V,Hpr3]",
     /* 149 */ "%[V2]OK",

@@ -76,14 +76,14 @@ const std::vector<Budget> kBudget{
     {37, 35, 22, 3, 3, 0, 2, 0, 0, 1, {}, 5, 0, 5},
     {38, 4, 4, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {39, 54, 46, 0, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
-    {40, 155, 71, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 23, 5, 28},
+    {40, 155, 73, 7, 7, 19, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
-    {42, 37, 17, 1, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 4, 1, 5},
+    {42, 36, 18, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 3, 1, 4},
     {43, 15, 6, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {44, 14, 5, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {45, 146, 64, 8, 8, 19, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
+    {45, 146, 66, 7, 7, 19, 6, 0, 0, 0, {{39, 3}}, 21, 5, 26},
     {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {47, 52, 24, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 9, 2, 11},
+    {47, 53, 25, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 9, 2, 11},
     {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
     {50, 142, 71, 4, 4, 10, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
     {51, 16, 8, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 1, 2, 3},
@@ -152,8 +152,10 @@ void expectListMatchesItsRow(const Budget& b) {
     // moved tasks between them differ by what moved: the small panorama's
     // trace went to the main screen, and the IF panorama's page gave what
     // it showed twice to the bandwidth page's X dB and beta blocks and to
-    // the digital scan's field strength unit.
-    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}, {21, 1}, {24, 1}, {42, -5}, {47, 3}};
+    // the digital scan's field strength unit, and its scale's top and bottom
+    // built by condition gave the bandwidth page the measured bandwidth's
+    // caption.
+    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}, {21, 1}, {24, 1}, {42, -6}, {47, 4}};
     const auto shift = moved.find(b.menu);
     EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount + (shift == moved.end() ? 0 : shift->second),
               b.count);
@@ -369,18 +371,18 @@ const std::vector<Difference> kDifferences{
      "the test point in the frequency line's place; result or group on window 15"},
     {39, -4, -1, 1, 0, 0, 1, 1, 2, 0,
      "the grid gives way to the group under test while a long test runs"},
-    {40, -6, -9, 5, 0, 0, 1, 2, 3, 0,
-     "the receiver display's layouts with the level readout by correction and field strength in blocks"},
-    {42, -5, -2, 0, 0, 0, 0, 0, 0, 0,
-     "the small level readout beside the trace; the reference and range once, after their captions beside the scale, whose origin is its bottom"},
+    {40, -4, -10, 4, 0, 0, 0, 2, 2, 0,
+     "the receiver display's layouts with the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level"},
+    {42, -4, 0, 0, 0, 0, -1, 0, -1, 0,
+     "the small level readout beside the trace; the reference and range once, after their captions beside the scale, whose origin is its bottom, the scale's top and bottom by condition; the averaging's measure time after its caption"},
     {43, 0, -1, 0, 0, 0, 0, 0, 0, 0,
      "the small level readout, the measure time's caption a field"},
     {44, 0, -1, 0, 0, 0, 0, 0, 0, 0,
      "the small level readout and the volume"},
-    {45, -6, -9, 5, 0, 0, 1, 2, 3, 0,
-     "the receiver display's layouts with the level readout by correction and field strength in blocks"},
-    {47, -5, -4, 0, 0, 0, 3, 1, 4, 0,
-     "the receiver display's lines with the level readout in blocks; the measured bandwidth once, with its state, and the X dB or beta value by measure mode"},
+    {45, -4, -10, 4, 0, 0, 0, 2, 2, 0,
+     "the receiver display's layouts with the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level"},
+    {47, -4, -4, 0, 0, 0, 3, 1, 4, 0,
+     "the receiver display's lines with the level readout in blocks; the measured bandwidth once, after its caption with its state, and the X dB or beta value by measure mode"},
     {50, -12, -12, 1, 0, 0, 5, 1, 6, 0,
      "the overview in the big level's rows instead of bar and scale, the lines in each layout"},
     {51, -4, -1, 0, 0, 0, 0, 2, 2, 0,

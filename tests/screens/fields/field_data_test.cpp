@@ -169,7 +169,7 @@ TEST(StoredFields, TheStyleRowsAreAsGiven) {
 
 // The texts the table holds: 0 to 886 but for the numbers no screen uses.
 bool textExists(int number) {
-    static const std::set<int> absent{22, 146, 430, 484};
+    static const std::set<int> absent{22, 430, 484};
     return number >= 0 && number < static_cast<int>(romdata::kScreenTexts.size()) && !absent.contains(number);
 }
 
