@@ -8,7 +8,7 @@
 // scans, the receiver configuration, the display and the set-up, 375-404 the
 // items of the five choice lists, and 405-508 the softkey labels (the label
 // of softkey N is field 404 + N). Field 47 is the knob-locked indicator,
-// fields 54 to 56 are captions of the display pages, fields 194 and 287 are
+// fields 54 to 56 are captions of the DISPLAY screens, fields 194 and 287 are
 // edited by editors only; fields 271 to 274 stand on the remote page.
 //
 // Numbers show through the parameter's numeric view, right-aligned; texts
@@ -127,8 +127,12 @@ constexpr StyleSet kMarkedSoftkeySet{0, 1, 2, 3, 4, 5};  // active with a tick
 constexpr StyleSet kGroupSoftkeySet{0, 1, 2, 3, 5, 5};
 constexpr StyleSet kToggleSoftkeySet{0, 1, 2, 3, 10, 10};
 constexpr StyleSet kBlinkingSet{12, 12, 12, 12, 12, 12};
+// The style sets keep the table's given counts: the audio volume's speaker
+// set takes the place of one inverse-under-the-cursor set, which the
+// measured bandwidth's caption fills again; the display pages' other
+// captions, which no grouping selects, stand plain in every display style.
 constexpr StyleSet kSpeakerSet{61, 61, 61, 61, 61, 61};
-constexpr StyleSet kPlainSet{0, 0, 0, 0, 0, 0};  // a caption no grouping selects
+constexpr StyleSet kPlainSet{0, 0, 0, 0, 0, 0};
 
 // Flags: blink phase 1 everywhere; actions that redraw at once for every
 // watched value.
@@ -731,8 +735,8 @@ constexpr void testPages(Builder& b) {
     b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
 }
 
-// 261-270, 275-280 and 288-293: the two display pages; 281-285: the
-// password box and the protection page.
+// 55, 56, 261-270, 275-280 and 288-293: the two display pages; 281-285:
+// the password box and the protection page.
 constexpr void displayPages(Builder& b) {
     // The measured bandwidth and its state stand under the level readout,
     // where the bandwidth measurement's page leaves them room, after their
@@ -789,7 +793,7 @@ constexpr void displayPages(Builder& b) {
     b.set(285, text(109, 0, 219, {130, 12, 30, 7}));
 }
 
-// 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
+// 54 and 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
 // its pages (keys, message, reference, power, AUX, remote).
 constexpr void setUpPages(Builder& b) {
     const std::array<std::int16_t, 5> switches{32, 27, 167, 88, 90};
