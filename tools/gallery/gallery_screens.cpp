@@ -48,6 +48,14 @@ std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more
     return steps;
 }
 
+// A scan screen with its scan started by its key, the receiver tuned to
+// its start frequency first.
+std::vector<Step> running(std::vector<Step> scan, std::string_view runKey) {
+    scan.insert(scan.begin(), tune(kStartFrequency));
+    scan.push_back(press(runKey));
+    return scan;
+}
+
 // The remote screen as the receiver shows it while the display is off, on
 // the link given.
 std::vector<Step> remoteScreen(std::int16_t link, std::int16_t serialMode = 0) {
@@ -106,7 +114,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m14-frequency-scan-symbolic-tone", 14,
          then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic), set(PAR_TONE_STATE, 1)})},
         // RUN + starts the scan up: its mark takes the status window.
-        {"m14-frequency-scan-running", 14, {tune(kStartFrequency), press("SK2"), press("SK3")}, {press("SK4")}},
+        {"m14-frequency-scan-running", 14, running(kFrequencyScan, "SK3"), {press("SK4")}},
         {"m15-frequency-scan-set-up", 15, then(kFrequencyScan, {press("SK6")})},
         // F-RANGES stands on the set-up page once SUPP has suppressed a
         // range.
@@ -117,7 +125,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m18-memory-scan", 18, kMemoryScan},
         {"m18-memory-scan-channels", 18, then(kMemoryScan, {press("MEM")}), {press("FREQ")}},
         // RUN - starts the scan down.
-        {"m18-memory-scan-running", 18, {tune(kStartFrequency), press("SK1"), press("SK2")}, {press("SK4")}},
+        {"m18-memory-scan-running", 18, running(kMemoryScan, "SK2"), {press("SK4")}},
         {"m19-memory-page", 19, then(kMemoryScan, {press("SK6")})},
         {"m20-memory-delete", 20, then(kMemoryScan, {press("SK6"), press("SK4")})},
         // The digital scan with its marker boxes, its set-up.
