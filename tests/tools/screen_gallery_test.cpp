@@ -174,7 +174,9 @@ protected:
         run_.reset();
         folder_.reset();
     }
-    static std::filesystem::path pictureOf(const std::string& name) { return folder_->path() / "gallery" / (name + ".png"); }
+    static std::filesystem::path pictureOf(const std::string& name) {
+        return folder_->path() / "gallery" / (name + ".png");
+    }
 
     static std::unique_ptr<test_support::TemporaryFolder> folder_;
     static std::unique_ptr<GalleryRun> run_;
