@@ -21,8 +21,10 @@
 #   SECONDS    the measuring window (default 30)
 #   FIRMWARE   the program (default build/release/programs/firmware)
 #   REFERENCE  the bare waker (default build/release/tools/tick_reference)
-#   panel      measure with the front panel attached: the firmware makes its
-#              panel socket and socat holds a connection to it open, idle
+#   panel      measure with the front panel attached: the firmware runs the
+#              display-panel rack (the front panel with its display in place
+#              of the LED board), makes its panel socket, and socat holds a
+#              connection to it open, idle
 set -euo pipefail
 source "$(dirname "$0")/await-receiver.sh"
 cd "$(dirname "$0")/.."
@@ -59,7 +61,7 @@ port=$((20000 + RANDOM % 20000))
 panel=()
 if [[ $attach_panel == panel ]]; then
     command -v socat >/dev/null || { echo "socat is needed to attach the panel" >&2; exit 2; }
-    panel=(--panel "$work/panel")
+    panel=(--rack data/racks/display-panel.rack --panel "$work/panel")
 fi
 "$firmware" --clock real --nvram "$work/idle.nvram" --files "$work/idle.files" --scpi-bind 127.0.0.1 --scpi-port "$port" \
     "${panel[@]}" >"$work/firmware.log" 2>&1 &

@@ -4,6 +4,8 @@
 // read every 3 s. Every value goes to the receiver object with the
 // application as sender, so the object does not call the application back.
 
+#include <array>
+
 #include "application/base/receiver_app_base.h"
 #include "modules/analog/frontend1_module.h"
 #include "modules/base/module_registry.h"
@@ -52,9 +54,14 @@ void CReceiverAppBase::checkNextTestPoint() {
     device_->ReportStatus(module->GetStatus(), this, nullptr);
 }
 
+// The states are read in one go: a recovery changes its own module's state
+// and the summaries of its group, which all lie before it, so none read
+// here is changed before the loop comes to it.
 void CReceiverAppBase::recoverModules() {
+    std::array<std::int16_t, kModuleTypes> states{};
+    device_->GetModuleStatuses(states);
     for (std::int16_t type = 0; type < kModuleTypes; ++type) {
-        if (device_->GetModuleStatus(type, nullptr) != kFailed) continue;
+        if (states[static_cast<std::size_t>(type)] != kFailed) continue;
         const modules::CModule* module = registry_->FindByType(static_cast<std::uint32_t>(type));
         if (module != nullptr && module->failed == 0) {
             device_->SetModuleStatus(static_cast<std::int16_t>(module->fittedState), type, this);

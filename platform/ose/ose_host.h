@@ -123,9 +123,11 @@ void exhaust_signal_pool(unsigned allocations);
 // The consumer of the tick (the periodic interrupt of the shortest period)
 // answers how many of the coming ticks, from the next one on, bring it no
 // work: ticks at which nothing it serves falls due. In real-time mode the
-// host sleeps through those when nothing else is due by them; they are still
-// served, each at its own time and in order, as soon as the host wakes, and
-// before any host input that woke it. The answer is asked in the idle path,
+// host sleeps through those when nothing else is due by them (a tick that
+// brings work waits, as a timer of a tick or more does, for a wake within
+// the tick after it: see add_timer); they are still served, each at its own
+// time and in order, as soon as the host wakes, and before any host input
+// that woke it. The answer is asked in the idle path,
 // as the host, while no process runs: it must not make kernel calls, and it
 // must not change while processes wait but through a kernel call or
 // wake_host. None (the default) has the host wake for every tick.
@@ -149,10 +151,11 @@ void raise_vector(OSVECTOR vector);
 //
 // In real-time mode the host wakes for a timer on time, unless the timer
 // lasts a tick (the shortest periodic interrupt) or more: then it wakes with
-// the tick that comes due at or after it. A device whose timing no host peer
-// watches to the millisecond (the front panel's serial link) asks to wait for
-// the tick however short its timers are. Either way the action runs at its
-// own virtual time.
+// the tick that comes due at or after it, or when the host wakes anyway
+// within the tick after that, with that wake. A device whose timing no host
+// peer watches to the millisecond (the front panel's serial link) asks to
+// wait for the tick however short its timers are. Either way the action runs
+// at its own virtual time.
 enum class HostWake { on_time, with_tick };
 using TimerAction = std::function<void()>;
 std::uint64_t add_timer(std::uint64_t due_us, TimerAction action, HostWake wake = HostWake::on_time);

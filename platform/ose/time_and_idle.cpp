@@ -259,11 +259,47 @@ std::uint64_t first_busy_tick(std::uint64_t tick_due, std::uint64_t period) {
     return tick_due + quiet * period;
 }
 
+// The wakes the timers ask of the host: the first, whether every timer that
+// asks for it may wait for a later tick, and the next wake after it.
+class HostWakes {
+public:
+    void ask(std::uint64_t at, bool may_wait) {
+        if (at < first_) {
+            next_ = first_;
+            first_ = at;
+            first_may_wait_ = may_wait;
+        } else if (at == first_) {
+            first_may_wait_ = first_may_wait_ && may_wait;
+        } else {
+            next_ = std::min(next_, at);
+        }
+    }
+    // A timer due at or after `due` asks for no wake before it: none from
+    // there on changes the wake.
+    bool settled(std::uint64_t due, std::uint64_t period) const {
+        return due >= next_ || (first_ != never && due > first_ + period);
+    }
+    // The first wake, or the next one when that comes within a tick and
+    // every timer of the first may wait for it.
+    std::uint64_t wake(std::uint64_t period) const {
+        const bool share = first_may_wait_ && first_ != never && next_ <= first_ + period;
+        return share ? next_ : first_;
+    }
+
+private:
+    std::uint64_t first_ = never;
+    bool first_may_wait_ = true;
+    std::uint64_t next_ = never;
+};
+
 // Real-time mode: when the host wakes for the timers. The host wakes for
 // the tick (the periodic interrupt of the shortest period) anyway, so a
 // timer that lasts a tick or more waits for the tick that comes due at or
 // after it; shorter timers wake the host on time. The tick itself wakes it
-// only when it brings its consumer work. A timer or a tick served so is
+// only when it brings its consumer work. What waits for a tick waits one
+// tick more when the host wakes within it anyway, so that timers of
+// periods that are not multiples of one another share wakes instead of
+// each waking the host on its own phase. A timer or a tick served so is
 // still served at its own time: the clock catches up (see clock_now).
 std::optional<std::uint64_t> host_wake_due() {
     System& s = system();
@@ -281,20 +317,19 @@ std::optional<std::uint64_t> host_wake_due() {
         tick = &timer;
         tick_due = due;
     }
-    std::uint64_t wake = s.timers.begin()->first;
-    if (tick == nullptr) return wake;
-    const std::uint64_t busy_tick = first_busy_tick(tick_due, tick->period_us);
-    wake = never;
+    if (tick == nullptr) return s.timers.begin()->first;
+    const std::uint64_t period = tick->period_us;
+    HostWakes wakes;
     for (const auto& [due, timer] : s.timers) {
-        if (due >= wake) break;
+        if (wakes.settled(due, period)) break;
         if (&timer == tick) {
-            wake = std::min(wake, busy_tick);
+            wakes.ask(first_busy_tick(tick_due, period), true);
             continue;
         }
-        const bool waits_for_tick = timer.length_us >= tick->period_us || timer.wake == host::HostWake::with_tick;
-        wake = std::min(wake, waits_for_tick ? tick_at_or_after(due, tick_due, tick->period_us) : due);
+        const bool waits_for_tick = timer.length_us >= period || timer.wake == host::HostWake::with_tick;
+        wakes.ask(waits_for_tick ? tick_at_or_after(due, tick_due, period) : due, waits_for_tick);
     }
-    return wake;
+    return wakes.wake(period);
 }
 
 // Real-time mode with nothing ready. While the clock catches up, it moves on

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "paramdb/store/drain_event.h"
 #include "receiver/device/device_request.h"
@@ -126,6 +127,9 @@ public:
     std::int32_t IsModeBusy() const;
     // The lock state of a front-panel menu, as GetMenuLockState tells it.
     std::int32_t IsMenuLocked(std::int16_t menu, StatusRecord* status) const;
+    // The states of module types 0 up to states.size() - 1 (at most the
+    // 20 there are) in one read, where GetModuleStatus reads one at a time.
+    void GetModuleStatuses(std::span<std::int16_t> states) const;
     // Gives antenna paths 1 up to the highest their reset names, through
     // SetAntennaNames so every listener hears (a name another path holds
     // is not taken); path 0 keeps its name.
@@ -282,9 +286,13 @@ private:
     bool setScanDirection(std::int16_t runParameter, std::int16_t direction,
                           std::int32_t (CDeviceBase::*setDirection)(std::int16_t));
 
-    // Reads one element of a parameter into `result` (zeroed first, so a
-    // read the store refuses leaves zeros).
-    void readElement(std::int16_t parameter, std::int16_t element, void* result, std::uint16_t bytes) const;
+    // Reads `count` elements of a parameter from `first` on into `result`
+    // (zeroed first, so a read the store refuses leaves zeros).
+    void readElements(std::int16_t parameter, std::int16_t first, std::int16_t count, void* result,
+                      std::uint16_t bytes) const;
+    void readElement(std::int16_t parameter, std::int16_t element, void* result, std::uint16_t bytes) const {
+        readElements(parameter, element, 1, result, bytes);
+    }
     // The same with the index check of a status record, when one is given:
     // a bad index fills it with {35, 0, 0} and reads nothing.
     bool readCheckedElement(std::int16_t parameter, std::int16_t element, StatusRecord* status, void* result,

@@ -21,15 +21,16 @@ constexpr StatusRecord kBadIndex{kDataOutOfRange, 0, 0};
 
 }  // namespace
 
-void CDevice::readElement(std::int16_t parameter, std::int16_t element, void* result, std::uint16_t bytes) const {
+void CDevice::readElements(std::int16_t parameter, std::int16_t first, std::int16_t count, void* result,
+                           std::uint16_t bytes) const {
     std::memset(result, 0, bytes);
     if (inOwnerProcess()) {
-        paramdb::ValueDescriptor read{static_cast<std::uint16_t>(element), 1, nullptr,
+        paramdb::ValueDescriptor read{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(count), nullptr,
                                       static_cast<std::uint8_t*>(result), bytes, 0};
         paramdb::userbase_getValue(parameter, kernel::argumentOf(&read));
         return;
     }
-    auto* request = NewMessage<CGetValueRequest>(static_cast<std::uint32_t>(parameter), result, bytes, element, std::int16_t{1},
+    auto* request = NewMessage<CGetValueRequest>(static_cast<std::uint32_t>(parameter), result, bytes, first, count,
                                                  nullptr);
     // Calling hands the request to the object's process; it changes nothing
     // of the object.
@@ -63,6 +64,13 @@ void CDevice::answerParameterRequest(CGenericMessage* message) const {
     paramdb::userbase_getValue(static_cast<std::int16_t>(request->parameter), kernel::argumentOf(&read));
     if (request->attributeCode == nullptr) return;
     if (const std::optional<std::int16_t> code = AttributeCodeOf(attributes[0])) *request->attributeCode = *code;
+}
+
+void CDevice::GetModuleStatuses(std::span<std::int16_t> states) const {
+    constexpr std::size_t kModuleTypes = 20;
+    const std::size_t count = std::min(states.size(), kModuleTypes);
+    readElements(PAR_MODULE_STATUS, 0, static_cast<std::int16_t>(count), states.data(),
+                 static_cast<std::uint16_t>(count * sizeof(std::int16_t)));
 }
 
 #define DEVICE_DEFINE_GET_16(Name, Parameter) \

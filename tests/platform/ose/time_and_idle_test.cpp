@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -687,6 +688,31 @@ TEST_F(RealTimeKernelTest, TimersThatWaitForTheTickAreServedAtTheirOwnTime) {
         }
         EXPECT_GE(2 * exact, served->size() - 1) << (served == &delays ? "delays" : "actions");
     }
+}
+
+// Timers that wait for the tick and fall due in neighbouring ticks share
+// one wake of the host, each still served at its own time; one with no
+// other wake within a tick after its own is not held back.
+TEST_F(RealTimeKernelTest, TimersThatWaitForNeighbouringTicksShareOneWake) {
+    start_ticker();
+    host::set_quiet_ticks([] { return std::numeric_limits<std::uint64_t>::max(); });
+    struct Served {
+        std::uint64_t at_us = 0;
+        std::chrono::steady_clock::time_point wall;
+    };
+    std::array<Served, 3> served{};
+    const std::array<std::uint64_t, 3> due{25'000, 35'000, 65'000};
+    for (std::size_t n = 0; n < due.size(); ++n) {
+        host::add_timer(due[n], [&served, n] { served[n] = {host::now_us(), std::chrono::steady_clock::now()}; });
+    }
+    spawn("observer", 5, [] {
+        delay(200);
+        host::request_exit(0);
+    });
+    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
+    for (std::size_t n = 0; n < due.size(); ++n) EXPECT_EQ(served[n].at_us, due[n]) << "timer " << n;
+    EXPECT_LT(served[1].wall - served[0].wall, 5ms) << "the first waits for the second's tick";
+    EXPECT_LT(served[2].wall - served[1].wall, 100ms) << "the third waits for no later wake";
 }
 
 // The tick's consumer has work at every fifth tick: the host sleeps through

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -35,6 +36,28 @@ TEST_F(GettersTest, AGetterAnswersTheStoredValueInAndOutsideTheReceiverObjectsPr
         EXPECT_EQ(mgcLevel, -30);
         EXPECT_EQ(frequency, 3'000'000'000u);
         EXPECT_EQ(octet, 30);
+    });
+}
+
+TEST_F(GettersTest, TheModuleStatesReadInOneGoAreEachModulesOwn) {
+    runDevice([&] {
+        std::array<std::int16_t, 20> expected{};
+        for (std::int16_t type = 0; type < 20; ++type) expected[static_cast<std::size_t>(type)] = type % 4;
+        ASSERT_EQ(change<std::int16_t>(PAR_MODULE_STATUS, 0, {expected.begin(), expected.end()}), 0);
+        std::array<std::int16_t, 20> states{};
+        device.GetModuleStatuses(states);
+        EXPECT_EQ(states, expected);
+
+        std::array<std::int16_t, 3> firstThree{};
+        std::array<std::int16_t, 24> pastTheLast{};
+        pastTheLast.fill(-1);
+        inClientProcess([&] {
+            device.GetModuleStatuses(firstThree);
+            device.GetModuleStatuses(pastTheLast);
+        });
+        EXPECT_EQ(firstThree, (std::array<std::int16_t, 3>{0, 1, 2}));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pastTheLast.begin()));
+        EXPECT_EQ(pastTheLast[20], -1) << "nothing is written past the twentieth";
     });
 }
 
