@@ -66,6 +66,7 @@ kernel::Result releaseKeyInput();
 // User error `userError` without arguments and without an answer.
 kernel::Result showUserError(std::int16_t userError);
 inline constexpr std::int16_t kNotChangeableError = 125;  // "PARAMETER NOT CHANGEABLE!"
+inline constexpr std::int16_t kNotAllowedError = 101;     // "STARTED FUNCTION NOT ALLOWED!"
 
 // Whether the front panel may change `parameter`: every parameter of the
 // screens alone, and the receiver parameters the receiver does not only

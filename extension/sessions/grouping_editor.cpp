@@ -183,14 +183,19 @@ bool editsStill(std::int16_t editor) {
 }
 
 // The grouping asks nothing back: the editor is ended without an answer.
+// The antenna name's edit is stopped, which keeps the name; while a notice
+// of its editor waits for the user's answer (a name it questions, a key it
+// cannot take) a stop would be refused and leave the edit running after
+// its page, so it is broken off as a number's edit is.
 Result stopGrpEditor(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     if (const Result r = placeElement(kUnitKeysOffered, 0, UnitKeys::none); isFailure(r)) return r;
     ExtensionState& state = extensionState();
     if (state.groupEditor != kNone && editsStill(state.groupEditor)) {
         input::EditorSessionRequest request = editorRequest(callOf(argument), kNone, kExtensionMessageTemplate);
-        const Method end =
-            state.groupEditParameter == PAR_ANTENNA_NAMES ? sessionCalls().stopEditor : sessionCalls().breakEditor;
+        const bool keepsName =
+            state.groupEditParameter == PAR_ANTENNA_NAMES && !sessionCalls().editorAsksUser(state.groupEditor);
+        const Method end = keepsName ? sessionCalls().stopEditor : sessionCalls().breakEditor;
         if (const Result r = end(state.groupEditor, argumentOf(&request)); isFailure(r)) return r;
     }
     if (state.groupEditor != kNone) alternateNumberEditor(state.groupEditor, state);

@@ -13,6 +13,7 @@
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/session_calls.h"
 #include "extension/sessions/sessions.h"
+#include "input/editing/editor.h"
 #include "input/editing/editor_machine.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 
@@ -21,6 +22,7 @@ namespace sessions {
 
 using kernel::argumentOf;
 using kernel::isFailure;
+using kernel::kAnswerFollows;
 using kernel::kDone;
 using kernel::kNone;
 
@@ -28,14 +30,19 @@ using kernel::kNone;
 // value, or for a parameter's answer) is broken off: the break closes the
 // question and counts the answer, where the stop would be refused and leave
 // the session running with nobody to end it, and the knob's next start
-// refused.
+// refused. A stop that asks again (the value the receiver refused, which
+// the user chose to go on editing) is broken off likewise: answered "go on
+// editing" once more, the session would run on without the knob.
 Result stopKnob() {
     ExtensionState& state = extensionState();
     if (state.knobEditor == kNone) return kDone;
     input::EditorSessionRequest request = unansweredRequest(kNone);
     const bool editing = sessionCalls().editorState(state.knobEditor) == input::EditorMachineState::editing;
-    const Result r = (editing ? sessionCalls().stopEditor : sessionCalls().breakEditor)(state.knobEditor,
-                                                                                        argumentOf(&request));
+    Result r = (editing ? sessionCalls().stopEditor : sessionCalls().breakEditor)(state.knobEditor,
+                                                                                  argumentOf(&request));
+    if (r == kAnswerFollows && sessionCalls().editorAsksUser(state.knobEditor)) {
+        r = sessionCalls().breakEditor(state.knobEditor, argumentOf(&request));
+    }
     state.knobEditor = kNone;
     return isFailure(r) ? r : kDone;
 }
@@ -46,8 +53,13 @@ Result startKnob(const Knob& knob) {
     const Result r = sessionCalls().startEditor(knob.editor, argumentOf(&request));
     if (isFailure(r)) return r;
     ExtensionState& state = extensionState();
-    state.knobEditor = knob.editor;
     state.knobParameter = knob.parameter;
+    // An editor that refused the start (its notice says why: other edits
+    // hold its room) runs no session for the knob, and the knob is not
+    // taken: FREQ or MEM, or the end of a page that borrowed the knob,
+    // starts it again.
+    if (r == input::kRefusedWithUserError) return kDone;
+    state.knobEditor = knob.editor;
     return placeElement(kUnitKeysOffered, 0, knob.entryUnits);
 }
 

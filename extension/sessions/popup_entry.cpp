@@ -41,8 +41,13 @@ constexpr std::uint8_t kRealValue = 1;
 constexpr std::uint8_t kSpecialValueBits = 0x18;
 constexpr std::size_t kLargestValue = 16;
 
+// The entry window is there for its edit: while other edits hold the room
+// its editor needs, the window is not opened, and the user is told as the
+// editor tells of any start it refuses. Opened, the window would stand with
+// no edit and nothing to close it.
 Result startPopEditor(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    if (!input::editor_hasRoomFor(kEntryEditor)) return showUserError(kNotAllowedError);
     SessionBlock block = readSessionBlock(argument);
     extensionState().popStartKey = block.keyEvent().keyCode;
     block.setFirstWord(screens::MenuOrderKind::push);

@@ -16,7 +16,8 @@ SessionCalls standardSessionCalls() {
     return {input::editor_prepareSession,     input::editor_startSession,  input::editor_stopSession,
             input::editor_breakSession,       input::editor_inputKey,      input::editor_modifyInput,
             paramdb::parameter_getReferences, paramdb::parameter_copy,     screens::grouping_startSession,
-            screens::grouping_modifyInput,    input::editor_machineState,  extension_sendKnobMode};
+            screens::grouping_modifyInput,    input::editor_machineState,  input::editor_asksUser,
+            extension_sendKnobMode};
 }
 
 void useSessionCalls(const SessionCalls& calls) { activeCalls = calls; }

@@ -22,6 +22,7 @@ struct SessionCalls {
     kernel::Method startGrouping;        // GROUPING - StartSession
     kernel::Method groupingModifyInput;  // GROUPING - ModifyInput
     std::uint16_t (*editorState)(kernel::Instance editor);  // the editor's machine state
+    bool (*editorAsksUser)(kernel::Instance editor);        // a notice of the editor waits for its answer
     kernel::Result (*sendKnobMode)(std::int16_t mode);      // to the front-panel controller
 };
 

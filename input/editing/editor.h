@@ -136,4 +136,12 @@ extern const kernel::ModuleDescriptor editorDescriptor;
 std::uint16_t editor_machineState(kernel::Instance editor);
 std::int16_t editor_currentEditor();
 
+// Whether the editors' records (and their text buffer) have room now for a
+// session of the editor; a start without room is refused with the notice
+// "STARTED FUNCTION NOT ALLOWED!".
+bool editor_hasRoomFor(kernel::Instance editor);
+// Whether the editor's session waits for the user's answer to a notice it
+// raised (a value refused or to be corrected, a key it cannot take).
+bool editor_asksUser(kernel::Instance editor);
+
 }  // namespace input

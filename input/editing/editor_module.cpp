@@ -320,6 +320,10 @@ std::uint16_t editor_machineState(Instance editor) {
     return isEditorNumber(editor) ? module.editors[static_cast<std::size_t>(editor)].machine.current : 0;
 }
 
+bool editor_asksUser(Instance editor) {
+    return isEditorNumber(editor) && module.editors[static_cast<std::size_t>(editor)].shownUserError != 0;
+}
+
 std::int16_t editor_currentEditor() { return module.currentEditor; }
 
 }  // namespace input

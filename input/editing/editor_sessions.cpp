@@ -230,16 +230,18 @@ Result readAttribute(const EditorContext& context, std::uint8_t& attribute) {
     return isFailure(r) ? r : kDone;
 }
 
-// Records of one unit held apart (the knob's and a number entry's side by
-// side with others) can leave as many free units as a text session's
-// record needs, but none of them next to each other. Nothing is wrong then:
-// the session cannot start now, and the user is told so as for any
-// function that is not allowed at the moment, before anything of the
+// Edits that run at the same time (the knob's, a number entry's, a list's,
+// a settings page's field) share the editors' five record units and their
+// one text buffer; units of one held apart can also leave a text session's
+// two units free but not side by side. Nothing is wrong when they hold what
+// this session needs: it cannot start now, and the user is told so as for
+// any function that is not allowed at the moment, before anything of the
 // session is built.
-bool recordUnitsApart(const EditorContext& context) {
-    const MemListRoom room = memlist_room(editorModule().records.list);
+bool noRoomForSession(const EditorContext& context) {
+    const EditorModule& editor = editorModule();
     const auto units = static_cast<std::uint16_t>(context.definition->recordUnits);
-    return room.largestBlock < units && room.freeUnits >= units;
+    if (memlist_room(editor.records.list).largestBlock < units) return true;
+    return context.definition->valueKind == kTextValue && memlist_room(editor.stringBlocks.list).largestBlock == 0;
 }
 
 Result refuseForRoom() {
@@ -286,7 +288,7 @@ Result startSession(Instance editor, Argument argument) {
         editor_showError(context, {userError, 0});
         return kRefusedWithUserError;
     }
-    if (recordUnitsApart(context)) return refuseForRoom();
+    if (noRoomForSession(context)) return refuseForRoom();
     state.attribute = attribute;
     state.sessionEvent = SessionEvent::start;
     const Result result = runMachine(context, SessionEvent::start, kNoArgument);
@@ -587,6 +589,8 @@ Result editor_normalAnswer(Instance instance, Argument argument) {
 Result editor_paramAnswer(Instance instance, Argument argument) {
     return reportAs(paramAnswer(instance, argument), "Editor - ParamAnswer", instance, argument);
 }
+
+bool editor_hasRoomFor(Instance editor) { return isEditorNumber(editor) && !noRoomForSession(contextOf(editor)); }
 
 Result editor_userErrorAnswer(Instance instance, Argument argument) {
     return reportAs(userErrorAnswer(instance, argument), "Editor - UserErrorAnswer", instance, argument);

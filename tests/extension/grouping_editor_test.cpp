@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ struct FakeSessionCalls {
     static inline std::map<kernel::Instance, std::uint16_t> editorStates;
     static inline kernel::Result groupingResult = kDone;
     static inline kernel::Result startResult = kDone;
+    static inline kernel::Result stopResult = kDone;
+    // The editors whose notice waits for the user's answer.
+    static inline std::set<kernel::Instance> asking;
     static inline std::vector<std::int16_t> knobModes;
     static inline input::EditorPrepareRecord prepared{};
     static inline kernel::AnswerAddress startAnswer{};
@@ -65,6 +69,8 @@ struct FakeSessionCalls {
         editorStates.clear();
         groupingResult = kDone;
         startResult = kDone;
+        stopResult = kDone;
+        asking.clear();
         prepared = {};
         startAnswer = {};
     }
@@ -83,7 +89,7 @@ struct FakeSessionCalls {
     }
     static kernel::Result stop(kernel::Instance e, kernel::Argument argument) {
         calls.push_back({"stop", e, firstOf(argument)});
-        return kDone;
+        return stopResult;
     }
     static kernel::Result breakOff(kernel::Instance e, kernel::Argument argument) {
         calls.push_back({"break", e, firstOf(argument)});
@@ -120,13 +126,14 @@ struct FakeSessionCalls {
         const auto at = editorStates.find(e);
         return at == editorStates.end() ? std::uint16_t{input::EditorMachineState::editing} : at->second;
     }
+    static bool asksUser(kernel::Instance e) { return asking.contains(e); }
     static kernel::Result sendKnobMode(std::int16_t mode) {
         knobModes.push_back(mode);
         return kDone;
     }
     static SessionCalls table() {
         return {prepare, start, stop, breakOff, inputKey, modifyInput, getReferences, copy, startGrouping,
-                groupingModifyInput, editorState, sendKnobMode};
+                groupingModifyInput, editorState, asksUser, sendKnobMode};
     }
 };
 
@@ -379,32 +386,71 @@ TEST_F(GroupingEditorTest, AGroupingEditParksTheKnobAndTheGroupingsEndGivesItBac
     }
 }
 
+// The knob's editor refuses the start that gives the knob back (other edits
+// hold its room; its notice tells the user): the knob is left untaken, so
+// that the end of the next page that borrows it starts it again.
+TEST_F(GroupingEditorTest, AKnobStartItsEditorRefusesIsMadeAgainAtTheNextGroupingsEnd) {
+    std::int16_t refusedKnob = 0;
+    std::vector<Call> startedNext;
+    std::int16_t knobNext = 0;
+    inFramework([&] {
+        tuningMode(1);
+        knob(6, PAR_FREQUENCY);
+        ASSERT_EQ(start(PAR_AUDIO_BALANCE, kPlainNumber), kDone);
+        FakeSessionCalls::startResult = input::kRefusedWithUserError;
+        ASSERT_EQ(groupingEnds(), kDone);
+        refusedKnob = extensionState().knobEditor;
+        FakeSessionCalls::clearCalls();
+        ASSERT_EQ(groupingEnds(), kDone);
+        startedNext = startedEditors();
+        knobNext = extensionState().knobEditor;
+    });
+    EXPECT_EQ(refusedKnob, kNone);
+    EXPECT_EQ(startedNext, (std::vector<Call>{{"start", 6, PAR_FREQUENCY}}));
+    EXPECT_EQ(knobNext, 6);
+}
+
 // A knob session that waits, for the user's answer to a question about its
 // value or for a parameter's answer, refuses a stop: a grouping that takes
-// the knob breaks it off instead, which settles what it waits for.
+// the knob breaks it off instead, which settles what it waits for. A stop
+// that asks the user again (a value the receiver refused, which the user
+// went on editing) is broken off too: the session must not outlive the knob.
 TEST_F(GroupingEditorTest, AGroupingThatTakesTheKnobBreaksOffAKnobSessionThatWaits) {
-    const std::vector<std::pair<std::uint16_t, std::string>> cases{
-        {input::EditorMachineState::editing, "stop"}, {23, "break"}, {21, "break"}};
+    struct Case {
+        std::uint16_t knobState;
+        bool stopAsks;
+        std::vector<std::string> ends;
+    };
+    const std::vector<Case> cases{{input::EditorMachineState::editing, false, {"stop"}},
+                                  {23, false, {"break"}},
+                                  {21, false, {"break"}},
+                                  {input::EditorMachineState::editing, true, {"stop", "break"}}};
     std::vector<std::vector<Call>> knobCalls;
     std::vector<std::int16_t> knobEditors;
     inFramework([&] {
-        for (const auto& [knobState, end] : cases) {
+        for (const Case& c : cases) {
             resetExtensionState();
             FakeSessionCalls::clearCalls();
             tuningMode(1);
             knob(6, PAR_FREQUENCY);
-            FakeSessionCalls::editorStates[6] = knobState;
+            FakeSessionCalls::editorStates[6] = c.knobState;
+            if (c.stopAsks) {
+                FakeSessionCalls::stopResult = kernel::kAnswerFollows;
+                FakeSessionCalls::asking.insert(6);
+            }
             ASSERT_EQ(start(PAR_AUDIO_BALANCE, kPlainNumber), kDone);
             knobCalls.emplace_back();
-            for (const Call& c : FakeSessionCalls::calls) {
-                if (c.instance == 6) knobCalls.back().push_back(c);
+            for (const Call& call : FakeSessionCalls::calls) {
+                if (call.instance == 6) knobCalls.back().push_back(call);
             }
             knobEditors.push_back(extensionState().knobEditor);
         }
     });
     ASSERT_EQ(knobCalls.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(knobCalls[i], (std::vector<Call>{{cases[i].second, 6, kNone}})) << "state " << cases[i].first;
+        std::vector<Call> wanted;
+        for (const std::string& end : cases[i].ends) wanted.push_back({end, 6, kNone});
+        EXPECT_EQ(knobCalls[i], wanted) << "case " << i;
         EXPECT_EQ(knobEditors[i], kNone);
     }
 }
@@ -425,16 +471,21 @@ TEST_F(GroupingEditorTest, WithTheKnobLockedAFieldStartsNoEditor) {
 }
 
 // The number editors end on ENTER and ESC without telling the grouping: its
-// stop finds a free editor, which has nothing left to end.
+// stop finds a free editor, which has nothing left to end. The antenna
+// name's edit is stopped, keeping the name, unless a notice of its editor
+// waits for the user's answer: the stop would be refused then, and the edit
+// is broken off.
 TEST_F(GroupingEditorTest, TheGroupingsStopEndsOnlyASessionThatStillRuns) {
     struct Case {
         std::int16_t parameter;
         std::uint16_t editorState;
         std::vector<Call> ended;
+        bool asks = false;
     };
     const std::vector<Case> cases{
         {PAR_AUDIO_BALANCE, input::EditorMachineState::editing, {{"break", 13, kNone}}},
         {PAR_ANTENNA_NAMES, input::EditorMachineState::editing, {{"stop", 34, kNone}}},
+        {PAR_ANTENNA_NAMES, 11, {{"break", 34, kNone}}, true},
         {PAR_AUDIO_BALANCE, input::EditorMachineState::free, {}},
         {PAR_AUDIO_BALANCE, input::EditorMachineState::prepared, {}},
     };
@@ -448,6 +499,7 @@ TEST_F(GroupingEditorTest, TheGroupingsStopEndsOnlyASessionThatStillRuns) {
             ASSERT_EQ(start(c.parameter, kPlainNumber), kDone);
             FakeSessionCalls::clearCalls();
             FakeSessionCalls::editorStates[extensionState().groupEditor] = c.editorState;
+            if (c.asks) FakeSessionCalls::asking.insert(extensionState().groupEditor);
             ASSERT_EQ(stop(), kDone);
             ended.push_back(FakeSessionCalls::calls);
             const ExtensionState& state = extensionState();

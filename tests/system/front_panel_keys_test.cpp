@@ -95,10 +95,10 @@ TEST_F(FrontPanelKeys, TheAntennaNameIsTypedAndRolledInItsFieldAndKept) {
     EXPECT_EQ(after, before);
 }
 
-// Takes every free unit of the editors' record pool, one by one, and gives
-// back those at even places: the units left free lie apart. Answers the
-// units kept; run inside the firmware.
-std::vector<std::uint16_t> holdRecordUnitsApart() {
+// Takes every free unit of the editors' record pool, one by one, as edits
+// running at the same time would. Answers the units taken; run inside the
+// firmware.
+std::vector<std::uint16_t> holdEveryRecordUnit() {
     kernel::MemList& pool = input::editorModule().records.list;
     std::vector<std::uint16_t> taken;
     while (kernel::memlist_room(pool).freeUnits > 0) {
@@ -107,6 +107,19 @@ std::vector<std::uint16_t> holdRecordUnitsApart() {
         if (kernel::memlist_getMem(pool, 1, handle, units) != kernel::kDone) break;
         taken.push_back(handle);
     }
+    return taken;
+}
+
+void giveBackRecordUnits(const std::vector<std::uint16_t>& handles) {
+    for (const std::uint16_t handle : handles) kernel::memlist_freeMem(input::editorModule().records.list, handle);
+}
+
+// Takes every free unit of the editors' record pool and gives back those at
+// even places: the units left free lie apart. Answers the units kept; run
+// inside the firmware.
+std::vector<std::uint16_t> holdRecordUnitsApart() {
+    kernel::MemList& pool = input::editorModule().records.list;
+    const std::vector<std::uint16_t> taken = holdEveryRecordUnit();
     std::vector<std::uint16_t> kept;
     for (const std::uint16_t handle : taken) {
         if ((pool.descriptors[handle].data - pool.dataArea) / pool.unitSize % 2 == 0) {
@@ -145,7 +158,7 @@ TEST_F(FrontPanelKeys, AnAntennaNameEditWithoutRoomSideBySideIsRefusedWithANotic
         runner.inFirmware([&] {
             whileApart = input::editor_machineState(kNameEditor);
             refused = storedErrors();
-            for (const std::uint16_t handle : kept) kernel::memlist_freeMem(input::editorModule().records.list, handle);
+            giveBackRecordUnits(kept);
         });
         // At a person's pace: the notice, the page and RX-CONF each take
         // one; one more is spare.
@@ -159,6 +172,57 @@ TEST_F(FrontPanelKeys, AnAntennaNameEditWithoutRoomSideBySideIsRefusedWithANotic
     EXPECT_NE(whileApart, input::EditorMachineState::editing);
     EXPECT_EQ(refused, before);
     EXPECT_NE(paths.find("\"57"), std::string::npos) << paths;
+    EXPECT_EQ(after, before);
+}
+
+// With every unit of the editors' record pool held by edits running at the
+// same time, an edit that starts has no room: a typed digit (the number
+// entry), BW (the bandwidth list's editor) and the knob given back by LOCK
+// each answer "STARTED FUNCTION NOT ALLOWED!", report nothing and leave no
+// key held back; the number entry's window does not open. Once the units
+// are back, FREQ gives the knob back, which tunes again, and a typed number
+// is entered as ever.
+TEST_F(FrontPanelKeys, EditsThatFindTheRecordPoolFullAreRefusedWithANotice) {
+    struct Start {
+        std::vector<std::string> before;  // with the pool as the panel holds it
+        std::string key;                  // with every unit held
+    };
+    const std::vector<Start> starts{{{}, "1"}, {{}, "BW"}, {{"LOCK"}, "LOCK"}};
+    std::vector<std::string> faults;
+    std::string frequencyBefore;
+    std::string tuned;
+    std::string typed;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = errors();
+        for (const Start& start : starts) {
+            const std::string where = start.key + ": ";
+            if (!type(start.before)) faults.push_back(where + "the keys before were not taken");
+            std::vector<std::uint16_t> held;
+            runner.inFirmware([&] { held = holdEveryRecordUnit(); });
+            if (!type({start.key})) faults.push_back(where + "the key was not taken");
+            if (!shows("STARTED FUNCTION NOT ALLOWED!", kWholeScreen)) faults.push_back(where + "no notice");
+            if (currentMenu() == kNumberEntry) faults.push_back(where + "the number entry opened");
+            if (errors() != before) faults.push_back(where + "a system error");
+            // The notice, then whatever the key brought up, one ESC each.
+            type({"ESC"});
+            for (int escape = 0; escape < 3 && currentMenu() != kMainScreen; ++escape) type({"ESC"});
+            if (!awaitMenu(kMainScreen)) faults.push_back(where + "not back on the main screen");
+            runner.inFirmware([&] { giveBackRecordUnits(held); });
+        }
+        frequencyBefore = answerTo(client, "FREQ?");
+        EXPECT_TRUE(type({"FREQ", "knob 1 +3"}));
+        tuned = answerTo(client, "FREQ?");
+        EXPECT_TRUE(type({"1", "0", "0", "ENTER"}));
+        typed = answerTo(client, "FREQ?");
+        after = errors();
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_NE(tuned, frequencyBefore) << "the knob tunes again";
+    EXPECT_EQ(typed, "100000000");
     EXPECT_EQ(after, before);
 }
 

@@ -590,9 +590,50 @@ TEST_F(EditorSessionTest, AFailingLimitRequestEndsTheStartAndGivesTheRecordBack)
     EXPECT_EQ(editor_machineState(kNumberEditor), EditorMachineState::free);
     fake(fakeParameter, 33) = nullptr;
     for (Instance editor = 8; editor < 13; ++editor) EXPECT_EQ(start(editor), kDone) << editor;
-    EXPECT_EQ(start(13), kernel::MemListCode::noBlock) << "a sixth session finds no record";
+    EXPECT_EQ(start(13), kRefusedWithUserError) << "a sixth session finds no record";
     EXPECT_EQ(editor_machineState(13), EditorMachineState::free);
     for (Instance editor = 8; editor < 13; ++editor) ASSERT_EQ(call(editor_breakSession, editor), kDone);
+}
+
+// Sessions that run side by side hold what a start needs: every unit of the
+// record pool (five number sessions), or the one text buffer (another text
+// session). The start is refused with the notice before anything of it is
+// built, nothing is reported, and once the others have ended the pool and
+// the buffer are whole again.
+TEST_F(EditorSessionTest, AStartThatFindsNoRoomIsRefusedWithANoticeAndNothingReported) {
+    constexpr Instance kAntennaName = 34;
+    struct Case {
+        const char* what;
+        std::vector<Instance> running;
+        bool textBufferHeld;
+        Instance refused;
+    };
+    const std::vector<Case> cases{
+        {"every record unit held", {8, 9, 10, 11, 12}, false, 13},
+        {"every record unit held, a text session", {8, 9, 10, 11, 12}, false, kAntennaName},
+        {"the text buffer held", {}, true, kAntennaName},
+    };
+    kernel::MemList& textBuffers = editorModule().stringBlocks.list;
+    for (const Case& c : cases) {
+        shownErrors.clear();
+        for (const Instance editor : c.running) ASSERT_EQ(start(editor), kDone) << c.what;
+        std::uint16_t buffer = 0;
+        std::uint16_t units = 0;
+        if (c.textBufferHeld) {
+            ASSERT_EQ(kernel::memlist_getMem(textBuffers, 1, buffer, units), kDone);
+        }
+        const std::uint16_t errorsBefore = errorStore().writeIndex;
+        EXPECT_EQ(start(c.refused), kRefusedWithUserError) << c.what;
+        EXPECT_EQ(shownErrors, std::vector<std::int16_t>{101}) << c.what;
+        EXPECT_EQ(editor_machineState(c.refused), EditorMachineState::free) << c.what;
+        EXPECT_EQ(editorModule().editors[static_cast<std::size_t>(c.refused)].record, kNone) << c.what;
+        EXPECT_EQ(held(), 0) << c.what;
+        EXPECT_EQ(errorStore().writeIndex, errorsBefore) << c.what << ": no system error";
+        for (const Instance editor : c.running) ASSERT_EQ(call(editor_breakSession, editor), kDone) << c.what;
+        if (c.textBufferHeld) kernel::memlist_freeMem(textBuffers, buffer);
+        EXPECT_EQ(kernel::memlist_room(editorModule().records.list).largestBlock, 5) << c.what << ": all back";
+        EXPECT_EQ(kernel::memlist_room(textBuffers).freeUnits, 1) << c.what;
+    }
 }
 
 // The number editors take one unit of the five, the text editors (the

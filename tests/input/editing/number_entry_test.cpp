@@ -353,9 +353,10 @@ TEST_F(NumberEntryTest, EveryEditorRunsASessionWithItsOwnSubclass) {
         EXPECT_EQ(editor_machineState(editor), EditorMachineState::free);
         EXPECT_FALSE(standIns.placed.empty()) << "the new value is placed";
     }
-    // One text session at a time holds the string block.
+    // One text session at a time holds the string block: a second is
+    // refused with a notice.
     ASSERT_EQ(start(32), kDone);
-    EXPECT_EQ(start(34), kernel::MemListCode::noBlock);
+    EXPECT_EQ(start(34), kRefusedWithUserError);
     EXPECT_EQ(editor_machineState(34), EditorMachineState::free);
     ASSERT_EQ(breakOff(32), kDone);
     ASSERT_EQ(start(34), kDone) << "the first text session gave its block back";
