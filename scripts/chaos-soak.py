@@ -534,10 +534,14 @@ class ScpiClient(Peer):
         # Unasked lines (&SRQ) may follow the answer.
         heard = read_until(self.socket, self.identity.encode() + b"\r\n", LOCK_SECONDS, anywhere=True)
         if heard is None:
-            # A measurement the client asked for may hold its own session (INIT with a long
-            # measure time, a dwell): that is no lock, which the watch judges; the client goes.
-            self.report.noted("%s: no *IDN? within %.0f s after '%s' (the session waits; see the watch)"
-                              % (self.name, LOCK_SECONDS, after[:120]))
+            # Output the client left unread beyond the session's buffers is dropped (-430), the
+            # answer too; a measurement the client asked for may hold its own session (INIT with a
+            # long measure time): neither is a lock, which the watch judges. The client goes.
+            self.socket.sendall(b"SYST:ERR?\n")
+            queue = read_until(self.socket, b"\r\n", 5) or b""
+            if b"-430" not in queue:
+                self.report.noted("%s: no *IDN? within %.0f s after '%s' (the session waits; see the watch), "
+                                  "then SYST:ERR? %r" % (self.name, LOCK_SECONDS, after[:120], queue[-80:]))
             self.close("reset")
 
 
