@@ -537,8 +537,8 @@ class ScpiClient(Peer):
             # Output the client left unread beyond the session's buffers is dropped (-430), the
             # answer too; a measurement the client asked for may hold its own session (INIT with a
             # long measure time): neither is a lock, which the watch judges. The client goes.
-            self.socket.sendall(b"SYST:ERR?\n")
-            queue = read_until(self.socket, b"\r\n", 5) or b""
+            self.socket.sendall(b"SYST:ERR?\n" * 64)
+            queue = read_until(self.socket, b'0,"No error"\r\n', 5, anywhere=True) or b""
             if b"-430" not in queue:
                 self.report.noted("%s: no *IDN? within %.0f s after '%s' (the session waits; see the watch), "
                                   "then SYST:ERR? %r" % (self.name, LOCK_SECONDS, after[:120], queue[-80:]))
