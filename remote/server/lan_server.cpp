@@ -39,11 +39,10 @@ void CLanServer::Start(std::uint32_t port) {
     openSocket();
 }
 
-void CLanServer::ChangePort(std::uint32_t port) {
-    auto* change = receiver::NewMessage<PortChangeMessage>(port);
-    Call(change);
-    receiver::DeleteMessage(change);
-}
+// Posted, not called: the receiver object asks for the move, and the server
+// may at that moment be waiting for the receiver object to take a new
+// connection. Neither may then wait for the other.
+void CLanServer::ChangePort(std::uint32_t port) { Post(receiver::NewMessage<PortChangeMessage>(port)); }
 
 // Any failure leaves the server without a socket: a socket that was not
 // bound must not listen, or the host would give it a port of its own.

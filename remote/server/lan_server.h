@@ -36,8 +36,8 @@ public:
     void Start(std::uint32_t port);
     // The receiver object that connections are handed to.
     void SetDevice(receiver::CDevice* device) { device_ = device; }
-    // Closes the listening socket and opens one on the new port; waits
-    // until the server has done so.
+    // Hands the server the move: its process closes the listening socket
+    // and opens one on the new port. The caller does not wait for it.
     void ChangePort(std::uint32_t port);
 
     // A connection event of the listening socket, or a port change;

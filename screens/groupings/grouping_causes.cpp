@@ -516,6 +516,11 @@ Result actionChangeByParamCause(const Ctx& c, Argument argument, std::uint8_t& i
     if (any(c.s.controlFlags, Control::queryWaits)) {
         if (!stateParameter && change.first != 1) return Code::refusedInState;
         clearFlags(c.s.controlFlags, Control::queryWaits);
+    } else if (c.s.state == GState::notConstructed) {
+        // Taken down while the change waited (the receiver changed the
+        // screen): there is nothing left to move.
+        input = kRecordedOnly;
+        return kHandedBack;
     }
     Result r = kDone;
     if (stateParameter && change.first == 1) r = takeVisibilitySwitch(c, input);

@@ -383,6 +383,9 @@ Result orderJam(const Ctx& c, const OrderSource& source) {
 }
 
 Result postExecute(const Ctx& c) {
+    // The call already posted takes the grouping's next order; a second
+    // would find that order taken and freed.
+    if (any(c.s.controlFlags, Control::executePosted)) return kDone;
     GroupingModule& m = module();
     // A slot is looked for before the call is posted: a call without a
     // slot would find nothing to take, and the grouping would stay busy.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/net/host_binding.h"
@@ -67,6 +68,12 @@ protected:
         });
         serveUntil([this] { return peersDone.load(); });
         peers.join();
+    }
+
+    // Lets the server's process serve a move asked for; it does so once the
+    // caller waits.
+    void awaitPort(std::uint16_t port) {
+        while (server.Port() != port) ose::delay(1);
     }
 
     std::uint16_t hostPort;
@@ -142,7 +149,7 @@ TEST_F(LanServerTest, MovesToANewPortAndLeavesTheOldOne) {
     runDevice([&] {
         server.Start(kPort);
         server.ChangePort(kOtherPort);
-        EXPECT_EQ(server.Port(), kOtherPort);
+        awaitPort(kOtherPort);
         peers = std::thread([&] {
             oldPortAnswered = acceptsConnections(hostPort);
             TcpClient client(otherHostPort);
@@ -153,6 +160,42 @@ TEST_F(LanServerTest, MovesToANewPortAndLeavesTheOldOne) {
     });
     EXPECT_FALSE(oldPortAnswered);
     EXPECT_TRUE(newPortAnswered) << "a connection the receiver object cannot take is closed";
+}
+
+// The receiver object moves the server while the server waits for it to
+// make a session of a new connection: neither may wait for the other. The
+// receiver object holds the server's request until it has asked for the
+// move, as it does when a client connects just as a port change arrives.
+TEST_F(LanServerTest, MovesWhileWaitingForTheReceiverObjectToTakeAConnection) {
+    bool moveAskedFor = false;
+    bool newPortAnswered = false;
+    runDevice([&] {
+        server.Start(kPort);
+        server.SetDevice(&device);
+        peers = std::thread([&] {
+            TcpClient first(hostPort);
+            TcpClient second(otherHostPort);
+            newPortAnswered = second.connected();
+            peersDone = true;
+        });
+        const ose::SIGSELECT addSession[] = {1, receiver::stampedWith(receiver::SIG_ADD_SESSION, device.ObjectIndex())};
+        ose::Signal* request = nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (request == nullptr && std::chrono::steady_clock::now() < end) request = ose::receive_w_tmo(10, addSession);
+        ASSERT_NE(request, nullptr) << "the server hands the connection over";
+        spawn("watch", 20, [&] {
+            ose::delay(1000);
+            if (moveAskedFor) return;
+            ADD_FAILURE() << "the receiver object and the server wait for each other";
+            ose::host::request_exit(1);
+        });
+        server.ChangePort(kOtherPort);
+        moveAskedFor = true;
+        receiver::DispatchSignal(request);
+        serveUntilPeersAreDone();
+        for (const auto* session : sessionsMade) net::close(static_cast<net::Socket>(session->startedWith[0]));
+    });
+    EXPECT_TRUE(newPortAnswered);
 }
 
 // A bound port must not be taken over: the server says so and listens
@@ -171,6 +214,7 @@ TEST_F(LanServerTest, StaysDeafOnAPortItCannotBindAndSaysSo) {
         EXPECT_EQ(server.ListenSocket(), net::kNoSocket);
         EXPECT_EQ(net::open_socket_count(), 0);
         server.ChangePort(kOtherPort);
+        awaitPort(kOtherPort);
         EXPECT_NE(server.ListenSocket(), net::kNoSocket);
     });
     const std::string shown = ::testing::internal::GetCapturedStderr();

@@ -748,6 +748,26 @@ TEST_F(GroupingTest, TheStateParameterMovesTheSelectionOnlyOntoElementsOfTheGrou
     });
 }
 
+// A change of the state parameter waits for the grouping's next turn; a
+// page taken down meanwhile (the receiver changed the screen) leaves it
+// nothing to move: it is dropped, and the keys are served again.
+TEST_F(GroupingTest, AStateChangeThatWaitedFindsTheGroupingTakenDownAndIsDropped) {
+    groupings.table[kRing].flags |= GroupingFlag::watchState;
+    withGroupings([&] {
+        ASSERT_EQ(field_testing::FieldTest::placeUpdate(kRingParameter, 1, 3), 0);
+        build(kRing);
+        ASSERT_EQ(field_testing::FieldTest::placeUpdate(kRingParameter, 2, 5), 0);
+        ASSERT_EQ(control(kRing, ControlCode::destruct), 0);
+        runQueue();
+        EXPECT_TRUE(storedCodes().empty()) << ::testing::PrintToString(storedLabels());
+        EXPECT_EQ(state(kRing), 0);
+        EXPECT_EQ(machine(kRing), 0);
+        EXPECT_EQ(heldKeys(), 0);
+        build(kRing);
+        EXPECT_EQ(state(kRing), 4) << "built again";
+    });
+}
+
 // ---- Presentation planning ----
 
 TEST_F(GroupingTest, PlanningComparesTheOldAndTheNewStyle) {

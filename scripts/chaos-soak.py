@@ -1,0 +1,813 @@
+#!/usr/bin/env python3
+"""Everything at once against a running firmware, seed after seed.
+
+For each seed a firmware starts on the rack with a display panel and, for
+DURATION seconds, takes at the same time: random front-panel keys, knob
+steps, held keys and raw terminal keys on its panel socket (a connection
+taken over now and then); SCPI clients on the LAN port sending random
+messages made from the command tree's own tables (valid commands with
+arguments in and out of range, keywords, MINimum and MAXimum, queries,
+*RST, INIT and ABORt, mode changes, DISP:MENU, TEST?, UDP trace
+subscriptions to a socket this script reads), clients that disconnect in
+the middle of a command, reset the connection or pipeline messages and
+leave; GETs (and the odd partial request) to the web file server and the
+display-picture server. A watch connects afresh every two seconds and asks
+*IDN?; an answer later than LOCK_SECONDS is a lock.
+
+Afterwards the firmware must still run, answer *IDN? as before, drain its
+SCPI error queue, and a key on the panel must still change the display;
+then it is stopped with SIGINT and its error store (printed at the stop)
+must hold nothing but the fresh memory's 12481. The resident memory before
+and after is printed. What each peer sent is kept in the seed's folder
+(kept when the seed fails, or with --keep) for reducing a fault.
+
+Unless --no-netns is given, the script runs in a network namespace of its
+own (it needs root or user namespaces): the keys and commands may move the
+SCPI server to any port, and there the moved port meets no other program.
+Outside one, no command that moves the port is sent, and a port moved by
+the keys outside the first five ports is not followed.
+
+usage: scripts/chaos-soak.py [--first-seed N] [--seeds N] [--duration S] [--firmware PATH] ...
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LOCK_SECONDS = 20.0
+
+# ---------------------------------------------------------------------------
+# The command tree, read from the tables the firmware is built from.
+
+
+def read_tables():
+    """The leaves of the main command set: (path, flags, parameter type)."""
+    text = open(os.path.join(ROOT, "data/scpi/scpi_header_tables.cpp")).read()
+    node = re.compile(r'\{"([^"]*)",\s*(-?\d+),\s*(\d+),\s*0,\s*0x([0-9A-Fa-f]+),\s*(\w+),\s*(-?\d+)\},\s*//\s*(\S+)')
+    table, leaves = None, []
+    for line in text.splitlines():
+        start = re.match(r"constexpr ScpiNode kTable(\d+)\[\]", line)
+        if start:
+            table = int(start.group(1))
+            continue
+        found = node.search(line)
+        if not found or table is None or table >= 105:
+            continue
+        keyword, _, _, flags, ptype, _, path = found.groups()
+        flags = int(flags, 16)
+        ptype = -1 if ptype == "kNoType" else int(ptype)
+        if flags & 0xF0:
+            leaves.append((path, flags, ptype))
+    return leaves
+
+
+def read_parameter_types():
+    text = open(os.path.join(ROOT, "data/scpi/scpi_parameter_types.cpp")).read()
+    types = {}
+    row = re.compile(r"\{0x([0-9A-F]+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\w+)\},\s*//\s*(\d+)")
+    for found in row.finditer(text):
+        mask, _, count, units, enum, following, index = found.groups()
+        types[int(index)] = (int(mask, 16), int(count), int(units), int(enum),
+                             -1 if following == "kNone" else int(following))
+    return types
+
+
+def read_enumerations():
+    text = open(os.path.join(ROOT, "data/scpi/scpi_enumerations.cpp")).read()
+    enums = {}
+    for found in re.finditer(r"kEnum(\d+)\[\] = \{(.*?)\};", text, re.S):
+        enums[int(found.group(1))] = [name for name in re.findall(r'\{"([^"]+)"', found.group(2))]
+    return enums
+
+
+def short_form(keyword):
+    return "".join(c for c in keyword if c.isupper() or c.isdigit() or c == "*")
+
+
+# Paths whose settings a generic generator must not make up: the UDP trace
+# destinations get addresses from this script only (the receiver would send
+# to whatever address it is given), and the LAN port moves the server.
+UDP_PATHS = ("TRACe:UDP",)
+PORT_PATHS = ("SYSTem:COMMunicate:LAN:PORT",)
+# Names that keyword parameters of enumeration 9 (handed on as names) take.
+NAMES = ["MTRACE", "ITRACE", "IFPAN", "SSTART", "SSTOP", "ALL", "DC", "V1", "Z1", "SU", "S1", "P1", "MEM1",
+         "MEM5", "MEM9999", "RX", "LONG", "SHORT", "REP", "QUI", "ALW", "NEV", "SQU", "VOLT:AC", "FREQ:OFFS",
+         "BOGUS", "DEF", "ON", "OFF", "IFPAN", "LEVEL", "MVALUE"]
+STRINGS = ["'A'", "'TEST LABEL'", "'10.0.0.7'", "'10.0.0'", "'255.255.255.0'", "'0.0.0.0'", "''",
+           "'VOLT:AC'", "'FREQ:OFFS'", "'a.bin'", "'index.html'", "'x/../y'", "'" + "L" * 70 + "'",
+           "'ovs.jar'", "'ant01.bin'", "\"PATH1\""]
+EXPRESSIONS = ["(@1)", "(@2)", "(@1,3)", "(@1:4)", "(@0)", "(@99)", "(@)", "(1)"]
+UNIT_SUFFIXES = {1: ["", " S", " MS", " US"], 2: ["", " HZ", " KHZ", " MHZ", " GHZ"],
+                 3: ["", " DBM", " DBUV"], 4: ["", " DB"], 5: ["", " PCT"], 6: ["", " DBUV"]}
+NUMBERS = {
+    0: [0, 1, 2, 3, 5, 7, 10, 13, 50, 99, 100, 127, 255, 256, 1000, 65535, 70000, -1, -100, 2.5, 1e10],
+    1: [0, 0.0005, 0.001, 0.01, 0.1, 0.25, 0.5, 1, 2, -1, 1e6],
+    2: [0, 9e3, 1e5, 98.5e6, 1e8, 145.5e6, 1e9, 2e9, 3e9, 5e9, -1, 1e12, 10.7e6],
+    3: [-200, -30, 0, 10, 30, 60, 100, 130, 200], 4: [-50, 0, 3, 10, 30, 100], 5: [0, 1, 50, 100, 101, -1],
+    6: [-20, 0, 10, 40, 75, 110, 200],
+}
+# Number values read in the unit's default, so that a suffix needs scaling.
+SCALE = {" MS": 1e3, " US": 1e6, " KHZ": 1e-3, " MHZ": 1e-6, " GHZ": 1e-9}
+
+
+class Commands:
+    """Random program messages from the command tree."""
+
+    def __init__(self, rng, udp_port, may_move_port):
+        self.rng = rng
+        self.udp_port = udp_port
+        self.types = read_parameter_types()
+        self.enums = read_enumerations()
+        self.leaves = [leaf for leaf in read_tables()
+                       if not leaf[0].startswith(UDP_PATHS) and (may_move_port or not leaf[0].startswith(PORT_PATHS))]
+        self.may_move_port = may_move_port
+
+    def header(self, path):
+        words = []
+        for keyword in path.split(":"):
+            optional = keyword.startswith("[")
+            keyword = keyword.strip("[]")
+            if optional and self.rng.random() < 0.6:
+                continue
+            word = keyword if self.rng.random() < 0.3 else short_form(keyword)
+            words.append(word.upper() if self.rng.random() < 0.7 else word.lower())
+        return ":".join(words)
+
+    def number(self, units):
+        value = self.rng.choice(NUMBERS.get(units, NUMBERS[0]))
+        if self.rng.random() < 0.2:
+            value = self.rng.uniform(-10, 10) * 10 ** self.rng.randint(0, 9)
+        suffix = self.rng.choice(UNIT_SUFFIXES.get(units, [""]))
+        value *= SCALE.get(suffix, 1)
+        text = ("%d" % value) if float(value).is_integer() and abs(value) < 1e15 else ("%g" % value)
+        return text + suffix
+
+    def argument(self, index):
+        mask, _, units, enum, _ = self.types[index]
+        kinds = []
+        if mask & 0x2:
+            kinds.append("keyword")
+        if mask & 0xF00:
+            kinds += ["number"] * 3
+        if mask & 0x20000:
+            kinds.append("string")
+        if mask & 0x40000:
+            kinds.append("expression")
+        if mask & 0x2000:
+            kinds.append("block")
+        if mask & 0xC000:
+            kinds.append("based")
+        kind = self.rng.choice(kinds) if kinds else "number"
+        if kind == "keyword":
+            words = self.enums.get(enum) or NAMES
+            if mask & 0xF00:
+                words = words + ["MIN", "MAX", "UP", "DOWN", "DEF", "INF"]
+            word = self.rng.choice(words)
+            return word if self.rng.random() < 0.3 else short_form(word) or word
+        if kind == "string":
+            return self.rng.choice(STRINGS)
+        if kind == "expression":
+            return self.rng.choice(EXPRESSIONS)
+        if kind == "block":
+            data = "".join(self.rng.choice("abcdef0123") for _ in range(self.rng.randint(0, 20)))
+            length = len(data) + self.rng.choice([0, 0, 0, 1, -1])
+            return "#%d%d%s" % (len(str(max(length, 0))), max(length, 0), data)
+        if kind == "based":
+            return self.rng.choice(["#H1F", "#B101", "#Q17", "#HFFFFFFFF"])
+        return self.number(units)
+
+    def arguments(self, index):
+        out, seen = [], set()
+        while index != -1 and index in self.types and len(out) < 12:
+            _, count, _, _, following = self.types[index]
+            out.append(self.argument(index))
+            if index in seen or following == index:
+                if self.rng.random() < 0.5:
+                    break
+            seen.add(index)
+            index = following if following != -1 else (index if count > 1 and self.rng.random() < 0.3 else -1)
+        return ",".join(out)
+
+    def udp(self):
+        """A UDP trace subscription, always to this script's own socket (or a port out of range)."""
+        port = self.rng.choice([self.udp_port] * 6 + [self.udp_port + 1, 70000, -1])
+        address = self.rng.choice(['"127.0.0.1"'] * 8 + ['"127.0.0"', '"999.1.1.1"', "'localhost'"])
+        tags = ",".join(self.rng.sample(["FSC", "MSC", "DSC", "AUD", "IFP", "FAST", "LIST", "CW", "BOGUS"],
+                                        self.rng.randint(1, 3)))
+        flags = ",".join(self.rng.sample(['"VOLT:AC"', '"FREQ:RX"', '"FREQ:OFFS"', '"CHAN"', '"SWAP"', '"SQU"',
+                                          '"OPT"', '"FSTR"', '"BOGUS"'], self.rng.randint(1, 3)))
+        return self.rng.choice([
+            "TRAC:UDP:TAG %s,%s,%s" % (address, port, tags),
+            "TRAC:UDP:TAG:OFF %s,%s,%s" % (address, port, tags),
+            "TRAC:UDP:FLAG %s,%s,%s" % (address, port, flags),
+            "TRAC:UDP:FLAG:OFF %s,%s,%s" % (address, port, flags),
+            "TRAC:UDP:DEF:TAG %s,%s,%s" % (address, port, tags),
+            "TRAC:UDP:DEF:FLAG %s,%s,%s" % (address, port, flags),
+            "TRAC:UDP:DEL %s,%s" % (address, port),
+            "TRAC:UDP:DEL ALL", "TRAC:UDP:DEF:DEL", "TRAC:UDP?", "TRAC:UDP? %d" % self.rng.randint(-1, 4),
+        ])
+
+    # What a busy remote program does most: modes, scans, measurements.
+    FAVOURITES = [
+        "*RST", "INIT", "ABOR", "INIT:CONM", "*OPC?", "*IDN?", "SYST:ERR?", "*CLS", "*TST?",
+        "FREQ:MODE CW", "FREQ:MODE SWE", "FREQ:MODE MSC", "FREQ:MODE DSC", "FREQ:MODE FASTLEVCW",
+        "FREQ:MODE LIST", "FREQ:MODE?", "DISP:MENU DEFAULT", "DISP:MENU IFPAN", "DISP:MENU LEVEL",
+        "DISP:MENU TONE", "DISP:MENU FREQ", "DISP:MENU BANDW", "DISP:MENU MVALUE", "DISP:MENU?",
+        "DISP:ENAB ON", "DISP:ENAB OFF", "SYST:KLOC ON", "SYST:KLOC OFF", "TEST? SHORT", "TEST? LONG",
+        "TEST? LONG,REP", "TEST? SHORT,QUI", "MEAS:MODE CONT", "MEAS:MODE PER", "MEAS:TIME 0.01",
+        "MEAS:TIME DEF", "SENS:DATA?", "FUNC 'VOLT:AC'", "FUNC:OFF 'FREQ:OFFS'", "TRAC:FEED:CONT MTRACE,ALW",
+        "TRAC:FEED:CONT ITRACE,SQU", "TRAC:FEED:CONT MTRACE,NEV", "TRAC? MTRACE", "TRAC:DATA? ITRACE",
+        "TRAC? IFPAN", "FREQ 100 MHz", "FREQ 145.5 MHz", "FREQ?", "FREQ:STAR 99.6 MHz;STOP 100.4 MHz",
+        "SWE:STEP 200 kHz", "SWE:DWEL INF", "SWE:DWEL 0.1", "OUTP:SQU ON;SQU:THR 40", "OUTP:SQU OFF",
+        "MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1", "MEM:CONT MEM2,145500000,20,FM,15000,(@2),0,0,1,0,1",
+        "MEM:COPY RX,MEM5", "MEM:COPY MEM5,RX", "MEM:EXCH RX,MEM2", "MEM:CLE MEM1", "MEM:CONT? MEM1",
+        "MSC:DWEL INF", "MSC:CHAN?", "FREQ:DSC:STAR 99.05 MHz;STOP 100.95 MHz;SPE MTIM", "DSC:COUN 1",
+        "CALC:DSC:MARK:MAX", "CALC:IFP:MARK:MAX", "DEM USB", "DEM FM", "DEM CW;:BAND 15000", "BAND 120 kHz",
+        "LIST:FREQ 100 MHz,145.5 MHz", "TRIG:SOUR TIM", "TRIG:TIM 0.1", "*TRG", "MMEM:DATA 'a.bin',#14abcd",
+        "MMEM:DATA? 'a.bin'", "MMEM:DEL 'a.bin'", "MMEM:CAT?", "DIAG:MON? ALL", "DIAG:MOD:STAT? ALL",
+        "STAT:EXT:ENAB 65535", "*SRE 32;*ESE 1;*OPC", "&POL", "FORM:BORD SWAP", "FORM PACK", "FORM ASC",
+        "ROUT:PATH:CAT?", "SYST:COMM:LAN:ADDR '10.0.0.7'", "SYST:COMM:SER:BAUD 9600", "ROSC:SOUR EXT",
+        "DISP:CMAP INV", "DISP:CMAP NORM", "SYST:AUD:VOL 0.3", "INP:ATT:STAT ON", "INP:ATT:AUTO ON",
+    ]
+
+    def command(self):
+        roll = self.rng.random()
+        if roll < 0.35:
+            return self.rng.choice(self.FAVOURITES)
+        if roll < 0.42:
+            return self.udp()
+        if roll < 0.425 and self.may_move_port:
+            return "SYST:COMM:LAN:PORT %d" % self.rng.randint(4990, 10010)
+        path, flags, ptype = self.rng.choice(self.leaves)
+        head = self.header(path)
+        if not head:
+            head = short_form(path.split(":")[-1].strip("[]"))
+        can_query, can_set, bare = flags & 0x10, flags & 0x20 and ptype != -1, flags & 0xC0
+        choices = (["query"] if can_query else []) + (["set"] * 2 if can_set else []) + (["bare"] if bare else [])
+        what = self.rng.choice(choices or ["query"])
+        if what == "query":
+            if ptype != -1 and self.rng.random() < 0.4:
+                return head + "? " + self.arguments(ptype)
+            return head + "?"
+        if what == "set":
+            return head + " " + self.arguments(ptype)
+        return head
+
+    def message(self):
+        parts = [self.command() for _ in range(self.rng.choice([1, 1, 1, 2, 3]))]
+        return ";:".join(part.lstrip("&") if i else part for i, part in enumerate(parts))
+
+
+# ---------------------------------------------------------------------------
+# The firmware and its peers.
+
+
+class Firmware:
+    def __init__(self, args, folder, ports):
+        self.folder = folder
+        self.log_path = os.path.join(folder, "firmware.log")
+        self.panel = os.path.join(folder, "panel")
+        self.display = os.path.join(folder, "display.png")
+        self.ports = ports
+        command = [args.firmware, "--clock", args.clock, "--rack", os.path.join(ROOT, "data/racks/display-panel.rack"),
+                   "--nvram", os.path.join(folder, "n.nvram"), "--files", os.path.join(folder, "f.files"),
+                   "--scpi-bind", "127.0.0.1", "--scpi-port", str(ports[0]), "--web-port", str(ports[1]),
+                   "--picture-port", str(ports[2]), "--panel", self.panel, "--display", self.display]
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT, cwd=folder)
+
+    def text(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def await_line(self, pattern, seconds=120):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if re.search(pattern, self.text()):
+                return True
+            if not self.running():
+                return False
+            time.sleep(0.1)
+        return False
+
+    def scpi_port(self):
+        found = re.findall(r"firmware: SCPI at 127\.0\.0\.1:(\d+)", self.text())
+        return int(found[-1]) if found else self.ports[0]
+
+    def rss(self):
+        try:
+            with open("/proc/%d/status" % self.process.pid) as f:
+                return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+        except (OSError, AttributeError):
+            return 0
+
+    def stop(self, seconds=60):
+        """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb)."""
+        if self.running():
+            self.process.send_signal(signal.SIGINT)
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            if shutil.which("gdb"):
+                subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
+                               stdout=self.log, stderr=subprocess.STDOUT, timeout=120)
+            self.process.kill()
+            self.process.wait()
+            return None
+
+
+class Peer(threading.Thread):
+    """A peer that runs until the deadline, logging what it sends."""
+
+    def __init__(self, name, seed, folder, deadline, report):
+        super().__init__(name=name, daemon=True)
+        self.rng = random.Random("%s-%d" % (name, seed))
+        self.log = open(os.path.join(folder, name + ".log"), "w")
+        self.deadline = deadline
+        self.report = report
+        self.count = 0
+
+    def note(self, line):
+        self.log.write("%.3f %s\n" % (time.time(), line))
+        self.log.flush()
+
+    def alive(self):
+        return time.time() < self.deadline
+
+    def run(self):
+        try:
+            while self.alive():
+                self.step()
+        except Exception as failure:  # a peer's own failure is the harness's, not the firmware's
+            self.report.harness("%s: %r" % (self.name, failure))
+        finally:
+            self.log.close()
+
+
+class Report:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.faults, self.notes = [], []
+
+    def fault(self, text):
+        with self.lock:
+            self.faults.append(text)
+
+    def harness(self, text):
+        with self.lock:
+            self.notes.append("harness: " + text)
+
+    def noted(self, text):
+        with self.lock:
+            if text not in self.notes:
+                self.notes.append(text)
+
+
+def connect(port, timeout=5.0):
+    s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return s
+
+
+def read_until(s, ending, seconds, anywhere=False):
+    """What the socket brings until it ends with `ending` (or holds it); None when it does not within `seconds`."""
+    heard, deadline = b"", time.time() + seconds
+    while not (ending in heard if anywhere else heard.endswith(ending)):
+        left = deadline - time.time()
+        if left <= 0:
+            return None
+        s.settimeout(left)
+        try:
+            got = s.recv(65536)
+        except socket.timeout:
+            return None
+        if not got:
+            return None
+        heard += got
+    return heard
+
+
+def ask(port, message, seconds=10.0):
+    """One message on a connection of its own; its answer without CR LF, or None."""
+    try:
+        with connect(port) as s:
+            s.sendall(message.encode() + b"\n")
+            heard = read_until(s, b"\r\n", seconds)
+            return None if heard is None else heard.decode("latin-1")[:-2]
+    except OSError:
+        return None
+
+
+KEYS = ["TONE", "SQU", "MGC", "AFC", "ATT", "BW", "DEMOD", "LEV", "STEPUP", "STEPDOWN", "STORE", "RCL", "LOCAL",
+        "SK1", "SK2", "SK3", "SK4", "SK5", "SK6", "SK1", "SK2", "SK3", "SK4", "SK5", "SK6", "ESC", "ANT", "LOCK",
+        "FREQ", "MEM", "ENTER", "ENTER", "."] + [str(d) for d in range(10)]
+RAW = [str(d) for d in range(10)] + [".", "\r", "\x1b\x1b", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~",
+                                     "\x1b[17~", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"]
+
+
+class Panel(Peer):
+    """A busy user at the front panel: bursts of keys, knob turns, held keys, raw keys; a new connection now and then."""
+
+    def __init__(self, firmware, *rest):
+        super().__init__("panel", *rest)
+        self.firmware = firmware
+        self.socket = None
+
+    def open(self):
+        if self.socket:
+            self.socket.close()
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.connect(self.firmware.panel)
+        self.socket.setblocking(False)
+        self.note("connect")
+
+    def send(self, text):
+        self.note(repr(text))
+        self.socket.setblocking(True)
+        self.socket.settimeout(10)
+        self.socket.sendall(text.encode())
+        self.socket.setblocking(False)
+        try:
+            while self.socket.recv(65536):
+                pass
+        except (BlockingIOError, InterruptedError):
+            pass
+
+    def line(self):
+        roll = self.rng.random()
+        if roll < 0.15:
+            return "knob %d %s%d" % (self.rng.choice((1, 2)), self.rng.choice("+-"), self.rng.randint(1, 31))
+        if roll < 0.17:
+            return "hold " + self.rng.choice(["STEPUP", "STEPDOWN", "ANT", "BW", "SK1", "5"])
+        if roll < 0.19:
+            return "release"
+        return self.rng.choice(KEYS)
+
+    def step(self):
+        roll = self.rng.random()
+        if self.socket is None or roll < 0.01:
+            self.open()
+        if roll < 0.05:
+            keys = "".join(self.rng.choice(RAW) for _ in range(self.rng.randint(1, 30)))
+            self.send("raw\n" + keys + "\x04\n")
+        else:
+            self.send("".join(self.line() + "\n" for _ in range(self.rng.choice([1, 1, 2, 3, 5, 20, 100]))))
+        self.count += 1
+        time.sleep(self.rng.choice([0, 0.01, 0.05, 0.1, 0.3, 0.8]))
+
+
+class ScpiClient(Peer):
+    """A remote program: messages, each with a check that the session still answers, and rude endings."""
+
+    def __init__(self, name, firmware, commands_for, *rest):
+        super().__init__(name, *rest)
+        self.firmware = firmware
+        self.commands = commands_for(self.rng)
+        self.socket = None
+        self.identity = None
+
+    def close(self, how="close"):
+        if self.socket is None:
+            return
+        self.note(how)
+        if how == "reset":
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+        elif how == "half":
+            try:
+                self.socket.shutdown(socket.SHUT_WR)
+                time.sleep(self.rng.choice([0, 0.05, 0.3]))
+            except OSError:
+                pass
+        self.socket.close()
+        self.socket = None
+
+    def step(self):
+        if self.socket is None:
+            try:
+                self.socket = connect(self.firmware.scpi_port())
+                self.note("connect %d" % self.firmware.scpi_port())
+            except OSError:
+                time.sleep(0.2)
+                return
+        roll = self.rng.random()
+        try:
+            if roll < 0.04:
+                message = self.commands.message()
+                cut = self.rng.randint(0, len(message))
+                self.note("partial " + message[:cut])
+                self.socket.sendall(message[:cut].encode())
+                self.close(self.rng.choice(["close", "reset", "half"]))
+            elif roll < 0.06:
+                messages = [self.commands.message() for _ in range(self.rng.randint(5, 200))]
+                self.note("pipeline " + " | ".join(messages))
+                self.socket.sendall(("\n".join(messages) + "\n").encode())
+                self.close(self.rng.choice(["close", "reset", "half"]))
+            else:
+                message = self.commands.message()
+                self.note(message)
+                self.socket.sendall(message.encode() + b"\n")
+                if self.rng.random() < 0.4:
+                    self.sync(message)
+            self.count += 1
+        except OSError as failure:
+            self.note("lost: %r" % failure)
+            self.socket.close()
+            self.socket = None
+        time.sleep(self.rng.choice([0, 0, 0.01, 0.05, 0.2]))
+
+    def sync(self, after):
+        """*IDN? behind the messages: the session must answer it in order, after what came before."""
+        self.socket.sendall(b"*IDN?\n")
+        # Unasked lines (&SRQ) may follow the answer.
+        heard = read_until(self.socket, self.identity.encode() + b"\r\n", LOCK_SECONDS, anywhere=True)
+        if heard is None:
+            # Output the client left unread beyond the session's buffers is dropped (-430), the
+            # answer too; a measurement the client asked for may hold its own session (INIT with a
+            # long measure time): neither is a lock, which the watch judges. The client goes.
+            self.socket.sendall(b"SYST:ERR?\n" * 64)
+            queue = read_until(self.socket, b'0,"No error"\r\n', 5, anywhere=True) or b""
+            if b"-430" not in queue:
+                self.report.noted("%s: no *IDN? within %.0f s after '%s' (the session waits; see the watch), "
+                                  "then SYST:ERR? %r" % (self.name, LOCK_SECONDS, after[:120], queue[-80:]))
+            self.close("reset")
+
+
+class Watch(Peer):
+    """A fresh connection every two seconds with *IDN?: a receiver that does not answer is locked."""
+
+    def __init__(self, firmware, identity, *rest):
+        super().__init__("watch", *rest)
+        self.firmware = firmware
+        self.identity = identity
+        self.worst = 0.0
+
+    def step(self):
+        started = time.time()
+        answer = ask(self.firmware.scpi_port(), "*IDN?", LOCK_SECONDS)
+        took = time.time() - started
+        self.worst = max(self.worst, took)
+        if not self.firmware.running():
+            return
+        if answer is None:
+            self.report.fault("lock: a new SCPI connection got no *IDN? within %.0f s (at %.1f s before the end)"
+                              % (LOCK_SECONDS, self.deadline - time.time()))
+        elif answer != self.identity:
+            self.report.fault("wrong answer: *IDN? on a new connection gave %r" % answer[:200])
+        self.note("%.3f s %r" % (took, answer and answer[:40]))
+        self.count += 1
+        time.sleep(2)
+
+
+class Web(Peer):
+    """GETs to both web servers, a partial request now and then; every answer must be HTTP."""
+
+    PAGES = ["/", "/index.html", "/dir.cgi", "/ovs.jar", "/ant01.bin", "/a.bin", "/missing", "/service.html",
+             "/del.cgi?0", "/../etc/passwd", "/%00", "/" + "x" * 300]
+    PICTURES = ["/", "/big-picture", "/Test.bmp", "/Test.bmp", "/nothing"]
+
+    def __init__(self, firmware, *rest):
+        super().__init__("web", *rest)
+        self.firmware = firmware
+
+    def step(self):
+        server = self.rng.choice([1, 2])
+        path = self.rng.choice(self.PAGES if server == 1 else self.PICTURES)
+        port = self.firmware.ports[server]
+        roll = self.rng.random()
+        method = "POST" if path.startswith("/del.cgi") and roll < 0.5 else "GET"
+        request = "%s %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\n\r\n" % (method, path, port)
+        try:
+            with connect(port, 10) as s:
+                if roll < 0.1:
+                    cut = self.rng.randint(0, len(request) - 1)
+                    self.note("partial %r" % request[:cut])
+                    s.sendall(request[:cut].encode())
+                    return
+                self.note(request.split("\r\n")[0])
+                s.sendall(request.encode())
+                s.settimeout(15)
+                heard = b""
+                while True:
+                    got = s.recv(65536)
+                    if not got:
+                        break
+                    heard += got
+        except socket.timeout:
+            self.report.fault("web: %s on port %d not answered within 15 s" % (path, port))
+            return
+        except OSError as failure:
+            self.note("lost: %r" % failure)
+            return
+        finally:
+            self.count += 1
+            time.sleep(self.rng.choice([0, 0.05, 0.2]))
+        if not heard.startswith(b"HTTP/1.0 "):
+            self.report.fault("web: %s %s on port %d answered %r" % (method, path, port, heard[:80]))
+        elif path == "/Test.bmp" and re.split(rb"\r?\n\r?\n", heard, 1)[-1][:2] != b"BM":
+            self.report.fault("web: /Test.bmp is no BMP: %r" % heard[:120])
+
+
+class Datagrams(Peer):
+    """The UDP trace destination: every datagram must carry the trace header's magic."""
+
+    def __init__(self, port, *rest):
+        super().__init__("udp", *rest)
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", port))
+        self.socket.settimeout(0.5)
+        self.bad = 0
+
+    def step(self):
+        try:
+            data = self.socket.recv(65536)
+        except socket.timeout:
+            return
+        self.count += 1
+        if len(data) < 16 or data[:4] not in (b"\x00\x07\xc3\xa5", b"\xa5\xc3\x07\x00"):
+            self.bad += 1
+            if self.bad == 1:
+                self.report.fault("udp: a datagram without the trace header: %r" % data[:32])
+
+
+# ---------------------------------------------------------------------------
+# One seed.
+
+
+def display_changes_on(firmware, key, seconds=5.0):
+    """Whether a key on the panel changes the display within `seconds`."""
+    def picture():
+        try:
+            with open(firmware.display, "rb") as f:
+                return f.read()
+        except OSError:
+            return b""
+    time.sleep(1.0)  # the picture follows at most four times a second
+    before = picture()
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(firmware.panel)
+        s.sendall(key.encode() + b"\n")
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if picture() != before:
+                return True
+            time.sleep(0.1)
+    return False
+
+
+def restore_for_the_checks(firmware, report):
+    """Back to the main screen with the panel handed back from SCPI and the keyboard lock; answer what stands on it."""
+    port = firmware.scpi_port()
+    for message in ("ABOR;:FREQ:MODE CW", "DISP:ENAB ON", "SYST:KLOC OFF"):
+        if ask(port, message + ";*OPC?", LOCK_SECONDS) is None:
+            report.fault("no answer to %s" % message)
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(firmware.panel)
+        s.sendall(b"release\n" + b"ESC\n" * 8)
+    time.sleep(3)  # notices and choice lists go
+
+
+def error_queue(port):
+    entries = []
+    try:
+        with connect(port) as s:
+            for _ in range(64):
+                s.sendall(b"SYST:ERR?\n")
+                heard = read_until(s, b"\r\n", 10)
+                if heard is None:
+                    return entries + ["(no answer)"]
+                entry = heard.decode("latin-1").strip()
+                if entry.startswith("0,"):
+                    break
+                entries.append(entry)
+    except OSError as failure:
+        entries.append("(%r)" % failure)
+    return entries
+
+
+def run_seed(args, seed, ports):
+    folder = tempfile.mkdtemp(prefix="seed%d-" % seed, dir=args.work)
+    report = Report()
+    firmware = Firmware(args, folder, ports)
+    summary = {}
+    try:
+        if not firmware.await_line(r"receiver running") or not firmware.await_line(r"firmware: SCPI at"):
+            report.fault("the firmware did not start")
+            return report, summary, folder
+        port = firmware.scpi_port()
+        ask(port, "FREQ:MODE CW")
+        identity = ask(port, "*IDN?")
+        if not identity:
+            report.fault("no *IDN? at the start")
+            return report, summary, folder
+        rss_before = firmware.rss()
+        deadline = time.time() + args.duration
+        udp_port = ports[3]
+        watch = Watch(firmware, identity, seed, folder, deadline, report)
+        peers = [watch]
+        if "panel" in args.peers:
+            peers.append(Panel(firmware, seed, folder, deadline, report))
+        if "web" in args.peers:
+            peers.append(Web(firmware, seed, folder, deadline, report))
+        if "scpi" in args.peers:
+            peers.append(Datagrams(udp_port, seed, folder, deadline + 1, report))
+        for n in range(args.clients if "scpi" in args.peers else 0):
+            client = ScpiClient("scpi%d" % n, firmware, lambda rng: Commands(rng, udp_port, args.netns),
+                                seed, folder, deadline, report)
+            client.identity = identity
+            peers.append(client)
+        for peer in peers:
+            peer.start()
+        while time.time() < deadline and firmware.running():
+            time.sleep(0.2)
+        for peer in peers:
+            peer.join(LOCK_SECONDS + 20)
+        summary["sent"] = ", ".join("%s %d" % (peer.name, peer.count) for peer in peers)
+        summary["watch"] = "slowest *IDN? %.2f s" % watch.worst
+        if not firmware.running():
+            report.fault("the firmware ended with status %s" % firmware.process.returncode)
+            return report, summary, folder
+        restore_for_the_checks(firmware, report)
+        port = firmware.scpi_port()
+        summary["error queue"] = "; ".join(error_queue(port)) or "empty"
+        now = ask(port, "*IDN?", LOCK_SECONDS)
+        if now != identity:
+            report.fault("*IDN? answers %r, was %r" % (now, identity))
+        if not (display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")):
+            report.fault("the panel takes no key: the display did not change on 5 and ESC")
+        summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
+    finally:
+        status = firmware.stop()
+        firmware.log.close()
+        text = firmware.text()
+        if status is None:
+            report.fault("the firmware did not stop within a minute of SIGINT")
+        elif status != 0 and not any(f.startswith("the firmware ended") for f in report.faults):
+            report.fault("the firmware's stop ended with status %s" % status)
+        for line in text.splitlines():
+            if (line.startswith("firmware: error ") and " 12481 NONVOLAT " not in line) or \
+                    re.search(r"Sanitizer|runtime error:|deadlock|dispatcher loop", line):
+                report.fault("log: " + line)
+    return report, summary, folder
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--first-seed", type=int, default=1)
+    parser.add_argument("--seeds", type=int, default=5)
+    parser.add_argument("--duration", type=float, default=30, help="seconds of chaos a seed")
+    parser.add_argument("--clients", type=int, default=3, help="SCPI clients at once")
+    parser.add_argument("--firmware", default=os.path.join(ROOT, "build/release/programs/firmware"))
+    parser.add_argument("--clock", choices=["fast", "real"], default="fast")
+    parser.add_argument("--port-base", type=int, default=15900, help="five ports from here")
+    parser.add_argument("--work", default=tempfile.gettempdir(), help="where the seeds' folders go")
+    parser.add_argument("--keep", action="store_true", help="keep every seed's folder")
+    parser.add_argument("--peers", default="panel,scpi,web", help="which peers take part (for reducing a fault)")
+    parser.add_argument("--no-netns", dest="netns", action="store_false")
+    args = parser.parse_args()
+    if not os.access(args.firmware, os.X_OK):
+        sys.exit("no %s: build it first" % args.firmware)
+    args.firmware = os.path.abspath(args.firmware)
+    if args.netns and not os.environ.get("CHAOS_SOAK_NETNS"):
+        environment = dict(os.environ, CHAOS_SOAK_NETNS="1")
+        inner = ["unshare", "-n", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+        if shutil.which("unshare") and subprocess.run(["unshare", "-n", "true"], capture_output=True).returncode == 0:
+            os.execvpe("unshare", inner, environment)
+        print("chaos-soak: no network namespace to be had; running without one", file=sys.stderr)
+        args.netns = False
+    if os.environ.get("CHAOS_SOAK_NETNS"):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    os.makedirs(args.work, exist_ok=True)
+    ports = [args.port_base + i for i in range(5)]
+    failed = 0
+    for seed in range(args.first_seed, args.first_seed + args.seeds):
+        report, summary, folder = run_seed(args, seed, ports)
+        state = "FAILED" if report.faults else "ok"
+        print("seed %d: %s; %s" % (seed, state, "; ".join("%s: %s" % item for item in summary.items())), flush=True)
+        for line in report.faults:
+            print("  fault: " + line, flush=True)
+        for line in report.notes:
+            print("  note: " + line, flush=True)
+        failed += 1 if report.faults else 0
+        if report.faults or report.notes:
+            print("  what each peer sent: " + folder, flush=True)
+        elif not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+    print("%d passed, %d failed" % (args.seeds - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
