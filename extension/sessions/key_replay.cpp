@@ -3,11 +3,14 @@
 // effect on the screen that follows. It goes ahead of the keys waiting
 // there: they were pressed after it, while the menu held the keys back,
 // and reach the key automata after it, in the order they were pressed.
+// Where keys faster than a person have filled the queue, the kept key is
+// dropped as the flood's own keys are that find no room.
 
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/sessions.h"
 #include "kernel/core/call_message.h"
+#include "kernel/core/interrupt_lock.h"
 #include "kernel/core/queues.h"
 #include "kernel/machines/automaton.h"
 
@@ -33,8 +36,24 @@ MemoryBlock forwardKeyMessage = makeForwardKeyMessage();
 
 bool holdsKey() { return extensionState().savedKeyEvent.keyCode != 0; }
 
+Result freeKeyEntries(std::uint16_t& free) {
+    QueueInquiry inquiry{};
+    const Result asked = queue_inquiry(kKeyInputQueue, argumentOf(&inquiry));
+    free = inquiry.freeEntries;
+    return asked == kHandedBack ? kDone : asked;
+}
+
+// The lock keeps the key driver from taking the last entry between the
+// look and the jam.
 Result stopMenuAnswer() {
     if (!holdsKey()) return kDone;
+    InterruptLockHold hold;
+    std::uint16_t free = 0;
+    if (const Result asked = freeKeyEntries(free); isFailure(asked)) return asked;
+    if (free == 0) {
+        extensionState().savedKeyEvent = {};
+        return kDone;
+    }
     QueueEntry entry = dataAddressOf(forwardKeyMessage);
     const Result posted = queue_jam(kKeyInputQueue, argumentOf(&entry));
     return isFailure(posted) ? posted : kDone;

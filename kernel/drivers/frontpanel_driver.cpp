@@ -171,13 +171,12 @@ Result control(const FrontpanelRequest& request) {
             return isFailure(result) ? result : kDone;
         }
         case FrontpanelRequestCode::beep:
-        case FrontpanelRequestCode::longBeep: {
-            // A beep that finds no room behind the requests waiting is
+        case FrontpanelRequestCode::longBeep:
+            // A beep that would take the room kept for the settings is
             // dropped: keys faster than a person beep faster than the link
-            // carries, and a beep lost then is no fault.
-            const Result result = submit(request);
-            return result == Code::requestQueueFull ? kDone : result;
-        }
+            // carries, and a beep lost then is no fault, while a setting
+            // lost would leave the controller at odds with the screen.
+            return beepTakesKeptRoom(request) ? kDone : submit(request);
         default:
             return submit(request);
     }

@@ -16,6 +16,10 @@ inline constexpr std::uint16_t kNoKey = 0xFFFF;
 inline constexpr std::size_t kRequestAreaBytes = 1024;
 inline constexpr std::size_t kEntryOverheadBytes = 27;
 inline constexpr std::size_t kMostRequests = kRequestAreaBytes / kEntryOverheadBytes;
+// Beeps leave half the area free for the requests that set the controller:
+// those are few (one per setting at a time), while keys faster than a
+// person raise beeps without end.
+inline constexpr std::size_t kKeptFromBeepsBytes = kRequestAreaBytes / 2;
 inline constexpr std::uint16_t kSyncBytes = 20;
 
 // The kinds of the channel events the driver asks for when it opens the
@@ -138,6 +142,9 @@ Result runLink(std::uint16_t event, std::uint16_t value = 0);
 
 // The request queue (frontpanel_requests.cpp).
 Result appendRequest(const FrontpanelRequest& request);
+// Whether a beep would reach into the room kept from beeps; a message the
+// table refuses is left for appendRequest to refuse.
+bool beepTakesKeptRoom(const FrontpanelRequest& request);
 Result insertConfiguration();
 bool takeRequest();
 void answerLocally();

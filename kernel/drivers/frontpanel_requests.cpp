@@ -129,6 +129,12 @@ Result appendRequest(const FrontpanelRequest& request) {
     return answerBlock;
 }
 
+bool beepTakesKeptRoom(const FrontpanelRequest& request) {
+    MessageHeader header{};
+    return buildHeader(request, header) == kDone &&
+           requests().bytesUsed + entryBytes(header) + kKeptFromBeepsBytes > kRequestAreaBytes;
+}
+
 // The configuration message, ahead of everything queued.
 Result insertConfiguration() {
     const FrontpanelConfig& config = instance.config;

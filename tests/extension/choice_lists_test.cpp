@@ -316,6 +316,32 @@ TEST_F(ChoiceListTest, AKeyPageLeftWithoutItsListPassesTheKeyOnOnceAndLeaves) {
     EXPECT_EQ(storedCodes(), std::vector<Result>{});
 }
 
+// Keys faster than a person may fill the key input queue while a menu holds
+// the keys back: the key kept for the replay is then dropped as the flood's
+// own keys are, with no error, and those already queued go on.
+TEST_F(ChoiceListTest, AKeyKeptForTheReplayIsDroppedWhenTheKeyInputQueueIsFull) {
+    constexpr std::uint8_t kFloodKeySlot = 22;
+    int floodKeys = 0;
+    method(kFloodKeySlot) = [&floodKeys](Instance, Argument) {
+        ++floodKeys;
+        return kDone;
+    };
+    QueueInquiry inquiry{};
+    runUntil(10, [&] {
+        ASSERT_EQ(queue_inquiry(3, argumentOf(&inquiry)), kHandedBack);
+        for (std::uint16_t n = 0; n < inquiry.freeEntries; ++n) {
+            QueueEntry key = callMessage(kMessagePool, kFloodKeySlot, 0);
+            ASSERT_EQ(queue_jam(3, argumentOf(&key)), kDone);
+        }
+        extensionState().savedKeyEvent = {kDemodulationKey, kFunctionKeyGroup, 0, 0};
+        EXPECT_EQ(extension_stopMenuAnswer(kNone, kNoArgument), kDone);
+        EXPECT_EQ(extensionState().savedKeyEvent.keyCode, 0);
+    });
+    EXPECT_EQ(floodKeys, inquiry.freeEntries);
+    EXPECT_EQ(seen, std::vector<std::string>{}) << "no key replayed";
+    EXPECT_EQ(storedLabels(), std::vector<std::string>{});
+}
+
 TEST_F(ChoiceListTest, ConfigOpensTheSetUpPageOfTheDisplayBodyShown) {
     runUntil(1, [] {
         for (std::int16_t body = 0; body <= 7; ++body) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
+#include "extension/controller_requests.h"
 #include "extension/controller_settings.h"
 #include "extension/core/services.h"
 #include "extension/core/state.h"
@@ -117,6 +119,27 @@ TEST_F(ControllerSettingsTest, ARefusedSettingTakesLaterChangesAgain) {
         change(PAR_KEYCLICK, 0);
         runLink(2);
         EXPECT_EQ(framesOf(0xA0), (Frames{{2}, {3}, {0}}));
+    });
+}
+
+// Keys faster than a person raise beeps faster than the link carries them:
+// the beeps fill the driver's request queue only so far, and a setting
+// changed meanwhile still goes out once the beeps ahead of it have.
+TEST_F(ControllerSettingsTest, ASettingChangedBehindAFloodOfBeepsStillReachesTheController) {
+    inRunningLink([&] {
+        port.controller.stopHost();
+        for (std::size_t beep = 0; beep <= kernel::frontpanel::kMostRequests; ++beep) {
+            EXPECT_EQ(sendControllerCommand(FrontpanelRequestCode::beep), kDone);
+        }
+        change(PAR_AUDIO_VOLUME, 70);
+        change(PAR_AUDIO_BALANCE, -5);
+        EXPECT_EQ(storedLabels(), std::vector<std::string>{});
+        port.controller.resumeHost();
+        runLink(40);
+        EXPECT_EQ(framesOf(0xA5), (Frames{{70}}));
+        EXPECT_EQ(framesOf(0xA8), (Frames{{0xFB}}));
+        EXPECT_FALSE(framesOf(FrontpanelRequestCode::beep).empty());
+        EXPECT_EQ(extensionState().panelState, (std::array<std::int16_t, 9>{})) << "every request answered";
     });
 }
 
