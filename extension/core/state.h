@@ -49,6 +49,7 @@ struct ExtensionState {
     kernel::AnswerAddress groupEditStarter{kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0};
     std::int16_t popStartKey = kernel::kNone;
     input::KeyEvent savedKeyEvent{};  // key code 0: none
+    bool savedKeyClimbs = false;  // kept by a page that climbs to the screen above
     std::int16_t popupMenuKey = 0;
     bool popupTimerArmed = false;  // the time-out of the choice list that is up
     std::int16_t knobEditor = kernel::kNone;

@@ -177,8 +177,10 @@ Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
     // it, or it would hold the keys for good.
     const bool callerWaits = block.answer().answerRoutine != kNobodyAnswered;
     block.setAnswerRoutine(kStopMenuAnswer);
+    extensionState().savedKeyClimbs = climbed;
     const Result r = climbed ? callRegistered(kMenuUp, screens::MenuOrderKind::up, block.argument())
                              : callRegistered(kMenuStopSession, menu, block.argument());
+    if (isFailure(r)) extensionState().savedKeyClimbs = false;
     return r == kAnswerFollows && !callerWaits ? kDone : r;
 }
 

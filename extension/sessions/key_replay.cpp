@@ -6,6 +6,7 @@
 // Where keys faster than a person have filled the queue, the kept key is
 // dropped as the flood's own keys are that find no room.
 
+#include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/sessions.h"
@@ -13,6 +14,7 @@
 #include "kernel/core/interrupt_lock.h"
 #include "kernel/core/queues.h"
 #include "kernel/machines/automaton.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 
 namespace extension {
 namespace {
@@ -26,6 +28,8 @@ constexpr Instance kKeyInputQueue = 3;
 constexpr CallIdentifier kForwardKeyCall{kExtensionModule, 33};
 constexpr std::uint8_t kCallKind = 0x81;
 constexpr std::int16_t kStaticValue = -2;
+constexpr std::uint16_t kWantedMenuElement = 0;
+constexpr std::uint16_t kGrantedMenuElement = 1;
 
 MemoryBlock makeForwardKeyMessage() {
     MemoryBlock block = staticBlock(kCallKind, kStaticValue);
@@ -35,6 +39,22 @@ MemoryBlock makeForwardKeyMessage() {
 MemoryBlock forwardKeyMessage = makeForwardKeyMessage();
 
 bool holdsKey() { return extensionState().savedKeyEvent.keyCode != 0; }
+
+// A page's climb asks the receiver for the screen above, and the receiver
+// refuses a locked one: the state it reports is then not the one asked
+// for, the page stays, and its key, played on it again, would climb again
+// for ever. Such a key is dropped.
+Result dropKeyOfRefusedClimb() {
+    ExtensionState& state = extensionState();
+    if (!state.savedKeyClimbs) return kDone;
+    state.savedKeyClimbs = false;
+    std::int16_t wanted = 0;
+    std::int16_t granted = 0;
+    if (const Result r = readElement(PAR_MENU_SELECTION, kWantedMenuElement, wanted); isFailure(r)) return r;
+    if (const Result r = readElement(PAR_MENU_SELECTION, kGrantedMenuElement, granted); isFailure(r)) return r;
+    if (wanted != granted) state.savedKeyEvent = {};
+    return kDone;
+}
 
 Result freeKeyEntries(std::uint16_t& free) {
     QueueInquiry inquiry{};
@@ -46,6 +66,7 @@ Result freeKeyEntries(std::uint16_t& free) {
 // The lock keeps the key driver from taking the last entry between the
 // look and the jam.
 Result stopMenuAnswer() {
+    if (const Result r = dropKeyOfRefusedClimb(); isFailure(r)) return r;
     if (!holdsKey()) return kDone;
     InterruptLockHold hold;
     std::uint16_t free = 0;

@@ -27,6 +27,7 @@ using net::testing::TcpClient;
 constexpr std::int16_t kMainScreen = 6;
 constexpr std::int16_t kNumberEntry = 7;
 constexpr std::int16_t kFrequencyScan = 14;
+constexpr std::int16_t kFrequencyScanSetUp = 15;
 constexpr std::int16_t kAntennaPage = 26;
 constexpr std::int16_t kRemoteScreen = 59;
 
@@ -324,6 +325,32 @@ TEST_F(FrontPanelKeys, APanelLeftMidEditAnswersTheNextConnection) {
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(after, before);
     EXPECT_EQ(std::count(identity.begin(), identity.end(), ','), 3) << identity;
+}
+
+// SK5 on the frequency scan's set-up page acts as the scan screen's key: it
+// climbs to that screen and is played there. With the screen locked the
+// receiver refuses the climb, the page stays and the key is dropped: played
+// on the page again it would climb again, for ever, and the firmware would
+// answer nothing more. Once the screen is unlocked, MAIN climbs and acts.
+TEST_F(FrontPanelKeys, AKeyThatClimbsToALockedScreenIsDropped) {
+    bool onSetUpPage = false;
+    bool stayed = false;
+    bool mainScreen = false;
+    std::string identity;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ:MODE CW;:DISP:LOCK 2;:FREQ:MODE SWE;*OPC?");
+        onSetUpPage = awaitMenu(kFrequencyScan) && type({"SK6"}) && awaitMenu(kFrequencyScanSetUp);
+        stayed = type({"SK5"}) && awaitMenu(kFrequencyScanSetUp);
+        identity = answerTo(client, "*IDN?");
+        ask(client, "DISP:UNL 2;*OPC?");
+        mainScreen = type({"SK1"}) && awaitMenu(kMainScreen);
+    });
+    EXPECT_TRUE(onSetUpPage);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(std::count(identity.begin(), identity.end(), ','), 3) << identity;
+    EXPECT_TRUE(mainScreen);
 }
 
 }  // namespace front_panel_keys_test
