@@ -535,11 +535,14 @@ class ScpiClient(Peer):
         heard = read_until(self.socket, self.identity.encode() + b"\r\n", LOCK_SECONDS, anywhere=True)
         if heard is None:
             # Output the client left unread beyond the session's buffers is dropped (-430), the
-            # answer too; a measurement the client asked for may hold its own session (INIT with a
-            # long measure time): neither is a lock, which the watch judges. The client goes.
+            # answer too; settings a message left uncommitted when its last unit failed are
+            # committed before this query, and a commit that fails (-221, -222) ends the query
+            # without an answer; a measurement the client asked for may hold its own session
+            # (INIT with a long measure time): none is a lock, which the watch judges. The
+            # client goes.
             self.socket.sendall(b"SYST:ERR?\n" * 64)
             queue = read_until(self.socket, b'0,"No error"\r\n', 5, anywhere=True) or b""
-            if b"-430" not in queue:
+            if re.search(rb'(^|\n)-\d+,', queue) is None:
                 self.report.noted("%s: no *IDN? within %.0f s after '%s' (the session waits; see the watch), "
                                   "then SYST:ERR? %r" % (self.name, LOCK_SECONDS, after[:120], queue[-80:]))
             self.close("reset")
