@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -26,8 +27,10 @@
 #include "links/file_store/file_store.h"
 #include "links/web/cgi_registry.h"
 #include "links/web/http_connections.h"
+#include "links/web/picture_server.h"
 #include "modules/board/lcd_frame.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/download_load.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -221,6 +224,12 @@ public:
         return connected_.size();
     }
 
+    // One more byte of a header on every connection, as a client that
+    // drips its head does.
+    void drip() {
+        for (const int fd : connected_) static_cast<void>(::send(fd, "x", 1, MSG_NOSIGNAL));
+    }
+
 private:
     std::vector<pollfd> waiting_;
     std::vector<int> connected_;
@@ -239,6 +248,58 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
             ASSERT_TRUE(client.connected());
             client.send("GET / HTTP/1.0\r\n\r\n");
             EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK")) << port;
+        }
+    });
+}
+
+// Fifty clients that each send a whole request at once and read the answer
+// to its end, again and again, get every answer whole from either server,
+// alone and while 200 connections beside them drip their heads a byte at a
+// time.
+TEST_F(WebServersTest, FiftyClientsAtOnceGetEveryAnswerWholeBesideDrippingConnections) {
+    constexpr int kClients = 50;
+    constexpr auto kLoadTime = std::chrono::seconds(2);
+    std::string content(100 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string fileAnswer =
+        "HTTP/1.0 200 OK\r\nContent-type: text/html\r\nContent-length: 102400\r\n\r\n" + content;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient scpi;
+        ASSERT_TRUE(firmware.connectScpi(scpi));
+        ASSERT_EQ(ask(scpi, "MMEM:DATA 'f100k.bin',#6102400" + content + ";:SYST:ERR?"), "0,\"No error\"\r\n");
+        const struct {
+            std::uint16_t port;
+            std::string path;
+            download_load::AnswerCheck isWhole;
+        } servers[] = {
+            {firmware.webHostPort(), "/f100k.bin", [&](const std::string& answer) { return answer == fileAnswer; }},
+            {firmware.pictureHostPort(), "/Test.bmp",
+             [](const std::string& answer) {
+                 return answer.size() == links::web::kPictureHeaderBytes + links::web::kPictureBytes &&
+                        answer.starts_with("HTTP/1.0 200 OK\n");
+             }},
+        };
+        for (const auto& server : servers) {
+            for (const int drippers : {0, 200}) {
+                HangingClients dripping(server.port, drippers);
+                std::atomic<bool> loaded{false};
+                std::thread dripper([&] {
+                    dripping.awaitConnected(kWaitMs);
+                    while (!loaded) {
+                        dripping.drip();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    }
+                });
+                const DownloadLoad load = loadDownloads(server.port, server.path, server.isWhole, kClients, kLoadTime);
+                loaded = true;
+                dripper.join();
+                EXPECT_GT(load.whole, static_cast<std::size_t>(kClients)) << server.path;
+                EXPECT_EQ(load.failures(), 0u)
+                    << server.path << " beside " << drippers << " dripping: " << load.empty << " empty, "
+                    << load.wrong << " cut short or wrong, " << load.unanswered << " unanswered of "
+                    << load.whole + load.failures();
+            }
         }
     });
 }
