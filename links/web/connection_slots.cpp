@@ -6,6 +6,9 @@ namespace links::web {
 
 namespace {
 
+constexpr ose::SIGSELECT kSlotFreed = 0x7D01;
+constexpr ose::SIGSELECT kSlotFreedSelection[] = {1, kSlotFreed};
+
 bool holdsUnreadBytes(net::Socket socket) {
     int unread = 0;
     return net::ioctl(socket, net::kIoctlBytesToRead, &unread) != 0 || unread > 0;
@@ -40,7 +43,8 @@ ConnectionSlots::Room ConnectionSlots::FindRoom(std::span<const Slot> slots, ose
     return room;
 }
 
-ConnectionSlots::ConnectionSlots() : free_(ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections))) {}
+ConnectionSlots::ConnectionSlots()
+    : free_(ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections))), listener_(ose::current_process()) {}
 
 ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
     makeRoom();
@@ -53,6 +57,10 @@ ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
 void ConnectionSlots::Release(Slot& slot) {
     slot = Slot{};
     ose::signal_sem(free_);
+    if (!listenerAwaitsFreedSlot_) return;
+    listenerAwaitsFreedSlot_ = false;
+    ose::Signal* freed = ose::alloc(sizeof(ose::Signal), kSlotFreed);
+    ose::send(&freed, listener_);
 }
 
 // The closed connection's own process sees the end of its input and
@@ -67,8 +75,15 @@ void ConnectionSlots::makeRoom() {
             return;
         }
         if (!room.lookAgainMs) return;
-        ose::delay(static_cast<ose::OSTIME>(*room.lookAgainMs));
+        awaitFreedSlot(*room.lookAgainMs);
     }
+}
+
+void ConnectionSlots::awaitFreedSlot(std::int32_t ms) {
+    listenerAwaitsFreedSlot_ = true;
+    ose::Signal* freed = ose::receive_w_tmo(static_cast<ose::OSTIME>(ms), kSlotFreedSelection);
+    listenerAwaitsFreedSlot_ = false;
+    if (freed != nullptr) ose::free_buf(&freed);
 }
 
 }  // namespace links::web

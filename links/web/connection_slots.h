@@ -12,7 +12,8 @@
 //
 // The listener and the connection processes share the slots without a
 // lock: they run at one priority on one processor, and none blocks while
-// it changes a slot.
+// it changes a slot. A listener that waits for a young connection to have
+// had its grace is woken as soon as a slot is freed meanwhile.
 
 #include <array>
 #include <cstddef>
@@ -50,6 +51,7 @@ public:
     static Room FindRoom(std::span<const Slot> slots, ose::OSTICK now,
                          const std::function<bool(net::Socket)>& holdsUnreadBytes);
 
+    // Made by the listener, in its own process.
     ConnectionSlots();
     ConnectionSlots(const ConnectionSlots&) = delete;
     ConnectionSlots& operator=(const ConnectionSlots&) = delete;
@@ -65,9 +67,13 @@ public:
 
 private:
     void makeRoom();
+    // Until a slot is freed, or for `ms` at most.
+    void awaitFreedSlot(std::int32_t ms);
 
     std::array<Slot, kMaxConnections> slots_{};
     ose::SEMAPHORE* free_;
+    ose::PROCESS listener_;
+    bool listenerAwaitsFreedSlot_ = false;
 };
 
 }  // namespace links::web
