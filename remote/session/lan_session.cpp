@@ -95,7 +95,7 @@ void CLanSession::Connect(std::intptr_t socket) {
 // The output part, more urgent than the reader, has handed the writer
 // every response asked for before the reader came here.
 void CLanSession::AwaitOutputWritten() {
-    if (writer_ == ose::no_process) return;
+    if (writer_ == ose::no_process || backlog_ == 0) return;
     ose::Signal* mark = ose::alloc(sizeof(ose::Signal), kAllWritten);
     ose::send(&mark, writer_);
     ose::Signal* back = ose::receive(kAllWrittenSelection);

@@ -49,7 +49,7 @@ void CSessionReader::Run() {
 // The client's departure is looked for after each block, so the block in
 // hand, and the first of all, is executed whatever follows it.
 void CSessionReader::serveClient() {
-    for (int length = nextBlock(); length > 0; length = clientGone_ ? 0 : nextBlock()) {
+    for (int length = nextBlock(); length > 0; length = clientGone_ || allTaken() ? 0 : nextBlock()) {
         parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
         readAhead();
     }

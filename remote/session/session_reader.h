@@ -77,6 +77,8 @@ private:
     void readAhead();
     // The rest of the program message in hand, from what is held.
     void finishMessage();
+    // The client's input has ended and the parser has had all of it.
+    bool allTaken() const { return inputEnded_ && ahead_.held() == 0; }
 
     net::Socket socket_ = net::kNoSocket;
     char receiveBuffer_[kReceiveBytes]{};
