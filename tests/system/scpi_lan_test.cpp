@@ -332,8 +332,8 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
 // setting sent, and the other session sees none of the departed client's
 // settings arrive later. A client goes when it resets the connection, though
 // more than the reader takes in ahead is still to be received then, or when
-// it closes without reading the answers of its queries, which then cannot
-// be written.
+// it closes without reading the answers of its queries (from the 1001st
+// setting on, one with each), which then cannot be written.
 struct Departure {
     const char* name;
     std::uint32_t settings;
@@ -357,7 +357,7 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
             ASSERT_TRUE(runner.connectScpi(flooding));
             std::string settings;
             for (std::uint32_t i = 1; i <= settingsSent; ++i) {
-                settings += "FREQ " + std::to_string(kFirst + i) + (i % 1000 == 0 ? ";FREQ?\n" : "\n");
+                settings += "FREQ " + std::to_string(kFirst + i) + (i > 1000 ? ";FREQ?\n" : "\n");
             }
             ASSERT_TRUE(flooding.send(settings));
             if (GetParam().reset) flooding.reset();
@@ -375,7 +375,7 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
     EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
 }
 
-// Reset: about 10 MB, more than the 4 MiB the reader takes in ahead (the
+// Reset: about 15 MB, more than the 4 MiB the reader takes in ahead (the
 // rest waits in the two ends' socket buffers).
 INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
                          ::testing::Values(Departure{"ClosesUnread", 100'000, false},
