@@ -58,4 +58,23 @@ TEST_F(PppNamespaceTest, APeerInItsOwnNamespaceReachesScpiAndTheWebServerOverThe
     EXPECT_NE(printed.find(", 2 from the link and 0 from the host dropped"), std::string::npos) << printed;
 }
 
+// New peers one after another, each in a namespace of its own, each
+// leaving with a Terminate-Request or by vanishing with the link up: every
+// new peer gets the link and fetches a page over it, and the firmware runs
+// on to its stop.
+TEST_F(PppNamespaceTest, EachNewPeerGetsTheLinkWhetherTheOneBeforeTerminatedOrVanished) {
+    for (const bool terminate : {true, false, true, false, true, false}) {
+        SCOPED_TRACE(terminate ? "the peer before terminated" : "the peer before vanished");
+        ASSERT_EQ(link.replacePeer(terminate), "");
+        ChildProgram curl(link.inPeerNamespace({"/usr/bin/curl", "-sS", "-m", "30", "-o", "/dev/null", "-w",
+                                                "%{http_code}", "http://192.168.100.1/index.html"},
+                                               "curl.err"));
+        EXPECT_EQ(curl.wait(), exited(0)) << link.errors("curl.err");
+        EXPECT_EQ(curl.printed(), "200");
+    }
+    std::string printed;
+    EXPECT_EQ(link.stop(printed), exited(0)) << link.errors("firmware.err");
+    EXPECT_EQ(link.errors("firmware.err").find("kernel error"), std::string::npos) << link.errors("firmware.err");
+}
+
 }  // namespace ppp_namespace_test
