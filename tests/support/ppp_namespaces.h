@@ -37,10 +37,12 @@ public:
     PppNamespaces& operator=(const PppNamespaces&) = delete;
 
     // Sets serial mode PPP over the serial line, stops, starts the firmware
-    // again with the link's TUN interface and brings the peer up. Empty when
-    // all went well, else why not: `refused` when the host gives no
-    // namespaces or TUN interfaces to a user.
-    std::string start(bool& refused) {
+    // again with the link's TUN interface and brings the peer up, started
+    // with `peerOptions` (as every peer after it). Empty when all went well,
+    // else why not: `refused` when the host gives no namespaces or TUN
+    // interfaces to a user, or a program the test runs is not installed.
+    std::string start(bool& refused, std::vector<std::string> peerOptions = {}) {
+        peerOptions_ = std::move(peerOptions);
         // A helper that ended early fails the caller, not the program.
         std::signal(SIGPIPE, SIG_IGN);
         refused = false;
@@ -185,10 +187,11 @@ private:
     std::string startPeer() {
         int commands[2];
         if (::pipe(commands) != 0) return "no pipe";
-        ChildProgram::Start peer =
-            inReceiverNamespace({"/usr/bin/unshare", "-n", "/usr/bin/python3", source_ + "/tests/system/ppp_peer.py",
-                                 "--tun", "peer0", terminal_, kPeer, kReceiver},
-                                "peer.err");
+        std::vector<std::string> program{"/usr/bin/unshare", "-n", "/usr/bin/python3",
+                                         source_ + "/tests/system/ppp_peer.py", "--tun", "peer0", terminal_, kPeer,
+                                         kReceiver};
+        program.insert(program.end(), peerOptions_.begin(), peerOptions_.end());
+        ChildProgram::Start peer = inReceiverNamespace(program, "peer.err");
         peer.input = commands[0];
         peer_.emplace(peer);
         ::close(commands[0]);
@@ -205,6 +208,7 @@ private:
     std::optional<ChildProgram> receiver_;
     std::optional<ChildProgram> peer_;
     std::string terminal_;
+    std::vector<std::string> peerOptions_;
     int commands_ = -1;
 };
 
