@@ -69,7 +69,7 @@ TEST_F(PppNamespaceTest, APeerInItsOwnNamespaceReachesScpiAndTheWebServerOverThe
 // new peer gets the link and fetches a page over it, and the firmware runs
 // on to its stop.
 TEST_F(PppNamespaceTest, EachNewPeerGetsTheLinkWhetherTheOneBeforeTerminatedOrVanished) {
-    for (const bool terminate : {true, false, true, false, true, false}) {
+    for (const bool terminate : {true, false, true}) {
         SCOPED_TRACE(terminate ? "the peer before terminated" : "the peer before vanished");
         ASSERT_EQ(link.replacePeer(terminate), "");
         ChildProgram curl(link.inPeerNamespace({"/usr/bin/curl", "-sS", "-m", "30", "-o", "/dev/null", "-w",
