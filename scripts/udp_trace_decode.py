@@ -32,6 +32,10 @@ FIELDS = [(0, "level", "h"), (1, "offset", "i"), (2, "field_strength", "h"), (3,
           (8, "fm_negative", "i"), (9, "pm", "h"), (10, "bandwidth", "i"), (16, "channel", "h"),
           (17, "frequency", "I")]
 DSCAN_FIELDS = [(0, "level", "h"), (2, "field_strength", "h"), (16, "channel", "h"), (17, "frequency", "I")]
+# The blocks by tag: value records (their fields), level lists, audio.
+VALUE_TAGS = {101: FIELDS, 201: FIELDS, 801: FIELDS, 301: DSCAN_FIELDS}
+LEVEL_TAGS = (501, 601, 701)
+AUDIO_TAG = 401
 OPTIONAL_LAYOUTS = {
     101: "hhhhh2xIII", 201: "hhhhh", 801: "I", 301: "IIIIhhh", 501: "IIHhI", 401: "hhIIH8s2x"}
 OPTIONAL_NAMES = {
@@ -72,7 +76,7 @@ def decode(datagram):
     data = datagram[28 + optional_length:]
     if optional_length and tag in OPTIONAL_LAYOUTS:
         layout = OPTIONAL_LAYOUTS[tag]
-        if tag == 401 and optional_length == 24:
+        if tag == AUDIO_TAG and optional_length == 24:
             values = struct.unpack_from(order + layout, optional)
             values = list(values[:5]) + [values[5].split(b"\0")[0].decode("latin-1")]
         elif struct.calcsize(order + layout) == optional_length:
@@ -82,20 +86,19 @@ def decode(datagram):
             problems.append("optional header of %d bytes" % optional_length)
         if values is not None:
             result["optional"] = dict(zip(OPTIONAL_NAMES[tag], values))
-    if tag in (101, 201, 801, 301):
-        fields = DSCAN_FIELDS if tag == 301 else FIELDS
+    if tag in VALUE_TAGS:
         try:
-            result["data"], used = arrays(data, order, count, fields, selector)
+            result["data"], used = arrays(data, order, count, VALUE_TAGS[tag], selector)
             if used != len(data):
                 problems.append("%d data bytes for %d expected" % (len(data), used))
         except struct.error:
             problems.append("data shorter than the count")
-    elif tag in (501, 601, 701):
+    elif tag in LEVEL_TAGS:
         if len(data) != 2 * count:
             problems.append("%d data bytes for %d levels" % (len(data), count))
         else:
             result["data"] = {"level": list(struct.unpack_from(order + "h" * count, data))}
-    elif tag == 401:
+    elif tag == AUDIO_TAG:
         result["audio"] = bool(selector & AUDIO)
         result["sample_bytes"] = len(data)
         result["samples_hex"] = data[:16].hex()
@@ -112,7 +115,7 @@ SPEECH_MODE, SPEECH_BLOCK_BYTES, SPEECH_BLOCK_SAMPLES, SPEECH_RATE = 13, 65, 320
 def speech_of(datagram, decoded):
     """The coded speech a datagram carries, or nothing."""
     optional = decoded.get("optional", {})
-    if decoded.get("tag") != 401 or "error" in decoded or optional.get("audio_mode") != SPEECH_MODE:
+    if decoded.get("tag") != AUDIO_TAG or "error" in decoded or optional.get("audio_mode") != SPEECH_MODE:
         return b""
     return datagram[28 + datagram[23]:]
 

@@ -11,7 +11,10 @@
 //  - &SRQ is a line the firmware sends unasked.
 // Each block runs in a session of its own, the README's first, then the
 // guide's pages by name, each in page order, on one run of the firmware.
-// The PyVISA recipe runs as it stands, on the test's port.
+// The PyVISA recipes (the SCPI page's, and the measurement page's wait
+// for a scan's end) run as they stand, on the test's port, and a claim of
+// the page of what is not built is tried. The examples that start programs
+// and scripts are played by docs_program_examples_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include <unistd.h>
 
 #include "tests/platform/net/tcp_client.h"
+#include "tests/system/documentation_pages.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -35,50 +39,13 @@ namespace {
 
 using net::testing::TcpClient;
 
-constexpr const char* kIndent = "    ";
 constexpr const char* kMore = "...";
 constexpr const char* kServiceRequest = "&SRQ";
 constexpr const char* kPoll = "&POL";
 constexpr const char* kSocatSession = "$ socat - TCP:";
 constexpr std::uint32_t kSupplyReadingMs = 3500;
 
-using Block = std::vector<std::string>;
-
-// The README, then the user guide's pages in the order of their names.
-std::vector<std::filesystem::path> documentationPages() {
-    const std::filesystem::path source(RECEIVER_SOURCE_DIR);
-    std::set<std::filesystem::path> guide;
-    for (const auto& entry : std::filesystem::directory_iterator(source / "docs")) {
-        if (entry.path().extension() == ".md") guide.insert(entry.path());
-    }
-    std::vector<std::filesystem::path> pages{source / "README.md"};
-    pages.insert(pages.end(), guide.begin(), guide.end());
-    return pages;
-}
-
-std::vector<std::string> pageLines(const std::filesystem::path& page) {
-    std::ifstream file(page);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
-
-// Indented blocks that follow a blank line, without their indent.
-std::vector<Block> indentedBlocks(const std::vector<std::string>& lines) {
-    std::vector<Block> blocks;
-    bool inBlock = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool indented = lines[i].rfind(kIndent, 0) == 0;
-        if (indented && (inBlock || (i > 0 && lines[i - 1].empty()))) {
-            if (!inBlock) blocks.emplace_back();
-            blocks.back().push_back(lines[i].substr(4));
-            inBlock = true;
-        } else if (!lines[i].empty()) {
-            inBlock = false;
-        }
-    }
-    return blocks;
-}
+using documentation::Block;
 
 bool isProgramMessage(const std::string& line) {
     static const std::regex header(R"(^\*?[A-Z][A-Z0-9]*(:[A-Z][A-Z0-9]*)*\??( |;|$).*)");
@@ -142,28 +109,31 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
     return differences;
 }
 
-// The indented blocks of every page, in page order.
-std::vector<Block> documentedBlocks() {
-    std::vector<Block> blocks;
-    for (const std::filesystem::path& page : documentationPages()) {
-        for (Block& block : indentedBlocks(pageLines(page))) blocks.push_back(std::move(block));
+class ReadmeExamplesTest : public ScpiFirmwareTest {
+protected:
+    // Runs the script, with the test's port for 5555, against the booted
+    // firmware; answers what it printed.
+    std::string runPyVisa(const std::string& script) {
+        std::string printed;
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            const std::string path = ::testing::TempDir() + "readme_pyvisa_" + std::to_string(::getpid()) + ".py";
+            std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
+                                                      "::" + std::to_string(firmware.scpiHostPort()) + "::");
+            FILE* pipe = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char text[256];
+            while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
+            ::pclose(pipe);
+            std::remove(path.c_str());
+        });
+        return printed;
     }
-    return blocks;
-}
-
-// The indented lines of the block that starts with `first`.
-Block blockStartingWith(const std::string& first) {
-    for (const Block& block : documentedBlocks()) {
-        if (!block.empty() && block.front().rfind(first, 0) == 0) return block;
-    }
-    return {};
-}
-
-using ReadmeExamplesTest = ScpiFirmwareTest;
+};
 
 TEST_F(ReadmeExamplesTest, EveryScpiExchangeShownIsWhatTheFirmwareAnswers) {
     std::vector<Block> exchanges;
-    for (const Block& block : documentedBlocks()) {
+    for (const Block& block : documentation::allBlocks()) {
         Block exchange = exchangeOf(block);
         if (!exchange.empty()) exchanges.push_back(std::move(exchange));
     }
@@ -181,35 +151,67 @@ TEST_F(ReadmeExamplesTest, EveryScpiExchangeShownIsWhatTheFirmwareAnswers) {
     });
 }
 
+// A PyVISA recipe: its lines as a script, and what its lines' comments
+// say they print.
+struct PyVisaRecipe {
+    std::string script;
+    std::string shown;
+};
+
+PyVisaRecipe recipeOf(const Block& block) {
+    PyVisaRecipe recipe;
+    for (const std::string& line : block) {
+        const std::size_t comment = line.find("   # ");
+        recipe.script += line.substr(0, comment) + "\n";
+        if (comment != std::string::npos) recipe.shown += line.substr(comment + 5) + "\n";
+    }
+    return recipe;
+}
+
+bool pyVisaInstalled() { return std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null") == 0; }
+
+// The session of the SCPI page's recipe (its lines up to the first query),
+// that the other pages' recipes continue.
+std::string pyVisaSession() {
+    std::string session;
+    for (const std::string& line : documentation::blockStartingWith("docs/scpi.md", "import pyvisa")) {
+        if (line.find("print(") != std::string::npos) break;
+        session += line + "\n";
+    }
+    return session;
+}
+
 // The recipe's lines run as they stand, with the test's port for 5555;
 // each printed value is the one its line's comment shows.
 TEST_F(ReadmeExamplesTest, ThePyVisaRecipeWorksAsShown) {
-    if (std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null") != 0) {
-        GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
-    }
-    const Block recipe = blockStartingWith("import pyvisa");
-    ASSERT_FALSE(recipe.empty());
-    std::string script;
-    std::string shown;
-    for (const std::string& line : recipe) {
-        const std::size_t comment = line.find("   # ");
-        script += line.substr(0, comment) + "\n";
-        if (comment != std::string::npos) shown += line.substr(comment + 5) + "\n";
-    }
-    std::string printed;
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const PyVisaRecipe recipe = recipeOf(documentation::blockStartingWith("docs/scpi.md", "import pyvisa"));
+    ASSERT_FALSE(recipe.script.empty());
+    EXPECT_EQ(runPyVisa(recipe.script), recipe.shown);
+}
+
+// INIT;*OPC? answers at once; the client polls the scan's state until its
+// run bits are clear.
+TEST_F(ReadmeExamplesTest, TheScanEndRecipeWaitsAsShown) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const PyVisaRecipe recipe = recipeOf(documentation::blockStartingWith("docs/measurement.md", "rx.write('FREQ:MODE SWE;:FREQ:STAR 98 MHz"));
+    ASSERT_FALSE(recipe.script.empty());
+    EXPECT_EQ(runPyVisa(pyVisaSession() + "import time\n" + recipe.script), recipe.shown);
+}
+
+// What is not built: a query right behind a message whose last unit failed
+// to parse, in the same piece of input, commits the message's settings
+// first; that commit fails, so the query answers an empty line.
+TEST_F(ReadmeExamplesTest, AQueryInThePieceOfAFailedMessageAnswersAnEmptyLine) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        const std::string path = ::testing::TempDir() + "readme_pyvisa_" + std::to_string(::getpid()) + ".py";
-        std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
-                                                  "::" + std::to_string(firmware.scpiHostPort()) + "::");
-        FILE* pipe = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char text[256];
-        while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
-        ::pclose(pipe);
-        std::remove(path.c_str());
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        client.send("BWID 100000000;BOGUS\n*IDN?\n");
+        EXPECT_EQ(client.readLine(kAnswerWaitMs), "\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-113,\"Undefined header;BOGUS\"\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-222,\"Data out of range;Value too high\"\r\n");
     });
-    EXPECT_EQ(printed, shown);
 }
 
 }  // namespace
