@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "tools/scpi_reference/command_list.h"
@@ -16,6 +17,15 @@ namespace {
 
 using scpi_reference::Answer;
 using scpi_reference::Command;
+
+// Queries whose answer depends on the build or on the moment of asking:
+// described, not asked.
+const std::map<std::string, std::string> kMovingAnswers{
+    {"DIAG:INFO:SDAT", "the date of software n: for 1, the main firmware, its build date"},
+    {"STAT:EXT", "new levels and offsets set bit 2 as the receiver measures"},
+    {"STAT:EXT:EVEN", "new levels and offsets set bit 2 as the receiver measures"},
+    {"STAT:EXT:COND", "new levels and offsets set bit 2 as the receiver measures"},
+};
 
 std::string joined(const Answer& answer) {
     std::string text;
@@ -32,7 +42,9 @@ bool offersLimits(const Command& command) {
 scpi_reference::Reading readingOf(const Command& command, scpi_reference::FirmwareAnswers& firmware) {
     scpi_reference::Reading reading;
     const std::string query = command.typedForm + "?";
-    if (command.answersBare) {
+    if (const auto moving = kMovingAnswers.find(command.typedForm); moving != kMovingAnswers.end()) {
+        reading.note = moving->second;
+    } else if (command.answersBare) {
         const Answer bare = firmware.Ask(query);
         if (!bare.refused) reading.atStart = joined(bare);
     }

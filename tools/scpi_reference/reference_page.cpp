@@ -32,14 +32,19 @@ control](scpi.md) for how messages, errors and sessions work.
   setting takes.
 - **At the start**: what the query answers on the default rack and
   scene, started from a fresh non-volatile memory (a long answer is cut
-  after "...").
+  after "...", the lines of a longer one joined by " / "); an answer that
+  depends on the moment is described instead.
 )";
 
 std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         if (c == '|') out += '\\';
-        out += c == '\t' ? ' ' : c;
+        if (c == '\n') {
+            out += " / ";
+        } else if (c != '\r') {
+            out += c == '\t' ? ' ' : c;
+        }
     }
     return out;
 }
@@ -76,11 +81,16 @@ std::string limitsOf(const Reading* reading) {
     return code(reading->lowest) + " to " + code(reading->highest);
 }
 
+std::string atStartOf(const Reading* reading) {
+    if (reading == nullptr) return "";
+    return reading->note.empty() ? code(cut(reading->atStart)) : escaped(reading->note);
+}
+
 std::string rowOf(const Command& command, const Readings& readings) {
     const auto found = readings.find(command.typedForm);
     const Reading* reading = found != readings.end() ? &found->second : nullptr;
     return "| " + code(command.header) + " | " + formsOf(command) + " | " + parametersOf(command) + " | " +
-           limitsOf(reading) + " | " + (reading != nullptr ? code(cut(reading->atStart)) : "") + " |\n";
+           limitsOf(reading) + " | " + atStartOf(reading) + " |\n";
 }
 
 constexpr const char* kTableHead =

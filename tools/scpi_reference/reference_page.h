@@ -17,6 +17,7 @@ struct Reading {
     std::string atStart;  // the bare query's answer, lines joined by " / "
     std::string lowest;   // the query with MINimum
     std::string highest;  // the query with MAXimum
+    std::string note;     // in place of an answer that depends on the moment
 };
 using Readings = std::map<std::string, Reading>;
 
