@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <optional>
 #include <regex>
@@ -49,13 +50,21 @@ Substitutions programPaths() {
             {"scripts/", kScripts}};
 }
 
-std::string substituted(std::string text, const Substitutions& substitutions) {
-    for (const auto& [from, to] : substitutions) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-            text.replace(at, from.size(), to);
+// Each `from` put in by its `to` in one pass, so that what one puts in is
+// never taken for another's `from`.
+std::string substituted(const std::string& text, const Substitutions& substitutions) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto match = std::find_if(substitutions.begin(), substitutions.end(),
+                                        [&](const auto& s) { return text.compare(at, s.first.size(), s.first) == 0; });
+        if (match == substitutions.end()) {
+            out += text[at++];
+        } else {
+            out += match->second;
+            at += match->first.size();
         }
     }
-    return text;
+    return out;
 }
 
 // The commands of a block: with prompts, the lines after a "$ " and the
@@ -197,11 +206,14 @@ TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
     ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
     firmware.signal(SIGTERM);
     EXPECT_EQ(firmware.wait(), exited(0));
+    // FRONTEND 1's register 3, its synthesizer words (registers 5 and 4)
+    // and its monitor ADC read back; this rack has no PRESELECTOR.
     const std::string log = test_support::readText(folder / "bus.log");
-    for (const std::string& device : {"byte bus 0xC0 <- ", "byte bus 0xC2 <- ", "byte bus 0xD1 <- ", "byte bus 0xD3 <- ",
-                                      "byte bus 0xC1 -> "}) {
-        EXPECT_NE(log.find(device), std::string::npos) << device << "in\n" << log.substr(0, 2000);
+    for (const char* transfer : {R"(byte bus 0xC0 <- (\w\w )+03\n)", R"(byte bus 0xC0 <- (\w\w )+05\n)",
+                                 R"(byte bus 0xC0 <- (\w\w )+04\n)", R"(byte bus 0xC1 -> \w\w \w\w\n)"}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex(transfer))) << transfer << " in\n" << log.substr(0, 2000);
     }
+    EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
 }
 
 // ---- The debug channels ----
@@ -219,8 +231,9 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     const std::vector<std::string> commands = commandsOf(host);
     ChildProgram textLines = startCommand(substituted(commands[0], ports), folder, "text");
     ChildProgram dumps = startCommand(substituted(commands[1], ports), folder, "dumps");
+    // Only the console's host reads it: no other child may hold it open.
     int typed[2];
-    ASSERT_EQ(::pipe(typed), 0);
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
     ChildProgram consoleHost = startCommand(substituted(substituted(commands[2], ports), programPaths()), folder,
                                             "console", typed[0]);
     ::close(typed[0]);
@@ -263,8 +276,6 @@ TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
     Substitutions ports{{"19000", tracePort}, {"5555", std::to_string(firmware.scpiPort)}};
     std::vector<std::string> run;
     for (const std::string& command : commandsOf(recipe)) run.push_back(substituted(substituted(command, ports), programPaths()));
-    // The decoder listens before the subscription, as the page has it.
-    run.insert(run.begin() + 1, "sleep 1");
     const std::vector<std::string> printed = runScript(run, folder);
     const Block shown = documentation::blockAfter("docs/udp-traces.md", "$ scripts/udp_trace_decode.py");
     ASSERT_EQ(printed.size(), 4u);
@@ -290,7 +301,6 @@ TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
     Substitutions ports{{"19000", std::to_string(freeUdpPort())}, {"5555", std::to_string(firmware.scpiPort)}};
     std::vector<std::string> run;
     for (const std::string& command : commandsOf(recipe)) run.push_back(substituted(substituted(command, ports), programPaths()));
-    run.insert(run.begin() + 1, "sleep 1");
     runScript(run, folder);
     // Whole blocks of two frames, 320 samples each, at least one a datagram.
     ChildProgram::Start soxi;
@@ -311,7 +321,7 @@ TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
     TemporaryFolder folder{"docs_udp_kinds"};
     RunningFirmware firmware(folder);
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-    std::vector<ChildProgram> decoders;
+    std::list<ChildProgram> decoders;  // started in place, never moved
     std::vector<std::string> destinations;
     for (const std::string& option : {std::string(), std::string(",\"SWAP\"")}) {
         const std::string port = std::to_string(freeUdpPort());
@@ -361,7 +371,9 @@ TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
                 if (!std::regex_search(*line, found, tagOfLine)) continue;
                 seen = found[1] == awaited;
                 const auto field = optionalFields.find(found[1]);
-                if (field != optionalFields.end()) EXPECT_NE(line->find(field->second), std::string::npos) << *line;
+                if (field != optionalFields.end()) {
+                    EXPECT_NE(line->find(field->second), std::string::npos) << *line;
+                }
             }
         }
     }
@@ -448,12 +460,12 @@ TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
         script += substituted(line.substr(0, comment), {{"/dev/pts/3", terminal}}) + "\n";
         if (comment != std::string::npos) shown += line.substr(comment + 5) + "\n";
     }
-    std::ofstream(folder / "serial.py") << script;
+    std::ofstream(folder / "asrl_recipe.py") << script;
     ChildProgram::Start start;
-    start.arguments = {"/usr/bin/python3", (folder / "serial.py").string()};
-    start.errors = folder / "serial.errors";
+    start.arguments = {"/usr/bin/python3", (folder / "asrl_recipe.py").string()};
+    start.errors = folder / "asrl_recipe.errors";
     ChildProgram recipe(start);
-    EXPECT_EQ(recipe.wait(), exited(0)) << test_support::readText(folder / "serial.errors");
+    EXPECT_EQ(recipe.wait(), exited(0)) << test_support::readText(folder / "asrl_recipe.errors");
     EXPECT_EQ(recipe.printed(), shown);
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));

@@ -109,7 +109,9 @@ TEST(UdpTraceReference, TheValueFieldsAreTheDecodersAndTheEncodersInTheirOrder) 
         {"offset", std::to_string(application::kCycleEndOffset)},
         {"field_strength", std::to_string(application::kCycleEndFieldStrength)}};
     for (const std::vector<std::string>& row : values) {
-        if (endMarks.contains(row[2])) EXPECT_EQ(row[6], endMarks.at(row[2])) << row[2];
+        if (endMarks.contains(row[2])) {
+            EXPECT_EQ(row[6], endMarks.at(row[2])) << row[2];
+        }
     }
     const std::vector<std::vector<std::string>> dscan = decoderLines("dscan");
     ASSERT_EQ(tables[1].size(), dscan.size());
