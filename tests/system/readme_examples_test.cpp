@@ -11,8 +11,8 @@
 //  - &SRQ is a line the firmware sends unasked.
 // Each block runs in a session of its own, the README's first, then the
 // guide's pages by name, each in page order, on one run of the firmware.
-// The PyVISA recipes (the SCPI page's, and the measurement page's wait
-// for a scan's end) run as they stand, on the test's port, and a claim of
+// The PyVISA recipes (the SCPI page's, and the measurement page's scans,
+// among them the wait for a scan's end) run as they stand, on the test's port, and a claim of
 // the page of what is not built is tried. The examples that start programs
 // and scripts are played by docs_program_examples_test.cpp.
 
@@ -24,13 +24,16 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "tests/platform/net/tcp_client.h"
+#include "tools/antenna_file.h"
 #include "tests/system/documentation_pages.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -111,21 +114,22 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
 
 class ReadmeExamplesTest : public ScpiFirmwareTest {
 protected:
-    // Runs the script, with the test's port for 5555, against the booted
-    // firmware; answers what it printed.
-    std::string runPyVisa(const std::string& script) {
+    // Runs the script in `folder`, with the runner's port for 5555, against
+    // the runner's booted firmware; answers what it printed.
+    std::string runPyVisa(FirmwareRunner& runner, const std::string& script,
+                          const std::filesystem::path& folder = ::testing::TempDir()) {
         std::string printed;
-        runWithClient([&] {
-            firmware.awaitReceiverRunning();
-            const std::string path = ::testing::TempDir() + "readme_pyvisa_" + std::to_string(::getpid()) + ".py";
+        runWithClient(runner, [&] {
+            runner.awaitReceiverRunning();
+            const std::filesystem::path path = folder / ("readme_pyvisa_" + std::to_string(::getpid()) + ".py");
             std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
-                                                      "::" + std::to_string(firmware.scpiHostPort()) + "::");
-            FILE* pipe = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
+                                                      "::" + std::to_string(runner.scpiHostPort()) + "::");
+            FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
             ASSERT_NE(pipe, nullptr);
             char text[256];
             while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
             ::pclose(pipe);
-            std::remove(path.c_str());
+            std::filesystem::remove(path);
         });
         return printed;
     }
@@ -187,16 +191,55 @@ TEST_F(ReadmeExamplesTest, ThePyVisaRecipeWorksAsShown) {
     if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
     const PyVisaRecipe recipe = recipeOf(documentation::blockStartingWith("docs/scpi.md", "import pyvisa"));
     ASSERT_FALSE(recipe.script.empty());
-    EXPECT_EQ(runPyVisa(recipe.script), recipe.shown);
+    EXPECT_EQ(runPyVisa(firmware, recipe.script), recipe.shown);
 }
 
-// INIT;*OPC? answers at once; the client polls the scan's state until its
-// run bits are clear.
-TEST_F(ReadmeExamplesTest, TheScanEndRecipeWaitsAsShown) {
+// What a comment shows a line prints: up to ": ", which starts an
+// explanation; a closing "..." shortens it.
+bool printedAsCommented(const std::string& printed, std::string comment) {
+    comment = comment.substr(0, comment.find(": "));
+    if (comment.ends_with("...")) return printed.starts_with(comment.substr(0, comment.size() - 3));
+    return printed == comment;
+}
+
+// The antenna description the measurement page's field-strength recipe
+// names in its text.
+std::string measurementPagesAntenna() {
+    std::ifstream file(documentation::sourceFolder() / "docs/measurement.md");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch found;
+    if (!std::regex_search(page, found, std::regex("from `(name [^`]*)`"))) return "";
+    return std::regex_replace(found[1].str(), std::regex("\n"), " ");
+}
+
+// Each PyVISA recipe of the measurement page (the scans held on a signal,
+// the digital scan's marker, the memory scan, a scan waited for to its
+// end, the field strength) against a firmware of its own, continuing the
+// SCPI page's session, with the page's antenna file made for it.
+TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) {
     if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
-    const PyVisaRecipe recipe = recipeOf(documentation::blockStartingWith("docs/measurement.md", "rx.write('FREQ:MODE SWE;:FREQ:STAR 98 MHz"));
-    ASSERT_FALSE(recipe.script.empty());
-    EXPECT_EQ(runPyVisa(pyVisaSession() + "import time\n" + recipe.script), recipe.shown);
+    const std::filesystem::path folder = ::testing::TempDir() + "measurement_recipes_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> antenna = tools::WriteAntennaFile(measurementPagesAntenna());
+    ASSERT_FALSE(antenna.empty());
+    std::ofstream(folder / "ant01.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(antenna.data()), static_cast<std::streamsize>(antenna.size()));
+    int recipes = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/measurement.md"))) {
+        if (block.empty() || !block.front().starts_with("rx.")) continue;
+        SCOPED_TRACE(block.front());
+        const PyVisaRecipe recipe = recipeOf(block);
+        FirmwareRunner runner("MeasurementRecipe" + std::to_string(++recipes));
+        std::istringstream printed(runPyVisa(runner, pyVisaSession() + "import time\n" + recipe.script, folder));
+        std::istringstream shown(recipe.shown);
+        for (std::string comment; std::getline(shown, comment);) {
+            std::string line;
+            std::getline(printed, line);
+            EXPECT_TRUE(printedAsCommented(line, comment)) << "printed " << line << ", the page shows " << comment;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(recipes, 5);
 }
 
 // What is not built: a query right behind a message whose last unit failed
