@@ -503,20 +503,23 @@ constexpr std::array kScreenPictures{
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     // F-SCAN: the captions of the range, of the dwell, cycles and step.
     Picture{15, pagePicture(15, {{269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
-    // Its set-up: the range and the times above the level, the step and the
-    // cycles under its bar, each left of its value (F-STEP centred on its
-    // column).
-    Picture{16, pagePicture(16, {{268, 28, 12}, {269, 28, 19}, {260, 40, 44}, {255, 140, 12}, {256, 140, 19},
-                                 {257, 140, 44}})},
+    // Its set-up: the range with its unit and the times above the level, the
+    // step and the cycles under its bar, each left of its value (F-STEP
+    // centred on its column).
+    Picture{16, pagePicture(16, {{268, 28, 12}, {254, 116, 12}, {269, 28, 19}, {254, 116, 19}, {260, 40, 44},
+                                 {255, 140, 12}, {256, 140, 19}, {257, 140, 44}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     // The confirmations on window 22 carry YES and NO under SK2 and SK3.
     Picture{18, boxWithKeys(18, 22, sized(200, 32), 0, 2, {{275, 4, 4}, {276, 4, 12}})},  // delete all
     // M-SCAN and its memory page: the captions of the scan's dwell,
     // no-signal time and cycles.
     Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
-    // The memory page adds the captions of the channel's stored row.
-    Picture{20, pagePicture(20, {{287, 120, 33}, {282, 28, 19}, {283, 80, 19}, {284, 102, 19}, {285, 152, 19}, {286, 190, 19},
-                                 {255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
+    // The memory page adds the captions of the channel's stored row and
+    // their units: frequency, demodulation, antenna; bandwidth, squelch;
+    // the squelch from memory.
+    Picture{20, pagePicture(20, {{282, 28, 19}, {254, 96, 19}, {283, 120, 19}, {286, 184, 19}, {284, 28, 26},
+                                 {285, 120, 26}, {486, 148, 26}, {287, 120, 33}, {255, 28, 44}, {256, 88, 44},
+                                 {257, 150, 44}})},
     // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
     // (from column 120 of the display).
     Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
@@ -538,10 +541,10 @@ constexpr std::array kScreenPictures{
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
     Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
     // The test: the captions of the module states in the row above them
-    // (DC converter, front end, preselector, serial interface, DSP IF,
-    // IF panorama DDC; the types 13 and 16 have no module).
-    Picture{35, pagePicture(35, {{453, 29, 39}, {454, 81, 39}, {455, 107, 39}, {456, 159, 39}, {457, 185, 39},
-                                 {458, 211, 39}})},
+    // (DC converter, processor, front end, preselector, IF section, serial
+    // interface, DSP IF section, IF panorama DDC), a column of 26 each.
+    Picture{35, pagePicture(35, {{453, 29, 39}, {440, 55, 39}, {454, 81, 39}, {455, 107, 39}, {435, 133, 39},
+                                 {456, 159, 39}, {457, 185, 39}, {458, 211, 39}})},
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows
@@ -550,8 +553,9 @@ constexpr std::array kScreenPictures{
     // caption while the aid is on.
     Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
     // The IF panorama's: the averaging's caption right of the small
-    // panorama's scale, the measure time's under the panorama.
-    Picture{39, pagePicture(39, {{402, 117, 12}, {401, 28, 46}})},
+    // panorama's scale and a column clear of it, the measure time's under
+    // the panorama.
+    Picture{39, pagePicture(39, {{402, 124, 12}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
     // Big frequency: the knob's progression in use, and those kept for CW
@@ -559,10 +563,12 @@ constexpr std::array kScreenPictures{
     Picture{42, pagePicture(42, {{574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
     // Measured values: modulation depth, frequency and phase deviation on
-    // the left, mode and beta share on the right, the measure time below.
-    Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 32}, {381, 28, 39}, {654, 122, 12}, {374, 122, 19},
-                                 {401, 28, 46}})},
-    Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
+    // the left with the units of the first and the last (the frequency
+    // deviation's view writes its own), mode and beta share on the right,
+    // the measure time below.
+    Picture{44, pagePicture(44, {{379, 28, 12}, {384, 100, 12}, {380, 28, 32}, {381, 28, 39}, {386, 100, 39},
+                                 {654, 122, 12}, {374, 122, 26}, {401, 28, 46}})},
+    Picture{45, pagePicture(45, {{384, 104, 46}})},  // SETUP: the unit of the battery's charge
     // The keys: the captions left of their values, the increment's unit
     // right of it.
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 28}, {253, 192, 28}, {577, 28, 35}, {578, 28, 42}})},
@@ -570,7 +576,8 @@ constexpr std::array kScreenPictures{
     // kinds of message reported side by side under them.
     Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},
     Picture{48, pagePicture(48, {{639, 28, 19}})},
-    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {626, 28, 35}, {625, 28, 42}})},  // power
+    // The power page: the battery's charge before its unit and its state.
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {628, 142, 28}, {626, 28, 35}, {625, 28, 42}})},
     Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
     Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 28}})},  // AUX: the output, the control under the status window
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line

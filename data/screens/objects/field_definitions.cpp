@@ -302,6 +302,26 @@ private:
 constexpr std::int16_t kMeasureTimeView = 57;
 // An address element: three digits, leading zeros.
 constexpr std::int16_t kAddressView = 62;
+// A frequency in megahertz to the kilohertz, with its unit.
+constexpr std::int16_t kMegahertzView = 33;
+// A frequency in megahertz to the hertz, right-aligned, the unit hidden (a
+// label beside it names it).
+constexpr std::int16_t kFrequencyView = 47;
+// A frequency in kHz to the hertz, the unit hidden: its decimal point
+// stands 18 columns left of the field's right edge, which the point and
+// its three decimals fill.
+constexpr std::int16_t kHiddenKilohertzView = 45;
+constexpr std::int16_t kRightOfPointWithoutUnit = -18;
+// The modulation depth in per cent with a decimal, the phase deviation in
+// radians with two, right-aligned, their units hidden.
+constexpr std::int16_t kPercentView = 20;
+constexpr std::int16_t kRadianView = 22;
+// The screen parameter that holds the constant 1: a text field on it shows
+// the text after its base, always.
+constexpr std::int16_t kConstantOne = 267;
+// A whole number of up to five digits, left-aligned: a test point's value
+// and its limits right after their captions.
+constexpr std::int16_t kLeftNumberView = 4;
 // A whole number of up to five digits, right-aligned: the scans' cycle
 // counts (to 1000, the endless count beyond shows as its mark), the
 // modulation depth (to 9999, its mark of no modulation), the phase
@@ -309,17 +329,15 @@ constexpr std::int16_t kAddressView = 62;
 constexpr std::int16_t kFiveDigitView = 5;
 // The frequency in the font of the big level, the unit hidden.
 constexpr std::int16_t kBigFrequencyView = 85;
-// A span in kHz to the hertz, right-aligned, the unit hidden (a label
-// beside it names it).
-constexpr std::int16_t kSpanView = 41;
-// A level in whole dBuV with its unit; a range after its name.
+// A level in whole dBuV with its unit.
 constexpr std::int16_t kLevelWithUnitView = 11;
-constexpr std::int16_t kRangeView = 10;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
 // 1-17: the start-up screen: the software version, the module captions and
-// the state of each module.
+// the state of each module, in two columns: each state right after its
+// caption (centred in its 80 columns), clear of the other column's.
+constexpr std::int16_t kStateWidth = 14;
 constexpr void startUpScreen(Builder& b) {
     FieldDefinition version = number(106, 0, 0, {110, 15, 100, 6});
     version.window = 0;
@@ -330,8 +348,7 @@ constexpr void startUpScreen(Builder& b) {
         const auto y = static_cast<std::int16_t>(24 + (i % 4) * 7);
         const auto x = static_cast<std::int16_t>(i < 4 ? 2 : 122);
         b.set(2 + i, invertedAt(8, i, 2, label(static_cast<std::int16_t>(138 + i), {x, y, 80, 7})));
-        FieldDefinition status = text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, 36, 7});
-        b.set(10 + i, status);
+        b.set(10 + i, text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, kStateWidth, 7}));
     }
 }
 
@@ -407,6 +424,9 @@ constexpr std::int16_t kLastBodyRow = 46;
 constexpr std::int16_t kBigLevelView = 80;
 // Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
 constexpr std::int16_t kSmallLevelView = 12;
+// A scale's level in whole dBuV, the unit hidden, left-aligned against the
+// scale's trace.
+constexpr std::int16_t kScaleView = 52;
 // The dash that stands for a value the receiver does not have.
 constexpr std::int16_t kNoValueMark = 151;
 constexpr std::int16_t kMarkView = 8;
@@ -458,18 +478,19 @@ constexpr void displayBody(Builder& b) {
 // 75-83: the small IF panorama, which its menu (naming no window) builds
 // on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
-    // Right of the trace (columns 31 to 96): its level scale, the top and
-    // the bottom of the trace's rows, then the reference and the range with
-    // the span under them.
-    b.set(75, invertedAt(59, 0, 1, label(492, {120, 30, 17, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {156, 30, 17, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {120, 38, 17, 7})));
-    b.set(78, number(54, 0, 50, {138, 30, 16, 7}));
-    b.set(79, number(55, 0, 50, {174, 30, 16, 7}));
-    b.set(80, text(52, 0, 550, {138, 38, 58, 7}));
-    b.set(81, number(251, 0, 50, {98, 37, 16, 7}));
-    b.set(82, number(251, 1, 50, {98, 12, 16, 7}));
-    b.set(83, number(251, 2, 50, {98, 25, 16, 7}));
+    // Right of the trace (columns 31 to 96): its level scale against it, the
+    // top and the bottom of the trace's rows (read in the unit of the
+    // level); then, a column clear of the scale, the reference and the range
+    // with their unit, the span under them.
+    b.set(75, invertedAt(59, 0, 1, label(492, {116, 30, 13, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {162, 30, 16, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {116, 38, 17, 7})));
+    b.set(78, number(54, 0, kLevelWithUnitView, {130, 30, 27, 7}));
+    b.set(79, number(55, 0, kLevelWithUnitView, {178, 30, 28, 7}));
+    b.set(80, text(52, 0, 550, {134, 38, 38, 7}));
+    b.set(81, number(251, 0, kScaleView, {98, 37, 16, 7}));
+    b.set(82, number(251, 1, kScaleView, {98, 12, 16, 7}));
+    b.set(83, number(251, 2, kScaleView, {98, 25, 16, 7}));
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
@@ -487,11 +508,12 @@ constexpr void mainScreen(Builder& b) {
 constexpr void scans(Builder& b) {
     // The frequency scan's screen: the range left of the frequency line and
     // of the status window (its captions F-START and F-STOP drawn left of
-    // it), the dwell, the cycles and the step under the level area (after
-    // the captions T_DWELL:, CYCLES: and F-STEP). The run state takes the
-    // status window.
-    b.set(91, number(65, 0, 47, {58, 12, 52, 7}));
-    b.set(92, number(66, 0, 47, {58, 20, 52, 7}));
+    // it), to the kilohertz and in megahertz, its unit shown so that the
+    // tuned frequency beside it reads apart; the dwell, the cycles and the
+    // step under the level area (after the captions T_DWELL:, CYCLES: and
+    // F-STEP). The run state takes the status window.
+    b.set(91, number(65, 0, kMegahertzView, {58, 12, 56, 7}));
+    b.set(92, number(66, 0, kMegahertzView, {58, 20, 56, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
     b.set(95, number(68, 0, 56, {60, 44, 26, 7}));
@@ -500,22 +522,28 @@ constexpr void scans(Builder& b) {
     cycles.textBase = 13;
     b.set(96, cycles);
     // Its set-up page: the range and the step in a column on the left, the
-    // times and the cycles on the right, each after its caption; the step
-    // and the cycles under the level bar.
-    b.set(97, number(65, 0, 47, {60, 12, 70, 7}));
-    b.set(98, number(66, 0, 47, {60, 19, 70, 7}));
-    b.set(99, number(67, 0, 44, {60, 44, 70, 7}));
+    // range right-aligned up to its unit (drawn by the page's picture at
+    // column 116), the step with its own; the times and the cycles on the
+    // right, each after its caption; the step and the cycles under the
+    // level bar.
+    b.set(97, number(65, 0, kFrequencyView, {56, 12, 56, 7}));
+    b.set(98, number(66, 0, kFrequencyView, {56, 19, 56, 7}));
+    b.set(99, number(67, 0, 44, {56, 44, 60, 7}));
     b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
     b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
-    FieldDefinition setUpCycles = number(70, 0, kFiveDigitView, {176, 44, 40, 7});
-    b.set(102, setUpCycles);
+    b.set(102, number(70, 0, kFiveDigitView, {176, 44, 40, 7}));
 
-    b.set(103, label(281, {28, 12, 24, 7}));
-    b.set(104, number(37, 0, 61, {52, 12, 24, 7}));
+    // The memory scan's channel line: the channel after its caption, then
+    // its stored frequency (to the kilohertz), bandwidth and demodulation,
+    // each with its unit and no more than three characters apart from the
+    // one before, read as one phrase. The frequency's and the bandwidth's
+    // decimal points stand in columns 86 and 138.
+    b.set(103, label(281, {28, 12, 22, 7}));
+    b.set(104, number(37, 0, 61, {50, 12, 14, 7}));
     b.set(105, onW15(text(75, 0, 250, {0, 0, 1, 1})));
-    b.set(115, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
-    b.set(116, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
-    b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
+    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 52, 7})));
+    b.set(117, indexed(37, 41, number(41, 0, 44, {120, 12, 50, 7})));
+    b.set(116, indexed(37, 40, text(40, 0, 204, {172, 12, 24, 7})));
     // The scan's dwell, no-signal time and cycles, which the memory page's
     // grouping edits, under the level area of the scan and of the page,
     // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
@@ -526,7 +554,8 @@ constexpr void scans(Builder& b) {
     // The suppressed ranges: their count beside the page's title; the
     // index's caption, which the grouping marks while it moves the index,
     // then the start and the stop of the indexed range, each after its
-    // caption. "MHZ" takes 12 columns, its spacing column included.
+    // caption, right-aligned up to their unit. "MHZ" takes 12 columns, its
+    // spacing column included.
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
@@ -534,26 +563,28 @@ constexpr void scans(Builder& b) {
     b.set(111, label(254, {118, 28, 13, 7}));
     b.set(108, label(269, {28, 36, 30, 7}));
     b.set(112, label(254, {118, 36, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, 49, {60, 36, 56, 7})));
-    FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 56, 7}));
-    b.set(114, suppressStart);
+    b.set(113, indexed(71, 73, number(73, 0, kFrequencyView, {60, 36, 56, 7})));
+    b.set(114, indexed(71, 72, number(72, 0, kFrequencyView, {60, 28, 56, 7})));
 }
 
 // 123-137: the memory page and the memory delete box.
 constexpr void memoryPages(Builder& b) {
-    // The channel and, under the captions of its stored row (drawn by the
-    // page's picture), the row's values; its attenuator and AFC, and
-    // whether the squelch comes from memory, in the row under them.
+    // The channel after its caption in the frequency line; the channel's
+    // stored row in three rows under it, each value after its caption (the
+    // page's picture draws them and the units): frequency, demodulation and
+    // antenna; bandwidth and squelch level with its state; attenuator and
+    // AFC, which name themselves, and whether the squelch comes from
+    // memory. The columns of the first two rows start at 28 and 120.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, 47, {27, 26, 52, 7})));
-    b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 21, 7})));
-    b.set(127, indexed(37, 41, number(41, 0, 44, {102, 26, 48, 7})));
+    b.set(125, indexed(37, 39, number(39, 0, kFrequencyView, {42, 19, 52, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {136, 19, 24, 7})));
+    b.set(132, indexed(37, 46, number(46, 0, 61, {200, 19, 16, 7})));
+    b.set(127, indexed(37, 41, number(41, 0, 44, {36, 26, 56, 7})));
+    b.set(130, indexed(37, 44, number(44, 0, 50, {132, 26, 14, 7})));
+    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 16, 7})));
     b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
     b.set(129, indexed(37, 43, text(43, 0, 291, {70, 33, 40, 7})));
-    b.set(130, indexed(37, 44, number(44, 0, 50, {152, 26, 14, 7})));
-    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 14, 7})));
-    b.set(132, indexed(37, 46, number(46, 0, 61, {190, 26, 14, 7})));
     // The frequency scan's start caption (the free number 133), in the
     // place its picture leaves for it.
     b.set(133, label(268, {28, 12, 29, 7}));
@@ -698,7 +729,12 @@ constexpr void configurationPages(Builder& b) {
 // line under them fill the page: a cell holds the capitals of its label and
 // leaves the row under them, where a descender would stand, to the gap
 // between the rows. The test page's module states stand in the row under
-// the level readout.
+// the level readout, each right-aligned under the first columns of its
+// caption (which the page's picture draws in the row above): the states
+// of the module types (the elements of the module states) DC converter,
+// processor, front end, preselector, IF section, serial interface, DSP IF
+// section and panorama down-converter.
+constexpr std::array<std::uint16_t, 8> kTestedModules{12, 10, 14, 15, 2, 17, 18, 19};
 constexpr void testPages(Builder& b) {
     for (std::uint16_t i = 0; i < 36; ++i) {
         const auto x = static_cast<std::int16_t>(28 + 35 * (i % 6));
@@ -711,28 +747,30 @@ constexpr void testPages(Builder& b) {
     // caption (the free numbers 155 and 119 serve for the upper one's
     // caption, inverse while a long test runs, and value).
     b.set(239, label(466, {28, 46, 44, 7}));
-    b.set(240, number(118, 0, 67, {72, 46, 24, 7}));
+    b.set(240, number(118, 0, kLeftNumberView, {72, 46, 24, 7}));
     b.set(241, label(467, {100, 46, 16, 7}));
-    b.set(242, number(119, 0, 67, {118, 46, 24, 7}));
+    b.set(242, number(119, 0, kLeftNumberView, {118, 46, 24, 7}));
     b.set(155, invertedAt(27, 0, 1, label(468, {146, 46, 16, 7})));
-    b.set(119, number(119, 1, 67, {164, 46, 24, 7}));
+    b.set(119, number(119, 1, kLeftNumberView, {164, 46, 24, 7}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
-    for (std::uint16_t i = 0; i < 8; ++i) {
+    for (std::uint16_t i = 0; i < kTestedModules.size(); ++i) {
         const auto x = static_cast<std::int16_t>(28 + 26 * i);
-        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, 46, 26, 7})));
+        const std::uint16_t type = kTestedModules[i];
+        b.set(245 + i, invertedAt(8, type, 2, text(8, type, 148, {x, 46, kStateWidth, 7})));
     }
     for (std::uint16_t i = 0; i < 4; ++i) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
                                         text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
     // The test-running box (31 rows, framed): the blinking title, the
-    // group, the step and the progress in rows of seven inside the frame.
+    // group, the step and the value the step measures in rows of seven
+    // inside the frame.
     b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 7}))));
     b.set(258, onWindow(14, number(117, 0, 0, {2, 9, 66, 7})));
     b.set(259, onWindow(14, number(122, 0, 0, {2, 16, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
+    b.set(260, onWindow(14, number(118, 0, kFiveDigitView, {2, 23, 66, 7})));
 }
 
 // 55, 56, 261-270, 275-280 and 288-293: the two display pages; 281-285:
@@ -746,19 +784,25 @@ constexpr void displayPages(Builder& b) {
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
     b.set(262, text(181, 0, kStateTexts, {182, 39, 30, 7}));
     constexpr std::int16_t kMeasuredValueCaptions = 146;
+    constexpr std::int16_t kModulationUnits = 430;
+    constexpr std::int16_t kIfPanoramaCaptions = 484;
     // The offset and the modulation's values one under the other from the
     // top, right of the tuning aid's bar (x 32 to 92), each in the row of
-    // its caption in the column that one text of four lines writes; their
-    // states (which no screen shows) right of them.
+    // its caption in the column that one text of four lines writes, with
+    // its unit: the offset's its view writes, the others' (%, KHZ, RAD) a
+    // column of units that one text writes right of them (a fixed text: the
+    // one the constant 1 names after its base).
     b.set(55, styled(kPlainSet, captionColumn(kMeasuredValueCaptions, {120, 12, 46, 28})));
     b.set(278, number(24, 0, 44, {168, 12, 50, 7}));
-    const std::array<std::int16_t, 3> modulation{185, 187, 189};
-    const std::array<std::int16_t, 3> modulationViews{kFiveDigitView, 44, kFiveDigitView};
-    for (std::size_t i = 0; i < modulation.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(19 + 7 * i);
-        b.set(263 + 2 * i, number(modulation[i], 0, modulationViews[i], {168, y, 50, 7}));
-        b.set(264 + 2 * i, text(static_cast<std::int16_t>(modulation[i] + 1), 0, kStateTexts, {219, y, 20, 7}));
-    }
+    b.set(263, number(185, 0, kPercentView, {168, 19, 36, 7}));
+    b.set(265, number(187, 0, kHiddenKilohertzView, {166, 26, 38, 7}));
+    b.set(267, number(189, 0, kRadianView, {168, 33, 36, 7}));
+    FieldDefinition units = text(kConstantOne, 0, kModulationUnits - 1, {206, 19, 14, 21});
+    units.textYOffset = kFirstLineBaseline;
+    b.set(266, units);
+    // The modulation's states, which no screen shows.
+    b.set(264, text(186, 0, kStateTexts, {219, 19, 20, 7}));
+    b.set(268, text(190, 0, kStateTexts, {219, 33, 20, 7}));
     const std::array<std::int16_t, 2> switches{16, 20};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
@@ -770,17 +814,19 @@ constexpr void displayPages(Builder& b) {
     b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
     b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 70, 7}));
     b.set(280, label(390, {28, 39, 30, 7}));
-    // The IF panorama's settings right of its trace and a column clear of
-    // its squelch mark (up to x 165): the bandwidth under its caption, the
-    // span right-aligned up to the "KHZ" of the tuning aid (x 212, rows 27
-    // to 33) in its row, the reference level with its unit beside the range
-    // after its name, the averaging.
-    b.set(288, label(391, {168, 12, 40, 7}));
-    b.set(289, number(14, 0, 44, {168, 19, 60, 7}));
-    b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
-    b.set(291, number(54, 0, kLevelWithUnitView, {168, 34, 34, 7}));
-    b.set(292, number(55, 0, kRangeView, {202, 34, 37, 7}));
-    b.set(293, text(56, 0, 413, {168, 41, 50, 7}));
+    // The IF panorama's settings right of its trace and its squelch mark (up
+    // to x 165), a row each from the one under the top strip: the captions
+    // in a column that one text of six lines writes (bandwidth, span,
+    // reference, range, averaging, its measure time), each value after its
+    // caption with its unit; the span by its step's text, which holds the
+    // unit.
+    b.set(288, captionColumn(kIfPanoramaCaptions, {168, 11, 22, 42}));
+    b.set(289, number(14, 0, 44, {190, 11, 48, 7}));
+    b.set(264, text(52, 0, 550, {196, 18, 42, 7}));
+    b.set(291, number(54, 0, kLevelWithUnitView, {190, 25, 48, 7}));
+    b.set(292, number(55, 0, kLevelWithUnitView, {190, 32, 48, 7}));
+    b.set(293, text(56, 0, 413, {190, 39, 48, 7}));
+    b.set(303, number(57, 0, kFiveDigitView, {190, 46, 48, 7}));
 
     // The password box: the step's prompt over the box's captions, the
     // entry under them.
@@ -818,44 +864,47 @@ constexpr void setUpPages(Builder& b) {
     b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
     b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
-    // 113): the averaging after its caption, and under them, while it
-    // averages, its measure time after its own (a number without a unit,
-    // as the parameter has none). The reference and the range (303, 304)
-    // stand on no page: the page shows them after their captions beside
-    // the small panorama's scale.
-    b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
-    b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
+    // 113) and a column clear of it: the averaging after its caption (at
+    // column 124 in the page's picture), and under them, while it averages,
+    // its measure time after its own (a number without a unit, as the
+    // parameter has none). The range (304) stands on no page: the page shows
+    // it after its caption beside the small panorama's scale.
+    b.set(301, text(56, 0, 413, {176, 12, 34, 7}));
     b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
-    b.set(54, styled(kPlainSet, label(406, {117, 20, 21, 7})));
-    b.set(305, number(57, 0, kFiveDigitView, {140, 20, 26, 7}));
+    b.set(54, styled(kPlainSet, label(406, {124, 20, 21, 7})));
+    b.set(305, number(57, 0, kFiveDigitView, {146, 20, 26, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
-    // The measure time closes the settings pages that show it.
-    b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
+    // The measure time closes the settings pages that show it, right after
+    // their caption "MEASURE TIME:" (columns 28 to 80).
+    b.set(309, number(191, 0, kMeasureTimeView, {84, kLastBodyRow, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 66, {150, 19, 40, 7}));
+    b.set(317, number(183, 0, kPercentView, {150, 26, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     // The measured values page: the measured values left, the measure mode
-    // and the beta share right, each under the other, clear of the tuning
-    // aid's rows (20 to 30: its offset from x 56, its bar under it).
+    // and the beta share right, each after its caption, the beta share under
+    // the tuning aid's offset row (20 to 26: its offset from x 56 to 116,
+    // its bar under it), so that the offset reads with its own caption.
     b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
+    b.set(321, number(185, 0, kPercentView, {68, 12, 30, 7}));
     b.set(322, number(187, 0, 44, {68, 32, 50, 7}));
-    b.set(323, number(189, 0, 65, {68, 39, 50, 7}));
+    b.set(323, number(189, 0, kRadianView, {68, 39, 30, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
-    // readout above it.
-    b.set(324, label(622, {28, 39, 60, 7}));
-    b.set(325, text(133, 0, 630, {90, 39, 30, 7}));
+    // readout above it. The CPU speed and the battery's charge (with its
+    // unit, which the screen's picture draws at column 104) and time right
+    // after their captions.
+    b.set(324, label(622, {28, 39, 48, 7}));
+    b.set(325, text(133, 0, 630, {76, 39, 28, 7}));
     b.set(326, label(639, {124, 39, 60, 7}));
     b.set(327, text(144, 0, 640, {186, 39, 50, 7}));
-    b.set(328, label(623, {28, 46, 60, 7}));
-    b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
-    b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
+    b.set(328, label(623, {28, 46, 48, 7}));
+    b.set(329, number(137, 0, kPercentView, {76, 46, 26, 7}));
+    b.set(330, number(138, 0, 63, {112, 46, 40, 7}));
 
     // A page's values one under the other in rows of seven, under the
     // frequency the pages show in row 12 (the power page has no frequency
@@ -874,7 +923,8 @@ constexpr void setUpPages(Builder& b) {
     constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
     // Some rows hold two values: the message page's user warnings and
     // component failures, each after its caption (the second's at column
-    // 124); the power page's battery state and its charge, under the status
+    // 124); the power page's battery charge (before "% CHARGED", which the
+    // page's picture draws at column 142) and state, under the status
     // window, where a message may stand; the serial frame's data bits and
     // stop bits, each before its unit (BIT ending in column 208, STOP at the
     // right edge); the LAN address and the port (after PORT: at column 190).
@@ -884,7 +934,7 @@ constexpr void setUpPages(Builder& b) {
                                               {334, 132, 600, row(42)},          {335, 140, 612, row(28)},
                                               {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
-                                              {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
+                                              {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
                                               {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
                                               {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
                                               {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
@@ -894,7 +944,7 @@ constexpr void setUpPages(Builder& b) {
     // The knob's increment (332) in kHz, as the frequency scan's step: every
     // step up to the largest, 500 MHz, to the hertz, in a row under the
     // status window, its unit in the page's picture right of it.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, 61, {200, 28, 39, 7}},
+    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
                                            {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
                                            {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
@@ -1060,6 +1110,7 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
 // 39 by 10 under the six softkeys, their texts around the middle of the
 // key's 40 columns.
 constexpr std::size_t kFirstSoftkeyLabel = 405;
+constexpr std::int16_t kClearOfTick = 2;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
         const LabelPlace place = softkeyLabelPlace(key);
@@ -1073,6 +1124,9 @@ constexpr void softkeyLabels(Builder& b) {
             }
         }
         d.styles = softkeyStyles(key);
+        // A scan's running direction keeps its tick at the box's right end:
+        // its label stands two columns left, a blank column clear of it.
+        if (d.styles == kGroupSoftkeySet) d.textXOffset = static_cast<std::int16_t>(d.textXOffset - kClearOfTick);
         d.window = place.window;
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
@@ -1115,8 +1169,10 @@ std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
 }
 
 // The text that decides a field's layout: the label's text, the first text
-// of a text value, or the prefix of a number's view (none: -6).
+// of a text value (the one it shows on the constant 1), or the prefix of a
+// number's view (none: -6).
 std::int16_t layoutText(const FieldDefinition& d) {
+    if (d.valueFlag == kValueField && d.primaryParameter == kConstantOne) return static_cast<std::int16_t>(d.textBase + 1);
     if (d.textBase >= 0) return d.textBase;
     if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
     return kNoneValue;
@@ -1155,6 +1211,7 @@ FieldDefinitionTable makeDefinitions() {
     // position and MTIME stands centred on it, so the position leaves room
     // for MTIME's left half.
     for (const std::size_t n : {145, 159}) definitions[n].textXOffset = kSpeedTextX;
+    definitions[265].textXOffset = kRightOfPointWithoutUnit;
     return definitions;
 }
 
