@@ -359,10 +359,15 @@ constexpr SequenceImage<Capacity> withCaptions(SequenceImage<Capacity> image, st
 // Instances 50 to 54: a remote-control screen. The interface settings are
 // copied into their edit copies, element by element, before the screen
 // edits them; then the common frame with the interface's name in the first
-// row of the body, left of the frequency, and the captions of the settings
-// in the rows of their values, drawn through the context of the screen's
-// own number.
+// row of the body, left of the frequency, the marks of SK1 and SK2, which
+// move the selection back and forward (the marks of a scan running down
+// and up), and the captions of the settings in the rows of their values,
+// drawn through the context of the screen's own number.
 constexpr std::size_t kRemoteScreenBytes = 640;
+constexpr std::int16_t kBackMark = 251;
+constexpr std::int16_t kForwardMark = 250;
+constexpr std::int16_t kFirstKeyMark = 18;
+constexpr std::int16_t kKeyMarkRow = 56;
 constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t screen, std::int16_t title,
                                                                 std::initializer_list<Caption> captions) {
     SequenceImage<kRemoteScreenBytes> image{};
@@ -375,8 +380,12 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
     image = image.element(number, kCall, kFramePicture)
                 .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
                 .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule,
-                         caption(screen, title, kBodyLeft, kFirstBodyRow));
-    return withCaptions(image, static_cast<std::uint8_t>(number + 3), screen, captions);
+                         caption(screen, title, kBodyLeft, kFirstBodyRow))
+                .element(static_cast<std::uint8_t>(number + 3), kTypographTextOutLite, kWholeModule,
+                         caption(screen, kBackMark, kFirstKeyMark, kKeyMarkRow))
+                .element(static_cast<std::uint8_t>(number + 4), kTypographTextOutLite, kWholeModule,
+                         caption(screen, kForwardMark, kFirstKeyMark + kSoftkeyLabelWidth, kKeyMarkRow));
+    return withCaptions(image, static_cast<std::uint8_t>(number + 5), screen, captions);
 }
 
 // The remote-control screens with the screen texts of their interfaces, as
@@ -387,8 +396,8 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // of seven under it. Baud rate, then the frame (data bits and stop bits in
 // one row, each before its unit, whose text ends at the column given),
 // parity and handshake of a serial port;
-// baud rate, address and port of PPP; IEC address and mode; the LAN address
-// with its port beside it, subnet mask and gateway.
+// baud rate, address and port of PPP; IEC address and mode; the LAN port,
+// address, subnet mask and gateway.
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
     remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 28}, {655, 28, 35}}),  // RS 232 PPP
@@ -397,7 +406,7 @@ constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens
     remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
                                   {652, 28, 42}}),                               // RS 232
     remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}}),                // IEC 625
-    remoteControlScreen(54, 663, {{656, 28, 28}, {655, 190, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
+    remoteControlScreen(54, 663, {{655, 28, 19}, {656, 28, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -496,7 +505,9 @@ constexpr std::array kScreenPictures{
     Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
     Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
-    Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)
+    // The choice lists (menus 9 to 13); the bandwidths' has a title row
+    // with their unit, the others' titles are fields.
+    Picture{9, windowPicture(9, 17, sized(50, 62), kFramed, {{284, 3, 1}, {253, 30, 1}})},
     Picture{10, windowPicture(10, 18, sized(42, 62), kFramed)},
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
@@ -558,9 +569,9 @@ constexpr std::array kScreenPictures{
     Picture{39, pagePicture(39, {{402, 124, 12}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
-    // Big frequency: the knob's progression in use, and those kept for CW
-    // and SSB and for the other demodulations.
-    Picture{42, pagePicture(42, {{574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
+    // Big frequency: its unit, the knob's progression in use, and those
+    // kept for CW and SSB and for the other demodulations.
+    Picture{42, pagePicture(42, {{254, 224, 23}, {574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
     // Measured values: modulation depth, frequency and phase deviation on
     // the left with the units of the first and the last (the frequency

@@ -19,8 +19,10 @@ using graphics::ScreenRect;
 constexpr int kPackedRows = 2;
 constexpr int kOtherRowWeight = 8;
 constexpr int kOtherRowPenalty = 18;
-// A scale's numbers stand right beside or under their bar.
+// A scale's numbers stand right beside or under their bar; an axis's over
+// its graph.
 constexpr int kBarGap = 16;
+constexpr int kAxisGap = 8;
 // The words of one phrase stand at most three characters' widths apart.
 constexpr int kPhraseGap = 18;
 
@@ -65,6 +67,7 @@ std::optional<Heading> rowCaption(const Value& v, const std::vector<Reading>& re
             if (on.bar && gap > kBarGap) return std::nullopt;
             Heading found = on.heading;
             found.reach = reach.value_or(gap);
+            found.direct = !reach.has_value();
             return found;
         }
         if (on.role == Role::other) continue;
@@ -75,21 +78,25 @@ std::optional<Heading> rowCaption(const Value& v, const std::vector<Reading>& re
     return std::nullopt;
 }
 
-// Above it, over its field's columns: the nearest caption, or a scale's bar.
+// Above it, over its field's columns: the nearest caption; or a scale's
+// bar above or below it (a number over a graph labels its axis).
 std::optional<Heading> captionAbove(const Value& v, const std::vector<Reading>& readings,
                                     const std::vector<StandingBar>& bars, bool number) {
     std::optional<Heading> best;
-    const auto consider = [&](Heading h) {
-        if (h.area.bottom() > v.ink.y + 1 || !columnsMeet(v.place, h.area)) return;
-        h.above = true;
+    const auto consider = [&](Heading h, bool below) {
+        const bool placed = below ? h.area.y >= v.ink.bottom() - 1 : h.area.bottom() <= v.ink.y + 1;
+        if (!placed || !columnsMeet(v.place, h.area)) return;
+        h.above = !below;
         h.reach = readingDistance(v.ink, h.area);
         if (!best || h.reach < best->reach) best = h;
     };
     for (const Reading& r : readings) {
-        if (r.role == Role::caption) consider(headingOf(r));
+        if (r.role == Role::caption) consider(headingOf(r), false);
     }
     for (const StandingBar& bar : bars) {
-        if (number && gapY(v.ink, bar.area) <= kBarGap) consider(headingOf(bar));
+        if (!number) continue;
+        if (gapY(v.ink, bar.area) <= kBarGap) consider(headingOf(bar), false);
+        if (gapY(v.ink, bar.area) <= kAxisGap) consider(headingOf(bar), true);
     }
     return best;
 }
@@ -113,6 +120,11 @@ std::optional<Heading> captionOf(const Value& v, const std::vector<Reading>& rea
                        gapX(v.ink, *mark)};
     }
     const bool number = isNumber(definitionOf(v.field));
+    // A readout standing on a graph (the marker's box on the digital scan's
+    // trace) reads with the graph.
+    for (const StandingBar& bar : bars) {
+        if (number && !graphics::intersection(v.ink, bar.area).isEmpty()) return headingOf(bar);
+    }
     if (std::optional<Heading> row = rowCaption(v, readings, bars, number)) return row;
     return captionAbove(v, readings, bars, number);
 }

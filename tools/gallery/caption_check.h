@@ -40,6 +40,8 @@ struct Heading {
     // caption's phrase: to the caption, or to the first word of a phrase
     // the caption ends.
     int reach = 0;
+    // The caption stands right beside the value, no other word between.
+    bool direct = true;
 };
 
 struct CaptionedValue {

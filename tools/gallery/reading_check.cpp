@@ -25,11 +25,6 @@ using graphics::ScreenRect;
 
 constexpr kernel::CallIdentifier kGroupingControl{19, 6};
 
-bool isEditorField(std::int16_t field) {
-    return std::any_of(romdata::kEditorDefinitions.begin(), romdata::kEditorDefinitions.end(),
-                       [field](const input::EditorDefinition& e) { return e.field == field; });
-}
-
 // One of the front panel's own integer variables that keeps no unit, step
 // or limits, shown as a number: a flag of the screens' workings, not a
 // value of the receiver.
@@ -105,6 +100,10 @@ void checkBoxes(const std::vector<Reading>& readings, const std::vector<MenuObje
     }
 }
 
+bool isInverse(std::int16_t field) {
+    return (currentStyle(field).flags & (screens::StyleFlag::inverse | screens::StyleFlag::inverseBlinks)) != 0;
+}
+
 // The fields the groupings of the menus that are up select: the values of
 // settings pages.
 std::set<std::int16_t> groupingElements(const std::vector<MenuObjects>& up) {
@@ -121,16 +120,18 @@ std::set<std::int16_t> groupingElements(const std::vector<MenuObjects>& up) {
 }
 
 // On a settings page the selection shows inverse: a setting's caption
-// inverse too reads as a second selection.
+// inverse while its setting is not selected reads as a second selection.
 void checkSelections(const std::vector<CaptionedValue>& values, const std::vector<MenuObjects>& up,
                      std::vector<std::string>& faults) {
     const std::set<std::int16_t> settings = groupingElements(up);
     std::set<ScreenObject> reported;
     for (const CaptionedValue& c : values) {
-        if (!c.caption || !settings.contains(c.value.field) || c.caption->source.kind != ObjectKind::field) continue;
+        if (!c.caption || !c.caption->direct || !settings.contains(c.value.field) ||
+            c.caption->source.kind != ObjectKind::field) {
+            continue;
+        }
         if (c.caption->source.number == c.value.field) continue;
-        const std::uint8_t flags = currentStyle(c.caption->source.number).flags;
-        if ((flags & (screens::StyleFlag::inverse | screens::StyleFlag::inverseBlinks)) == 0) continue;
+        if (!isInverse(c.caption->source.number) || isInverse(c.value.field)) continue;
         if (!reported.insert(c.caption->source).second) continue;
         faults.push_back("the caption " + inQuotes(c.caption->name) + " of the setting " + describeValue(c.value) +
                          " stands inverse beside the selection of its page");

@@ -68,16 +68,18 @@ Role roleOf(const ScreenWord& word, const std::set<std::int16_t>& pages, bool be
     return pages.contains(fieldPlace(word.source.number).first) ? Role::value : Role::other;
 }
 
-// The caption right beside a number without a unit of its own, or whose
-// unit writes as nothing (a plain ratio), names its unit: "8 BIT",
-// "1.25 RAD"; so does one that begins with the number's unit
-// ("% CHARGED").
+// The caption right beside a number (or a choice that shows a number)
+// without a unit of its own, or whose unit writes as nothing (a plain
+// ratio), names its unit: "8 BIT", "1.25 RAD"; so does one that begins
+// with the number's unit ("% CHARGED"). A caption that ends with a colon
+// announces a value instead.
 void markUnitNames(std::vector<Reading>& readings) {
     for (const Value& v : valuesOf(readings)) {
-        if (!isNumber(definitionOf(v.field)) || !showsDigits(v)) continue;
+        if (!showsDigits(v)) continue;
         const std::optional<std::size_t> beside = besideRight(v, readings);
-        if (!beside || readings[*beside].role != Role::caption) continue;
-        const std::int16_t unit = unitShown(v.field);
+        // A caption that ends with a colon announces the next value.
+        if (!beside || readings[*beside].role != Role::caption || readings[*beside].word.characters.back() == ':') continue;
+        const std::int16_t unit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
         const std::string shown = unit != kernel::kNone ? unitCharacters(unit) : std::string{};
         if (shown.empty() || readings[*beside].word.characters.starts_with(shown + " ")) readings[*beside].role = Role::unit;
     }

@@ -12,11 +12,14 @@ namespace {
 
 using graphics::ScreenRect;
 
-// No window above hides any of it.
-bool seen(const ScreenRect& ink, std::int16_t window) {
+// How much of it the windows above leave in sight.
+enum class Sight : std::uint8_t { none, part, whole };
+Sight sightOf(const ScreenRect& area, std::int16_t window) {
     Footprint footprint;
-    cover(footprint, ink);
-    return (footprint & coveredFromAbove(window)).none();
+    cover(footprint, area);
+    const Footprint covered = footprint & coveredFromAbove(window);
+    if (covered.none()) return Sight::whole;
+    return covered == footprint ? Sight::none : Sight::part;
 }
 
 // A field of a menu laid over `menu` stands over any of the ink.
@@ -36,7 +39,7 @@ bool isBlank(const std::string& characters) { return characters.find_first_not_o
 
 // Whether a person sees the whole of the word.
 bool wholeInSight(const ScreenWord& word, std::int16_t window, const std::vector<MenuObjects>& up) {
-    return !word.ink.isEmpty() && seen(word.ink, window) && !underBox(word.ink, word.menu, up);
+    return !word.ink.isEmpty() && sightOf(word.ink, window) == Sight::whole && !underBox(word.ink, word.menu, up);
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ std::vector<StandingBar> standingBars() {
         const graphics::BarPlacement placement = graphics::bar_placement(bar);
         if (!placement.installed || placement.drawingContext == kernel::kNone) continue;
         const ScreenRect area = onDisplay(placement.window, placement.area);
-        if (seen(area, placement.window)) bars.push_back({bar, area});
+        if (sightOf(area, placement.window) != Sight::none) bars.push_back({bar, area});
     }
     return bars;
 }

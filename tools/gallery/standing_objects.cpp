@@ -5,6 +5,7 @@
 
 #include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/navigation/menu_task_lists.h"
+#include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/field_definitions.h"
 #include "graphics/windows/window.h"
 #include "screens/fields/field.h"
@@ -22,6 +23,7 @@ constexpr int kDisplayHeight = modules::kLcdFrameHeight;
 constexpr kernel::CallIdentifier kFieldControl{13, 6};
 constexpr kernel::CallIdentifier kBarControl{17, 15};
 constexpr kernel::CallIdentifier kSoftkeyControl{21, 14};
+constexpr kernel::CallIdentifier kEditorControl{23, 6};
 
 // The pictures the remote page and the remote screen draw through the
 // Extension, and the common frame the full-screen pages call.
@@ -117,8 +119,22 @@ std::int16_t pictureOwner(std::int16_t picture, const std::vector<MenuObjects>& 
 
 bool isBox(std::int16_t menu) { return std::find(kBoxMenus.begin(), kBoxMenus.end(), menu) != kBoxMenus.end(); }
 
+bool isEditorField(std::int16_t field) {
+    return std::any_of(romdata::kEditorDefinitions.begin(), romdata::kEditorDefinitions.end(),
+                       [field](const input::EditorDefinition& e) { return e.field == field; });
+}
+
+bool takesTheKeys(std::int16_t menu) {
+    if (!isBox(menu)) return false;
+    if (romdata::kMenuDefinitions[static_cast<std::size_t>(menu)].keyPage != kernel::kNone) return true;
+    const screens::MenuTaskList& list = romdata::kMenuTaskLists[static_cast<std::size_t>(menu)];
+    return std::any_of(list.tasks, list.tasks + list.count, [](const screens::MenuTask& task) {
+        return task.callIdentifier == kEditorControl || (task.callIdentifier == kFieldControl && isEditorField(task.instance));
+    });
+}
+
 bool underABox(std::int16_t menu, const std::vector<MenuObjects>& up) {
-    return std::any_of(up.begin(), up.end(), [menu](const MenuObjects& m) { return isBox(m.menu) && covers(m.menu, menu); });
+    return std::any_of(up.begin(), up.end(), [menu](const MenuObjects& m) { return takesTheKeys(m.menu) && covers(m.menu, menu); });
 }
 
 bool isStrip(std::int16_t menu) { return std::find(kStripMenus.begin(), kStripMenus.end(), menu) != kStripMenus.end(); }

@@ -59,7 +59,16 @@ std::int16_t pictureOwner(std::int16_t picture, const std::vector<MenuObjects>& 
 // A box that opens over the screen below it.
 bool isBox(std::int16_t menu);
 
-// A box that is up stands over the menu.
+// The field an editor edits.
+bool isEditorField(std::int16_t field);
+
+// A box that takes the keys (it names a key page, or runs an editor or
+// holds an editor's field) is
+// what a person at the panel attends to while it stands: the screen under
+// it waits. The marker boxes over the digital scan's graph and the running
+// test's box take none.
+bool takesTheKeys(std::int16_t menu);
+// A box that takes the keys stands over the menu.
 bool underABox(std::int16_t menu, const std::vector<MenuObjects>& up);
 
 // The strips that stay up around the main screens (the top strip and the

@@ -83,7 +83,8 @@ inline constexpr auto kToneBody =
     join(tasks(bodyIs(DisplayMenu::tone)), kSmallLevelReadout,
          squelchLine(9, 10), kNineMarks, tasks(end()));
 
-// The frequency big, the level with its bar; the measured bandwidth after
+// The frequency big with its unit, the level with its bar (the one level
+// the body shows, without its caption); the measured bandwidth after
 // its caption with its state while the measurement runs; the offset, the
 // modulation depth and the deviations in a column after their captions,
 // with their units (the level, the one level the body shows, stands
@@ -91,7 +92,7 @@ inline constexpr auto kToneBody =
 // Both measurement bodies show the tuning aid's mark under its caption and
 // the level under its own, as the frequency body does.
 inline constexpr auto kFrequencyBody =
-    tasks(bodyIs(DisplayMenu::frequency), field(276), field(280), field(277),
+    tasks(bodyIs(DisplayMenu::frequency), field(276), field(268), field(277),
           bar(5), bar(6), end());
 inline constexpr auto kBandwidthBody =
     tasks(bodyIs(DisplayMenu::bandwidth), field(48), field(56), field(261),

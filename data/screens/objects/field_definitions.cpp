@@ -268,6 +268,17 @@ constexpr FieldDefinition invertedAt(std::int16_t parameter, std::uint16_t eleme
     return d;
 }
 
+// The state parameter of a grouping names the element it has selected in
+// its element 2: a setting's caption inverse with it while it is selected.
+constexpr std::uint16_t kSelectedElement = 2;
+constexpr FieldDefinition selectedWith(std::int16_t stateParameter, std::int16_t element, FieldDefinition d) {
+    return invertedAt(stateParameter, kSelectedElement, element, d);
+}
+constexpr std::int16_t kDigitalScanSetUpState = 200;
+constexpr std::int16_t kAntennaState = 201;
+constexpr std::int16_t kAudioState = 203;
+constexpr std::int16_t kMeasureState = 213;
+
 // Display style 1 is style `style` (selected by its select value) while
 // the threshold named by the parameter is the knob's.
 constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style, FieldDefinition d) {
@@ -319,6 +330,8 @@ constexpr std::int16_t kRadianView = 22;
 // The screen parameter that holds the constant 1: a text field on it shows
 // the text after its base, always.
 constexpr std::int16_t kConstantOne = 267;
+constexpr std::int16_t kBlankText = 169;
+constexpr std::int16_t kMegahertzText = 254;
 // A whole number of up to five digits, left-aligned: a test point's value
 // and its limits right after their captions.
 constexpr std::int16_t kLeftNumberView = 4;
@@ -354,12 +367,13 @@ constexpr void startUpScreen(Builder& b) {
 
 // 18-22: the number entry (editor 0's field and its captions) in the rows
 // of window 16 above the row of its keys' labels (rows 20 to 28): the
-// typed number after "EDIT" and the unit ENTER takes it in; under "EDIT"
-// the knob session's state.
+// typed number after "EDIT" and the unit ENTER takes it in. The row under
+// "EDIT" stays blank (a fixed blank text): what stood there, whether the
+// knob is parked for a setting's edit, is the panel's own flag.
 constexpr void numberEntry(Builder& b) {
     b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
     b.set(19, label(158, {2, 2, 36, 10}));
-    b.set(20, number(240, 0, 61, {2, 12, 10, 7}));
+    b.set(20, styled(kValueSet, text(kConstantOne, 0, kBlankText - 1, {2, 12, 10, 7})));
     b.set(21, label(254, {164, 4, 36, 10}));
     b.set(22, label(162, {164, 4, 36, 10}));
 }
@@ -495,7 +509,7 @@ constexpr void mainScreen(Builder& b) {
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
-    b.set(85, label(401, {28, 46, 60, 7}));
+    b.set(85, label(401, {28, 46, 54, 7}));
     b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
     b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
@@ -598,34 +612,42 @@ constexpr void memoryPages(Builder& b) {
 // 13), the status window (window 2: columns 134 to 196, rows 1 to 7) and
 // the level window (window 3: columns 201 to 239, rows 31 to 39). The
 // range the keys edit, a frequency to the hertz each, stands above the
-// graph (start and stop, or centre and span by the key function); in the
-// column right of the graph, under the knob's mode (window 11, which the
-// scan's window leaves uncovered), the scan's speed, its reference level
-// and display limit, and under the level window its cycles with the
-// resolution's mark.
+// graph (start and stop, or centre and span by the key function); right of
+// the graph, under the knob's mode (window 11, which the scan's window
+// leaves uncovered), the graph's level scale: the reference level at its
+// top and the display limit at its bottom, with their unit. The scan's
+// speed, cycles and resolution stand on its set-up page: the fields that
+// showed them here (144, 145, 156) keep their places in the screen's lists
+// blank, beside the scale.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
     std::int16_t view;
     Box box;
 };
-constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
+constexpr std::array<ColumnValue, 6> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
                                                           {139, 82, 47, {58, 1, 54, 7}},
                                                           {140, 83, 47, {2, 1, 54, 7}},
                                                           {141, 84, 47, {58, 1, 54, 7}},
-                                                          {142, 93, 12, {197, 17, 20, 7}},
-                                                          {143, 94, 12, {219, 17, 20, 7}},
-                                                          {144, 95, kFiveDigitView, {215, 41, 24, 7}}}};
+                                                          {142, 93, kLevelWithUnitView, {197, 10, 34, 7}},
+                                                          {143, 94, kLevelWithUnitView, {197, 44, 34, 6}}}};
+// The select value no switch reaches: the style it would select stays unused.
+constexpr std::int16_t kNeverSelected = 24;
+// A string the receiver keeps empty: a number field on it draws nothing.
+constexpr std::int16_t kEmptyString = 108;
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    b.set(145, text(96, 0, 331, {197, 10, 42, 7}));
+    b.set(144, number(kEmptyString, 0, 0, {197, 17, 30, 7}));
+    b.set(145, text(kConstantOne, 0, kBlankText - 1, {197, 24, 4, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
-    b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
+    // The grouping's element of the marker: the frequency the marker stands
+    // on, which the knob moves while it is selected.
+    b.set(147, ownWindow(2, 63, 7, number(33, 0, kMegahertzView, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
-    // Left of the cycles, "dB" inverse while the resolution follows the
-    // range; the speed's caption stays unshown.
-    b.set(156, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
+    // Blank in the place of the resolution's mark: its select parameter
+    // (0 or 1) never reaches the value that would invert it.
+    b.set(156, invertedAt(90, 0, kNeverSelected, label(100, {228, 17, 11, 7})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
     // The level window: the level in dBuV with its unit, the field
     // strength or, where the receiver has none, "?" (the field strength
@@ -645,21 +667,26 @@ constexpr void digitalScan(Builder& b) {
     b.set(286, label(kFieldStrengthUnit, {214, 24, 25, 7}));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
-    b.set(158, number(95, 0, kFiveDigitView, {120, 11, 44, 7}));
-    b.set(159, text(96, 0, 331, {120, 18, 44, 7}));
-    b.set(160, number(93, 0, 50, {120, 25, 44, 7}));
-    b.set(161, number(94, 0, 50, {120, 32, 44, 7}));
-    b.set(162, text(97, 0, 413, {120, 39, 44, 7}));
-    b.set(163, invertedAt(96, 0, 0, label(323, {28, 18, 64, 7})));
-    b.set(164, invertedAt(96, 0, 2, label(325, {28, 11, 64, 7})));
-    b.set(165, invertedAt(90, 0, 0, label(326, {28, 25, 64, 7})));
-    b.set(166, invertedAt(97, 0, 3, label(327, {28, 32, 64, 7})));
+    // The set-up page: each setting right after its caption (the averaging's
+    // after "MODE:" in the page's picture), the levels with their unit; a
+    // caption inverse with its setting while the grouping has it selected
+    // (element 2 of the grouping's state parameter names the element).
+    b.set(158, number(95, 0, kLeftNumberView, {62, 11, 30, 7}));
+    b.set(159, text(96, 0, 331, {82, 18, 50, 7}));
+    b.set(160, number(93, 0, kLevelWithUnitView, {70, 25, 34, 7}));
+    b.set(161, number(94, 0, kLevelWithUnitView, {92, 32, 34, 7}));
+    b.set(162, text(97, 0, 413, {54, 39, 40, 7}));
+    b.set(164, selectedWith(kDigitalScanSetUpState, 0, label(325, {28, 11, 32, 7})));
+    b.set(163, selectedWith(kDigitalScanSetUpState, 1, label(323, {28, 18, 54, 7})));
+    b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));
+    b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
 
     // The marker boxes the marker action moves with the marker: the level
-    // (difference) of the trace at the marker's column, or the tuned
-    // frequency the marker stands on.
-    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, 12, {0, 0, 47, 9}))));
-    b.set(168, onWindow(5, number(33, 0, 47, {0, 0, 59, 9})));
+    // (difference) of the trace at the marker's column with its unit (the
+    // status window shows the frequency the marker stands on).
+    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 47, 9}))));
+    b.set(168, onWindow(5, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 59, 9}))));
+
 }
 
 // The antenna name while it is edited, over the page's name field (170),
@@ -675,7 +702,9 @@ constexpr FieldDefinition editedName() {
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
 // above them, the HF input below, with the HF tuner's upper frequency in
-// kHz to the hertz and its unit.
+// kHz to the hertz and its unit. On the settings pages of the
+// configuration a caption stands inverse with its setting while the
+// grouping has that selected.
 constexpr void configurationPages(Builder& b) {
     b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
     b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
@@ -683,9 +712,9 @@ constexpr void configurationPages(Builder& b) {
     b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
     b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
     b.set(174, number(179, 0, 44, {140, 46, 70, 7}));
-    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 84, 7})));
-    b.set(176, invertedAt(146, 0, 1, label(350, {28, 19, 84, 7})));
-    b.set(177, invertedAt(178, 0, 1, label(351, {28, 46, 84, 7})));
+    b.set(175, selectedWith(kAntennaState, 0, label(348, {28, 12, 84, 7})));
+    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, 19, 84, 7})));
+    b.set(177, selectedWith(kAntennaState, 4, label(351, {28, 46, 84, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
@@ -694,20 +723,20 @@ constexpr void configurationPages(Builder& b) {
     b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
     b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
 
-    b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
+    b.set(184, selectedWith(kAudioState, 0, label(417, {28, 12, 60, 7})));
     b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
-    b.set(186, invertedAt(20, 0, 1, label(418, {28, 19, 60, 7})));
+    b.set(186, selectedWith(kAudioState, 1, label(418, {28, 19, 60, 7})));
     b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
-    b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
+    b.set(188, selectedWith(kAudioState, 2, label(419, {28, 26, 60, 7})));
 
     // The measure grouping, which the measure page and the bandwidth
     // measurement's page share: the measure time and mode in the top row
     // left of the frequency line, the bandwidth measurement in the bottom
     // row, clear of the tuning aid, the status window, the level readout
     // and the level bar between them.
-    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 21, 7})));
-    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 40, 7}));
-    b.set(191, text(192, 0, 411, {90, 12, 34, 7}));
+    b.set(189, selectedWith(kMeasureState, 0, label(406, {28, 12, 21, 7})));
+    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 34, 7}));
+    b.set(191, text(192, 0, 411, {84, 12, 34, 7}));
     b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
     b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
     b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
@@ -782,7 +811,7 @@ constexpr void displayPages(Builder& b) {
     constexpr std::int16_t kStateTexts = 149;
     b.set(56, label(391, {99, 39, 21, 7}));
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
-    b.set(262, text(181, 0, kStateTexts, {182, 39, 30, 7}));
+    b.set(262, text(181, 0, kStateTexts, {180, 39, 16, 7}));
     constexpr std::int16_t kMeasuredValueCaptions = 146;
     constexpr std::int16_t kModulationUnits = 430;
     constexpr std::int16_t kIfPanoramaCaptions = 484;
@@ -800,19 +829,22 @@ constexpr void displayPages(Builder& b) {
     FieldDefinition units = text(kConstantOne, 0, kModulationUnits - 1, {206, 19, 14, 21});
     units.textYOffset = kFirstLineBaseline;
     b.set(266, units);
-    // The modulation's states, which no screen shows.
-    b.set(264, text(186, 0, kStateTexts, {219, 19, 20, 7}));
-    b.set(268, text(190, 0, kStateTexts, {219, 33, 20, 7}));
-    const std::array<std::int16_t, 2> switches{16, 20};
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
-    }
+
+    // The squelch state, a number no screen shows (it keeps the kinds of
+    // fields counted as the table has them), and the tone state, which no
+    // screen shows either.
+    b.set(269, styled(kTextSet, number(16, 0, 61, {28, 40, 34, 7})));
+    b.set(270, text(20, 0, 222, {63, 40, 34, 7}));
     // The big frequency across the top of the body in the font of the big
-    // level, its cells in rows 11 to 31, which leaves the rows under it to
+    // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
-    // under the other left of the level bar.
-    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
-    b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 70, 7}));
+    // under the other left of the level bar, the level under its caption's
+    // columns.
+    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 194, 19}));
+    // Its unit in the small font, on the number's baseline, right after it
+    // (a fixed text: the one the constant 1 names after its base).
+    b.set(268, text(kConstantOne, 0, kMegahertzText - 1, {224, 23, 15, 7}));
+    b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 44, 7}));
     b.set(280, label(390, {28, 39, 30, 7}));
     // The IF panorama's settings right of its trace and its squelch mark (up
     // to x 165), a row each from the one under the top strip: the captions
@@ -850,7 +882,9 @@ constexpr void setUpPages(Builder& b) {
     }
     // The receiver display's page: its values in a column right of the
     // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
-    // can stand beside it; the tuning aid's state in the row of its offset.
+    // can stand beside it; the tuning aid's state in the row of its offset,
+    // right after it (the offset's phrase), and the low bar limit of the
+    // level bars' page with its unit right after its caption.
     // The frequency page: the knob's progression in use in the bottom row,
     // right of the level; the two it keeps for the other demodulation
     // group (CW and SSB, the others) in the row under the big frequency,
@@ -861,8 +895,8 @@ constexpr void setUpPages(Builder& b) {
     b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
     b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
     b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
-    b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
-    b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
+    b.set(297, text(31, 0, 219, {120, 20, 20, 7}));
+    b.set(299, number(51, 0, kLevelWithUnitView, {100, 26, 34, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
     // 113) and a column clear of it: the averaging after its caption (at
     // column 124 in the page's picture), and under them, while it averages,
@@ -921,18 +955,20 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
     constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
-    // Some rows hold two values: the message page's user warnings and
-    // component failures, each after its caption (the second's at column
-    // 124); the power page's battery charge (before "% CHARGED", which the
+    // The message page's display time and beep right after their captions,
+    // clear of the caption under them. Some rows hold two values: the
+    // message page's user warnings and component failures, each after its
+    // caption (the second's at column 124); the power page's battery charge (before "% CHARGED", which the
     // page's picture draws at column 142) and state, under the status
     // window, where a message may stand; the serial frame's data bits and
     // stop bits, each before its unit (BIT ending in column 208, STOP at the
-    // right edge); the LAN address and the port (after PORT: at column 190).
+    // right edge). The LAN port, a short value, stands right of the status
+    // window in row 19, as the other links' first values do.
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
     constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(35)},
-                                              {334, 132, 600, row(42)},          {335, 140, 612, row(28)},
-                                              {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
+                                              {334, 132, 600, row(42)},          {335, 140, 612, {102, 28, 90, 7}},
+                                              {336, 141, 619, {88, 35, 30, 7}},          {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
                                               {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
                                               {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
@@ -947,16 +983,14 @@ constexpr void setUpPages(Builder& b) {
     constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
                                            {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
-                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
+                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, besideStatus(19)}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
-    // them; the LAN's in a column that leaves the port its place beside the
-    // first.
-    constexpr auto lanAddress = [](std::int16_t y) { return Box{130, y, 57, 7}; };
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, lanAddress(28)},
-                                              {359, 264, kAddressView, lanAddress(35)},
-                                              {360, 265, kAddressView, lanAddress(42)}}};
+    // them.
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, row(28)},
+                                              {359, 264, kAddressView, row(35)},
+                                              {360, 265, kAddressView, row(42)}}};
     for (const Value& address : addresses) {
         b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
@@ -989,8 +1023,10 @@ constexpr void remoteScreens(Builder& b) {
     b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
     b.set(370, label(656, {2, 36, 70, 7}));
     b.set(371, number(158, screens::kAllElements, kAddressView, {74, 36, 80, 7}));
-    b.set(372, number(159, 0, 5, {184, 36, 50, 7}));
-    b.set(373, label(655, {156, 36, 26, 7}));
+    // The LAN port in the row the serial links' baud rate takes, which the
+    // LAN screen leaves free: right after its caption.
+    b.set(372, number(159, 0, 5, {74, 20, 24, 7}));
+    b.set(373, label(655, {2, 20, 70, 7}));
     // The serial parity after the baud rate, named in its own text.
     b.set(374, text(150, 0, 459, {140, 20, 60, 7}));
 }
@@ -999,11 +1035,12 @@ constexpr void remoteScreens(Builder& b) {
 // pictures draw round their windows. An item is inverse while the list's
 // parameter has its value.
 constexpr void choiceLists(Builder& b) {
-    // Bandwidths in two columns of six in window 17 (50 by 62).
+    // Bandwidths in two columns of six in window 17 (50 by 62), under the
+    // title row ("BW" and the unit, KHZ) its picture draws.
     for (std::int16_t v = 0; v < 12; ++v) {
         const auto x = static_cast<std::int16_t>(1 + (v / 6) * 24);
-        const auto y = static_cast<std::int16_t>(1 + (v % 6) * 10);
-        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 10})));
+        const auto y = static_cast<std::int16_t>(9 + (v % 6) * 8);
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 8})));
     }
     // Demodulations in window 18 (42 by 62).
     for (std::int16_t v = 0; v < 7; ++v) {
@@ -1073,7 +1110,7 @@ constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
-    0, 1, 2, 1, 2};                                              // 100-104
+    3, 4, 2, 1, 2};                                              // 100-104
 
 // A label box leaves the column of the separator on its left to the common
 // frame, which the label's background would otherwise wipe out.
@@ -1148,6 +1185,7 @@ constexpr int kPointView = 16;
 constexpr std::int16_t kRightOfPoint = -32;
 
 constexpr std::int16_t kSpeedTextX = 10;
+constexpr std::int16_t kMarkerReadoutEnd = 34;
 
 // Where a text starts: a text's first view code decides whether it is laid
 // out from the left, centred, right-aligned or at its decimal point, and
@@ -1212,6 +1250,9 @@ FieldDefinitionTable makeDefinitions() {
     // for MTIME's left half.
     for (const std::size_t n : {145, 159}) definitions[n].textXOffset = kSpeedTextX;
     definitions[265].textXOffset = kRightOfPointWithoutUnit;
+    // The marker boxes end their readout at the same column, near the
+    // marker's line at their left.
+    for (const std::size_t n : {167, 168}) definitions[n].textXOffset = kMarkerReadoutEnd;
     return definitions;
 }
 
