@@ -85,7 +85,7 @@ struct Standing {
 };
 
 bool drawsBackground(std::int16_t field) {
-    const screens::FieldDefinition& d = romdata::kFieldDefinitions[static_cast<std::size_t>(field)];
+    const screens::FieldDefinition& d = screens::field_definitions()[static_cast<std::size_t>(field)];
     const std::uint16_t style = d.styles[screens::field_currentStyle(field)];
     constexpr std::uint8_t kNoBackground = 3;
     return ((romdata::kFieldStyleTable[style].layout >> 2) & 3) != kNoBackground;

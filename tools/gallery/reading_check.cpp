@@ -1,8 +1,6 @@
 #include "tools/gallery/reading_check.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <array>
 #include <optional>
 #include <set>
@@ -16,7 +14,6 @@
 #include "tools/gallery/caption_check.h"
 #include "tools/gallery/layout_check.h"
 #include "tools/gallery/softkey_check.h"
-#include "graphics/windows/window.h"
 
 namespace gallery {
 namespace {
@@ -144,33 +141,6 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     const std::vector<MenuObjects> up = menusUp();
     const std::vector<Reading> readings = readScreen(record, up);
     const std::vector<CaptionedValue> values = captionedValues(readings);
-    if (std::getenv("READING_DUMP") != nullptr) {  // TEMPORARY
-        for (const Reading& r : readings) {
-            std::fprintf(stderr, "  [%s %d m%d role %d] %d,%d %dx%d \"%s\"\n", r.word.source.kind == ObjectKind::field ? "f" : "p",
-                         r.word.source.number, r.word.menu, static_cast<int>(r.role), r.word.ink.x, r.word.ink.y, r.word.ink.width,
-                         r.word.ink.height, r.word.characters.c_str());
-        }
-        for (const Reading& r : readings) {
-            if (r.word.source.kind != ObjectKind::field) continue;
-            if (const auto m = styleMark(r.word.source.number)) std::fprintf(stderr, "  mark of %d: %d,%d %dx%d style %d\n", r.word.source.number, m->x, m->y, m->width, m->height, screens::field_currentStyle(r.word.source.number));
-        }
-        for (const PictureDrawing& d : record.pictures()) {
-            if (d.picture == 44) std::fprintf(stderr, "  pic44 w%d area %d,%d %dx%d ink %d,%d %dx%d \"%s\"\n", d.window, d.area.x, d.area.y, d.area.width, d.area.height, d.ink.x, d.ink.y, d.ink.width, d.ink.height, d.characters.c_str());
-        }
-        {
-            graphics::WindowInfo info{};
-            graphics::window_getWinInfo(0, kernel::argumentOf(&info));
-            for (std::int16_t above = info.above; above != graphics::kNoWindowAbove;) {
-                graphics::WindowStatus status{};
-                graphics::window_getStatus(above, kernel::argumentOf(&status));
-                const auto place = windowPlace(above);
-                std::fprintf(stderr, "  window %d letter %c at %d,%d %dx%d\n", above, status.letter, place.x, place.y, place.width, place.height);
-                graphics::window_getWinInfo(above, kernel::argumentOf(&info));
-                above = info.above;
-            }
-        }
-        for (const StandingBar& b : standingBars()) std::fprintf(stderr, "  [bar %d] %d,%d %dx%d\n", b.bar, b.area.x, b.area.y, b.area.width, b.area.height);
-    }
     std::vector<std::string> faults = captionFaults(readings, values);
     checkFlags(readings, faults);
     checkMarks(readings, faults);

@@ -88,7 +88,7 @@ void markUnitNames(std::vector<Reading>& readings) {
 }  // namespace
 
 const screens::FieldDefinition& definitionOf(std::int16_t field) {
-    return romdata::kFieldDefinitions[static_cast<std::size_t>(field)];
+    return screens::field_definitions()[static_cast<std::size_t>(field)];
 }
 
 std::int16_t shownParameter(const screens::FieldDefinition& d) {
@@ -204,7 +204,13 @@ std::optional<std::size_t> besideRight(const Value& v, const std::vector<Reading
         if (!rowsMeet(v.ink, w.ink) || w.ink.x < v.ink.right() - 1) continue;
         if (!best || w.ink.x < readings[*best].word.ink.x) best = i;
     }
-    if (!best || gapX(v.ink, readings[*best].word.ink) > kBesideGap) return std::nullopt;
+    if (!best) return std::nullopt;
+    // A word in the column right after the value's field stands beside it
+    // however short the value: a left-aligned number leaves the rest of its
+    // field blank.
+    const ScreenRect& w = readings[*best].word.ink;
+    const int from = w.x >= v.place.right() ? std::max<int>(v.ink.right(), v.place.right()) : v.ink.right();
+    if (w.x - from > kBesideGap) return std::nullopt;
     return best;
 }
 

@@ -71,7 +71,8 @@ graphics::ScreenRect unite(const graphics::ScreenRect& a, const graphics::Screen
 inline constexpr int kBesideGap = 12;
 
 // The word right beside the value on its row (its index), if any, or left
-// beside it.
+// beside it. Right of a value, the gap counts from its field's right edge
+// when the word stands right of the field.
 std::optional<std::size_t> besideRight(const Value& v, const std::vector<Reading>& readings);
 std::optional<std::size_t> besideLeft(const Value& v, const std::vector<Reading>& readings);
 

@@ -161,7 +161,7 @@ ScreenRect onDisplay(std::int16_t window, const ScreenRect& area) {
 std::pair<std::int16_t, ScreenRect> fieldPlace(std::int16_t field) {
     screens::ScreenInfo info{};
     screens::field_getScreenInfo(field, kernel::argumentOf(&info));
-    const screens::FieldDefinition& d = romdata::kFieldDefinitions[static_cast<std::size_t>(field)];
+    const screens::FieldDefinition& d = screens::field_definitions()[static_cast<std::size_t>(field)];
     if (screens::hasOwnWindow(d)) return {info.window, {0, 0, d.width, d.height}};
     return {info.window, {d.x, d.y, d.width, d.height}};
 }

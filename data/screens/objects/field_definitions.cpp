@@ -318,10 +318,14 @@ constexpr std::int16_t kMegahertzView = 33;
 // A frequency in megahertz to the hertz, right-aligned, the unit hidden (a
 // label beside it names it).
 constexpr std::int16_t kFrequencyView = 47;
+// The same, left-aligned.
+constexpr std::int16_t kLeftFrequencyView = 49;
 // A frequency in kHz to the hertz, the unit hidden: its decimal point
 // stands 18 columns left of the field's right edge, which the point and
 // its three decimals fill.
 constexpr std::int16_t kHiddenKilohertzView = 45;
+// A span in kHz to the hertz, with its unit.
+constexpr std::int16_t kSpanView = 41;
 constexpr std::int16_t kRightOfPointWithoutUnit = -18;
 // The modulation depth in per cent with a decimal, the phase deviation in
 // radians with two, right-aligned, their units hidden.
@@ -336,9 +340,8 @@ constexpr std::int16_t kMegahertzText = 254;
 // and its limits right after their captions.
 constexpr std::int16_t kLeftNumberView = 4;
 // A whole number of up to five digits, right-aligned: the scans' cycle
-// counts (to 1000, the endless count beyond shows as its mark), the
-// modulation depth (to 9999, its mark of no modulation), the phase
-// deviation (to 2512) and the IF panorama's measure time (to 32767).
+// counts (to 1000, the endless count beyond shows as its mark) and the IF
+// panorama's measure time (to 32767).
 constexpr std::int16_t kFiveDigitView = 5;
 // The frequency in the font of the big level, the unit hidden.
 constexpr std::int16_t kBigFrequencyView = 85;
@@ -350,7 +353,7 @@ constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStrip
 // 1-17: the start-up screen: the software version, the module captions and
 // the state of each module, in two columns: each state right after its
 // caption (centred in its 80 columns), clear of the other column's.
-constexpr std::int16_t kStateWidth = 14;
+constexpr std::int16_t kStateWidth = 16;
 constexpr void startUpScreen(Builder& b) {
     FieldDefinition version = number(106, 0, 0, {110, 15, 100, 6});
     version.window = 0;
@@ -438,6 +441,10 @@ constexpr std::int16_t kLastBodyRow = 46;
 constexpr std::int16_t kBigLevelView = 80;
 // Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
 constexpr std::int16_t kSmallLevelView = 12;
+// The select value no switch reaches: the style it would select stays unused.
+constexpr std::int16_t kNeverSelected = 24;
+// A string the receiver keeps empty: a number field on it draws nothing.
+constexpr std::int16_t kEmptyString = 108;
 // A scale's level in whole dBuV, the unit hidden, left-aligned against the
 // scale's trace.
 constexpr std::int16_t kScaleView = 52;
@@ -446,7 +453,7 @@ constexpr std::int16_t kNoValueMark = 151;
 constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
-    b.set(41, number(37, 0, 61, {148, 12, 30, 7}));
+    b.set(41, number(37, 0, kLeftNumberView, {154, 12, 16, 7}));
     b.set(42, number(114, 0, 61, {100, 12, 24, 7}));
     b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
@@ -472,7 +479,7 @@ constexpr void displayBody(Builder& b) {
     for (std::uint16_t i = 0; i < 9; ++i) {
         b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
-    b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
+    b.set(72, invertedAt(34, 0, 2, label(281, {132, 12, 20, 7})));
     // The audio volume right of the level bar (x 100 to 198) and of the
     // level's unit, after the speaker mark its style draws: the mark takes
     // the field's eleven rows, the number (at most 100) the seven of the
@@ -494,17 +501,20 @@ constexpr void displayBody(Builder& b) {
 constexpr void mainScreen(Builder& b) {
     // Right of the trace (columns 31 to 96): its level scale against it, the
     // top and the bottom of the trace's rows (read in the unit of the
-    // level); then, a column clear of the scale, the reference and the range
-    // with their unit, the span under them.
-    b.set(75, invertedAt(59, 0, 1, label(492, {116, 30, 13, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {162, 30, 16, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {116, 38, 17, 7})));
-    b.set(78, number(54, 0, kLevelWithUnitView, {130, 30, 27, 7}));
-    b.set(79, number(55, 0, kLevelWithUnitView, {178, 30, 28, 7}));
-    b.set(80, text(52, 0, 550, {134, 38, 38, 7}));
+    // level); the scale's third element is the level the trace grows from,
+    // the bottom again, not a mark of the middle row, so that row stays
+    // blank. Then, clear of the scale, the reference, the range (each with
+    // its unit) and the span one under the other, their values in a column
+    // after their captions.
+    b.set(75, invertedAt(59, 0, 1, label(492, {124, 30, 13, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {124, 38, 14, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {124, kLastBodyRow, 17, 7})));
+    b.set(78, number(54, 0, kLevelWithUnitView, {142, 30, 32, 7}));
+    b.set(79, number(55, 0, kLevelWithUnitView, {142, 38, 32, 7}));
+    b.set(80, text(52, 0, 550, {144, kLastBodyRow, 38, 7}));
     b.set(81, number(251, 0, kScaleView, {98, 37, 16, 7}));
     b.set(82, number(251, 1, kScaleView, {98, 12, 16, 7}));
-    b.set(83, number(251, 2, kScaleView, {98, 25, 16, 7}));
+    b.set(83, number(kEmptyString, 0, 0, {98, 25, 16, 7}));
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
@@ -551,13 +561,13 @@ constexpr void scans(Builder& b) {
     // its stored frequency (to the kilohertz), bandwidth and demodulation,
     // each with its unit and no more than three characters apart from the
     // one before, read as one phrase. The frequency's and the bandwidth's
-    // decimal points stand in columns 86 and 138.
+    // decimal points stand in columns 88 and 140.
     b.set(103, label(281, {28, 12, 22, 7}));
-    b.set(104, number(37, 0, 61, {50, 12, 14, 7}));
+    b.set(104, number(37, 0, 61, {52, 12, 14, 7}));
     b.set(105, onW15(text(75, 0, 250, {0, 0, 1, 1})));
-    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 52, 7})));
-    b.set(117, indexed(37, 41, number(41, 0, 44, {120, 12, 50, 7})));
-    b.set(116, indexed(37, 40, text(40, 0, 204, {172, 12, 24, 7})));
+    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 54, 7})));
+    b.set(117, indexed(37, 41, number(41, 0, 44, {122, 12, 50, 7})));
+    b.set(116, indexed(37, 40, text(40, 0, 204, {174, 12, 24, 7})));
     // The scan's dwell, no-signal time and cycles, which the memory page's
     // grouping edits, under the level area of the scan and of the page,
     // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
@@ -568,8 +578,8 @@ constexpr void scans(Builder& b) {
     // The suppressed ranges: their count beside the page's title; the
     // index's caption, which the grouping marks while it moves the index,
     // then the start and the stop of the indexed range, each after its
-    // caption, right-aligned up to their unit. "MHZ" takes 12 columns, its
-    // spacing column included.
+    // caption, and their unit right of the column that holds the widest
+    // (3000.000 000).
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
@@ -577,8 +587,8 @@ constexpr void scans(Builder& b) {
     b.set(111, label(254, {118, 28, 13, 7}));
     b.set(108, label(269, {28, 36, 30, 7}));
     b.set(112, label(254, {118, 36, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, kFrequencyView, {60, 36, 56, 7})));
-    b.set(114, indexed(71, 72, number(72, 0, kFrequencyView, {60, 28, 56, 7})));
+    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {60, 36, 56, 7})));
+    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {60, 28, 56, 7})));
 }
 
 // 123-137: the memory page and the memory delete box.
@@ -631,14 +641,10 @@ constexpr std::array<ColumnValue, 6> kDigitalScanValues{{{138, 81, 47, {2, 1, 54
                                                           {141, 84, 47, {58, 1, 54, 7}},
                                                           {142, 93, kLevelWithUnitView, {197, 10, 34, 7}},
                                                           {143, 94, kLevelWithUnitView, {197, 44, 34, 6}}}};
-// The select value no switch reaches: the style it would select stays unused.
-constexpr std::int16_t kNeverSelected = 24;
-// A string the receiver keeps empty: a number field on it draws nothing.
-constexpr std::int16_t kEmptyString = 108;
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
     b.set(144, number(kEmptyString, 0, 0, {197, 17, 30, 7}));
-    b.set(145, text(kConstantOne, 0, kBlankText - 1, {197, 24, 4, 7}));
+    b.set(145, text(kConstantOne, 0, kBlankText - 1, {197, 24, 6, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     // The grouping's element of the marker: the frequency the marker stands
     // on, which the knob moves while it is selected.
@@ -682,10 +688,11 @@ constexpr void digitalScan(Builder& b) {
     b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
 
     // The marker boxes the marker action moves with the marker: the level
-    // (difference) of the trace at the marker's column with its unit (the
-    // status window shows the frequency the marker stands on).
+    // difference of the trace at the marker's column, in the trace's unit,
+    // or the tuned frequency the marker stands on, to the kilohertz with
+    // its unit.
     b.set(167, onWindow(4, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 47, 9}))));
-    b.set(168, onWindow(5, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 59, 9}))));
+    b.set(168, onWindow(5, number(33, 0, kMegahertzView, {0, 0, 59, 9})));
 
 }
 
@@ -735,8 +742,8 @@ constexpr void configurationPages(Builder& b) {
     // row, clear of the tuning aid, the status window, the level readout
     // and the level bar between them.
     b.set(189, selectedWith(kMeasureState, 0, label(406, {28, 12, 21, 7})));
-    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 34, 7}));
-    b.set(191, text(192, 0, 411, {84, 12, 34, 7}));
+    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 38, 7}));
+    b.set(191, text(192, 0, 411, {88, 12, 34, 7}));
     b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
     b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
     b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
@@ -855,6 +862,9 @@ constexpr void displayPages(Builder& b) {
     b.set(288, captionColumn(kIfPanoramaCaptions, {168, 11, 22, 42}));
     b.set(289, number(14, 0, 44, {190, 11, 48, 7}));
     b.set(264, text(52, 0, 550, {196, 18, 42, 7}));
+    // The span as a number, which no screen shows: the step's text above
+    // says it with its unit.
+    b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
     b.set(291, number(54, 0, kLevelWithUnitView, {190, 25, 48, 7}));
     b.set(292, number(55, 0, kLevelWithUnitView, {190, 32, 48, 7}));
     b.set(293, text(56, 0, 413, {190, 39, 48, 7}));
@@ -1248,11 +1258,11 @@ FieldDefinitionTable makeDefinitions() {
     // The digital scan's speed: LOW, NORMAL and HIGH start at the text
     // position and MTIME stands centred on it, so the position leaves room
     // for MTIME's left half.
-    for (const std::size_t n : {145, 159}) definitions[n].textXOffset = kSpeedTextX;
+    definitions[159].textXOffset = kSpeedTextX;
     definitions[265].textXOffset = kRightOfPointWithoutUnit;
-    // The marker boxes end their readout at the same column, near the
-    // marker's line at their left.
-    for (const std::size_t n : {167, 168}) definitions[n].textXOffset = kMarkerReadoutEnd;
+    // The difference box ends its readout near the marker's line at its
+    // left.
+    definitions[167].textXOffset = kMarkerReadoutEnd;
     return definitions;
 }
 
