@@ -120,6 +120,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m37-test",
                                    "m38-test-running",
                                    "m39-diagnostics",
+                                   "m39-diagnostics-test-point",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
                                    "m40-display-if-panorama-squelch",
@@ -275,8 +276,8 @@ const std::vector<Caption> kCaptions{
     {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},
     {"m45-display-frequency", 28, 98, 46, "\\d+ dB\\?+V"},
     // The big frequency with its unit, on the frequency body and its page.
-    {"m45-display-frequency", 200, 239, 23, "MHZ"},
-    {"m46-display-frequency-set-up", 200, 239, 23, "MHZ"},
+    {"m45-display-frequency", 222, 239, 23, "MHZ"},
+    {"m46-display-frequency-set-up", 222, 239, 23, "MHZ"},
     // The measured values in a column after their captions, with their
     // units; the level, the one level the body shows, by its unit alone.
     {"m45-display-measured-values", 120, 239, 12, "OFFSET -?[\\d.]+ KHZ"},
@@ -285,6 +286,8 @@ const std::vector<Caption> kCaptions{
     {"m45-display-measured-values", 120, 239, 33, "PHASE DEV [\\d.]+ RAD"},
     {"m45-display-measured-values", 28, 98, 20, "TUNING"},
     {"m45-display-measured-values", 28, 98, 46, "\\d+ dB\\?+V"},
+    // The test point's limits once a test point is chosen.
+    {"m39-diagnostics-test-point", 100, 239, 46, "MIN: \\d+ MAX: \\d+"},
     // A scan's run state in the status window: up, down, standing; the
     // digital scan's key function: start, stop and marker, or centre,
     // span and marker.
