@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +18,7 @@
 #include "tests/system/display_panel_test.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
-#include "tools/gallery/drawing_record.h"
-#include "tools/gallery/reading_check.h"
+#include "tests/system/screen_reading_watch.h"
 
 namespace programs::testing {
 namespace screen_reading_test {
@@ -34,18 +32,11 @@ protected:
 
     // Keeps the record of the drawing from now on, and the main screen up.
     void startWatching(TcpClient& client) {
-        runner.inFirmware([&] { record_ = std::make_unique<gallery::DrawingRecord>(); });
+        watch_.start();
         reachMainScreen(client);
     }
-    void stopWatching() {
-        runner.inFirmware([&] { record_.reset(); });
-    }
-    // What the screen as it stands breaks of the layout and reading rules.
-    std::vector<std::string> faults() {
-        std::vector<std::string> found;
-        runner.inFirmware([&] { found = gallery::screenFaults(*record_); });
-        return found;
-    }
+    void stopWatching() { watch_.stop(); }
+    std::vector<std::string> faults() { return watch_.faults(); }
     // The faults of the screen the keys bring up from the main screen.
     std::vector<std::string> faultsOf(const std::vector<std::string>& keys, std::int16_t menu) {
         if (!type(keys) || !awaitMenu(menu)) return {"menu " + std::to_string(menu) + " not reached"};
@@ -64,7 +55,7 @@ protected:
         return row;
     }
 
-    std::unique_ptr<gallery::DrawingRecord> record_;
+    ScreenReadingWatch watch_{runner};
 };
 
 constexpr std::int16_t kMainScreen = 6;
@@ -116,6 +107,35 @@ TEST_F(ScreenReading, TheScreensAPersonBringsUpReadWhole) {
     EXPECT_EQ(page, std::vector<std::string>{});
     EXPECT_EQ(pageRow, "MOD DEPTH 50.0 %");
     EXPECT_EQ(remote, std::vector<std::string>{});
+}
+
+// The hand-overs between remote and local mid-entry: the remote screen
+// over a typed number, keys refused there, LOCAL, and the screen that
+// stands then (the entry back or the main screen), each read whole; so is
+// the main screen once the entry is done.
+TEST_F(ScreenReading, TheScreensAfterAHandOverReadWhole) {
+    std::vector<std::string> remote;
+    std::vector<std::string> local;
+    std::vector<std::string> done;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        ASSERT_TRUE(type({"1", "2"}));
+        ASSERT_TRUE(awaitMenu(kNumberEntry));
+        ask(client, "DISP:ENAB OFF;*OPC?");
+        ASSERT_TRUE(awaitMenu(kRemoteScreen));
+        ASSERT_TRUE(type({"3", "ENTER", "SK1"}));
+        remote = faults();
+        ASSERT_TRUE(type({"LOCAL"}));
+        local = faults();
+        ASSERT_TRUE(type({"5", "ENTER"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        done = faults();
+        stopWatching();
+    });
+    EXPECT_EQ(remote, std::vector<std::string>{});
+    EXPECT_EQ(local, std::vector<std::string>{});
+    EXPECT_EQ(done, std::vector<std::string>{});
 }
 
 // A screen a person cannot read whole, made by changing one field's
