@@ -5,25 +5,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/platform/net/tcp_client.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/panel_socket.h"
 
 namespace panel_program_test {
 
+using programs::testing::PanelSocket;
 using test_support::ChildProgram;
 using test_support::exited;
 using test_support::readText;
@@ -76,56 +74,6 @@ TEST(PanelProgram, ThePanelSocketTakesKeysAndKnobStepsThatTheKeyTraceShows) {
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the firmware";
 }
 
-// Keys typed at the panel's socket, each line a key; answers once the
-// panel has played them all (it answers a line that names no key only
-// when it comes to it).
-class PanelKeys {
-public:
-    explicit PanelKeys(const std::string& socket) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
-            ::close(fd_);
-            fd_ = -1;
-            ::usleep(50'000);
-        }
-    }
-    ~PanelKeys() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PanelKeys(const PanelKeys&) = delete;
-    PanelKeys& operator=(const PanelKeys&) = delete;
-
-    bool type(const std::vector<std::string>& keys) {
-        const std::string mark = "played-" + std::to_string(++marks_);
-        std::string text;
-        for (const std::string& key : keys) text += key + "\n";
-        text += mark + "\n";
-        if (fd_ < 0 || ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
-            return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (heard_.find("unknown key " + mark) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            timeval wait{0, 50'000};
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            char buffer[256];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got == 0) return false;
-            if (got > 0) heard_.append(buffer, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    int marks_ = 0;
-    std::string heard_;
-};
-
 std::size_t countOf(const std::string& text, const std::string& line) {
     std::size_t count = 0;
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
@@ -175,7 +123,7 @@ struct Firmware {
     // Types `keys` and waits until the trace holds `line` `count` times,
     // and a moment longer for what the last key brings up (a notice drops
     // the keys typed ahead of it).
-    bool type(PanelKeys& panel, const std::vector<std::string>& keys, const std::string& line,
+    bool type(PanelSocket& panel, const std::vector<std::string>& keys, const std::string& line,
               std::size_t count) const {
         if (!panel.type(keys) || !awaitTraced(trace, line, count)) return false;
         ::usleep(500'000);
@@ -203,7 +151,7 @@ TEST(PanelProgram, TheKeyTraceHidesEveryKeyTypedWhileAPasswordIsAskedFor) {
             client.send(mode);
             ASSERT_EQ(client.readLine(), "1\r\n");
         }
-        PanelKeys panel(firmware.socket);
+        PanelSocket panel(firmware.socket);
         ASSERT_TRUE(panel.type({"SK4", "SK5", "SK1", "SK1"}));
         ASSERT_TRUE(firmware.type(panel, entryOf(password), kHidden, 5)) << readText(firmware.trace);
         ASSERT_TRUE(firmware.type(panel, entryOf(password), kHidden, 10)) << readText(firmware.trace);
@@ -219,7 +167,7 @@ TEST(PanelProgram, TheKeyTraceHidesEveryKeyTypedWhileAPasswordIsAskedFor) {
     {
         ChildProgram run(firmware.start());
         ASSERT_TRUE(run.waitForLine("firmware: stored sequence 0 done")) << run.printed();
-        PanelKeys panel(firmware.socket);
+        PanelSocket panel(firmware.socket);
         // SK1 does nothing on the start-up screen or in the box; once it
         // is traced hidden, the box is up.
         bool boxUp = false;
