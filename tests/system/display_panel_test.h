@@ -107,6 +107,20 @@ protected:
         runner.inFirmware([&] { codes = storedErrors(); });
         return codes;
     }
+    // What the panel stands in, for a failure's message.
+    std::string panelState() {
+        std::string state;
+        runner.inFirmware([&] {
+            state = "menu " + std::to_string(screens::menu_currentMenu()) +
+                    (screens::menu_isIdle() ? ", idle" : ", an order runs") + ", key input held " +
+                    std::to_string(kernel::dispatcher_disableCount(kernel::kSpecialInstance)) + ", built:";
+            constexpr std::uint32_t kTakenDown = 4;
+            for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
+                if (screens::menu_constructionState(menu) != kTakenDown) state += " " + std::to_string(menu);
+            }
+        });
+        return state;
+    }
     PanelPicture picture() {
         modules::LcdFramePicture frame{};
         runner.inFirmware([&] { frame = modules::SnapshotLcdFrame().picture; });

@@ -288,9 +288,9 @@ TEST_F(FrontPanelHandover, SeededHandOversAmongRandomKeysLeaveNoStuckPanel) {
     constexpr int kSteps = 40;
     const SeedRange range = seedRange();
     for (unsigned seed = range.first; seed < range.first + range.count; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
         runWithClient(runner, [&] {
             std::mt19937 random(seed);
+            std::string steps = "seed " + std::to_string(seed) + ":";
             TcpClient client;
             reachMainScreen(client);
             const std::vector<kernel::Result> before = errors();
@@ -299,20 +299,23 @@ TEST_F(FrontPanelHandover, SeededHandOversAmongRandomKeysLeaveNoStuckPanel) {
                 std::string done;
                 if (roll < 2) {
                     done = kRemoteCommands[random() % kRemoteCommands.size()];
+                    steps += " [" + done + "]";
                     ask(client, done + ";*OPC?");
                 } else if (roll == 2) {
                     done = "the panel left";
+                    steps += " [" + done + "]";
                     leavePanel();
                 } else {
                     done = kRandomKeys[random() % kRandomKeys.size()];
-                    ASSERT_TRUE(type({done})) << done;
+                    steps += " " + done;
+                    ASSERT_TRUE(type({done})) << steps << "; " << panelState();
                 }
-                SCOPED_TRACE("step " + std::to_string(step) + ": " + done);
                 const bool disabled = answerTo(client, "DISP:ENAB?") == "0";
-                EXPECT_TRUE(awaitPanel([&] { return (screens::menu_currentMenu() == kRemoteScreen) == disabled; }))
-                    << "the remote screen stands exactly while the display is disabled";
-                EXPECT_FALSE(answerTo(client, "*IDN?").empty());
-                ASSERT_EQ(errors(), before) << "no system error";
+                ASSERT_TRUE(awaitPanel([&] { return (screens::menu_currentMenu() == kRemoteScreen) == disabled; }))
+                    << "the remote screen stands exactly while the display is disabled; " << steps << "; "
+                    << panelState();
+                ASSERT_FALSE(answerTo(client, "*IDN?").empty()) << steps;
+                ASSERT_EQ(errors(), before) << "no system error; " << steps;
             }
             // LOCAL on the main screen locks the keys; LOCAL again opens
             // them.
