@@ -21,6 +21,7 @@
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tests/system/display_panel_test.h"
+#include "tests/system/entry_picture.h"
 #include "tests/system/panel_picture.h"
 
 namespace programs::testing {
@@ -34,11 +35,6 @@ constexpr std::int16_t kRemoteScreen = 59;
 constexpr std::uint32_t kTakenDown = 4;
 // Screen parameter: 1 while the number entry is open.
 constexpr std::int16_t kEntryShown = 241;
-constexpr int kEntryFont = 1;
-
-using Labels = std::array<std::string, 6>;
-const Labels kMainLabels{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"};
-const Labels kEntryLabels{"+/-", "MHZ", "KHZ", "DEL", "", "ESCAPE"};
 
 // The frequency as the main screen's frequency line writes it:
 // "2 999.999 999 MHZ".
@@ -68,30 +64,8 @@ protected:
         runner.inFirmware([&] { state = screens::menu_constructionState(kEntryWindow); });
         return state != kTakenDown;
     }
-    // The number in the entry window's field (window 16 at (0, 34), the
-    // field at (40, 4) in it), without its text cursor.
-    std::string typedNumber() {
-        const PanelPicture entry(snapshot(), kEntryFont);
-        for (int top = 36; top <= 44; ++top) {
-            std::string row = entry.readRow(40, 159, top);
-            std::erase(row, '_');
-            if (!row.empty() && row.find_first_not_of("0123456789.+-") == std::string::npos) return row;
-        }
-        return "";
-    }
-    // The labels under the six softkeys; the entry's ESCAPE stands right of
-    // the entry window's border, which runs down through the sixth box.
-    Labels labels() {
-        const PanelPicture picture(snapshot());
-        Labels read = picture.softkeyLabels();
-        if (read[5].empty()) {
-            for (int top = 54; top <= 56 && read[5].empty(); ++top) {
-                const std::string row = picture.readRow(206, 238, top);
-                if (!row.empty() && row.find('?') == std::string::npos) read[5] = row;
-            }
-        }
-        return read;
-    }
+    std::string typedNumber() { return programs::testing::typedNumber(snapshot()); }
+    SoftkeyLabels labels() { return labelsBesideEntry(snapshot()); }
     bool shows(const std::string& text) {
         return PanelPicture(snapshot()).shows(text, 0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1);
     }
@@ -131,10 +105,10 @@ TEST_F(FrontPanelHandover, ANumberBeingTypedGoesWithTheRemoteScreenAndLocalGives
     bool mainAgain = false;
     bool entryAfterLocal = true;
     std::string displayAfterLocal;
-    Labels labelsAfterLocal;
+    SoftkeyLabels labelsAfterLocal;
     std::string tuned;
-    Labels labelsOfTheNextEntry;
-    Labels labelsAfterEscape;
+    SoftkeyLabels labelsOfTheNextEntry;
+    SoftkeyLabels labelsAfterEscape;
     std::vector<kernel::Result> before;
     std::vector<kernel::Result> after;
     runWithClient(runner, [&] {
@@ -168,10 +142,10 @@ TEST_F(FrontPanelHandover, ANumberBeingTypedGoesWithTheRemoteScreenAndLocalGives
     EXPECT_TRUE(mainAgain);
     EXPECT_FALSE(entryAfterLocal) << "no half entry comes back";
     EXPECT_EQ(displayAfterLocal, "1");
-    EXPECT_EQ(labelsAfterLocal, kMainLabels);
+    EXPECT_EQ(labelsAfterLocal, kMainScreenLabels);
     EXPECT_EQ(tuned, "5000000");
-    EXPECT_EQ(labelsOfTheNextEntry, kEntryLabels);
-    EXPECT_EQ(labelsAfterEscape, kMainLabels);
+    EXPECT_EQ(labelsOfTheNextEntry, kNumberEntryLabels);
+    EXPECT_EQ(labelsAfterEscape, kMainScreenLabels);
     EXPECT_EQ(after, before) << "no system error";
 }
 
@@ -231,7 +205,7 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
         {"FREQ:STEP 25 kHz\n:FREQ 100 MHz", "FREQ?"},
     };
     std::vector<std::string> stepped;
-    std::vector<Labels> entryLabels;
+    std::vector<SoftkeyLabels> entryLabels;
     runWithClient(runner, [&] {
         TcpClient client;
         reachMainScreen(client);
@@ -254,7 +228,8 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
         }
     });
     EXPECT_EQ(stepped, (std::vector<std::string>{"100025000", "100025000"}));
-    EXPECT_EQ(entryLabels, std::vector<Labels>(5, kEntryLabels)) << "ESCAPE over SK6, not the key of the screen below";
+    EXPECT_EQ(entryLabels, std::vector<SoftkeyLabels>(5, kNumberEntryLabels))
+        << "ESCAPE over SK6, not the key of the screen below";
 }
 
 // Seeded hand-overs among random keys: the remote screen coming and going
@@ -329,7 +304,7 @@ TEST_F(FrontPanelHandover, SeededHandOversAmongRandomKeysLeaveNoStuckPanel) {
             ASSERT_TRUE(awaitMenu(kMainScreen));
             EXPECT_TRUE(awaitShown(frequencyLine(100'000'000)));
             ASSERT_TRUE(type({"7"}));
-            EXPECT_EQ(labels(), kEntryLabels);
+            EXPECT_EQ(labels(), kNumberEntryLabels);
             EXPECT_EQ(typedNumber(), "7");
             ASSERT_TRUE(type({"ESC"}));
         });
