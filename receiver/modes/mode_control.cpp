@@ -148,6 +148,7 @@ std::int32_t CModeControl::Abort(CReceiverListener* sender) {
 // A saved menu that was never set (the remote screen chosen on the front
 // panel itself) returns to the main menu.
 std::int32_t CModeControl::SetRemoteScreen(std::int16_t on) {
+    if (remoteScreen_ != 0 && on == 0) ShowPendingParameters();
     remoteScreen_ = on != 0 ? 1 : 0;
     if (device_.GetOperatingMode() >= kFirstRemoteScreenMode) return -2;
     std::int16_t current = menuToShow();
@@ -167,6 +168,13 @@ std::int32_t CModeControl::ApplyMenu(std::int16_t menu) {
     if (isLocked(menu)) {
         selectMenu(shown);
         return 0;
+    }
+    // The panel asks for a screen of its own while the remote screen
+    // stands only when the operator has taken it back (LOCAL): the display
+    // is enabled again, and the panel is told what it was not shown.
+    if (remoteScreen_ != 0 && menu != kRemoteScreenMenu) {
+        remoteScreen_ = 0;
+        ShowPendingParameters();
     }
     selectMenu(menu);
     switch (menu) {
