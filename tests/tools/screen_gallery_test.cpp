@@ -124,6 +124,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
                                    "m40-display-if-panorama-squelch",
+                                   "m40-display-if-panorama-squelch-at-top",
                                    "m40-display-level",
                                    "m40-display-tone",
                                    "m41-display-default-set-up",
@@ -309,6 +310,23 @@ TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {
         const std::string row = picture.readRow(caption.left, caption.right, caption.top);
         EXPECT_TRUE(std::regex_match(row, std::regex(caption.reads))) << "reads \"" << row << "\"";
     }
+}
+
+// At the top of its scale the large panorama's squelch mark stands whole,
+// its tip on the threshold's line and its top two rows above the graph.
+// The small panorama's graph starts a row under the top strip's rule: its
+// mark keeps to the graph's rows, cut, and nothing of it stands between
+// the rule and the graph.
+TEST_F(ScreenGallery, TheSquelchMarkAtTheTopOfAPanoramaStaysInThePanorama) {
+    constexpr int kSquelchMark = 19;
+    const programs::testing::PanelPicture large(frameOf(pictureOf("m40-display-if-panorama-squelch-at-top")));
+    EXPECT_TRUE(showsImage(large, kSquelchMark, 163, 16));
+    const programs::testing::PanelPicture small(frameOf(pictureOf("m08-main-if-panorama-squelch-at-top")));
+    for (int x = 94; x <= 96; ++x) {
+        EXPECT_FALSE(small.ink(x, 11)) << "column " << x;
+        EXPECT_TRUE(small.ink(x, 12)) << "column " << x << ": the tip's row";
+    }
+    EXPECT_TRUE(small.ink(94, 13) && small.ink(95, 13) && !small.ink(96, 13) && small.ink(94, 14) && !small.ink(95, 14));
 }
 
 }  // namespace screen_gallery_test
