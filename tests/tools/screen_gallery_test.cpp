@@ -56,6 +56,21 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     return run;
 }
 
+// A word that is no field's number, an option it does not know among
+// them, gets the usage, not a crash.
+TEST(ScreenGalleryUsage, AWordThatIsNoNumberGetsTheUsage) {
+    const test_support::TemporaryFolder folder("screen_gallery_usage");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--help"}, {"12", "many"}, {"7x"}}) {
+        test_support::ChildProgram::Start start;
+        start.arguments = {SCREEN_GALLERY_PROGRAM};
+        start.arguments.insert(start.arguments.end(), words.begin(), words.end());
+        start.errors = folder.path() / "errors.txt";
+        test_support::ChildProgram program(start);
+        EXPECT_EQ(program.wait(), test_support::exited(2)) << words.front();
+        EXPECT_TRUE(test_support::readText(start.errors).starts_with("usage: screen_gallery")) << words.front();
+    }
+}
+
 // The screens no person at the receiver brings up: the base menu, empty,
 // stands only hidden under the start-up screen, no key or command starts
 // the display-off picture, and no key, mode or command selects the screen
