@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,16 +52,27 @@ struct Request {
     std::string out;
 };
 
+// A whole word of digits, with a sign, in 16 bits; anything else is none.
+std::optional<std::int16_t> numberOf(const std::string& word) {
+    std::int16_t number = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+    return number;
+}
+
 std::optional<Request> parseArguments(int argc, char** argv) {
     Request request;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        const std::optional<std::int16_t> number = numberOf(word);
         if (word == "--out" && i + 1 < argc) {
             request.out = argv[++i];
+        } else if (!number) {
+            return std::nullopt;
         } else if (request.field < 0) {
-            request.field = std::stoi(word);
+            request.field = *number;
         } else if (!request.value) {
-            request.value = static_cast<std::int16_t>(std::stoi(word));
+            request.value = number;
         } else {
             return std::nullopt;
         }

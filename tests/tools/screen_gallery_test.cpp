@@ -56,6 +56,21 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     return run;
 }
 
+// A word that is no field's number, an option it does not know among
+// them, gets the usage, not a crash.
+TEST(ScreenGalleryUsage, AWordThatIsNoNumberGetsTheUsage) {
+    const test_support::TemporaryFolder folder("screen_gallery_usage");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--help"}, {"12", "many"}, {"7x"}}) {
+        test_support::ChildProgram::Start start;
+        start.arguments = {SCREEN_GALLERY_PROGRAM};
+        start.arguments.insert(start.arguments.end(), words.begin(), words.end());
+        start.errors = folder.path() / "errors.txt";
+        test_support::ChildProgram program(start);
+        EXPECT_EQ(program.wait(), test_support::exited(2)) << words.front();
+        EXPECT_TRUE(test_support::readText(start.errors).starts_with("usage: screen_gallery")) << words.front();
+    }
+}
+
 // The screens no person at the receiver brings up: the base menu, empty,
 // stands only hidden under the start-up screen, no key or command starts
 // the display-off picture, and no key, mode or command selects the screen
@@ -124,6 +139,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
                                    "m40-display-if-panorama-squelch",
+                                   "m40-display-if-panorama-squelch-at-top",
                                    "m40-display-level",
                                    "m40-display-tone",
                                    "m41-display-default-set-up",
@@ -309,6 +325,23 @@ TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {
         const std::string row = picture.readRow(caption.left, caption.right, caption.top);
         EXPECT_TRUE(std::regex_match(row, std::regex(caption.reads))) << "reads \"" << row << "\"";
     }
+}
+
+// At the top of its scale the large panorama's squelch mark stands whole,
+// its tip on the threshold's line and its top two rows above the graph.
+// The small panorama's graph starts a row under the top strip's rule: its
+// mark keeps to the graph's rows, cut, and nothing of it stands between
+// the rule and the graph.
+TEST_F(ScreenGallery, TheSquelchMarkAtTheTopOfAPanoramaStaysInThePanorama) {
+    constexpr int kSquelchMark = 19;
+    const programs::testing::PanelPicture large(frameOf(pictureOf("m40-display-if-panorama-squelch-at-top")));
+    EXPECT_TRUE(showsImage(large, kSquelchMark, 163, 16));
+    const programs::testing::PanelPicture small(frameOf(pictureOf("m08-main-if-panorama-squelch-at-top")));
+    for (int x = 94; x <= 96; ++x) {
+        EXPECT_FALSE(small.ink(x, 11)) << "column " << x;
+        EXPECT_TRUE(small.ink(x, 12)) << "column " << x << ": the tip's row";
+    }
+    EXPECT_TRUE(small.ink(94, 13) && small.ink(95, 13) && !small.ink(96, 13) && small.ink(94, 14) && !small.ink(95, 14));
 }
 
 }  // namespace screen_gallery_test

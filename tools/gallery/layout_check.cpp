@@ -122,9 +122,9 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
     }
 }
 
-// A bar's area is where it may draw; of it, only what no window above
-// hides comes to the display (a marker image reaching over the edge of
-// the screen's area under the top strip shows its part below the strip).
+// A bar's area is where it may draw, all of it: a marker drawn under a
+// window standing over the bar's is as much at fault as one drawn over
+// that window's objects.
 void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing) {
     for (std::int16_t bar = 0; bar < static_cast<std::int16_t>(graphics::kBars); ++bar) {
         const graphics::BarPlacement placement = graphics::bar_placement(bar);
@@ -132,7 +132,6 @@ void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing
         const ScreenObject object{ObjectKind::bar, bar};
         Standing s{object, ownerOf(object, up), {}};
         cover(s.footprint, onDisplay(placement.window, placement.area));
-        s.footprint &= ~coveredFromAbove(placement.window);
         standing.push_back(std::move(s));
     }
 }
