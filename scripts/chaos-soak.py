@@ -11,8 +11,9 @@ arguments in and out of range, keywords, MINimum and MAXimum, queries,
 subscriptions to a socket this script reads), clients that disconnect in
 the middle of a command, reset the connection or pipeline messages and
 leave; GETs (and the odd partial request) to the web file server and the
-display-picture server. A watch connects afresh every two seconds and asks
-*IDN?; an answer later than LOCK_SECONDS is a lock.
+display-picture server. A watch connects afresh every two seconds, asks
+*IDN? and drains the session's error queue: an answer later than
+ANSWER_SECONDS fails the seed, and none within LOCK_SECONDS is a lock.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
@@ -45,6 +46,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LOCK_SECONDS = 20.0
+ANSWER_SECONDS = 5.0
 
 # ---------------------------------------------------------------------------
 # The command tree, read from the tables the firmware is built from.
@@ -549,7 +551,8 @@ class ScpiClient(Peer):
 
 
 class Watch(Peer):
-    """A fresh connection every two seconds with *IDN?: a receiver that does not answer is locked."""
+    """A fresh connection every two seconds with *IDN? and SYST:ERR? until "No error": a receiver whose answer
+    takes longer than ANSWER_SECONDS is too slow, one that does not answer is locked."""
 
     def __init__(self, firmware, identity, *rest):
         super().__init__("watch", *rest)
@@ -557,17 +560,45 @@ class Watch(Peer):
         self.identity = identity
         self.worst = 0.0
 
-    def step(self):
+    def answer(self, s, query):
+        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault."""
         started = time.time()
-        answer = ask(self.firmware.scpi_port(), "*IDN?", LOCK_SECONDS)
+        s.sendall(query)
+        heard = read_until(s, b"\r\n", LOCK_SECONDS)
         took = time.time() - started
         self.worst = max(self.worst, took)
         if not self.firmware.running():
-            return
-        if answer is None:
-            self.report.fault("lock: a new SCPI connection got no *IDN? within %.0f s (at %.1f s before the end)"
-                              % (LOCK_SECONDS, self.deadline - time.time()))
-        elif answer != self.identity:
+            return None
+        what = query.decode().strip()
+        if heard is None:
+            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s (at %.1f s before the end)"
+                              % (what, LOCK_SECONDS, self.deadline - time.time()))
+        elif took > ANSWER_SECONDS:
+            self.report.fault("slow: %s answered after %.1f s on a new connection (at %.1f s before the end)"
+                              % (what, took, self.deadline - time.time()))
+        return None if heard is None else heard.decode("latin-1")[:-2]
+
+    def look(self, port):
+        """*IDN? and the error queue on a connection of its own; the identity, or None."""
+        try:
+            with connect(port, LOCK_SECONDS) as s:
+                identity = self.answer(s, b"*IDN?\n")
+                for _ in range(32 if identity is not None else 0):
+                    entry = self.answer(s, b"SYST:ERR?\n")
+                    if entry is None or entry.startswith("0,"):
+                        break
+                return identity
+        except OSError as failure:
+            if self.firmware.running():
+                self.report.fault("lock: no new SCPI connection on port %d: %r (at %.1f s before the end)"
+                                  % (port, failure, self.deadline - time.time()))
+            return None
+
+    def step(self):
+        started = time.time()
+        answer = self.look(self.firmware.scpi_port())
+        took = time.time() - started
+        if answer is not None and answer != self.identity and self.firmware.running():
             self.report.fault("wrong answer: *IDN? on a new connection gave %r" % answer[:200])
         self.note("%.3f s %r" % (took, answer and answer[:40]))
         self.count += 1
@@ -738,7 +769,7 @@ def run_seed(args, seed, ports):
         for peer in peers:
             peer.join(LOCK_SECONDS + 20)
         summary["sent"] = ", ".join("%s %d" % (peer.name, peer.count) for peer in peers)
-        summary["watch"] = "slowest *IDN? %.2f s" % watch.worst
+        summary["watch"] = "slowest watched answer %.2f s" % watch.worst
         if not firmware.running():
             report.fault("the firmware ended with status %s" % firmware.process.returncode)
             return report, summary, folder
