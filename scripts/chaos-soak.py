@@ -629,13 +629,32 @@ class Watch(Peer):
 
 
 class Tester(Peer):
-    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS."""
+    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS.
+
+    A test whose commit failed answers nothing by the SCPI rule; the session's error queue, asked on the same
+    connection, tells that from a lock."""
 
     TESTS = ["*TST?", "TEST? SHORT,REP", "TEST? SHORT,QUI", "TEST? LONG,REP", "TEST? LONG,QUI"]
 
     def __init__(self, firmware, *rest):
         super().__init__("tester", *rest)
         self.firmware = firmware
+
+    def run_test(self, s, test):
+        s.sendall(test.encode() + b"\n")
+        answer = read_until(s, b"\r\n", LOCK_SECONDS)
+        if answer is not None:
+            self.note("answer %r" % answer)
+            return
+        s.sendall(b"SYST:ERR?\n")
+        error = read_until(s, b"\r\n", ANSWER_SECONDS)
+        self.note("no answer; SYST:ERR? %r" % error)
+        if not self.firmware.running():
+            return
+        if error is None:
+            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, LOCK_SECONDS))
+        else:
+            self.report.noted("%s answered nothing; its session's error queue held %r" % (test, error.strip()))
 
     def step(self):
         time.sleep(self.rng.uniform(3, 12))
@@ -645,13 +664,14 @@ class Tester(Peer):
         self.note(test)
         index = self.report.test_began()
         try:
-            answer = ask(self.firmware.scpi_port(), test, LOCK_SECONDS)
+            with connect(self.firmware.scpi_port()) as s:
+                self.run_test(s, test)
+        except OSError as failure:
+            # The port may have moved; the watch tells a receiver that takes no connection.
+            self.note("lost: %r" % failure)
         finally:
             self.report.test_ended(index)
-        self.note("answer %r" % answer)
         self.count += 1
-        if answer is None and self.firmware.running():
-            self.report.fault("lock: %s not answered within %.0f s" % (test, LOCK_SECONDS))
 
 
 class Web(Peer):
