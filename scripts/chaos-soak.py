@@ -612,7 +612,9 @@ class Watch(Peer):
                         break
                 return identity
         except OSError as failure:
-            if self.firmware.running():
+            # The server may be moving to a port the firmware has not announced yet.
+            time.sleep(1)
+            if self.firmware.running() and self.firmware.scpi_port() == port:
                 self.report.fault("lock: no new SCPI connection on port %d: %r (at %.1f s before the end)"
                                   % (port, failure, self.deadline - time.time()))
             return None
