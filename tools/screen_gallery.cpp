@@ -1,9 +1,10 @@
 // screen_gallery --all [FOLDER [NAME...]]: a PNG picture of every screen of
 // the front panel (every menu, each settings page and box, the layouts the
 // screens' conditions give them) in FOLDER (gallery/ unless named), one
-// line each on standard output with what its layout check found (see
-// tools/gallery/layout_check.h); exit status 1 when a screen was not
-// reached or its layout breaks a rule. NAMEs keep the screens whose
+// line each on standard output with what its layout and reading checks
+// found (see tools/gallery/layout_check.h and reading_check.h), the faults
+// indented under it; exit status 1 when a screen was not reached or breaks
+// a rule. NAMEs keep the screens whose
 // picture names begin with one of them ("m56" the remote pages).
 //
 // screen_gallery FIELD [VALUE] [--out FILE]: draws one of the front panel's

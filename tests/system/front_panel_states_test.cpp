@@ -334,11 +334,13 @@ TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
         std::string box;
     };
     // The text in the box of the marker at column 95, which starts seven
-    // columns right of it, under the graph.
+    // columns right of it, under the graph; of a level, the number before
+    // its unit (whose micro sign this reader does not know).
     const auto boxText = [&] {
         const PanelPicture shown = picture();
         for (int top = 45; top <= 47; ++top) {
-            const std::string read = shown.readRow(103, 159, top);
+            const std::string row = shown.readRow(103, 159, top);
+            const std::string read = row.substr(0, row.find(" dB"));
             if (!read.empty() && read.find('?') == std::string::npos) return read;
         }
         return std::string();
@@ -367,18 +369,18 @@ TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
         before = errors();
         ASSERT_TRUE(type({"1", "5", "0", "0", "ENTER", "SK3"}));
         ASSERT_TRUE(awaitMenu(kDigitalScan));
-        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        seen.push_back(look(kFrequencyBox, "1 500.000 MHZ"));
         ASSERT_TRUE(type({"SK3"}));
         seen.push_back(look(kDifferenceBox, "0"));
         ASSERT_TRUE(type({"SK3"}));
-        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        seen.push_back(look(kFrequencyBox, "1 500.000 MHZ"));
         after = errors();
     });
     ASSERT_EQ(seen.size(), 3u);
     for (std::size_t i : {0u, 2u}) {
         EXPECT_TRUE(seen[i].frequency && !seen[i].difference) << i;
         EXPECT_EQ(seen[i].scanMode, 0) << i;
-        EXPECT_EQ(seen[i].box, "1 500.000 000") << i;
+        EXPECT_EQ(seen[i].box, "1 500.000 MHZ") << i;
     }
     EXPECT_TRUE(seen[1].difference && !seen[1].frequency);
     EXPECT_EQ(seen[1].scanMode, 1) << "the receiver's scan draws the difference";

@@ -1,9 +1,10 @@
 // The screen gallery draws every screen of the front panel as a person
 // reaches it (every menu, each settings page and box, the layouts their
-// conditions give them) and checks each picture's layout: no two objects
+// conditions give them) and checks each picture's layout (no two objects
 // draw into the same pixels unless one is meant to cover the other, and no
-// field's text leaves its field. Its pictures show each value with its
-// caption.
+// field's text leaves its field) and reads it as a person does: each value
+// with its caption and its unit, no internal flag, the softkey labels those
+// of the keys. Its pictures show each value with its caption.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -62,7 +63,7 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
 // the list.
 const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m49-display-set-up"};
 
-// Screens whose layouts break no rule; each must stay so.
+// The screens drawn; each is sound, and so is every other picture.
 const std::set<std::string> kSound{"m01-start-up",
                                    "m02-password",
                                    "m06-main",
@@ -119,6 +120,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m37-test",
                                    "m38-test-running",
                                    "m39-diagnostics",
+                                   "m39-diagnostics-test-point",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
                                    "m40-display-if-panorama-squelch",
@@ -190,6 +192,7 @@ TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
     EXPECT_EQ(run_->unreached, kNotReached) << run_->report;
     EXPECT_GT(run_->sound.size() + run_->faulty.size(), 80U) << run_->report;
     for (const std::string& name : kSound) EXPECT_TRUE(run_->sound.contains(name)) << name << "\n" << run_->report;
+    EXPECT_EQ(run_->faulty, std::set<std::string>{}) << run_->report;
     for (const std::set<std::string>* names : {&run_->sound, &run_->faulty}) {
         for (const std::string& name : *names) EXPECT_GT(std::filesystem::file_size(pictureOf(name)), 0U) << name;
     }
@@ -272,14 +275,19 @@ const std::vector<Caption> kCaptions{
     {"m45-display-bandwidth", 28, 98, 39, "LEVEL"},
     {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},
     {"m45-display-frequency", 28, 98, 46, "\\d+ dB\\?+V"},
-    // The measured values in a column after their captions.
+    // The big frequency with its unit, on the frequency body and its page.
+    {"m45-display-frequency", 222, 239, 23, "MHZ"},
+    {"m46-display-frequency-set-up", 222, 239, 23, "MHZ"},
+    // The measured values in a column after their captions, with their
+    // units; the level, the one level the body shows, by its unit alone.
     {"m45-display-measured-values", 120, 239, 12, "OFFSET -?[\\d.]+ KHZ"},
-    {"m45-display-measured-values", 120, 239, 19, "MOD DEPTH \\d+"},
+    {"m45-display-measured-values", 120, 239, 19, "MOD DEPTH [\\d.]+ %"},
     {"m45-display-measured-values", 120, 239, 26, "FREQ DEV [\\d.]+ KHZ"},
-    {"m45-display-measured-values", 120, 239, 33, "PHASE DEV \\d+"},
+    {"m45-display-measured-values", 120, 239, 33, "PHASE DEV [\\d.]+ RAD"},
     {"m45-display-measured-values", 28, 98, 20, "TUNING"},
-    {"m45-display-measured-values", 28, 98, 39, "LEVEL"},
     {"m45-display-measured-values", 28, 98, 46, "\\d+ dB\\?+V"},
+    // The test point's limits once a test point is chosen.
+    {"m39-diagnostics-test-point", 100, 239, 46, "MIN: \\d+ MAX: \\d+"},
     // A scan's run state in the status window: up, down, standing; the
     // digital scan's key function: start, stop and marker, or centre,
     // span and marker.

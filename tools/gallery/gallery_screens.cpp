@@ -160,6 +160,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m37-test", 37, then(kConfiguration, {press("SK6")})},
         {"m38-test-running", 38, then(kConfiguration, {press("SK6"), set(PAR_SELFTEST, 1)})},
         {"m39-diagnostics", 39, then(kConfiguration, {press("SK6"), press("SK2")})},
+        {"m39-diagnostics-test-point", 39,
+         then(kConfiguration, {set(PAR_TEST_POINT_INDEX, 1), press("SK6"), press("SK2")})},
         // DISPLAY, its second page, the bodies they show and their set-up
         // pages.
         {"m40-display-default", 40, kDisplay},
