@@ -95,11 +95,13 @@ std::int32_t CModeControl::SetOperatingMode(std::int16_t mode, CReceiverListener
     if (mode == device_.GetOperatingMode()) return 0;
     device_.Abort(sender);
     if (const std::int32_t answer = device_.SetModeValue(mode); answer != 0) return answer;
-    if (sender == &device_) return 0;
+    // The name follows every change of mode, the panel's own too: the
+    // status window names it on the screens of every mode.
     const ModeRow& row = kModes[static_cast<std::size_t>(mode)];
     std::array<char, kModeNameBytes> name{};
     std::strncpy(name.data(), row.name, name.size() - 1);
     device_.SetModeName(name.data(), sender);
+    if (sender == &device_) return 0;
     if (mode < kFirstRemoteScreenMode && remoteScreen_ != 0) {
         savedMenu_ = row.menu;
     } else {

@@ -438,6 +438,69 @@ TEST_F(FrontPanelStates, TheLongTestStartedAtThePanelEndsAndGivesTheSettingsBack
     EXPECT_EQ(menu, kTestPage);
 }
 
+// The status window (columns 116 to 195, rows 21 to 27) as a person reads
+// it: its text, or the "#" marks that stand where a text does not fit.
+std::string statusWindowText(const PanelPicture& shown) {
+    std::string best;
+    for (int top = 19; top <= 23; ++top) {
+        const std::string read = shown.readRow(116, 195, top);
+        if (read.find('?') == std::string::npos && read.size() > best.size()) best = read;
+    }
+    return best;
+}
+
+// After the long test the status window names the mode again, on the
+// screen of every mode, once the message the test left has been seen; the
+// name follows the mode however it changes.
+TEST_F(FrontPanelStates, AfterTheLongTestTheStatusWindowNamesTheModeAgain) {
+    std::vector<std::string> read;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK4", "SK6"}));
+        ASSERT_TRUE(awaitMenu(kTestPage));
+        type({"SK1"});
+        ASSERT_TRUE(awaitPanel([] {
+            return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
+                   screens::menu_constructionState(kTestRunningBox) != kConstructed &&
+                   screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
+        }));
+        ASSERT_TRUE(backToMainScreen());
+        read.push_back(statusWindowText(picture()));
+        ASSERT_TRUE(type({"SK4"}));
+        ASSERT_TRUE(awaitMenu(kReceiverConfiguration));
+        read.push_back(statusWindowText(picture()));
+        ASSERT_TRUE(backToMainScreen());
+        ASSERT_TRUE(type({"SK2"}));
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        read.push_back(statusWindowText(picture()));
+        ask(client, "FREQ:MODE CW;*OPC?");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        read.push_back(statusWindowText(picture()));
+        ask(client, "FREQ:MODE SWE;*OPC?");
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        read.push_back(answerTo(client, "FREQ:MODE?") + " " + statusWindowText(picture()));
+        ask(client, "FREQ:MODE CW;*OPC?");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        read.push_back(statusWindowText(picture()));
+    });
+    EXPECT_EQ(read, (std::vector<std::string>{"CW", "CW", "SWEEP", "CW", "SWE SWEEP", "CW"}));
+}
+
+// A status message stands in the status window while its notice is up,
+// its beginning where it is longer than the window.
+TEST_F(FrontPanelStates, TheStatusWindowShowsTheBeginningOfALongMessage) {
+    std::string read;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        runner.inFirmware([] { InReceiverLoop::run([] { receiver::TheDevice().PushStatus({0, 22, 0}); }); });
+        ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 1; }));
+        read = statusWindowText(picture());
+    });
+    EXPECT_TRUE(std::string("TEST OK, SIGNAL PATH").starts_with(read) && read.size() >= 10) << read;
+}
+
 // RUN + scans up and RUN - down, and the label over each key says so.
 TEST_F(FrontPanelStates, RunPlusScansUpAndRunMinusDown) {
     std::vector<std::string> directions;

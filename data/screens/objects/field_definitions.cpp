@@ -141,6 +141,8 @@ constexpr std::uint8_t kOwnWindow = 0x08;
 constexpr std::uint8_t kRedrawAtOnce = 0x10;
 constexpr std::uint8_t kPrimaryWatched = 0x01;
 constexpr std::uint8_t kSecondaryWatched = 0x02;
+// A value wider than its field shows its beginning, cut at the field's end.
+constexpr std::uint8_t kShowBeginning = 1 << 6;
 // Selectors: a select parameter watched by an action, its element given in
 // the definition or taken from the primary parameter's value.
 constexpr std::uint8_t kSelectWatched = 1 << 6;
@@ -520,7 +522,12 @@ constexpr void mainScreen(Builder& b) {
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
     b.set(85, label(401, {28, 46, 54, 7}));
-    b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
+    // The last status message: most are longer than the status window,
+    // which shows their beginning (the notice under the display holds the
+    // whole message while it stands).
+    FieldDefinition message = onW15(number(4, 0, 0, {0, 0, 1, 1}));
+    message.flags |= kShowBeginning;
+    b.set(88, message);
     b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));

@@ -69,7 +69,8 @@ TEST(StoredFields, KindsWindowsSelectParametersAndStyleSetsAreCountedAsTheScreen
         const FieldDefinition& d = field(n);
         EXPECT_TRUE(d.opticParameter == -6 && opticKind(d) == 0 && d.scrollParameter == -6) << n;
         EXPECT_EQ(d.scrollRecord, kNoScrolling) << n;
-        EXPECT_EQ(d.flags >> 6, 0) << n << ": no shortening";
+        // The status message alone shows its beginning where it is too long.
+        EXPECT_EQ(d.flags >> 6, n == 88 ? 1 : 0) << n << ": shortening";
         EXPECT_EQ(blinkPhaseBit(d), 1) << n;
         for (const std::uint16_t style : d.styles) EXPECT_LT(style, kFieldStyles) << n;
     }
