@@ -174,6 +174,32 @@ TEST_F(FrontpanelLinkTest, ARequestIsFramedAndItsAnswerArrivesAsACallInQueue5) {
     });
 }
 
+// A key the controller starts at the moment the host starts a request ends
+// one byte time before the request; the answer's first byte follows it
+// after one byte time of idle line, too short to close the receive buffer,
+// so no byte is lost: the answer arrives whole and no answer byte passes
+// for a key.
+TEST_F(FrontpanelLinkTest, AKeyStartedWithARequestCostsTheAnswerNoByte) {
+    runFramework([&] {
+        startConfigured();
+        controller().setAnswer(0x26, {0x42});
+        controller().pressKey(5);
+        EXPECT_EQ(inctl(0x26, kExtensionAnswer), kAnswerFollows);
+        ose::delay(30);
+        controller().pressKey(6);
+        ose::delay(30);
+        EXPECT_EQ(port.channel.overruns(), 0);
+        EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
+        const auto call = takeCall(5);
+        ASSERT_TRUE(call.has_value());
+        EXPECT_EQ(answer(*call).header.status, 1);
+        EXPECT_EQ(answer(*call).bytes[0], 0x42);
+        std::vector<std::uint16_t> keys;
+        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
+        EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x050, 0x060}));
+    });
+}
+
 TEST_F(FrontpanelLinkTest, ARefusedAnswerIsReportedWithStatus2AndTheLineIsResynchronised) {
     runFramework([&] {
         startConfigured();
