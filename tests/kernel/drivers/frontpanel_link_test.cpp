@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/core/interrupt_lock.h"
+#include "platform/ose/ose_host.h"
 #include "tests/kernel/frontpanel_fixture.h"
 
 namespace kernel::testing {
@@ -194,6 +196,29 @@ TEST_F(FrontpanelLinkTest, AKeyStartedWithARequestCostsTheAnswerNoByte) {
         ASSERT_TRUE(call.has_value());
         EXPECT_EQ(answer(*call).header.status, 1);
         EXPECT_EQ(answer(*call).bytes[0], 0x42);
+        std::vector<std::uint16_t> keys;
+        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
+        EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x050, 0x060}));
+    });
+}
+
+// The firmware is held up (here in a locked region) from before the receive
+// buffer closes for idle line until after the next byte is in: the byte
+// waits for the channel's interrupt, whose handler gives the buffer back, and
+// is not lost.
+TEST_F(FrontpanelLinkTest, AByteThatComesWhileTheFirmwareIsHeldUpIsNotLost) {
+    runFramework([&] {
+        startConfigured();
+        controller().pressKey(5);
+        ose::delay(2);
+        {
+            InterruptLockHold hold;
+            ose::host::spend_us(1500);
+            controller().pressKey(6);
+            ose::host::spend_us(1500);
+        }
+        ose::delay(10);
+        EXPECT_EQ(port.channel.overruns(), 0);
         std::vector<std::uint16_t> keys;
         while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
         EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x050, 0x060}));
