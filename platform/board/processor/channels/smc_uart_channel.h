@@ -12,10 +12,9 @@
 // framing error. A received byte goes into the descriptor the CPM owns;
 // the buffer closes when it is full (MRBLR) or when the line has been idle
 // for MAX_IDL character times after the last byte (a start bit ends the
-// idle line). A byte that finds no
-// empty descriptor is lost (overrun). Transmission sends a ready
-// descriptor's bytes one character time apart and hands the descriptor
-// back after its last stop bit.
+// idle line). A byte that finds no empty descriptor is lost (overrun).
+// Transmission sends a ready descriptor's bytes one character time apart
+// and hands the descriptor back after its last stop bit.
 
 #include <cstdint>
 #include <memory>
