@@ -30,6 +30,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 class FrontpanelLinkTest : public FrontpanelTest {
 protected:
     static FrontpanelAnswerCall answer(const TakenCall& call) { return call.argument<FrontpanelAnswerCall>(); }
+    // The values of the input calls waiting in the key queue.
+    static std::vector<std::uint16_t> keysTaken() {
+        std::vector<std::uint16_t> keys;
+        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
+        return keys;
+    }
 };
 
 TEST_F(FrontpanelLinkTest, SynchronisesConfiguresAndThenPollsTheController) {
@@ -196,9 +202,7 @@ TEST_F(FrontpanelLinkTest, AKeyStartedWithARequestCostsTheAnswerNoByte) {
         ASSERT_TRUE(call.has_value());
         EXPECT_EQ(answer(*call).header.status, 1);
         EXPECT_EQ(answer(*call).bytes[0], 0x42);
-        std::vector<std::uint16_t> keys;
-        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
-        EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x050, 0x060}));
+        EXPECT_EQ(keysTaken(), (std::vector<std::uint16_t>{0x050, 0x060}));
     });
 }
 
@@ -219,9 +223,7 @@ TEST_F(FrontpanelLinkTest, AByteThatComesWhileTheFirmwareIsHeldUpIsNotLost) {
         }
         ose::delay(10);
         EXPECT_EQ(port.channel.overruns(), 0);
-        std::vector<std::uint16_t> keys;
-        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
-        EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x050, 0x060}));
+        EXPECT_EQ(keysTaken(), (std::vector<std::uint16_t>{0x050, 0x060}));
     });
 }
 
