@@ -77,19 +77,21 @@ BiosWord handshakeOf(std::int32_t index) { return index >= 0 && index <= 2 ? sta
 
 CSerialPort::CSerialPort() : receivePart_(*this) {}
 
-CSerialPort::~CSerialPort() {
-    closing_ = 1;
+CSerialPort::~CSerialPort() { Close(); }
+
+// The unit is closed only when this port opened it: another port may hold
+// it. From here on, what the driver hands back is thrown away.
+std::int32_t CSerialPort::Close() {
+    const bool opened = unitOpened_;
+    unitOpened_ = false;
+    const bool closed = opened && table_->close(unit_) == 0;
     Release();
+    return closed ? 0 : -1;
 }
 
 // A port whose Open failed still has what Open made so far: everything is
-// given back here, and the unit is closed only when this port opened it
-// (another port may hold it).
+// given back here.
 void CSerialPort::Release() {
-    if (unitOpened_) {
-        unitOpened_ = false;
-        table_->close(unit_);
-    }
     for (std::uint32_t i = 0; i < interruptProcessCount_; ++i) ose::kill_proc(interruptProcesses_[i]);
     interruptProcessCount_ = 0;
     const ose::PROCESS receiver = receivePart_.OwnerProcess();
@@ -292,15 +294,28 @@ std::int32_t CSerialPort::Read(std::uint8_t* buffer, std::size_t n) {
             ReleaseMessage(consumed);
             if (total == n) return static_cast<std::int32_t>(total);
         }
-        const ose::SIGSELECT selection[] = {1, receiver::stampedWith(SIG_SERIAL_RX_DATA, reader->ObjectIndex())};
-        ose::Signal* signal = total != 0 ? ose::receive_w_tmo(0, selection) : ose::receive(selection);
-        if (signal == nullptr) return static_cast<std::int32_t>(total);
-        current_ = static_cast<SerialReceiveBlock*>(receiver::messageOf(signal));
-        if (escaping != 0) {
-            current_->length =
-                static_cast<std::uint32_t>(UnescapeInput(current_->data, current_->length, pendingEscape));
-        }
+        current_ = NextBlock(total == 0);
+        if (current_ == nullptr) return static_cast<std::int32_t>(total);
     }
+}
+
+std::int32_t CSerialPort::ReceiveMessage(SerialReceiveBlock** block) {
+    *block = NextBlock(true);
+    return 0;
+}
+
+// The reader's next block, waited for or only taken when one is queued,
+// with the escapes removed when escaping is on: an escape that ends one
+// block applies to the first byte of the next.
+SerialReceiveBlock* CSerialPort::NextBlock(bool wait) {
+    const ose::SIGSELECT selection[] = {1, receiver::stampedWith(SIG_SERIAL_RX_DATA, reader->ObjectIndex())};
+    ose::Signal* signal = wait ? ose::receive(selection) : ose::receive_w_tmo(0, selection);
+    if (signal == nullptr) return nullptr;
+    auto* block = static_cast<SerialReceiveBlock*>(receiver::messageOf(signal));
+    if (escaping != 0) {
+        block->length = static_cast<std::uint32_t>(UnescapeInput(block->data, block->length, pendingEscape));
+    }
+    return block;
 }
 
 std::int32_t CSerialPortReceiver::HandleSignal(receiver::CGenericMessage* message) {

@@ -57,9 +57,7 @@ public:
     static constexpr std::int32_t kHighWater = 36;
 
     CSerialPort();
-    // Closes the unit when this port opened it, and ends the port's
-    // processes (also the transmit part's, unless it is the caller) and
-    // semaphores, whatever an earlier Open got to.
+    // Close, whatever an earlier Open got to.
     ~CSerialPort() override;
 
     // Opens the driver's unit in continuous mode, starts the interrupt
@@ -81,8 +79,18 @@ public:
     // bytes (at least 1), the escapes removed when escaping is on; a block
     // not read whole stays for the next call.
     std::int32_t Read(std::uint8_t* buffer, std::size_t n);
+    // In the reader's process: waits for the reader's next received block
+    // and hands it over whole in `block`, the escapes removed when escaping
+    // is on; the caller gives it back with ReleaseMessage. Answers 0.
+    std::int32_t ReceiveMessage(SerialReceiveBlock** block);
     // Gives a received block back (the remote sender may resume).
     void ReleaseMessage(SerialReceiveBlock* block);
+    // Closes the unit when this port opened it, and ends the port's
+    // processes (also the transmit part's, unless it is the caller) and
+    // semaphores; the port stays and may be opened again. 0, or -1 when no
+    // unit was open or the driver refused to close it (what the port holds
+    // is given back all the same).
+    std::int32_t Close();
     // A transmit block to the line, its completion, or a drain request.
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
     void GetUrgentSignals(receiver::UrgentSignals& list, std::uint32_t maximum) override;
@@ -123,6 +131,7 @@ private:
     void RequestRemote(std::uint32_t stop);
     void ResumeCheck();
     void Release();
+    SerialReceiveBlock* NextBlock(bool wait);
 
     const ose::bios::DriverFunctionTable* table_ = nullptr;
     ose::BiosHandle handle_ = nullptr;
@@ -137,7 +146,6 @@ private:
     ose::bios::InterruptProcessDescriptor interrupts_{};
     std::array<ose::PROCESS, ose::bios::kMostInterruptProcesses> interruptProcesses_{};
     std::uint32_t interruptProcessCount_ = 0;
-    std::uint8_t closing_ = 0;
 };
 
 // The pseudo-terminal that the line of the SCC UART driver's unit leads to.

@@ -163,7 +163,7 @@ void exchangeWithHandler(HttpConnection& connection, const CgiRegistryEntry& ent
                          std::string_view query) {
     auto* request = reinterpret_cast<WebsiCgiRequest*>(ose::alloc(sizeof(WebsiCgiRequest), entry.signalNumber));
     std::memset(request->query, 0, sizeof request->query);
-    std::memcpy(request->query, query.data(), std::min(query.size(), sizeof request->query));
+    std::copy_n(query.begin(), std::min(query.size(), sizeof request->query), request->query);
     auto* sent = reinterpret_cast<ose::Signal*>(request);
     ose::send(&sent, entry.handler);
     bool headerWritten = false;
@@ -185,10 +185,10 @@ void exchangeWithHandler(HttpConnection& connection, const CgiRegistryEntry& ent
 }
 
 // The registry stays locked for the whole exchange, also when the process
-// is killed meanwhile.
+// is killed meanwhile; a kill may unwind the process from the unlock.
 bool serveThroughHandler(HttpConnection& connection, std::string_view name, std::string_view query) {
     struct Unlock {
-        ~Unlock() { UnlockCgiRegistry(); }
+        ~Unlock() noexcept(false) { UnlockCgiRegistry(); }
     };
     LockCgiRegistry();
     const Unlock unlock;

@@ -535,16 +535,21 @@ void look_at_host_events(Lock& lock) {
 
 // The one rule for timers in both clock modes: every scheduling decision
 // first fires the timers that are due by the virtual clock, in the order they
-// are due, host actions included. In real-time mode a reading of the clock
-// costs more than the rest of a decision: a timer due by the last reading
-// needs none, and a kernel call that has just read the clock judges by that
-// reading.
+// are due, host actions included. A host action waits, though, while an
+// interrupt is still to be served: on the board the handler breaks in as soon
+// as its device raises it, before the devices' next events, and however late
+// the host comes to serve them both, the order stays the board's (a receiver
+// is not overrun because the host was slow). In real-time mode a reading of
+// the clock costs more than the rest of a decision: a timer due by the last
+// reading needs none, and a kernel call that has just read the clock judges
+// by that reading.
 void fire_due_timers(Lock& lock, ClockReading reading) {
     System& s = system();
     while (!s.timers.empty() && !shutting_down()) {
         const auto first = s.timers.begin();
         const std::uint64_t due = first->first;
         if (due > s.virtual_now && (reading == ClockReading::in_hand || due > clock_now())) return;
+        if (first->second.kind == TimerKind::host_action && s.due_interrupts.first() != nullptr) return;
         fire(lock, due, take_out(s.timer_index.find(first->second.id)));
     }
 }

@@ -36,6 +36,7 @@ void SerialTransmitter::startNext() {
     if (waiting_.empty()) return;
     onLine_ = std::move(waiting_.front());
     waiting_.pop_front();
+    if (farEnd_ != nullptr) farEnd_->characterStarted();
     // Only the front panel's link runs on this line: see HostWake.
     timer_ = ose::host::add_timer(
         ose::host::now_us() + byteTimeUs(settings_), [this] { finishByte(); }, ose::host::HostWake::with_tick);

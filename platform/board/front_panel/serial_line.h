@@ -26,6 +26,9 @@ std::uint64_t byteTimeUs(const LineSettings& settings);
 class SerialEnd {
 public:
     virtual ~SerialEnd() = default;
+    // A character's start bit has arrived: the line is no longer idle, and
+    // the character follows with receiveByte once its stop bits are in.
+    virtual void characterStarted() {}
     // A byte has arrived, sent with `sender`'s framing: a receiver set to
     // other framing sees a framing error instead of the byte.
     virtual void receiveByte(std::uint8_t byte, const LineSettings& sender) = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/core/interrupt_lock.h"
+#include "platform/ose/ose_host.h"
 #include "tests/kernel/frontpanel_fixture.h"
 
 namespace kernel::testing {
@@ -28,6 +30,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 class FrontpanelLinkTest : public FrontpanelTest {
 protected:
     static FrontpanelAnswerCall answer(const TakenCall& call) { return call.argument<FrontpanelAnswerCall>(); }
+    // The values of the input calls waiting in the key queue.
+    static std::vector<std::uint16_t> keysTaken() {
+        std::vector<std::uint16_t> keys;
+        while (const auto key = takeCall(3)) keys.push_back(key->argument<FrontpanelInputCall>().value);
+        return keys;
+    }
 };
 
 TEST_F(FrontpanelLinkTest, SynchronisesConfiguresAndThenPollsTheController) {
@@ -171,6 +179,51 @@ TEST_F(FrontpanelLinkTest, ARequestIsFramedAndItsAnswerArrivesAsACallInQueue5) {
         EXPECT_NE(result.header.answerBytes, kNoAnswerData);
         EXPECT_EQ(Bytes(result.bytes.begin(), result.bytes.begin() + 3), (Bytes{1, 2, 3}));
         EXPECT_EQ(call->length, kCallArgumentOffset + sizeof(FrontpanelAnswerHeader) + 3);
+    });
+}
+
+// A key the controller starts at the moment the host starts a request ends
+// one byte time before the request; the answer's first byte follows it
+// after one byte time of idle line, too short to close the receive buffer,
+// so no byte is lost: the answer arrives whole and no answer byte passes
+// for a key.
+TEST_F(FrontpanelLinkTest, AKeyStartedWithARequestCostsTheAnswerNoByte) {
+    runFramework([&] {
+        startConfigured();
+        controller().setAnswer(0x26, {0x42});
+        controller().pressKey(5);
+        EXPECT_EQ(inctl(0x26, kExtensionAnswer), kAnswerFollows);
+        ose::delay(30);
+        controller().pressKey(6);
+        ose::delay(30);
+        EXPECT_EQ(port.channel.overruns(), 0);
+        EXPECT_EQ(frontpanel_test(0, kNoArgument), kDone);
+        const auto call = takeCall(5);
+        ASSERT_TRUE(call.has_value());
+        EXPECT_EQ(answer(*call).header.status, 1);
+        EXPECT_EQ(answer(*call).bytes[0], 0x42);
+        EXPECT_EQ(keysTaken(), (std::vector<std::uint16_t>{0x050, 0x060}));
+    });
+}
+
+// The firmware is held up (here in a locked region) from before the receive
+// buffer closes for idle line until after the next byte is in: the byte
+// waits for the channel's interrupt, whose handler gives the buffer back, and
+// is not lost.
+TEST_F(FrontpanelLinkTest, AByteThatComesWhileTheFirmwareIsHeldUpIsNotLost) {
+    runFramework([&] {
+        startConfigured();
+        controller().pressKey(5);
+        ose::delay(2);
+        {
+            InterruptLockHold hold;
+            ose::host::spend_us(1500);
+            controller().pressKey(6);
+            ose::host::spend_us(1500);
+        }
+        ose::delay(10);
+        EXPECT_EQ(port.channel.overruns(), 0);
+        EXPECT_EQ(keysTaken(), (std::vector<std::uint16_t>{0x050, 0x060}));
     });
 }
 

@@ -329,5 +329,22 @@ TEST_F(SmcConsoleTest, KeysKnobsEventsAndFlowControlBytesArriveInOrder) {
     EXPECT_THROW(controller.pressKey(64), std::invalid_argument);
 }
 
+// A buffer closes when the line has been idle for two character times after
+// its last byte: a character whose start bit comes sooner keeps it open,
+// also while that character is still on the line at the two character times.
+TEST_F(SmcConsoleTest, ABufferStaysOpenForACharacterThatStartsBeforeTheLineHasBeenIdleLongEnough) {
+    inKernel([&] {
+        openAsTheConsole();
+        controller.sendBytes(Bytes{'a'});
+        ose::delay(3);
+        controller.sendBytes(Bytes{'b'});
+        ose::delay(1);
+        EXPECT_EQ(receivedBytes(), Bytes{}) << "both characters in one buffer, still open";
+        ose::delay(5);
+        EXPECT_EQ(receivedBytes(), (Bytes{'a', 'b'}));
+        closeUnit();
+    });
+}
+
 }  // namespace smc_uart_driver_test
 }  // namespace links::channel::testing

@@ -1,10 +1,13 @@
 // The serial port client on the SCC UART driver and the simulated channel:
-// reading with the rest kept, escaping both ways, receive credits with the
-// remote sender stopped and resumed, the drain, and a failed open that
-// leaves nothing behind and the other port's line open.
+// reading with the rest kept, whole blocks handed over, escaping both ways,
+// receive credits with the remote sender stopped and resumed, the drain, a
+// failed open that leaves nothing behind and the other port's line open,
+// and a close that leaves a port to open again.
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "links/serial/serial_port.h"
 #include "tests/links/channel/channel_fixture.h"
@@ -74,6 +77,60 @@ TEST_F(SerialPortTest, ReadKeepsTheRestAndEscapingWorksBothWays) {
         post(port, "\n}A");
         ose::delay(5);
         EXPECT_EQ(lines[0]->sent, "}*}]A");
+    });
+}
+
+// ReceiveMessage hands over each block as it came, unescaped across block
+// ends; releasing them gives the credits back and lets the stopped remote
+// sender on.
+TEST_F(SerialPortTest, ReceiveMessageHandsOverWholeBlocksAndReleasingThemResumesTheSender) {
+    withPort(1, [&](CSerialPort& port) {
+        port.SetEscaping(1);
+        fromLine(1, "a}");
+        fromLine(1, "*b");
+        for (int block = 3; block <= 38; ++block) fromLine(1, "x");
+        ose::delay(5);
+        EXPECT_TRUE(port.remoteStopped());
+        std::vector<std::string> blocks;
+        for (int block = 1; block <= 38; ++block) {
+            SerialReceiveBlock* message = nullptr;
+            ASSERT_EQ(port.ReceiveMessage(&message), 0);
+            ASSERT_NE(message, nullptr);
+            blocks.emplace_back(reinterpret_cast<const char*>(message->data), message->length);
+            port.ReleaseMessage(message);
+        }
+        std::vector<std::string> expected{"a", "\nb"};
+        expected.resize(38, "x");
+        EXPECT_EQ(blocks, expected);
+        ose::delay(5);
+        EXPECT_FALSE(port.remoteStopped());
+        EXPECT_EQ(lines[0]->sent.back(), '\x11');
+        EXPECT_EQ(ose::get_sem(port.receiveSemaphore), CSerialPort::kReceiveCredits);
+    });
+}
+
+// Close gives back the unit, the port's processes and its credits, and the
+// port opens again; with no unit open, or one closed behind the port's
+// back, it answers -1 and still gives back what the port holds.
+TEST_F(SerialPortTest, CloseLeavesAPortThatOpensAgain) {
+    inKernel([&] {
+        const std::uint32_t objects = receiver::AttachedObjectCount();
+        CSerialPort port;
+        EXPECT_EQ(port.Close(), -1) << "never opened";
+        ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, 0, -1), 0);
+        EXPECT_EQ(port.Close(), 0);
+        EXPECT_EQ(receiver::AttachedObjectCount(), objects);
+        EXPECT_EQ(port.transmitSemaphore, nullptr);
+        EXPECT_EQ(port.Close(), -1) << "closed already";
+
+        ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, 0, -1), 0) << "the unit was given back";
+        post(port, "again");
+        ose::delay(5);
+        EXPECT_EQ(lines[0]->sent, "again");
+        ASSERT_EQ(table().close(1), ose::bios::DriverResult::done);
+        EXPECT_EQ(port.Close(), -1) << "the driver refuses";
+        EXPECT_EQ(receiver::AttachedObjectCount(), objects);
+        EXPECT_EQ(port.receiveSemaphore, nullptr);
     });
 }
 

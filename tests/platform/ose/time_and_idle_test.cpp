@@ -118,6 +118,25 @@ TEST_P(DueTimerTest, ADeviceTimerFiresAtTheBusyProcessNextKernelCall) {
     EXPECT_EQ(events, (Strings{"busy 0", "interrupt", "busy 1", "busy 2"}));
 }
 
+// Two device events fall due while a process is busy: the interrupt the first
+// raises is served before the second happens, as it breaks in on the board.
+TEST_P(DueTimerTest, ADeviceEventWaitsForTheInterruptRaisedBeforeIt) {
+    const PROCESS irq = create_process(ProcessType::interrupt, "irq", [this] { note("interrupt"); }, 1024, 0);
+    start(irq);
+    SEMAPHORE* semaphore = create_sem(0);
+    spawn("busy", 10, [this, semaphore, irq] {
+        const std::uint64_t now = host::now_us();
+        host::add_timer(now, [irq] { host::raise_interrupt(irq); });
+        host::add_timer(now, [this] { note("next device event"); });
+        for (int i = 0; i < 3; ++i) {
+            note("busy " + std::to_string(i));
+            signal_sem(semaphore);
+        }
+    });
+    run();
+    EXPECT_EQ(events, (Strings{"busy 0", "interrupt", "next device event", "busy 1", "busy 2"}));
+}
+
 // A process that waits until the system is idle goes on, however urgent,
 // only once every other process has run out of work: here the busy one
 // blocks in the end.

@@ -136,9 +136,19 @@ void SmcUartChannel::updateInterrupt() {
     interrupts_.setPending(kInterruptBit, (events_ & registers_.peek(kSmcm, 8)) != 0);
 }
 
+// The idle characters are counted afresh after the character: a buffer
+// never closes for idle line while a character is on its way into it.
+void SmcUartChannel::characterStarted() {
+    if (idleTimer_ != 0) ose::host::cancel_timer(idleTimer_);
+    idleTimer_ = 0;
+}
+
 void SmcUartChannel::receiveByte(std::uint8_t byte, const LineSettings& sender) {
     if ((mode() & kEnableReceiver) == 0 || receivePosition_ == 0) return;
-    if (!(sender == settings())) return;  // a framing error: the character is lost
+    if (!(sender == settings())) {  // a framing error: the character is lost
+        armIdleClose();
+        return;
+    }
     const auto status = static_cast<std::uint16_t>(registers_.peek(receivePosition_, 16));
     const Address buffer = registers_.peek(receivePosition_ + 4, 32);
     if ((status & kEmptyOrReady) == 0 || buffer == 0) {

@@ -11,10 +11,10 @@
 // SMCMR1: a byte sent with other framing is lost at the receiver as a
 // framing error. A received byte goes into the descriptor the CPM owns;
 // the buffer closes when it is full (MRBLR) or when the line has been idle
-// for MAX_IDL character times after the last byte. A byte that finds no
-// empty descriptor is lost (overrun). Transmission sends a ready
-// descriptor's bytes one character time apart and hands the descriptor
-// back after its last stop bit.
+// for MAX_IDL character times after the last byte (a start bit ends the
+// idle line). A byte that finds no empty descriptor is lost (overrun).
+// Transmission sends a ready descriptor's bytes one character time apart
+// and hands the descriptor back after its last stop bit.
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +62,7 @@ public:
     // Received bytes lost because no descriptor was empty.
     int overruns() const { return overruns_; }
 
+    void characterStarted() override;
     void receiveByte(std::uint8_t byte, const LineSettings& sender) override;
     void afterWrite(Address address) override;
 
