@@ -71,6 +71,7 @@ fresh_system() {
   rm -rf "$root"
   cp -a "$base" "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(cat "$root/etc/hostname")" >"$root/etc/hosts"
   inside "$root" useradd --create-home --shell /bin/bash newcomer >&2
   mkdir -p "$root/home/newcomer/receiver"
   (
