@@ -68,9 +68,22 @@ void HostIpStack::StartInterface(const std::string& name, ose::PROCESS requester
 std::int32_t HostIpStack::AddRoute(const std::string& name, std::uint32_t gateway) {
     Note("route " + (name.empty() ? "" : name + " ") + "via " + DottedAddress(gateway));
     if (!name.empty() && Find(name) == nullptr) return LanStatus::noInterface;
+    // One who heard late of a link that came up asks for its route once the
+    // link is down again: the route goes at once, as the link's routes went
+    // when it went down, and the next link-up finds none in its way.
+    if (throughLinkDown(gateway)) {
+        Note("drop routes via " + DottedAddress(gateway));
+        return LanStatus::done;
+    }
     if (std::find(routes_.begin(), routes_.end(), gateway) != routes_.end()) return LanStatus::routeExists;
     routes_.push_back(gateway);
     return LanStatus::done;
+}
+
+bool HostIpStack::throughLinkDown(std::uint32_t gateway) const {
+    return std::any_of(interfaces_.begin(), interfaces_.end(), [&](const IpInterface& each) {
+        return each.linkType == LinkType::ppp && each.peer == gateway && !IsUp(each.name);
+    });
 }
 
 void HostIpStack::DropRoutesThrough(std::uint32_t gateway) {

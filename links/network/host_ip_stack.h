@@ -43,7 +43,8 @@ public:
     // unknown or already started.
     void StartInterface(const std::string& name, ose::PROCESS requester);
     // A route through the gateway; with an interface name, that
-    // interface must exist.
+    // interface must exist. A route through the peer of a PPP link that is
+    // down is answered but not kept.
     std::int32_t AddRoute(const std::string& name, std::uint32_t gateway);
     // Takes away the routes through the gateway: a link whose peer was the
     // gateway went down, and its routes went with it.
@@ -73,6 +74,8 @@ public:
     void Reset();
 
 private:
+    bool throughLinkDown(std::uint32_t gateway) const;
+
     std::vector<IpInterface> interfaces_;
     std::vector<std::string> requests_;
     std::vector<std::uint32_t> routes_;

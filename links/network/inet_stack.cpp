@@ -24,7 +24,7 @@ constexpr int kErrorNoDevice = 6;
 constexpr ose::SIGSELECT kWakeStack = 0x7DFD;
 
 namespace Attribute {
-enum : std::uint32_t { local = 0x800, mask = 0x801, peer = 0x802, linkType = 0x806 };
+enum : std::uint32_t { mru = 0x102, local = 0x800, mask = 0x801, peer = 0x802, linkType = 0x806 };
 }
 
 struct Link {
@@ -32,6 +32,7 @@ struct Link {
     std::string name;
     void* link;
     const LinkOperations* operations;
+    std::uint32_t mru;  // the longest datagram the link's peer takes
 };
 
 struct LinkTimer {
@@ -139,7 +140,7 @@ std::int32_t addLink(const char* interfaceName, const LinkRegistration* registra
     std::erase_if(state.forwardedAdds, [&](const IpInterface& each) { return each.name == name; });
     if (stack.Find(name) == nullptr) return -3;
     stack.SetUp(name, false);
-    state.links.push_back({state.nextLinkId, name, registration->link, registration->operations});
+    state.links.push_back({state.nextLinkId, name, registration->link, registration->operations, registration->mru});
     return state.nextLinkId++;
 }
 
@@ -154,12 +155,13 @@ std::int32_t removeLink(std::int32_t linkId) {
 }
 
 std::int32_t setLinkAttributes(std::int32_t linkId, const std::uint32_t* pairs) {
-    const Link* link = linkOf(linkId);
+    Link* link = linkOf(linkId);
     IpInterface* interface = link != nullptr ? TheIpStack().Find(link->name) : nullptr;
     for (std::size_t i = 0; pairs != nullptr && pairs[i] != kAttributesEnd; i += 2) {
         if (interface == nullptr) continue;
         const std::uint32_t value = pairs[i + 1];
         switch (pairs[i]) {
+            case Attribute::mru: link->mru = value; break;
             case Attribute::local: interface->address = value; break;
             case Attribute::mask: interface->subnetMask = value; break;
             case Attribute::peer: interface->peer = value; break;
@@ -176,7 +178,7 @@ void changeLink(std::int32_t linkId, bool up) {
     TheIpStack().SetUp(link->name, up);
     if (const IpInterface* interface = TheIpStack().Find(link->name); interface != nullptr) {
         if (up) {
-            LinkTunnelUp(linkId, link->link, link->operations, interface->address, interface->peer);
+            LinkTunnelUp(linkId, link->link, link->operations, interface->address, interface->peer, link->mru);
         } else {
             LinkTunnelDown(linkId);
             TheIpStack().DropRoutesThrough(interface->peer);

@@ -119,8 +119,9 @@ struct InetLinkServices {
     std::int32_t (*addLink)(const char* interfaceName, const LinkRegistration* registration);
     // 0; -1 no such link.
     std::int32_t (*removeLink)(std::int32_t linkId);
-    // {tag, value} pairs (0x800 local, 0x801 mask, 0x802 peer address,
-    // 0x803, 0x805, 0x806 link type, 0x807), kAttributesEnd; answers 0.
+    // {tag, value} pairs (0x102 the MRU the link's peer asked, 0x800 local,
+    // 0x801 mask, 0x802 peer address, 0x803, 0x805, 0x806 link type,
+    // 0x807), kAttributesEnd; answers 0.
     std::int32_t (*setAttributes)(std::int32_t linkId, const std::uint32_t* pairs);
     void (*interfaceUp)(std::int32_t linkId);
     void (*interfaceDown)(std::int32_t linkId);

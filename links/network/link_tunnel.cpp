@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/byteorder/byte_order.h"
@@ -18,6 +19,11 @@ constexpr std::uint32_t kStackMark = 0x0A0B0C0D;
 constexpr ose::OSTIME kQueueWaitMs = 2;
 constexpr int kMostQueueWaits = 500;
 constexpr std::int32_t kQueueFull = -4;
+
+// The interface's MTU follows the peer's MRU within what IPv4 needs and the
+// buffers hold.
+constexpr std::uint32_t kLeastMtu = 68;
+constexpr std::uint32_t kMostMtu = 1500;
 
 // The link the tunnel carries, while one is up.
 struct Carried {
@@ -84,6 +90,15 @@ void readTunnel() {
     }
 }
 
+// The header's 16-bit words summed in ones' complement: 0xFFFF when its
+// checksum field holds.
+bool headerSumHolds(std::span<const std::uint8_t> header) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at + 1 < header.size(); at += 2) sum += byteorder::load_be16(header.data() + at);
+    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    return sum == 0xFFFF;
+}
+
 }  // namespace link_tunnel_detail
 
 using link_tunnel_detail::carrier;
@@ -100,7 +115,7 @@ std::size_t PassableDatagram(std::span<const std::uint8_t> datagram, std::uint32
         byteorder::load_be32(datagram.data() + kDestinationAt) != destination) {
         return 0;
     }
-    return total;
+    return link_tunnel_detail::headerSumHolds(datagram.first(header)) ? total : 0;
 }
 
 void SetLinkTunnel(std::shared_ptr<net::host::HostTunnel> tunnel) {
@@ -121,9 +136,10 @@ void StartLinkTunnel() {
 }
 
 void LinkTunnelUp(std::int32_t linkId, void* link, const LinkOperations* operations, std::uint32_t local,
-                  std::uint32_t peer) {
+                  std::uint32_t peer, std::uint32_t mru) {
     if (carrier().device == nullptr || carrier().carried.up) return;
-    if (!carrier().device->raise(local, peer)) {
+    const std::uint32_t mtu = std::clamp(mru, link_tunnel_detail::kLeastMtu, link_tunnel_detail::kMostMtu);
+    if (!carrier().device->raise(local, peer, mtu)) {
         std::fprintf(stderr, "firmware: the host did not take TUN interface %s up; the link's datagrams go nowhere\n",
                      carrier().device->name().c_str());
         return;

@@ -6,10 +6,12 @@
 // agreed peer address; a datagram the link receives reaches the host
 // through it, and what the host routes to the peer goes over the link.
 //
-// Only datagrams between those two addresses pass, in either direction:
-// the host never sees a datagram from the link that it would have to
-// forward elsewhere, and the link never carries one the host meant for
-// another network. The others are dropped and counted.
+// Only sound datagrams between those two addresses pass, in either
+// direction: the host never sees a datagram from the link that it would
+// have to forward elsewhere, nor one whose header checksum fails, and the
+// link never carries one the host meant for another network. The others
+// are dropped and counted. The interface's MTU is the peer's MRU, so that
+// the host sends the link nothing longer than the peer takes.
 //
 // Without a TUN interface the link's datagrams go nowhere and nothing is
 // sent over it.
@@ -25,7 +27,8 @@
 namespace links {
 
 // The datagram's length (its total-length field) when it is a sound IPv4
-// datagram from `source` to `destination`; 0 when it may not pass.
+// datagram (its header checksum holds) from `source` to `destination`; 0
+// when it may not pass.
 std::size_t PassableDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source, std::uint32_t destination);
 
 struct TunnelCounts {
@@ -45,9 +48,10 @@ TunnelCounts LinkTunnelCounts();
 // Starts the process that reads the TUN interface, when there is one.
 void StartLinkTunnel();
 // The link `linkId` (its handler's `link` and operations) is up between
-// the addresses: its datagrams go through the tunnel from now on.
+// the addresses, its peer taking datagrams of up to `mru` bytes: its
+// datagrams go through the tunnel from now on.
 void LinkTunnelUp(std::int32_t linkId, void* link, const LinkOperations* operations, std::uint32_t local,
-                  std::uint32_t peer);
+                  std::uint32_t peer, std::uint32_t mru);
 void LinkTunnelDown(std::int32_t linkId);
 // A datagram the link received and answered to the stack; the caller
 // gives the buffer back to the link.

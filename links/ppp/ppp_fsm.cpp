@@ -14,7 +14,8 @@ namespace Option {
 enum : std::uint8_t { mru = 1, accm = 2, authentication = 3, ipAddress = 3 };
 }
 constexpr std::uint8_t kChapMd5 = 5;
-constexpr std::uint32_t kStackLocal = 0x800, kStackMask = 0x801, kStackPeer = 0x802, kStackUp = 0x803;
+constexpr std::uint32_t kStackMru = 0x102, kStackLocal = 0x800, kStackMask = 0x801, kStackPeer = 0x802,
+                        kStackUp = 0x803;
 constexpr ose::OSTIME kLayerSettleMs = 25;
 constexpr std::size_t kHeaderBytes = 4;  // code, identifier, length
 
@@ -74,8 +75,9 @@ void ipcpUp(PppLink& link) {
         PppFsmEvent(link, link.ipcp, Event::close);
         return;
     }
-    const std::uint32_t pairs[] = {kStackLocal, link.localAddress, kStackMask, link.netmask, kStackPeer,
-                                   link.peerAddress, kStackUp, 1, kAttributesEnd};
+    // The stack sends the link nothing longer than the MRU the peer asked.
+    const std::uint32_t pairs[] = {kStackMru,  link.mru,         kStackLocal, link.localAddress, kStackMask,
+                                   link.netmask, kStackPeer, link.peerAddress, kStackUp, 1, kAttributesEnd};
     if (Services().setAttributes(link.linkId, pairs) != 0) return;
     Services().interfaceUp(link.linkId);
     link.ipUp = 1;

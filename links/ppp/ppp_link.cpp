@@ -47,7 +47,7 @@ namespace StackAttribute {
 enum : std::uint32_t { local = 0x800, mask = 0x801, peer = 0x802, value805 = 0x805, linkType = 0x806, value807 = 0x807 };
 }
 namespace Operation {
-enum : std::int32_t { done = 0, ipNotUp = -9, queueFull = -4, alreadyUp = -10, unknownTag = -6 };
+enum : std::int32_t { done = 0, ipNotUp = -9, queueFull = -4, tooLong = -5, alreadyUp = -10, unknownTag = -6 };
 }
 
 // SIG_PPP_RX_DATA: a received chunk, copied out of the driver's buffer.
@@ -340,6 +340,7 @@ std::int32_t linkOutput(void* context, void* buffer) {
     PppLink& link = *static_cast<PppLink*>(context);
     auto* datagram = static_cast<PppBuffer*>(buffer);
     if (link.ipUp == 0) return Operation::ipNotUp;
+    if (datagram->length > link.mru) return Operation::tooLong;  // the peer asked for no longer
     if (link.queueCount >= link.queueLimit) return Operation::queueFull;
     // A datagram always comes with the pool's headroom; one without room
     // for the header cannot be sent.

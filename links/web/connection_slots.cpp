@@ -6,6 +6,9 @@ namespace links::web {
 
 namespace {
 
+constexpr ose::SIGSELECT kSlotFreed = 0x7D01;
+constexpr ose::SIGSELECT kSlotFreedSelection[] = {1, kSlotFreed};
+
 bool holdsUnreadBytes(net::Socket socket) {
     int unread = 0;
     return net::ioctl(socket, net::kIoctlBytesToRead, &unread) != 0 || unread > 0;
@@ -13,10 +16,38 @@ bool holdsUnreadBytes(net::Socket socket) {
 
 }  // namespace
 
-ConnectionSlots::ConnectionSlots() : free_(ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections))) {}
+// A connection whose bytes wait to be read is looked at again soon: once
+// its process has read them, it may still await its head.
+ConnectionSlots::Room ConnectionSlots::FindRoom(std::span<const Slot> slots, ose::OSTICK now,
+                                                const std::function<bool(net::Socket)>& holdsUnreadBytes) {
+    const Slot* longest = nullptr;
+    bool unreadBytes = false;
+    for (const Slot& slot : slots) {
+        if (!slot.used || !slot.awaitingHead) continue;
+        if (holdsUnreadBytes(slot.socket)) {
+            unreadBytes = true;
+        } else if (longest == nullptr || static_cast<std::int32_t>(slot.takenAt - longest->takenAt) < 0) {
+            longest = &slot;
+        }
+    }
+    Room room;
+    if (longest != nullptr) {
+        const auto waited = static_cast<std::int32_t>(now - longest->takenAt);
+        if (waited >= kIdleGraceMs) {
+            room.close = static_cast<std::size_t>(longest - slots.data());
+            return room;
+        }
+        room.lookAgainMs = kIdleGraceMs - waited;
+    }
+    if (unreadBytes && !room.lookAgainMs) room.lookAgainMs = kIdleGraceMs;
+    return room;
+}
+
+ConnectionSlots::ConnectionSlots()
+    : free_(ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections))), listener_(ose::current_process()) {}
 
 ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
-    if (ose::get_sem(free_) <= 0) closeLongestIdle();
+    makeRoom();
     ose::wait_sem(free_);
     Slot& slot = *std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
     slot = Slot{socket, ose::get_ticks(), true, true};
@@ -26,19 +57,33 @@ ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
 void ConnectionSlots::Release(Slot& slot) {
     slot = Slot{};
     ose::signal_sem(free_);
+    if (!listenerAwaitsFreedSlot_) return;
+    listenerAwaitsFreedSlot_ = false;
+    ose::Signal* freed = ose::alloc(sizeof(ose::Signal), kSlotFreed);
+    ose::send(&freed, listener_);
 }
 
 // The closed connection's own process sees the end of its input and
 // ends, which frees its slot.
-void ConnectionSlots::closeLongestIdle() {
-    Slot* longest = nullptr;
-    for (Slot& slot : slots_) {
-        if (!slot.used || !slot.awaitingHead || holdsUnreadBytes(slot.socket)) continue;
-        if (longest == nullptr || static_cast<std::int32_t>(slot.takenAt - longest->takenAt) < 0) longest = &slot;
+void ConnectionSlots::makeRoom() {
+    while (ose::get_sem(free_) <= 0) {
+        const Room room = FindRoom(slots_, ose::get_ticks(), holdsUnreadBytes);
+        if (room.close) {
+            Slot& idle = slots_[*room.close];
+            idle.awaitingHead = false;
+            net::shutdown(idle.socket, net::kShutdownBoth);
+            return;
+        }
+        if (!room.lookAgainMs) return;
+        awaitFreedSlot(*room.lookAgainMs);
     }
-    if (longest == nullptr) return;
-    longest->awaitingHead = false;
-    net::shutdown(longest->socket, net::kShutdownBoth);
+}
+
+void ConnectionSlots::awaitFreedSlot(std::int32_t ms) {
+    listenerAwaitsFreedSlot_ = true;
+    ose::Signal* freed = ose::receive_w_tmo(static_cast<ose::OSTIME>(ms), kSlotFreedSelection);
+    listenerAwaitsFreedSlot_ = false;
+    if (freed != nullptr) ose::free_buf(&freed);
 }
 
 }  // namespace links::web

@@ -6,8 +6,8 @@
 //
 // On the host, connections are kept from holding a server: at most
 // kMaxConnections are served at a time, and when all are taken the one
-// that has waited longest for its head makes room for the next client
-// (connection_slots.h); a client that has not sent its whole head within
+// that has waited longest for its head, for a while, makes room for the
+// next client (connection_slots.h); a client that has not sent its whole head within
 // kHeadTimeoutMs, or takes no data for kSendTimeoutMs, is dropped, and the
 // connection process holds no lock while it writes. A connection ends
 // with its answer: the server shuts its side down and reads what the

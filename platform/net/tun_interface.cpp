@@ -47,6 +47,11 @@ public:
         putAddress(argument.ifr_addr, address);
         return ask(request, argument);
     }
+    bool setMtu(const std::string& name, std::uint32_t mtu) const {
+        ifreq argument = requestFor(name);
+        argument.ifr_mtu = static_cast<int>(mtu);
+        return ask(SIOCSIFMTU, argument);
+    }
     bool setUp(const std::string& name, bool up) const {
         ifreq argument = requestFor(name);
         if (!ask(SIOCGIFFLAGS, argument)) return false;
@@ -81,10 +86,11 @@ TunInterface::~TunInterface() {
     ::close(fd_);
 }
 
-bool TunInterface::raise(std::uint32_t local, std::uint32_t peer) {
+bool TunInterface::raise(std::uint32_t local, std::uint32_t peer, std::uint32_t mtu) {
     const ControlSocket control;
-    return control.setAddress(SIOCSIFADDR, name_, local) && control.setAddress(SIOCSIFDSTADDR, name_, peer) &&
-           control.setAddress(SIOCSIFNETMASK, name_, 0xFFFFFFFF) && control.setUp(name_, true);
+    return control.setMtu(name_, mtu) && control.setAddress(SIOCSIFADDR, name_, local) &&
+           control.setAddress(SIOCSIFDSTADDR, name_, peer) && control.setAddress(SIOCSIFNETMASK, name_, 0xFFFFFFFF) &&
+           control.setUp(name_, true);
 }
 
 void TunInterface::lower() { ControlSocket().setUp(name_, false); }

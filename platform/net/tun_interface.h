@@ -24,8 +24,9 @@ public:
     // Readable when the host has routed a datagram out through it.
     virtual int descriptor() const = 0;
     // Up as a point-to-point interface from `local` to `peer` (host byte
-    // order), a route to the peer alone; false when the host refused.
-    virtual bool raise(std::uint32_t local, std::uint32_t peer) = 0;
+    // order), a route to the peer alone, sending datagrams of up to `mtu`
+    // bytes; false when the host refused.
+    virtual bool raise(std::uint32_t local, std::uint32_t peer, std::uint32_t mtu) = 0;
     // Down: the host routes nothing through it any more.
     virtual void lower() = 0;
     // One datagram each; without waiting. read answers 0 when none waits.
@@ -44,7 +45,7 @@ public:
 
     const std::string& name() const override { return name_; }
     int descriptor() const override { return fd_; }
-    bool raise(std::uint32_t local, std::uint32_t peer) override;
+    bool raise(std::uint32_t local, std::uint32_t peer, std::uint32_t mtu) override;
     void lower() override;
     bool write(std::span<const std::uint8_t> datagram) override;
     std::size_t read(std::span<std::uint8_t> room) override;

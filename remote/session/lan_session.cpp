@@ -22,6 +22,10 @@ constexpr ose::OSPRIORITY kWriterPriority = 5;
 // more, enough for a whole trace.
 constexpr std::uint32_t kBacklogLimit = 64;
 constexpr std::int16_t kQueryDeadlocked = 56;  // -430
+// Sent through the writer behind the output handed over before it, and
+// back to whoever sent it once that is written.
+constexpr ose::SIGSELECT kAllWritten = 0x14000E;
+constexpr ose::SIGSELECT kAllWrittenSelection[] = {1, kAllWritten};
 constexpr char kServiceRequest[] = "&SRQ";
 constexpr char kServiceRequestLine[] = "&SRQ\r\n";
 
@@ -74,12 +78,28 @@ void CLanSession::Connect(std::intptr_t socket) {
             for (;;) {
                 ose::Signal* signal = ose::receive(ose::any_signal);
                 if (signal == nullptr) return;
-                net::send_tcp_buffer(socket_, reinterpret_cast<net::TcpSendBuffer*>(signal));
+                if (signal->sig_no == kAllWritten) {
+                    ose::send(&signal, ose::sender(&signal));
+                    continue;
+                }
+                auto* buffer = reinterpret_cast<net::TcpSendBuffer*>(signal);
+                const auto length = static_cast<int>(buffer->length);
+                if (net::send_tcp_buffer(socket_, buffer) != length) writeFailed_ = true;
                 --backlog_;
             }
         },
         kWriterStack, kWriterPriority);
     ose::start(writer_);
+}
+
+// The output part, more urgent than the reader, has handed the writer
+// every response asked for before the reader came here.
+void CLanSession::AwaitOutputWritten() {
+    if (writer_ == ose::no_process || backlog_ == 0) return;
+    ose::Signal* mark = ose::alloc(sizeof(ose::Signal), kAllWritten);
+    ose::send(&mark, writer_);
+    ose::Signal* back = ose::receive(kAllWrittenSelection);
+    ose::free_buf(&back);
 }
 
 void CLanSession::endWriter() {

@@ -13,7 +13,8 @@
 // the output part nor the status part, which share a process and which
 // the receiver object calls synchronously, ever waits for a client that
 // reads nothing. Such a client's output is held up to a limit; what goes
-// beyond it is dropped with -430 "Query DEADLOCKED" in the error queue.
+// beyond it is dropped with -430 "Query DEADLOCKED" in the error queue. A
+// write that fails tells that the client has gone.
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     void PrepareCommand(std::int16_t commandId, std::uint8_t isQuery) override;
     void SetStatusByte(std::uint16_t statusByte) override;
     void UpdateStatusByte(std::uint16_t statusByte) override;
+    void AwaitOutputWritten() override;
+    bool OutputFailed() const override { return writeFailed_; }
 
     net::Socket Socket() const { return socket_; }
 
@@ -73,6 +76,7 @@ private:
     net::Socket socket_ = net::kNoSocket;
     ose::PROCESS writer_ = ose::no_process;
     std::atomic<std::uint32_t> backlog_{0};
+    std::atomic<bool> writeFailed_{false};
     bool overflowReported_ = false;
     std::uint16_t statusByte_ = 0;
     net::TcpSendBuffer* sendBuffer_ = nullptr;

@@ -71,6 +71,12 @@ public:
     // and ends the output part before it is destroyed.
     void ClearTrace(std::uint32_t trace);
     void Close();
+    // The reader, once the client's input has ended and all of it has been
+    // carried out: waits until the answers asked for so far are written,
+    // or can no longer be. The base writes nothing of its own.
+    virtual void AwaitOutputWritten() {}
+    // Whether a write to the client has failed: then it has gone.
+    virtual bool OutputFailed() const { return false; }
 
     // ---- The status part, in the output part's own process ----
     // The status byte changed in a bit enabled for service requests or in

@@ -46,14 +46,18 @@ void CSessionReader::Run() {
     }
 }
 
-// The client's end is looked for after each block, so the block in hand,
-// and the first of all, is executed whatever follows it.
+// The client's departure is looked for after each block, so the block in
+// hand, and the first of all, is executed whatever follows it.
 void CSessionReader::serveClient() {
-    for (int length = nextBlock(); length > 0; length = clientGone_ ? 0 : nextBlock()) {
+    for (int length = nextBlock(); length > 0; length = clientGone_ || allTaken() ? 0 : nextBlock()) {
         parser_->ExecuteMessage(receiveBuffer_, static_cast<std::uint16_t>(length));
         readAhead();
     }
-    finishMessage();
+    if (clientGone_) {
+        finishMessage();
+    } else {
+        session_->AwaitOutputWritten();
+    }
     ahead_.clear();
 }
 
@@ -74,13 +78,12 @@ int CSessionReader::nextBlock() {
 void CSessionReader::readAhead() {
     int error = 0;
     int length = sizeof error;
-    clientGone_ = clientGone_ || (net::getsockopt(socket_, net::kLevelSocket, net::kOptionError, &error, &length) == 0 &&
-                                  error != 0);
-    while (!clientGone_ && ahead_.hasRoom()) {
+    clientGone_ = clientGone_ || session_->OutputFailed() ||
+                  (net::getsockopt(socket_, net::kLevelSocket, net::kOptionError, &error, &length) == 0 && error != 0);
+    while (!clientGone_ && !inputEnded_ && ahead_.hasRoom()) {
         const int received = ahead_.receive(socket_, receiveBuffer_, kReceiveBytes);
-        if (received == 0 || (received < 0 && net::errno_of_process() != net::kErrorWouldBlock)) {
-            clientGone_ = true;
-        }
+        inputEnded_ = received == 0;
+        clientGone_ = received < 0 && net::errno_of_process() != net::kErrorWouldBlock;
         if (received <= 0) return;
     }
 }

@@ -40,16 +40,16 @@ protected:
 
 // The receive part of a TCP session.
 //
-// A client's input is its own: once the client has gone (it closed the
-// connection, or only its sending side, or the connection was reset), the
-// program message in hand is finished and the rest of what it sent is
-// dropped, however much that is; nobody else sees its settings arrive
-// later. To see the client's end behind a long pipeline at once, the reader
-// takes in what arrives ahead of the parser, up to kInputAheadBytes (beyond
-// that the connection holds the client back, and only a reset shows its end
-// at once). The first block of a connection is always executed: a client
-// that sends a line and closes its sending side at once (socat, nc -N) gets
-// its answer.
+// An end of the client's input is no departure: a client that closes its
+// sending side once it has sent (socat and nc -N at the end of their input)
+// has everything it sent carried out and its queries answered, and the
+// session ends once the answers are written. A client has gone when the
+// connection is reset or a write to it fails: then the program message in
+// hand is finished and the rest of what it sent is dropped, however much
+// that is, so that nobody else sees its settings arrive later. To see a
+// reset behind a long pipeline at once, the reader takes in what arrives
+// ahead of the parser, up to kInputAheadBytes (beyond that the connection
+// holds the client back).
 class CSessionReader : public CSessionReaderBase {
 public:
     static constexpr std::size_t kReceiveBytes = 2048;
@@ -72,15 +72,18 @@ private:
     // The next block in receiveBuffer_: taken from what is held ahead, or
     // received (waiting for it); 0 or less once the connection has ended.
     int nextBlock();
-    // Takes in, without waiting, what has arrived, and notes the client's
-    // end.
+    // Takes in, without waiting, what has arrived, and notes the end of the
+    // client's input and the client's departure.
     void readAhead();
     // The rest of the program message in hand, from what is held.
     void finishMessage();
+    // The client's input has ended and the parser has had all of it.
+    bool allTaken() const { return inputEnded_ && ahead_.held() == 0; }
 
     net::Socket socket_ = net::kNoSocket;
     char receiveBuffer_[kReceiveBytes]{};
     InputAhead ahead_{kInputAheadBytes};
+    bool inputEnded_ = false;
     bool clientGone_ = false;
 };
 

@@ -1,4 +1,5 @@
-// The serial port's byte escaping, and the IP stack stand-in's refusals.
+// The serial port's byte escaping, and the IP stack stand-in's refusals and
+// routes.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,25 @@ TEST(HostIpStackTest, InterfacesWithoutAUsableAddressAreRefused) {
         EXPECT_EQ(answer, c.answer) << DottedAddress(c.address) << " mask " << DottedAddress(c.mask);
         EXPECT_EQ(stack.Find("if0") != nullptr, c.answer == LanStatus::done);
     }
+}
+
+// The route through a PPP peer lives with the link: it goes when the link
+// goes down, and one asked for late, once the link is down again, is not
+// kept, so the route asked for at the next link-up is taken.
+TEST(HostIpStackTest, TheRouteThroughAPppPeerGoesWithTheLink) {
+    constexpr std::uint32_t kPeer = 0xC0A86402;
+    HostIpStack stack;
+    ASSERT_EQ(stack.AddInterface({"PPP0", LinkType::ppp, "SCCUART", 1, 0xC0A86401, 0, kPeer, 9600, false}),
+              LanStatus::done);
+    EXPECT_EQ(stack.AddRoute("", kPeer), LanStatus::done);
+    EXPECT_EQ(stack.AddRoute("", kPeer), LanStatus::routeExists);
+    stack.SetUp("PPP0", false);
+    stack.DropRoutesThrough(kPeer);
+    EXPECT_EQ(stack.AddRoute("", kPeer), LanStatus::done) << "asked late";
+    EXPECT_TRUE(stack.Routes().empty());
+    stack.SetUp("PPP0", true);
+    EXPECT_EQ(stack.AddRoute("", kPeer), LanStatus::done) << "the next link-up";
+    EXPECT_EQ(stack.Routes(), std::vector<std::uint32_t>{kPeer});
 }
 
 }  // namespace links_test

@@ -37,11 +37,19 @@ public:
     PppNamespaces& operator=(const PppNamespaces&) = delete;
 
     // Sets serial mode PPP over the serial line, stops, starts the firmware
-    // again with the link's TUN interface and brings the peer up. Empty when
-    // all went well, else why not: `refused` when the host gives no
-    // namespaces or TUN interfaces to a user.
-    std::string start(bool& refused) {
+    // again with the link's TUN interface and brings the peer up, started
+    // with `peerOptions` (as every peer after it). Empty when all went well,
+    // else why not: `refused` when the host gives no namespaces or TUN
+    // interfaces to a user, or a program the test runs is not installed.
+    std::string start(bool& refused, std::vector<std::string> peerOptions = {}) {
+        peerOptions_ = std::move(peerOptions);
+        // A helper that ended early fails the caller, not the program.
+        std::signal(SIGPIPE, SIG_IGN);
         refused = false;
+        if (std::string missing = missingProgram(); !missing.empty()) {
+            refused = true;
+            return missing + " is not installed here, and the link's test needs it";
+        }
         if (std::string failure = storeSerialModePpp(refused); !failure.empty()) return failure;
         const std::string catcher =
             "ip link set lo up && ip tuntap add dev leak0 mode tun && ip link set leak0 up && "
@@ -58,7 +66,21 @@ public:
         }
         const std::string& printed = receiver_->printed();
         const std::size_t from = printed.find("PPP link PPP0 on ") + std::string("PPP link PPP0 on ").size();
-        return startPeer(printed.substr(from, printed.find(',', from) - from));
+        terminal_ = printed.substr(from, printed.find(',', from) - from);
+        return startPeer();
+    }
+
+    // The peer leaves, with a Terminate-Request or by vanishing with the
+    // link up, and a new one brings the link up on the same terminal. Empty
+    // when all went well, else why not.
+    std::string replacePeer(bool terminate) {
+        if (terminate && tellPeer("terminate") != "terminated") return "the peer's Terminate-Request went unanswered";
+        if (!terminate) peer_->signal(SIGKILL);
+        ::close(commands_);
+        commands_ = -1;
+        peer_->wait(std::chrono::seconds(10));
+        peer_.reset();
+        return startPeer();
     }
 
     // A program in the receiver's namespace, or in the peer's.
@@ -122,6 +144,15 @@ private:
         return start(arguments, "firmware.err");
     }
 
+    // The first of the programs the link's test runs that is not installed;
+    // empty when all are.
+    static std::string missingProgram() {
+        for (const char* program : {"/usr/bin/socat", "/usr/bin/python3", "/usr/bin/unshare", "/usr/bin/nsenter"}) {
+            if (::access(program, X_OK) != 0) return program;
+        }
+        return {};
+    }
+
     std::string storeSerialModePpp(bool& refused) {
         ChildProgram first(firmwareStart("", {}));
         std::optional<std::string> line;
@@ -147,18 +178,20 @@ private:
         for (int i = 0; answered && i < 100 && readText(folder_ / "firmware.nvram") == before; ++i) ::usleep(50'000);
         ::close(commands[1]);
         first.signal(SIGTERM);
-        if (first.wait() != exited(0) || !answered) return "the first run did not take serial mode PPP" + errors("firmware.err");
+        if (first.wait() != exited(0) || !answered) {
+            return "the first run did not take serial mode PPP\n" + errors("firmware.err") + errors("socat.err");
+        }
         return {};
     }
 
-    std::string startPeer(const std::string& terminal) {
+    std::string startPeer() {
         int commands[2];
         if (::pipe(commands) != 0) return "no pipe";
-        std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the caller, not the program
-        ChildProgram::Start peer =
-            inReceiverNamespace({"/usr/bin/unshare", "-n", "/usr/bin/python3", source_ + "/tests/system/ppp_peer.py",
-                                 "--tun", "peer0", terminal, kPeer, kReceiver},
-                                "peer.err");
+        std::vector<std::string> program{"/usr/bin/unshare", "-n", "/usr/bin/python3",
+                                         source_ + "/tests/system/ppp_peer.py", "--tun", "peer0", terminal_, kPeer,
+                                         kReceiver};
+        program.insert(program.end(), peerOptions_.begin(), peerOptions_.end());
+        ChildProgram::Start peer = inReceiverNamespace(program, "peer.err");
         peer.input = commands[0];
         peer_.emplace(peer);
         ::close(commands[0]);
@@ -174,6 +207,8 @@ private:
     std::filesystem::path folder_;
     std::optional<ChildProgram> receiver_;
     std::optional<ChildProgram> peer_;
+    std::string terminal_;
+    std::vector<std::string> peerOptions_;
     int commands_ = -1;
 };
 

@@ -3,7 +3,8 @@
 // interface (tests/support/ppp_namespaces.h), and ordinary clients in the
 // peer's namespace (PyVISA, curl) that reach the receiver's PPP address.
 // Anything the link let through to another address would reach the
-// catcher interface of the firmware's namespace.
+// catcher interface of the firmware's namespace. The peer asks for an MRU
+// of 576, and gets nothing longer.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,12 @@ class PppNamespaceTest : public testing::Test {
 protected:
     void SetUp() override {
         bool refused = false;
-        const std::string failure = link.start(refused);
+        const std::string failure = link.start(refused, {"--mru", std::to_string(kPeerMru)});
         if (refused) GTEST_SKIP() << failure;
         ASSERT_TRUE(failure.empty()) << failure;
     }
 
+    static constexpr int kPeerMru = 576;
     test_support::TemporaryFolder folder{"ppp_namespace_test"};
     PppNamespaces link{FIRMWARE_PROGRAM, RECEIVER_SOURCE_DIR, folder.path()};
 };
@@ -45,6 +47,10 @@ TEST_F(PppNamespaceTest, APeerInItsOwnNamespaceReachesScpiAndTheWebServerOverThe
     EXPECT_EQ(curl.wait(), exited(0)) << link.errors("curl.err");
     EXPECT_EQ(curl.printed(), "200");
     EXPECT_NE(test_support::readText(folder / "index.html").find("<title>"), std::string::npos);
+    EXPECT_GT(test_support::readText(folder / "index.html").size(), std::size_t{kPeerMru}) << "a page of two datagrams or more";
+    const std::optional<std::string> longest = link.tellPeer("longest");
+    ASSERT_TRUE(longest.has_value());
+    EXPECT_LE(std::stoi(longest->substr(longest->find(' ') + 1)), kPeerMru) << *longest;
 
     const long caughtBefore = link.caught();
     ASSERT_GE(caughtBefore, 0) << "no catcher interface";
@@ -56,6 +62,25 @@ TEST_F(PppNamespaceTest, APeerInItsOwnNamespaceReachesScpiAndTheWebServerOverThe
     std::string printed;
     EXPECT_EQ(link.stop(printed), exited(0)) << link.errors("firmware.err");
     EXPECT_NE(printed.find(", 2 from the link and 0 from the host dropped"), std::string::npos) << printed;
+}
+
+// New peers one after another, each in a namespace of its own, each
+// leaving with a Terminate-Request or by vanishing with the link up: every
+// new peer gets the link and fetches a page over it, and the firmware runs
+// on to its stop.
+TEST_F(PppNamespaceTest, EachNewPeerGetsTheLinkWhetherTheOneBeforeTerminatedOrVanished) {
+    for (const bool terminate : {true, false, true}) {
+        SCOPED_TRACE(terminate ? "the peer before terminated" : "the peer before vanished");
+        ASSERT_EQ(link.replacePeer(terminate), "");
+        ChildProgram curl(link.inPeerNamespace({"/usr/bin/curl", "-sS", "-m", "30", "-o", "/dev/null", "-w",
+                                                "%{http_code}", "http://192.168.100.1/index.html"},
+                                               "curl.err"));
+        EXPECT_EQ(curl.wait(), exited(0)) << link.errors("curl.err");
+        EXPECT_EQ(curl.printed(), "200");
+    }
+    std::string printed;
+    EXPECT_EQ(link.stop(printed), exited(0)) << link.errors("firmware.err");
+    EXPECT_EQ(link.errors("firmware.err").find("kernel error"), std::string::npos) << link.errors("firmware.err");
 }
 
 }  // namespace ppp_namespace_test

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A PPP peer on a terminal, written from RFC 1661, 1662 and 1332 alone.
 
-Usage: ppp_peer.py TERMINAL OUR_ADDRESS THEIR_ADDRESS [--tun NAME]
+Usage: ppp_peer.py TERMINAL OUR_ADDRESS THEIR_ADDRESS [--tun NAME] [--mru N]
 
 Brings LCP and IPCP up with the receiver on the other end (acking what it
 asks when its address is THEIR_ADDRESS, retransmitting every second until
@@ -9,7 +9,7 @@ answered), then checks an LCP echo and prints what it saw, one line each:
 "lcp opened", "ipcp opened <our> <their>", "echo ok". With --tun it then
 makes the TUN interface NAME in its own network namespace, up from
 OUR_ADDRESS to THEIR_ADDRESS, prints "relaying NAME" and carries datagrams
-between it and the link.
+between it and the link. With --mru its LCP request asks for an MRU of N.
 
 It then takes commands, one a line, on standard input, and ends when that
 ends:
@@ -19,6 +19,7 @@ ends:
                    "injected"
   flood SECONDS    send 1500-byte datagrams to THEIR_ADDRESS as fast as the
                    terminal takes them; "flooded BYTES"
+  longest          "longest BYTES": the longest datagram received so far
 """
 import fcntl
 import os
@@ -99,7 +100,7 @@ def open_tun(name, ours, theirs):
 
 
 class Peer:
-    def __init__(self, terminal, ours, theirs):
+    def __init__(self, terminal, ours, theirs, mru=None):
         self.fd = os.open(terminal, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(self.fd)
         attributes = termios.tcgetattr(self.fd)
@@ -109,7 +110,9 @@ class Peer:
         self.theirs = socket.inet_aton(theirs)
         self.pending = b""
         self.state = {LCP: [False, False], IPCP: [False, False]}  # [we acked theirs, they acked ours]
-        self.requests = {LCP: (1, b""), IPCP: (1, b"\x03\x06" + self.ours)}
+        lcp_options = b"" if mru is None else b"\x01\x04" + struct.pack(">H", mru)
+        self.requests = {LCP: (1, lcp_options), IPCP: (1, b"\x03\x06" + self.ours)}
+        self.longest = 0
         self.echo_ok = False
         self.terminated = False
         self.tun = None
@@ -153,6 +156,7 @@ class Peer:
 
     def handle(self, protocol, code, ident, data):
         if protocol == 0x0021:
+            self.longest = max(self.longest, len(data))
             if self.tun is not None:
                 os.write(self.tun, data)
             return
@@ -247,6 +251,8 @@ def command(peer, line, ours, theirs):
         print("injected", flush=True)
     elif len(words) == 2 and words[0] == "flood":
         flood(peer, theirs, ours, float(words[1]))
+    elif words == ["longest"]:
+        print("longest %d" % peer.longest, flush=True)
 
 
 def serve(peer, ours, theirs):
@@ -276,13 +282,15 @@ def serve(peer, ours, theirs):
 
 def main():
     arguments = sys.argv[1:]
-    tun_name = None
-    if "--tun" in arguments:
-        at = arguments.index("--tun")
-        tun_name = arguments[at + 1]
-        del arguments[at:at + 2]
+    options = {}
+    for name in ("--tun", "--mru"):
+        if name in arguments:
+            at = arguments.index(name)
+            options[name] = arguments[at + 1]
+            del arguments[at:at + 2]
+    tun_name = options.get("--tun")
     terminal, ours, theirs = arguments[:3]
-    peer = Peer(terminal, ours, theirs)
+    peer = Peer(terminal, ours, theirs, int(options["--mru"]) if "--mru" in options else None)
     if not bring_up(peer, ours, theirs):
         return 1
     if tun_name is not None:

@@ -8,10 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "links/network/host_ip_stack.h"
 #include "links/serial/serial_port.h"
@@ -32,6 +37,38 @@ constexpr const char* kPeerAddress = "192.168.100.2";
 board::RackDescription serialRack() {
     return board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/remote-rs232.rack");
 }
+
+// Holds the receiver's event loop, from a thread of its own, until
+// released: meanwhile the application hears nothing of the link, as on a
+// receiver busy for a while, and takes the news afterwards. Nothing may be
+// run in the firmware while it holds.
+class HeldReceiverLoop {
+public:
+    explicit HeldReceiverLoop(FirmwareRunner& runner)
+        : holder_([this, &runner] {
+              runner.inFirmware([this] {
+                  InReceiverLoop::run([this] {
+                      holding_ = true;
+                      while (!released_) ose::delay(10);
+                  });
+              });
+          }) {
+        while (!holding_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~HeldReceiverLoop() { release(); }
+    HeldReceiverLoop(const HeldReceiverLoop&) = delete;
+    HeldReceiverLoop& operator=(const HeldReceiverLoop&) = delete;
+
+    void release() {
+        released_ = true;
+        if (holder_.joinable()) holder_.join();
+    }
+
+private:
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> released_{false};
+    std::thread holder_;
+};
 
 class PppPeerTest : public ScpiFirmwareTest {
 protected:
@@ -89,16 +126,26 @@ protected:
     bool waitFor(bool up) {
         return eventually([&] { return linkUp() == up; });
     }
+    // The stack's routes: through the peer alone while the link is up, none
+    // once it is down.
+    bool routesFollowTheLink(bool up) {
+        return eventually([&] {
+            std::vector<std::uint32_t> routes;
+            runner.inFirmware([&] { routes = links::TheIpStack().Routes(); });
+            return linkUp() == up && routes == (up ? std::vector<std::uint32_t>{0xC0A86402} : std::vector<std::uint32_t>{});
+        });
+    }
 
-    // Starts the RFC peer on the line; `commands` is the write end of its
-    // input.
-    std::unique_ptr<test_support::ChildProgram> startPeer(const std::filesystem::path& folder, int& commands) {
+    // Starts the RFC peer on the line's terminal; `commands` is the write
+    // end of its input.
+    std::unique_ptr<test_support::ChildProgram> startPeer(const std::filesystem::path& folder, int& commands,
+                                                          const std::string& terminal) {
         int ends[2];
         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         std::signal(SIGPIPE, SIG_IGN);  // a peer that ended early fails the test, not the program
         test_support::ChildProgram::Start start;
         start.arguments = {"/usr/bin/python3", std::string(RECEIVER_SOURCE_DIR) + "/tests/system/ppp_peer.py",
-                           lineName(), kPeerAddress, kReceiverAddress};
+                           terminal, kPeerAddress, kReceiverAddress};
         start.errors = folder / "ppp_peer.err";
         start.input = ends[0];
         auto peer = std::make_unique<test_support::ChildProgram>(start);
@@ -106,10 +153,14 @@ protected:
         commands = ends[1];
         return peer;
     }
-    void expectLinkUp(test_support::ChildProgram& peer) {
+    // What the peer saw of the link's coming up.
+    static void expectPeerSawLinkUp(test_support::ChildProgram& peer) {
         EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), "lcp opened");
         EXPECT_EQ(peer.readLine(std::chrono::seconds(40)), std::string("ipcp opened ") + kPeerAddress + " " + kReceiverAddress);
         EXPECT_EQ(peer.readLine(std::chrono::seconds(20)), "echo ok");
+    }
+    void expectLinkUp(test_support::ChildProgram& peer) {
+        expectPeerSawLinkUp(peer);
         EXPECT_TRUE(waitFor(true));
     }
 
@@ -122,7 +173,7 @@ TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
         ASSERT_TRUE(pppStarted()) << "the run before did not keep serial mode PPP";
         const test_support::TemporaryFolder folder("ppp_peer_test");
         int commands = -1;
-        const auto peer = startPeer(folder.path(), commands);
+        const auto peer = startPeer(folder.path(), commands, lineName());
         expectLinkUp(*peer);
         EXPECT_TRUE(eventually([&] { return routedThroughThePeer(); })) << "the default route goes through the peer";
         // The peer starts over, twice: the receiver takes it up each time.
@@ -138,6 +189,54 @@ TEST_F(PppPeerTest, TheLinkComesUpOnThePseudoTerminalAgainstAPeerProgram) {
     });
 }
 
+// New peers on the line one after another, each leaving as a user's peer
+// leaves: with a Terminate-Request, or by vanishing with the link up. The
+// application hears of each link's coming up only once its peer has gone
+// (its loop held meanwhile), and asks for the route through the peer late;
+// every next peer still gets the link, the route follows the link, and the
+// stack never refuses the route (which ends the firmware program).
+TEST_F(PppPeerTest, EachNewPeerGetsTheLinkWhetherTheOneBeforeTerminatedOrVanished) {
+    constexpr ose::OSERRCODE kInterfaceRouteRefused = 0x2402CF;
+    std::mutex reportedLock;
+    std::vector<ose::OSERRCODE> reported;
+    runWithClient(runner, [&] {
+        runner.awaitReceiverRunning();
+        ose::host::set_error_handler([&](const ose::host::ErrorReport& report) {
+            const std::lock_guard lock(reportedLock);
+            reported.push_back(report.code);
+            return true;
+        });
+        const test_support::TemporaryFolder folder("ppp_peers_test");
+        const std::string terminal = lineName();
+        for (const bool terminates : {true, false, true, false, true, false}) {
+            SCOPED_TRACE(terminates ? "the peer terminates" : "the peer vanishes");
+            HeldReceiverLoop held(runner);
+            int commands = -1;
+            const auto peer = startPeer(folder.path(), commands, terminal);
+            expectPeerSawLinkUp(*peer);
+            if (terminates) {
+                ASSERT_EQ(::write(commands, "terminate\n", 10), 10);
+                EXPECT_EQ(peer->readLine(std::chrono::seconds(20)), "terminated");
+                ::close(commands);
+                peer->wait(std::chrono::seconds(10));
+            } else {
+                peer->signal(SIGKILL);
+                peer->wait(std::chrono::seconds(10));
+                ::close(commands);
+            }
+            held.release();
+            EXPECT_TRUE(routesFollowTheLink(!terminates));
+        }
+        int commands = -1;
+        const auto last = startPeer(folder.path(), commands, lineName());
+        expectLinkUp(*last);
+        EXPECT_TRUE(routesFollowTheLink(true));
+        ::close(commands);
+        last->wait(std::chrono::seconds(10));
+    });
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), kInterfaceRouteRefused), 0);
+}
+
 // A peer that sends as fast as the terminal takes it: the SCPI sessions on
 // the receiver's TCP port are answered all the while.
 TEST_F(PppPeerTest, APeerThatFloodsTheLinkDoesNotHoldUpTheTcpSessions) {
@@ -147,7 +246,7 @@ TEST_F(PppPeerTest, APeerThatFloodsTheLinkDoesNotHoldUpTheTcpSessions) {
         ASSERT_TRUE(runner.connectScpi(client));
         const test_support::TemporaryFolder folder("ppp_flood_test");
         int commands = -1;
-        const auto peer = startPeer(folder.path(), commands);
+        const auto peer = startPeer(folder.path(), commands, lineName());
         ASSERT_TRUE(peer->waitForLine("echo ok", std::chrono::seconds(60))) << test_support::readText(folder / "ppp_peer.err");
         ASSERT_EQ(::write(commands, "flood 60\n", 9), 9);
         for (int i = 0; i < 10; ++i) {

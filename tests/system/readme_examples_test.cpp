@@ -11,7 +11,10 @@
 //  - &SRQ is a line the firmware sends unasked.
 // Each block runs in a session of its own, the README's first, then the
 // guide's pages by name, each in page order, on one run of the firmware.
-// The PyVISA recipe runs as it stands, on the test's port.
+// The PyVISA recipes (the SCPI page's, and the measurement page's scans,
+// among them the wait for a scan's end) run as they stand, on the test's port, and a claim of
+// the page of what is not built is tried. The examples that start programs
+// and scripts are played by docs_program_examples_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -21,13 +24,17 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "tests/platform/net/tcp_client.h"
+#include "tools/antenna_file.h"
+#include "tests/system/documentation_pages.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -35,50 +42,13 @@ namespace {
 
 using net::testing::TcpClient;
 
-constexpr const char* kIndent = "    ";
 constexpr const char* kMore = "...";
 constexpr const char* kServiceRequest = "&SRQ";
 constexpr const char* kPoll = "&POL";
 constexpr const char* kSocatSession = "$ socat - TCP:";
 constexpr std::uint32_t kSupplyReadingMs = 3500;
 
-using Block = std::vector<std::string>;
-
-// The README, then the user guide's pages in the order of their names.
-std::vector<std::filesystem::path> documentationPages() {
-    const std::filesystem::path source(RECEIVER_SOURCE_DIR);
-    std::set<std::filesystem::path> guide;
-    for (const auto& entry : std::filesystem::directory_iterator(source / "docs")) {
-        if (entry.path().extension() == ".md") guide.insert(entry.path());
-    }
-    std::vector<std::filesystem::path> pages{source / "README.md"};
-    pages.insert(pages.end(), guide.begin(), guide.end());
-    return pages;
-}
-
-std::vector<std::string> pageLines(const std::filesystem::path& page) {
-    std::ifstream file(page);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
-
-// Indented blocks that follow a blank line, without their indent.
-std::vector<Block> indentedBlocks(const std::vector<std::string>& lines) {
-    std::vector<Block> blocks;
-    bool inBlock = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool indented = lines[i].rfind(kIndent, 0) == 0;
-        if (indented && (inBlock || (i > 0 && lines[i - 1].empty()))) {
-            if (!inBlock) blocks.emplace_back();
-            blocks.back().push_back(lines[i].substr(4));
-            inBlock = true;
-        } else if (!lines[i].empty()) {
-            inBlock = false;
-        }
-    }
-    return blocks;
-}
+using documentation::Block;
 
 bool isProgramMessage(const std::string& line) {
     static const std::regex header(R"(^\*?[A-Z][A-Z0-9]*(:[A-Z][A-Z0-9]*)*\??( |;|$).*)");
@@ -142,28 +112,32 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
     return differences;
 }
 
-// The indented blocks of every page, in page order.
-std::vector<Block> documentedBlocks() {
-    std::vector<Block> blocks;
-    for (const std::filesystem::path& page : documentationPages()) {
-        for (Block& block : indentedBlocks(pageLines(page))) blocks.push_back(std::move(block));
+class ReadmeExamplesTest : public ScpiFirmwareTest {
+protected:
+    // Runs the script in `folder`, with the runner's port for 5555, against
+    // the runner's booted firmware; answers what it printed.
+    std::string runPyVisa(FirmwareRunner& runner, const std::string& script,
+                          const std::filesystem::path& folder = ::testing::TempDir()) {
+        std::string printed;
+        runWithClient(runner, [&] {
+            runner.awaitReceiverRunning();
+            const std::filesystem::path path = folder / ("readme_pyvisa_" + std::to_string(::getpid()) + ".py");
+            std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
+                                                      "::" + std::to_string(runner.scpiHostPort()) + "::");
+            FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char text[256];
+            while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
+            ::pclose(pipe);
+            std::filesystem::remove(path);
+        });
+        return printed;
     }
-    return blocks;
-}
-
-// The indented lines of the block that starts with `first`.
-Block blockStartingWith(const std::string& first) {
-    for (const Block& block : documentedBlocks()) {
-        if (!block.empty() && block.front().rfind(first, 0) == 0) return block;
-    }
-    return {};
-}
-
-using ReadmeExamplesTest = ScpiFirmwareTest;
+};
 
 TEST_F(ReadmeExamplesTest, EveryScpiExchangeShownIsWhatTheFirmwareAnswers) {
     std::vector<Block> exchanges;
-    for (const Block& block : documentedBlocks()) {
+    for (const Block& block : documentation::allBlocks()) {
         Block exchange = exchangeOf(block);
         if (!exchange.empty()) exchanges.push_back(std::move(exchange));
     }
@@ -181,35 +155,106 @@ TEST_F(ReadmeExamplesTest, EveryScpiExchangeShownIsWhatTheFirmwareAnswers) {
     });
 }
 
+// A PyVISA recipe: its lines as a script, and what its lines' comments
+// say they print.
+struct PyVisaRecipe {
+    std::string script;
+    std::string shown;
+};
+
+PyVisaRecipe recipeOf(const Block& block) {
+    PyVisaRecipe recipe;
+    for (const std::string& line : block) {
+        const std::size_t comment = line.find("   # ");
+        recipe.script += line.substr(0, comment) + "\n";
+        if (comment != std::string::npos) recipe.shown += line.substr(comment + 5) + "\n";
+    }
+    return recipe;
+}
+
+bool pyVisaInstalled() { return std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null") == 0; }
+
+// The session of the SCPI page's recipe (its lines up to the first query),
+// that the other pages' recipes continue.
+std::string pyVisaSession() {
+    std::string session;
+    for (const std::string& line : documentation::blockStartingWith("docs/scpi.md", "import pyvisa")) {
+        if (line.find("print(") != std::string::npos) break;
+        session += line + "\n";
+    }
+    return session;
+}
+
 // The recipe's lines run as they stand, with the test's port for 5555;
 // each printed value is the one its line's comment shows.
 TEST_F(ReadmeExamplesTest, ThePyVisaRecipeWorksAsShown) {
-    if (std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null") != 0) {
-        GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const PyVisaRecipe recipe = recipeOf(documentation::blockStartingWith("docs/scpi.md", "import pyvisa"));
+    ASSERT_FALSE(recipe.script.empty());
+    EXPECT_EQ(runPyVisa(firmware, recipe.script), recipe.shown);
+}
+
+// What a comment shows a line prints: up to ": ", which starts an
+// explanation; a closing "..." shortens it.
+bool printedAsCommented(const std::string& printed, std::string comment) {
+    comment = comment.substr(0, comment.find(": "));
+    if (comment.ends_with("...")) return printed.starts_with(comment.substr(0, comment.size() - 3));
+    return printed == comment;
+}
+
+// The antenna description the measurement page's field-strength recipe
+// names in its text.
+std::string measurementPagesAntenna() {
+    std::ifstream file(documentation::sourceFolder() / "docs/measurement.md");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch found;
+    if (!std::regex_search(page, found, std::regex("from `(name [^`]*)`"))) return "";
+    return std::regex_replace(found[1].str(), std::regex("\n"), " ");
+}
+
+// Each PyVISA recipe of the measurement page (the scans held on a signal,
+// the digital scan's marker, the memory scan, a scan waited for to its
+// end, the field strength) against a firmware of its own, continuing the
+// SCPI page's session, with the page's antenna file made for it.
+TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const std::filesystem::path folder = ::testing::TempDir() + "measurement_recipes_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> antenna = tools::WriteAntennaFile(measurementPagesAntenna());
+    ASSERT_FALSE(antenna.empty());
+    std::ofstream(folder / "ant01.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(antenna.data()), static_cast<std::streamsize>(antenna.size()));
+    int recipes = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/measurement.md"))) {
+        if (block.empty() || !block.front().starts_with("rx.")) continue;
+        SCOPED_TRACE(block.front());
+        const PyVisaRecipe recipe = recipeOf(block);
+        FirmwareRunner runner("MeasurementRecipe" + std::to_string(++recipes));
+        std::istringstream printed(runPyVisa(runner, pyVisaSession() + "import time\n" + recipe.script, folder));
+        std::istringstream shown(recipe.shown);
+        for (std::string comment; std::getline(shown, comment);) {
+            std::string line;
+            std::getline(printed, line);
+            EXPECT_TRUE(printedAsCommented(line, comment)) << "printed " << line << ", the page shows " << comment;
+        }
     }
-    const Block recipe = blockStartingWith("import pyvisa");
-    ASSERT_FALSE(recipe.empty());
-    std::string script;
-    std::string shown;
-    for (const std::string& line : recipe) {
-        const std::size_t comment = line.find("   # ");
-        script += line.substr(0, comment) + "\n";
-        if (comment != std::string::npos) shown += line.substr(comment + 5) + "\n";
-    }
-    std::string printed;
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(recipes, 5);
+}
+
+// What is not built: a query right behind a message whose last unit failed
+// to parse, in the same piece of input, commits the message's settings
+// first; that commit fails, so the query answers an empty line.
+TEST_F(ReadmeExamplesTest, AQueryInThePieceOfAFailedMessageAnswersAnEmptyLine) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        const std::string path = ::testing::TempDir() + "readme_pyvisa_" + std::to_string(::getpid()) + ".py";
-        std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
-                                                  "::" + std::to_string(firmware.scpiHostPort()) + "::");
-        FILE* pipe = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char text[256];
-        while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
-        ::pclose(pipe);
-        std::remove(path.c_str());
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        client.send("BWID 100000000;BOGUS\n*IDN?\n");
+        EXPECT_EQ(client.readLine(kAnswerWaitMs), "\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-113,\"Undefined header;BOGUS\"\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-222,\"Data out of range;Value too high\"\r\n");
     });
-    EXPECT_EQ(printed, shown);
 }
 
 }  // namespace

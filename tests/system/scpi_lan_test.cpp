@@ -330,8 +330,10 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
 // A client that pipelines settings and goes takes what the receiver has not
 // yet taken with it: the frequency soon stands still, far from the last
 // setting sent, and the other session sees none of the departed client's
-// settings arrive later. A client that resets the connection goes as well,
-// though more than the reader takes in ahead is still to be received then.
+// settings arrive later. A client goes when it resets the connection, though
+// more than the reader takes in ahead is still to be received then, or when
+// it closes without reading the answers of its queries (from the 1001st
+// setting on, one with each), which then cannot be written.
 struct Departure {
     const char* name;
     std::uint32_t settings;
@@ -354,7 +356,9 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
             TcpClient flooding;
             ASSERT_TRUE(runner.connectScpi(flooding));
             std::string settings;
-            for (std::uint32_t i = 1; i <= settingsSent; ++i) settings += "FREQ " + std::to_string(kFirst + i) + "\n";
+            for (std::uint32_t i = 1; i <= settingsSent; ++i) {
+                settings += "FREQ " + std::to_string(kFirst + i) + (i > 1000 ? ";FREQ?\n" : "\n");
+            }
             ASSERT_TRUE(flooding.send(settings));
             if (GetParam().reset) flooding.reset();
         }
@@ -371,36 +375,58 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
     EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
 }
 
-// Reset: about 9.5 MB, more than the 4 MiB the reader takes in ahead (the
+// Reset: about 15 MB, more than the 4 MiB the reader takes in ahead (the
 // rest waits in the two ends' socket buffers).
 INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
-                         ::testing::Values(Departure{"Closes", 100'000, false}, Departure{"Resets", 500'000, true}),
+                         ::testing::Values(Departure{"ClosesUnread", 100'000, false},
+                                           Departure{"Resets", 500'000, true}),
                          [](const ::testing::TestParamInfo<Departure>& departure) { return departure.param.name; });
 
 // A client that closes only its sending side once it has sent (socat and
-// nc -N at the end of their input) still gets its answer, also for a
-// program message longer than a block; only what follows the message in
-// hand is dropped.
-TEST_F(ScpiLanTest, AClientThatEndsItsSendingSideGetsTheAnswerInHand) {
-    std::string longMessage;
-    for (int i = 0; i < 300; ++i) longMessage += "FREQ " + std::to_string(200'000'000 + i) + ";";
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"FREQ 98.5 MHz;FREQ?\n", "98500000\r\n"},
-        {longMessage + "FREQ?\n", "200000299\r\n"},
+// nc -N at the end of their input) has everything it sent carried out and
+// its queries answered, however long its input, and the connection then
+// ends. The 20,000 settings come 100 to a message, so that the receiver
+// retunes only at the end of each.
+TEST_F(ScpiLanTest, AClientThatEndsItsSendingSideHasAllItsInputCarriedOut) {
+    constexpr std::uint32_t kFirst = 200'000'000;
+    const auto settings = [&](std::uint32_t count, std::uint32_t perMessage) {
+        std::string text;
+        for (std::uint32_t i = 1; i <= count; ++i) {
+            text += "FREQ " + std::to_string(kFirst + i) + (i % perMessage == 0 ? "\n" : ";");
+        }
+        return text;
     };
-    std::vector<std::string> answers;
+    const std::vector<std::pair<std::string, std::string>> settingCases{
+        {settings(300, 301), "200000300\r\n"},  // one message with its query, longer than a block
+        {settings(10, 1), "200000010\r\n"},
+        {settings(1'000, 1), "200001000\r\n"},
+        {settings(20'000, 100), "200020000\r\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const auto& [input, answer] : settingCases) cases.emplace_back(input + "FREQ?\n", answer);
+    std::string queries;
+    std::string answers;
+    for (int i = 1; i <= 1'000; ++i) {
+        queries += "FREQ " + std::to_string(kFirst + i) + ";FREQ?\n";
+        answers += std::to_string(kFirst + i) + "\r\n";
+    }
+    cases.emplace_back(queries, answers);
+    std::vector<std::string> received;
     runWithClient([&] {
-        for (const auto& [message, answer] : cases) {
+        for (const auto& [input, answer] : cases) {
             TcpClient oneShot;
             ASSERT_TRUE(firmware.connectScpi(oneShot));
-            oneShot.send(message);
+            oneShot.send(input);
             oneShot.finishSending();
-            answers.push_back(oneShot.readLine(kAnswerWaitMs));
-            EXPECT_TRUE(oneShot.closedByPeer(kAnswerWaitMs));
+            received.push_back(oneShot.readBytes(answer.size(), kAnswerWaitMs));
+            EXPECT_TRUE(oneShot.closedByPeer(kAnswerWaitMs)) << received.size();
         }
     });
-    ASSERT_EQ(answers.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].second) << i;
+    ASSERT_EQ(received.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(received[i].size(), cases[i].second.size()) << i;
+        EXPECT_TRUE(received[i] == cases[i].second) << i << ": " << received[i].substr(0, 40);
+    }
 }
 
 // The SCPI server follows the remote-control port; the session that moved

@@ -26,8 +26,10 @@
 #include "links/file_store/file_store.h"
 #include "links/web/cgi_registry.h"
 #include "links/web/http_connections.h"
+#include "links/web/picture_server.h"
 #include "modules/board/lcd_frame.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/download_load.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -221,24 +223,71 @@ public:
         return connected_.size();
     }
 
+    // One more byte of a header on every connection, as a client that
+    // drips its head does.
+    void drip() {
+        for (const int fd : connected_) static_cast<void>(::send(fd, "x", 1, MSG_NOSIGNAL));
+    }
+
 private:
     std::vector<pollfd> waiting_;
     std::vector<int> connected_;
 };
 
-// Far more such clients than the server has slots keep no one else out:
-// a client that asks is served while they hang, by either server, long
-// before the head time-out could have freed a slot for it.
+// Far more such clients than the server has slots keep no one else out,
+// as they hang and as they drip their heads a byte at a time: a client that
+// asks is served meanwhile, by either server, long before the head time-out
+// could have freed a slot for it.
 TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
             HangingClients hanging(port, 200);
             EXPECT_EQ(hanging.awaitConnected(kWaitMs), 200u) << port;
-            TcpClient client(port);
-            ASSERT_TRUE(client.connected());
-            client.send("GET / HTTP/1.0\r\n\r\n");
-            EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK")) << port;
+            for (const bool dripping : {false, true}) {
+                if (dripping) hanging.drip();
+                TcpClient client(port);
+                ASSERT_TRUE(client.connected());
+                client.send("GET / HTTP/1.0\r\n\r\n");
+                EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK"))
+                    << port << (dripping ? " dripping" : " hanging");
+            }
+        }
+    });
+}
+
+// Fifty clients that each send a whole request at once and read the answer
+// to its end, again and again, get every answer whole from either server.
+TEST_F(WebServersTest, FiftyClientsAtOnceGetEveryAnswerWhole) {
+    constexpr int kClients = 50;
+    constexpr auto kLoadTime = std::chrono::seconds(2);
+    std::string content(100 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string fileAnswer =
+        "HTTP/1.0 200 OK\r\nContent-type: text/html\r\nContent-length: 102400\r\n\r\n" + content;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient scpi;
+        ASSERT_TRUE(firmware.connectScpi(scpi));
+        ASSERT_EQ(ask(scpi, "MMEM:DATA 'f100k.bin',#6102400" + content + ";:SYST:ERR?"), "0,\"No error\"\r\n");
+        const struct {
+            std::uint16_t port;
+            std::string path;
+            download_load::AnswerCheck isWhole;
+        } servers[] = {
+            {firmware.webHostPort(), "/f100k.bin", [&](const std::string& answer) { return answer == fileAnswer; }},
+            {firmware.pictureHostPort(), "/Test.bmp",
+             [](const std::string& answer) {
+                 return answer.size() == links::web::kPictureHeaderBytes + links::web::kPictureBytes &&
+                        answer.starts_with("HTTP/1.0 200 OK\n");
+             }},
+        };
+        for (const auto& server : servers) {
+            const DownloadLoad load = loadDownloads(server.port, server.path, server.isWhole, kClients, kLoadTime);
+            EXPECT_GT(load.whole, 0u) << server.path;
+            EXPECT_EQ(load.failures(), 0u) << server.path << ": " << load.empty << " empty, " << load.wrong
+                                           << " cut short or wrong, " << load.unanswered << " unanswered of "
+                                           << load.whole + load.failures();
         }
     });
 }

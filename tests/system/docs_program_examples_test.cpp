@@ -1,0 +1,504 @@
+// The user guide's examples that start programs and scripts, run as a
+// user runs them: the shell lines of a page's block, with the test's own
+// folder, ports and program paths put in for the page's, and what they
+// print compared with what the page shows. The SCPI exchanges and the
+// PyVISA recipes over TCP are played by readme_examples_test.cpp.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/platform/net/tcp_client.h"
+#include "tests/support/child_program.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/system/documentation_pages.h"
+
+namespace docs_program_examples_test {
+
+using documentation::Block;
+using test_support::ChildProgram;
+using test_support::exited;
+using test_support::TemporaryFolder;
+using Substitutions = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kScripts = std::string(RECEIVER_SOURCE_DIR) + "/scripts/";
+
+// What stands on the pages for the programs, and where the test build has
+// them.
+Substitutions programPaths() {
+    return {{"build/release/programs/firmware", FIRMWARE_PROGRAM},
+            {"build/release/programs/flashloader", FLASHLOADER_PROGRAM},
+            {"build/release/tools/flash_update", FLASH_UPDATE_PROGRAM},
+            {"scripts/", kScripts}};
+}
+
+// Each `from` put in by its `to` in one pass, so that what one puts in is
+// never taken for another's `from`.
+std::string substituted(const std::string& text, const Substitutions& substitutions) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto match = std::find_if(substitutions.begin(), substitutions.end(),
+                                        [&](const auto& s) { return text.compare(at, s.first.size(), s.first) == 0; });
+        if (match == substitutions.end()) {
+            out += text[at++];
+        } else {
+            out += match->second;
+            at += match->first.size();
+        }
+    }
+    return out;
+}
+
+// The commands of a block: with prompts, the lines after a "$ " and the
+// lines that continue them; without, every line. Continued lines are
+// joined.
+std::vector<std::string> commandsOf(const Block& block) {
+    const bool prompted = std::any_of(block.begin(), block.end(), [](const std::string& l) { return l.starts_with("$ "); });
+    std::vector<std::string> commands;
+    bool continued = false;
+    for (const std::string& line : block) {
+        const bool command = !prompted || line.starts_with("$ ");
+        if (!command && !continued) continue;
+        std::string text = continued ? line : line.substr(prompted ? 2 : 0);
+        if (continued) commands.back() += " " + text;
+        else commands.push_back(text);
+        continued = !commands.back().empty() && commands.back().back() == '\\';
+        if (continued) commands.back().pop_back();
+    }
+    return commands;
+}
+
+// The lines a block shows that are no commands (what the commands print).
+std::vector<std::string> printedLinesOf(const Block& block) {
+    std::vector<std::string> printed;
+    bool continued = false;
+    for (const std::string& line : block) {
+        const bool command = line.starts_with("$ ") || continued;
+        continued = command && line.ends_with("\\");
+        if (!command) printed.push_back(line);
+    }
+    return printed;
+}
+
+// A command without its trailing " &" and comment, as bash runs it in
+// `folder` in place of itself.
+ChildProgram startCommand(const std::string& command, const TemporaryFolder& folder, const std::string& name,
+                          int input = -1) {
+    std::string text = command.substr(0, command.find("  #"));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '&')) text.pop_back();
+    ChildProgram::Start start;
+    start.arguments = {"/bin/bash", "-c", "cd '" + folder.path().string() + "' && exec " + text};
+    start.errors = folder / (name + ".errors");
+    start.input = input;
+    return ChildProgram(start);
+}
+
+// Runs the commands in `folder` as one bash script, standard error with
+// standard output, and waits for the background ones; answers the lines
+// printed.
+std::vector<std::string> runScript(const std::vector<std::string>& commands, const TemporaryFolder& folder) {
+    std::ofstream script(folder / "example.sh");
+    script << "cd '" << folder.path().string() << "'\nexec 2>&1\n";
+    for (const std::string& command : commands) script << command << "\n";
+    script << "wait\n";
+    script.close();
+    ChildProgram::Start start;
+    start.arguments = {"/bin/bash", (folder / "example.sh").string()};
+    start.errors = folder / "example.errors";
+    ChildProgram run(start);
+    std::vector<std::string> lines;
+    while (const std::optional<std::string> line = run.readLine(std::chrono::seconds(120))) lines.push_back(*line);
+    EXPECT_EQ(run.wait(), exited(0)) << test_support::readText(folder / "example.errors");
+    return lines;
+}
+
+std::uint16_t freeUdpPort() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+// The firmware program in `folder` on ports of its own, as a user starts
+// it for the examples, until its receiver runs.
+struct RunningFirmware {
+    RunningFirmware(const TemporaryFolder& folder, std::vector<std::string> options = {})
+        : scpiPort(net::testing::freeHostPort()), program(start(folder, options)) {}
+
+    ChildProgram start(const TemporaryFolder& folder, const std::vector<std::string>& options) const {
+        ChildProgram::Start s;
+        s.arguments = {FIRMWARE_PROGRAM, "--nvram", (folder / "firmware.nvram").string(), "--files",
+                       (folder / "firmware.files").string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
+                       std::to_string(scpiPort), "--web-port", std::to_string(net::testing::freeHostPort()),
+                       "--picture-port", std::to_string(net::testing::freeHostPort()), "--clock", "fast"};
+        s.arguments.insert(s.arguments.end(), options.begin(), options.end());
+        s.errors = folder / "firmware.errors";
+        return ChildProgram(s);
+    }
+
+    std::uint16_t scpiPort;
+    ChildProgram program;
+};
+
+// A page's firmware line with the test's own ports and memory files in
+// place of the usual ones, so that it runs beside other firmwares.
+std::string withTestPorts(std::string command) {
+    const std::string ports = " --scpi-bind 127.0.0.1 --scpi-port " + std::to_string(net::testing::freeHostPort()) +
+                              " --web-port " + std::to_string(net::testing::freeHostPort()) + " --picture-port " +
+                              std::to_string(net::testing::freeHostPort()) +
+                              " --nvram firmware.nvram --files firmware.files";
+    const std::size_t redirection = command.find(" 2>");
+    command.insert(redirection == std::string::npos ? command.size() : redirection, ports);
+    return command;
+}
+
+// ---- The flash loader ----
+
+// The page's image line, the socat pair and the check, as they stand.
+TEST(DocsProgramExamples, TheFlashLoaderRecipeProgramsItsImage) {
+    TemporaryFolder folder{"docs_flash_loader"};
+    const Block recipe = documentation::blockStartingWith("docs/flash-loader.md", "head -c 65536");
+    ASSERT_FALSE(recipe.empty());
+    const std::vector<std::string> commands = commandsOf(recipe);
+    std::vector<std::string> run;
+    for (const std::string& command : commands) run.push_back(substituted(command, programPaths()));
+    const std::vector<std::string> printed = runScript(run, folder);
+    const Block shown = documentation::blockAfter("docs/flash-loader.md", "head -c 65536");
+    // The two programs print side by side: the lines, not their order.
+    EXPECT_EQ(std::multiset<std::string>(printed.begin(), printed.end()),
+              std::multiset<std::string>(shown.begin(), shown.end()));
+}
+
+// ---- The byte-bus trace ----
+
+TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
+    TemporaryFolder folder{"docs_byte_bus"};
+    const Block block = documentation::blockStartingWith("docs/racks-and-scenes.md", "build/release/programs/firmware");
+    ASSERT_EQ(commandsOf(block).size(), 1u);
+    // The page's line on a rack and scene of the source tree.
+    const std::string command = withTestPorts(substituted(
+        commandsOf(block).front(),
+        {{"data/", std::string(RECEIVER_SOURCE_DIR) + "/data/"}, {"build/release/programs/firmware", FIRMWARE_PROGRAM}}));
+    ChildProgram firmware = startCommand(command, folder, "firmware");
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+    // FRONTEND 1's register 3, its synthesizer words (registers 5 and 4)
+    // and its monitor ADC read back; this rack has no PRESELECTOR.
+    const std::string log = test_support::readText(folder / "bus.log");
+    for (const char* transfer : {R"(byte bus 0xC0 <- (\w\w )+03\n)", R"(byte bus 0xC0 <- (\w\w )+05\n)",
+                                 R"(byte bus 0xC0 <- (\w\w )+04\n)", R"(byte bus 0xC1 -> \w\w \w\w\n)"}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex(transfer))) << transfer << " in\n" << log.substr(0, 2000);
+    }
+    EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
+}
+
+// ---- The debug channels ----
+
+TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
+    TemporaryFolder folder{"docs_debug_channels"};
+    const Block host = documentation::blockStartingWith("docs/running.md", "$ socat -u UDP-RECV:7001");
+    const Block firmwareLine = documentation::blockAfter("docs/running.md", "$ socat -u UDP-RECV:7001");
+    const Block console = documentation::blockAfter("docs/running.md", firmwareLine.empty() ? "?" : firmwareLine.front());
+    ASSERT_EQ(commandsOf(host).size(), 3u);
+    ASSERT_EQ(commandsOf(firmwareLine).size(), 1u);
+    const Substitutions ports{{"7000", std::to_string(net::testing::freeHostPort())},
+                              {"7001", std::to_string(freeUdpPort())},
+                              {"7002", std::to_string(freeUdpPort())}};
+    const std::vector<std::string> commands = commandsOf(host);
+    ChildProgram textLines = startCommand(substituted(commands[0], ports), folder, "text");
+    ChildProgram dumps = startCommand(substituted(commands[1], ports), folder, "dumps");
+    // Only the console's host reads it: no other child may hold it open.
+    int typed[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ChildProgram consoleHost = startCommand(substituted(substituted(commands[2], ports), programPaths()), folder,
+                                            "console", typed[0]);
+    ::close(typed[0]);
+    ASSERT_EQ(consoleHost.readLine(), substituted(printedLinesOf(host).front(), ports));
+
+    ChildProgram firmware =
+        startCommand(withTestPorts(substituted(substituted(commandsOf(firmwareLine).front(), ports), programPaths())),
+                     folder, "firmware");
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    std::vector<std::string> shown = console;
+    // The typed line stands in the terminal's echo, not in what the
+    // console writes.
+    const std::string line = "dump";
+    shown.erase(std::find(shown.begin(), shown.end(), line));
+    std::vector<std::string> printed;
+    for (std::size_t n = 0; n < shown.size() - 1; ++n) printed.push_back(consoleHost.readLine().value_or("(none)"));
+    ASSERT_EQ(::write(typed[1], "dump\n", 5), 5);
+    printed.push_back(consoleHost.readLine().value_or("(none)"));
+    EXPECT_EQ(printed, shown);
+    ::close(typed[1]);
+    EXPECT_EQ(consoleHost.readLine(), "[console closed]");
+    EXPECT_EQ(consoleHost.wait(), exited(0));
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+    EXPECT_EQ(std::filesystem::file_size(folder / "dump.bin"), 28672u);
+    EXPECT_TRUE(textLines.waitForLine("firmware: receiver running")) << textLines.printed();
+}
+
+// ---- UDP traces ----
+
+// The levels recipe against a running firmware: the decoder prints its
+// first line and then CW datagrams with levels and frequencies.
+TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
+    TemporaryFolder folder{"docs_udp_levels"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Block recipe = documentation::blockStartingWith("docs/udp-traces.md", "$ scripts/udp_trace_decode.py");
+    ASSERT_EQ(commandsOf(recipe).size(), 2u);
+    const std::string tracePort = std::to_string(freeUdpPort());
+    Substitutions ports{{"19000", tracePort}, {"5555", std::to_string(firmware.scpiPort)}};
+    std::vector<std::string> run;
+    for (const std::string& command : commandsOf(recipe)) run.push_back(substituted(substituted(command, ports), programPaths()));
+    const std::vector<std::string> printed = runScript(run, folder);
+    const Block shown = documentation::blockAfter("docs/udp-traces.md", "$ scripts/udp_trace_decode.py");
+    ASSERT_EQ(printed.size(), 4u);
+    EXPECT_EQ(printed[0], substituted(shown[0], ports));
+    for (std::size_t n = 1; n < printed.size(); ++n) {
+        EXPECT_NE(printed[n].find("\"tag\": 801"), std::string::npos) << printed[n];
+        EXPECT_NE(printed[n].find("\"data\": {\"level\": ["), std::string::npos) << printed[n];
+        EXPECT_NE(printed[n].find("\"frequency\": [100000000"), std::string::npos) << printed[n];
+        EXPECT_EQ(printed[n].find("\"error\""), std::string::npos) << printed[n];
+    }
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The coded-speech recipe writes a WAV file that sox decodes.
+TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
+    if (!std::filesystem::exists("/usr/bin/sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder{"docs_udp_speech"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Block recipe = documentation::blockStartingWith("docs/udp-traces.md", "$ scripts/udp_trace_decode.py --port 19000 --count 50 --wav");
+    ASSERT_EQ(commandsOf(recipe).size(), 3u);
+    Substitutions ports{{"19000", std::to_string(freeUdpPort())}, {"5555", std::to_string(firmware.scpiPort)}};
+    std::vector<std::string> run;
+    for (const std::string& command : commandsOf(recipe)) run.push_back(substituted(substituted(command, ports), programPaths()));
+    runScript(run, folder);
+    // Whole blocks of two frames, 320 samples each, at least one a datagram.
+    ChildProgram::Start soxi;
+    soxi.arguments = {"/usr/bin/soxi", "-s", (folder / "speech-pcm.wav").string()};
+    soxi.errors = folder / "soxi.errors";
+    ChildProgram samples(soxi);
+    const std::string count = samples.readLine().value_or("0");
+    EXPECT_EQ(std::stoul(count) % 320, 0u) << count;
+    EXPECT_GE(std::stoul(count), 50u * 320) << test_support::readText(folder / "soxi.errors");
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// Every trace kind, with an optional header and every value flagged, once
+// big-endian and once swapped: the decoder decodes each datagram without
+// a fault, with the optional header the tables give.
+TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
+    TemporaryFolder folder{"docs_udp_kinds"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    std::list<ChildProgram> decoders;  // started in place, never moved
+    std::vector<std::string> destinations;
+    for (const std::string& option : {std::string(), std::string(",\"SWAP\"")}) {
+        const std::string port = std::to_string(freeUdpPort());
+        ChildProgram::Start start;
+        start.arguments = {"/usr/bin/python3", kScripts + "udp_trace_decode.py", "--port", port, "--timeout", "120"};
+        start.errors = folder / ("decoder" + port + ".errors");
+        decoders.emplace_back(start);
+        ASSERT_TRUE(decoders.back().waitForLine("listening on"));
+        destinations.push_back("\"127.0.0.1\"," + port);
+        destinations.back() += "|" + option;
+    }
+    net::testing::TcpClient client(firmware.scpiPort);
+    for (const std::string& both : destinations) {
+        const std::string destination = both.substr(0, both.find('|'));
+        client.send("TRAC:UDP:TAG " + destination + ",FSC,MSC,DSC,AUD,IFP,FAST,LIST,CW\n");
+        client.send("TRAC:UDP:FLAG " + destination +
+                    ",\"VOLT:AC\",\"FREQ:OFFS\",\"FSTR\",\"AM\",\"AM:POS\",\"AM:NEG\",\"FM\",\"FM:POS\",\"FM:NEG\","
+                    "\"PM\",\"BAND\",\"CHAN\",\"FREQ:RX\",\"OPT\"" + both.substr(both.find('|') + 1) + "\n");
+    }
+    // Each step, and the tag it brings; the decoders' lines are read until
+    // both have seen it.
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {"FUNC:ON \"VOLT:AC\",\"FREQ:OFFS\",\"AM\",\"FM\",\"PM\",\"BAND\";:MEAS:MODE PER;:INIT", "801"},
+        {"ABOR;:MEAS:MODE CONT;:SYST:AUD:REM:MOD 10", "401"},
+        {"SYST:AUD:REM:MOD 0;:DISP:MENU:NAME IFPAN", "501"},
+        {"FREQ:MODE SWE;:FREQ:STAR 99.6 MHz;STOP 100.4 MHz;:SWE:STEP 200 kHz;COUN 1;DWEL 0;:INIT", "101"},
+        {"MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1;:FREQ:MODE MSC;:MSC:COUN 1;DWEL 0;:INIT", "201"},
+        {"FREQ:MODE DSC;:FREQ:DSC:STAR 99.05 MHz;STOP 100.95 MHz;SPE MTIM;:DSC:COUN 1;:INIT", "301"},
+        {"FREQ:MODE LIST;:LIST:FREQ 100 MHz,145.5 MHz;:TRIG:SOUR INT;:INIT", "701"},
+        {"ABOR;:FREQ:MODE FASTLEVCW;:TRIG:SOUR TIM;TIM 0.01;:INIT", "601"},
+    };
+    const std::map<std::string, std::string> optionalFields{
+        {"101", "\"step\""}, {"201", "\"stop_control\""}, {"301", "\"first_channel\""}, {"401", "\"demodulation_name\""},
+        {"501", "\"average_time\""}, {"801", "\"frequency\""}};
+    static const std::regex tagOfLine(R"("tag": (\d+))");
+    for (const auto& [step, awaited] : steps) {
+        client.send(step + "\n");
+        client.send("SYST:ERR?\n");
+        EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n") << step;
+        for (ChildProgram& decoder : decoders) {
+            bool seen = false;
+            while (!seen) {
+                const std::optional<std::string> line = decoder.readLine(std::chrono::seconds(60));
+                ASSERT_TRUE(line) << "no datagram of tag " << awaited << " after " << step;
+                EXPECT_EQ(line->find("\"error\""), std::string::npos) << *line;
+                std::smatch found;
+                if (!std::regex_search(*line, found, tagOfLine)) continue;
+                seen = found[1] == awaited;
+                const auto field = optionalFields.find(found[1]);
+                if (field != optionalFields.end()) {
+                    EXPECT_NE(line->find(field->second), std::string::npos) << *line;
+                }
+            }
+        }
+    }
+    client.send("ABOR;:FREQ:MODE CW\n");
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// ---- The serial line ----
+
+// The pseudo-terminal the firmware names in a line of its start.
+std::string terminalOf(ChildProgram& firmware, const std::string& text) {
+    while (const std::optional<std::string> line = firmware.readLine(std::chrono::seconds(120))) {
+        const std::size_t at = line->find(text);
+        if (at != std::string::npos) return line->substr(at + text.size());
+    }
+    return "";
+}
+
+// A raw terminal on the far end of a serial line, as socat's -,raw,echo=0.
+class RawTerminal {
+public:
+    explicit RawTerminal(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
+        termios settings{};
+        ::tcgetattr(fd_, &settings);
+        ::cfmakeraw(&settings);
+        ::tcsetattr(fd_, TCSANOW, &settings);
+    }
+    ~RawTerminal() { ::close(fd_); }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+    void send(const std::string& text) { EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    // A line up to its CR LF, without it.
+    std::string readLine() {
+        std::string line;
+        char c = 0;
+        pollfd ready{fd_, POLLIN, 0};
+        while (::poll(&ready, 1, 20000) == 1 && ::read(fd_, &c, 1) == 1) {
+            if (c == '\n') break;
+            if (c != '\r') line += c;
+        }
+        return line;
+    }
+
+private:
+    int fd_;
+};
+
+// The lines after the socat line of a serial block: messages, each query
+// followed by its answer.
+void playOnTerminal(const Block& block, RawTerminal& terminal) {
+    const auto session = std::find_if(block.begin(), block.end(), [](const std::string& l) { return l.starts_with("$ socat -,raw,echo=0"); });
+    ASSERT_NE(session, block.end());
+    for (auto line = session + 1; line != block.end(); ++line) {
+        terminal.send(*line + "\n");
+        if (line->find('?') == std::string::npos) continue;
+        ASSERT_NE(line + 1, block.end());
+        ++line;
+        EXPECT_EQ(terminal.readLine(), *line);
+    }
+}
+
+TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
+    TemporaryFolder folder{"docs_serial_line"};
+    RunningFirmware firmware(folder);
+    const std::string terminal = terminalOf(firmware.program, "firmware: serial remote control on ");
+    ASSERT_FALSE(terminal.empty()) << firmware.program.printed();
+    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware --scpi-bind 127.0.0.1 | grep serial");
+    ASSERT_FALSE(block.empty());
+    EXPECT_TRUE(block[1].starts_with("firmware: serial remote control on /dev/pts/")) << block[1];
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    {
+        RawTerminal peer(terminal);
+        playOnTerminal(block, peer);
+    }
+    if (std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py, serial' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "PyVISA's serial resources need pyserial (python3-serial)";
+    }
+    std::string script;
+    std::string shown;
+    for (const std::string& line : documentation::blockStartingWith("docs/serial.md", "import pyvisa")) {
+        const std::size_t comment = line.find("   # ");
+        script += substituted(line.substr(0, comment), {{"/dev/pts/3", terminal}}) + "\n";
+        if (comment != std::string::npos) shown += line.substr(comment + 5) + "\n";
+    }
+    std::ofstream(folder / "asrl_recipe.py") << script;
+    ChildProgram::Start start;
+    start.arguments = {"/usr/bin/python3", (folder / "asrl_recipe.py").string()};
+    start.errors = folder / "asrl_recipe.errors";
+    ChildProgram recipe(start);
+    EXPECT_EQ(recipe.wait(), exited(0)) << test_support::readText(folder / "asrl_recipe.errors");
+    EXPECT_EQ(recipe.printed(), shown);
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The PPP mode set on the serial remote interface's line is kept by a stop
+// that follows its answer at once, and the next start runs PPP there.
+TEST(DocsProgramExamples, ThePppModeIsKeptOverAStopRightAfterItsAnswer) {
+    TemporaryFolder folder{"docs_ppp_mode"};
+    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware --rack data/racks/remote-rs232.rack | grep serial");
+    ASSERT_FALSE(block.empty());
+    const std::string rack = std::string(RECEIVER_SOURCE_DIR) + "/data/racks/remote-rs232.rack";
+    std::string terminal;
+    {
+        RunningFirmware firmware(folder, {"--rack", rack});
+        terminal = terminalOf(firmware.program, "firmware: serial remote control on ");
+        ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+        RawTerminal peer(terminal);
+        playOnTerminal(block, peer);
+        firmware.program.signal(SIGINT);
+        EXPECT_EQ(firmware.program.wait(), exited(0));
+    }
+    const Block next = documentation::blockStartingWith("docs/serial.md", "firmware: PPP link PPP0 on /dev/pts/3");
+    ASSERT_FALSE(next.empty());
+    RunningFirmware again(folder, {"--rack", rack});
+    const std::regex shown(substituted(next.front(), {{"/dev/pts/3", "/dev/pts/[0-9]+"}}));
+    bool found = false;
+    while (const std::optional<std::string> line = again.program.readLine(std::chrono::seconds(120))) {
+        if ((found = std::regex_match(*line, shown))) break;
+    }
+    EXPECT_TRUE(found) << again.program.printed();
+    again.program.signal(SIGTERM);
+    EXPECT_EQ(again.program.wait(), exited(0));
+}
+
+}  // namespace docs_program_examples_test
