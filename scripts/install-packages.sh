@@ -35,6 +35,8 @@ test_packages=(
   "python3-serial" "PyVISA on the serial line (ASRL resources)"
   "python3-pil" "reads the web servers' pictures in the tests"
   "curl" "the web server tests' client"
+  "netcat-openbsd" "nc -N, the half-closing client of the SCPI examples"
+  "nginx-light" "the web load benchmark's reference server"
   "chromium" "the web server tests' browser (headless)"
   "tshark" "decodes the UDP traces in the tests"
   "sox" "plays back the UDP audio trace in the tests"

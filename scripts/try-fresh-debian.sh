@@ -18,8 +18,9 @@
 #            scripts/run-tests.sh
 #   sudo     the same as a user with sudo
 #
-# WORK=DIR keeps the systems there (default /tmp/try-fresh-debian; the base
-# system is made once and kept); JOBS=N builds and tests N at a time
+# WORK=DIR holds the systems (default /tmp/try-fresh-debian; the base
+# system is made once and kept, a case's system is removed when it passed
+# and kept for a look when it failed); JOBS=N builds and tests N at a time
 # (default 3). Each case ends with "case NAME: passed" or the reason it
 # failed; the script's status is 0 when every case passed.
 set -euo pipefail
@@ -72,6 +73,10 @@ fresh_system() {
   cp -a "$base" "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(cat "$root/etc/hostname")" >"$root/etc/hosts"
+  # As in any chroot, packages start no services: nginx would take port 80
+  # of the host.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 0755 "$root/usr/sbin/policy-rc.d"
   inside "$root" useradd --create-home --shell /bin/bash newcomer >&2
   mkdir -p "$root/home/newcomer/receiver"
   (
@@ -129,7 +134,7 @@ held = [open(path, "a") for path in sys.argv[2:]]
 for f in held: fcntl.lockf(f, fcntl.LOCK_EX)
 time.sleep(float(sys.argv[1]))' 40 "$root/var/lib/dpkg/lock-frontend" "$root/var/lib/apt/lists/lock" &
   holder=$!
-  sleep 1
+  sleep 2
   inside "$root" env PACKAGE_LOCK_WAIT=15 /home/newcomer/receiver/scripts/install-packages.sh run >"$log" 2>&1 &&
     { say "the package step did not give up"; cat "$log" >&2; return 1; }
   expect_said "$log" "holds the package lock; waiting up to 15 s" || return 1
@@ -175,6 +180,7 @@ for name in "${cases[@]}"; do
   started=$SECONDS
   if "case_${name//-/_}"; then
     say "case $name: passed in $(((SECONDS - started) / 60)) min"
+    rm -rf "${work:?}/$name"
   else
     say "case $name: FAILED"
     failed=1
