@@ -135,7 +135,7 @@ say "reading the package lists (apt-get update)"
 apt_get update
 say "installing ${#missing[@]} packages (apt-get install)"
 apt_get install -y --no-install-recommends "${missing[@]}"
-if [[ " ${missing[*]} " == *" nginx-light "* ]]; then
-  say "Debian starts nginx's own service on port 80 as it installs it; the benchmark starts an nginx of its own, so 'systemctl disable --now nginx' (as root) stops the service if you do not want it"
+if [[ " ${missing[*]} " == *" nginx-light "* ]] && pgrep -x nginx >/dev/null; then
+  say "Debian started nginx's own service (port 80) as it installed it; the benchmark starts an nginx of its own, so 'systemctl disable --now nginx' (as root) stops the service if you do not want it"
 fi
 say "done"
