@@ -342,16 +342,15 @@ TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
                     "\"PM\",\"BAND\",\"CHAN\",\"FREQ:RX\",\"OPT\"" + both.substr(both.find('|') + 1) + "\n");
     }
     // Each step, and the tag it brings; the decoders' lines are read until
-    // both have seen it. A step stops the scan before it, which may still
-    // run on a loaded machine.
+    // both have seen it.
     const std::vector<std::pair<std::string, std::string>> steps{
         {"FUNC:ON \"VOLT:AC\",\"FREQ:OFFS\",\"AM\",\"FM\",\"PM\",\"BAND\";:MEAS:MODE PER;:INIT", "801"},
         {"ABOR;:MEAS:MODE CONT;:SYST:AUD:REM:MOD 10", "401"},
         {"SYST:AUD:REM:MOD 0;:DISP:MENU:NAME IFPAN", "501"},
         {"FREQ:MODE SWE;:FREQ:STAR 99.6 MHz;STOP 100.4 MHz;:SWE:STEP 200 kHz;COUN 1;DWEL 0;:INIT", "101"},
-        {"ABOR;:MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1;:FREQ:MODE MSC;:MSC:COUN 1;DWEL 0;:INIT", "201"},
-        {"ABOR;:FREQ:MODE DSC;:FREQ:DSC:STAR 99.05 MHz;STOP 100.95 MHz;SPE MTIM;:DSC:COUN 1;:INIT", "301"},
-        {"ABOR;:FREQ:MODE LIST;:LIST:FREQ 100 MHz,145.5 MHz;:TRIG:SOUR INT;:INIT", "701"},
+        {"MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1;:FREQ:MODE MSC;:MSC:COUN 1;DWEL 0;:INIT", "201"},
+        {"FREQ:MODE DSC;:FREQ:DSC:STAR 99.05 MHz;STOP 100.95 MHz;SPE MTIM;:DSC:COUN 1;:INIT", "301"},
+        {"FREQ:MODE LIST;:LIST:FREQ 100 MHz,145.5 MHz;:TRIG:SOUR INT;:INIT", "701"},
         {"ABOR;:FREQ:MODE FASTLEVCW;:TRIG:SOUR TIM;TIM 0.01;:INIT", "601"},
     };
     const std::map<std::string, std::string> optionalFields{
