@@ -115,8 +115,10 @@ Result extension_setParActualState(Instance instance, Argument argument);
 Result extension_controlMeasureMode(Instance instance, Argument argument);
 
 // Shown every key event that reaches extension_inputKey, before the key
-// automata take it; nullptr: none.
-using KeyEventObserver = void (*)(const input::KeyEvent& event);
+// automata take it; nullptr: none. A key of the password (typed while the
+// lock box or a password entry is up) is shown as a null event: that a key
+// came, and nothing of which.
+using KeyEventObserver = void (*)(const input::KeyEvent* event);
 void extension_observeKeyEvents(KeyEventObserver observer);
 
 // Records the receiver's event-loop process, to which the events go.

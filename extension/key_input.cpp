@@ -1,6 +1,7 @@
 // The Extension's key input: the consumer of both key inputs.
 
 #include "extension/extension.h"
+#include "extension/protection/password_editor.h"
 #include "kernel/machines/automaton.h"
 
 namespace extension {
@@ -18,7 +19,9 @@ void extension_observeKeyEvents(KeyEventObserver observer) { keyObserver = obser
 
 Result extension_inputKey(Instance instance, Argument argument) {
     if (instance != kSpecialInstance) return kDone;
-    if (argument != kNoArgument && keyObserver != nullptr) keyObserver(recordAt<const input::KeyEvent>(argument));
+    if (argument != kNoArgument && keyObserver != nullptr) {
+        keyObserver(passwordKeys() ? nullptr : &recordAt<const input::KeyEvent>(argument));
+    }
     return report(automat_input(kSpecialInstance, argument), kInputKeyName, instance, argument);
 }
 

@@ -17,6 +17,7 @@ struct ScreenRect {
     constexpr int bottom() const { return y + height; }  // one past the last row
     bool isEmpty() const { return width <= 0 || height <= 0; }
     bool contains(int px, int py) const { return px >= x && px < right() && py >= y && py < bottom(); }
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
 // The part of `a` that lies in `b`; empty (width or height 0) when none.

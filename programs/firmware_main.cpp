@@ -123,7 +123,8 @@ constexpr const char* usage =
     "                      pseudo-terminal whose name is printed; type help\n"
     "                      there for the keys\n"
     "  --trace-keys        print every key event of the front panel on standard\n"
-    "                      error\n"
+    "                      error (a key typed while a password is asked for\n"
+    "                      only as \"key hidden\")\n"
     "  --ppp-tun NAME      carry the PPP link's IP datagrams to and from this\n"
     "                      host through a TUN interface NAME (PPP0: named\n"
     "                      after the link), up from the receiver's to the\n"
@@ -351,13 +352,16 @@ std::optional<programs::FirmwareFiles> openFiles(const std::string& path) {
     }
 }
 
-// One line a key event, as the Extension's key input receives it.
-void printKeyEvent(const input::KeyEvent& event) {
-    if (event.keyGroup == input::KeyGroup::roll) {
-        std::fprintf(stderr, "key event: knob %d, count %+d\n", event.index + 1, event.keyCode);
+// One line a key event, as the Extension's key input receives it; a key of
+// the password only as a key.
+void printKeyEvent(const input::KeyEvent* event) {
+    if (event == nullptr) {
+        std::fprintf(stderr, "key hidden\n");
+    } else if (event->keyGroup == input::KeyGroup::roll) {
+        std::fprintf(stderr, "key event: knob %d, count %+d\n", event->index + 1, event->keyCode);
     } else {
-        std::fprintf(stderr, "key event: code %d, group %d, index %d\n", static_cast<std::uint16_t>(event.keyCode),
-                     event.keyGroup, event.index);
+        std::fprintf(stderr, "key event: code %d, group %d, index %d\n", static_cast<std::uint16_t>(event->keyCode),
+                     event->keyGroup, event->index);
     }
 }
 

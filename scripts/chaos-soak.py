@@ -7,12 +7,16 @@ steps, held keys and raw terminal keys on its panel socket (a connection
 taken over now and then); SCPI clients on the LAN port sending random
 messages made from the command tree's own tables (valid commands with
 arguments in and out of range, keywords, MINimum and MAXimum, queries,
-*RST, INIT and ABORt, mode changes, DISP:MENU, TEST?, UDP trace
-subscriptions to a socket this script reads), clients that disconnect in
-the middle of a command, reset the connection or pipeline messages and
-leave; GETs (and the odd partial request) to the web file server and the
-display-picture server. A watch connects afresh every two seconds and asks
-*IDN?; an answer later than LOCK_SECONDS is a lock.
+*RST, INIT and ABORt, mode changes, DISP:MENU, UDP trace subscriptions to
+a socket this script reads), clients that disconnect in the middle of a
+command, reset the connection or pipeline messages and leave; a tester
+that asks for a built-in test (TEST?, *TST?) now and then and waits for
+its answer; GETs (and the odd partial request) to the web file server and
+the display-picture server. A watch connects afresh every two seconds,
+asks *IDN? and drains the session's error queue: an answer later than
+ANSWER_SECONDS fails the seed, unless it waited for a built-in test (the
+receiver runs a test within the call, every session waiting behind it),
+and none within LOCK_SECONDS is a lock.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
@@ -45,6 +49,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LOCK_SECONDS = 20.0
+ANSWER_SECONDS = 5.0
 
 # ---------------------------------------------------------------------------
 # The command tree, read from the tables the firmware is built from.
@@ -99,6 +104,8 @@ def short_form(keyword):
 # to whatever address it is given), and the LAN port moves the server.
 UDP_PATHS = ("TRACe:UDP",)
 PORT_PATHS = ("SYSTem:COMMunicate:LAN:PORT",)
+# The built-in tests: the tester asks for them, with its own timing.
+TEST_PATHS = ("TEST", "*TST")
 # Names that keyword parameters of enumeration 9 (handed on as names) take.
 NAMES = ["MTRACE", "ITRACE", "IFPAN", "SSTART", "SSTOP", "ALL", "DC", "V1", "Z1", "SU", "S1", "P1", "MEM1",
          "MEM5", "MEM9999", "RX", "LONG", "SHORT", "REP", "QUI", "ALW", "NEV", "SQU", "VOLT:AC", "FREQ:OFFS",
@@ -129,7 +136,8 @@ class Commands:
         self.types = read_parameter_types()
         self.enums = read_enumerations()
         self.leaves = [leaf for leaf in read_tables()
-                       if not leaf[0].startswith(UDP_PATHS) and (may_move_port or not leaf[0].startswith(PORT_PATHS))]
+                       if not leaf[0].startswith(UDP_PATHS) and leaf[0] not in TEST_PATHS and
+                       (may_move_port or not leaf[0].startswith(PORT_PATHS))]
         self.may_move_port = may_move_port
 
     def header(self, path):
@@ -219,13 +227,12 @@ class Commands:
 
     # What a busy remote program does most: modes, scans, measurements.
     FAVOURITES = [
-        "*RST", "INIT", "ABOR", "INIT:CONM", "*OPC?", "*IDN?", "SYST:ERR?", "*CLS", "*TST?",
+        "*RST", "INIT", "ABOR", "INIT:CONM", "*OPC?", "*IDN?", "SYST:ERR?", "*CLS",
         "FREQ:MODE CW", "FREQ:MODE SWE", "FREQ:MODE MSC", "FREQ:MODE DSC", "FREQ:MODE FASTLEVCW",
         "FREQ:MODE LIST", "FREQ:MODE?", "DISP:MENU DEFAULT", "DISP:MENU IFPAN", "DISP:MENU LEVEL",
         "DISP:MENU TONE", "DISP:MENU FREQ", "DISP:MENU BANDW", "DISP:MENU MVALUE", "DISP:MENU?",
-        "DISP:ENAB ON", "DISP:ENAB OFF", "SYST:KLOC ON", "SYST:KLOC OFF", "TEST? SHORT", "TEST? LONG",
-        "TEST? LONG,REP", "TEST? SHORT,QUI", "MEAS:MODE CONT", "MEAS:MODE PER", "MEAS:TIME 0.01",
-        "MEAS:TIME DEF", "SENS:DATA?", "FUNC 'VOLT:AC'", "FUNC:OFF 'FREQ:OFFS'", "TRAC:FEED:CONT MTRACE,ALW",
+        "DISP:ENAB ON", "DISP:ENAB OFF", "SYST:KLOC ON", "SYST:KLOC OFF", "MEAS:MODE CONT", "MEAS:MODE PER",
+        "MEAS:TIME 0.01", "MEAS:TIME DEF", "SENS:DATA?", "FUNC 'VOLT:AC'", "FUNC:OFF 'FREQ:OFFS'", "TRAC:FEED:CONT MTRACE,ALW",
         "TRAC:FEED:CONT ITRACE,SQU", "TRAC:FEED:CONT MTRACE,NEV", "TRAC? MTRACE", "TRAC:DATA? ITRACE",
         "TRAC? IFPAN", "FREQ 100 MHz", "FREQ 145.5 MHz", "FREQ?", "FREQ:STAR 99.6 MHz;STOP 100.4 MHz",
         "SWE:STEP 200 kHz", "SWE:DWEL INF", "SWE:DWEL 0.1", "OUTP:SQU ON;SQU:THR 40", "OUTP:SQU OFF",
@@ -361,6 +368,21 @@ class Report:
     def __init__(self):
         self.lock = threading.Lock()
         self.faults, self.notes = [], []
+        self.tests = []  # [start, end] of each built-in test the tester asked for; end None while it runs
+
+    def test_began(self):
+        with self.lock:
+            self.tests.append([time.time(), None])
+            return len(self.tests) - 1
+
+    def test_ended(self, index):
+        with self.lock:
+            self.tests[index][1] = time.time()
+
+    def during_test(self, start, end):
+        """Whether a built-in test ran at some time between start and end."""
+        with self.lock:
+            return any(began < end and (ended is None or ended > start) for began, ended in self.tests)
 
     def fault(self, text):
         with self.lock:
@@ -549,7 +571,8 @@ class ScpiClient(Peer):
 
 
 class Watch(Peer):
-    """A fresh connection every two seconds with *IDN?: a receiver that does not answer is locked."""
+    """A fresh connection every two seconds with *IDN? and SYST:ERR? until "No error": a receiver whose answer
+    takes longer than ANSWER_SECONDS is too slow, one that does not answer is locked."""
 
     def __init__(self, firmware, identity, *rest):
         super().__init__("watch", *rest)
@@ -557,21 +580,100 @@ class Watch(Peer):
         self.identity = identity
         self.worst = 0.0
 
-    def step(self):
+    def answer(self, s, query):
+        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault."""
         started = time.time()
-        answer = ask(self.firmware.scpi_port(), "*IDN?", LOCK_SECONDS)
+        s.sendall(query)
+        heard = read_until(s, b"\r\n", LOCK_SECONDS)
         took = time.time() - started
         self.worst = max(self.worst, took)
         if not self.firmware.running():
-            return
-        if answer is None:
-            self.report.fault("lock: a new SCPI connection got no *IDN? within %.0f s (at %.1f s before the end)"
-                              % (LOCK_SECONDS, self.deadline - time.time()))
-        elif answer != self.identity:
+            return None
+        what = query.decode().strip()
+        if heard is None:
+            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s (at %.1f s before the end)"
+                              % (what, LOCK_SECONDS, self.deadline - time.time()))
+        elif took > ANSWER_SECONDS and self.report.during_test(started, started + took):
+            self.report.noted("%s answered after %.1f s on a new connection while a built-in test ran"
+                              % (what, took))
+        elif took > ANSWER_SECONDS:
+            self.report.fault("slow: %s answered after %.1f s on a new connection (at %.1f s before the end)"
+                              % (what, took, self.deadline - time.time()))
+        return None if heard is None else heard.decode("latin-1")[:-2]
+
+    def look(self, port):
+        """*IDN? and the error queue on a connection of its own; the identity, or None."""
+        try:
+            with connect(port, LOCK_SECONDS) as s:
+                identity = self.answer(s, b"*IDN?\n")
+                for _ in range(32 if identity is not None else 0):
+                    entry = self.answer(s, b"SYST:ERR?\n")
+                    if entry is None or entry.startswith("0,"):
+                        break
+                return identity
+        except OSError as failure:
+            # The server may be moving to a port the firmware has not announced yet.
+            time.sleep(1)
+            if self.firmware.running() and self.firmware.scpi_port() == port:
+                self.report.fault("lock: no new SCPI connection on port %d: %r (at %.1f s before the end)"
+                                  % (port, failure, self.deadline - time.time()))
+            return None
+
+    def step(self):
+        started = time.time()
+        answer = self.look(self.firmware.scpi_port())
+        took = time.time() - started
+        if answer is not None and answer != self.identity and self.firmware.running():
             self.report.fault("wrong answer: *IDN? on a new connection gave %r" % answer[:200])
         self.note("%.3f s %r" % (took, answer and answer[:40]))
         self.count += 1
         time.sleep(2)
+
+
+class Tester(Peer):
+    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS.
+
+    A test whose commit failed answers nothing by the SCPI rule; the session's error queue, asked on the same
+    connection, tells that from a lock."""
+
+    TESTS = ["*TST?", "TEST? SHORT,REP", "TEST? SHORT,QUI", "TEST? LONG,REP", "TEST? LONG,QUI"]
+
+    def __init__(self, firmware, *rest):
+        super().__init__("tester", *rest)
+        self.firmware = firmware
+
+    def run_test(self, s, test):
+        s.sendall(test.encode() + b"\n")
+        answer = read_until(s, b"\r\n", LOCK_SECONDS)
+        if answer is not None:
+            self.note("answer %r" % answer)
+            return
+        s.sendall(b"SYST:ERR?\n")
+        error = read_until(s, b"\r\n", ANSWER_SECONDS)
+        self.note("no answer; SYST:ERR? %r" % error)
+        if not self.firmware.running():
+            return
+        if error is None:
+            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, LOCK_SECONDS))
+        else:
+            self.report.noted("%s answered nothing; its session's error queue held %r" % (test, error.strip()))
+
+    def step(self):
+        time.sleep(self.rng.uniform(3, 12))
+        if not self.alive():
+            return
+        test = self.rng.choice(self.TESTS)
+        self.note(test)
+        index = self.report.test_began()
+        try:
+            with connect(self.firmware.scpi_port()) as s:
+                self.run_test(s, test)
+        except OSError as failure:
+            # The port may have moved; the watch tells a receiver that takes no connection.
+            self.note("lost: %r" % failure)
+        finally:
+            self.report.test_ended(index)
+        self.count += 1
 
 
 class Web(Peer):
@@ -726,6 +828,8 @@ def run_seed(args, seed, ports):
             peers.append(Web(firmware, seed, folder, deadline, report))
         if "scpi" in args.peers:
             peers.append(Datagrams(udp_port, seed, folder, deadline + 1, report))
+        if "scpi" in args.peers:
+            peers.append(Tester(firmware, seed, folder, deadline, report))
         for n in range(args.clients if "scpi" in args.peers else 0):
             client = ScpiClient("scpi%d" % n, firmware, lambda rng: Commands(rng, udp_port, args.netns),
                                 seed, folder, deadline, report)
@@ -738,7 +842,7 @@ def run_seed(args, seed, ports):
         for peer in peers:
             peer.join(LOCK_SECONDS + 20)
         summary["sent"] = ", ".join("%s %d" % (peer.name, peer.count) for peer in peers)
-        summary["watch"] = "slowest *IDN? %.2f s" % watch.worst
+        summary["watch"] = "slowest watched answer %.2f s" % watch.worst
         if not firmware.running():
             report.fault("the firmware ended with status %s" % firmware.process.returncode)
             return report, summary, folder

@@ -1,9 +1,10 @@
 // screen_gallery --all [FOLDER [NAME...]]: a PNG picture of every screen of
 // the front panel (every menu, each settings page and box, the layouts the
 // screens' conditions give them) in FOLDER (gallery/ unless named), one
-// line each on standard output with what its layout check found (see
-// tools/gallery/layout_check.h); exit status 1 when a screen was not
-// reached or its layout breaks a rule. NAMEs keep the screens whose
+// line each on standard output with what its layout and reading checks
+// found (see tools/gallery/layout_check.h and reading_check.h), the faults
+// indented under it; exit status 1 when a screen was not reached or breaks
+// a rule. NAMEs keep the screens whose
 // picture names begin with one of them ("m56" the remote pages).
 //
 // screen_gallery FIELD [VALUE] [--out FILE]: draws one of the front panel's
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,16 +52,27 @@ struct Request {
     std::string out;
 };
 
+// A whole word of digits, with a sign, in 16 bits; anything else is none.
+std::optional<std::int16_t> numberOf(const std::string& word) {
+    std::int16_t number = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+    return number;
+}
+
 std::optional<Request> parseArguments(int argc, char** argv) {
     Request request;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        const std::optional<std::int16_t> number = numberOf(word);
         if (word == "--out" && i + 1 < argc) {
             request.out = argv[++i];
+        } else if (!number) {
+            return std::nullopt;
         } else if (request.field < 0) {
-            request.field = std::stoi(word);
+            request.field = *number;
         } else if (!request.value) {
-            request.value = static_cast<std::int16_t>(std::stoi(word));
+            request.value = number;
         } else {
             return std::nullopt;
         }

@@ -109,7 +109,14 @@ void CTestSequencer::RestoreSettings() {
     }
     device_->SetMeasureTime(time, application_);
     device_->SetAverageTime(static_cast<std::int16_t>(s.measureTimeFlag), application_);
-    apply(&CReceiverListener::SetMeasureMode, static_cast<std::int16_t>(s.measureMode));
+    // The periodic mode has the application measure at once, in the way the
+    // receiver object's mode says: told first, the application would find
+    // the test's continuous mode there and wait within the call for a
+    // measurement of the whole measure time just put back (up to 900 s),
+    // with the receiver object and every remote session waiting behind it.
+    const auto mode = static_cast<std::int16_t>(s.measureMode);
+    device_->SetMeasureMode(mode, application_);
+    application_->SetMeasureMode(mode, nullptr);
     if (!PanoramaAbsent()) apply(&CReceiverListener::SetSpan, static_cast<std::int32_t>(s.span));
     device_->RefreshTick(1);
 }

@@ -16,7 +16,9 @@
 //
 // A setting is applied as a scan applies one: the application hears it
 // first, then the receiver object with the application as sender, so the
-// application hears it once. The settings a test changes are saved before
+// application hears it once; only the measure mode put back reaches the
+// receiver object first, since the application measures by the receiver
+// object's mode as soon as it hears of it. The settings a test changes are saved before
 // and put back afterwards, the start-up test's included, so that a
 // power-on leaves the user's settings as they were. Everything runs in the
 // application's process.

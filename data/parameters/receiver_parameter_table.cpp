@@ -61,8 +61,10 @@ constexpr Access kUnreported = Access::Unreported;
 // Units of the stored values, by their numbers in the unit table.
 constexpr std::int16_t kNoUnit = paramdb::kNoUnit;
 constexpr std::int16_t kPerMille = 0;
+// Per cent, a hundredth of the plain ratio: also the phase deviation's unit,
+// which counts hundredths of a radian.
+constexpr std::int16_t kPerCent = 1;
 constexpr std::int16_t kHz = 10;
-constexpr std::int16_t kMv = 24;
 constexpr std::int16_t kDbuVTenths = 36;
 constexpr std::int16_t kDbuV = 37;
 constexpr std::int16_t kUs = 51;
@@ -242,8 +244,10 @@ constexpr std::array<Row, kReceiverParameterCount> kRows{{
     {PAR_ANTENNA_TABLE_COUNT,        kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(175),  values(0),                kSame},
     {PAR_ANTENNA_TABLE_NAMES,        kText,   12,   64,    kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(176),  text("OFF"),              kSame},
     {PAR_TEST_GROUP_NAME,            kText,   13,   1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(177),  kNone,                    kNone},
-    {PAR_TEST_POINT,                 kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kMv,         kVolatile, valueOnly(178),  values(0),                kSame},
-    {PAR_TEST_LIMITS,                kInt16,  2,    2,     kOneAttribute, kReadOnly,   kMv,         kVolatile, valueOnly(179),  marked(1, 0),             kSame},
+    // A test point keeps no one unit: its value is in the test point's own
+    // quantity (a voltage in millivolts, a temperature, a tuning count).
+    {PAR_TEST_POINT,                 kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(178),  values(0),                kSame},
+    {PAR_TEST_LIMITS,                kInt16,  2,    2,     kOneAttribute, kReadOnly,   kNoUnit,     kVolatile, valueOnly(179),  marked(1, 0),             kSame},
     {PAR_TEST_START,                 kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kVolatile, valueOnly(180),  values(0),                kSame},
     {PAR_TEST_RESULT,                kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(181),  values(0),                kSame},
     {PAR_TEST_STEP_TEXTS,            kText,   35,   36,    kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(182),  text(""),                 kSame},
@@ -261,7 +265,7 @@ constexpr std::array<Row, kReceiverParameterCount> kRows{{
     {PAR_ILLUMINATION,               kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kArea1,    valueOnly(194),  values(6),                kSame},
     {PAR_ILLUMINATION_OFF_TIME,      kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kArea1,    valueOnly(195),  values(0),                kSame},
     {PAR_BATTERY_STATE,              kInt16,  2,    2,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(196),  values(0),                kSame},
-    {PAR_BATTERY_CHARGE,             kInt16,  2,    2,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(197),  values(0),                kSame},
+    {PAR_BATTERY_CHARGE,             kInt16,  2,    2,     kNoAttribute,  kReadOnly,   kPerCent,    kVolatile, valueOnly(197),  values(0),                kSame},
     {PAR_BATTERY_TIME,               kInt16,  2,    1,     kOneAttribute, kReadOnly,   kNoUnit,     kVolatile, valueOnly(198),  marked(1, 0),             kSame},
     {PAR_POWER_SOURCE,               kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(199),  values(0),                kSame},
     {PAR_MESSAGE_DURATION,           kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kArea1,    valueOnly(200),  values(2),                kSame},
@@ -309,11 +313,11 @@ constexpr std::array<Row, kReceiverParameterCount> kRows{{
     {PAR_BANDWIDTH_MEASURE_MODE,     kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kArea1,    withChecks(242), values(0),                kSame},
     {PAR_BETA_PERCENT,               kInt16,  2,    1,     kNoAttribute,  kChangeable, kPerMille,   kArea1,    valueOnly(245),  values(10),               kSame},
     {PAR_XDB_VALUE,                  kInt16,  2,    1,     kNoAttribute,  kChangeable, kDbuVTenths, kArea1,    valueOnly(246),  values(260),              kSame},
-    {PAR_AM_DEPTH,                   kInt16,  2,    3,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(247),  values(0),                kSame},
+    {PAR_AM_DEPTH,                   kInt16,  2,    3,     kNoAttribute,  kReadOnly,   kPerMille,   kVolatile, valueOnly(247),  values(0),                kSame},
     {PAR_AM_DEPTH_STATUS,            kInt16,  2,    3,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(248),  values(0),                kSame},
     {PAR_FM_DEVIATION,               kInt32,  4,    3,     kNoAttribute,  kReadOnly,   kHz,         kVolatile, valueOnly(249),  values(0),                kSame},
     {PAR_FM_DEVIATION_STATUS,        kInt16,  2,    3,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(250),  values(0),                kSame},
-    {PAR_PM_DEVIATION,               kInt32,  4,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(251),  values(0),                kSame},
+    {PAR_PM_DEVIATION,               kInt32,  4,    1,     kNoAttribute,  kReadOnly,   kPerCent,    kVolatile, valueOnly(251),  values(0),                kSame},
     {PAR_PM_DEVIATION_STATUS,        kInt16,  2,    1,     kNoAttribute,  kReadOnly,   kNoUnit,     kVolatile, valueOnly(252),  values(0),                kSame},
     {PAR_MEASURE_TIME,               kInt32,  4,    1,     kOneAttribute, kChangeable, kUs,         kArea1,    withChecks(253), marked(16, 500),          kSame},
     {PAR_MEASURE_MODE,               kInt16,  2,    1,     kNoAttribute,  kChangeable, kNoUnit,     kArea1,    withChecks(256), values(0),                kSame},

@@ -359,10 +359,15 @@ constexpr SequenceImage<Capacity> withCaptions(SequenceImage<Capacity> image, st
 // Instances 50 to 54: a remote-control screen. The interface settings are
 // copied into their edit copies, element by element, before the screen
 // edits them; then the common frame with the interface's name in the first
-// row of the body, left of the frequency, and the captions of the settings
-// in the rows of their values, drawn through the context of the screen's
-// own number.
+// row of the body, left of the frequency, the marks of SK1 and SK2, which
+// move the selection back and forward (the marks of a scan running down
+// and up), and the captions of the settings in the rows of their values,
+// drawn through the context of the screen's own number.
 constexpr std::size_t kRemoteScreenBytes = 640;
+constexpr std::int16_t kBackMark = 251;
+constexpr std::int16_t kForwardMark = 250;
+constexpr std::int16_t kFirstKeyMark = 18;
+constexpr std::int16_t kKeyMarkRow = 56;
 constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t screen, std::int16_t title,
                                                                 std::initializer_list<Caption> captions) {
     SequenceImage<kRemoteScreenBytes> image{};
@@ -375,8 +380,12 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
     image = image.element(number, kCall, kFramePicture)
                 .element(static_cast<std::uint8_t>(number + 1), kGraphicInstall, screen, contextOn(kDisplayWindow))
                 .element(static_cast<std::uint8_t>(number + 2), kTypographTextOutLite, kWholeModule,
-                         caption(screen, title, kBodyLeft, kFirstBodyRow));
-    return withCaptions(image, static_cast<std::uint8_t>(number + 3), screen, captions);
+                         caption(screen, title, kBodyLeft, kFirstBodyRow))
+                .element(static_cast<std::uint8_t>(number + 3), kTypographTextOutLite, kWholeModule,
+                         caption(screen, kBackMark, kFirstKeyMark, kKeyMarkRow))
+                .element(static_cast<std::uint8_t>(number + 4), kTypographTextOutLite, kWholeModule,
+                         caption(screen, kForwardMark, kFirstKeyMark + kSoftkeyLabelWidth, kKeyMarkRow));
+    return withCaptions(image, static_cast<std::uint8_t>(number + 5), screen, captions);
 }
 
 // The remote-control screens with the screen texts of their interfaces, as
@@ -387,8 +396,8 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // of seven under it. Baud rate, then the frame (data bits and stop bits in
 // one row, each before its unit, whose text ends at the column given),
 // parity and handshake of a serial port;
-// baud rate, address and port of PPP; IEC address and mode; the LAN address
-// with its port beside it, subnet mask and gateway.
+// baud rate, address and port of PPP; IEC address and mode; the LAN port,
+// address, subnet mask and gateway.
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
     remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 28}, {655, 28, 35}}),  // RS 232 PPP
@@ -397,7 +406,7 @@ constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens
     remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
                                   {652, 28, 42}}),                               // RS 232
     remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}}),                // IEC 625
-    remoteControlScreen(54, 663, {{656, 28, 28}, {655, 190, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
+    remoteControlScreen(54, 663, {{655, 28, 19}, {656, 28, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -496,27 +505,32 @@ constexpr std::array kScreenPictures{
     Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
     Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
-    Picture{9, windowPicture(9, 17, sized(50, 62), kFramed)},                // the choice lists (menus 9 to 13)
+    // The choice lists (menus 9 to 13); the bandwidths' has a title row
+    // with their unit, the others' titles are fields.
+    Picture{9, windowPicture(9, 17, sized(50, 62), kFramed, {{284, 3, 1}, {253, 30, 1}})},
     Picture{10, windowPicture(10, 18, sized(42, 62), kFramed)},
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     // F-SCAN: the captions of the range, of the dwell, cycles and step.
     Picture{15, pagePicture(15, {{269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
-    // Its set-up: the range and the times above the level, the step and the
-    // cycles under its bar, each left of its value (F-STEP centred on its
-    // column).
-    Picture{16, pagePicture(16, {{268, 28, 12}, {269, 28, 19}, {260, 40, 44}, {255, 140, 12}, {256, 140, 19},
-                                 {257, 140, 44}})},
+    // Its set-up: the range with its unit and the times above the level, the
+    // step and the cycles under its bar, each left of its value (F-STEP
+    // centred on its column).
+    Picture{16, pagePicture(16, {{268, 28, 12}, {254, 116, 12}, {269, 28, 19}, {254, 116, 19}, {260, 40, 44},
+                                 {255, 140, 12}, {256, 140, 19}, {257, 140, 44}})},
     Picture{17, pagePicture(17, {{270, 28, 12}})},               // suppressed ranges
     // The confirmations on window 22 carry YES and NO under SK2 and SK3.
     Picture{18, boxWithKeys(18, 22, sized(200, 32), 0, 2, {{275, 4, 4}, {276, 4, 12}})},  // delete all
     // M-SCAN and its memory page: the captions of the scan's dwell,
     // no-signal time and cycles.
     Picture{19, pagePicture(19, {{255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
-    // The memory page adds the captions of the channel's stored row.
-    Picture{20, pagePicture(20, {{287, 120, 33}, {282, 28, 19}, {283, 80, 19}, {284, 102, 19}, {285, 152, 19}, {286, 190, 19},
-                                 {255, 28, 44}, {256, 88, 44}, {257, 150, 44}})},
+    // The memory page adds the captions of the channel's stored row and
+    // their units: frequency, demodulation, antenna; bandwidth, squelch;
+    // the squelch from memory.
+    Picture{20, pagePicture(20, {{282, 28, 19}, {254, 96, 19}, {283, 120, 19}, {286, 184, 19}, {284, 28, 26},
+                                 {285, 120, 26}, {486, 148, 26}, {287, 120, 33}, {255, 28, 44}, {256, 88, 44},
+                                 {257, 150, 44}})},
     // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
     // (from column 120 of the display).
     Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
@@ -538,10 +552,10 @@ constexpr std::array kScreenPictures{
     Picture{33, windowPicture(33, 24, sized(160, 40), kFramed)},
     Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
     // The test: the captions of the module states in the row above them
-    // (DC converter, front end, preselector, serial interface, DSP IF,
-    // IF panorama DDC; the types 13 and 16 have no module).
-    Picture{35, pagePicture(35, {{453, 29, 39}, {454, 81, 39}, {455, 107, 39}, {456, 159, 39}, {457, 185, 39},
-                                 {458, 211, 39}})},
+    // (DC converter, processor, front end, preselector, IF section, serial
+    // interface, DSP IF section, IF panorama DDC), a column of 26 each.
+    Picture{35, pagePicture(35, {{453, 29, 39}, {440, 55, 39}, {454, 81, 39}, {455, 107, 39}, {435, 133, 39},
+                                 {456, 159, 39}, {457, 185, 39}, {458, 211, 39}})},
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows
@@ -550,19 +564,22 @@ constexpr std::array kScreenPictures{
     // caption while the aid is on.
     Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
     // The IF panorama's: the averaging's caption right of the small
-    // panorama's scale, the measure time's under the panorama.
-    Picture{39, pagePicture(39, {{402, 117, 12}, {401, 28, 46}})},
+    // panorama's scale and a column clear of it, the measure time's under
+    // the panorama.
+    Picture{39, pagePicture(39, {{402, 124, 12}, {401, 28, 46}})},
     Picture{40, pagePicture(40, {{500, 28, 12}, {499, 28, 26}})},                 // level bars
     Picture{41, pagePicture(41, {{418, 28, 12}, {417, 28, 19}, {389, 28, 26}})},                 // tone bars
-    // Big frequency: the knob's progression in use, and those kept for CW
-    // and SSB and for the other demodulations.
-    Picture{42, pagePicture(42, {{574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
+    // Big frequency: its unit, the knob's progression in use, and those
+    // kept for CW and SSB and for the other demodulations.
+    Picture{42, pagePicture(42, {{254, 224, 23}, {574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
     // Measured values: modulation depth, frequency and phase deviation on
-    // the left, mode and beta share on the right, the measure time below.
-    Picture{44, pagePicture(44, {{379, 28, 12}, {380, 28, 32}, {381, 28, 39}, {654, 122, 12}, {374, 122, 19},
-                                 {401, 28, 46}})},
-    Picture{45, pagePicture(45)},                                 // SETUP and its pages, captions
+    // the left with the units of the first and the last (the frequency
+    // deviation's view writes its own), mode and beta share on the right,
+    // the measure time below.
+    Picture{44, pagePicture(44, {{379, 28, 12}, {384, 100, 12}, {380, 28, 32}, {381, 28, 39}, {386, 100, 39},
+                                 {654, 122, 12}, {374, 122, 26}, {401, 28, 46}})},
+    Picture{45, pagePicture(45, {{384, 104, 46}})},  // SETUP: the unit of the battery's charge
     // The keys: the captions left of their values, the increment's unit
     // right of it.
     Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 28}, {253, 192, 28}, {577, 28, 35}, {578, 28, 42}})},
@@ -570,7 +587,8 @@ constexpr std::array kScreenPictures{
     // kinds of message reported side by side under them.
     Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},
     Picture{48, pagePicture(48, {{639, 28, 19}})},
-    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {626, 28, 35}, {625, 28, 42}})},  // power
+    // The power page: the battery's charge before its unit and its state.
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {628, 142, 28}, {626, 28, 35}, {625, 28, 42}})},
     Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
     Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 28}})},  // AUX: the output, the control under the status window
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line

@@ -295,6 +295,16 @@ Result inputKeyPwEditor(Argument argument) {
 
 }  // namespace
 
+bool passwordKeys() {
+    constexpr std::uint32_t kNeverBuilt = 0;
+    constexpr std::uint32_t kTakenDown = 4;
+    for (const std::int16_t menu : {kLockMenu, kSetMenu, kDeleteMenu}) {
+        const std::uint32_t state = screens::menu_constructionState(menu);
+        if (state != kNeverBuilt && state != kTakenDown) return true;
+    }
+    return input::editor_machineState(kEntrySession) != input::EditorMachineState::free;
+}
+
 Result extension_controlStartPasswordEditor(Instance instance, Argument argument) {
     return report(startPasswordEditor(argument), kStartName, instance, argument);
 }

@@ -26,6 +26,11 @@ Result extension_controlStartPasswordEditor(Instance instance, Argument argument
 // first word (320 ENTER, 321 ESC, which the lock box ignores).
 Result extension_inputKeyPwEditor(Instance instance, Argument argument);
 
+// Whether a key now is one of the password's: while the lock box or a
+// box that sets or deletes the password is up (or hidden under another
+// screen), or the password's entry editor runs.
+bool passwordKeys();
+
 namespace PasswordCode {
 enum : Result {
     nothingToUnlock = 8000,  // the lock box while no password is set

@@ -14,6 +14,8 @@
 #include "extension/sessions/entry_rules.h"
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "kernel/sequences/screen_parameter_reader.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/screen_parameters/screen_parameter_descriptor.h"
@@ -56,14 +58,32 @@ Result startPopEditor(Argument argument) {
     return placeElement(kEntryShown, 0, 1);
 }
 
+bool entryUnfinished() {
+    const std::uint16_t state = input::editor_machineState(kEntryEditor);
+    return state != input::EditorMachineState::free && state != input::EditorMachineState::prepared &&
+           state != input::EditorMachineState::constructed;
+}
+
+// The window taken off the display while its entry is being typed (the
+// remote screen goes over it): the editor breaks the entry off with its
+// field, so the entry is over, and the window, should it be shown again
+// before it is taken down, holds no entry of a key that did not open it.
+Result dropUnfinishedEntry() {
+    if (!entryUnfinished()) return kDone;
+    extensionState().popStartKey = kNone;
+    return placeElement(kEntryShown, 0, 0);
+}
+
 // The key goes to the editor without an answer: when the editor takes it
 // later (a notice it raised is up), the window's construction must not
 // wait for an answer that nobody will give, or the menu order stays
 // unfinished and the keys stay held.
 Result popEditorForwardKey(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
-    if (recordAt<const screens::ControlArgument>(argument).code != 0) return kDone;
+    const std::uint8_t code = recordAt<const screens::ControlArgument>(argument).code;
+    if (code == screens::ControlCode::destruct) return dropUnfinishedEntry();
     const std::int16_t key = extensionState().popStartKey;
+    if (code != screens::ControlCode::construct || key == kNone) return kDone;
     input::EditorSessionRequest request = unansweredRequest(key, kEntryMenu, {key, 0, 0, 0});
     const Result forwarded = input::editor_modifyInput(kEntryEditor, argumentOf(&request));
     return forwarded == kAnswerFollows ? kDone : forwarded;

@@ -12,6 +12,7 @@
 #include "graphics/bars/bar_state.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/text/image.h"
+#include "graphics/windows/window.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/call_message.h"
 #include "kernel/core/queues.h"
@@ -293,6 +294,50 @@ Result fitImage(const Bar& bar, Edges& e) {
     return kDone;
 }
 
+// Whether `b`, which may be empty, shares a pixel with `a`.
+bool overlap(const Edges& a, const Edges& b) {
+    const bool empty = b.left > b.right || b.top > b.bottom;
+    return !empty && a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The room a marker takes beyond the bar's own rectangle is given up on an
+// edge where a window standing over the bar's window reaches into it (the
+// top strip over the small IF panorama): there the marker keeps to the
+// graph's rows, cut, its tip still on its value.
+Edges clearOfWindowsAbove(const Bar& bar, Edges e) {
+    WindowInfo info{};
+    if (window_getWinInfo(bar.state.window, argumentOf(&info)) != 1) return e;
+    const int dx = info.left;
+    const int dy = info.top;
+    const Edges own = elementEdges(bar);
+    const Edges room = e;
+    while (info.above != kNoWindowAbove && window_getWinInfo(info.above, argumentOf(&info)) == 1) {
+        const Edges w{info.left - dx, info.top - dy, info.right - dx, info.bottom - dy};
+        if (overlap(w, own)) continue;
+        if (overlap(w, {room.left, room.top, room.right, own.top - 1})) e.top = own.top;
+        if (overlap(w, {room.left, own.bottom + 1, room.right, room.bottom})) e.bottom = own.bottom;
+        if (overlap(w, {room.left, room.top, own.left - 1, room.bottom})) e.left = own.left;
+        if (overlap(w, {own.right + 1, room.top, room.right, room.bottom})) e.right = own.right;
+    }
+    return e;
+}
+
+ScreenRect rectOf(const Edges& e) {
+    return {static_cast<std::int16_t>(e.left), static_cast<std::int16_t>(e.top),
+            static_cast<std::int16_t>(e.right - e.left + 1), static_cast<std::int16_t>(e.bottom - e.top + 1)};
+}
+
+// A bar whose area was cut keeps all its drawing, its marker too, inside it.
+Result keepContextInArea(const Bar& bar, std::int16_t handle) {
+    const ScreenRect& a = bar.state.area;
+    if (a == bar.state.markerRoom) return kDone;
+    std::array<std::uint8_t, 9> clip{1};
+    for (const auto& [at, value] : {std::pair{1, a.x}, std::pair{3, a.y}, std::pair{5, a.width}, std::pair{7, a.height}}) {
+        byteorder::store_be16(&clip[static_cast<std::size_t>(at)], static_cast<std::uint16_t>(value));
+    }
+    return graphic_setClippingRect(handle, argumentOf(clip.data()));
+}
+
 Result openContext(const Bar& bar, bool erasing, std::int16_t& handle) {
     const BarDefinition& d = bar.definition;
     const bool exclusiveOr = bar.has(BarFlag::exclusiveOr);
@@ -314,7 +359,7 @@ Result openContext(const Bar& bar, bool erasing, std::int16_t& handle) {
           Setter{graphic_setLineStyle, style.data()}, Setter{graphic_setLineWidth, width.data()}}) {
         if (const Result r = set(handle, argumentOf(value)); isFailure(r)) return r;
     }
-    return kDone;
+    return keepContextInArea(bar, handle);
 }
 
 Result setPixelGeometry(const Bar& bar) {
@@ -412,9 +457,8 @@ Result installSteps(const Bar& bar, const BarInstallRequest& request) {
     if (bar.has(BarFlag::imageType)) {
         if (const Result r = fitImage(bar, edges); r != kDone) return r;
     }
-    s.area = {static_cast<std::int16_t>(edges.left), static_cast<std::int16_t>(edges.top),
-              static_cast<std::int16_t>(edges.right - edges.left + 1),
-              static_cast<std::int16_t>(edges.bottom - edges.top + 1)};
+    s.markerRoom = rectOf(edges);
+    s.area = bar.has(BarFlag::imageType) ? rectOf(clearOfWindowsAbove(bar, edges)) : s.markerRoom;
     if (const Result r = openContext(bar, false, s.contextA); r != kDone) return r;
     if (const Result r = openContext(bar, true, s.contextB); r != kDone) return r;
     s.startIndex = d.firstElement;
@@ -454,8 +498,8 @@ Result install(Instance instance, Argument argument) {
     const Bar bar = barOf(instance);
     if (isInstalled(bar)) return Code::badInstallState;
     BarState& s = bar.state;
-    s = BarState{0, kNone, kNone, kNone, kNone, 0, 0, 0, {}, {}, {}, {}, kNoBlock, kNoBlock, 0, 0, 0, {}, 0, 0, 0,
-                 {}, {}, nullptr};
+    s = BarState{0, kNone, kNone, kNone, kNone, 0, 0, 0, {}, {}, {}, {}, kNoBlock, kNoBlock, 0, 0, 0, {}, {}, 0, 0,
+                 0, {}, {}, nullptr};
     const Result r = installSteps(bar, recordAt<const BarInstallRequest>(argument));
     if (r != kDone) {
         // A failed install gives back everything it took, in reverse.

@@ -67,11 +67,12 @@ Result drawLine(const Bar& bar, std::int16_t context, int x1, int y1, int x2, in
     return graphic_line(context, argumentOf(bytes.data()));
 }
 
-// An image is drawn whole or not at all.
+// An image is drawn whole or not at all; the context cuts what lies
+// beyond an area that windows above cut.
 Result drawImage(const Bar& bar, std::int16_t context, int x, int y) {
     bool visible = false;
     bool clipped = false;
-    clipToArea(bar.state.area, {x, y, bar.state.imageWidth, bar.state.imageHeight}, visible, clipped);
+    clipToArea(bar.state.markerRoom, {x, y, bar.state.imageWidth, bar.state.imageHeight}, visible, clipped);
     if (!visible || clipped) return kDone;
     std::array<std::uint8_t, 6> bytes{};
     storeWords(bytes.data(), {x, y, bar.definition.image});

@@ -85,6 +85,7 @@ struct BarState {
     std::int16_t pixelEnd;
     std::int16_t pixelRange;
     ScreenRect area;
+    ScreenRect markerRoom;  // the area before windows above cut it: a marker goes whole inside or not at all
     std::uint16_t imageWidth;
     std::uint16_t imageHeight;
     std::int16_t startIndex;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "graphics/screen_rect.h"
 
@@ -24,6 +25,7 @@ struct DrawnArea {
     DrawnKind kind;
     ScreenRect area;  // in the bitmap's pixels
     ScreenRect ink;   // a text's: the pixels its glyphs set (the blank rows and columns of its cells left out)
+    std::string_view characters;  // a text's, in the display font's code page; valid during the call only
 };
 
 using DrawingObserver = std::function<void(const DrawnArea&)>;
@@ -37,6 +39,6 @@ bool graphic_isDrawingObserved();
 
 // Tells the observer, if any, what the context drew.
 void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area,
-                           const ScreenRect& ink = {});
+                           const ScreenRect& ink = {}, std::string_view characters = {});
 
 }  // namespace graphics

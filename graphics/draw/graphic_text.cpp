@@ -7,6 +7,7 @@
 #include "graphics/draw/graphic_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
@@ -263,7 +264,9 @@ Result textOut(Instance instance, Argument argument) {
         if (visible.isEmpty()) continue;
         SegmentDrawing drawing(*context, segment, whole);
         if (const Result failed = drawing.draw(); failed != kDone) return failed;
-        graphic_reportDrawing(*context, DrawnKind::text, whole, drawing.ink());
+        const std::string_view characters =
+            segment.characters != nullptr ? std::string_view(segment.characters) : std::string_view{};
+        graphic_reportDrawing(*context, DrawnKind::text, whole, drawing.ink(), characters);
         if (!recordExtent) recordChange(*context, visible);
         context->posX = static_cast<std::int16_t>(drawing.endX());
         context->posY = static_cast<std::int16_t>(whole.y + drawing.ascent() - 1);

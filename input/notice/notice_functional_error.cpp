@@ -53,8 +53,20 @@ Result showFunctionalError(Instance instance) {
     return isFailure(shown) ? shown : kDone;
 }
 
+// Once the message's notice has gone the message has been dealt with: the
+// state goes back to 0, so that the status window names the mode again
+// until the receiver shows its next message.
+Result endShownMessage() {
+    if (stackOf(kFunctionalNotice)->count != 0) return kDone;
+    const std::int16_t none = 0;
+    paramdb::ParameterPlaceAccess place{kValueTypeInt16, kNone, 0, 0, &none, 0, 0};
+    const Result placed = callRegistered(kParameterPlaceUpdate, kFunctionalErrorParameter, argumentOf(&place));
+    return isFailure(placed) ? placed : kDone;
+}
+
 Result transferAnswer(Argument argument) {
     if (argument == kNoArgument) return Code::noArgument;
+    if (const Result ended = endShownMessage(); ended != kDone) return ended;
     const std::int16_t code = static_cast<std::int8_t>(recordAt<const AnswerRecord>(argument).kind);
     paramdb::ParameterPlaceAccess place{kValueTypeInt16, kNone, 0, 0, &code, 0, 0};
     const Result placed = callRegistered(kParameterPlaceUpdate, kFunctionalAnswerParameter, argumentOf(&place));

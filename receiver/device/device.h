@@ -48,7 +48,7 @@ public:
     ~CDevice() override;
 
     // ---- Active object ----
-    // Serves the receiver object's messages (0xE0000 to 0xE0007); answers
+    // Serves the receiver object's messages (0xE0000 to 0xE0008); answers
     // 0, leaving the message untouched, for any other number.
     std::int32_t HandleSignal(CGenericMessage* message) override;
     // Starts the display-refresh timer.
@@ -211,6 +211,12 @@ public:
     // A copy of the trace sender's destinations (byte 217 set without a
     // trace sender); the caller deletes it.
     CUdpTraceTable* RequestTraceDestinations();
+    // Has the store show at once every value that waits for its refresh
+    // (unless the remote screen stands, which shows no change), from any
+    // other process, which waits: a client told that its settings are
+    // made finds the panel showing them, and the panel's next edit starts
+    // from them.
+    void ShowPendingNow();
 
     // ---- Timers, status messages, memory-scan flags ----
     // Every refresh period: has the store save and show each parameter

@@ -1,12 +1,14 @@
 // The receiver object's messages, served in its own process one at a
 // time: its timers' expiries, and the work other processes want done by
 // the receiver object (parameter reads, request records, remote sessions,
-// copies of the suppressed ranges and of the trace destinations). Other
+// copies of the suppressed ranges and of the trace destinations, the
+// values waiting for their refresh shown at once). Other
 // processes wait in Call until their message has been served, except for
 // the removal of a session, which is posted.
 
 #include "receiver/device/device.h"
 #include "receiver/device/file_store_link.h"
+#include "receiver/front_panel/display_refresh.h"
 #include "receiver/listener/listener_table.h"
 
 namespace receiver {
@@ -54,6 +56,9 @@ std::int32_t CDevice::HandleSignal(CGenericMessage* message) {
         case SIG_SUPPRESS_TABLE:
             CSuppressTable::Assign(*static_cast<CSuppressTable*>(message), suppressTable_);
             break;
+        case SIG_SHOW_PENDING:
+            if (modeControl_.IsRemoteScreen() == 0) ShowPendingParameters();
+            break;
         case SIG_TRACE_DESTINATIONS: {
             auto* copy = static_cast<CUdpTraceTable*>(message);
             if (traceSender_ != nullptr) {
@@ -91,6 +96,12 @@ CSuppressTable* CDevice::CopySuppressTable() {
     auto* copy = NewMessage<CSuppressTable>();
     Call(copy);
     return copy;
+}
+
+void CDevice::ShowPendingNow() {
+    auto* request = NewMessage<CShowPendingRequest>();
+    Call(request);
+    DeleteMessage(request);
 }
 
 CUdpTraceTable* CDevice::RequestTraceDestinations() {

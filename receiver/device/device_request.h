@@ -1,5 +1,5 @@
 #pragma once
-// The messages of the receiver object's group, 0xE0000 to 0xE0007, and
+// The messages of the receiver object's group, 0xE0000 to 0xE0008, and
 // their common base class.
 
 #include <array>
@@ -18,6 +18,7 @@ inline constexpr ose::SIGSELECT SIG_ADD_SESSION = 0xE0004;
 inline constexpr ose::SIGSELECT SIG_DEVICE_TICK = 0xE0005;
 inline constexpr ose::SIGSELECT SIG_SUPPRESS_TABLE = 0xE0006;
 inline constexpr ose::SIGSELECT SIG_TRACE_DESTINATIONS = 0xE0007;
+inline constexpr ose::SIGSELECT SIG_SHOW_PENDING = 0xE0008;
 
 // The receiver side's code for an attribute byte of the parameter store:
 // 0 -> 0, 1 -> 1, 8 -> 3 (infinite dwell or count), 16 -> 4 (the
@@ -61,6 +62,12 @@ struct CGetValueRequest : CDeviceRequest {
     std::int16_t first;
     std::int16_t count;
     std::int16_t* attributeCode;  // null: the caller wants none
+};
+
+// SIG_SHOW_PENDING: a remote session answers its client after settings of
+// its own; the panel is to show them first.
+struct CShowPendingRequest : CDeviceRequest {
+    CShowPendingRequest() : CDeviceRequest(SIG_SHOW_PENDING) {}
 };
 
 // SIG_ADD_SESSION: a new remote connection to be made a session.

@@ -62,9 +62,10 @@ void SavePendingParameters() {
 
 void ShowPendingParameters() {
     for (std::int16_t p = 0; p < kReceiverParameterCount; ++p) {
-        std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];
-        if (countdown == 0) continue;
-        countdown = 0;
+        const auto i = static_cast<std::size_t>(p);
+        if (tables.countdown[i] == 0 && tables.heldBack[i] == 0) continue;
+        tables.countdown[i] = 0;
+        tables.heldBack[i] = 0;
         reportChange(p, false);
     }
 }
@@ -74,7 +75,10 @@ void CDevice::RefreshTick(std::uint8_t force) {
         std::int8_t& countdown = tables.countdown[static_cast<std::size_t>(p)];
         if (countdown == 0) continue;
         countdown = force != 0 ? std::int8_t{0} : static_cast<std::int8_t>(countdown - 1);
-        if (countdown == 0) reportChange(p, modeControl_.IsRemoteScreen() != 0);
+        if (countdown != 0) continue;
+        const bool remoteScreen = modeControl_.IsRemoteScreen() != 0;
+        reportChange(p, remoteScreen);
+        tables.heldBack[static_cast<std::size_t>(p)] = remoteScreen ? 1 : 0;
     }
     // The remote indicator stays on while commands arrive and goes off
     // ten periods after the last one.

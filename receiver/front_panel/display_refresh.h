@@ -21,6 +21,9 @@ struct RefreshTables {
     std::array<std::uint8_t, kReceiverParameterCount> reload;
     // Refresh periods still to wait; 0 when nothing is pending.
     std::array<std::int8_t, kReceiverParameterCount> countdown;
+    // 1 for a value whose countdown ran out while the remote screen stood:
+    // saved, and owed to the panel until the remote screen goes.
+    std::array<std::uint8_t, kReceiverParameterCount> heldBack;
 };
 
 RefreshTables& GetRefreshTables();
@@ -35,9 +38,11 @@ void SavePendingParameter(std::int16_t parameter);
 // showing it: for an orderly stop, which must keep every value the
 // receiver holds, before the memory takes no more writes.
 void SavePendingParameters();
-// Has the store save and show every change that waits for its countdown:
-// before the remote screen comes up, which is built from the values shown
-// and then shows no change until it goes.
+// Has the store save and show every change that waits for its countdown,
+// and show every value the remote screen held back: before the remote
+// screen comes up, which is built from the values shown and then shows no
+// change until it goes, and when it goes, so that the panel shows, and
+// its edits start from, what the receiver holds.
 void ShowPendingParameters();
 
 // The static initialisation of the listener table and of the refresh

@@ -95,11 +95,13 @@ std::int32_t CModeControl::SetOperatingMode(std::int16_t mode, CReceiverListener
     if (mode == device_.GetOperatingMode()) return 0;
     device_.Abort(sender);
     if (const std::int32_t answer = device_.SetModeValue(mode); answer != 0) return answer;
-    if (sender == &device_) return 0;
+    // The name follows every change of mode, the panel's own too: the
+    // status window names it on the screens of every mode.
     const ModeRow& row = kModes[static_cast<std::size_t>(mode)];
     std::array<char, kModeNameBytes> name{};
     std::strncpy(name.data(), row.name, name.size() - 1);
     device_.SetModeName(name.data(), sender);
+    if (sender == &device_) return 0;
     if (mode < kFirstRemoteScreenMode && remoteScreen_ != 0) {
         savedMenu_ = row.menu;
     } else {
@@ -148,6 +150,7 @@ std::int32_t CModeControl::Abort(CReceiverListener* sender) {
 // A saved menu that was never set (the remote screen chosen on the front
 // panel itself) returns to the main menu.
 std::int32_t CModeControl::SetRemoteScreen(std::int16_t on) {
+    if (remoteScreen_ != 0 && on == 0) ShowPendingParameters();
     remoteScreen_ = on != 0 ? 1 : 0;
     if (device_.GetOperatingMode() >= kFirstRemoteScreenMode) return -2;
     std::int16_t current = menuToShow();
@@ -167,6 +170,13 @@ std::int32_t CModeControl::ApplyMenu(std::int16_t menu) {
     if (isLocked(menu)) {
         selectMenu(shown);
         return 0;
+    }
+    // The panel asks for a screen of its own while the remote screen
+    // stands only when the operator has taken it back (LOCAL): the display
+    // is enabled again, and the panel is told what it was not shown.
+    if (remoteScreen_ != 0 && menu != kRemoteScreenMenu) {
+        remoteScreen_ = 0;
+        ShowPendingParameters();
     }
     selectMenu(menu);
     switch (menu) {

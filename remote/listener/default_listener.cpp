@@ -37,11 +37,18 @@ receiver::StatusRecord CDefaultListener::CommitRequest() {
         return status_;
     }
     device_->ApplyRequest(request_);
+    settingsUnshown_ = true;
     if (request_->Error().errorIndex != 0) {
         status_ = request_->Error();
     }
     request_->Begin(this);
     return status_;
+}
+
+void CDefaultListener::ShowSettings() {
+    if (!settingsUnshown_ || device_ == nullptr) return;
+    settingsUnshown_ = false;
+    device_->ShowPendingNow();
 }
 
 void CDefaultListener::ReleaseSession() {

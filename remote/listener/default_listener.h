@@ -55,6 +55,10 @@ public:
     // Applies what the request holds and begins it again; answers the
     // first error of filling it or, winning over that, of applying it.
     receiver::StatusRecord CommitRequest();
+    // Before an answer to the client: the settings the session applied
+    // since its last answer are shown on the panel, which the client may
+    // go to next.
+    void ShowSettings();
 
     // ---- Values routed back to this session ----
     void SetFunctions(std::uint32_t mask, receiver::CReceiverListener* sender) override;
@@ -78,6 +82,7 @@ protected:
     receiver::CDevice* device_ = nullptr;
     receiver::StatusRecord status_{};
     receiver::CParamRequest* request_ = nullptr;
+    bool settingsUnshown_ = false;
     std::uint32_t functionMask_ = 1;
     std::uint16_t concurrent_ = 1;
     std::array<std::uint16_t, 3> feed_{kFeedNever, kFeedNever, kFeedNever};

@@ -346,6 +346,21 @@ void CStatusModel::PresetStatus() {
         const bool inner = reg.parent == &registers_[5] || reg.parent == &registers_[6];
         preset(reg, inner ? 0 : 0xFFFF);
     });
+    refreshSummaries();
+}
+
+// New enables pass on what is latched, as an enable setting does: a
+// register whose enable now lets its event through sets its summary bit,
+// one whose enable now holds it back withdraws it. Each register comes
+// after those that summarise into it (a register is added after its
+// parent), so every summary is worked out from its children's final bits.
+void CStatusModel::refreshSummaries() {
+    for (std::uint32_t i = addedCount_; i > 0; --i) {
+        setCondition(added_[i - 1], 0, true);
+    }
+    for (std::uint32_t number : {5u, 6u, kOperationRegister, kQuestionableRegister}) {
+        setCondition(registers_[number], 0, true);
+    }
 }
 
 void CStatusModel::Reset() {

@@ -103,6 +103,7 @@ private:
     StatusRegister* find(std::uint32_t number);
     void setCondition(StatusRegister& reg, std::uint16_t bits, bool set);
     void setStatusByte(std::uint16_t bits);
+    void refreshSummaries();
     void pulseStandardEvent(std::int16_t error);
     bool queueEmptyAfterRead() const;
     template <typename Visit>

@@ -175,6 +175,8 @@ extern const kernel::ModuleDescriptor fieldDescriptor;
 // The definitions the module works from at its next Init: the stored ones
 // unless another table is named (a table built for a test).
 void field_useDefinitions(const FieldDefinitionTable& definitions);
+// The definitions the module works from.
+const FieldDefinitionTable& field_definitions();
 
 // For read-out.
 std::uint8_t field_blinkPhase();

@@ -313,6 +313,7 @@ Result checkMethodAllowed(std::uint8_t slot, std::uint8_t code, std::uint8_t sta
 const ModuleDescriptor fieldDescriptor = describeModule(kModuleKind, kAllMethodsLocked, fieldSlots);
 
 void field_useDefinitions(const FieldDefinitionTable& definitions) { fieldModule().definitions = &definitions; }
+const FieldDefinitionTable& field_definitions() { return *fieldModule().definitions; }
 
 Result field_init(Instance instance, Argument argument) {
     if (instance != kWholeModule) return report(Code::initInstance, kInitName, instance, argument);

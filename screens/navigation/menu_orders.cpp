@@ -164,16 +164,22 @@ Result requestState(const MenuOrder& order) {
 }
 
 // The requested state of an order without target: that of the menu below
-// the lowest menu the unwinding takes down. With no menu below (the chain
-// is taken down to its bottom) the state stays as it is.
+// the lowest menu the unwinding takes down, or, where that menu keeps the
+// state of the screen it stands on (a box), of that screen: LOCAL over the
+// remote screen then tells the receiver which screen the panel shows
+// again. With no menu below (the chain is taken down to its bottom) the
+// state stays as it is.
 Result requestStateBelowAnchor() {
     MenuModule& m = menuModule();
     if (m.taskAnchor == kNone) return kDone;
     if (!isMenu(m.taskAnchor)) return Code::outOfTable;
-    const std::int16_t below = menuState(m.taskAnchor).previousMenu;
-    if (below == kNone) return kDone;
-    if (!isMenu(below)) return Code::outOfTable;
-    m.requestedState = definitionOf(below).stateIndex;
+    std::int16_t below = menuState(m.taskAnchor).previousMenu;
+    for (std::size_t step = 0; below != kNone && step < kMenus; ++step) {
+        if (!isMenu(below)) return Code::outOfTable;
+        m.requestedState = definitionOf(below).stateIndex;
+        if (m.requestedState != kStateUnchanged) return kDone;
+        below = menuState(below).previousMenu;
+    }
     return kDone;
 }
 

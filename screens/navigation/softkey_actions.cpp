@@ -135,7 +135,11 @@ std::int16_t labelWindow(const Key& k) {
 
 Result constructLabel(const Key& k, std::int8_t display, std::int16_t kind) {
     const std::int16_t window = labelWindow(k);
-    ConstructArgument a{textMode(k), window, {kNobodyAnswered, 0xFF, kNone, 0}, kind,
+    // The menu brings its own window to the display once it is built; a
+    // label over the body brings the body there itself, or the label of the
+    // screen below stands over its key until the body changes.
+    const bool overTheBody = window != module().callerWindow && textMode(k) == kDrawIntoWindow;
+    ConstructArgument a{overTheBody ? kDrawAndShow : textMode(k), window, {kNobodyAnswered, 0xFF, kNone, 0}, kind,
                         static_cast<std::uint8_t>(6 + display), kNone, -1};
     return isFailure(callLabel(k, ScreenSlot::construct, argumentOf(&a))) ? Result{Code::labelConstruct} : kDone;
 }

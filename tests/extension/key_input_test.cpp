@@ -34,7 +34,10 @@ constexpr AutomatonDefinitionTable kDefinitions = [] {
 }();
 
 std::vector<input::KeyEvent> observed;
-void observe(const input::KeyEvent& event) { observed.push_back(event); }
+void observe(const input::KeyEvent* event) {
+    ASSERT_NE(event, nullptr) << "no password is asked for";
+    observed.push_back(*event);
+}
 
 class KeyInputTest : public FrameworkTest {
 protected:

@@ -67,20 +67,6 @@ protected:
 
     // Where the panel stands: the current menu, every menu built, whether
     // an order runs and how often the key input is held.
-    std::string panelState() {
-        std::string state;
-        runner.inFirmware([&] {
-            state = "menu " + std::to_string(screens::menu_currentMenu()) +
-                    (screens::menu_isIdle() ? ", idle" : ", an order runs") + ", key input held " +
-                    std::to_string(kernel::dispatcher_disableCount(kernel::kSpecialInstance)) + ", built:";
-            constexpr std::uint32_t kTakenDown = 4;
-            for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
-                if (screens::menu_constructionState(menu) != kTakenDown) state += " " + std::to_string(menu);
-            }
-        });
-        return state;
-    }
-
     // `keys` from the main screen: the panel settles once ESC has climbed
     // out of what they left up, nothing new is in the error store, *IDN?
     // answers as before and a digit still opens the number entry.

@@ -113,9 +113,15 @@ protected:
         runner.inFirmware([&] { editing = input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing; });
         return editing;
     }
-    // A wrong password, the notice it brings answered.
+    // A wrong password, the notice it brings answered. The panel settles
+    // as soon as the keys have left the controller, before the box may have
+    // read the entry: the box has checked it once the count has risen, and
+    // then stands either in its next entry or in its wait.
     bool typeWrong(const std::string& password, bool& atOnce) {
-        if (!awaitEntry() || !type(entry(password))) return false;
+        if (!awaitEntry()) return false;
+        const std::uint16_t before = wrongPasswords();
+        if (!type(entry(password))) return false;
+        if (!awaitPanel([before] { return extension::wrongPasswords() > before; })) return false;
         atOnce = entryTakenAtOnce();
         return type({"ESC"});
     }
@@ -143,8 +149,6 @@ TEST_F(FrontPanelPasswordWaitTest, TheLockBoxWaitsAfterTheThirdWrongPasswordAndA
             ASSERT_TRUE(typeWrong(std::to_string(472 + wrong), atOnce));
             takenAtOnce[wrong] = atOnce;
         }
-        // The last entry is counted once the box has checked it.
-        awaitPanel([] { return extension::wrongPasswords() >= 5; });
         counted = wrongPasswords();
     });
     EXPECT_EQ(takenAtOnce, (std::vector<bool>{true, true, false, false, false}));

@@ -334,11 +334,13 @@ TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
         std::string box;
     };
     // The text in the box of the marker at column 95, which starts seven
-    // columns right of it, under the graph.
+    // columns right of it, under the graph; of a level, the number before
+    // its unit (whose micro sign this reader does not know).
     const auto boxText = [&] {
         const PanelPicture shown = picture();
         for (int top = 45; top <= 47; ++top) {
-            const std::string read = shown.readRow(103, 159, top);
+            const std::string row = shown.readRow(103, 159, top);
+            const std::string read = row.substr(0, row.find(" dB"));
             if (!read.empty() && read.find('?') == std::string::npos) return read;
         }
         return std::string();
@@ -367,18 +369,18 @@ TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
         before = errors();
         ASSERT_TRUE(type({"1", "5", "0", "0", "ENTER", "SK3"}));
         ASSERT_TRUE(awaitMenu(kDigitalScan));
-        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        seen.push_back(look(kFrequencyBox, "1 500.000 MHZ"));
         ASSERT_TRUE(type({"SK3"}));
         seen.push_back(look(kDifferenceBox, "0"));
         ASSERT_TRUE(type({"SK3"}));
-        seen.push_back(look(kFrequencyBox, "1 500.000 000"));
+        seen.push_back(look(kFrequencyBox, "1 500.000 MHZ"));
         after = errors();
     });
     ASSERT_EQ(seen.size(), 3u);
     for (std::size_t i : {0u, 2u}) {
         EXPECT_TRUE(seen[i].frequency && !seen[i].difference) << i;
         EXPECT_EQ(seen[i].scanMode, 0) << i;
-        EXPECT_EQ(seen[i].box, "1 500.000 000") << i;
+        EXPECT_EQ(seen[i].box, "1 500.000 MHZ") << i;
     }
     EXPECT_TRUE(seen[1].difference && !seen[1].frequency);
     EXPECT_EQ(seen[1].scanMode, 1) << "the receiver's scan draws the difference";
@@ -434,6 +436,69 @@ TEST_F(FrontPanelStates, TheLongTestStartedAtThePanelEndsAndGivesTheSettingsBack
     EXPECT_EQ(frequency, "97300000") << "the frequency before the test";
     EXPECT_EQ(accepted, "0,\"No error\"") << "a setting is taken after the test";
     EXPECT_EQ(menu, kTestPage);
+}
+
+// The status window (columns 116 to 195, rows 21 to 27) as a person reads
+// it: its text, or the "#" marks that stand where a text does not fit.
+std::string statusWindowText(const PanelPicture& shown) {
+    std::string best;
+    for (int top = 19; top <= 23; ++top) {
+        const std::string read = shown.readRow(116, 195, top);
+        if (read.find('?') == std::string::npos && read.size() > best.size()) best = read;
+    }
+    return best;
+}
+
+// After the long test the status window names the mode again, on the
+// screen of every mode, once the message the test left has been seen; the
+// name follows the mode however it changes.
+TEST_F(FrontPanelStates, AfterTheLongTestTheStatusWindowNamesTheModeAgain) {
+    std::vector<std::string> read;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK4", "SK6"}));
+        ASSERT_TRUE(awaitMenu(kTestPage));
+        type({"SK1"});
+        ASSERT_TRUE(awaitPanel([] {
+            return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
+                   screens::menu_constructionState(kTestRunningBox) != kConstructed &&
+                   screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
+        }));
+        ASSERT_TRUE(backToMainScreen());
+        read.push_back(statusWindowText(picture()));
+        ASSERT_TRUE(type({"SK4"}));
+        ASSERT_TRUE(awaitMenu(kReceiverConfiguration));
+        read.push_back(statusWindowText(picture()));
+        ASSERT_TRUE(backToMainScreen());
+        ASSERT_TRUE(type({"SK2"}));
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        read.push_back(statusWindowText(picture()));
+        ask(client, "FREQ:MODE CW;*OPC?");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        read.push_back(statusWindowText(picture()));
+        ask(client, "FREQ:MODE SWE;*OPC?");
+        ASSERT_TRUE(awaitMenu(kFrequencyScan));
+        read.push_back(answerTo(client, "FREQ:MODE?") + " " + statusWindowText(picture()));
+        ask(client, "FREQ:MODE CW;*OPC?");
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        read.push_back(statusWindowText(picture()));
+    });
+    EXPECT_EQ(read, (std::vector<std::string>{"CW", "CW", "SWEEP", "CW", "SWE SWEEP", "CW"}));
+}
+
+// A status message stands in the status window while its notice is up,
+// its beginning where it is longer than the window.
+TEST_F(FrontPanelStates, TheStatusWindowShowsTheBeginningOfALongMessage) {
+    std::string read;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        runner.inFirmware([] { InReceiverLoop::run([] { receiver::TheDevice().PushStatus({0, 22, 0}); }); });
+        ASSERT_TRUE(awaitPanel([] { return screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 1; }));
+        read = statusWindowText(picture());
+    });
+    EXPECT_TRUE(std::string("TEST OK, SIGNAL PATH").starts_with(read) && read.size() >= 10) << read;
 }
 
 // RUN + scans up and RUN - down, and the label over each key says so.

@@ -73,9 +73,10 @@ const std::vector<Visit> kVisits{
     {{"SK6", "SK3"}, 54, {"CPUSPEED", "", "", "", "", ""}},
     {{"SK6", "SK4"}, 53, {"REF", "", "", "", "", ""}},
     {{"SK6", "SK5"}, 55, {"MAIN", "CTRL", "", "", "", ""}},
-    // The display-panel rack runs the LAN: its page, whose fifth and sixth
-    // keys name the selected setting.
-    {{"SK6", "SK6"}, 56, {"", "", "APPLY", "", kAny, kAny}},
+    // The display-panel rack runs the LAN: its page, whose first two keys
+    // carry the marks of back and forward, and whose fifth and sixth keys
+    // name the selected setting.
+    {{"SK6", "SK6"}, 56, {"\xD3", "\xD2", "APPLY", "", kAny, kAny}},
 };
 
 // A box or an entry over a screen, opened and closed by keys: the screen's

@@ -214,8 +214,9 @@ std::string measurementPagesAntenna() {
 
 // Each PyVISA recipe of the measurement page (the scans held on a signal,
 // the digital scan's marker, the memory scan, a scan waited for to its
-// end, the field strength) against a firmware of its own, continuing the
-// SCPI page's session, with the page's antenna file made for it.
+// end by polling and by service request, the field strength) against a
+// firmware of its own, continuing the SCPI page's session, with the page's
+// antenna file made for it.
 TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) {
     if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
     const std::filesystem::path folder = ::testing::TempDir() + "measurement_recipes_" + std::to_string(::getpid());
@@ -239,7 +240,7 @@ TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) 
         }
     }
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(recipes, 5);
+    EXPECT_EQ(recipes, 6);
 }
 
 // What is not built: a query right behind a message whose last unit failed

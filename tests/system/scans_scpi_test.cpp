@@ -32,18 +32,6 @@ using net::testing::TcpClient;
 
 class ScansScpiTest : public ScpiFirmwareTest {
 protected:
-    // Asks `query` until it answers `wanted` (ten wall-clock seconds at
-    // most); answers the last answer.
-    static std::string awaitAnswer(TcpClient& client, const std::string& query, const std::string& wanted) {
-        std::string answer;
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            answer = ask(client, query);
-            if (answer == wanted) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return answer;
-    }
-
     // Whether the run of the present operating mode has stopped.
     bool scanIdle(bool memoryScan) {
         bool idle = false;

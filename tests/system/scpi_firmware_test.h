@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/ose/ose_host.h"
 #include "tests/system/firmware_runner.h"
@@ -21,6 +23,18 @@ inline constexpr int kAnswerWaitMs = 20000;
 inline std::string ask(net::testing::TcpClient& client, const std::string& message) {
     client.send(message + "\n");
     return client.readLine(kAnswerWaitMs);
+}
+
+// Asks `query` until it answers `wanted` (ten wall-clock seconds at most);
+// answers the last answer.
+inline std::string awaitAnswer(net::testing::TcpClient& client, const std::string& query, const std::string& wanted) {
+    std::string answer;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        answer = ask(client, query);
+        if (answer == wanted) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return answer;
 }
 
 // Sends a program message without a query and reads the error queue's

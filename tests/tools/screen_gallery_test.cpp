@@ -1,9 +1,10 @@
 // The screen gallery draws every screen of the front panel as a person
 // reaches it (every menu, each settings page and box, the layouts their
-// conditions give them) and checks each picture's layout: no two objects
+// conditions give them) and checks each picture's layout (no two objects
 // draw into the same pixels unless one is meant to cover the other, and no
-// field's text leaves its field. Its pictures show each value with its
-// caption.
+// field's text leaves its field) and reads it as a person does: each value
+// with its caption and its unit, no internal flag, the softkey labels those
+// of the keys. Its pictures show each value with its caption.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -55,6 +56,21 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     return run;
 }
 
+// A word that is no field's number, an option it does not know among
+// them, gets the usage, not a crash.
+TEST(ScreenGalleryUsage, AWordThatIsNoNumberGetsTheUsage) {
+    const test_support::TemporaryFolder folder("screen_gallery_usage");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--help"}, {"12", "many"}, {"7x"}}) {
+        test_support::ChildProgram::Start start;
+        start.arguments = {SCREEN_GALLERY_PROGRAM};
+        start.arguments.insert(start.arguments.end(), words.begin(), words.end());
+        start.errors = folder.path() / "errors.txt";
+        test_support::ChildProgram program(start);
+        EXPECT_EQ(program.wait(), test_support::exited(2)) << words.front();
+        EXPECT_TRUE(test_support::readText(start.errors).starts_with("usage: screen_gallery")) << words.front();
+    }
+}
+
 // The screens no person at the receiver brings up: the base menu, empty,
 // stands only hidden under the start-up screen, no key or command starts
 // the display-off picture, and no key, mode or command selects the screen
@@ -62,7 +78,7 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
 // the list.
 const std::set<std::string> kNotReached{"m00-base", "m03-display-off", "m49-display-set-up"};
 
-// Screens whose layouts break no rule; each must stay so.
+// The screens drawn; each is sound, and so is every other picture.
 const std::set<std::string> kSound{"m01-start-up",
                                    "m02-password",
                                    "m06-main",
@@ -119,9 +135,11 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m37-test",
                                    "m38-test-running",
                                    "m39-diagnostics",
+                                   "m39-diagnostics-test-point",
                                    "m40-display-default",
                                    "m40-display-if-panorama",
                                    "m40-display-if-panorama-squelch",
+                                   "m40-display-if-panorama-squelch-at-top",
                                    "m40-display-level",
                                    "m40-display-tone",
                                    "m41-display-default-set-up",
@@ -190,6 +208,7 @@ TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
     EXPECT_EQ(run_->unreached, kNotReached) << run_->report;
     EXPECT_GT(run_->sound.size() + run_->faulty.size(), 80U) << run_->report;
     for (const std::string& name : kSound) EXPECT_TRUE(run_->sound.contains(name)) << name << "\n" << run_->report;
+    EXPECT_EQ(run_->faulty, std::set<std::string>{}) << run_->report;
     for (const std::set<std::string>* names : {&run_->sound, &run_->faulty}) {
         for (const std::string& name : *names) EXPECT_GT(std::filesystem::file_size(pictureOf(name)), 0U) << name;
     }
@@ -272,14 +291,19 @@ const std::vector<Caption> kCaptions{
     {"m45-display-bandwidth", 28, 98, 39, "LEVEL"},
     {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},
     {"m45-display-frequency", 28, 98, 46, "\\d+ dB\\?+V"},
-    // The measured values in a column after their captions.
+    // The big frequency with its unit, on the frequency body and its page.
+    {"m45-display-frequency", 222, 239, 23, "MHZ"},
+    {"m46-display-frequency-set-up", 222, 239, 23, "MHZ"},
+    // The measured values in a column after their captions, with their
+    // units; the level, the one level the body shows, by its unit alone.
     {"m45-display-measured-values", 120, 239, 12, "OFFSET -?[\\d.]+ KHZ"},
-    {"m45-display-measured-values", 120, 239, 19, "MOD DEPTH \\d+"},
+    {"m45-display-measured-values", 120, 239, 19, "MOD DEPTH [\\d.]+ %"},
     {"m45-display-measured-values", 120, 239, 26, "FREQ DEV [\\d.]+ KHZ"},
-    {"m45-display-measured-values", 120, 239, 33, "PHASE DEV \\d+"},
+    {"m45-display-measured-values", 120, 239, 33, "PHASE DEV [\\d.]+ RAD"},
     {"m45-display-measured-values", 28, 98, 20, "TUNING"},
-    {"m45-display-measured-values", 28, 98, 39, "LEVEL"},
     {"m45-display-measured-values", 28, 98, 46, "\\d+ dB\\?+V"},
+    // The test point's limits once a test point is chosen.
+    {"m39-diagnostics-test-point", 100, 239, 46, "MIN: \\d+ MAX: \\d+"},
     // A scan's run state in the status window: up, down, standing; the
     // digital scan's key function: start, stop and marker, or centre,
     // span and marker.
@@ -301,6 +325,23 @@ TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {
         const std::string row = picture.readRow(caption.left, caption.right, caption.top);
         EXPECT_TRUE(std::regex_match(row, std::regex(caption.reads))) << "reads \"" << row << "\"";
     }
+}
+
+// At the top of its scale the large panorama's squelch mark stands whole,
+// its tip on the threshold's line and its top two rows above the graph.
+// The small panorama's graph starts a row under the top strip's rule: its
+// mark keeps to the graph's rows, cut, and nothing of it stands between
+// the rule and the graph.
+TEST_F(ScreenGallery, TheSquelchMarkAtTheTopOfAPanoramaStaysInThePanorama) {
+    constexpr int kSquelchMark = 19;
+    const programs::testing::PanelPicture large(frameOf(pictureOf("m40-display-if-panorama-squelch-at-top")));
+    EXPECT_TRUE(showsImage(large, kSquelchMark, 163, 16));
+    const programs::testing::PanelPicture small(frameOf(pictureOf("m08-main-if-panorama-squelch-at-top")));
+    for (int x = 94; x <= 96; ++x) {
+        EXPECT_FALSE(small.ink(x, 11)) << "column " << x;
+        EXPECT_TRUE(small.ink(x, 12)) << "column " << x << ": the tip's row";
+    }
+    EXPECT_TRUE(small.ink(94, 13) && small.ink(95, 13) && !small.ink(96, 13) && small.ink(94, 14) && !small.ink(95, 14));
 }
 
 }  // namespace screen_gallery_test

@@ -22,7 +22,7 @@ constexpr std::int16_t iec = 3;
 constexpr std::int16_t lan = 4;
 }  // namespace Link
 constexpr std::int16_t kPppMode = 1;
-// The top of the small IF panorama's level scale (dBuV).
+// The top of the IF panoramas' level scale (dBuV).
 constexpr std::int16_t kPanoramaTop = 80;
 // A frequency (MHz) in the digital scan's span as it starts.
 constexpr std::int16_t kInTheSpan = 1300;
@@ -89,8 +89,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // The squelch's mark and line over the small panorama.
         {"m08-main-if-panorama-squelch", 8,
          then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama)), {set(PAR_SQUELCH_STATE, 1)})},
-        // At the top of the panorama's scale the mark's tip lies under the
-        // top strip, which stands over the screen.
+        // At the top of the panorama's scale the mark keeps to the graph's
+        // rows, under the top strip.
         {"m08-main-if-panorama-squelch-at-top", 8,
          then(mainScreenWith(set(PAR_DISPLAY_MODE, DisplayMode::panorama)),
               {set(PAR_SQUELCH_STATE, 1), set(PAR_SQUELCH_THRESHOLD, kPanoramaTop)})},
@@ -160,6 +160,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m37-test", 37, then(kConfiguration, {press("SK6")})},
         {"m38-test-running", 38, then(kConfiguration, {press("SK6"), set(PAR_SELFTEST, 1)})},
         {"m39-diagnostics", 39, then(kConfiguration, {press("SK6"), press("SK2")})},
+        {"m39-diagnostics-test-point", 39,
+         then(kConfiguration, {set(PAR_TEST_POINT_INDEX, 1), press("SK6"), press("SK2")})},
         // DISPLAY, its second page, the bodies they show and their set-up
         // pages.
         {"m40-display-default", 40, kDisplay},
@@ -177,10 +179,12 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
         {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
         // The same pages in the states that bring up more of their objects:
-        // the squelch line over the IF panorama and beside the level bar,
-        // the tuning aid's offset, the field strength, the averaging's
+        // the squelch line over the IF panorama (at the top of its scale
+        // too) and beside the level bar, the tuning aid's offset, the field strength, the averaging's
         // measure time, the memory channel in the frequency line.
         {"m40-display-if-panorama-squelch", 40, then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK2")})},
+        {"m40-display-if-panorama-squelch-at-top", 40,
+         then(kDisplay, {set(PAR_SQUELCH_STATE, 1), set(PAR_SQUELCH_THRESHOLD, kPanoramaTop), press("SK2")})},
         {"m41-display-default-set-up-tuning-aid", 41,
          then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK1"), press("SK6")})},
         {"m42-display-if-panorama-set-up-averaging", 42,

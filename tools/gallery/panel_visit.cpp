@@ -11,6 +11,8 @@
 #include "platform/ose/ose.h"
 #include "programs/firmware_display.h"
 #include "screens/navigation/menu.h"
+#include "tools/gallery/reading_check.h"
+#include "tools/gallery/standing_objects.h"
 #include "tools/gallery/receiver_settings.h"
 
 namespace gallery {
@@ -157,8 +159,7 @@ Visit PanelVisitor::look(const GalleryScreen& screen) {
     for (const Step& step : screen.steps) run(step);
     visit.reached = isMenuUp(screen.menu);
     visit.picture = programs::panelPicture(modules::SnapshotLcdFrame().picture, booted_.board.lcdController().panel());
-    record_.redrawStandingFields();
-    visit.faults = layoutFaults(record_);
+    visit.faults = screenFaults(record_);
     if (!visit.reached) visit.faults.push_back("the current menu is " + std::to_string(screens::menu_currentMenu()));
     for (std::string& error : errorsSince(errors)) visit.faults.push_back(std::move(error));
     return visit;

@@ -2,10 +2,10 @@
 // Visits the gallery's screens on the booted firmware as a person at the
 // panel would: from the main screen (the start-up screen and the password
 // box over it before the main screen comes), by the screen's steps, until
-// the screen stands; then its picture is taken and its layout checked, what
-// the steps set is put back and the panel goes back to the main screen (its
-// boxes closed with ESC, pages left with ESC, the remote screen with
-// LOCAL).
+// the screen stands; then its picture is taken and its layout and reading
+// checked (tools/gallery/reading_check.h), what the steps set is put back
+// and the panel goes back to the main screen (its boxes closed with ESC,
+// pages left with ESC, the remote screen with LOCAL).
 //
 // Runs in a process of the firmware (programs::RunInBootedFirmware).
 
@@ -15,7 +15,7 @@
 #include "platform/bootmon/service_vector.h"
 #include "programs/firmware_session.h"
 #include "tools/gallery/gallery_screens.h"
-#include "tools/gallery/layout_check.h"
+#include "tools/gallery/drawing_record.h"
 
 namespace gallery {
 

@@ -27,6 +27,8 @@ const std::map<std::int16_t, Setter>& setters() {
         {PAR_SQUELCH_STATE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetSquelchState(v, nullptr); }},
         {PAR_DSCAN_DIFF_MODE, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetDscanDiffMode(v, nullptr); }},
         {PAR_DSCAN_RUN, [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetDscanRun(v, nullptr); }},
+        {PAR_TEST_POINT_INDEX,
+         [](receiver::CDevice& d, std::int16_t v, std::uint16_t) { d.SetTestPointIndex(v, nullptr); }},
         {PAR_EQUIPMENT_FLAGS,
          [](receiver::CDevice& d, std::int16_t v, std::uint16_t e) {
              d.SetEquipmentFlags(v, static_cast<std::int16_t>(e), nullptr);

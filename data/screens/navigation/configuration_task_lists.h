@@ -95,11 +95,11 @@ inline constexpr auto kTestFrequencyLine =
                                field(42), field(43), end()));
 
 // m37, the test: the group under test while a long test runs, else the
-// last test's result (window 15); the frequency and the level the test
-// measures; the states of the modules the test checks; the box of the
-// running test over the page. LONGTEST, DIAGN.
+// mode name, as the other screens show it (window 15); the frequency and
+// the level the test measures; the states of the modules the test checks;
+// the box of the running test over the page. LONGTEST, DIAGN.
 inline constexpr auto kTestPage = join(
-    tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(244, PAR_SELFTEST, 1, false)),
+    tasks(fieldIf(243, PAR_SELFTEST, 1), fieldIf(84, PAR_SELFTEST, 1, false)),
     kTestFrequencyLine, kSmallLevelReadoutFields,
     tasks(field(245), field(246), field(247), field(248), field(249),
           field(250), field(251), field(252), begin(PAR_SELFTEST, 1),

@@ -59,13 +59,14 @@ inline constexpr auto kReceiverDisplayBody = join(
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
 // squelch is on; page 1 adds its settings while the trace runs (bandwidth,
-// span, reference, range, averaging).
+// span, reference, range, averaging and its measure time, under one column
+// of captions).
 inline constexpr auto kIfPanoramaPicture =
     tasks(bar(11), begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end(),
           extension(39, PAR_IFPAN_TRACE_127_ENABLE));
 inline constexpr auto kIfPanoramaSettings =
     tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(288), field(289),
-          field(290), field(57), field(291), field(292), field(293), end());
+          field(264), field(291), field(292), field(293), field(303), end());
 inline constexpr auto kIfPanoramaBodyWithSettings =
     join(tasks(bodyIs(DisplayMenu::ifPanorama)), kIfPanoramaPicture,
          kIfPanoramaSettings, tasks(end()));
@@ -82,13 +83,16 @@ inline constexpr auto kToneBody =
     join(tasks(bodyIs(DisplayMenu::tone)), kSmallLevelReadout,
          squelchLine(9, 10), kNineMarks, tasks(end()));
 
-// The frequency big, the level with its bar; the measured bandwidth after
+// The frequency big with its unit, the level with its bar (the one level
+// the body shows, without its caption); the measured bandwidth after
 // its caption with its state while the measurement runs; the offset, the
-// modulation depth and the deviations in a column after their captions.
+// modulation depth and the deviations in a column after their captions,
+// with their units (the level, the one level the body shows, stands
+// without its caption there).
 // Both measurement bodies show the tuning aid's mark under its caption and
 // the level under its own, as the frequency body does.
 inline constexpr auto kFrequencyBody =
-    tasks(bodyIs(DisplayMenu::frequency), field(276), field(280), field(277),
+    tasks(bodyIs(DisplayMenu::frequency), field(276), field(268), field(277),
           bar(5), bar(6), end());
 inline constexpr auto kBandwidthBody =
     tasks(bodyIs(DisplayMenu::bandwidth), field(48), field(56), field(261),
@@ -96,7 +100,7 @@ inline constexpr auto kBandwidthBody =
           extension(39, PAR_SPARE_FLAG_AD), end());
 inline constexpr auto kMeasuredValuesBody =
     tasks(bodyIs(DisplayMenu::measuredValues), field(55), field(278),
-          field(263), field(265), field(267), field(48), field(280),
+          field(263), field(265), field(267), field(266), field(48),
           field(277), bar(4), end());
 
 inline constexpr auto kBodiesAfterThePanorama =

@@ -424,7 +424,9 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[64] = page({98, kUnused, kUnused, kUnused, kUnused, kUnused}, 22);
     // MAIN at SK1, where its label stands on every page that shows it.
     a[65] = page({kMainKey, 99, kUnused, kUnused, kUnused, kUnused}, 23);
-    a[66] = page({100, 101, 102, kUnused, kUnused, kUnused}, kNoGrouping,
+    // The remote page: SK1 and SK2 move its grouping's selection (68 to 71),
+    // APPLY, then STANDARD and PPP; SK6's place names the selected setting.
+    a[66] = page({kUnused, kUnused, 102, 100, 101, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));
     a[67] = page({kUnused, 103, 104, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));
     // 68 to 71: the remote interfaces' groupings 24 to 27.

@@ -141,6 +141,8 @@ constexpr std::uint8_t kOwnWindow = 0x08;
 constexpr std::uint8_t kRedrawAtOnce = 0x10;
 constexpr std::uint8_t kPrimaryWatched = 0x01;
 constexpr std::uint8_t kSecondaryWatched = 0x02;
+// A value wider than its field shows its beginning, cut at the field's end.
+constexpr std::uint8_t kShowBeginning = 1 << 6;
 // Selectors: a select parameter watched by an action, its element given in
 // the definition or taken from the primary parameter's value.
 constexpr std::uint8_t kSelectWatched = 1 << 6;
@@ -268,6 +270,17 @@ constexpr FieldDefinition invertedAt(std::int16_t parameter, std::uint16_t eleme
     return d;
 }
 
+// The state parameter of a grouping names the element it has selected in
+// its element 2: a setting's caption inverse with it while it is selected.
+constexpr std::uint16_t kSelectedElement = 2;
+constexpr FieldDefinition selectedWith(std::int16_t stateParameter, std::int16_t element, FieldDefinition d) {
+    return invertedAt(stateParameter, kSelectedElement, element, d);
+}
+constexpr std::int16_t kDigitalScanSetUpState = 200;
+constexpr std::int16_t kAntennaState = 201;
+constexpr std::int16_t kAudioState = 203;
+constexpr std::int16_t kMeasureState = 213;
+
 // Display style 1 is style `style` (selected by its select value) while
 // the threshold named by the parameter is the knob's.
 constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style, FieldDefinition d) {
@@ -302,24 +315,47 @@ private:
 constexpr std::int16_t kMeasureTimeView = 57;
 // An address element: three digits, leading zeros.
 constexpr std::int16_t kAddressView = 62;
+// A frequency in megahertz to the kilohertz, with its unit.
+constexpr std::int16_t kMegahertzView = 33;
+// A frequency in megahertz to the hertz, right-aligned, the unit hidden (a
+// label beside it names it).
+constexpr std::int16_t kFrequencyView = 47;
+// The same, left-aligned.
+constexpr std::int16_t kLeftFrequencyView = 49;
+// A frequency in kHz to the hertz, the unit hidden: its decimal point
+// stands 18 columns left of the field's right edge, which the point and
+// its three decimals fill.
+constexpr std::int16_t kHiddenKilohertzView = 45;
+// A span in kHz to the hertz, with its unit.
+constexpr std::int16_t kSpanView = 41;
+constexpr std::int16_t kRightOfPointWithoutUnit = -18;
+// The modulation depth in per cent with a decimal, the phase deviation in
+// radians with two, right-aligned, their units hidden.
+constexpr std::int16_t kPercentView = 20;
+constexpr std::int16_t kRadianView = 22;
+// The screen parameter that holds the constant 1: a text field on it shows
+// the text after its base, always.
+constexpr std::int16_t kConstantOne = 267;
+constexpr std::int16_t kBlankText = 169;
+constexpr std::int16_t kMegahertzText = 254;
+// A whole number of up to five digits, left-aligned: a test point's value
+// and its limits right after their captions.
+constexpr std::int16_t kLeftNumberView = 4;
 // A whole number of up to five digits, right-aligned: the scans' cycle
-// counts (to 1000, the endless count beyond shows as its mark), the
-// modulation depth (to 9999, its mark of no modulation), the phase
-// deviation (to 2512) and the IF panorama's measure time (to 32767).
+// counts (to 1000, the endless count beyond shows as its mark) and the IF
+// panorama's measure time (to 32767).
 constexpr std::int16_t kFiveDigitView = 5;
 // The frequency in the font of the big level, the unit hidden.
 constexpr std::int16_t kBigFrequencyView = 85;
-// A span in kHz to the hertz, right-aligned, the unit hidden (a label
-// beside it names it).
-constexpr std::int16_t kSpanView = 41;
-// A level in whole dBuV with its unit; a range after its name.
+// A level in whole dBuV with its unit.
 constexpr std::int16_t kLevelWithUnitView = 11;
-constexpr std::int16_t kRangeView = 10;
 
 constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStripWindow15.width, kStripWindow15.height, d); }
 
 // 1-17: the start-up screen: the software version, the module captions and
-// the state of each module.
+// the state of each module, in two columns: each state right after its
+// caption (centred in its 80 columns), clear of the other column's.
+constexpr std::int16_t kStateWidth = 16;
 constexpr void startUpScreen(Builder& b) {
     FieldDefinition version = number(106, 0, 0, {110, 15, 100, 6});
     version.window = 0;
@@ -330,19 +366,19 @@ constexpr void startUpScreen(Builder& b) {
         const auto y = static_cast<std::int16_t>(24 + (i % 4) * 7);
         const auto x = static_cast<std::int16_t>(i < 4 ? 2 : 122);
         b.set(2 + i, invertedAt(8, i, 2, label(static_cast<std::int16_t>(138 + i), {x, y, 80, 7})));
-        FieldDefinition status = text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, 36, 7});
-        b.set(10 + i, status);
+        b.set(10 + i, text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, kStateWidth, 7}));
     }
 }
 
 // 18-22: the number entry (editor 0's field and its captions) in the rows
 // of window 16 above the row of its keys' labels (rows 20 to 28): the
-// typed number after "EDIT" and the unit ENTER takes it in; under "EDIT"
-// the knob session's state.
+// typed number after "EDIT" and the unit ENTER takes it in. The row under
+// "EDIT" stays blank (a fixed blank text): what stood there, whether the
+// knob is parked for a setting's edit, is the panel's own flag.
 constexpr void numberEntry(Builder& b) {
     b.set(18, number(239, 0, 71, {40, 4, 120, 10}));
     b.set(19, label(158, {2, 2, 36, 10}));
-    b.set(20, number(240, 0, 61, {2, 12, 10, 7}));
+    b.set(20, styled(kValueSet, text(kConstantOne, 0, kBlankText - 1, {2, 12, 10, 7})));
     b.set(21, label(254, {164, 4, 36, 10}));
     b.set(22, label(162, {164, 4, 36, 10}));
 }
@@ -407,12 +443,19 @@ constexpr std::int16_t kLastBodyRow = 46;
 constexpr std::int16_t kBigLevelView = 80;
 // Integer dBuV, the unit hidden: right-aligned, and centred under a mark.
 constexpr std::int16_t kSmallLevelView = 12;
+// The select value no switch reaches: the style it would select stays unused.
+constexpr std::int16_t kNeverSelected = 24;
+// A string the receiver keeps empty: a number field on it draws nothing.
+constexpr std::int16_t kEmptyString = 108;
+// A scale's level in whole dBuV, the unit hidden, left-aligned against the
+// scale's trace.
+constexpr std::int16_t kScaleView = 52;
 // The dash that stands for a value the receiver does not have.
 constexpr std::int16_t kNoValueMark = 151;
 constexpr std::int16_t kMarkView = 8;
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
-    b.set(41, number(37, 0, 61, {148, 12, 30, 7}));
+    b.set(41, number(37, 0, kLeftNumberView, {154, 12, 16, 7}));
     b.set(42, number(114, 0, 61, {100, 12, 24, 7}));
     b.set(43, indexed(114, 116, number(116, 0, 0, {126, 12, 110, 7})));
     b.set(44, label(254, {182, 12, 24, 7}));
@@ -438,7 +481,7 @@ constexpr void displayBody(Builder& b) {
     for (std::uint16_t i = 0; i < 9; ++i) {
         b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
-    b.set(72, invertedAt(34, 0, 2, label(281, {126, 12, 20, 7})));
+    b.set(72, invertedAt(34, 0, 2, label(281, {132, 12, 20, 7})));
     // The audio volume right of the level bar (x 100 to 198) and of the
     // level's unit, after the speaker mark its style draws: the mark takes
     // the field's eleven rows, the number (at most 100) the seven of the
@@ -458,24 +501,33 @@ constexpr void displayBody(Builder& b) {
 // 75-83: the small IF panorama, which its menu (naming no window) builds
 // on window 0; 84-90: the main screen's own fields.
 constexpr void mainScreen(Builder& b) {
-    // Right of the trace (columns 31 to 96): its level scale, the top and
-    // the bottom of the trace's rows, then the reference and the range with
-    // the span under them.
-    b.set(75, invertedAt(59, 0, 1, label(492, {120, 30, 17, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {156, 30, 17, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {120, 38, 17, 7})));
-    b.set(78, number(54, 0, 50, {138, 30, 16, 7}));
-    b.set(79, number(55, 0, 50, {174, 30, 16, 7}));
-    b.set(80, text(52, 0, 550, {138, 38, 58, 7}));
-    b.set(81, number(251, 0, 50, {98, 37, 16, 7}));
-    b.set(82, number(251, 1, 50, {98, 12, 16, 7}));
-    b.set(83, number(251, 2, 50, {98, 25, 16, 7}));
+    // Right of the trace (columns 31 to 96): its level scale against it, the
+    // top and the bottom of the trace's rows (read in the unit of the
+    // level); the scale's third element is the level the trace grows from,
+    // the bottom again, not a mark of the middle row, so that row stays
+    // blank. Then, clear of the scale, the reference, the range (each with
+    // its unit) and the span one under the other, their values in a column
+    // after their captions.
+    b.set(75, invertedAt(59, 0, 1, label(492, {124, 30, 13, 7})));
+    b.set(76, invertedAt(61, 0, 1, label(493, {124, 38, 14, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {124, kLastBodyRow, 17, 7})));
+    b.set(78, number(54, 0, kLevelWithUnitView, {142, 30, 32, 7}));
+    b.set(79, number(55, 0, kLevelWithUnitView, {142, 38, 32, 7}));
+    b.set(80, text(52, 0, 550, {144, kLastBodyRow, 38, 7}));
+    b.set(81, number(251, 0, kScaleView, {98, 37, 16, 7}));
+    b.set(82, number(251, 1, kScaleView, {98, 12, 16, 7}));
+    b.set(83, number(kEmptyString, 0, 0, {98, 25, 16, 7}));
     for (std::size_t field = 75; field <= 83; ++field) b.onWindow(field, 0);
 
     b.set(84, onW15(number(171, 0, 0, {0, 0, 1, 1})));
     // On the scale's left end, clear of the softkey rule.
-    b.set(85, label(401, {28, 46, 60, 7}));
-    b.set(88, onW15(number(4, 0, 0, {0, 0, 1, 1})));
+    b.set(85, label(401, {28, 46, 54, 7}));
+    // The last status message: most are longer than the status window,
+    // which shows their beginning (the notice under the display holds the
+    // whole message while it stands).
+    FieldDefinition message = onW15(number(4, 0, 0, {0, 0, 1, 1}));
+    message.flags |= kShowBeginning;
+    b.set(88, message);
     b.set(86, onW15(number(191, 0, kMeasureTimeView, {0, 0, 1, 1})));
     b.set(87, onW15(number(169, 0, 0, {0, 0, 1, 1})));
     b.set(89, onW15(text(23, 0, 149, {0, 0, 1, 1})));
@@ -487,11 +539,12 @@ constexpr void mainScreen(Builder& b) {
 constexpr void scans(Builder& b) {
     // The frequency scan's screen: the range left of the frequency line and
     // of the status window (its captions F-START and F-STOP drawn left of
-    // it), the dwell, the cycles and the step under the level area (after
-    // the captions T_DWELL:, CYCLES: and F-STEP). The run state takes the
-    // status window.
-    b.set(91, number(65, 0, 47, {58, 12, 52, 7}));
-    b.set(92, number(66, 0, 47, {58, 20, 52, 7}));
+    // it), to the kilohertz and in megahertz, its unit shown so that the
+    // tuned frequency beside it reads apart; the dwell, the cycles and the
+    // step under the level area (after the captions T_DWELL:, CYCLES: and
+    // F-STEP). The run state takes the status window.
+    b.set(91, number(65, 0, kMegahertzView, {58, 12, 56, 7}));
+    b.set(92, number(66, 0, kMegahertzView, {58, 20, 56, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
     b.set(95, number(68, 0, 56, {60, 44, 26, 7}));
@@ -500,22 +553,28 @@ constexpr void scans(Builder& b) {
     cycles.textBase = 13;
     b.set(96, cycles);
     // Its set-up page: the range and the step in a column on the left, the
-    // times and the cycles on the right, each after its caption; the step
-    // and the cycles under the level bar.
-    b.set(97, number(65, 0, 47, {60, 12, 70, 7}));
-    b.set(98, number(66, 0, 47, {60, 19, 70, 7}));
-    b.set(99, number(67, 0, 44, {60, 44, 70, 7}));
+    // range right-aligned up to its unit (drawn by the page's picture at
+    // column 116), the step with its own; the times and the cycles on the
+    // right, each after its caption; the step and the cycles under the
+    // level bar.
+    b.set(97, number(65, 0, kFrequencyView, {56, 12, 56, 7}));
+    b.set(98, number(66, 0, kFrequencyView, {56, 19, 56, 7}));
+    b.set(99, number(67, 0, 44, {56, 44, 60, 7}));
     b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
     b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
-    FieldDefinition setUpCycles = number(70, 0, kFiveDigitView, {176, 44, 40, 7});
-    b.set(102, setUpCycles);
+    b.set(102, number(70, 0, kFiveDigitView, {176, 44, 40, 7}));
 
-    b.set(103, label(281, {28, 12, 24, 7}));
-    b.set(104, number(37, 0, 61, {52, 12, 24, 7}));
+    // The memory scan's channel line: the channel after its caption, then
+    // its stored frequency (to the kilohertz), bandwidth and demodulation,
+    // each with its unit and no more than three characters apart from the
+    // one before, read as one phrase. The frequency's and the bandwidth's
+    // decimal points stand in columns 88 and 140.
+    b.set(103, label(281, {28, 12, 22, 7}));
+    b.set(104, number(37, 0, 61, {52, 12, 14, 7}));
     b.set(105, onW15(text(75, 0, 250, {0, 0, 1, 1})));
-    b.set(115, indexed(37, 39, number(39, 0, 47, {80, 12, 70, 7})));
-    b.set(116, indexed(37, 40, text(40, 0, 204, {152, 12, 30, 7})));
-    b.set(117, indexed(37, 41, number(41, 0, 44, {184, 12, 50, 7})));
+    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 54, 7})));
+    b.set(117, indexed(37, 41, number(41, 0, 44, {122, 12, 50, 7})));
+    b.set(116, indexed(37, 40, text(40, 0, 204, {174, 12, 24, 7})));
     // The scan's dwell, no-signal time and cycles, which the memory page's
     // grouping edits, under the level area of the scan and of the page,
     // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
@@ -526,7 +585,8 @@ constexpr void scans(Builder& b) {
     // The suppressed ranges: their count beside the page's title; the
     // index's caption, which the grouping marks while it moves the index,
     // then the start and the stop of the indexed range, each after its
-    // caption. "MHZ" takes 12 columns, its spacing column included.
+    // caption, and their unit right of the column that holds the widest
+    // (3000.000 000).
     b.set(106, label(267, {28, 20, 30, 7}));
     b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
@@ -534,26 +594,28 @@ constexpr void scans(Builder& b) {
     b.set(111, label(254, {118, 28, 13, 7}));
     b.set(108, label(269, {28, 36, 30, 7}));
     b.set(112, label(254, {118, 36, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, 49, {60, 36, 56, 7})));
-    FieldDefinition suppressStart = indexed(71, 72, number(72, 0, 49, {60, 28, 56, 7}));
-    b.set(114, suppressStart);
+    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {60, 36, 56, 7})));
+    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {60, 28, 56, 7})));
 }
 
 // 123-137: the memory page and the memory delete box.
 constexpr void memoryPages(Builder& b) {
-    // The channel and, under the captions of its stored row (drawn by the
-    // page's picture), the row's values; its attenuator and AFC, and
-    // whether the squelch comes from memory, in the row under them.
+    // The channel after its caption in the frequency line; the channel's
+    // stored row in three rows under it, each value after its caption (the
+    // page's picture draws them and the units): frequency, demodulation and
+    // antenna; bandwidth and squelch level with its state; attenuator and
+    // AFC, which name themselves, and whether the squelch comes from
+    // memory. The columns of the first two rows start at 28 and 120.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, 47, {27, 26, 52, 7})));
-    b.set(126, indexed(37, 40, text(40, 0, 204, {80, 26, 21, 7})));
-    b.set(127, indexed(37, 41, number(41, 0, 44, {102, 26, 48, 7})));
+    b.set(125, indexed(37, 39, number(39, 0, kFrequencyView, {42, 19, 52, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {136, 19, 24, 7})));
+    b.set(132, indexed(37, 46, number(46, 0, 61, {200, 19, 16, 7})));
+    b.set(127, indexed(37, 41, number(41, 0, 44, {36, 26, 56, 7})));
+    b.set(130, indexed(37, 44, number(44, 0, 50, {132, 26, 14, 7})));
+    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 16, 7})));
     b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
     b.set(129, indexed(37, 43, text(43, 0, 291, {70, 33, 40, 7})));
-    b.set(130, indexed(37, 44, number(44, 0, 50, {152, 26, 14, 7})));
-    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 14, 7})));
-    b.set(132, indexed(37, 46, number(46, 0, 61, {190, 26, 14, 7})));
     // The frequency scan's start caption (the free number 133), in the
     // place its picture leaves for it.
     b.set(133, label(268, {28, 12, 29, 7}));
@@ -567,34 +629,38 @@ constexpr void memoryPages(Builder& b) {
 // 13), the status window (window 2: columns 134 to 196, rows 1 to 7) and
 // the level window (window 3: columns 201 to 239, rows 31 to 39). The
 // range the keys edit, a frequency to the hertz each, stands above the
-// graph (start and stop, or centre and span by the key function); in the
-// column right of the graph, under the knob's mode (window 11, which the
-// scan's window leaves uncovered), the scan's speed, its reference level
-// and display limit, and under the level window its cycles with the
-// resolution's mark.
+// graph (start and stop, or centre and span by the key function); right of
+// the graph, under the knob's mode (window 11, which the scan's window
+// leaves uncovered), the graph's level scale: the reference level at its
+// top and the display limit at its bottom, with their unit. The scan's
+// speed, cycles and resolution stand on its set-up page: the fields that
+// showed them here (144, 145, 156) keep their places in the screen's lists
+// blank, beside the scale.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
     std::int16_t view;
     Box box;
 };
-constexpr std::array<ColumnValue, 7> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
+constexpr std::array<ColumnValue, 6> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
                                                           {139, 82, 47, {58, 1, 54, 7}},
                                                           {140, 83, 47, {2, 1, 54, 7}},
                                                           {141, 84, 47, {58, 1, 54, 7}},
-                                                          {142, 93, 12, {197, 17, 20, 7}},
-                                                          {143, 94, 12, {219, 17, 20, 7}},
-                                                          {144, 95, kFiveDigitView, {215, 41, 24, 7}}}};
+                                                          {142, 93, kLevelWithUnitView, {197, 10, 34, 7}},
+                                                          {143, 94, kLevelWithUnitView, {197, 44, 34, 6}}}};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    b.set(145, text(96, 0, 331, {197, 10, 42, 7}));
+    b.set(144, number(kEmptyString, 0, 0, {197, 17, 30, 7}));
+    b.set(145, text(kConstantOne, 0, kBlankText - 1, {197, 24, 6, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
-    b.set(147, ownWindow(2, 63, 7, number(86, 0, 61, {0, 0, 1, 1})));
+    // The grouping's element of the marker: the frequency the marker stands
+    // on, which the knob moves while it is selected.
+    b.set(147, ownWindow(2, 63, 7, number(33, 0, kMegahertzView, {0, 0, 1, 1})));
     b.set(148, ownWindow(2, 63, 7, number(87, 0, 50, {0, 0, 1, 1})));
     b.set(150, ownWindow(2, 63, 7, text(89, 0, 219, {0, 0, 1, 1})));
-    // Left of the cycles, "dB" inverse while the resolution follows the
-    // range; the speed's caption stays unshown.
-    b.set(156, invertedAt(90, 0, 1, label(329, {197, 41, 16, 7})));
+    // Blank in the place of the resolution's mark: its select parameter
+    // (0 or 1) never reaches the value that would invert it.
+    b.set(156, invertedAt(90, 0, kNeverSelected, label(100, {228, 17, 11, 7})));
     b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
     // The level window: the level in dBuV with its unit, the field
     // strength or, where the receiver has none, "?" (the field strength
@@ -614,21 +680,27 @@ constexpr void digitalScan(Builder& b) {
     b.set(286, label(kFieldStrengthUnit, {214, 24, 25, 7}));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
 
-    b.set(158, number(95, 0, kFiveDigitView, {120, 11, 44, 7}));
-    b.set(159, text(96, 0, 331, {120, 18, 44, 7}));
-    b.set(160, number(93, 0, 50, {120, 25, 44, 7}));
-    b.set(161, number(94, 0, 50, {120, 32, 44, 7}));
-    b.set(162, text(97, 0, 413, {120, 39, 44, 7}));
-    b.set(163, invertedAt(96, 0, 0, label(323, {28, 18, 64, 7})));
-    b.set(164, invertedAt(96, 0, 2, label(325, {28, 11, 64, 7})));
-    b.set(165, invertedAt(90, 0, 0, label(326, {28, 25, 64, 7})));
-    b.set(166, invertedAt(97, 0, 3, label(327, {28, 32, 64, 7})));
+    // The set-up page: each setting right after its caption (the averaging's
+    // after "MODE:" in the page's picture), the levels with their unit; a
+    // caption inverse with its setting while the grouping has it selected
+    // (element 2 of the grouping's state parameter names the element).
+    b.set(158, number(95, 0, kLeftNumberView, {62, 11, 30, 7}));
+    b.set(159, text(96, 0, 331, {82, 18, 50, 7}));
+    b.set(160, number(93, 0, kLevelWithUnitView, {70, 25, 34, 7}));
+    b.set(161, number(94, 0, kLevelWithUnitView, {92, 32, 34, 7}));
+    b.set(162, text(97, 0, 413, {54, 39, 40, 7}));
+    b.set(164, selectedWith(kDigitalScanSetUpState, 0, label(325, {28, 11, 32, 7})));
+    b.set(163, selectedWith(kDigitalScanSetUpState, 1, label(323, {28, 18, 54, 7})));
+    b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));
+    b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
 
     // The marker boxes the marker action moves with the marker: the level
-    // (difference) of the trace at the marker's column, or the tuned
-    // frequency the marker stands on.
-    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, 12, {0, 0, 47, 9}))));
-    b.set(168, onWindow(5, number(33, 0, 47, {0, 0, 59, 9})));
+    // difference of the trace at the marker's column, in the trace's unit,
+    // or the tuned frequency the marker stands on, to the kilohertz with
+    // its unit.
+    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 47, 9}))));
+    b.set(168, onWindow(5, number(33, 0, kMegahertzView, {0, 0, 59, 9})));
+
 }
 
 // The antenna name while it is edited, over the page's name field (170),
@@ -644,7 +716,9 @@ constexpr FieldDefinition editedName() {
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
 // above them, the HF input below, with the HF tuner's upper frequency in
-// kHz to the hertz and its unit.
+// kHz to the hertz and its unit. On the settings pages of the
+// configuration a caption stands inverse with its setting while the
+// grouping has that selected.
 constexpr void configurationPages(Builder& b) {
     b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
     b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
@@ -652,9 +726,9 @@ constexpr void configurationPages(Builder& b) {
     b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
     b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
     b.set(174, number(179, 0, 44, {140, 46, 70, 7}));
-    b.set(175, invertedAt(100, 0, 1, label(348, {28, 12, 84, 7})));
-    b.set(176, invertedAt(146, 0, 1, label(350, {28, 19, 84, 7})));
-    b.set(177, invertedAt(178, 0, 1, label(351, {28, 46, 84, 7})));
+    b.set(175, selectedWith(kAntennaState, 0, label(348, {28, 12, 84, 7})));
+    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, 19, 84, 7})));
+    b.set(177, selectedWith(kAntennaState, 4, label(351, {28, 46, 84, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
@@ -663,20 +737,20 @@ constexpr void configurationPages(Builder& b) {
     b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
     b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
 
-    b.set(184, invertedAt(102, 0, 1, label(417, {28, 12, 60, 7})));
+    b.set(184, selectedWith(kAudioState, 0, label(417, {28, 12, 60, 7})));
     b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
-    b.set(186, invertedAt(20, 0, 1, label(418, {28, 19, 60, 7})));
+    b.set(186, selectedWith(kAudioState, 1, label(418, {28, 19, 60, 7})));
     b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
-    b.set(188, invertedAt(105, 0, 0, label(419, {28, 26, 60, 7})));
+    b.set(188, selectedWith(kAudioState, 2, label(419, {28, 26, 60, 7})));
 
     // The measure grouping, which the measure page and the bandwidth
     // measurement's page share: the measure time and mode in the top row
     // left of the frequency line, the bandwidth measurement in the bottom
     // row, clear of the tuning aid, the status window, the level readout
     // and the level bar between them.
-    b.set(189, invertedAt(174, 0, 0, label(406, {28, 12, 21, 7})));
-    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 40, 7}));
-    b.set(191, text(192, 0, 411, {90, 12, 34, 7}));
+    b.set(189, selectedWith(kMeasureState, 0, label(406, {28, 12, 21, 7})));
+    b.set(190, number(191, 0, kMeasureTimeView, {50, 12, 38, 7}));
+    b.set(191, text(192, 0, 411, {88, 12, 34, 7}));
     b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
     b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
     b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
@@ -698,7 +772,12 @@ constexpr void configurationPages(Builder& b) {
 // line under them fill the page: a cell holds the capitals of its label and
 // leaves the row under them, where a descender would stand, to the gap
 // between the rows. The test page's module states stand in the row under
-// the level readout.
+// the level readout, each right-aligned under the first columns of its
+// caption (which the page's picture draws in the row above): the states
+// of the module types (the elements of the module states) DC converter,
+// processor, front end, preselector, IF section, serial interface, DSP IF
+// section and panorama down-converter.
+constexpr std::array<std::uint16_t, 8> kTestedModules{12, 10, 14, 15, 2, 17, 18, 19};
 constexpr void testPages(Builder& b) {
     for (std::uint16_t i = 0; i < 36; ++i) {
         const auto x = static_cast<std::int16_t>(28 + 35 * (i % 6));
@@ -711,28 +790,30 @@ constexpr void testPages(Builder& b) {
     // caption (the free numbers 155 and 119 serve for the upper one's
     // caption, inverse while a long test runs, and value).
     b.set(239, label(466, {28, 46, 44, 7}));
-    b.set(240, number(118, 0, 67, {72, 46, 24, 7}));
+    b.set(240, number(118, 0, kLeftNumberView, {72, 46, 24, 7}));
     b.set(241, label(467, {100, 46, 16, 7}));
-    b.set(242, number(119, 0, 67, {118, 46, 24, 7}));
+    b.set(242, number(119, 0, kLeftNumberView, {118, 46, 24, 7}));
     b.set(155, invertedAt(27, 0, 1, label(468, {146, 46, 16, 7})));
-    b.set(119, number(119, 1, 67, {164, 46, 24, 7}));
+    b.set(119, number(119, 1, kLeftNumberView, {164, 46, 24, 7}));
 
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
-    for (std::uint16_t i = 0; i < 8; ++i) {
+    for (std::uint16_t i = 0; i < kTestedModules.size(); ++i) {
         const auto x = static_cast<std::int16_t>(28 + 26 * i);
-        b.set(245 + i, invertedAt(8, static_cast<std::uint16_t>(12 + i), 2, text(8, static_cast<std::uint16_t>(12 + i), 148, {x, 46, 26, 7})));
+        const std::uint16_t type = kTestedModules[i];
+        b.set(245 + i, invertedAt(8, type, 2, text(8, type, 148, {x, 46, kStateWidth, 7})));
     }
     for (std::uint16_t i = 0; i < 4; ++i) {
         b.set(253 + i, onW15(invertedAt(8, static_cast<std::uint16_t>(8 + i), 2,
                                         text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
     // The test-running box (31 rows, framed): the blinking title, the
-    // group, the step and the progress in rows of seven inside the frame.
+    // group, the step and the value the step measures in rows of seven
+    // inside the frame.
     b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 7}))));
     b.set(258, onWindow(14, number(117, 0, 0, {2, 9, 66, 7})));
     b.set(259, onWindow(14, number(122, 0, 0, {2, 16, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, 67, {2, 23, 66, 7})));
+    b.set(260, onWindow(14, number(118, 0, kFiveDigitView, {2, 23, 66, 7})));
 }
 
 // 55, 56, 261-270, 275-280 and 288-293: the two display pages; 281-285:
@@ -744,43 +825,57 @@ constexpr void displayPages(Builder& b) {
     constexpr std::int16_t kStateTexts = 149;
     b.set(56, label(391, {99, 39, 21, 7}));
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
-    b.set(262, text(181, 0, kStateTexts, {182, 39, 30, 7}));
+    b.set(262, text(181, 0, kStateTexts, {180, 39, 16, 7}));
     constexpr std::int16_t kMeasuredValueCaptions = 146;
+    constexpr std::int16_t kModulationUnits = 430;
+    constexpr std::int16_t kIfPanoramaCaptions = 484;
     // The offset and the modulation's values one under the other from the
     // top, right of the tuning aid's bar (x 32 to 92), each in the row of
-    // its caption in the column that one text of four lines writes; their
-    // states (which no screen shows) right of them.
+    // its caption in the column that one text of four lines writes, with
+    // its unit: the offset's its view writes, the others' (%, KHZ, RAD) a
+    // column of units that one text writes right of them (a fixed text: the
+    // one the constant 1 names after its base).
     b.set(55, styled(kPlainSet, captionColumn(kMeasuredValueCaptions, {120, 12, 46, 28})));
     b.set(278, number(24, 0, 44, {168, 12, 50, 7}));
-    const std::array<std::int16_t, 3> modulation{185, 187, 189};
-    const std::array<std::int16_t, 3> modulationViews{kFiveDigitView, 44, kFiveDigitView};
-    for (std::size_t i = 0; i < modulation.size(); ++i) {
-        const auto y = static_cast<std::int16_t>(19 + 7 * i);
-        b.set(263 + 2 * i, number(modulation[i], 0, modulationViews[i], {168, y, 50, 7}));
-        b.set(264 + 2 * i, text(static_cast<std::int16_t>(modulation[i] + 1), 0, kStateTexts, {219, y, 20, 7}));
-    }
-    const std::array<std::int16_t, 2> switches{16, 20};
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        b.set(269 + i, text(switches[i], 0, 222, {static_cast<std::int16_t>(28 + 35 * i), 40, 34, 7}));
-    }
+    b.set(263, number(185, 0, kPercentView, {168, 19, 36, 7}));
+    b.set(265, number(187, 0, kHiddenKilohertzView, {166, 26, 38, 7}));
+    b.set(267, number(189, 0, kRadianView, {168, 33, 36, 7}));
+    FieldDefinition units = text(kConstantOne, 0, kModulationUnits - 1, {206, 19, 14, 21});
+    units.textYOffset = kFirstLineBaseline;
+    b.set(266, units);
+
+    // The squelch state, a number no screen shows (it keeps the kinds of
+    // fields counted as the table has them), and the tone state, which no
+    // screen shows either.
+    b.set(269, styled(kTextSet, number(16, 0, 61, {28, 40, 34, 7})));
+    b.set(270, text(20, 0, 222, {63, 40, 34, 7}));
     // The big frequency across the top of the body in the font of the big
-    // level, its cells in rows 11 to 31, which leaves the rows under it to
+    // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
-    // under the other left of the level bar.
-    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 206, 19}));
-    b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 70, 7}));
+    // under the other left of the level bar, the level under its caption's
+    // columns.
+    b.set(276, number(33, 0, kBigFrequencyView, {28, 11, 194, 19}));
+    // Its unit in the small font, on the number's baseline, right after it
+    // (a fixed text: the one the constant 1 names after its base).
+    b.set(268, text(kConstantOne, 0, kMegahertzText - 1, {224, 23, 15, 7}));
+    b.set(277, number(22, 0, kLevelWithUnitView, {28, kLastBodyRow, 44, 7}));
     b.set(280, label(390, {28, 39, 30, 7}));
-    // The IF panorama's settings right of its trace and a column clear of
-    // its squelch mark (up to x 165): the bandwidth under its caption, the
-    // span right-aligned up to the "KHZ" of the tuning aid (x 212, rows 27
-    // to 33) in its row, the reference level with its unit beside the range
-    // after its name, the averaging.
-    b.set(288, label(391, {168, 12, 40, 7}));
-    b.set(289, number(14, 0, 44, {168, 19, 60, 7}));
+    // The IF panorama's settings right of its trace and its squelch mark (up
+    // to x 165), a row each from the one under the top strip: the captions
+    // in a column that one text of six lines writes (bandwidth, span,
+    // reference, range, averaging, its measure time), each value after its
+    // caption with its unit; the span by its step's text, which holds the
+    // unit.
+    b.set(288, captionColumn(kIfPanoramaCaptions, {168, 11, 22, 42}));
+    b.set(289, number(14, 0, 44, {190, 11, 48, 7}));
+    b.set(264, text(52, 0, 550, {196, 18, 42, 7}));
+    // The span as a number, which no screen shows: the step's text above
+    // says it with its unit.
     b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
-    b.set(291, number(54, 0, kLevelWithUnitView, {168, 34, 34, 7}));
-    b.set(292, number(55, 0, kRangeView, {202, 34, 37, 7}));
-    b.set(293, text(56, 0, 413, {168, 41, 50, 7}));
+    b.set(291, number(54, 0, kLevelWithUnitView, {190, 25, 48, 7}));
+    b.set(292, number(55, 0, kLevelWithUnitView, {190, 32, 48, 7}));
+    b.set(293, text(56, 0, 413, {190, 39, 48, 7}));
+    b.set(303, number(57, 0, kFiveDigitView, {190, 46, 48, 7}));
 
     // The password box: the step's prompt over the box's captions, the
     // entry under them.
@@ -804,7 +899,9 @@ constexpr void setUpPages(Builder& b) {
     }
     // The receiver display's page: its values in a column right of the
     // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
-    // can stand beside it; the tuning aid's state in the row of its offset.
+    // can stand beside it; the tuning aid's state in the row of its offset,
+    // right after it (the offset's phrase), and the low bar limit of the
+    // level bars' page with its unit right after its caption.
     // The frequency page: the knob's progression in use in the bottom row,
     // right of the level; the two it keeps for the other demodulation
     // group (CW and SSB, the others) in the row under the big frequency,
@@ -815,47 +912,50 @@ constexpr void setUpPages(Builder& b) {
     b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
     b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
     b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
-    b.set(297, text(31, 0, 219, {200, 20, 39, 7}));
-    b.set(299, number(51, 0, 50, {150, 26, 40, 7}));
+    b.set(297, text(31, 0, 219, {120, 20, 20, 7}));
+    b.set(299, number(51, 0, kLevelWithUnitView, {100, 26, 34, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
-    // 113): the averaging after its caption, and under them, while it
-    // averages, its measure time after its own (a number without a unit,
-    // as the parameter has none). The reference and the range (303, 304)
-    // stand on no page: the page shows them after their captions beside
-    // the small panorama's scale.
-    b.set(301, text(56, 0, 413, {166, 12, 34, 7}));
-    b.set(303, number(54, 0, 50, {130, 20, 22, 7}));
+    // 113) and a column clear of it: the averaging after its caption (at
+    // column 124 in the page's picture), and under them, while it averages,
+    // its measure time after its own (a number without a unit, as the
+    // parameter has none). The range (304) stands on no page: the page shows
+    // it after its caption beside the small panorama's scale.
+    b.set(301, text(56, 0, 413, {176, 12, 34, 7}));
     b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
-    b.set(54, styled(kPlainSet, label(406, {117, 20, 21, 7})));
-    b.set(305, number(57, 0, kFiveDigitView, {140, 20, 26, 7}));
+    b.set(54, styled(kPlainSet, label(406, {124, 20, 21, 7})));
+    b.set(305, number(57, 0, kFiveDigitView, {146, 20, 26, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
-    // The measure time closes the settings pages that show it.
-    b.set(309, number(191, 0, kMeasureTimeView, {166, kLastBodyRow, 40, 7}));
+    // The measure time closes the settings pages that show it, right after
+    // their caption "MEASURE TIME:" (columns 28 to 80).
+    b.set(309, number(191, 0, kMeasureTimeView, {84, kLastBodyRow, 40, 7}));
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
     b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
-    b.set(317, number(183, 0, 66, {150, 19, 40, 7}));
+    b.set(317, number(183, 0, kPercentView, {150, 26, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     // The measured values page: the measured values left, the measure mode
-    // and the beta share right, each under the other, clear of the tuning
-    // aid's rows (20 to 30: its offset from x 56, its bar under it).
+    // and the beta share right, each after its caption, the beta share under
+    // the tuning aid's offset row (20 to 26: its offset from x 56 to 116,
+    // its bar under it), so that the offset reads with its own caption.
     b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
-    b.set(321, number(185, 0, 65, {68, 12, 50, 7}));
+    b.set(321, number(185, 0, kPercentView, {68, 12, 30, 7}));
     b.set(322, number(187, 0, 44, {68, 32, 50, 7}));
-    b.set(323, number(189, 0, 65, {68, 39, 50, 7}));
+    b.set(323, number(189, 0, kRadianView, {68, 39, 30, 7}));
 
     // The set-up overview in the two rows above the softkey rule (53): the
     // first shares its blank top row with the blank bottom row of the level
-    // readout above it.
-    b.set(324, label(622, {28, 39, 60, 7}));
-    b.set(325, text(133, 0, 630, {90, 39, 30, 7}));
+    // readout above it. The CPU speed and the battery's charge (with its
+    // unit, which the screen's picture draws at column 104) and time right
+    // after their captions.
+    b.set(324, label(622, {28, 39, 48, 7}));
+    b.set(325, text(133, 0, 630, {76, 39, 28, 7}));
     b.set(326, label(639, {124, 39, 60, 7}));
     b.set(327, text(144, 0, 640, {186, 39, 50, 7}));
-    b.set(328, label(623, {28, 46, 60, 7}));
-    b.set(329, number(137, 0, 61, {90, 46, 30, 7}));
-    b.set(330, number(138, 0, 63, {124, 46, 50, 7}));
+    b.set(328, label(623, {28, 46, 48, 7}));
+    b.set(329, number(137, 0, kPercentView, {76, 46, 26, 7}));
+    b.set(330, number(138, 0, 63, {112, 46, 40, 7}));
 
     // A page's values one under the other in rows of seven, under the
     // frequency the pages show in row 12 (the power page has no frequency
@@ -872,19 +972,22 @@ constexpr void setUpPages(Builder& b) {
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
     constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
-    // Some rows hold two values: the message page's user warnings and
-    // component failures, each after its caption (the second's at column
-    // 124); the power page's battery state and its charge, under the status
+    // The message page's display time and beep right after their captions,
+    // clear of the caption under them. Some rows hold two values: the
+    // message page's user warnings and component failures, each after its
+    // caption (the second's at column 124); the power page's battery charge (before "% CHARGED", which the
+    // page's picture draws at column 142) and state, under the status
     // window, where a message may stand; the serial frame's data bits and
     // stop bits, each before its unit (BIT ending in column 208, STOP at the
-    // right edge); the LAN address and the port (after PORT: at column 190).
+    // right edge). The LAN port, a short value, stands right of the status
+    // window in row 19, as the other links' first values do.
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
     constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(35)},
-                                              {334, 132, 600, row(42)},          {335, 140, 612, row(28)},
-                                              {336, 141, 619, row(35)},          {337, 142, 219, {84, 42, 36, 7}},
+                                              {334, 132, 600, row(42)},          {335, 140, 612, {102, 28, 90, 7}},
+                                              {336, 141, 619, {88, 35, 30, 7}},          {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
-                                              {340, 133, 630, row(12)},          {341, 136, 632, {130, 28, 70, 7}},
+                                              {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
                                               {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
                                               {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
                                               {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
@@ -894,19 +997,17 @@ constexpr void setUpPages(Builder& b) {
     // The knob's increment (332) in kHz, as the frequency scan's step: every
     // step up to the largest, 500 MHz, to the hertz, in a row under the
     // status window, its unit in the page's picture right of it.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, 61, {200, 28, 39, 7}},
+    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
                                            {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
                                            {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
-                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, {210, 28, 29, 7}}}};
+                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, besideStatus(19)}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
-    // them; the LAN's in a column that leaves the port its place beside the
-    // first.
-    constexpr auto lanAddress = [](std::int16_t y) { return Box{130, y, 57, 7}; };
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, lanAddress(28)},
-                                              {359, 264, kAddressView, lanAddress(35)},
-                                              {360, 265, kAddressView, lanAddress(42)}}};
+    // them.
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, row(28)},
+                                              {359, 264, kAddressView, row(35)},
+                                              {360, 265, kAddressView, row(42)}}};
     for (const Value& address : addresses) {
         b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
@@ -939,8 +1040,10 @@ constexpr void remoteScreens(Builder& b) {
     b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
     b.set(370, label(656, {2, 36, 70, 7}));
     b.set(371, number(158, screens::kAllElements, kAddressView, {74, 36, 80, 7}));
-    b.set(372, number(159, 0, 5, {184, 36, 50, 7}));
-    b.set(373, label(655, {156, 36, 26, 7}));
+    // The LAN port in the row the serial links' baud rate takes, which the
+    // LAN screen leaves free: right after its caption.
+    b.set(372, number(159, 0, 5, {74, 20, 24, 7}));
+    b.set(373, label(655, {2, 20, 70, 7}));
     // The serial parity after the baud rate, named in its own text.
     b.set(374, text(150, 0, 459, {140, 20, 60, 7}));
 }
@@ -949,11 +1052,12 @@ constexpr void remoteScreens(Builder& b) {
 // pictures draw round their windows. An item is inverse while the list's
 // parameter has its value.
 constexpr void choiceLists(Builder& b) {
-    // Bandwidths in two columns of six in window 17 (50 by 62).
+    // Bandwidths in two columns of six in window 17 (50 by 62), under the
+    // title row ("BW" and the unit, KHZ) its picture draws.
     for (std::int16_t v = 0; v < 12; ++v) {
         const auto x = static_cast<std::int16_t>(1 + (v / 6) * 24);
-        const auto y = static_cast<std::int16_t>(1 + (v % 6) * 10);
-        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 10})));
+        const auto y = static_cast<std::int16_t>(9 + (v % 6) * 8);
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 8})));
     }
     // Demodulations in window 18 (42 by 62).
     for (std::int16_t v = 0; v < 7; ++v) {
@@ -1023,7 +1127,7 @@ constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
-    0, 1, 2, 1, 2};                                              // 100-104
+    3, 4, 2, 1, 2};                                              // 100-104
 
 // A label box leaves the column of the separator on its left to the common
 // frame, which the label's background would otherwise wipe out.
@@ -1060,6 +1164,7 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
 // 39 by 10 under the six softkeys, their texts around the middle of the
 // key's 40 columns.
 constexpr std::size_t kFirstSoftkeyLabel = 405;
+constexpr std::int16_t kClearOfTick = 2;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
         const LabelPlace place = softkeyLabelPlace(key);
@@ -1073,6 +1178,9 @@ constexpr void softkeyLabels(Builder& b) {
             }
         }
         d.styles = softkeyStyles(key);
+        // A scan's running direction keeps its tick at the box's right end:
+        // its label stands two columns left, a blank column clear of it.
+        if (d.styles == kGroupSoftkeySet) d.textXOffset = static_cast<std::int16_t>(d.textXOffset - kClearOfTick);
         d.window = place.window;
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
@@ -1094,6 +1202,7 @@ constexpr int kPointView = 16;
 constexpr std::int16_t kRightOfPoint = -32;
 
 constexpr std::int16_t kSpeedTextX = 10;
+constexpr std::int16_t kMarkerReadoutEnd = 34;
 
 // Where a text starts: a text's first view code decides whether it is laid
 // out from the left, centred, right-aligned or at its decimal point, and
@@ -1115,8 +1224,10 @@ std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
 }
 
 // The text that decides a field's layout: the label's text, the first text
-// of a text value, or the prefix of a number's view (none: -6).
+// of a text value (the one it shows on the constant 1), or the prefix of a
+// number's view (none: -6).
 std::int16_t layoutText(const FieldDefinition& d) {
+    if (d.valueFlag == kValueField && d.primaryParameter == kConstantOne) return static_cast<std::int16_t>(d.textBase + 1);
     if (d.textBase >= 0) return d.textBase;
     if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
     return kNoneValue;
@@ -1154,7 +1265,11 @@ FieldDefinitionTable makeDefinitions() {
     // The digital scan's speed: LOW, NORMAL and HIGH start at the text
     // position and MTIME stands centred on it, so the position leaves room
     // for MTIME's left half.
-    for (const std::size_t n : {145, 159}) definitions[n].textXOffset = kSpeedTextX;
+    definitions[159].textXOffset = kSpeedTextX;
+    definitions[265].textXOffset = kRightOfPointWithoutUnit;
+    // The difference box ends its readout near the marker's line at its
+    // left.
+    definitions[167].textXOffset = kMarkerReadoutEnd;
     return definitions;
 }
 

@@ -3,7 +3,7 @@
 // characters of the display font's code page (0xE6 is the micro sign); an
 // escape is closed with a string break where a hex digit follows it. Numbers
 // that no screen uses hold an empty text; captions of our own screens take
-// numbers left free (146, 451 to 461).
+// numbers left free (146, 430, 451 to 461, 484).
 
 #include "data/screens/views/screen_texts.h"
 
@@ -440,7 +440,7 @@ constexpr input::TextTable kScreenTexts{{
     /* 427 */ "%[V1]TONE",
     /* 428 */ "%[V1]BAL-L/R",
     /* 429 */ "%[V1]PROTECT",
-    /* 430 */ "",  // unused
+    /* 430 */ "%[V0]%%%nKHZ%nRAD",
     /* 431 */ "%[V1]RESET",
     /* 432 */ "%[V0]SOFTWARE",
     /* 433 */ "%[V0]SERIAL NUMBER:",
@@ -494,7 +494,7 @@ constexpr input::TextTable kScreenTexts{{
     /* 481 */ "%[V1]FREQ",
     /* 482 */ "%[V1]BANDW",
     /* 483 */ "%[V1]MVALUE",
-    /* 484 */ "",  // unused
+    /* 484 */ "%[V0]BW%nSPAN%nREF%nRNG%nMODE%nMTIME",
     /* 485 */ "%[V0]ANTENNA:",
     /* 486 */ "%[V0]dB\xe6V",
     /* 487 */ "%[V14]dB\xe6V",

@@ -1,6 +1,8 @@
 // Units without parameter: an event acts at once or is queued in the
 // request; a query commits the request first, so that it sees the
-// settings made before it in the same message, and then answers.
+// settings made before it in the same message, has the panel show the
+// session's settings, so that the client it confirms them to finds them
+// there, and then answers.
 
 #include "remote/executor/command_executor.h"
 #include "remote/executor/executor_errors.h"
@@ -24,6 +26,7 @@ void CCommandExecutor::ExecuteQuery(std::int16_t id, std::uint16_t* suffixes, st
         if (result.errorIndex != 0) {
             return;
         }
+        listener_->ShowSettings();
     }
     if (id == kMissingParameter) {
         result = ScpiFailure(ScpiError::missingParameter);

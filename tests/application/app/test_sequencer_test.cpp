@@ -283,6 +283,31 @@ TEST_F(TestSequencerTest, EveryTestPutsTheSettingsBack) {
     });
 }
 
+// The periodic mode with the longest measure time: putting it back starts
+// the next measurement without waiting for it, so the receiver object (and
+// every remote session behind it) is free again at once, not after 900 s.
+TEST_F(TestSequencerTest, PuttingThePeriodicModeBackWaitsForNoMeasurement) {
+    inApplication([](CReceiverApp& app, receiver::CDevice& device) {
+        device.SetMeasureTime(900'000'000, &device);
+        device.SetAverageTime(1, &device);
+        device.SetMeasureMode(1, &device);
+        ScriptedHardware hardware(device);
+        std::uint64_t spentUs = 0;
+        withScript(app, device, hardware, [&](CTestSequencer& sequencer) {
+            StatusRecord outcome{};
+            sequencer.SaveSettings(nullptr);
+            sequencer.RunSignalPathTest(outcome);
+            sequencer.StopTestGenerator();
+            const std::uint64_t before = ose::host::now_us();
+            sequencer.RestoreSettings();
+            spentUs = ose::host::now_us() - before;
+        });
+        EXPECT_LT(spentUs, 1'000'000u);
+        EXPECT_EQ(device.GetMeasureMode(), 1);
+        EXPECT_EQ(device.GetMeasureTime(), 900'000'000);
+    });
+}
+
 // More test points and bandwidths than the result table holds: measuring
 // stops when the table is full.
 TEST_F(TestSequencerTest, MeasuringStopsWhenTheResultTableIsFull) {

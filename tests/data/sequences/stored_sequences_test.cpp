@@ -198,6 +198,9 @@ Calls remoteControlScreen(std::int16_t screen, std::int16_t title, const RemoteC
     calls.insert(calls.end(), frame.begin(), frame.end());
     calls.push_back(call(14, 1, screen, onWindow(0)));
     calls.push_back(captionAt(screen, title, 28, 12));
+    // The marks of SK1 and SK2 (back and forward) in the softkey row.
+    calls.push_back(captionAt(screen, 251, 18, 56));
+    calls.push_back(captionAt(screen, 250, 58, 56));
     for (const RemoteCaption& c : captions) calls.push_back(captionAt(screen, c.text, c.left, c.top));
     calls.push_back(call(14, 2, screen));
     return calls;
@@ -244,7 +247,7 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
                                            {652, 28, 42}})},
         // ADDRESS, MODE; IP-ADDRESS with PORT beside it, SUBNETMASK, GATEWAY.
         {53, remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}})},
-        {54, remoteControlScreen(54, 663, {{656, 28, 28}, {655, 190, 28}, {657, 28, 35}, {658, 28, 42}})},
+        {54, remoteControlScreen(54, 663, {{655, 28, 19}, {656, 28, 28}, {657, 28, 35}, {658, 28, 42}})},
     };
     ASSERT_EQ(install(romdata::kStoredSequences), kDone);
     for (const Case& c : cases) {

@@ -121,6 +121,26 @@ TEST_F(BarTest, DrawingStaysInsideTheBarsArea) {
     EXPECT_EQ(row(33, 32, 131), run('.', 131)) << "the line moved out of the area is not drawn";
 }
 
+TEST_F(BarTest, ASquelchMarkKeepsOutFromUnderAWindowStandingAboveIt) {
+    // The top strip over window 0, rows 0 to 10, as the screens have it.
+    // The mark (3 by 5, its tip on the value, two rows above it) of the
+    // small panorama (bar 17, graph rows 12 to 43) would reach under it at
+    // the top of the scale: it keeps to the graph's rows, cut; the large
+    // panorama's (bar 14, rows 18 to 49) has room, and so has the small
+    // one's below its graph.
+    ASSERT_EQ(window_install(6, windowArgs(0, 0, 240, 11).argument()), kDone);
+    ASSERT_EQ(showWindow(6), kDone);
+    FakeParameters::values[17][0] = 100;
+    ASSERT_EQ(control(17, BarOperation::install), kDone);
+    ASSERT_EQ(control(14, BarOperation::install), kDone);
+    const auto mark = [](int x, int y) { return column(x, y, 5) + column(x + 1, y, 5) + column(x + 2, y, 5); };
+    EXPECT_EQ(mark(94, 10), "..###" "..##." "..#..");
+    EXPECT_EQ(mark(163, 16), "#####" ".###." "..#..");
+    EXPECT_EQ(set(17, 0, 0), kDone);
+    EXPECT_EQ(mark(94, 10), run('.', 15)) << "the cut mark is erased whole";
+    EXPECT_EQ(mark(94, 41), "#####" ".###." "..#..");
+}
+
 TEST_F(BarTest, AValueChangeReachesOnlyTheShownElementsOfAManyColumnBar) {
     ASSERT_EQ(control(19, BarOperation::install), kDone);
     FakeParameters::reads.clear();

@@ -12,7 +12,7 @@ namespace text_entry_test {
 using namespace kernel;
 
 constexpr Instance kAntennaName = 34;  // 14 characters, rolls 3 entries at most
-constexpr Instance kPassword = 32;     // 9 characters, no rolling
+constexpr Instance kPassword = 32;     // 8 digits, no rolling
 
 class TextEntryTest : public EntryTest {
 protected:
@@ -86,14 +86,17 @@ TEST_F(TextEntryTest, KeysAndTheKnobEditTheText) {
     ASSERT_EQ(breakOff(kAntennaName), kDone);
 }
 
-TEST_F(TextEntryTest, ThePasswordTakesNineCharactersAndNoKnob) {
+// The entry field holds nine bytes, as the password's screen parameter
+// does: eight digits and their end.
+TEST_F(TextEntryTest, ThePasswordTakesEightDigitsAndNoKnob) {
     standIns.storedText = "";
+    standIns.stringSize = 9;
     ASSERT_EQ(start(kPassword), kDone);
-    for (const char c : std::string("ABCDEFGHI")) ASSERT_EQ(key(kPassword, c, 1), kDone) << c;
-    EXPECT_EQ(key(kPassword, 'J', 1), 117);
-    EXPECT_EQ(text(kPassword), "ABCDEFGHI");
+    for (const char c : std::string("99999999")) ASSERT_EQ(key(kPassword, c, 1), kDone) << c;
+    EXPECT_EQ(key(kPassword, '9', 1), 117);
+    EXPECT_EQ(text(kPassword), "99999999");
     EXPECT_EQ(key(kPassword, 1, KeyGroup::roll), 101);
-    EXPECT_EQ(text(kPassword), "ABCDEFGHI");
+    EXPECT_EQ(text(kPassword), "99999999");
     ASSERT_EQ(breakOff(kPassword), kDone);
 }
 

@@ -345,17 +345,22 @@ TEST_F(NoticeTest, TheFunctionalErrorFollowsScreenParameter3AndAnswersThroughPar
     EXPECT_FALSE(isShown(29)) << "state 0 closes it";
     EXPECT_TRUE(placed.empty()) << "without an answer";
 
+    // The answer, once the message has gone: state 0 first (the status
+    // window names the mode again), then the code in parameter 5.
+    const auto placements = [this] {
+        std::vector<std::pair<std::int16_t, double>> out;
+        for (const auto& p : placed) out.emplace_back(p.parameter, p.value);
+        return out;
+    };
     functionalState = 1;
     ASSERT_EQ(notice_showFunctionalError(kSpecialInstance, kNoArgument), kDone);
     ASSERT_EQ(press(500), kDone);
-    ASSERT_EQ(placed.size(), 1u);
-    EXPECT_EQ(placed[0].parameter, 5);
-    EXPECT_EQ(placed[0].value, 1) << "a key";
+    EXPECT_EQ(placements(), (std::vector<std::pair<std::int16_t, double>>{{3, 0}, {5, 1}})) << "a key";
     ASSERT_EQ(notice_showFunctionalError(kSpecialInstance, kNoArgument), kDone);
     pass(300);
-    ASSERT_EQ(placed.size(), 2u);
-    EXPECT_EQ(placed[1].value, 2) << "display time 2 ran out";
-    EXPECT_EQ(transferred, (std::vector<std::int16_t>{5, 5}));
+    EXPECT_EQ(placements(), (std::vector<std::pair<std::int16_t, double>>{{3, 0}, {5, 1}, {3, 0}, {5, 2}}))
+        << "display time 2 ran out";
+    EXPECT_EQ(transferred, (std::vector<std::int16_t>{5, 5})) << "the state stays the panel's own";
     functionalState = 2;
     EXPECT_EQ(notice_showFunctionalError(kSpecialInstance, kNoArgument), NoticeCode::userErrorAboveLast);
     expectInputReleased();

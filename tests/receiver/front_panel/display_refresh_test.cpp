@@ -1,11 +1,14 @@
 // The 50 ms refresh: values stored by the receiver's setters are reported
 // to the front panel once their countdown runs out, all at once when
-// forced, only saved while the remote screen is up; the remote indicator
-// follows remote commands; the sessions pass on what they collected.
+// forced or a client asks, only saved while the remote screen is up and
+// shown when it goes; the remote indicator follows remote commands; the
+// sessions pass on what they collected.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 #include "tests/receiver/device/device_fixture.h"
 
@@ -68,15 +71,51 @@ TEST_F(DisplayRefreshTest, AForcedTickReportsEveryPendingValueAndNoOther) {
     });
 }
 
-TEST_F(DisplayRefreshTest, BehindTheRemoteScreenValuesAreSavedButNotShown) {
-    runDevice([&] {
+// What the remote screen held back is shown when the panel is given back,
+// by the display enabled again or by the panel asking for a screen of its
+// own (LOCAL); while it stands, a client's question shows nothing either.
+struct GivenBack {
+    const char* how;
+    void (*giveBack)(CDevice& device);
+};
+
+void PrintTo(const GivenBack& way, std::ostream* out) { *out << way.how; }
+
+class DisplayRefreshGivenBackTest : public DisplayRefreshTest, public ::testing::WithParamInterface<GivenBack> {};
+
+TEST_P(DisplayRefreshGivenBackTest, BehindTheRemoteScreenValuesAreSavedAndShownWhenThePanelIsBack) {
+    runSettled([&] {
         device.SetDisplayEnable(1, nullptr);
         ASSERT_NE(device.IsModeBusy(), 0);
         device.SetFrequency(100'000'000, nullptr);
         takeSent();
         for (int tick = 0; tick < 4; ++tick) device.RefreshTick(0);
         EXPECT_TRUE(reported().empty());
-        EXPECT_EQ(countdownOf(PAR_FREQUENCY), 0) << "not reported later either";
+        device.SetAttenuator(1, nullptr);
+        inClientProcess([&] { device.ShowPendingNow(); });
+        EXPECT_TRUE(reported().empty()) << "the remote screen shows no change";
+        GetParam().giveBack(device);
+        EXPECT_EQ(device.IsModeBusy(), 0);
+        std::vector<std::int16_t> parameters = reported();
+        std::sort(parameters.begin(), parameters.end());
+        EXPECT_EQ(parameters, (std::vector<std::int16_t>{PAR_MENU_SELECTION, PAR_ATTENUATOR, PAR_FREQUENCY}));
+        device.RefreshTick(1);
+        EXPECT_TRUE(reported().empty()) << "shown once";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DisplayRefreshGivenBackTest,
+                         ::testing::Values(GivenBack{"DisplayEnabled", [](CDevice& d) { d.SetDisplayEnable(0, nullptr); }},
+                                           GivenBack{"Local", [](CDevice& d) { d.ModeControl().ApplyMenu(kMainMenu); }}),
+                         [](const ::testing::TestParamInfo<GivenBack>& way) { return std::string(way.param.how); });
+
+TEST_F(DisplayRefreshTest, AClientsQuestionShowsWhatWaitsForItsRefresh) {
+    runSettled([&] {
+        device.SetFrequency(100'000'000, nullptr);
+        takeSent();
+        inClientProcess([&] { device.ShowPendingNow(); });
+        EXPECT_EQ(reported(), std::vector<std::int16_t>{PAR_FREQUENCY});
+        EXPECT_EQ(countdownOf(PAR_FREQUENCY), 0);
     });
 }
 

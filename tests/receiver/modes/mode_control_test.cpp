@@ -40,13 +40,17 @@ TEST_F(ModeControlTest, AModeSetRemotelyStopsTheScanNamesTheModeAndBringsUpItsMe
     });
 }
 
-TEST_F(ModeControlTest, AMenuChosenOnTheFrontPanelSwitchesTheModeWithoutNamingIt) {
+// The status window names the mode on the screen of every mode, so the
+// name follows the panel's own changes of mode too.
+TEST_F(ModeControlTest, AMenuChosenOnTheFrontPanelSwitchesAndNamesTheMode) {
     runDevice([&] {
         show(kMainMenu);
         device.ModeControl().ApplyMenu(2);
         EXPECT_EQ(device.GetOperatingMode(), 2);
         EXPECT_EQ(menuInUse(), 2);
-        EXPECT_EQ(application.heard, (std::vector<Heard>{{"Abort", {}, &device}, {"SetOperatingMode", {2}, &device}}));
+        EXPECT_EQ(application.heard, (std::vector<Heard>{{"Abort", {}, &device},
+                                                          {"SetModeName SWEEP", {}, &device},
+                                                          {"SetOperatingMode", {2}, &device}}));
 
         show(8);
         device.ModeControl().ApplyMenu(7);

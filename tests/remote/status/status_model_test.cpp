@@ -141,6 +141,35 @@ TEST_F(StatusPart, PresetsTheFiltersAndEnables) {
     EXPECT_EQ(query(static_cast<std::uint8_t>(status.traceRegister()), kPartEnable), "65535");
 }
 
+// The preset's enables used to leave every summary as it was: an event
+// latched behind enable 0 stayed away from the status byte once the
+// preset opened the enable, and one that OPERation or QUEStionable had
+// passed on stayed in it once the preset closed theirs.
+TEST_F(StatusPart, PresetPassesWhatIsLatchedThroughItsNewEnables) {
+    const auto sweeping = static_cast<std::uint8_t>(status.sweepingRegister());
+    const auto trace = static_cast<std::uint8_t>(status.traceRegister());
+    const auto extension = static_cast<std::uint8_t>(status.extensionRegister());
+    for (const std::uint8_t reg : {sweeping, trace, extension}) {
+        set(reg, kPartEnable, 0);
+        update(reg, 0x1, 0x1, 1);
+    }
+    set(kOperationRegister, kPartEnable, 0x10);
+    update(kOperationRegister, 0x10, 0x10, 1);
+    set(kQuestionableRegister, kPartEnable, 0x1);
+    update(kQuestionableRegister, 0x1, 0x1, 1);
+    set(kStatusByteRegister, kPartEnable, 0x03);
+    ASSERT_EQ(statusByte(), 0x88);
+    ASSERT_TRUE(session.serviceRequests.empty());
+
+    signal(SIG_STATUS_PRESET);
+    EXPECT_EQ(query(kOperationRegister, kPartCondition), "8");  // SWEeping's summary
+    EXPECT_EQ(statusByte(), 0x03 | kRequestService);           // TRACe and EXTension, not OPERation nor QUEStionable
+    ASSERT_FALSE(session.serviceRequests.empty());
+    EXPECT_EQ(session.serviceRequests.back() & 0x43, 0x03 | kRequestService);
+    set(kOperationRegister, kPartEnable, 0x08);
+    EXPECT_EQ(statusByte() & 0x80, 0x80);
+}
+
 TEST_F(StatusPart, ReadingAnEventClearsItAndItsSummaryBit) {
     update(status.traceRegister(), 0x1, 0, 1);
     EXPECT_EQ(statusByte() & 0x02, 0x02);

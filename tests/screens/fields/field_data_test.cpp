@@ -69,7 +69,8 @@ TEST(StoredFields, KindsWindowsSelectParametersAndStyleSetsAreCountedAsTheScreen
         const FieldDefinition& d = field(n);
         EXPECT_TRUE(d.opticParameter == -6 && opticKind(d) == 0 && d.scrollParameter == -6) << n;
         EXPECT_EQ(d.scrollRecord, kNoScrolling) << n;
-        EXPECT_EQ(d.flags >> 6, 0) << n << ": no shortening";
+        // The status message alone shows its beginning where it is too long.
+        EXPECT_EQ(d.flags >> 6, n == 88 ? 1 : 0) << n << ": shortening";
         EXPECT_EQ(blinkPhaseBit(d), 1) << n;
         for (const std::uint16_t style : d.styles) EXPECT_LT(style, kFieldStyles) << n;
     }
@@ -167,9 +168,9 @@ TEST(StoredFields, TheStyleRowsAreAsGiven) {
     }
 }
 
-// The texts the table holds: 0 to 886 but for the numbers no screen uses.
+// The texts the table holds: 0 to 886 but for the number no screen uses.
 bool textExists(int number) {
-    static const std::set<int> absent{22, 430, 484};
+    static const std::set<int> absent{22};
     return number >= 0 && number < static_cast<int>(romdata::kScreenTexts.size()) && !absent.contains(number);
 }
 
@@ -180,6 +181,9 @@ std::vector<int> textsOf(const FieldDefinition& d) {
     if (!isText(d)) return {};
     // The shown parameter: the secondary one when the primary names its element.
     const std::int16_t shown = valueKind(d) >= 2 ? d.secondaryParameter : d.primaryParameter;
+    // The screen parameter that holds the constant 1: a fixed text.
+    constexpr std::int16_t kConstantOne = 267;
+    if (shown == kConstantOne) return {d.textBase + 1};
     if (shown < 0 || shown >= paramdb::kFirstInterfaceParameter) return {d.textBase};
     const receiver::LimitRow& limits = romdata::kReceiverLimitTable[static_cast<std::size_t>(shown)];
     if (limits.rule == receiver::LimitRule::valueTypeRange) return {d.textBase};

@@ -381,7 +381,7 @@ TEST_F(FieldScreenTest, ANumberThatDoesNotFitShowsARowOfMarks) {
 
 // A number field shows its parameter down to its view's last digit, also
 // where the parameter names a step for editing: the tuned frequency (view
-// 47) on a 25 kHz tuning step and the memory channel (view 61) on a step of
+// 47) on a 25 kHz tuning step and the memory channel (view 4) on a step of
 // 1. The text the field draws is the one its view request prints, and its
 // pixels are those of the same value shown through ShowValue, which prints
 // with no second value at all.
@@ -403,7 +403,7 @@ TEST_F(FieldScreenTest, ANumberFieldShowsItsParameterInFullWhateverItsEditStep) 
     frequency.value.fixed = kernel::FixedPoint{100, 53687092};  // 100.025 MHz
     input::NumberValueItem channel{input::NumberType::integer, kernel::kNone, 0, 0, {}};
     channel.value.integer = 57;
-    const std::vector<Case> cases{{kFrequency, 33, "%[V2]100.025 000", frequency}, {kChannel, 37, "%[V2]57", channel}};
+    const std::vector<Case> cases{{kFrequency, 33, "%[V2]100.025 000", frequency}, {kChannel, 37, "%[V0]57", channel}};
     withFields([&] {
         std::uint32_t hertz = 100'025'000;
         std::uint32_t step = 25'000;

@@ -94,6 +94,12 @@ constexpr std::uint8_t kNoBackground = 3;
 
 bool isFullScreenWindow(std::int16_t window) { return window == 0 || window == 1; }
 
+// The remote-control screens (pictures 50 to 54) label SK1 and SK2, keys
+// without a label of their own, with their marks in the softkey row.
+bool isKeyMark(std::uint16_t picture, std::int16_t text) {
+    return picture >= 50 && picture <= 54 && (text == 250 || text == 251);
+}
+
 TEST_F(FieldTest, NoCaptionOfAFullScreenPictureReachesIntoTheSoftkeyRow) {
     withFields([] {
         int captions = 0;
@@ -107,7 +113,7 @@ TEST_F(FieldTest, NoCaptionOfAFullScreenPictureReachesIntoTheSoftkeyRow) {
                 const auto word = [&](std::size_t at) {
                     return static_cast<std::int16_t>(byteorder::load_be16(call.arguments.data() + at));
                 };
-                if (!isFullScreenWindow(windowOf[word(0)])) continue;
+                if (!isFullScreenWindow(windowOf[word(0)]) || isKeyMark(picture, word(2))) continue;
                 graphics::TextExtentQuery query{};
                 query.source = {-6,      graphics::TextOutFlag::textNumber | graphics::TextOutFlag::view |
                                              graphics::TextOutFlag::position,

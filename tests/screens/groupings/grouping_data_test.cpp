@@ -16,6 +16,7 @@
 #include "data/screens/navigation/menu_task_lists.h"
 #include "data/screens/objects/field_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/field.h"
 #include "screens/groupings/grouping.h"
 #include "screens/groupings/grouping_validation.h"
@@ -221,6 +222,12 @@ std::map<std::int16_t, std::vector<std::set<std::int16_t>>> fieldsBesideEachGrou
 }
 
 
+// What a field shows for a parameter that reads as something else: the
+// digital scan's marker column as the frequency the marker stands on.
+std::int16_t shownFor(std::int16_t parameter) {
+    return parameter == PAR_DSCAN_MARKER_COLUMN ? std::int16_t{PAR_FREQUENCY} : parameter;
+}
+
 // Each element marks the field that shows its parameter (on the remote
 // page the edit copy it changes, not the setting), whose display styles 4
 // and 5 show the selection; only a parameter that no field shows is marked
@@ -237,7 +244,7 @@ TEST(StoredGroupings, EachElementMarksTheFieldOfItsParameterAndEditsItAsShown) {
         EXPECT_TRUE(field.styles[4] != field.styles[0] && field.styles[5] != field.styles[0])
             << where(e) << ": the selected field looks as the others";
         if (isValueField(field)) {
-            EXPECT_EQ(shownParameter(field), instance) << where(e) << ", field " << element.objectInstance;
+            EXPECT_EQ(shownParameter(field), shownFor(instance)) << where(e) << ", field " << element.objectInstance;
         } else {
             EXPECT_FALSE(aFieldBesideShows(pages.at(static_cast<std::int16_t>(e.grouping)), instance))
                 << where(e) << ": a caption though a field of its page shows " << instance;

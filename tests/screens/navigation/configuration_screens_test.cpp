@@ -56,7 +56,7 @@ const std::vector<Screen> kPages{
     {"SK3", 29, {189, 190, 191, 192, 193, 195, 197, labelOf(60), labelOf(61), labelOf(62)}, {196}},       // MEASURE
     {"SK4", 28, {184, 185, 186, 187, 188, 182, 181, 74, labelOf(58), labelOf(59)}, {}},                    // AF
     {"SK5", 30, {198, 199, 200, 201, 118, 202, labelOf(63), labelOf(64)}, {}},                            // SYSTEM
-    {"SK6", kTestPage, {244, 40, 44, 180, 275, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 42, 43}},   // TEST
+    {"SK6", kTestPage, {84, 40, 44, 180, 275, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 244, 42, 43}},  // TEST
 };
 
 // Under the test page: DIAGN.

@@ -651,6 +651,29 @@ TEST_F(MenuTest, TheRemoteScreenGoesOverTheScreenThatWasUpWhichComesBackAfterIt)
     EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
 }
 
+// LOCAL with a box (an overlay) on the screen under the remote screen asks
+// the receiver for the state of that screen, which keeps the state the box
+// leaves as it is: the receiver learns that the panel shows its own screen
+// again, and the box goes with the remote screen.
+TEST_F(MenuTest, LocalOverABoxAsksForTheStateOfTheScreenUnderIt) {
+    static kernel::AutomatonCallArgs localKey = keyArgument(Kind::up);
+    std::int16_t state = 0;
+    std::vector<std::int16_t> after;
+    withMenus([&] {
+        buildChain({1, 2, 4});
+        ASSERT_LT(place(PAR_MENU_SELECTION, 1, kRemoteState), 100);
+        settle();
+        ASSERT_EQ(chain(), (std::vector<std::int16_t>{1, 2, 4, 59}));
+        ASSERT_EQ(menu_local(-1, kernel::argumentOf(&localKey)), 0);
+        settle();
+        state = readScreenParameter(PAR_MENU_SELECTION, 1).value;
+        after = chain();
+    });
+    EXPECT_EQ(state, 4);
+    EXPECT_EQ(after, (std::vector<std::int16_t>{1, 2}));
+    EXPECT_TRUE(storedCodes().empty()) << storedCodes().front();
+}
+
 // ---- Key input and the receiver's answer to a wished state ----
 
 TEST_F(MenuTest, AWishForAnotherStateHoldsTheKeysUntilTheReceiverAnswersOrTheBoundRunsOut) {

@@ -1,6 +1,6 @@
 // The status window (window 15) on a running firmware with a display panel:
-// the mode name, the scan's state and the test's result stand on it, over
-// the receiver display of the main-level screens. It is no window of a
+// the mode name, the scan's state and the group under test stand on it,
+// over the receiver display of the main-level screens. It is no window of a
 // menu, so no menu brings it to the display: it must be shown whenever one
 // of its fields is, whichever screen a person comes from.
 
@@ -21,7 +21,6 @@ using net::testing::TcpClient;
 
 constexpr std::int16_t kStatusWindow = 15;
 constexpr kernel::Instance kModeName = 84;
-constexpr kernel::Instance kTestResult = 244;
 
 // A screen reached from the main screen (and left by ESC) by keys,
 // each with the menu it brings, and the field it shows on the status
@@ -40,7 +39,7 @@ const std::vector<Visit> kVisits{
     {{{"SK5", 40}}, kModeName},               // DISPLAY
     {{}, kModeName},                          // back from DISPLAY
     {{{"SK2", 14}}, kModeName},               // F-SCAN
-    {{{"SK4", 25}, {"SK6", 37}}, kTestResult},  // RX-CONF, TEST
+    {{{"SK4", 25}, {"SK6", 37}}, kModeName},  // RX-CONF, TEST
     {{{"SK6", 50}}, kModeName},               // SETUP
     {{{"SK6", 50}, {"SK4", 53}}, kModeName},  // SETUP, REF
     {{}, kModeName},

@@ -1,0 +1,241 @@
+#include "tools/gallery/caption_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "data/parameters/unit_tables.h"
+#include "kernel/core/framework_call.h"
+
+namespace gallery {
+namespace {
+
+using graphics::ScreenRect;
+
+// A caption of another row competes only from a row packed against the
+// value's (at most two blank rows between), and weighs eight times its
+// rows' gap and three characters' widths more.
+constexpr int kPackedRows = 2;
+constexpr int kOtherRowWeight = 8;
+constexpr int kOtherRowPenalty = 18;
+// A scale's numbers stand right beside or under their bar; an axis's over
+// its graph.
+constexpr int kBarGap = 16;
+constexpr int kAxisGap = 8;
+// The words of one phrase stand at most three characters' widths apart.
+constexpr int kPhraseGap = 18;
+
+int readingDistance(const ScreenRect& value, const ScreenRect& word) {
+    if (rowsMeet(value, word)) return gapX(value, word);
+    return gapX(value, word) + kOtherRowWeight * gapY(value, word) + kOtherRowPenalty;
+}
+
+std::string barName(const StandingBar& bar) { return "bar " + std::to_string(bar.bar); }
+
+Heading headingOf(const Reading& r) { return {r.word.characters, r.word.ink, r.word.source}; }
+Heading headingOf(const StandingBar& bar) { return {barName(bar), bar.area, {ObjectKind::bar, bar.bar}}; }
+
+// A word or bar on the value's row, left of it.
+struct OnTheRow {
+    Heading heading;
+    Role role;
+    bool bar;
+};
+
+bool isOwnWord(const Value& v, const Reading& r) { return r.word.source == ScreenObject{ObjectKind::field, v.field}; }
+
+// Along the row to the left: the caption that ends the value's phrase.
+std::optional<Heading> rowCaption(const Value& v, const std::vector<Reading>& readings,
+                                  const std::vector<StandingBar>& bars, bool number) {
+    std::vector<OnTheRow> left;
+    for (const Reading& r : readings) {
+        if (!isOwnWord(v, r) && rowsMeet(v.ink, r.word.ink) && r.word.ink.right() <= v.ink.x + 1) {
+            left.push_back({headingOf(r), r.role, false});
+        }
+    }
+    for (const StandingBar& bar : bars) {
+        if (number && rowsMeet(v.ink, bar.area) && bar.area.right() <= v.ink.x + 1) left.push_back({headingOf(bar), Role::other, true});
+    }
+    std::sort(left.begin(), left.end(),
+              [](const OnTheRow& a, const OnTheRow& b) { return a.heading.area.right() > b.heading.area.right(); });
+    ScreenRect reached = v.ink;
+    std::optional<int> reach;
+    for (const OnTheRow& on : left) {
+        const int gap = gapX(reached, on.heading.area);
+        if (on.role == Role::caption || on.bar) {
+            if (on.bar && gap > kBarGap) return std::nullopt;
+            Heading found = on.heading;
+            found.reach = reach.value_or(gap);
+            found.direct = !reach.has_value();
+            return found;
+        }
+        if (on.role == Role::other) continue;
+        if (gap > kPhraseGap) return std::nullopt;
+        if (!reach) reach = gap;
+        reached = on.heading.area;
+    }
+    return std::nullopt;
+}
+
+// Above it, over its field's columns: the nearest caption; or a scale's
+// bar above or below it (a number over a graph labels its axis).
+std::optional<Heading> captionAbove(const Value& v, const std::vector<Reading>& readings,
+                                    const std::vector<StandingBar>& bars, bool number) {
+    std::optional<Heading> best;
+    const auto consider = [&](Heading h, bool below) {
+        const bool placed = below ? h.area.y >= v.ink.bottom() - 1 : h.area.bottom() <= v.ink.y + 1;
+        if (!placed || !columnsMeet(v.place, h.area)) return;
+        h.above = !below;
+        h.reach = readingDistance(v.ink, h.area);
+        if (!best || h.reach < best->reach) best = h;
+    };
+    for (const Reading& r : readings) {
+        if (r.role == Role::caption) consider(headingOf(r), false);
+    }
+    for (const StandingBar& bar : bars) {
+        if (!number) continue;
+        if (gapY(v.ink, bar.area) <= kBarGap) consider(headingOf(bar), false);
+        if (gapY(v.ink, bar.area) <= kAxisGap) consider(headingOf(bar), true);
+    }
+    return best;
+}
+
+// A choice whose words carry their own caption: "PARITY: NONE", "ATT-OFF".
+bool captionsItself(const Value& v) {
+    if (isNumber(definitionOf(v.field))) return false;
+    if (v.characters.find(": ") != std::string::npos) return true;
+    const std::size_t hyphen = v.characters.find('-');
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    return hyphen != std::string::npos && hyphen > 0 && hyphen + 1 < v.characters.size() &&
+           letter(v.characters[hyphen - 1]) && letter(v.characters[hyphen + 1]);
+}
+
+std::optional<Heading> captionOf(const Value& v, const std::vector<Reading>& readings,
+                                 const std::vector<StandingBar>& bars) {
+    if (captionsItself(v)) return Heading{v.characters, v.ink, {ObjectKind::field, v.field}};
+    const std::optional<ScreenRect> mark = styleMark(v.field);
+    if (mark && graphics::intersection(*mark, v.ink).isEmpty()) {
+        return Heading{"the mark of field " + std::to_string(v.field), *mark, {ObjectKind::field, v.field}, false,
+                       gapX(v.ink, *mark)};
+    }
+    const bool number = isNumber(definitionOf(v.field));
+    // A readout standing on a graph (the marker's box on the digital scan's
+    // trace) reads with the graph.
+    for (const StandingBar& bar : bars) {
+        if (number && !graphics::intersection(v.ink, bar.area).isEmpty()) return headingOf(bar);
+    }
+    if (std::optional<Heading> row = rowCaption(v, readings, bars, number)) return row;
+    return captionAbove(v, readings, bars, number);
+}
+
+std::vector<std::string> wordsOf(const std::string& characters) {
+    std::istringstream in(characters);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+bool namesUnit(const std::string& characters) {
+    const std::vector<std::string> words = wordsOf(characters);
+    return std::any_of(words.begin(), words.end(), [](const std::string& w) {
+        for (std::int16_t unit = 0; unit < static_cast<std::int16_t>(romdata::kUnitRecords.size()); ++unit) {
+            const std::string shown = unitCharacters(unit);
+            if (!shown.empty() && (w == shown || w == shown + ":")) return true;
+        }
+        return false;
+    });
+}
+
+bool endsWithWord(const std::string& characters, const std::string& unit) {
+    const std::vector<std::string> words = wordsOf(characters);
+    return !words.empty() && words.back() == unit;
+}
+
+// What the value's unit rule finds wrong; empty when it shows its unit or
+// has none to show.
+std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readings) {
+    const Value& v = c.value;
+    if (!isNumber(definitionOf(v.field)) || !showsDigits(v)) return {};
+    if (c.caption && c.caption->source.kind == ObjectKind::bar) return {};
+    const std::int16_t unit = unitShown(v.field);
+    if (unit == kernel::kNone) return {};
+    const std::string wanted = unitCharacters(unit);
+    if (!wanted.empty() && endsWithWord(v.characters, wanted)) return {};
+    const std::optional<std::size_t> beside = besideRight(v, readings);
+    const std::string besideWord = beside ? readings[*beside].word.characters : std::string{};
+    // The unit's word right beside it, alone or leading a phrase ("% CHARGED").
+    if (!wanted.empty() && (besideWord == wanted || besideWord.starts_with(wanted + " "))) return {};
+    const bool named = beside && readings[*beside].role == Role::unit;
+    if (named && wanted.empty()) return {};
+    if (!named && c.caption && namesUnit(c.caption->name)) return {};
+    const std::optional<std::size_t> before = besideLeft(v, readings);
+    if (!named && before && namesUnit(readings[*before].word.characters)) return {};
+    const std::string shown = named ? "shows " + inQuotes(readings[*beside].word.characters) + " for its unit" : "shows no unit";
+    return describeValue(v) + " " + shown + (wanted.empty() ? "" : " (" + wanted + ")");
+}
+
+std::int16_t quantityOf(std::int16_t unit) {
+    return static_cast<std::int16_t>(romdata::kUnitRecords[static_cast<std::size_t>(unit)].quantityClass);
+}
+
+}  // namespace
+
+std::vector<CaptionedValue> captionedValues(const std::vector<Reading>& readings) {
+    const std::vector<StandingBar> bars = standingBars();
+    std::vector<CaptionedValue> values;
+    for (Value& v : valuesOf(readings)) {
+        std::optional<Heading> caption = captionOf(v, readings, bars);
+        values.push_back({std::move(v), std::move(caption)});
+    }
+    return values;
+}
+
+std::vector<std::string> captionFaults(const std::vector<Reading>& readings, const std::vector<CaptionedValue>& values) {
+    std::vector<std::string> faults;
+    std::map<std::int16_t, std::vector<const Value*>> uncaptioned;  // numbers showing their unit, by quantity
+    for (const CaptionedValue& c : values) {
+        const Value& v = c.value;
+        if (v.characters.find_first_not_of("# ") == std::string::npos) {
+            faults.push_back(describeValue(v) + " is too wide for its field: it shows marks in its place");
+        }
+        const std::string unit = unitFault(c, readings);
+        if (!unit.empty()) faults.push_back(unit);
+        if (!c.caption) {
+            const std::int16_t shownUnit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
+            if (unit.empty() && shownUnit != kernel::kNone) {
+                uncaptioned[quantityOf(shownUnit)].push_back(&v);
+            } else {
+                faults.push_back(describeValue(v) + " has no caption beside it");
+            }
+            continue;
+        }
+        for (const Reading& other : readings) {
+            // The captions of the screen below a box do not read with its values.
+            if (other.role != Role::caption || other.word.ink == c.caption->area || covers(v.menu, other.word.menu)) continue;
+            if (!rowsMeet(v.ink, other.word.ink) && gapY(v.ink, other.word.ink) > kPackedRows) continue;
+            if (readingDistance(v.ink, other.word.ink) < c.caption->reach) {
+                faults.push_back(describeValue(v) + " reads with " + inQuotes(other.word.characters) +
+                                 " rather than its caption " + inQuotes(c.caption->name));
+                break;
+            }
+        }
+    }
+    for (const auto& [quantity, list] : uncaptioned) {
+        if (list.size() < 2) continue;
+        for (const Value* v : list) faults.push_back(describeValue(*v) + " has no caption beside it");
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t j = i + 1; j < values.size(); ++j) {
+            const std::optional<Heading>& a = values[i].caption;
+            const std::optional<Heading>& b = values[j].caption;
+            if (!a || !b || !a->above || !b->above || a->source.kind == ObjectKind::bar || a->area != b->area) continue;
+            if (!rowsMeet(values[i].value.ink, values[j].value.ink)) continue;
+            faults.push_back(describeValue(values[i].value) + " and " + describeValue(values[j].value) +
+                             " stand side by side under " + inQuotes(a->name));
+        }
+    }
+    return faults;
+}
+
+}  // namespace gallery

@@ -1,0 +1,77 @@
+#include "tools/gallery/drawing_record.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "graphics/draw/graphic_context.h"
+#include "graphics/draw/graphic_info.h"
+#include "screens/fields/field.h"
+#include "tools/gallery/standing_objects.h"
+
+namespace gallery {
+namespace {
+
+// The field whose context drew: a field's own, or a context opened on it.
+std::optional<std::int16_t> fieldOfContext(std::int16_t context) {
+    for (int hops = 0; hops < 2 && context != kernel::kNone; ++hops) {
+        for (std::int16_t field = 0; field < static_cast<std::int16_t>(screens::kFields); ++field) {
+            if (screens::field_isInstalled(field) && screens::field_objectState(field) != 0 &&
+                screens::field_graphicContext(field) == context) {
+                return field;
+            }
+        }
+        graphics::GraphicInfo info{};
+        if (graphics::graphic_getInfo(context, kernel::argumentOf(&info)) != 1) return std::nullopt;
+        context = info.parent;
+    }
+    return std::nullopt;
+}
+
+// How many of the menus that are up the field's menu lies over.
+std::size_t layerOf(std::int16_t field, const std::vector<MenuObjects>& up) {
+    const std::int16_t menu = ownerOf({ObjectKind::field, field}, up);
+    return static_cast<std::size_t>(
+        std::count_if(up.begin(), up.end(), [menu](const MenuObjects& m) { return covers(menu, m.menu); }));
+}
+
+}  // namespace
+
+DrawingRecord::DrawingRecord() {
+    graphics::graphic_observeDrawing([this](const graphics::DrawnArea& drawn) { note(drawn); });
+}
+
+DrawingRecord::~DrawingRecord() { graphics::graphic_observeDrawing({}); }
+
+void DrawingRecord::note(const graphics::DrawnArea& drawn) {
+    if (drawn.kind == graphics::DrawnKind::clear) {
+        std::erase_if(pictures_, [&](const PictureDrawing& p) { return p.window == drawn.window; });
+        return;
+    }
+    const bool text = drawn.kind == graphics::DrawnKind::text;
+    if (drawn.context >= 0) {
+        pictures_.push_back({drawn.context, drawn.window, drawn.area, text ? drawn.ink : graphics::ScreenRect{},
+                             text ? std::string(drawn.characters) : std::string{}});
+        return;
+    }
+    if (!text || drawn.ink.isEmpty()) return;
+    if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) {
+        fieldTexts_[*field].push_back({drawn.area, drawn.ink, std::string(drawn.characters)});
+    }
+}
+
+void DrawingRecord::redrawStandingFields() {
+    fieldTexts_.clear();
+    const std::vector<MenuObjects> up = menusUp();
+    std::vector<std::int16_t> standing;
+    for (std::int16_t field = 1; field < static_cast<std::int16_t>(screens::kFields); ++field) {
+        if (isFieldStanding(field)) standing.push_back(field);
+    }
+    std::stable_sort(standing.begin(), standing.end(),
+                     [&up](std::int16_t a, std::int16_t b) { return layerOf(a, up) < layerOf(b, up); });
+    for (const std::int16_t field : standing) {
+        std::uint8_t mode = 3;
+        screens::field_show(field, kernel::argumentOf(&mode));
+    }
+}
+
+}  // namespace gallery

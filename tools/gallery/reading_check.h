@@ -1,0 +1,45 @@
+#pragma once
+// The reading check of a screen: the screen read as a person reads it, from
+// the field definitions, the screen texts and the unit table, not from a
+// list of what each screen should say.
+//
+// - Every value (a number, or a choice in words on a page's body) has its
+//   caption beside it: the nearest caption left of it on its row or above
+//   it in its columns; a scale's number has its bar there. No other caption
+//   stands closer to it, and a caption above heads one value of a row.
+// - Every value whose parameter or view has a unit shows that unit: in its
+//   own text, or in the unit's word right beside it (a plain number, a
+//   ratio without a unit of its own, by any word there). A scale's numbers
+//   are read in the unit of the reading they scale.
+// - No field shows an internal flag: one of the front panel's own integer
+//   variables without unit, step or limits that no editor edits.
+// - The softkey row says what the keys do: each softkey that acts has its
+//   label under it (the label of the softkey the key starts, or of one whose
+//   operation the key makes), and no label stands over a key that does
+//   nothing or something else.
+//
+// The strips that stay up around the main screens are the receiver's
+// indicators, read by their places; the rules leave them out. Words the
+// strings of the receiver (names, versions, messages) show are read as they
+// are.
+//
+// Runs in a process of the firmware, where the screens live.
+
+#include <string>
+#include <vector>
+
+#include "tools/gallery/drawing_record.h"
+
+namespace gallery {
+
+// What the screen as it stands breaks of the rules above, one line each;
+// the fields' texts as the record's last redraw of the standing fields drew
+// them.
+std::vector<std::string> readingFaults(const DrawingRecord& record);
+
+// The layout check and the reading check of the screen as it stands, the
+// standing fields drawn afresh first: what a whole-system test asks of a
+// screen it brought up (the record watching since before it was built).
+std::vector<std::string> screenFaults(DrawingRecord& record);
+
+}  // namespace gallery

@@ -1,0 +1,21 @@
+#pragma once
+// The softkey rule of the reading check: what each of the six softkeys does
+// as the key automata in force take it (the first active automaton, in the
+// order Automat offers keys, that has a call for it), against the words
+// that stand under it in the softkey row.
+//
+// Runs in a process of the firmware, where the screens live.
+
+#include <string>
+#include <vector>
+
+#include "tools/gallery/screen_words.h"
+
+namespace gallery {
+
+// The words of the softkey row that break the rule, and the keys that act
+// without a label; one line each. The labels of a page that a box stands
+// over are the page's: the box's keys take the row while it stands.
+std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow, const std::vector<MenuObjects>& up);
+
+}  // namespace gallery
