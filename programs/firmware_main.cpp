@@ -71,12 +71,13 @@ constexpr const char* usage =
     "                      have run while processes wait for one another\n"
     "                      (default 30; 0: off)\n"
     "  --scpi-bind ADDRESS the host address the SCPI server listens on\n"
-    "                      (default 0.0.0.0: every address of the host; nobody\n"
-    "                      logs in on the SCPI port, so 127.0.0.1 keeps it to\n"
-    "                      this machine)\n"
+    "                      (default 127.0.0.1: this machine only, as nobody\n"
+    "                      logs in on the SCPI port; 0.0.0.0 opens it to\n"
+    "                      every address of the host)\n"
     "  --scpi-port PORT    the host port that stands for the receiver's SCPI\n"
-    "                      port 5555 (default 5555 itself; a port set with\n"
-    "                      SYST:COMM:LAN:PORT is used as it stands)\n"
+    "                      port 5555, and on a receiver without a network\n"
+    "                      link for its SCPI server (default 5555; a port set\n"
+    "                      with SYST:COMM:LAN:PORT is used as it stands)\n"
     "  --web-port PORT     the host port of the web file server, the receiver's\n"
     "                      port 80 (default 8080)\n"
     "  --picture-port PORT the host port of the display-picture server, the\n"
@@ -136,6 +137,16 @@ constexpr const char* usage =
     "                      addresses to the UDP traces (refused by default)\n"
     "  --help              show this text\n";
 
+// The receiver's remote-control port as it stands with fresh
+// non-volatile memory, and the port that a receiver without a network link
+// starts its SCPI server on (none: the board has no network to serve; the
+// host stands the SCPI port for it, so that it is where --scpi-port says
+// on every rack).
+constexpr std::uint16_t kReceiverScpiPort = 5555;
+constexpr std::uint16_t kNoReceiverPort = 0;
+constexpr std::uint16_t kReceiverWebPort = 80;
+constexpr std::uint16_t kReceiverPicturePort = 81;
+
 struct Options {
     ose::host::ClockMode clock = ose::host::ClockMode::real_time;
     std::string nvram = "firmware.nvram";
@@ -150,8 +161,8 @@ struct Options {
     bool traceKeys = false;
     bool udpTraceBroadcast = false;
     std::string panel;  // empty: no panel to press
-    std::uint32_t scpiAddress = INADDR_ANY;  // host byte order
-    std::uint16_t scpiPort = 0;              // 0: the receiver's own port
+    std::uint32_t scpiAddress = INADDR_LOOPBACK;  // host byte order
+    std::uint16_t scpiPort = kReceiverScpiPort;
     application::DebugHost debugHost;
     std::uint16_t webPort = 8080;
     std::uint16_t picturePort = 8081;
@@ -160,12 +171,6 @@ struct Options {
     std::uint32_t serialRouterAddress = INADDR_LOOPBACK;  // host byte order
     std::string pppTun;  // empty: no TUN interface for the PPP link
 };
-
-// The receiver's remote-control port as it stands with fresh
-// non-volatile memory.
-constexpr std::uint16_t kReceiverScpiPort = 5555;
-constexpr std::uint16_t kReceiverWebPort = 80;
-constexpr std::uint16_t kReceiverPicturePort = 81;
 
 bool parseAddress(const std::string& text, std::uint32_t& address) {
     return net::ParseDottedQuad(text.c_str(), address);
@@ -430,7 +435,8 @@ int run(const Options& options) {
         return 0;
     }
     net::host::SetListenAddress(options.scpiAddress);
-    if (options.scpiPort != 0) net::host::MapPort(kReceiverScpiPort, options.scpiPort);
+    net::host::MapPort(kReceiverScpiPort, options.scpiPort);
+    net::host::MapPort(kNoReceiverPort, options.scpiPort);
     net::host::BindPort(kReceiverWebPort, options.webPort, options.webAddress);
     net::host::BindPort(kReceiverPicturePort, options.picturePort, options.webAddress);
     links::SetSerialRouterEnabled(options.serialRouterPort != 0);

@@ -11,9 +11,8 @@ await_receiver() {
 # firmware's reason.
 await_scpi() {
     local log=$1
-    await_line "$log" "$2" "firmware: SCPI at \|SCPI server cannot listen\|SCPI server has no socket" \
-        "the SCPI server did not start listening"
-    if grep "SCPI server cannot listen\|SCPI server has no socket" "$log" >&2; then exit 1; fi
+    await_line "$log" "$2" "firmware: SCPI at \|firmware: SCPI cannot listen" "the SCPI server did not start listening"
+    if grep "firmware: SCPI cannot listen" "$log" >&2; then exit 1; fi
 }
 
 # await_line LOG PID PATTERN WHAT: waits up to a minute for a line matching

@@ -85,8 +85,8 @@ sed -n '/^# ---- helper ----$/,$p' "$self" | tail -n +2 >"$helper"
 # The SCPI port as the firmware last announced it, or its complaint that it
 # cannot listen there: the keys may have moved it (SETUP, REMOTE), as a
 # person may, also onto a port another program holds.
-scpi_line() { grep "SCPI at 127\.0\.0\.1:\|SCPI server cannot listen on host port" "$work/firmware.log" | tail -1; }
-scpi_port() { scpi_line | grep -o "127\.0\.0\.1:[0-9]*\|host port [0-9]*" | grep -o "[0-9]*$"; }
+scpi_line() { grep "SCPI at 127\.0\.0\.1:\|SCPI cannot listen on 127\.0\.0\.1:" "$work/firmware.log" | tail -1; }
+scpi_port() { scpi_line | grep -o "127\.0\.0\.1:[0-9]*" | grep -o "[0-9]*$"; }
 # SCPI messages on a connection of their own; the answers without CR.
 scpi() {
     local answers

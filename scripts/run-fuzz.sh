@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
-scripts/install-packages.sh
+scripts/install-packages.sh test
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DRECEIVER_FUZZ=ON >/dev/null
 cmake --build build/fuzz --target scpi_parser_fuzz serial_input_fuzz http_head_fuzz volume_image_fuzz \

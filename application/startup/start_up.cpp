@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "application/base/operator_output.h"
 #include "application/base/receiver_app_base.h"
@@ -99,6 +100,14 @@ std::string levelText(std::int32_t level) {
     return text;
 }
 
+// "; not available: SCPI, web file server" for the faces that could not
+// listen on the host; nothing when every one does.
+std::string facesNotAvailable() {
+    std::string named;
+    for (const std::string& face : net::host::FacesNotListening()) named += (named.empty() ? "" : ", ") + face;
+    return named.empty() ? named : "; not available: " + named;
+}
+
 std::int32_t fromBcd(std::uint32_t byte) { return static_cast<std::int32_t>(((byte >> 4) & 0xF) * 10 + (byte & 0xF)); }
 
 // The version text of a signal processor from its two status words: the
@@ -165,7 +174,7 @@ void CReceiverAppBase::tellRunning() {
     std::int32_t level = 0;
     hardware_->dspIfSection()->MeasureLevel(&level, nullptr);
     TellOperator("receiver running at " + std::to_string(device_->GetFrequency()) + " Hz, level " +
-                 levelText(hardware_->GetLevel()));
+                 levelText(hardware_->GetLevel()) + facesNotAvailable());
 }
 
 std::uint32_t CReceiverAppBase::readPanelKind() {
@@ -289,6 +298,9 @@ void CReceiverAppBase::announceSerialRouter() {
         TellOperator("serial router without a serial line");
         return;
     }
+    // A router that cannot listen has said so, and the running line names it.
+    const std::vector<std::string> down = net::host::FacesNotListening();
+    if (std::find(down.begin(), down.end(), links::kSerialRouterFace.name) != down.end()) return;
     const net::host::HostEndpoint endpoint = net::host::HostEndpointOf(0, links::kSerialRouterPort);
     TellOperator("serial router on port " + std::to_string(endpoint.port) + " for the line on " +
                  links::LineTerminalName(module->GetUnit()));

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "modules/board/board_startup.h"
 #include "modules/small/remote_interface_module.h"
+#include "platform/net/host_binding.h"
 
 namespace links {
 namespace {
@@ -82,6 +82,25 @@ void sendToLine(CSerialRouterConnection& connection, const std::uint8_t* bytes, 
     }
 }
 
+// The port is bound with address reuse, as the other servers' are: the
+// connection a stop cut off may still hold it on the host for a while,
+// and the next start must be able to listen on it at once. Answers no
+// socket, having told the operator why, when the port cannot be had.
+net::Socket listenOnRouterPort() {
+    const net::Socket listener = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
+    const net::SocketAddress address = net::InternetAddress(kAnyAddress, kSerialRouterPort);
+    const int reuse = 1;
+    if (listener != net::kNoSocket &&
+        net::setsockopt(listener, net::kLevelSocket, net::kOptionReuseAddress, &reuse, sizeof reuse) == 0 &&
+        net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, 0) == 0) {
+        net::host::NoteListening(kSerialRouterFace.name, true);
+        return listener;
+    }
+    net::host::TellCannotListen(kSerialRouterFace, kSerialRouterPort, net::errno_of_process());
+    if (listener != net::kNoSocket) net::close(listener);
+    return net::kNoSocket;
+}
+
 }  // namespace
 
 std::int32_t CSerialRouterReader::HandleSignal(receiver::CGenericMessage* message) {
@@ -135,17 +154,9 @@ void SerialRouterClose(CSerialRouterConnection& connection) {
     connection.socket = net::kNoSocket;
 }
 
-// The port is bound with address reuse, as the other servers' are: the
-// connection a stop cut off may still hold it on the host for a while,
-// and the next start must be able to listen on it at once.
 void ose_serial_router() {
-    const net::Socket listener = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
-    const net::SocketAddress address = net::InternetAddress(kAnyAddress, kSerialRouterPort);
-    const int reuse = 1;
-    if (listener != net::kNoSocket &&
-        net::setsockopt(listener, net::kLevelSocket, net::kOptionReuseAddress, &reuse, sizeof reuse) == 0 &&
-        net::bind(listener, &address, sizeof address) == 0 &&
-        net::listen(listener, 0) == 0) {
+    const net::Socket listener = listenOnRouterPort();
+    if (listener != net::kNoSocket) {
         for (;;) {
             net::SocketAddress peer{};
             int peerLength = sizeof peer;
@@ -156,10 +167,9 @@ void ose_serial_router() {
             SerialRouterServe(*connection);
             SerialRouterClose(*connection);
         }
+        net::host::TellStopped(kSerialRouterFace, net::errno_of_process());
+        net::close(listener);
     }
-    std::fprintf(stderr, "firmware: serial router: cannot serve its port (error %d); the router stops\n",
-                 net::errno_of_process());
-    if (listener != net::kNoSocket) net::close(listener);
     ose::kill_proc(ose::current_process());
 }
 

@@ -16,12 +16,14 @@
 
 #include "links/serial/router_configuration.h"
 #include "links/serial/serial_port.h"
+#include "platform/net/server_notices.h"
 #include "platform/net/sockets.h"
 
 namespace links {
 
 inline constexpr std::uint16_t kSerialRouterPort = 10000;
 inline constexpr const char* kSerialRouterName = "ose_serial_router";
+inline constexpr net::host::Face kSerialRouterFace{"serial router", "--serial-router", "--serial-router-bind"};
 
 // The reader part of a connection: writes what the line received to the
 // client.

@@ -1,10 +1,9 @@
 #include "links/web/http_connections.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
-#include "platform/net/host_binding.h"
+#include "platform/net/server_notices.h"
 
 namespace links::web {
 
@@ -22,14 +21,6 @@ constexpr int kDrainWaitMs = 1000;
 
 void setOption(net::Socket socket, int option, int value) {
     net::setsockopt(socket, net::kLevelSocket, option, &value, sizeof value);
-}
-
-// The kernel's error call of the board ends the system here; the host
-// tells the operator instead, naming the host port.
-void reportFailure(const HttpServerSettings& settings, const char* call) {
-    const net::host::HostEndpoint endpoint = net::host::HostEndpointOf(kAnyAddress, settings.port);
-    std::fprintf(stderr, "firmware: %s on port %u: %s failed (error %d); the server stops\n", settings.title,
-                 static_cast<unsigned>(endpoint.port), call, net::errno_of_process());
 }
 
 // A connection's slot is free again when its process ends, however it
@@ -52,28 +43,21 @@ void serveConnection(void (*serve)(HttpConnection&), ConnectionSlots& slots, Con
     connection.Close();
 }
 
+// The kernel's error call of the board ends the system when a server
+// cannot listen; the host tells the operator instead and runs on without it.
 net::Socket openListener(const HttpServerSettings& settings) {
     const net::Socket listener = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
     if (listener == net::kNoSocket) {
-        reportFailure(settings, "socket");
+        net::host::TellCannotListen(settings.face, settings.port, net::errno_of_process());
         return net::kNoSocket;
     }
     setOption(listener, net::kOptionReuseAddress, 1);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, settings.port);
-    const char* failed = nullptr;
-    if (net::bind(listener, &address, sizeof address) != 0) {
-        failed = "bind";
-    } else if (net::listen(listener, kBacklog) != 0) {
-        failed = "listen";
-    }
-    if (failed == nullptr) {
-        std::printf("firmware: %s at http://%s/%s\n", settings.title,
-                    net::host::ReachableAt(kAnyAddress, settings.port).c_str(),
-                    net::host::ListensEverywhere(kAnyAddress, settings.port) ? " and every other address of this host"
-                                                                             : "");
+    if (net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, kBacklog) == 0) {
+        net::host::TellListening(settings.face, listener, "http://", "/");
         return listener;
     }
-    reportFailure(settings, failed);
+    net::host::TellCannotListen(settings.face, settings.port, net::errno_of_process());
     net::close(listener);
     return net::kNoSocket;
 }
@@ -143,7 +127,7 @@ void ServeHttpConnections(const HttpServerSettings& settings) {
         int peerLength = sizeof peer;
         const net::Socket connection = net::accept(listener, &peer, &peerLength);
         if (connection == net::kNoSocket) {
-            reportFailure(settings, "accept");
+            net::host::TellStopped(settings.face, net::errno_of_process());
             net::close(listener);
             return;
         }

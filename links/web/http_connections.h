@@ -22,6 +22,7 @@
 #include "links/web/connection_slots.h"
 #include "links/web/http_request.h"
 #include "links/web/request_origin.h"
+#include "platform/net/server_notices.h"
 #include "platform/net/sockets.h"
 #include "platform/ose/ose.h"
 
@@ -72,7 +73,7 @@ struct HttpServerSettings {
     const char* listenerName;    // the static process, "ose_websi"
     const char* connectionName;  // each connection's, "WebsiProcess"
     std::uint16_t port;          // the receiver's port; the host may stand another for it
-    const char* title;           // how the firmware's messages name the server
+    net::host::Face face;        // how the firmware's messages name the server, and its options
     // Answers the request of a connection whose head is complete.
     void (*serve)(HttpConnection& connection);
 };

@@ -161,7 +161,7 @@ int httpd_printf(HttpConnection& connection, const char* format, ...) {
 
 void StartPictureServer() {
     static const HttpServerSettings settings{"ose_httpd", "HttpdConnection", kPictureServerPort,
-                                             "display-picture server", HttpdServe};
+                                             {"display-picture server", "--picture-port", "--web-bind"}, HttpdServe};
     const ose::PROCESS server = ose::create_process(ose::ProcessType::prioritized, settings.listenerName,
                                                     [] { ServeHttpConnections(settings); }, kServerStack,
                                                     kServerPriority);

@@ -253,8 +253,8 @@ void WebsiServe(HttpConnection& connection) {
 
 void StartWebFileServer() {
     WebsiCgiReset();
-    static const HttpServerSettings settings{"ose_websi", "WebsiProcess", kWebFileServerPort, "web file server",
-                                             WebsiServe};
+    static const HttpServerSettings settings{"ose_websi", "WebsiProcess", kWebFileServerPort,
+                                             {"web file server", "--web-port", "--web-bind"}, WebsiServe};
     const ose::PROCESS server = ose::create_process(ose::ProcessType::prioritized, settings.listenerName,
                                                     [] { ServeHttpConnections(settings); }, kServerStack,
                                                     kServerPriority);

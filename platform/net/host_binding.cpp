@@ -1,15 +1,11 @@
 #include "platform/net/host_binding.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
-#include "platform/net/dotted_quad.h"
-
 namespace net::host {
 namespace {
-
-constexpr std::uint32_t kAnyAddress = 0;
-constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 
 struct PortBinding {
     std::uint16_t hostPort;
@@ -19,6 +15,7 @@ struct PortBinding {
 std::uint32_t listenAddress = kAnyAddress;
 bool freePorts = false;
 std::map<std::uint16_t, PortBinding> portMap;
+std::vector<std::string> facesNotListening;
 
 }  // namespace
 
@@ -41,11 +38,22 @@ void ListenOnLoopbackAtFreePorts() {
     freePorts = true;
 }
 
+bool PortMapped(std::uint16_t firmwarePort) { return portMap.contains(firmwarePort); }
+
 void ResetBindings() {
     listenAddress = kAnyAddress;
     freePorts = false;
     portMap.clear();
+    facesNotListening.clear();
 }
+
+void NoteListening(std::string_view face, bool listening) {
+    const auto noted = std::find(facesNotListening.begin(), facesNotListening.end(), face);
+    if (listening && noted != facesNotListening.end()) facesNotListening.erase(noted);
+    if (!listening && noted == facesNotListening.end()) facesNotListening.emplace_back(face);
+}
+
+std::vector<std::string> FacesNotListening() { return facesNotListening; }
 
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port) {
     const auto mapped = portMap.find(port);
@@ -54,16 +62,6 @@ HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port) {
     }
     const PortBinding& binding = mapped->second;
     return {address == kAnyAddress ? binding.address.value_or(listenAddress) : address, binding.hostPort};
-}
-
-std::string ReachableAt(std::uint32_t address, std::uint16_t port) {
-    const HostEndpoint endpoint = HostEndpointOf(address, port);
-    const std::uint32_t reached = endpoint.address == kAnyAddress ? kLoopbackAddress : endpoint.address;
-    return DottedQuad(reached) + ":" + std::to_string(endpoint.port);
-}
-
-bool ListensEverywhere(std::uint32_t address, std::uint16_t port) {
-    return HostEndpointOf(address, port).address == kAnyAddress;
 }
 
 }  // namespace net::host

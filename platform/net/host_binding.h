@@ -7,8 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace net::host {
+
+// Addresses in host byte order.
+inline constexpr std::uint32_t kAnyAddress = 0;
+inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 
 // The host address (host byte order) that takes the place of "any
 // address" when a firmware socket is bound; any address by default.
@@ -23,8 +29,17 @@ void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t 
 // host picks, whatever port the firmware asks for: for tools that boot the
 // firmware only to look at it, beside anything else on this host.
 void ListenOnLoopbackAtFreePorts();
-// Takes back every mapping, the listen address and the free ports.
+// Whether the host port of firmware port `firmwarePort` was given (MapPort,
+// BindPort) rather than taken as the firmware asks.
+bool PortMapped(std::uint16_t firmwarePort);
+// Takes back every mapping, the listen address, the free ports and the
+// faces noted.
 void ResetBindings();
+
+// Notes whether the firmware's server `face` ("SCPI") listens on the host.
+void NoteListening(std::string_view face, bool listening);
+// The faces noted as not listening, in the order they were noted.
+std::vector<std::string> FacesNotListening();
 
 struct HostEndpoint {
     std::uint32_t address;  // host byte order
@@ -32,11 +47,5 @@ struct HostEndpoint {
 };
 // Where a firmware bind to (address, port) goes on the host.
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port);
-
-// How a user of this host reaches a firmware server bound to (address,
-// port): "127.0.0.1:8080", the loopback address standing for any address.
-std::string ReachableAt(std::uint32_t address, std::uint16_t port);
-// Whether that server listens on every address of the host.
-bool ListensEverywhere(std::uint32_t address, std::uint16_t port);
 
 }  // namespace net::host

@@ -4,9 +4,9 @@
 #include "remote/server/lan_server.h"
 
 #include <array>
-#include <cstdio>
 
 #include "platform/net/host_binding.h"
+#include "platform/net/server_notices.h"
 #include "receiver/device/device.h"
 
 namespace remote {
@@ -27,6 +27,12 @@ struct PortChangeMessage : receiver::CGenericMessage {
 
 int setOption(net::Socket socket, int level, int option, int value) {
     return net::setsockopt(socket, level, option, &value, sizeof value);
+}
+
+// A port the host program stands another for moves with its option; one
+// set over SCPI is used as it stands and moves with the setting.
+net::host::Face scpiFace(std::uint16_t port) {
+    return {"SCPI", net::host::PortMapped(port) ? "--scpi-port" : "SYST:COMM:LAN:PORT", "--scpi-bind", true};
 }
 
 }  // namespace
@@ -50,25 +56,20 @@ void CLanServer::openSocket() {
     const auto port = static_cast<std::uint16_t>(port_);
     listenSocket_ = net::socket(net::kFamilyInternet, net::kTypeStream, 0);
     if (listenSocket_ == net::kNoSocket) {
-        std::fprintf(stderr, "firmware: SCPI server has no socket: %s\n", net::HostErrorText(net::errno_of_process()).c_str());
+        net::host::TellCannotListen(scpiFace(port), port, net::errno_of_process());
         return;
     }
     setOption(listenSocket_, net::kLevelSocket, net::kOptionReuseAddress, 1);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, port);
     if (net::bind(listenSocket_, &address, sizeof address) != 0) {
-        std::fprintf(stderr,
-                     "firmware: SCPI server cannot listen on host port %u (receiver port %u, see --scpi-port): %s\n",
-                     net::host::HostEndpointOf(kAnyAddress, port).port, port,
-                     net::HostErrorText(net::errno_of_process()).c_str());
+        net::host::TellCannotListen(scpiFace(port), port, net::errno_of_process());
         closeListenSocket();
         return;
     }
     setOption(listenSocket_, net::kLevelSocket, net::kOptionEventProcess, static_cast<int>(OwnerProcess()));
     setOption(listenSocket_, net::kLevelSocket, net::kOptionConnectionEvents, 1);
     net::listen(listenSocket_, kBacklog);
-    std::printf("firmware: SCPI at %s%s\n", net::host::ReachableAt(kAnyAddress, port).c_str(),
-                net::host::ListensEverywhere(kAnyAddress, port) ? " and every other address of this host" : "");
-    std::fflush(stdout);
+    net::host::TellListening(scpiFace(port), listenSocket_);
 }
 
 void CLanServer::closeListenSocket() {

@@ -54,8 +54,8 @@ public:
         const std::string catcher =
             "ip link set lo up && ip tuntap add dev leak0 mode tun && ip link set leak0 up && "
             "ip route add default dev leak0 && echo 1 > /proc/sys/net/ipv4/ip_forward &&";
-        receiver_.emplace(firmwareStart(catcher, {"--ppp-tun", "PPP0", "--web-bind", "0.0.0.0", "--web-port", "80",
-                                                  "--picture-port", "81"}));
+        receiver_.emplace(firmwareStart(catcher, {"--ppp-tun", "PPP0", "--scpi-bind", "0.0.0.0", "--web-bind",
+                                                  "0.0.0.0", "--web-port", "80", "--picture-port", "81"}));
         const std::optional<std::string> line = receiver_->readLine();
         if (!line || line->find("go through TUN interface PPP0") == std::string::npos) {
             refused = true;

@@ -442,7 +442,7 @@ TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
     RunningFirmware firmware(folder);
     const std::string terminal = terminalOf(firmware.program, "firmware: serial remote control on ");
     ASSERT_FALSE(terminal.empty()) << firmware.program.printed();
-    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware --scpi-bind 127.0.0.1 | grep serial");
+    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware | grep serial");
     ASSERT_FALSE(block.empty());
     EXPECT_TRUE(block[1].starts_with("firmware: serial remote control on /dev/pts/")) << block[1];
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));

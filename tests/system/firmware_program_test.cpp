@@ -3,8 +3,14 @@
 // non-volatile file, odd files and a full disk, and command-line mistakes.
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -62,7 +68,7 @@ protected:
     // test asks for the wall clock.
     ChildProgram::Start firmwareOn(const std::filesystem::path& file, const char* clock = "fast") const {
         return firmware({"--clock", clock, "--nvram", file.string(), "--files", (folder / "firmware.files").string(),
-                         "--scpi-bind", "127.0.0.1", "--scpi-port", std::to_string(scpiPort), "--web-port",
+                         "--scpi-port", std::to_string(scpiPort), "--web-port",
                          std::to_string(net::testing::freeHostPort()), "--picture-port",
                          std::to_string(net::testing::freeHostPort())});
     }
@@ -238,8 +244,9 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
 }
 
 // A user learns from the start's lines where to reach each face: the SCPI
-// port, the two web servers' addresses, the panel's socket and the serial
-// line's terminal, each there as printed.
+// port (on this host only unless asked otherwise, and said so), the two web
+// servers' addresses, the panel's socket and the serial line's terminal,
+// each there as printed.
 TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
     ChildProgram::Start start = firmwareOn(nvram);
     start.arguments.insert(start.arguments.end(), {"--panel", (folder / "panel").string()});
@@ -254,7 +261,8 @@ TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
         }
         return ports;
     };
-    const std::vector<std::uint16_t> scpi = endpoints(R"(firmware: SCPI at 127\.0\.0\.1:(\d+)\n)");
+    const std::vector<std::uint16_t> scpi = endpoints(
+        R"(firmware: SCPI at 127\.0\.0\.1:(\d+) \(this host only; --scpi-bind 0\.0\.0\.0 opens it to the network\)\n)");
     const std::vector<std::uint16_t> web = endpoints(R"(firmware: web file server at http://127\.0\.0\.1:(\d+)/\n)");
     const std::vector<std::uint16_t> picture =
         endpoints(R"(firmware: display-picture server at http://127\.0\.0\.1:(\d+)/\n)");
@@ -285,6 +293,110 @@ TEST_F(FirmwareProgram, AMovedScpiPortIsAnnouncedAtOnce) {
     EXPECT_TRUE(run.waitForLine("firmware: SCPI at 127.0.0.1:" + std::to_string(moved))) << run.printed();
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(), exited(0));
+}
+
+// A loopback port that another program holds: a listening socket on a port
+// the host picks, kept for the test's time.
+class TakenPort {
+public:
+    TakenPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(socket_, generic, length) == 0 && ::listen(socket_, 1) == 0 &&
+            ::getsockname(socket_, generic, &length) == 0) {
+            port = std::to_string(ntohs(address.sin_port));
+        }
+    }
+    ~TakenPort() { ::close(socket_); }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+
+    std::string port;
+
+private:
+    int socket_;
+};
+
+// Another program holds the port of every face: each says on standard error
+// which face it is, where it would listen, the host's own reason and the
+// option that moves it. The receiver runs on (the serial line and the panel
+// need no port), and the line that says so names the faces not available.
+TEST_F(FirmwareProgram, FacesWhosePortsAreTakenSayWhyAndTheRunningLineNamesThem) {
+    const TakenPort scpi, web, picture, router;
+    ChildProgram run(firmware({"--clock", "fast", "--nvram", nvram.string(), "--files",
+                               (folder / "firmware.files").string(), "--scpi-port", scpi.port, "--web-port", web.port,
+                               "--picture-port", picture.port, "--serial-router", router.port}));
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed() << readText(errors);
+    const std::string taken = std::strerror(EADDRINUSE);
+    const std::string shown = readText(errors);
+    for (const std::string& refusal :
+         {"firmware: SCPI cannot listen on 127.0.0.1:" + scpi.port + ": " + taken + "; --scpi-port moves it\n",
+          "firmware: web file server cannot listen on 127.0.0.1:" + web.port + ": " + taken + "; --web-port moves it\n",
+          "firmware: display-picture server cannot listen on 127.0.0.1:" + picture.port + ": " + taken +
+              "; --picture-port moves it\n",
+          "firmware: serial router cannot listen on 127.0.0.1:" + router.port + ": " + taken +
+              "; --serial-router moves it\n"}) {
+        EXPECT_NE(shown.find(refusal), std::string::npos) << refusal << "\nnot in\n" << shown;
+    }
+    const std::string printed = run.printed();
+    std::smatch running;
+    ASSERT_TRUE(std::regex_search(printed, running, std::regex(R"(firmware: receiver running at [^;\n]*; not available: (.*)\n)")))
+        << printed;
+    std::vector<std::string> named;
+    const std::string list = running[1];
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(", ", at), list.size());
+        named.push_back(list.substr(at, end - at));
+        at = end + 2;
+    }
+    std::ranges::sort(named);
+    EXPECT_EQ(named, (std::vector<std::string>{"SCPI", "display-picture server", "serial router", "web file server"}));
+    EXPECT_EQ(printed.find("serial router on port"), std::string::npos) << "a router that cannot listen is not announced";
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0));
+}
+
+// The SCPI port asked for is the port the server listens on and the start
+// line names, on every rack: on a receiver whose remote interface is the
+// serial line too, which has no network link to give the server a port.
+TEST_F(FirmwareProgram, TheScpiPortAskedForIsThePortUsedOnEveryRack) {
+    std::vector<std::filesystem::path> racks;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(RECEIVER_SOURCE_DIR) + "/data/racks")) {
+        if (entry.path().extension() == ".rack") racks.push_back(entry.path());
+    }
+    ASSERT_FALSE(racks.empty());
+    // All at once, each in files of its own.
+    std::vector<std::string> ports;
+    std::vector<std::unique_ptr<ChildProgram>> runs;
+    for (std::size_t i = 0; i < racks.size(); ++i) {
+        const std::string name = racks[i].stem().string();
+        ports.push_back(std::to_string(net::testing::freeHostPort()));
+        ChildProgram::Start start =
+            firmware({"--clock", "fast", "--rack", racks[i].string(), "--nvram", (folder / (name + ".nvram")).string(),
+                      "--files", (folder / (name + ".files")).string(), "--scpi-port", ports[i], "--web-port",
+                      std::to_string(net::testing::freeHostPort()), "--picture-port",
+                      std::to_string(net::testing::freeHostPort())});
+        start.errors = folder / (name + ".err");
+        runs.push_back(std::make_unique<ChildProgram>(start));
+    }
+    for (std::size_t i = 0; i < racks.size(); ++i) {
+        ChildProgram& run = *runs[i];
+        EXPECT_TRUE(run.waitForLine(kStarted)) << racks[i] << "\n" << run.printed();
+        EXPECT_NE(run.printed().find("firmware: SCPI at 127.0.0.1:" + ports[i] + " "), std::string::npos)
+            << racks[i] << "\n" << run.printed();
+        net::testing::TcpClient client;
+        const bool connected = client.connect(static_cast<std::uint16_t>(std::stoi(ports[i])));
+        EXPECT_TRUE(connected) << racks[i];
+        if (connected) {
+            client.send("*IDN?\n");
+            EXPECT_EQ(client.readLine().rfind("KELLMAR,ORVIK,", 0), 0u) << racks[i];
+        }
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(), exited(0)) << racks[i];
+    }
 }
 
 // The panel as a person sees it: after the start-up the receiver, which on

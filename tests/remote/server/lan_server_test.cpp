@@ -219,8 +219,8 @@ TEST_F(LanServerTest, StaysDeafOnAPortItCannotBindAndSaysSo) {
     });
     const std::string shown = ::testing::internal::GetCapturedStderr();
     ::close(holder);
-    const std::string expected = "SCPI server cannot listen on host port " + std::to_string(hostPort) +
-                                 " (receiver port 5555, see --scpi-port): Address already in use\n";
+    const std::string expected = "SCPI cannot listen on 127.0.0.1:" + std::to_string(hostPort) +
+                                 ": Address already in use; --scpi-port moves it\n";
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 
