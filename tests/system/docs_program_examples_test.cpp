@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/net/tcp_client.h"
@@ -317,6 +319,18 @@ TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
 // Every trace kind, with an optional header and every value flagged, once
 // big-endian and once swapped: the decoder decodes each datagram without
 // a fault, with the optional header the tables give.
+// Waits until the scan no longer holds, runs up or runs down (a minute at
+// most); answers whether it ended.
+bool awaitScanEnd(net::testing::TcpClient& client) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        client.send("STAT:OPER:SWE:COND?\n");
+        const std::string state = client.readLine();
+        if (!state.empty() && (std::stoi(state) & 7) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
     TemporaryFolder folder{"docs_udp_kinds"};
     RunningFirmware firmware(folder);
@@ -356,6 +370,7 @@ TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
     const std::map<std::string, std::string> optionalFields{
         {"101", "\"step\""}, {"201", "\"stop_control\""}, {"301", "\"first_channel\""}, {"401", "\"demodulation_name\""},
         {"501", "\"average_time\""}, {"801", "\"frequency\""}};
+    const std::set<std::string> scansOfOneCycle{"101", "201", "301"};
     static const std::regex tagOfLine(R"("tag": (\d+))");
     for (const auto& [step, awaited] : steps) {
         client.send(step + "\n");
@@ -375,6 +390,12 @@ TEST(DocsProgramExamples, EveryTraceKindDecodesAsTheTablesSay) {
                     EXPECT_NE(line->find(field->second), std::string::npos) << *line;
                 }
             }
+        }
+        // A scan's first datagrams come while it runs, and the next mode is
+        // refused until it has ended: wait for its end as the measurement
+        // page does.
+        if (scansOfOneCycle.contains(awaited)) {
+            ASSERT_TRUE(awaitScanEnd(client)) << step;
         }
     }
     client.send("ABOR;:FREQ:MODE CW\n");
