@@ -232,6 +232,44 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
         << "ESCAPE over SK6, not the key of the screen below";
 }
 
+// The start-up screen stands in wall time until the receiver selects a
+// screen: the remote screen comes over it twice and LOCAL gives it back
+// each time. Its going starts the knob's session each time; the session
+// the first time started goes on, the panel reaches the main screen when
+// the receiver selects it, and the knob tunes there.
+TEST_F(FrontPanelHandoverInRealTime, TheRemoteScreenComingTwiceOverTheStartUpScreenLeavesTheKnobTuning) {
+    constexpr std::int16_t kStartUpScreen = 1;
+    std::vector<std::int16_t> screens;
+    bool mainScreen = false;
+    std::string panelAfter;
+    std::string stepped;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        ASSERT_TRUE(awaitMenu(kStartUpScreen));
+        before = errors();
+        for (int handOver = 0; handOver < 2; ++handOver) {
+            ask(client, "DISP:ENAB OFF;*OPC?");
+            screens.push_back(awaitMenu(kRemoteScreen) ? kRemoteScreen : currentMenu());
+            ASSERT_TRUE(type({"LOCAL"}));
+            screens.push_back(awaitMenu(kStartUpScreen) ? kStartUpScreen : currentMenu());
+        }
+        mainScreen = runner.bringUpMainScreen(client);
+        panelAfter = panelState();
+        ask(client, "FREQ 100 MHz;:FREQ:STEP 25 kHz;*OPC?");
+        ASSERT_TRUE(type({"knob 1 +1"}));
+        stepped = answerTo(client, "FREQ?");
+        after = errors();
+    });
+    EXPECT_EQ(screens, (std::vector<std::int16_t>{kRemoteScreen, 1, kRemoteScreen, 1}));
+    EXPECT_TRUE(mainScreen) << panelAfter;
+    EXPECT_EQ(stepped, "100025000");
+    EXPECT_EQ(after, before) << "no system error";
+}
+
 // Seeded hand-overs among random keys: the remote screen coming and going
 // mid-entry, LOCAL, scan screens asked for over SCPI, the panel's
 // connection closed mid-edit. After each step the panel settles with the
