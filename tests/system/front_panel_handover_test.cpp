@@ -185,6 +185,39 @@ TEST_F(FrontPanelHandover, ASettingMadeBehindTheRemoteScreenIsWhereThePanelTakes
     }
 }
 
+// Under automatic resolution the digital scan's span follows the IF
+// bandwidth over 189 columns once its first channel is set: the narrowest
+// bandwidth would make it narrower than the scan's minimum span, a range
+// the receiver refuses every later request for, SYST:KLOC OFF and the
+// panel's own keys among them. It stays at the minimum, and the keys
+// locked before are free again.
+TEST_F(FrontPanelHandover, TheNarrowestBandwidthUnderAutomaticResolutionLeavesTheKeyboardUnlockable) {
+    const std::string kNoError = "0,\"No error\"\r\n";
+    std::vector<std::string> errorsOf;
+    std::string range;
+    std::string minimumSpan;
+    bool lockedAfter = true;
+    std::string tuned;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const char* message :
+             {"SYST:KLOC ON", "FREQ:DSC:FCH 7", "FREQ:DSC:RES:AUTO ON", "BAND 150", "SYST:KLOC OFF"}) {
+            errorsOf.push_back(errorOf(client, message));
+        }
+        range = answerTo(client, "FREQ:DSC:STAR?;STOP?;SPAN?");
+        minimumSpan = answerTo(client, "FREQ:DSC:SPAN? MIN");
+        lockedAfter = keysLocked();
+        ASSERT_TRUE(type({"5", "ENTER"}));
+        tuned = answerTo(client, "FREQ?");
+    });
+    EXPECT_EQ(errorsOf, std::vector<std::string>(5, kNoError));
+    EXPECT_EQ(minimumSpan, "14250");
+    EXPECT_EQ(range, "99992875;100007125;14250") << "start, stop and span agree, the span at its minimum";
+    EXPECT_FALSE(lockedAfter);
+    EXPECT_EQ(tuned, "5000000") << "the panel takes keys again";
+}
+
 // In wall time, as a client and a person at the panel meet it: a step and a
 // frequency set over SCPI and confirmed, by *OPC? or by a query in a message
 // of its own, are what the next knob step starts from at once, without
