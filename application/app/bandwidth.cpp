@@ -14,18 +14,21 @@ namespace application {
 
 // The digital scan shows 190 columns (189 when its first channel is set)
 // of the IF bandwidth each, half of them as its span, centred on the
-// receive frequency as far as the frequency range lets it.
+// receive frequency as far as the frequency range lets it. The span is
+// never below the scan's minimum (the narrowest bandwidth over 189
+// columns is): the receiver refuses every later request while its range
+// is narrower.
 void CReceiverApp::FollowBandwidthWithDigitalScan(std::int32_t bandwidth) {
     if (device_->GetDscanResolutionAuto() != 1) return;
     const std::int64_t columns = device_->GetDscanFirstChannel() != 0 ? kGraphColumns - 1 : std::int64_t{kGraphColumns};
     const std::int64_t width = std::int64_t{bandwidth} * columns;
-    const std::int64_t lowest = std::int64_t{device_->GetMinFrequency()} + width / 4;
-    const std::int64_t highest = std::int64_t{device_->GetMaxFrequency()} - width / 4;
+    const std::int64_t span = std::max(width / 2, std::int64_t{device_->GetMinDscanSpan()});
+    const std::int64_t lowest = std::int64_t{device_->GetMinFrequency()} + span / 2;
+    const std::int64_t highest = std::int64_t{device_->GetMaxFrequency()} - span / 2;
     const std::int64_t centre = std::min(std::max(std::int64_t{device_->GetFrequency()}, lowest), highest);
-    const auto span = static_cast<std::uint32_t>(width / 2);
-    device_->SetDscanSpan(span, this);
+    device_->SetDscanSpan(static_cast<std::uint32_t>(span), this);
     device_->SetDscanCenter(static_cast<std::uint32_t>(centre), this);
-    SetDscanSpan(span, nullptr);
+    SetDscanSpan(static_cast<std::uint32_t>(span), nullptr);
 }
 
 void CReceiverApp::SetBandwidthIndex(std::int16_t index, CReceiverListener* sender) {

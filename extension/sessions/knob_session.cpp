@@ -134,11 +134,21 @@ Result rollkeySelect(Argument argument) {
     }
 }
 
+// The start-up screen starts the knob each time it goes, and it goes more
+// than once when the remote screen comes over it and LOCAL brings it back:
+// the knob session of the mode that runs already goes on (started again,
+// the busy editor would refuse), one of another mode gives way.
+Result startModeKnob(const Knob& knob) {
+    if (extensionState().knobEditor == knob.editor) return kDone;
+    if (const Result r = stopKnob(); isFailure(r)) return r;
+    return startKnob(knob);
+}
+
 Result startActionsRollkey() {
     std::int16_t mode = 0;
     if (const Result r = readElement(PAR_TUNING_MODE, 0, mode); isFailure(r)) return r;
-    if (mode == TuningMode::frequency) return startKnob(kFrequencyTuning);
-    if (mode == TuningMode::memory) return startKnob(kMemoryStepping);
+    if (mode == TuningMode::frequency) return startModeKnob(kFrequencyTuning);
+    if (mode == TuningMode::memory) return startModeKnob(kMemoryStepping);
     return kDone;
 }
 

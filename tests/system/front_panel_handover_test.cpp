@@ -185,6 +185,39 @@ TEST_F(FrontPanelHandover, ASettingMadeBehindTheRemoteScreenIsWhereThePanelTakes
     }
 }
 
+// Under automatic resolution the digital scan's span follows the IF
+// bandwidth over 189 columns once its first channel is set: the narrowest
+// bandwidth would make it narrower than the scan's minimum span, a range
+// the receiver refuses every later request for, SYST:KLOC OFF and the
+// panel's own keys among them. It stays at the minimum, and the keys
+// locked before are free again.
+TEST_F(FrontPanelHandover, TheNarrowestBandwidthUnderAutomaticResolutionLeavesTheKeyboardUnlockable) {
+    const std::string kNoError = "0,\"No error\"\r\n";
+    std::vector<std::string> errorsOf;
+    std::string range;
+    std::string minimumSpan;
+    bool lockedAfter = true;
+    std::string tuned;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const char* message :
+             {"SYST:KLOC ON", "FREQ:DSC:FCH 7", "FREQ:DSC:RES:AUTO ON", "BAND 150", "SYST:KLOC OFF"}) {
+            errorsOf.push_back(errorOf(client, message));
+        }
+        range = answerTo(client, "FREQ:DSC:STAR?;STOP?;SPAN?");
+        minimumSpan = answerTo(client, "FREQ:DSC:SPAN? MIN");
+        lockedAfter = keysLocked();
+        ASSERT_TRUE(type({"5", "ENTER"}));
+        tuned = answerTo(client, "FREQ?");
+    });
+    EXPECT_EQ(errorsOf, std::vector<std::string>(5, kNoError));
+    EXPECT_EQ(minimumSpan, "14250");
+    EXPECT_EQ(range, "99992875;100007125;14250") << "start, stop and span agree, the span at its minimum";
+    EXPECT_FALSE(lockedAfter);
+    EXPECT_EQ(tuned, "5000000") << "the panel takes keys again";
+}
+
 // In wall time, as a client and a person at the panel meet it: a step and a
 // frequency set over SCPI and confirmed, by *OPC? or by a query in a message
 // of its own, are what the next knob step starts from at once, without
@@ -230,6 +263,44 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
     EXPECT_EQ(stepped, (std::vector<std::string>{"100025000", "100025000"}));
     EXPECT_EQ(entryLabels, std::vector<SoftkeyLabels>(5, kNumberEntryLabels))
         << "ESCAPE over SK6, not the key of the screen below";
+}
+
+// The start-up screen stands in wall time until the receiver selects a
+// screen: the remote screen comes over it twice and LOCAL gives it back
+// each time. Its going starts the knob's session each time; the session
+// the first time started goes on, the panel reaches the main screen when
+// the receiver selects it, and the knob tunes there.
+TEST_F(FrontPanelHandoverInRealTime, TheRemoteScreenComingTwiceOverTheStartUpScreenLeavesTheKnobTuning) {
+    constexpr std::int16_t kStartUpScreen = 1;
+    std::vector<std::int16_t> screens;
+    bool mainScreen = false;
+    std::string panelAfter;
+    std::string stepped;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        ASSERT_TRUE(runner.connectScpi(client));
+        runner.awaitReceiverRunning();
+        ASSERT_TRUE(awaitMenu(kStartUpScreen));
+        before = errors();
+        for (int handOver = 0; handOver < 2; ++handOver) {
+            ask(client, "DISP:ENAB OFF;*OPC?");
+            screens.push_back(awaitMenu(kRemoteScreen) ? kRemoteScreen : currentMenu());
+            ASSERT_TRUE(type({"LOCAL"}));
+            screens.push_back(awaitMenu(kStartUpScreen) ? kStartUpScreen : currentMenu());
+        }
+        mainScreen = runner.bringUpMainScreen(client);
+        panelAfter = panelState();
+        ask(client, "FREQ 100 MHz;:FREQ:STEP 25 kHz;*OPC?");
+        ASSERT_TRUE(type({"knob 1 +1"}));
+        stepped = answerTo(client, "FREQ?");
+        after = errors();
+    });
+    EXPECT_EQ(screens, (std::vector<std::int16_t>{kRemoteScreen, 1, kRemoteScreen, 1}));
+    EXPECT_TRUE(mainScreen) << panelAfter;
+    EXPECT_EQ(stepped, "100025000");
+    EXPECT_EQ(after, before) << "no system error";
 }
 
 // Seeded hand-overs among random keys: the remote screen coming and going
