@@ -130,10 +130,7 @@ protected:
 TEST_F(FrontPanelPasswordWaitTest, TheLockBoxWaitsAfterTheThirdWrongPasswordAndAfterARestartToo) {
     runWithClient(runner, [&] {
         TcpClient client;
-        ASSERT_TRUE(runner.connectScpi(client));
-        runner.awaitReceiverRunning();
-        client.send("FREQ:MODE CW\n");
-        ASSERT_TRUE(awaitMenu(kMainScreen));
+        reachMainScreen(client);
         ASSERT_TRUE(type({"SK4", "SK5", "SK1", "SK1"}));
         ASSERT_TRUE(type(entry("471")));
         ASSERT_TRUE(type(entry("471")));
