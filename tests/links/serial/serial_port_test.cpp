@@ -137,6 +137,37 @@ TEST_F(SerialPortTest, CloseLeavesAPortThatOpensAgain) {
     });
 }
 
+// Blocks still queued at the reader when the port closes, and one that the
+// reader holds across the close: the port opened again hands over only
+// what came after, by Read and by ReceiveMessage alike, and giving the old
+// blocks back touches none of its credits.
+TEST_F(SerialPortTest, APortOpenedAgainHandsOverNoBlockOfBeforeItsCloseAndOldBlocksTouchNothing) {
+    withPort(0, [&](CSerialPort& port) {
+        for (const bool wholeBlocks : {false, true}) {
+            SCOPED_TRACE(wholeBlocks ? "ReceiveMessage" : "Read");
+            fromLine(1, "held\n");
+            SerialReceiveBlock* held = nullptr;
+            ASSERT_EQ(port.ReceiveMessage(&held), 0);
+            fromLine(1, "queued 1\n");
+            fromLine(1, "queued 2\n");
+            EXPECT_EQ(port.Close(), 0);
+            ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, 0, '\n'), 0);
+            port.ReleaseMessage(held);
+            fromLine(1, "after\n");
+            if (wholeBlocks) {
+                SerialReceiveBlock* block = nullptr;
+                ASSERT_EQ(port.ReceiveMessage(&block), 0);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data), block->length), "after\n");
+                port.ReleaseMessage(block);
+            } else {
+                EXPECT_EQ(read(port, 100), "after\n");
+            }
+            EXPECT_EQ(ose::get_sem(port.receiveSemaphore), CSerialPort::kReceiveCredits);
+            EXPECT_EQ(ose::get_sem(port.transmitSemaphore), CSerialPort::kTransmitCredits);
+        }
+    });
+}
+
 TEST(SerialPortOpenTest, AnUnknownDriverDoesNotOpen) {
     ose::host::Kernel kernel(ose::host::KernelOptions{});
     ose::start(ose::create_process(ose::ProcessType::prioritized, "opener", [] {
