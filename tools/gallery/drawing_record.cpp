@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/screens/objects/bar_definitions.h"
+#include "graphics/bars/bar.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/draw/graphic_info.h"
 #include "screens/fields/field.h"
@@ -23,6 +25,16 @@ std::optional<std::int16_t> fieldOfContext(std::int16_t context) {
         graphics::GraphicInfo info{};
         if (graphics::graphic_getInfo(context, kernel::argumentOf(&info)) != 1) return std::nullopt;
         context = info.parent;
+    }
+    return std::nullopt;
+}
+
+// The bar that draws a mark (an image) with this context.
+std::optional<std::int16_t> markingBarOf(std::int16_t context) {
+    for (std::int16_t bar = 0; bar < graphics::kBars; ++bar) {
+        const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+        if ((d.flags & graphics::BarFlag::typeMask) != graphics::BarType::image) continue;
+        if (graphics::bar_placement(bar).drawingContext == context) return bar;
     }
     return std::nullopt;
 }
@@ -53,7 +65,15 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
                              text ? std::string(drawn.characters) : std::string{}});
         return;
     }
-    if (!text || drawn.ink.isEmpty()) return;
+    if (!text) {
+        if (const std::optional<std::int16_t> bar = markingBarOf(drawn.context)) {
+            barMarks_[*bar] = {drawn.window, drawn.area};
+        } else if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) {
+            fieldShapes_[*field].push_back(drawn.area);
+        }
+        return;
+    }
+    if (drawn.ink.isEmpty()) return;
     if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) {
         fieldTexts_[*field].push_back({drawn.area, drawn.ink, std::string(drawn.characters)});
     }
@@ -61,6 +81,7 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
 
 void DrawingRecord::redrawStandingFields() {
     fieldTexts_.clear();
+    fieldShapes_.clear();
     const std::vector<MenuObjects> up = menusUp();
     std::vector<std::int16_t> standing;
     for (std::int16_t field = 1; field < static_cast<std::int16_t>(screens::kFields); ++field) {

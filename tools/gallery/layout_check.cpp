@@ -103,6 +103,19 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
         }
         Standing s{object, ownerOf(object, up), {}};
         if (drawsBackground(field)) cover(s.footprint, onDisplay(window, rect));
+        // What else it drew (its background, a mark, the edit cursor under
+        // an edited text) belongs to it too, and stays inside it: a cursor
+        // under the field's last row stands in the row below.
+        const auto shapes = record.fieldShapes().find(field);
+        if (shapes != record.fieldShapes().end()) {
+            for (const ScreenRect& shape : shapes->second) {
+                cover(s.footprint, onDisplay(window, shape));
+                if (!graphics::liesInside(shape, rect)) {
+                    faults.push_back(nameOf(object) + ": its drawing at " + describe(shape) + " leaves the field " +
+                                     describe(rect));
+                }
+            }
+        }
         const auto texts = record.fieldTexts().find(field);
         if (texts != record.fieldTexts().end()) {
             // A text is cut where its ink leaves the field; the blank rows
