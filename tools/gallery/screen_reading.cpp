@@ -9,7 +9,6 @@
 #include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/objects/field_definitions.h"
 #include "data/screens/views/numeric_views.h"
-#include "data/screens/views/screen_texts.h"
 #include "paramdb/screen_parameters/parameter_state.h"
 #include "graphics/text/image.h"
 #include "platform/byteorder/byte_order.h"
@@ -52,30 +51,6 @@ bool isUnitWord(const std::string& characters) {
     return false;
 }
 
-// The texts the labels of the screens' bodies show (not the softkeys'): a
-// text field that shows one of them (a caption that follows a switch)
-// reads as that label does.
-bool showsLabelText(const screens::FieldDefinition& d, const std::string& characters) {
-    if (isNumber(d) || showsString(d) || d.textBase < 0) return false;
-    // The text it shows: the first after its base with these characters.
-    constexpr std::int16_t kValuesLooked = 64;
-    std::int16_t shown = kernel::kNone;
-    for (std::int16_t value = 0; value < kValuesLooked && shown == kernel::kNone; ++value) {
-        const auto text = static_cast<std::int16_t>(d.textBase + value);
-        if (text < static_cast<std::int16_t>(romdata::kScreenTexts.size()) && shownCharacters(text) == characters) shown = text;
-    }
-    const screens::FieldDefinitionTable& all = screens::field_definitions();
-    return shown != kernel::kNone && std::any_of(all.begin(), all.begin() + kSoftkeyLabelBase, [shown](const screens::FieldDefinition& label) {
-               return label.valueFlag != screens::kValueField && label.textBase == shown;
-           });
-}
-
-bool readsAsLabel(const ScreenWord& word) {
-    if (word.source.kind == ObjectKind::picture) return true;
-    const screens::FieldDefinition& d = definitionOf(word.source.number);
-    return !showsVariable(d) || showsLabelText(d, word.characters);
-}
-
 // The strips are the receiver's indicators, read by their places, but for
 // the thresholds of the top strip, each read with the label of its key.
 Role stripRole(const ScreenWord& word) {
@@ -89,7 +64,8 @@ Role stripRole(const ScreenWord& word) {
 Role roleOf(const ScreenWord& word, const std::set<std::int16_t>& pages, bool belowABox) {
     if (word.ink.y >= kSoftkeyRowTop) return Role::other;
     if (isStrip(word.menu)) return belowABox ? Role::other : stripRole(word);
-    if (readsAsLabel(word)) {
+    const bool label = word.source.kind == ObjectKind::picture || !showsVariable(definitionOf(word.source.number));
+    if (label) {
         if (isUnitWord(word.characters)) return Role::unit;
         // A caption names something: it holds a letter, or announces a value
         // with a colon ("\xe1 %:", the beta share's).

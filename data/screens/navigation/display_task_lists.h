@@ -164,13 +164,15 @@ inline constexpr auto kLevelSettingsPage =
          tasks(softkey(83), bar(7), begin(PAR_SQUELCH_STATE, 1), bar(8),
                end()));
 
-// m44, the tone bars: the level, the speaker, the audio offset and the
-// tone control; TONE. As on the level bars' page, only the page's own bars.
+// m44, the tone bars with their marks around the tone threshold: the level,
+// the speaker, the audio offset and the tone control; TONE. As on the level
+// bars' page, only the page's own bars.
 inline constexpr auto kToneSettingsPage =
     join(tasks(field(180), field(275), field(312)),
          tasks(field(313), field(311)), settings(14),
          tasks(softkey(59), bar(9), begin(PAR_SQUELCH_STATE, 1), bar(10),
-               end()));
+               end()),
+         kNineMarks);
 
 // m46, the big frequency: the level after its caption and the knob's three
 // progressions. The level bar and the level mode's caption of the receiver

@@ -713,11 +713,11 @@ constexpr void digitalScan(Builder& b) {
     b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));
     b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
     // The level window stands on the set-up page too, at the end of the
-    // display limits' row: its caption, LEVEL or, while the tuning aid
-    // shows the offset there, TUNING, stands left of it, so that its value
-    // does not read as one of the limits.
+    // display limits' row: its caption stands left of it, so that its value
+    // does not read as one of the limits (a fixed text: the one the
+    // constant 1 names after its base).
     constexpr std::int16_t kLevelCaption = 489;
-    b.set(270, text(31, 0, kLevelCaption, {172, 32, 28, 7}));
+    b.set(270, text(kConstantOne, 0, kLevelCaption - 1, {172, 32, 28, 7}));
 
     // The marker boxes the marker action moves with the marker: the level
     // difference of the trace at the marker's column, in the trace's unit,
