@@ -1149,7 +1149,7 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 // The softkey position (SK1 to SK6 as 0 to 5) at which each key is pressed
 // on the first page that shows it.
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
-    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
+    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 4, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
     2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
@@ -1172,14 +1172,12 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     // from row 32) YES and NO under SK2 and SK3, the memory delete box
     // (window 23, columns 119 to 239 from row 30) its three under SK4 to
     // SK6, a column narrower than the softkeys' so that the last stays
-    // inside the box's frame. The number entry's ESCAPE under SK6, right of its box, stands in
-    // the softkey row over the label of the screen below.
+    // inside the box's frame. The number entry's ESCAPE stands under SK5,
+    // the last key inside its box.
     constexpr std::int16_t kNumberEntry = 16;
     constexpr std::int16_t kConfirmation = 22;
     constexpr std::int16_t kMemoryDelete = 23;
-    constexpr std::int16_t kDisplay = 0;
-    if ((key >= 1 && key <= 5) || key == 9) return {kNumberEntry, {x, 20, 39, 9}};
-    if (key == 10) return {kDisplay, {205, 54, 35, 10}};
+    if ((key >= 1 && key <= 5) || key == 9 || key == 10) return {kNumberEntry, {x, 20, 39, 9}};
     if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
         return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
     }
