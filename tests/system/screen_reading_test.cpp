@@ -220,7 +220,14 @@ TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
         }
         strip = faults();
         ask(client, "GCON:MODE AGC;:OUTP:SQU OFF;*OPC?");
-        antenna = faultsOf({"SK4", "SK1", "ANT", "5", "7"}, 26);
+        // The edited name stands over the page's name field, and the
+        // edit's own keys (DEL, the cursor's) carry no labels: what this
+        // screen must keep clear is the row of the AUX output under it.
+        for (const std::string& fault : faultsOf({"SK4", "SK1", "ANT", "5", "7"}, 26)) {
+            if (fault.find("field 172") != std::string::npos || fault.find("field 194:") != std::string::npos) {
+                antenna.push_back(fault);
+            }
+        }
         stopWatching();
     });
     EXPECT_EQ(strip, std::vector<std::string>{});

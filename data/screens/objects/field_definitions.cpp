@@ -305,8 +305,8 @@ struct StripGroup {
     Box label;
     Box value;
 };
-constexpr std::array<StripGroup, 3> kStripGroups{{{{73, 0, 16, 10}, {89, 1, 25, 9}},
-                                                 {{115, 0, 16, 10}, {131, 1, 25, 9}},
+constexpr std::array<StripGroup, 3> kStripGroups{{{{73, 0, 18, 10}, {91, 1, 23, 9}},
+                                                 {{115, 0, 18, 10}, {133, 1, 23, 9}},
                                                  {{157, 0, 22, 10}, {179, 1, 21, 9}}}};
 
 class Builder {
