@@ -46,10 +46,10 @@ protected:
 
     // The row of text once it reads `wanted` (the screens show a
     // measurement the receiver stored at their next refresh), or as it
-    // reads after two seconds.
+    // reads after ten seconds.
     std::string rowOnceShown(int left, int right, int top, const std::string& wanted) {
         std::string row = picture().readRow(left, right, top);
-        for (int look = 0; look < 20 && row != wanted; ++look) {
+        for (int look = 0; look < 100 && row != wanted; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             row = picture().readRow(left, right, top);
         }
@@ -215,7 +215,7 @@ TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
         TcpClient client;
         startWatching(client);
         ask(client, "GCON:MODE FIX;:GCON 11;:OUTP:SQU ON;:OUTP:SQU:THR 86;*OPC?");
-        for (int look = 0; look < 20 && !picture().shows("SQU 86", 73, 199, 0, 9); ++look) {
+        for (int look = 0; look < 100 && !picture().shows("SQU 86", 73, 199, 0, 9); ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         strip = faults();

@@ -1,12 +1,15 @@
 #include "tools/gallery/drawing_record.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "data/screens/objects/bar_definitions.h"
 #include "graphics/bars/bar.h"
 #include "graphics/draw/graphic_context.h"
 #include "graphics/draw/graphic_info.h"
+#include "graphics/text/image.h"
+#include "platform/byteorder/byte_order.h"
 #include "screens/fields/field.h"
 #include "tools/gallery/standing_objects.h"
 
@@ -29,12 +32,31 @@ std::optional<std::int16_t> fieldOfContext(std::int16_t context) {
     return std::nullopt;
 }
 
-// The bar that draws a mark (an image) with this context.
-std::optional<std::int16_t> markingBarOf(std::int16_t context) {
+// The size of an image, empty for none.
+graphics::ScreenRect imageSize(std::int16_t image) {
+    std::array<std::uint8_t, graphics::kImageInfoBytes> info{};
+    if (image < 0 || kernel::isFailure(graphics::image_getInfo(image, kernel::argumentOf(info.data())))) return {};
+    return {0, 0, static_cast<std::int16_t>(byteorder::load_be16(info.data())),
+            static_cast<std::int16_t>(byteorder::load_be16(info.data() + 2))};
+}
+
+// The sizes of the bars' marks (images), empty for a bar that draws none.
+MarkSizes markSizes() {
+    MarkSizes sizes{};
+    for (std::size_t bar = 0; bar < sizes.size(); ++bar) {
+        const graphics::BarDefinition& d = romdata::BarDefinitions[bar];
+        if ((d.flags & graphics::BarFlag::typeMask) == graphics::BarType::image) sizes[bar] = imageSize(d.image);
+    }
+    return sizes;
+}
+
+// The bar whose mark this drawing is: a drawing of the bar's context the
+// size of its image (its context draws the reference line too).
+std::optional<std::int16_t> markingBarOf(const graphics::DrawnArea& drawn, const MarkSizes& sizes) {
     for (std::int16_t bar = 0; bar < graphics::kBars; ++bar) {
-        const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
-        if ((d.flags & graphics::BarFlag::typeMask) != graphics::BarType::image) continue;
-        if (graphics::bar_placement(bar).drawingContext == context) return bar;
+        const graphics::ScreenRect& size = sizes[static_cast<std::size_t>(bar)];
+        if (size.isEmpty() || graphics::bar_placement(bar).drawingContext != drawn.context) continue;
+        if (drawn.area.width == size.width && drawn.area.height == size.height) return bar;
     }
     return std::nullopt;
 }
@@ -48,7 +70,7 @@ std::size_t layerOf(std::int16_t field, const std::vector<MenuObjects>& up) {
 
 }  // namespace
 
-DrawingRecord::DrawingRecord() {
+DrawingRecord::DrawingRecord() : markSizes_(markSizes()) {
     graphics::graphic_observeDrawing([this](const graphics::DrawnArea& drawn) { note(drawn); });
 }
 
@@ -66,7 +88,7 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
         return;
     }
     if (!text) {
-        if (const std::optional<std::int16_t> bar = markingBarOf(drawn.context)) {
+        if (const std::optional<std::int16_t> bar = markingBarOf(drawn, markSizes_)) {
             barMarks_[*bar] = {drawn.window, drawn.area};
         } else if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) {
             fieldShapes_[*field].push_back(drawn.area);

@@ -6,11 +6,13 @@
 //
 // Runs in a process of the firmware, where the screens live.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "graphics/bars/bar_definitions.h"
 #include "graphics/draw/drawing_observer.h"
 
 namespace gallery {
@@ -39,6 +41,9 @@ struct BarMark {
     std::int16_t window;
     graphics::ScreenRect area;
 };
+
+// The size of each bar's mark, empty for a bar that draws none.
+using MarkSizes = std::array<graphics::ScreenRect, graphics::kBars>;
 
 // Watches the drawing for as long as it lives; one at a time.
 class DrawingRecord {
@@ -69,6 +74,7 @@ private:
     std::map<std::int16_t, std::vector<FieldText>> fieldTexts_;
     std::map<std::int16_t, std::vector<graphics::ScreenRect>> fieldShapes_;
     std::map<std::int16_t, BarMark> barMarks_;
+    MarkSizes markSizes_;
 };
 
 }  // namespace gallery

@@ -740,12 +740,12 @@ constexpr FieldDefinition editedName() {
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
-// above them, the AUX output's row clear of the row under the antenna's
-// name, where the name's edit cursor stands (see editedName), the HF input
-// below, with the HF tuner's upper frequency in kHz to the hertz and its
-// unit. On the settings pages of the configuration a caption stands
+// above them, the AUX output's row two rows under the antenna's name,
+// whose edit cursor stands in the first of them (see editedName), the HF
+// input below, with the HF tuner's upper frequency in kHz to the hertz and
+// its unit. On the settings pages of the configuration a caption stands
 // inverse with its setting while the grouping has that selected.
-constexpr std::int16_t kAuxRow = 20;
+constexpr std::int16_t kAuxRow = 21;
 constexpr void configurationPages(Builder& b) {
     b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
     b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
