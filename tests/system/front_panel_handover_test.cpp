@@ -262,7 +262,7 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
     });
     EXPECT_EQ(stepped, (std::vector<std::string>{"100025000", "100025000"}));
     EXPECT_EQ(entryLabels, std::vector<SoftkeyLabels>(5, kNumberEntryLabels))
-        << "ESCAPE over SK6, not the key of the screen below";
+        << "ESCAPE over SK5, the main screen's SETUP beside the window";
 }
 
 // The start-up screen stands in wall time until the receiver selects a

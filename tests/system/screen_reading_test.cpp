@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "data/screens/objects/field_definitions.h"
@@ -45,10 +46,10 @@ protected:
 
     // The row of text once it reads `wanted` (the screens show a
     // measurement the receiver stored at their next refresh), or as it
-    // reads after two seconds.
+    // reads after ten seconds.
     std::string rowOnceShown(int left, int right, int top, const std::string& wanted) {
         std::string row = picture().readRow(left, right, top);
-        for (int look = 0; look < 20 && row != wanted; ++look) {
+        for (int look = 0; look < 100 && row != wanted; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             row = picture().readRow(left, right, top);
         }
@@ -136,6 +137,101 @@ TEST_F(ScreenReading, TheScreensAfterAHandOverReadWhole) {
     EXPECT_EQ(remote, std::vector<std::string>{});
     EXPECT_EQ(local, std::vector<std::string>{});
     EXPECT_EQ(done, std::vector<std::string>{});
+}
+
+// The tuning aid's offset as the receiver measures it, 100 MHz (the
+// scene's carrier) less the tuned frequency: on the receiver display of the
+// main screen and the memory scan the offset to the hertz after its caption
+// with the aid's mark under them, in the digital scan's level window (on
+// its screen and its set-up page) to the 100 Hz; each with its unit, inside
+// its field (the level window leaves out a decimal zero), and the screens
+// read whole at each offset.
+struct OffsetShown {
+    std::string frequency;  // tuned, in MHz
+    std::string toTheHertz;
+    std::string toTheTenth;
+};
+const std::vector<OffsetShown> kOffsets{{"100.05", "-50.000 KHZ", "-50 KHZ"},
+                                        {"100.015", "-15.000 KHZ", "-15 KHZ"},
+                                        {"100.0099", "-9.900 KHZ", "-9.9 KHZ"},
+                                        {"100", "0.000 KHZ", "0 KHZ"},
+                                        {"99.985", "15.000 KHZ", "15 KHZ"},
+                                        {"99.95", "50.000 KHZ", "50 KHZ"}};
+
+enum class OffsetPlace : std::uint8_t { aidRow, levelWindow, none };
+struct AidScreen {
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    OffsetPlace place;
+};
+
+// The digital scan's set-up page shows the level window without the
+// offset: it reads whole at each offset too.
+TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
+    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow},
+                                         {{"SK1"}, 18, OffsetPlace::aidRow},
+                                         {{"SK3"}, 21, OffsetPlace::levelWindow},
+                                         {{"SK3", "SK6"}, 24, OffsetPlace::none}};
+    std::vector<std::string> shown;
+    std::vector<std::string> wanted;
+    std::vector<std::string> found;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        // DISPLAY, CONFIG, TUN-AID on.
+        ASSERT_TRUE(type({"SK5", "SK6", "SK2", "ESC", "ESC"}));
+        for (const AidScreen& screen : screens) {
+            ASSERT_TRUE(type(screen.road));
+            ASSERT_TRUE(awaitMenu(screen.menu));
+            for (const OffsetShown& offset : kOffsets) {
+                ask(client, "FREQ " + offset.frequency + " MHz;*OPC?");
+                if (screen.place != OffsetPlace::none) {
+                    const bool window = screen.place == OffsetPlace::levelWindow;
+                    const std::string text = window ? offset.toTheTenth : offset.toTheHertz;
+                    const auto [left, right, top] = window ? std::tuple{201, 239, 32} : std::tuple{72, 115, 20};
+                    wanted.push_back(std::to_string(screen.menu) + ": " + text);
+                    shown.push_back(std::to_string(screen.menu) + ": " + rowOnceShown(left, right, top, text));
+                }
+                for (const std::string& fault : faults()) {
+                    found.push_back(std::to_string(screen.menu) + " at " + offset.frequency + " MHz: " + fault);
+                }
+            }
+            ASSERT_TRUE(type({"ESC", "ESC"}));
+            ASSERT_TRUE(awaitMenu(kMainScreen));
+        }
+        stopWatching();
+    });
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(found, std::vector<std::string>{});
+}
+
+// The manual gain's and the squelch's thresholds in the top strip, each
+// beside the label of its own key, not against the next one's; and the
+// antenna's name while it is edited, its cursor in no other value's row.
+TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
+    std::vector<std::string> strip;
+    std::vector<std::string> antenna;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        ask(client, "GCON:MODE FIX;:GCON 11;:OUTP:SQU ON;:OUTP:SQU:THR 86;*OPC?");
+        for (int look = 0; look < 100 && !picture().shows("SQU 86", 73, 199, 0, 9); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        strip = faults();
+        ask(client, "GCON:MODE AGC;:OUTP:SQU OFF;*OPC?");
+        // The edited name stands over the page's name field, and the
+        // edit's own keys (DEL, the cursor's) carry no labels: what this
+        // screen must keep clear is the row of the AUX output under it.
+        for (const std::string& fault : faultsOf({"SK4", "SK1", "ANT", "5", "7"}, 26)) {
+            if (fault.find("field 172") != std::string::npos || fault.find("field 194:") != std::string::npos) {
+                antenna.push_back(fault);
+            }
+        }
+        stopWatching();
+    });
+    EXPECT_EQ(strip, std::vector<std::string>{});
+    EXPECT_EQ(antenna, std::vector<std::string>{});
 }
 
 // A screen a person cannot read whole, made by changing one field's

@@ -22,6 +22,7 @@ constexpr std::int16_t iec = 3;
 constexpr std::int16_t lan = 4;
 }  // namespace Link
 constexpr std::int16_t kPppMode = 1;
+constexpr std::int16_t kManualGain = 1;  // PAR_GAIN_CONTROL_MODE
 // The top of the IF panoramas' level scale (dBuV).
 constexpr std::int16_t kPanoramaTop = 80;
 // A frequency (MHz) in the digital scan's span as it starts.
@@ -97,6 +98,9 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
         {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
+        // The manual gain and the squelch on: two thresholds in the top
+        // strip, each beside the label of its key.
+        {"m06-main-thresholds", 6, {set(PAR_GAIN_CONTROL_MODE, kManualGain), set(PAR_SQUELCH_STATE, 1)}},
         {"m06-main-memory", 6, {press("MEM")}, {press("FREQ")}},
         // The boxes over the main screen.
         {"m07-number-entry", 7, {press("1")}},

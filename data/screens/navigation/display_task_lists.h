@@ -156,27 +156,31 @@ inline constexpr auto kIfPanoramaSettingsPage = join(
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
 // m43, the level bars: the level, the bar display mode and its low limit,
-// the measure time after its caption; MODE.
+// the measure time after its caption; MODE. The page shows the level bars
+// it sets, not the big level bar of the receiver display as well.
 inline constexpr auto kLevelSettingsPage =
     join(tasks(field(180), field(275)),
          tasks(field(307), field(299), field(85), field(309)), settings(13),
-         tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
-               bar(6), bar(8), end()));
+         tasks(softkey(83), bar(7), begin(PAR_SQUELCH_STATE, 1), bar(8),
+               end()));
 
-// m44, the tone bars: the level, the speaker, the audio offset and the
-// tone control; TONE.
+// m44, the tone bars with their marks around the tone threshold: the level,
+// the speaker, the audio offset and the tone control; TONE. As on the level
+// bars' page, only the page's own bars.
 inline constexpr auto kToneSettingsPage =
     join(tasks(field(180), field(275), field(312)),
          tasks(field(313), field(311)), settings(14),
-         tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
-               bar(6), bar(10), end()));
+         tasks(softkey(59), bar(9), begin(PAR_SQUELCH_STATE, 1), bar(10),
+               end()),
+         kNineMarks);
 
-// m46, the big frequency: the level with its bar and the knob's three
-// progressions.
+// m46, the big frequency: the level after its caption and the knob's three
+// progressions. The level bar and the level mode's caption of the receiver
+// display stay off the page: the bar would run under the progressions'
+// row, the caption would stand without a value above the level's own.
 inline constexpr auto kFrequencySettingsPage =
-    join(tasks(field(276), field(280), field(277)), kModeCaption,
-         tasks(field(298), field(300), field(302)), settings(15),
-         squelchLine(5, 6));
+    join(tasks(field(276), field(280), field(277)),
+         tasks(field(298), field(300), field(302)), settings(15));
 
 // m47, the bandwidth measurement: the receiver display with the tuning aid,
 // the measured bandwidth after its caption with its state while the

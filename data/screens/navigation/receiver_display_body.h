@@ -60,8 +60,6 @@ inline constexpr auto kCaptionedLevelReadout =
           fieldIf(50, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
           fieldIf(109, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
           field(52), end(), field(53));
-// The caption of the level mode while the knob tunes in steps.
-inline constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
 inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 136, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));

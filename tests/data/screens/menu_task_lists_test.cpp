@@ -79,10 +79,10 @@ const std::vector<Budget> kBudget{
     {40, 155, 73, 7, 7, 19, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {42, 36, 18, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 3, 1, 4},
-    {43, 15, 6, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {44, 14, 5, 0, 0, 4, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {43, 13, 6, 0, 0, 2, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {44, 21, 14, 0, 0, 2, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {45, 146, 66, 7, 7, 19, 6, 0, 0, 0, {{39, 3}}, 21, 5, 26},
-    {46, 13, 7, 1, 0, 2, 0, 1, 0, 0, {{23, 1}}, 1, 0, 1},
+    {46, 8, 6, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 0, 0, 0},
     {47, 53, 25, 1, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 9, 2, 11},
     {48, 17, 8, 2, 0, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 2, 0, 2},
     {50, 142, 71, 4, 4, 10, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
@@ -154,8 +154,10 @@ void expectListMatchesItsRow(const Budget& b) {
     // it showed twice to the bandwidth page's X dB and beta blocks and to
     // the digital scan's field strength unit, and its scale's top and bottom
     // built by condition gave the bandwidth page the measured bandwidth's
-    // caption.
-    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}, {21, 1}, {24, 1}, {42, -6}, {47, 4}};
+    // caption; the level and frequency set-up pages gave the big level bar
+    // they showed beside their own (and the frequency page the level mode's
+    // caption) to the tone bars' page for its marks.
+    const std::map<std::int16_t, int> moved{{6, 5}, {8, -5}, {21, 1}, {24, 1}, {42, -6}, {43, -2}, {44, 7}, {46, -5}, {47, 4}};
     const auto shift = moved.find(b.menu);
     EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount + (shift == moved.end() ? 0 : shift->second),
               b.count);
@@ -375,12 +377,14 @@ const std::vector<Difference> kDifferences{
      "the receiver display's layouts with the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level"},
     {42, -4, 0, 0, 0, 0, -1, 0, -1, 0,
      "the small level readout beside the trace; the reference and range once, after their captions beside the scale, whose origin is its bottom, the scale's top and bottom by condition; the averaging's measure time after its caption"},
-    {43, 0, -1, 0, 0, 0, 0, 0, 0, 0,
-     "the small level readout, the measure time's caption a field"},
-    {44, 0, -1, 0, 0, 0, 0, 0, 0, 0,
-     "the small level readout and the volume"},
+    {43, 0, -1, 0, -2, 0, 0, 0, 0, 0,
+     "the small level readout, the measure time's caption a field; only the page's own bars"},
+    {44, 9, -1, 0, -2, 0, 0, 0, 0, 0,
+     "the small level readout and the volume; only the page's own bars, with their marks"},
     {45, -4, -10, 4, 0, 0, 0, 2, 2, 0,
      "the receiver display's layouts with the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level"},
+    {46, -1, -1, 0, -2, 0, -1, 0, -1, 1,
+     "neither the level bar, which ran under the progressions' row, nor the level mode's caption above the level's own"},
     {47, -4, -4, 0, 0, 0, 3, 1, 4, 0,
      "the receiver display's lines with the level readout in blocks; the measured bandwidth once, after its caption with its state, and the X dB or beta value by measure mode"},
     {50, -12, -12, 1, 0, 0, 5, 1, 6, 0,
