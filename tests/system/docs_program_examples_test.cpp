@@ -148,13 +148,13 @@ std::uint16_t freeUdpPort() {
 // it for the examples, until its receiver runs.
 struct RunningFirmware {
     RunningFirmware(const TemporaryFolder& folder, std::vector<std::string> options = {})
-        : scpiPort(net::testing::freeHostPort()), program(start(folder, options)) {}
+        : scpiPort(net::testing::freeHostPort()), webPort(net::testing::freeHostPort()), program(start(folder, options)) {}
 
     ChildProgram start(const TemporaryFolder& folder, const std::vector<std::string>& options) const {
         ChildProgram::Start s;
         s.arguments = {FIRMWARE_PROGRAM, "--nvram", (folder / "firmware.nvram").string(), "--files",
                        (folder / "firmware.files").string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
-                       std::to_string(scpiPort), "--web-port", std::to_string(net::testing::freeHostPort()),
+                       std::to_string(scpiPort), "--web-port", std::to_string(webPort),
                        "--picture-port", std::to_string(net::testing::freeHostPort()), "--clock", "fast"};
         s.arguments.insert(s.arguments.end(), options.begin(), options.end());
         s.errors = folder / "firmware.errors";
@@ -162,6 +162,7 @@ struct RunningFirmware {
     }
 
     std::uint16_t scpiPort;
+    std::uint16_t webPort;
     ChildProgram program;
 };
 
@@ -216,6 +217,30 @@ TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
         EXPECT_TRUE(std::regex_search(log, std::regex(transfer))) << transfer << " in\n" << log.substr(0, 2000);
     }
     EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
+}
+
+// ---- The web servers ----
+
+// The web page's delete recipes, as they stand on the test's ports: a
+// file stored over SCPI and deleted by its number, the same number again
+// refused, a request from another site refused and one from a loopback
+// name taken.
+TEST(DocsProgramExamples, TheWebPagesDeleteRecipesAnswerAsShown) {
+    TemporaryFolder folder{"docs_web_delete"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Substitutions ports{{"5555", std::to_string(firmware.scpiPort)}, {"8080", std::to_string(firmware.webPort)}};
+    int recipes = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/web.md"))) {
+        if (block.empty() || !block.front().starts_with("$ printf \"MMEM:DATA")) continue;
+        ++recipes;
+        std::vector<std::string> run;
+        for (const std::string& command : commandsOf(block)) run.push_back(substituted(command, ports));
+        EXPECT_EQ(runScript(run, folder), printedLinesOf(block)) << block.front();
+    }
+    EXPECT_EQ(recipes, 2);
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
 // ---- The debug channels ----
@@ -292,7 +317,8 @@ TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
-// The coded-speech recipe writes a WAV file that sox decodes.
+// The coded-speech recipe writes a WAV file that sox decodes into 16-bit
+// PCM.
 TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
     if (!std::filesystem::exists("/usr/bin/sox")) GTEST_SKIP() << "sox is not installed";
     TemporaryFolder folder{"docs_udp_speech"};
@@ -312,6 +338,8 @@ TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
     const std::string count = samples.readLine().value_or("0");
     EXPECT_EQ(std::stoul(count) % 320, 0u) << count;
     EXPECT_GE(std::stoul(count), 50u * 320) << test_support::readText(folder / "soxi.errors");
+    soxi.arguments[1] = "-e";
+    EXPECT_EQ(ChildProgram(soxi).readLine(), "Signed Integer PCM");
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
