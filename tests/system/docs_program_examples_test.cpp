@@ -245,13 +245,22 @@ TEST(DocsProgramExamples, TheWebPagesDeleteRecipesAnswerAsShown) {
 
 // ---- The debug channels ----
 
+// The port a console's connection came from is the host's choice.
+std::string withoutPeerPort(const std::string& line) {
+    return std::regex_replace(line, std::regex("^(\\[connection from [0-9.]+ port )[0-9]+"), "$1N");
+}
+
+// The page's recipe as it stands, on ports of the test's own: the firmware
+// says where its channels go, the console says whom it took, and a dump
+// comes whole.
 TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     TemporaryFolder folder{"docs_debug_channels"};
     const Block host = documentation::blockStartingWith("docs/running.md", "$ socat -u UDP-RECV:7001");
     const Block firmwareLine = documentation::blockAfter("docs/running.md", "$ socat -u UDP-RECV:7001");
-    const Block console = documentation::blockAfter("docs/running.md", firmwareLine.empty() ? "?" : firmwareLine.front());
+    const Block console = documentation::blockStartingWith("docs/running.md", "[connection from ");
     ASSERT_EQ(commandsOf(host).size(), 3u);
     ASSERT_EQ(commandsOf(firmwareLine).size(), 1u);
+    ASSERT_FALSE(console.empty());
     const Substitutions ports{{"7000", std::to_string(net::testing::freeHostPort())},
                               {"7001", std::to_string(freeUdpPort())},
                               {"7002", std::to_string(freeUdpPort())}};
@@ -270,6 +279,8 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
         startCommand(withTestPorts(substituted(substituted(commandsOf(firmwareLine).front(), ports), programPaths())),
                      folder, "firmware");
     ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    EXPECT_NE(firmware.printed().find(substituted(printedLinesOf(firmwareLine).back(), ports) + "\n"), std::string::npos)
+        << firmware.printed();
     std::vector<std::string> shown = console;
     // The typed line stands in the terminal's echo, not in what the
     // console writes.
@@ -279,6 +290,8 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     for (std::size_t n = 0; n < shown.size() - 1; ++n) printed.push_back(consoleHost.readLine().value_or("(none)"));
     ASSERT_EQ(::write(typed[1], "dump\n", 5), 5);
     printed.push_back(consoleHost.readLine().value_or("(none)"));
+    std::transform(printed.begin(), printed.end(), printed.begin(), withoutPeerPort);
+    std::transform(shown.begin(), shown.end(), shown.begin(), withoutPeerPort);
     EXPECT_EQ(printed, shown);
     ::close(typed[1]);
     EXPECT_EQ(consoleHost.readLine(), "[console closed]");
@@ -287,6 +300,49 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     EXPECT_EQ(firmware.wait(), exited(0));
     EXPECT_EQ(std::filesystem::file_size(folder / "dump.bin"), 28672u);
     EXPECT_TRUE(textLines.waitForLine("firmware: receiver running")) << textLines.printed();
+}
+
+// A console that nothing listens for: the firmware says at its start that
+// it cannot connect and why, as the page shows it.
+TEST(DocsProgramExamples, AConsoleWithoutItsHostEndIsToldAtTheStart) {
+    TemporaryFolder folder{"docs_debug_unconnected"};
+    const Block shown = documentation::blockStartingWith("docs/running.md", "firmware: debug console cannot connect");
+    ASSERT_EQ(shown.size(), 1u);
+    const Substitutions ports{{"7000", std::to_string(net::testing::freeHostPort())},
+                              {"7001", std::to_string(freeUdpPort())},
+                              {"7002", std::to_string(freeUdpPort())}};
+    RunningFirmware firmware(folder, {"--debug-host", "127.0.0.1", "--debug-ports",
+                                      substituted("7000,7001,7002", ports)});
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.program.printed();
+    EXPECT_NE(firmware.program.printed().find(substituted(shown.front(), ports) + "\n"), std::string::npos)
+        << firmware.program.printed();
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The console's host end takes only the firmware's address: a connection
+// from another is closed, said so, and the console waits on for the
+// firmware.
+TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
+    TemporaryFolder folder{"docs_debug_stranger"};
+    const std::uint16_t port = net::testing::freeHostPort();
+    ChildProgram::Start start;
+    start.arguments = {"/usr/bin/python3", kScripts + "debug-console.py", "--firmware", "127.0.0.2", std::to_string(port)};
+    start.errors = folder / "console.errors";
+    ChildProgram console(start);
+    ASSERT_EQ(console.readLine(), "waiting for the firmware's console on 127.0.0.1 port " + std::to_string(port));
+    // Two in a row: after the first the console still waits.
+    for (int stranger = 0; stranger < 2; ++stranger) {
+        net::testing::TcpClient client(port);
+        const std::optional<std::string> said = console.readLine();
+        ASSERT_TRUE(said) << stranger;
+        EXPECT_TRUE(std::regex_match(
+            *said, std::regex(R"(\[connection from 127\.0\.0\.1 port \d+ closed: the firmware is at 127\.0\.0\.2\])")))
+            << *said;
+        EXPECT_TRUE(client.closedByPeer()) << stranger;
+    }
+    console.signal(SIGTERM);
+    EXPECT_EQ(console.wait(), test_support::killedBy(SIGTERM));
 }
 
 // ---- UDP traces ----
