@@ -155,15 +155,17 @@ std::string FirmwareAnswers::readLine() {
     }
 }
 
-// The query, then the error queue's oldest entry with the identity in one
-// response message: whatever comes before that line is the query's answer.
-Answer FirmwareAnswers::Ask(const std::string& query) {
-    send(query + "\nSYST:ERR?;*IDN?\n");
+// The message, then the error queue's oldest entry with the identity in
+// one response message: whatever comes before that line is the message's
+// answer.
+Answer FirmwareAnswers::Ask(const std::string& message) {
+    send(message + "\nSYST:ERR?;*IDN?\n");
     const std::string closing = ";" + identity_;
     Answer answer;
     std::string line = readLine();
     for (; !line.ends_with(closing); line = readLine()) answer.lines.push_back(line);
     answer.refused = line != kNoError + closing;
+    if (answer.refused) answer.error = line.substr(0, line.size() - closing.size());
     if (answer.refused) {
         do {
             send("SYST:ERR?\n");

@@ -11,7 +11,8 @@ namespace scpi_reference {
 
 struct Answer {
     std::vector<std::string> lines;  // the response, a line each (without CR LF)
-    bool refused = false;            // the query queued an error
+    bool refused = false;            // the message queued an error
+    std::string error;               // the first error it queued, as SYST:ERR? answers it
 };
 
 class FirmwareAnswers {
@@ -23,9 +24,9 @@ public:
     FirmwareAnswers(const FirmwareAnswers&) = delete;
     FirmwareAnswers& operator=(const FirmwareAnswers&) = delete;
 
-    // The answer to a program message holding one query; the error queue
-    // is empty again afterwards.
-    Answer Ask(const std::string& query);
+    // The answer to a program message holding one query, or none; the
+    // error queue is empty again afterwards.
+    Answer Ask(const std::string& message);
 
 private:
     void send(const std::string& text);
