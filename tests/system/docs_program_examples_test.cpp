@@ -347,12 +347,34 @@ TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
 
 // ---- UDP traces ----
 
-// The levels recipe against a running firmware: the decoder prints its
-// first line and then CW datagrams with levels and frequencies.
+// The messages a page's PyVISA recipe writes (its rx.write lines), sent as
+// a client that ran it before leaves the receiver: the measurement page's
+// first recipe leaves the frequency scan's mode, held on a signal and
+// stopped.
+void leaveTheMeasurementPagesScan(std::uint16_t port) {
+    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    net::testing::TcpClient client(port);
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() /
+                                                                                  "docs/measurement.md"))) {
+        if (block.empty() || !block.front().starts_with("rx.write('FREQ:MODE SWE")) continue;
+        for (const std::string& line : block) {
+            std::smatch message;
+            if (std::regex_match(line, message, written)) client.send(message[1].str() + "\n");
+        }
+        break;
+    }
+    client.send("FREQ:MODE?\n");
+    EXPECT_EQ(client.readLine(), "SWE\r\n");
+}
+
+// The levels recipe against a running firmware that another page's
+// recipe left in a scan mode: the decoder prints its first line and then
+// CW datagrams with levels and frequencies.
 TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
     TemporaryFolder folder{"docs_udp_levels"};
     RunningFirmware firmware(folder);
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    leaveTheMeasurementPagesScan(firmware.scpiPort);
     const Block recipe = documentation::blockStartingWith("docs/udp-traces.md", "$ scripts/udp_trace_decode.py");
     ASSERT_EQ(commandsOf(recipe).size(), 2u);
     const std::string tracePort = std::to_string(freeUdpPort());
