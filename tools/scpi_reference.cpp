@@ -159,6 +159,17 @@ int main(int argc, char** argv) {
             }
         }
         std::vector<Command> service = scpi_reference::ServiceCommands();
+        {
+            // The service set's forms, tried in a session that opened it;
+            // its events (RET back to the main set) last.
+            scpi_reference::FirmwareAnswers firmware(argv[1]);
+            firmware.OpenServiceSet();
+            std::vector<scpi_reference::SeveralLines> none;
+            for (Command& command : service) keepTakenForms(command, firmware, none);
+            for (Command& command : service) {
+                if (command.event) command.event = !refusedWith(firmware.Ask(command.typedForm), kRefusedEvent);
+            }
+        }
         for (std::vector<Command>* set : {&commands, &service}) {
             for (Command& command : *set) scpi_reference::ApplyParameterNotes(command);
         }

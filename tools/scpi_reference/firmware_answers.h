@@ -1,8 +1,9 @@
 #pragma once
 // The firmware program started as a user starts it, on a fresh
 // non-volatile memory and file volume of its own, in fast time, with its
-// SCPI port on 127.0.0.1 at a port the host has free, and a client
-// session on it that asks one query at a time.
+// SCPI port on 127.0.0.1 at a port the host has free and a service access
+// code of its own, and a client session on it that asks one query at a
+// time.
 
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // The answer to a program message holding one query, or none; the
     // error queue is empty again afterwards.
     Answer Ask(const std::string& message);
+    // Opens the service command set for the session (RET leaves it), with
+    // the access code the program was started with.
+    void OpenServiceSet();
 
 private:
     void send(const std::string& text);
