@@ -117,8 +117,9 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
 // PyVISA resource's or a socket's); answers what it printed.
 std::string runPython(const std::string& script, std::uint16_t port, const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / ("readme_python_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(path) << std::regex_replace(script, std::regex("(::|', )5555(::|\\))"),
-                                              "$1" + std::to_string(port) + "$2");
+    const std::string host = std::to_string(port);
+    std::ofstream(path) << std::regex_replace(std::regex_replace(script, std::regex("::5555::"), "::" + host + "::"),
+                                              std::regex("', 5555\\)"), "', " + host + ")");
     std::string printed;
     FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
     if (pipe == nullptr) return printed;
@@ -321,7 +322,7 @@ TEST_F(ReadmeExamplesTest, EachPagesExamplesHoldAfterTheOtherPages) {
     ASSERT_GE(pages.size(), 4u);
     std::vector<std::size_t> forward(pages.size());
     std::iota(forward.begin(), forward.end(), 0);
-    const std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
     std::vector<std::size_t> interleaved;
     for (const std::size_t start : {std::size_t{1}, std::size_t{0}}) {
         for (std::size_t n = start; n < pages.size(); n += 2) interleaved.push_back(n);
