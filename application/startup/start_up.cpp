@@ -136,7 +136,8 @@ void formatSignalProcessorVersion(modules::CDspHost* host, char* text) {
 // Where the host carries a port of the receiver: --scpi-port and
 // --scpi-bind put it elsewhere than the receiver's own setting says.
 std::string hostPlaceOf(std::uint32_t port) {
-    const net::host::HostEndpoint endpoint = net::host::HostEndpointOf(net::host::kAnyAddress, static_cast<std::uint16_t>(port));
+    const net::host::HostEndpoint endpoint =
+        net::host::HostEndpointOf(net::host::kAnyAddress, static_cast<std::uint16_t>(port));
     const std::string hostPort = endpoint.port == 0 ? "a port the host picks" : "port " + std::to_string(endpoint.port);
     if (endpoint.address == net::host::kAnyAddress) return "on " + hostPort + " of every address of this host";
     if (endpoint.port == 0) return "on " + hostPort + " of " + net::DottedQuad(endpoint.address);

@@ -42,6 +42,9 @@ using test_support::TemporaryFolder;
 using Substitutions = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kScripts = std::string(RECEIVER_SOURCE_DIR) + "/scripts/";
+// How long a script may take to say something: a loaded machine starts a
+// Python program slowly.
+constexpr std::chrono::seconds kScriptWait{120};
 
 // What stands on the pages for the programs, and where the test build has
 // them.
@@ -273,7 +276,7 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     ChildProgram consoleHost = startCommand(substituted(substituted(commands[2], ports), programPaths()), folder,
                                             "console", typed[0]);
     ::close(typed[0]);
-    ASSERT_EQ(consoleHost.readLine(), substituted(printedLinesOf(host).front(), ports));
+    ASSERT_EQ(consoleHost.readLine(kScriptWait), substituted(printedLinesOf(host).front(), ports));
 
     ChildProgram firmware =
         startCommand(withTestPorts(substituted(substituted(commandsOf(firmwareLine).front(), ports), programPaths())),
@@ -287,14 +290,16 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     const std::string line = "dump";
     shown.erase(std::find(shown.begin(), shown.end(), line));
     std::vector<std::string> printed;
-    for (std::size_t n = 0; n < shown.size() - 1; ++n) printed.push_back(consoleHost.readLine().value_or("(none)"));
+    for (std::size_t n = 0; n < shown.size() - 1; ++n) {
+        printed.push_back(consoleHost.readLine(kScriptWait).value_or("(none)"));
+    }
     ASSERT_EQ(::write(typed[1], "dump\n", 5), 5);
-    printed.push_back(consoleHost.readLine().value_or("(none)"));
+    printed.push_back(consoleHost.readLine(kScriptWait).value_or("(none)"));
     std::transform(printed.begin(), printed.end(), printed.begin(), withoutPeerPort);
     std::transform(shown.begin(), shown.end(), shown.begin(), withoutPeerPort);
     EXPECT_EQ(printed, shown);
     ::close(typed[1]);
-    EXPECT_EQ(consoleHost.readLine(), "[console closed]");
+    EXPECT_EQ(consoleHost.readLine(kScriptWait), "[console closed]");
     EXPECT_EQ(consoleHost.wait(), exited(0));
     firmware.signal(SIGTERM);
     EXPECT_EQ(firmware.wait(), exited(0));
@@ -330,11 +335,12 @@ TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
     start.arguments = {"/usr/bin/python3", kScripts + "debug-console.py", "--firmware", "127.0.0.2", std::to_string(port)};
     start.errors = folder / "console.errors";
     ChildProgram console(start);
-    ASSERT_EQ(console.readLine(), "waiting for the firmware's console on 127.0.0.1 port " + std::to_string(port));
+    ASSERT_EQ(console.readLine(kScriptWait),
+              "waiting for the firmware's console on 127.0.0.1 port " + std::to_string(port));
     // Two in a row: after the first the console still waits.
     for (int stranger = 0; stranger < 2; ++stranger) {
         net::testing::TcpClient client(port);
-        const std::optional<std::string> said = console.readLine();
+        const std::optional<std::string> said = console.readLine(kScriptWait);
         ASSERT_TRUE(said) << stranger;
         EXPECT_TRUE(std::regex_match(
             *said, std::regex(R"(\[connection from 127\.0\.0\.1 port \d+ closed: the firmware is at 127\.0\.0\.2\])")))
