@@ -21,6 +21,7 @@ run_packages=(
   "libssl-dev" "SHA-256 for the service access code"
   "libpng-dev" "writes the display picture as PNG"
   "socat" "talks to the SCPI port, the front panel's socket and the serial line"
+  "netcat-openbsd" "nc -N, the half-closing client of the SCPI page's examples"
 )
 test_packages=(
   "libgtest-dev" "the unit and system tests (GoogleTest)"
@@ -35,7 +36,6 @@ test_packages=(
   "python3-serial" "PyVISA on the serial line (ASRL resources)"
   "python3-pil" "reads the web servers' pictures in the tests"
   "curl" "the web server tests' client"
-  "netcat-openbsd" "nc -N, the half-closing client of the SCPI examples"
   "nginx-light" "the web load benchmark's reference server"
   "chromium" "the web server tests' browser (headless)"
   "tshark" "decodes the UDP traces in the tests"

@@ -204,8 +204,8 @@ std::unique_ptr<test_support::TemporaryFolder> ScreenGallery::folder_;
 std::unique_ptr<GalleryRun> ScreenGallery::run_;
 
 TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
-    ASSERT_TRUE(run_->ending == test_support::exited(0) || run_->ending == test_support::exited(1))
-        << test_support::readText(folder_->path() / "errors.txt");
+    ASSERT_EQ(run_->ending, test_support::exited(0)) << test_support::readText(folder_->path() / "errors.txt")
+                                                     << run_->report;
     EXPECT_EQ(run_->unreached, kNotReached) << run_->report;
     EXPECT_GT(run_->sound.size() + run_->faulty.size(), 80U) << run_->report;
     for (const std::string& name : kSound) EXPECT_TRUE(run_->sound.contains(name)) << name << "\n" << run_->report;

@@ -231,16 +231,14 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // stands.
         {"m58-remote-keyboard-lock", 58,
          {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
-        // Nothing a person does brings these up (no key starts the display-off
-        // picture; the empty page under the DISPLAY screen's second page, with
-        // no picture or key of its own, stands only for a screen state that
-        // no front-panel key, receiver mode or command selects; the go-to
-        // parameter takes no command; and the empty base stands only hidden
-        // under the start-up screen): their pictures show the main screen,
-        // and the gallery says they are not reached.
-        {"m03-display-off", 3, {}},
-        {"m49-display-set-up", 49, {}},
-        {"m00-base", 0, {}},
+        // Nothing a person does brings these up: the gallery names them, and
+        // why, and draws no picture of them.
+        {"m03-display-off", 3, {}, {}, "no key starts the display-off picture"},
+        // The empty page under the DISPLAY screen's second page, with no
+        // picture or key of its own; the go-to parameter takes no command.
+        {"m49-display-set-up", 49, {}, {},
+         "it stands for a screen state that no front-panel key, receiver mode or command selects"},
+        {"m00-base", 0, {}, {}, "the empty base stands only hidden under the start-up screen"},
     };
     return screens;
 }
