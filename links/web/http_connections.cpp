@@ -18,9 +18,16 @@ constexpr std::uint32_t kAnyAddress = 0;
 // for each piece (all of them within kDrainTimeMs).
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
 constexpr int kDrainWaitMs = 1000;
+// A connection is handed over only once its request begins to arrive
+// (connection_slots.h): a slot's grace counts from there, not from a
+// handshake whose request the host dropped while its backlog was full, to
+// have it sent again a second or more later, nor from a client slow to
+// send. A client that sends nothing is handed over after this long,
+// longer than a client whose request the host keeps dropping waits.
+constexpr int kSilentHandOverSeconds = 30;
 
-void setOption(net::Socket socket, int option, int value) {
-    net::setsockopt(socket, net::kLevelSocket, option, &value, sizeof value);
+void setOption(net::Socket socket, int option, int value, int level = net::kLevelSocket) {
+    net::setsockopt(socket, level, option, &value, sizeof value);
 }
 
 // A connection's slot is free again when its process ends, however it
@@ -52,6 +59,7 @@ net::Socket openListener(const HttpServerSettings& settings) {
         return net::kNoSocket;
     }
     setOption(listener, net::kOptionReuseAddress, 1);
+    setOption(listener, net::kOptionAcceptWithData, kSilentHandOverSeconds, net::kLevelTcp);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, settings.port);
     if (net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, kBacklog) == 0) {
         net::host::TellListening(settings.face, listener, "http://", "/");

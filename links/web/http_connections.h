@@ -4,7 +4,8 @@
 // process of its own, and that connection: its socket, the request head
 // read from it and the writes of the answer.
 //
-// On the host, connections are kept from holding a server: at most
+// On the host, connections are kept from holding a server: the host hands
+// a connection over only once its request begins to arrive, at most
 // kMaxConnections are served at a time, and when all are taken the one
 // that has waited longest for its head, for a while, makes room for the
 // next client (connection_slots.h); a client that has not sent its whole head within
