@@ -18,12 +18,14 @@ constexpr std::uint32_t kAnyAddress = 0;
 // for each piece (all of them within kDrainTimeMs).
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
 constexpr int kDrainWaitMs = 1000;
-// A connection is handed over only once its request begins to arrive
-// (connection_slots.h): a slot's grace counts from there, not from a
-// handshake whose request the host dropped while its backlog was full, to
-// have it sent again a second or more later, nor from a client slow to
-// send. A client that sends nothing is handed over after this long,
-// longer than a client whose request the host keeps dropping waits.
+
+// A connection is handed over only once its request begins to arrive, so
+// that a slot's grace (connection_slots.h) counts from the request: not
+// from a handshake whose request the host dropped while the backlog was
+// full (the client sends it again a second or more later), nor from a
+// client slow to send. A client that sends nothing is handed over after
+// this long, longer than a client whose request the host keeps dropping
+// would wait for its answer.
 constexpr int kSilentHandOverSeconds = 30;
 
 void setOption(net::Socket socket, int option, int value, int level = net::kLevelSocket) {
