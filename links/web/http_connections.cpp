@@ -46,7 +46,7 @@ void serveConnection(void (*serve)(HttpConnection&), ConnectionSlots& slots, Con
     const net::Socket socket = reinterpret_cast<ConnectionSignal*>(start)->socket;
     ose::free_buf(&start);
     HttpConnection connection(socket);
-    const bool headRead = connection.ReadHead();
+    const bool headRead = connection.ReadHead([&slot] { ConnectionSlots::HeadBegun(slot); });
     ConnectionSlots::HeadRead(slot);
     if (headRead) serve(connection);
     connection.Close();
@@ -79,16 +79,19 @@ HttpConnection::~HttpConnection() {
 }
 
 // The head must come whole within kHeadTimeoutMs, however it is cut.
-bool HttpConnection::ReadHead() {
+bool HttpConnection::ReadHead(const std::function<void()>& begun) {
     const ose::OSTICK deadline = ose::get_ticks() + static_cast<ose::OSTICK>(kHeadTimeoutMs);
     setOption(socket_, net::kOptionSendTimeout, kSendTimeoutMs);
     char piece[kReadPiece + 1];
+    bool told = false;
     while (head_.GetState() == HttpRequestHead::State::incomplete) {
         const auto left = static_cast<std::int32_t>(deadline - ose::get_ticks());
         if (left <= 0) return false;
         setOption(socket_, net::kOptionReceiveTimeout, left);
         const int got = net::recv(socket_, piece, static_cast<int>(kReadPiece), 0);
         if (got <= 0) return false;
+        if (begun && !told) begun();
+        told = true;
         head_.Feed(piece, static_cast<std::size_t>(got));
     }
     return head_.GetState() == HttpRequestHead::State::complete;

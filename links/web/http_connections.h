@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "links/web/connection_slots.h"
@@ -51,9 +52,10 @@ public:
     const HttpRequestHead& Head() const { return head_; }
     // Where the client reached the server on the host.
     ServerEndpoint ArrivedAt() const;
-    // Reads until the head is complete; false when it is refused, or the
-    // client closed, failed or fell silent first.
-    bool ReadHead();
+    // Reads until the head is complete, telling `begun` once its first
+    // bytes are read; false when it is refused, or the client closed,
+    // failed or fell silent first.
+    bool ReadHead(const std::function<void()>& begun = {});
     // Writes every byte, unless an earlier write failed; false once one
     // has.
     bool Send(const void* data, std::size_t length);
