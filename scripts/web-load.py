@@ -19,7 +19,7 @@ the start of the client's connect to the close is listed.
 
 usage: scripts/web-load.py [--runs N] [--duration S] [--clients N]
                            [--drippers N] [--servers file,picture,nginx-file,nginx-picture]
-                           [--nginx-backlog N] [--firmware PATH]
+                           [--nginx-backlog N] [--firmware PATH] [--capture FOLDER] [--keep]
 """
 
 import argparse
