@@ -184,7 +184,7 @@ TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextSta
         ASSERT_TRUE(type({"SK4", "SK5", "SK1"}));
         ASSERT_TRUE(awaitMenu(kProtectPage));
         ASSERT_TRUE(type({"SK1", "1", "2", "3", "ENTER", "1", "2", "3", "ENTER"}));
-        ASSERT_TRUE(awaitPanel([&] { return !up(kPasswordBox); }));
+        ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kPasswordBox) == kTakenDown; }));
         ASSERT_TRUE(type({"SK1", "1", "2"}));
         ask(client, "DISP:ENAB OFF;*OPC?");
         ASSERT_TRUE(awaitMenu(kRemoteScreen));

@@ -197,7 +197,7 @@ TEST_F(ScreenReading, AValueShowsOnlyOnceTheReceiverHasMeasuredIt) {
     runWithClient(runner, [&] {
         TcpClient client;
         reachMainScreen(client);
-        ask(client, "FUNC:CONC ON;:FUNC \"AM\",\"FM\",\"PM\",\"BAND\";*OPC?");
+        ask(client, "FUNC:CONC ON;:FUNC \"AM\",\"FM\",\"PM\",\"BAND\";:FUNC:OFF \"VOLT:AC\";*OPC?");
         answers.push_back(answerTo(client, "SENS:DATA?"));
         for (const MeasuredValue& shown : kMeasuredValues) {
             ASSERT_TRUE(type(shown.road)) << shown.name;
