@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "receiver/front_panel/display_refresh.h"
@@ -164,10 +166,21 @@ TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextSta
     constexpr std::int16_t kBandwidthList = 9;
     constexpr std::int16_t kPasswordStep = 246;
     constexpr std::int16_t kNewPasswordStep = 2;
+    constexpr kernel::Instance kPasswordEntry = 32;
     const auto up = [this](std::int16_t menu) {
         std::uint32_t state = kTakenDown;
         runner.inFirmware([&] { state = screens::menu_constructionState(menu); });
         return state != kTakenDown;
+    };
+    // EDIT PW, once the notice of the password set before has gone (a key
+    // pressed while it stands only ends it), and its entry taking digits.
+    const auto editPassword = [this] {
+        for (int look = 0; look < 200 && shows("CHANGED"); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return type({"SK1"}) && awaitPanel([] {
+                   return input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing;
+               });
     };
     bool boxWhileRemote = true;
     bool boxAfterLocal = true;
@@ -185,7 +198,8 @@ TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextSta
         ASSERT_TRUE(awaitMenu(kProtectPage));
         ASSERT_TRUE(type({"SK1", "1", "2", "3", "ENTER", "1", "2", "3", "ENTER"}));
         ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kPasswordBox) == kTakenDown; }));
-        ASSERT_TRUE(type({"SK1", "1", "2"}));
+        ASSERT_TRUE(editPassword());
+        ASSERT_TRUE(type({"1", "2"}));
         ask(client, "DISP:ENAB OFF;*OPC?");
         ASSERT_TRUE(awaitMenu(kRemoteScreen));
         ASSERT_TRUE(type({"3", "4"}));
@@ -193,7 +207,8 @@ TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextSta
         ASSERT_TRUE(type({"LOCAL"}));
         ASSERT_TRUE(awaitMenu(kProtectPage));
         boxAfterLocal = up(kPasswordBox);
-        ASSERT_TRUE(type({"SK1", "1", "2", "3", "ENTER"}));
+        ASSERT_TRUE(editPassword());
+        ASSERT_TRUE(type({"1", "2", "3", "ENTER"}));
         runner.inFirmware([&] { stepAfterRightPassword = screens::readScreenParameter(kPasswordStep, 0).value; });
         ASSERT_TRUE(type({"ESC", "ESC", "ESC", "ESC", "ESC"}));
         ASSERT_TRUE(awaitMenu(kMainScreen));
