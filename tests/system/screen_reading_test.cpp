@@ -14,7 +14,9 @@
 
 #include "data/screens/objects/field_definitions.h"
 #include "receiver/device/device.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/field.h"
+#include "screens/fields/parameter_value.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
@@ -24,6 +26,26 @@ namespace programs::testing {
 namespace screen_reading_test {
 
 using net::testing::TcpClient;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kNumberEntry = 7;
+constexpr std::int16_t kMeasuredValuesBody = 45;
+constexpr std::int16_t kMeasuredValuesPage = 48;
+constexpr std::int16_t kRemoteScreen = 59;
+constexpr std::int16_t kNoValue = 0;
+constexpr std::int16_t kMeasured = 2;
+
+// As the receiver reports a measurement of the modulation: 50.0 % and
+// 1.25 rad, in the state given.
+void reportModulation(std::int16_t state) {
+    InReceiverLoop::run([state] {
+        receiver::CDevice& device = receiver::TheDevice();
+        device.SetAmDepth(500, 0, nullptr);
+        device.SetAmDepthStatus(state, 0, nullptr);
+        device.SetPmDeviation(125, nullptr);
+        device.SetPmDeviationStatus(state, nullptr);
+    });
+}
 
 class ScreenReading : public DisplayPanelTest {
 protected:
@@ -55,28 +77,19 @@ protected:
         return row;
     }
 
+    // The modulation measured, and the panel told so (the display follows
+    // the receiver's values a little later).
+    bool reportModulationMeasured() {
+        runner.inFirmware([] { reportModulation(kMeasured); });
+        return awaitPanel([] {
+            return screens::readScreenParameter(PAR_AM_DEPTH_STATUS, 0).value == kMeasured &&
+                   screens::readScreenParameter(PAR_PM_DEVIATION_STATUS, 0).value == kMeasured;
+        });
+    }
+
     ScreenReadingWatch watch_{runner};
 };
 
-constexpr std::int16_t kMainScreen = 6;
-constexpr std::int16_t kNumberEntry = 7;
-constexpr std::int16_t kMeasuredValuesBody = 45;
-constexpr std::int16_t kMeasuredValuesPage = 48;
-constexpr std::int16_t kRemoteScreen = 59;
-constexpr std::int16_t kNoValue = 0;
-constexpr std::int16_t kMeasured = 2;
-
-// As the receiver reports a measurement of the modulation: 50.0 % and
-// 1.25 rad, in the state given.
-void reportModulation(std::int16_t state) {
-    InReceiverLoop::run([state] {
-        receiver::CDevice& device = receiver::TheDevice();
-        device.SetAmDepth(500, 0, nullptr);
-        device.SetAmDepthStatus(state, 0, nullptr);
-        device.SetPmDeviation(125, nullptr);
-        device.SetPmDeviationStatus(state, nullptr);
-    });
-}
 
 // The main screen, a typed number, the measured values with a modulation
 // depth and a phase deviation on the display's body and on their page, and
@@ -97,7 +110,7 @@ TEST_F(ScreenReading, TheScreensAPersonBringsUpReadWhole) {
         entry = faultsOf({"1", "2"}, kNumberEntry);
         ASSERT_TRUE(type({"ESC"}));
         ASSERT_TRUE(awaitMenu(kMainScreen));
-        runner.inFirmware([] { reportModulation(kMeasured); });
+        ASSERT_TRUE(reportModulationMeasured());
         body = faultsOf({"SK5", "SK5", "SK4"}, kMeasuredValuesBody);
         bodyRows.push_back(rowOnceShown(120, 239, 19, "MOD DEPTH 50.0 %"));
         bodyRows.push_back(rowOnceShown(120, 239, 33, "PHASE DEV 1.25 RAD"));
@@ -158,6 +171,7 @@ struct MeasuredValue {
     std::int16_t menu;
     int left;
     int top;
+    std::int16_t state;  // the parameter that holds it
     void (*report)(std::int32_t value, std::int16_t state);
     std::int32_t value;
     const char* notMeasured;
@@ -165,25 +179,25 @@ struct MeasuredValue {
 };
 
 const std::vector<MeasuredValue> kMeasuredValues{
-    {"bandwidth", {"SK5", "SK5", "SK3"}, kMeasuredValuesBody, 99, 39,
+    {"bandwidth", {"SK5", "SK5", "SK3"}, kMeasuredValuesBody, 99, 39, PAR_MEASURED_BANDWIDTH_STATUS,
      [](std::int32_t value, std::int16_t state) {
          receiver::TheDevice().SetMeasuredBandwidth(value, nullptr);
          receiver::TheDevice().SetMeasuredBandwidthStatus(state, nullptr);
      },
      12500, "BANDW -.---", "BANDW 12.500 KHZ"},
-    {"modulation depth", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 19,
+    {"modulation depth", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 19, PAR_AM_DEPTH_STATUS,
      [](std::int32_t value, std::int16_t state) {
          receiver::TheDevice().SetAmDepth(static_cast<std::int16_t>(value), 0, nullptr);
          receiver::TheDevice().SetAmDepthStatus(state, 0, nullptr);
      },
      500, "MOD DEPTH %", "MOD DEPTH 50.0 %"},
-    {"frequency deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 26,
+    {"frequency deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 26, PAR_FM_DEVIATION_STATUS,
      [](std::int32_t value, std::int16_t state) {
          receiver::TheDevice().SetFmDeviation(value, 0, nullptr);
          receiver::TheDevice().SetFmDeviationStatus(state, 0, nullptr);
      },
      75000, "FREQ DEV KHZ", "FREQ DEV 75.000 KHZ"},
-    {"phase deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 33,
+    {"phase deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 33, PAR_PM_DEVIATION_STATUS,
      [](std::int32_t value, std::int16_t state) {
          receiver::TheDevice().SetPmDeviation(value, nullptr);
          receiver::TheDevice().SetPmDeviationStatus(state, nullptr);
@@ -204,12 +218,13 @@ TEST_F(ScreenReading, AValueShowsOnlyOnceTheReceiverHasMeasuredIt) {
             ASSERT_TRUE(awaitMenu(shown.menu)) << shown.name;
             const auto report = [&](std::int16_t state) {
                 runner.inFirmware([&] { InReceiverLoop::run([&] { shown.report(shown.value, state); }); });
+                return awaitPanel([&] { return screens::readScreenParameter(shown.state, 0).value == state; });
             };
-            report(kNoValue);
+            ASSERT_TRUE(report(kNoValue)) << shown.name;
             rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.notMeasured));
-            report(kMeasured);
+            ASSERT_TRUE(report(kMeasured)) << shown.name;
             rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.measured));
-            report(kNoValue);
+            ASSERT_TRUE(report(kNoValue)) << shown.name;
             rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.notMeasured));
             ASSERT_TRUE(type({"ESC", "ESC"})) << shown.name;
             ASSERT_TRUE(awaitMenu(kMainScreen)) << shown.name;
@@ -275,7 +290,7 @@ TEST_P(UnreadableScreen, IsNamed) {
         TcpClient client;
         startWatching(client);
         // The modulation measured, so that its values stand on their body.
-        runner.inFirmware([] { reportModulation(kMeasured); });
+        ASSERT_TRUE(reportModulationMeasured());
         found = faultsOf(screen.road, screen.menu);
         stopWatching();
     });

@@ -822,7 +822,8 @@ constexpr void displayPages(Builder& b) {
     // The measured bandwidth stands under the level readout, where the
     // bandwidth measurement's page leaves it room, after its caption; while
     // the receiver has no value for it, the dashes of a value in kHz stand
-    // in the place of its digits (the text of its state 0, no value).
+    // in the place of its digits (the text of its state 0, no value; the
+    // menus show the field in no other state).
     constexpr std::int16_t kNoBandwidth = 372;
     b.set(56, label(391, {99, 39, 21, 7}));
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
