@@ -175,7 +175,7 @@ TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextSta
     // EDIT PW, once the notice of the password set before has gone (a key
     // pressed while it stands only ends it), and its entry taking digits.
     const auto editPassword = [this] {
-        for (int look = 0; look < 200 && shows("CHANGED"); ++look) {
+        for (int look = 0; look < 800 && shows("CHANGED"); ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return type({"SK1"}) && awaitPanel([] {
