@@ -284,10 +284,10 @@ const std::vector<Caption> kCaptions{
     // averages.
     {"m42-display-if-panorama-set-up-averaging", 117, 190, 20, "MTIME \\d+"},
     {"m42-display-if-panorama-set-up", 117, 190, 20, ""},
-    // The measured bandwidth with its state; the tuning aid's mark; the
+    // The measured bandwidth, once measured; the tuning aid's mark; the
     // level in dBuV.
-    {"m45-display-bandwidth", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
-    {"m47-display-bandwidth-set-up", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
+    {"m45-display-bandwidth", 99, 212, 39, "BANDW [\\d.]+ KHZ"},
+    {"m47-display-bandwidth-set-up", 99, 212, 39, "BANDW [\\d.]+ KHZ"},
     {"m45-display-bandwidth", 28, 98, 20, "TUNING"},
     {"m45-display-bandwidth", 28, 98, 39, "LEVEL"},
     {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},

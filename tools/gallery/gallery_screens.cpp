@@ -39,6 +39,14 @@ const std::vector<Step> kConfiguration{press("SK4")};
 const std::vector<Step> kDisplay{press("SK5")};
 const std::vector<Step> kSetUp{press("SK6")};
 
+// The DISPLAY screen with the receiver's measurements of the bandwidth, or
+// of the modulation, valid: a value shows only once the receiver has
+// measured it.
+constexpr std::int16_t kMeasured = 2;
+const std::vector<Step> kBandwidthDisplay{set(PAR_MEASURED_BANDWIDTH_STATUS, kMeasured), press("SK5")};
+const std::vector<Step> kModulationDisplay{set(PAR_AM_DEPTH_STATUS, kMeasured), set(PAR_FM_DEVIATION_STATUS, kMeasured),
+                                           set(PAR_PM_DEVIATION_STATUS, kMeasured), press("SK5")};
+
 // The main screen built afresh with the setting in force, as a person
 // coming back to it from a page finds it (the display mode is set on the
 // DISPLAY screen's set-up page).
@@ -177,11 +185,12 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m43-display-level-set-up", 43, then(kDisplay, {press("SK3"), press("SK6")})},
         {"m44-display-tone-set-up", 44, then(kDisplay, {press("SK4"), press("SK6")})},
         {"m45-display-frequency", 45, then(kDisplay, {press("SK5"), press("SK2")})},
-        {"m45-display-bandwidth", 45, then(kDisplay, {press("SK5"), press("SK3")})},
-        {"m45-display-measured-values", 45, then(kDisplay, {press("SK5"), press("SK4")})},
+        {"m45-display-bandwidth", 45, then(kBandwidthDisplay, {press("SK5"), press("SK3")})},
+        {"m45-display-measured-values", 45, then(kModulationDisplay, {press("SK5"), press("SK4")})},
         {"m46-display-frequency-set-up", 46, then(kDisplay, {press("SK5"), press("SK2"), press("SK6")})},
-        {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
-        {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
+        {"m47-display-bandwidth-set-up", 47, then(kBandwidthDisplay, {press("SK5"), press("SK3"), press("SK6")})},
+        {"m48-display-measured-values-set-up", 48,
+         then(kModulationDisplay, {press("SK5"), press("SK4"), press("SK6")})},
         // The same pages in the states that bring up more of their objects:
         // the squelch line over the IF panorama (at the top of its scale
         // too) and beside the level bar, the tuning aid's offset, the field strength, the averaging's
@@ -197,12 +206,13 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m46-display-frequency-set-up-squelch", 46,
          then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK5"), press("SK2"), press("SK6")})},
         {"m47-display-bandwidth-set-up-tuning-aid", 47,
-         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
-                         press("SK6")})},
-        {"m47-display-bandwidth-set-up-memory", 47, then(kDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
+         then(kBandwidthDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
+                                  press("SK6")})},
+        {"m47-display-bandwidth-set-up-memory", 47,
+         then(kBandwidthDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
          {press("FREQ")}},
         {"m48-display-measured-values-set-up-tuning-aid", 48,
-         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
+         then(kModulationDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
         // SETUP and its pages.
         {"m50-set-up", 50, kSetUp},
         {"m50-set-up-battery", 50, then(kSetUp, {set(PAR_POWER_SOURCE, kBatteryPack)})},

@@ -33,6 +33,9 @@ inline constexpr auto kTuningAid =
 // level bar, small right of the status window while the bars or the
 // panorama take the level area.
 inline constexpr std::int16_t kNoFieldStrength = 0;
+// The states of the other measured values: no value, and measured.
+inline constexpr std::int16_t kNoMeasuredValue = 0;
+inline constexpr std::int16_t kMeasuredValid = 2;
 constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
                             std::int16_t strength, std::int16_t noValue,
                             std::int16_t strengthUnit) {

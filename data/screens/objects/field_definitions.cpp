@@ -848,13 +848,15 @@ constexpr void testPages(Builder& b) {
 // 55, 56, 261-270, 275-280 and 288-293: the two display pages; 281-285:
 // the password box and the protection page.
 constexpr void displayPages(Builder& b) {
-    // The measured bandwidth and its state stand under the level readout,
-    // where the bandwidth measurement's page leaves them room, after their
-    // caption.
-    constexpr std::int16_t kStateTexts = 149;
+    // The measured bandwidth stands under the level readout, where the
+    // bandwidth measurement's page leaves it room, after its caption; while
+    // the receiver has no value for it, the dashes of a value in kHz stand
+    // in the place of its digits (the text of its state 0, no value; the
+    // menus show the field in no other state).
+    constexpr std::int16_t kNoBandwidth = 372;
     b.set(56, label(391, {99, 39, 21, 7}));
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
-    b.set(262, text(181, 0, kStateTexts, {180, 39, 16, 7}));
+    b.set(262, text(181, 0, kNoBandwidth, {120, 39, 40, 7}));
     constexpr std::int16_t kMeasuredValueCaptions = 146;
     constexpr std::int16_t kModulationUnits = 430;
     constexpr std::int16_t kIfPanoramaCaptions = 484;
