@@ -118,6 +118,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m13-detector-list", 13, {press("LEV")}},
         // The frequency scan, its set-up, the suppressed ranges.
         {"m14-frequency-scan", 14, kFrequencyScan},
+        // A count of cycles, not the endless one.
+        {"m14-frequency-scan-cycles", 14, then(kFrequencyScan, {set(PAR_FSCAN_COUNT, 5)})},
         {"m14-frequency-scan-tuning-aid", 14, then(kFrequencyScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         {"m14-frequency-scan-symbolic", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
         {"m14-frequency-scan-if-panorama", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},

@@ -583,10 +583,9 @@ constexpr void scans(Builder& b) {
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {56, 44, 58, 7}));
     b.set(95, number(68, 0, 56, {150, 44, 26, 7}));
-    // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, kLeftNumberView, {205, 44, 24, 7});
-    cycles.textBase = 13;
-    b.set(96, cycles);
+    // The endless count (1001) shows as its mark, the view's special text
+    // for the value the receiver marks endless; a count as its digits.
+    b.set(96, number(70, 0, kLeftNumberView, {205, 44, 24, 7}));
     // Its set-up page: the range and the step in a column on the left, the
     // range right-aligned up to its unit (drawn by the page's picture at
     // column 116), the step with its own; the times and the cycles on the
@@ -702,7 +701,8 @@ constexpr void digitalScan(Builder& b) {
     b.set(57, label(kLevelUnitText, kScaleBottomUnit));
     b.set(306, styled(kTextSet, label(kDecibelText, kScaleTopUnit)));
     b.set(308, styled(kTextSet, label(kDecibelText, kScaleBottomUnit)));
-    b.set(144, number(kEmptyString, 0, 0, {197, 17, 30, 7}));
+    // A blank that no screen shows (it keeps the kinds of fields counted).
+    b.set(144, text(kConstantOne, 0, kBlankText - 1, {197, 17, 30, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     // The grouping's element of the marker: the frequency the marker stands
     // on, which the knob moves while it is selected.
@@ -962,8 +962,13 @@ constexpr void displayPages(Builder& b) {
 // 54 and 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
 // its pages (keys, message, reference, power, AUX, remote).
 constexpr void setUpPages(Builder& b) {
-    // A switch that no page shows (it keeps the kinds of fields counted).
-    b.set(319, text(90, 0, 219, {150, 40, 40, 7}));
+    // A switch that no page shows, a number whose view is handed the text
+    // base and shows the text its value selects (it keeps the kinds of
+    // fields counted: the one such field; the frequency scan's cycles,
+    // which was it, showed its count as the text the count selected).
+    FieldDefinition aSwitch = styled(kTextSet, number(90, 0, kLeftNumberView, {150, 40, 40, 7}));
+    aSwitch.textBase = 219;
+    b.set(319, aSwitch);
     // The receiver display's page: its values in a column right of the
     // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
     // can stand beside it; the tuning aid's state in the row of its offset,
