@@ -397,16 +397,20 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // one row, each before its unit, whose text ends at the column given),
 // parity and handshake of a serial port;
 // baud rate, address and port of PPP; IEC address and mode; the LAN port,
-// address, subnet mask and gateway.
+// address, subnet mask and gateway. The settings' captions start in the
+// column where the "APPLY CHANGES?" box starts, which covers them whole or
+// leaves them whole above it, its side cutting none.
+constexpr std::int16_t kSettingCaption = 40;
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661, {{647, 28, 19}, {656, 28, 28}, {655, 28, 35}}),  // RS 232 PPP
-    remoteControlScreen(51, 660, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
-                                  {652, 28, 42}}),  // RS 422, RS 485
-    remoteControlScreen(52, 659, {{647, 28, 19}, {648, 28, 28}, {649, 208, 28}, {650, 238, 28}, {651, 28, 35},
-                                  {652, 28, 42}}),                               // RS 232
-    remoteControlScreen(53, 662, {{653, 28, 19}, {654, 28, 28}}),                // IEC 625
-    remoteControlScreen(54, 663, {{655, 28, 19}, {656, 28, 28}, {657, 28, 35}, {658, 28, 42}}),  // LAN
+    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 28}, {655, kSettingCaption, 35}}),  // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 28}, {649, 208, 28}, {650, 238, 28},
+                                  {651, kSettingCaption, 35}, {652, kSettingCaption, 42}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 28}, {649, 208, 28}, {650, 238, 28},
+                                  {651, kSettingCaption, 35}, {652, kSettingCaption, 42}}),  // RS 232
+    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 28}}),  // IEC 625
+    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 28}, {657, kSettingCaption, 35},
+                                  {658, kSettingCaption, 42}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -514,8 +518,8 @@ constexpr std::array kScreenPictures{
     Picture{11, windowPicture(11, 19, sized(52, 32), kFramed)},
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
-    // F-SCAN: the captions of the range, of the dwell, cycles and step.
-    Picture{15, pagePicture(15, {{269, 28, 20}, {255, 28, 44}, {257, 88, 44}, {260, 147, 44}})},
+    // F-SCAN: the captions of the range, of the step, dwell and cycles.
+    Picture{15, pagePicture(15, {{269, 28, 20}, {260, 39, 44}, {255, 118, 44}, {257, 177, 44}})},
     // Its set-up: the range with its unit and the times above the level, the
     // step and the cycles under its bar, each left of its value (F-STEP
     // centred on its column).
@@ -545,9 +549,10 @@ constexpr std::array kScreenPictures{
     Picture{27, pagePicture(27, {{389, 28, 33}})},                  // AF: the audio offset
     Picture{28, pagePicture(28)},
     // The system page: the software versions by module (main, IF, IF
-    // panorama, front-panel controller, DC converter), the serial number.
+    // panorama, front-panel controller, DC converter), the serial number,
+    // whose caption starts in the column of the RESET box's side.
     Picture{29, pagePicture(29, {{432, 28, 11}, {434, 80, 11}, {435, 40, 18}, {436, 40, 25}, {437, 40, 32},
-                                 {438, 40, 39}, {433, 28, 46}})},
+                                 {438, 40, 39}, {433, 40, 46}})},
     Picture{30, pagePicture(30)},
     Picture{31, windowPicture(31, 24, sized(160, 40), kFramed, {{449, 4, 11}, {450, 4, 18}})},  // password
     Picture{32, windowPicture(32, 24, sized(160, 40), kFramed)},
@@ -555,9 +560,10 @@ constexpr std::array kScreenPictures{
     Picture{34, boxWithKeys(34, 22, sized(200, 32), 0, 2, {{462, 4, 4}, {463, 4, 12}})},  // reset confirmation
     // The test: the captions of the module states in the row above them
     // (DC converter, processor, front end, preselector, IF section, serial
-    // interface, DSP IF section, IF panorama DDC), a column of 26 each.
-    Picture{35, pagePicture(35, {{453, 29, 39}, {440, 55, 39}, {454, 81, 39}, {455, 107, 39}, {435, 133, 39},
-                                 {456, 159, 39}, {457, 185, 39}, {458, 211, 39}})},
+    // interface, DSP IF section, IF panorama DDC), a column of 26 each, the
+    // first starting right of the running test's box's side (column 31).
+    Picture{35, pagePicture(35, {{453, 32, 39}, {440, 58, 39}, {454, 84, 39}, {455, 110, 39}, {435, 136, 39},
+                                 {456, 162, 39}, {457, 188, 39}, {458, 214, 39}})},
     Picture{36, windowPicture(36, 14, sized(70, 31), kFramed)},   // test running
     Picture{37, pagePicture(37)},                                 // DISPLAY and its pages
     // The settings pages: the captions left of their values, in the rows

@@ -305,6 +305,14 @@ bool passwordKeys() {
     return input::editor_machineState(kEntrySession) != input::EditorMachineState::free;
 }
 
+std::int16_t passwordBoxUp() {
+    constexpr std::uint32_t kTakenDown = 4;
+    const std::int16_t menu = extensionState().passwordMenu;
+    if (menu != kSetMenu && menu != kDeleteMenu) return kNone;
+    const std::uint32_t state = screens::menu_constructionState(menu);
+    return state == 0 || state == kTakenDown ? kNone : menu;
+}
+
 Result extension_controlStartPasswordEditor(Instance instance, Argument argument) {
     return report(startPasswordEditor(argument), kStartName, instance, argument);
 }

@@ -31,6 +31,10 @@ Result extension_inputKeyPwEditor(Instance instance, Argument argument);
 // screen), or the password's entry editor runs.
 bool passwordKeys();
 
+// The box of the entry that sets or deletes the password while one is up
+// (menu 32 or 33), else kernel::kNone; the lock box is none of them.
+std::int16_t passwordBoxUp();
+
 namespace PasswordCode {
 enum : Result {
     nothingToUnlock = 8000,  // the lock box while no password is set

@@ -13,6 +13,7 @@
 #include "extension/core/services.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
+#include "extension/protection/password_editor.h"
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
 #include "input/keys/character.h"
@@ -43,6 +44,8 @@ constexpr CallIdentifier kCharacterGetGroupId{input::kCharacterModule, 14};
 // Pages that are left one menu up instead of being stopped; a list's timer
 // runs on over them.
 constexpr std::array<std::int16_t, 2> kClimbedMenus{15, 19};
+// The instance that names the box setting or deleting the password.
+constexpr std::int16_t kPasswordBox = kSpecialInstance;
 
 // The time-out: a call of menu_stopSession on the list, posted by the timer.
 MemoryBlock timeoutMessage = staticBlock(kTimeoutKind, kTimeoutValue);
@@ -162,8 +165,14 @@ Result keptKey(const SessionBlock& block, input::KeyEvent& key) {
     return kDone;
 }
 
+// A box over a page whose softkey labels stay in sight (instance -4: the
+// box that sets or deletes the password, which one automaton serves with
+// the lock box) closes and hands the key on to the page; the lock box
+// keeps the keys.
 Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
+    if (menu == kPasswordBox) menu = passwordBoxUp();
+    if (menu == kNone) return kDone;
     SessionBlock block = readSessionBlock(argument);
     if (const Result r = keptKey(block, extensionState().savedKeyEvent); isFailure(r)) return r;
     const bool climbed = std::find(kClimbedMenus.begin(), kClimbedMenus.end(), menu) != kClimbedMenus.end();

@@ -304,7 +304,9 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kFrequencyScan, panelKey(kEscape), {{21, 6, 16, 0}}},
         {&kFrequencyScan, panelKey(426), {{129, 26, 10, 263}}},
         {&kAntennaPage, panelKey(SK(1)), {{21, 6, 53, 0}}},
-        {&kAntennaPage, panelKey(SK(3)), {}},
+        // ANT ACT under SK3, clear of SK2, SK4 and SK5, the name edit's keys.
+        {&kAntennaPage, panelKey(SK(2)), {}},
+        {&kAntennaPage, panelKey(SK(3)), {{21, 6, 54, 0}}},
         {&kAntennaPage, panelKey(452), {{19, 30, 7, 286}}},
         {&kAntennaPage, panelKey(kEnter), {{19, 30, 7, 320}}},
         {&kAntennaPage, panelKey(kEscape), {{29, 24, -1, -24}}},
@@ -332,7 +334,9 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kPasswordBox, panelKey('.'), {{23, 19, 32, '.'}}},
         {&kPasswordBox, panelKey(kEnter), {{129, 43, kSpecialInstance, kEnter}}},
         {&kPasswordBox, panelKey(kEscape), {{129, 43, kSpecialInstance, kEscape}}},
-        {&kPasswordBox, panelKey(SK(1)), {}},
+        // The page's labels stay in sight beside the box: a softkey closes the
+        // box that sets or deletes the password and is replayed for the page.
+        {&kPasswordBox, panelKey(SK(1)), {{129, 31, kSpecialInstance, 0}}},
         {&kFieldInEdit, panelKey(kEnter), {{129, 21, kSpecialInstance, kEnter}}},
         {&kFieldInEdit, panelKey(kEscape), {{129, 21, kSpecialInstance, kEscape}}},
         {&kFieldInEdit, knob(0), {{129, 21, kSpecialInstance, 0}}},

@@ -99,6 +99,37 @@ TEST_F(FrontPanelPasswordTest, AnEightDigitPasswordProtectsThePanelAndTheProtect
     EXPECT_TRUE(openedByEightDigits);
 }
 
+// The protect page's EDIT PW and DEL PW stay in sight beside the box that
+// sets or deletes the password: pressed while it is up, each closes it, the
+// digits typed there with it, and acts as its label says.
+TEST_F(FrontPanelPasswordTest, ThePagesKeysBesideThePasswordBoxCloseItAndAct) {
+    constexpr std::int16_t kSetBox = 32;
+    constexpr std::int16_t kDeleteBox = 33;
+    bool deleteBoxInstead = false;
+    bool changedByAFreshEntry = false;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK4", "SK5", "SK1"}));
+        ASSERT_TRUE(awaitMenu(kProtectPage));
+        ASSERT_TRUE(type({"SK1", "1", "2", "SK2"}));
+        deleteBoxInstead = awaitPanel([] {
+            return screens::menu_constructionState(kDeleteBox) != kTakenDown &&
+                   screens::menu_constructionState(kSetBox) == kTakenDown;
+        });
+        ASSERT_TRUE(type({"ESC"}));
+        // Digits that stayed would make the new password 12345, which the
+        // confirmation 345 would not match.
+        ASSERT_TRUE(type({"SK1", "1", "2", "SK1"}));
+        ASSERT_TRUE(type(entry("345")));
+        ASSERT_TRUE(type(entry("345")));
+        ASSERT_TRUE(awaitMenu(kProtectPage));
+        changedByAFreshEntry = shows("PASSWORD STATUS: ON");
+    });
+    EXPECT_TRUE(deleteBoxInstead);
+    EXPECT_TRUE(changedByAFreshEntry);
+}
+
 // In wall time, as a person meets them: the box takes the next entry at
 // once after the first two wrong passwords, and only after a wait from the
 // third on, one that doubles (here 4 s after the fifth, as the wait of the

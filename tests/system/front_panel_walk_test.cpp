@@ -49,7 +49,7 @@ const std::vector<Visit> kVisits{
     {{"SK3"}, 21, {"MAIN", kAny, kAny, kAny, "BW ZOOM", "CONFIG"}},
     {{"SK3", "SK6"}, 24, {"MAIN", kAny, kAny, "MAX", "BW ZOOM", "CLRWRITE"}},
     {{"SK4"}, 25, {"ANT", "ATT", "MEASURE", "AF", "SYSTEM", "TEST"}},
-    {{"SK4", "SK1"}, 26, {"ANT PAS", "ANT ACT", "", "", "", ""}},
+    {{"SK4", "SK1"}, 26, {"ANT PAS", "", "ANT ACT", "", "", ""}},
     // LOW NOISE is wider than its box and is drawn cut.
     {{"SK4", "SK2"}, 27, {"NORMAL", kAny, "LOW DIST", "", "", ""}},
     {{"SK4", "SK3"}, 29, {"CONTIN", "PERIODIC", kAny, "", "", ""}},

@@ -228,7 +228,8 @@ TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
 
 // The manual gain's and the squelch's thresholds in the top strip, each
 // beside the label of its own key, not against the next one's; and the
-// antenna's name while it is edited, its cursor in no other value's row.
+// antenna's name while it is edited, its cursor in no other value's row and
+// no label of the page over the edit's keys.
 TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
     std::vector<std::string> strip;
     std::vector<std::string> antenna;
@@ -241,11 +242,13 @@ TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
         }
         strip = faults();
         ask(client, "GCON:MODE AGC;:OUTP:SQU OFF;*OPC?");
-        // The edited name stands over the page's name field, and the
-        // edit's own keys (DEL, the cursor's) carry no labels: what this
-        // screen must keep clear is the row of the AUX output under it.
+        // The edit's own keys (DEL, the cursor's) carry no labels, as no
+        // softkey is left to carry them: what this screen must keep clear is
+        // the row of the AUX output under the edited name, and the page's
+        // labels off SK2, SK4 and SK5, which the edit takes.
         for (const std::string& fault : faultsOf({"SK4", "SK1", "ANT", "5", "7"}, 26)) {
-            if (fault.find("field 172") != std::string::npos || fault.find("field 194:") != std::string::npos) {
+            if (fault.find("field 172") != std::string::npos || fault.find("field 194") != std::string::npos ||
+                fault.starts_with("the label ")) {
                 antenna.push_back(fault);
             }
         }
@@ -340,6 +343,30 @@ TEST_F(ScreenReading, AValueShowsOnlyOnceTheReceiverHasMeasuredIt) {
     EXPECT_EQ(answers, (std::vector<std::string>{"-9.9E37, -9.9E37, -9.9E37, -9.9E37", "50.0, 75000, 1.25, 12500"}));
 }
 
+// Whether the memory scan's squelch comes from memory, in words on the
+// memory page, as SQ F MEM switches it, also after a box over the page.
+TEST_F(ScreenReading, TheMemoryPageSaysWhetherTheSquelchComesFromMemory) {
+    std::vector<std::string> rows;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        ASSERT_TRUE(type({"SK1", "SK6"}));
+        ASSERT_TRUE(awaitMenu(19));
+        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: OFF"));
+        ASSERT_TRUE(type({"SK2"}));
+        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: ON"));
+        // DELETE opens the memory delete box, ESCAPE closes it.
+        ASSERT_TRUE(type({"SK4", "SK6"}));
+        ASSERT_TRUE(awaitMenu(19));
+        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: ON"));
+        ASSERT_TRUE(type({"SK2"}));
+        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: OFF"));
+        stopWatching();
+    });
+    EXPECT_EQ(rows, (std::vector<std::string>{"SQ FROM MEM: OFF", "SQ FROM MEM: ON", "SQ FROM MEM: ON",
+                                              "SQ FROM MEM: OFF"}));
+}
+
 // A screen a person cannot read whole, made by changing one field's
 // definition: the check names what is wrong.
 struct Unreadable {
@@ -361,6 +388,16 @@ void entryShowsItsFlag(screens::FieldDefinitionTable& t) {
     t[20].textXOffset = -1;
 }
 void diagnosticsLabelOverTheThirdKey(screens::FieldDefinitionTable& t) { t[474].x = 81; }
+// The frequency scan's step back at the row's end, across the side of the
+// number entry's window.
+void stepAcrossTheEntrysSide(screens::FieldDefinitionTable& t) { t[94].x = 160; }
+// The IF panorama's range with the unit of a level beside it.
+void rangeInTheUnitOfALevel(screens::FieldDefinitionTable& t) { t[314].textBase = 485; }
+// The digital scan's graph labelled with its reference level at its top.
+void scaleTopAtTheReferenceLevel(screens::FieldDefinitionTable& t) {
+    t[142].primaryParameter = 93;
+    t[142].elementIndex = 0;
+}
 
 const std::vector<Unreadable> kUnreadable{
     {"numbers without their unit", modulationWithoutUnits, {"SK5", "SK5", "SK4"}, kMeasuredValuesBody,
@@ -371,6 +408,11 @@ const std::vector<Unreadable> kUnreadable{
     {"a label over another key", diagnosticsLabelOverTheThirdKey, {"SK4", "SK6"}, 37,
      {"the label \"DIAGN\" of softkey 70 stands over SK3, which starts nothing",
       "SK2 starts softkey 70 but no label stands over it"}},
+    {"a word cut by a box's side", stepAcrossTheEntrysSide, {"SK2", "1"}, kNumberEntry,
+     {"the box of menu 7 cuts field 94"}},
+    {"a range in the unit of a level", rangeInTheUnitOfALevel, {"SK5", "SK2"}, 40, {"field 292 \"80\" shows \"dB"}},
+    {"a scale labelled with another level", scaleTopAtTheReferenceLevel, {"SK3"}, 21,
+     {"field 142 \"80\" labels the top of bar 19, which stands at 20"}},
 };
 
 class UnreadableScreen : public ScreenReading, public ::testing::WithParamInterface<Unreadable> {};

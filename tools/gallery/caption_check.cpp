@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -152,6 +153,35 @@ bool endsWithWord(const std::string& characters, const std::string& unit) {
     return !words.empty() && words.back() == unit;
 }
 
+// The unit word the value shows: the last word of its own text, or the
+// word right beside it; empty for none.
+std::string shownUnitWord(const Value& v, const std::vector<Reading>& readings) {
+    const std::vector<std::string> words = wordsOf(v.characters);
+    if (words.size() > 1 && isUnitWord(words.back())) return words.back();
+    const std::optional<std::size_t> beside = besideRight(v, readings);
+    if (beside && readings[*beside].role == Role::unit) return readings[*beside].word.characters;
+    return {};
+}
+
+// A level read with a bar of levels is a number of the bar's scale (other
+// numbers near a bar, a frequency over a graph, only stand by it).
+bool isScaleNumber(const CaptionedValue& c) {
+    return c.caption && c.caption->source.kind == ObjectKind::bar && isNumber(definitionOf(c.value.field)) &&
+           isLevelOrDecibel(unitShown(c.value.field)) && isLevelOrDecibel(barUnit(c.caption->source.number));
+}
+
+// A scale's number is read in the unit of the reading its bar shows: a unit
+// it shows must be that one ("80 dBuV" beside a graph of level differences
+// reads as a level).
+std::string scaleUnitFault(const CaptionedValue& c, const std::vector<Reading>& readings) {
+    if (!isScaleNumber(c)) return {};
+    const std::string shown = shownUnitWord(c.value, readings);
+    const std::int16_t unit = barUnit(c.caption->source.number);
+    if (shown.empty() || shown == unitCharacters(unit)) return {};
+    return describeValue(c.value) + " shows " + inQuotes(shown) + " beside " + c.caption->name + ", which reads in " +
+           unitCharacters(unit);
+}
+
 // What the value's unit rule finds wrong; empty when it shows its unit or
 // has none to show.
 std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readings) {
@@ -160,7 +190,7 @@ std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readi
     // The top strip's thresholds stand in the columns their OFF windows
     // cover, which hold a key's label and a threshold but not its unit.
     if (isStrip(v.menu)) return {};
-    if (c.caption && c.caption->source.kind == ObjectKind::bar) return {};
+    if (c.caption && c.caption->source.kind == ObjectKind::bar) return scaleUnitFault(c, readings);
     const std::int16_t unit = unitShown(v.field);
     if (unit == kernel::kNone) return {};
     const std::string wanted = unitCharacters(unit);
@@ -174,8 +204,38 @@ std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readi
     if (!named && c.caption && namesUnit(c.caption->name)) return {};
     const std::optional<std::size_t> before = besideLeft(v, readings);
     if (!named && before && namesUnit(readings[*before].word.characters)) return {};
-    const std::string shown = named ? "shows " + inQuotes(readings[*beside].word.characters) + " for its unit" : "shows no unit";
+    const std::string other = shownUnitWord(v, readings);
+    const std::string shown = other.empty() ? "shows no unit" : "shows " + inQuotes(other) + " for its unit";
     return describeValue(v) + " " + shown + (wanted.empty() ? "" : " (" + wanted + ")");
+}
+
+// The number a value shows, if its text holds one.
+std::optional<int> numberIn(const std::string& characters) {
+    const std::size_t digit = characters.find_first_of("0123456789");
+    if (digit == std::string::npos) return std::nullopt;
+    const bool negative = digit > 0 && characters[digit - 1] == '-';
+    const int magnitude = std::atoi(characters.c_str() + digit);
+    return negative ? -magnitude : magnitude;
+}
+
+// A number beside the top or the bottom of a bar's scale (not over or under
+// the bar, where a horizontal bar's marks stand) labels that end: it must
+// show the scale's value there, the top its high, the bottom its low.
+std::string scaleEndFault(const CaptionedValue& c) {
+    const Value& v = c.value;
+    const std::int16_t bar = c.caption->source.number;
+    const ScreenRect& area = c.caption->area;
+    const std::optional<int> shown = numberIn(v.characters);
+    if (!shown || columnsMeet(v.ink, area)) return {};
+    constexpr int kNearEnd = 3;
+    const int middle = v.ink.y + v.ink.height / 2;
+    const bool top = std::abs(middle - area.y) <= kNearEnd;
+    const bool bottom = std::abs(middle - (area.bottom() - 1)) <= kNearEnd;
+    if (top == bottom) return {};
+    const std::optional<std::int16_t> end = scaleEnd(bar, top);
+    if (!end || *end == *shown) return {};
+    return describeValue(v) + " labels the " + (top ? "top" : "bottom") + " of " + c.caption->name + ", which stands at " +
+           std::to_string(*end);
 }
 
 // The setting whose row the value ends, if any: the nearest word left of
@@ -226,6 +286,9 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
         }
         const std::string unit = unitFault(c, readings);
         if (!unit.empty()) faults.push_back(unit);
+        if (isScaleNumber(c)) {
+            if (const std::string end = scaleEndFault(c); !end.empty()) faults.push_back(end);
+        }
         if (!c.caption) {
             if (const std::optional<std::size_t> before = settingBefore(v, readings, values)) {
                 faults.push_back(describeValue(v) + " has no caption and reads as one more of " +
@@ -241,8 +304,11 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
             continue;
         }
         for (const Reading& other : readings) {
-            // The captions of the screen below a box do not read with its values.
+            // The captions of the screen below a box do not read with its
+            // values, nor does a caption that ends with a colon with a value
+            // left of it: it announces the value after it.
             if (other.role != Role::caption || other.word.ink == c.caption->area || covers(v.menu, other.word.menu)) continue;
+            if (other.word.characters.ends_with(':') && other.word.ink.x >= v.ink.right()) continue;
             if (!rowsMeet(v.ink, other.word.ink) && gapY(v.ink, other.word.ink) > kPackedRows) continue;
             if (readingDistance(v.ink, other.word.ink) < c.caption->reach) {
                 faults.push_back(describeValue(v) + " reads with " + inQuotes(other.word.characters) +

@@ -9,7 +9,9 @@
 // is its caption, and a scale's number has its bar. No other caption may
 // stand nearer to it (a reader looks to another row only where the rows
 // are packed, and only for a caption that stands nearer by far: rows apart
-// weigh eight times their gap and three characters' widths more), and a caption above heads one value of a row. A
+// weigh eight times their gap and three characters' widths more; a caption
+// that ends with a colon announces the value right of it, not one left of
+// it), and a caption above heads one value of a row. A
 // number that shows its unit may stand without a caption where it is the
 // only one of its unit's quantity without one (the tuned frequency, the
 // level).

@@ -112,6 +112,13 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m06-main-memory", 6, {press("MEM")}, {press("FREQ")}},
         // The boxes over the main screen.
         {"m07-number-entry", 7, {press("1")}},
+        // The number entry over screens whose words stand beside its
+        // window's side: the frequency scan's row of step, dwell and
+        // cycles, the set-up screen's reference, the measure page's
+        // bandwidth.
+        {"m07-number-entry-frequency-scan", 7, then(kFrequencyScan, {press("1")})},
+        {"m07-number-entry-set-up", 7, then(kSetUp, {press("1")})},
+        {"m07-number-entry-measure", 7, then(kConfiguration, {press("SK3"), press("1")})},
         {"m09-bandwidth-list", 9, {press("BW")}},
         {"m10-demodulation-list", 10, {press("DEMOD")}},
         {"m11-attenuator-list", 11, {press("ATT")}},
@@ -119,6 +126,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m13-detector-list", 13, {press("LEV")}},
         // The frequency scan, its set-up, the suppressed ranges.
         {"m14-frequency-scan", 14, kFrequencyScan},
+        // A count of cycles, not the endless one.
+        {"m14-frequency-scan-cycles", 14, then(kFrequencyScan, {set(PAR_FSCAN_COUNT, 5)})},
         {"m14-frequency-scan-tuning-aid", 14, then(kFrequencyScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         {"m14-frequency-scan-symbolic", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::symbolic)})},
         {"m14-frequency-scan-if-panorama", 14, then(kFrequencyScan, {set(PAR_DISPLAY_MODE, DisplayMode::panorama)})},
@@ -139,6 +148,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // RUN - starts the scan down.
         {"m18-memory-scan-running", 18, running(kMemoryScan, "SK2"), {press("SK4")}},
         {"m19-memory-page", 19, then(kMemoryScan, {press("SK6")})},
+        // SQ F MEM switches the squelch from memory on.
+        {"m19-memory-page-squelch-from-memory", 19, then(kMemoryScan, {press("SK6"), press("SK2")}), {press("SK2")}},
         {"m20-memory-delete", 20, then(kMemoryScan, {press("SK6"), press("SK4")})},
         // The digital scan with its marker boxes, its set-up.
         // The marker box (the marker's frequency, or the level difference in
@@ -148,6 +159,8 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m21-digital-scan-running", 21, then(kDigitalScan, {set(PAR_DSCAN_RUN, 1)})},
         // ZOOM/DIFF turns the graph into the difference.
         {"m22-digital-scan-difference", 22, {tune(kInTheSpan), press("SK3"), press("SK3")}, {press("SK3")}},
+        {"m22-digital-scan-difference-running", 22,
+         {tune(kInTheSpan), press("SK3"), press("SK3"), set(PAR_DSCAN_RUN, 1)}, {press("SK3")}},
         {"m21-digital-scan-tuning-aid", 21, then(kDigitalScan, {set(PAR_SPARE_SWITCH_A, 1)})},
         // The key function switched to centre and span.
         {"m21-digital-scan-centre-span", 21, then(kDigitalScan, {press("SK4")}), {press("SK4")}},

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/objects/field_definitions.h"
 #include "graphics/bars/bar.h"
 #include "screens/fields/field.h"
+#include "tools/gallery/screen_reading.h"
 #include "tools/gallery/standing_objects.h"
 
 namespace gallery {
@@ -23,14 +25,16 @@ using graphics::ScreenRect;
 constexpr std::array<std::pair<std::int16_t, std::int16_t>, 9> kCrossingBars{
     {{11, 13}, {11, 15}, {13, 15}, {12, 16}, {12, 18}, {16, 18}, {19, 21}, {19, 23}, {21, 23}}};
 
-// Indicators on windows of their own that stand over what they replace:
-// MGC OFF, SQU OFF and TONE OFF over their threshold and key label, the
-// knob-locked mark over the knob's mode.
+// Fields that stand over what they replace: MGC OFF, SQU OFF and TONE OFF
+// on windows of their own over their threshold and key label, the
+// knob-locked mark over the knob's mode, the antenna name's edit over the
+// name it edits.
 struct CoveringField {
     std::int16_t field;
     std::array<std::int16_t, 2> covered;
 };
-constexpr std::array<CoveringField, 4> kCoveringFields{{{32, {29, 410}}, {33, {30, 411}}, {34, {31, 412}}, {47, {28, 28}}}};
+constexpr std::array<CoveringField, 5> kCoveringFields{
+    {{32, {29, 410}}, {33, {30, 411}}, {34, {31, 412}}, {47, {28, 28}}, {194, {170, 170}}}};
 
 // A softkey label whose highlight reaches the separator on its right draws
 // that column dark, as the separator is (the digital scan's DIFF, whose text
@@ -172,6 +176,52 @@ void addPictures(const DrawingRecord& record, const std::vector<MenuObjects>& up
     for (auto& [picture, s] : pictures) standing.push_back(std::move(s));
 }
 
+// Where the ink of a field's texts stands on the display, as one block.
+std::optional<ScreenRect> inkOf(const std::vector<FieldText>& texts, std::int16_t window) {
+    std::optional<ScreenRect> ink;
+    for (const FieldText& text : texts) {
+        if (text.ink.isEmpty()) continue;
+        const ScreenRect on = onDisplay(window, text.ink);
+        ink = ink ? unite(*ink, on) : on;
+    }
+    return ink;
+}
+
+// A box lies over part of the screen it opens on: the words of that screen
+// stand under it or beside it, but none is cut by its side ("KHZ" of
+// "100.000 KHZ" beside the number entry reads as a word of its own). The
+// strips' indicators are read by their places, not as words.
+void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<std::string>& faults) {
+    for (const MenuObjects& box : up) {
+        const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(box.menu)].window;
+        if (!isBox(box.menu) || window < 0) continue;
+        const ScreenRect side = windowPlace(window);
+        // Cut by its left or its right side: part of the word under the
+        // box, part beside it on the same rows.
+        const auto cuts = [&side](const ScreenRect& ink) {
+            const ScreenRect under = graphics::intersection(ink, side);
+            return !under.isEmpty() && (ink.x < side.x || ink.right() > side.right());
+        };
+        for (const auto& [field, texts] : record.fieldTexts()) {
+            const std::int16_t owner = ownerOf({ObjectKind::field, field}, up);
+            if (!isFieldStanding(field) || isStrip(owner) || !covers(box.menu, owner)) continue;
+            const std::optional<ScreenRect> ink = inkOf(texts, fieldPlace(field).first);
+            if (!ink || !cuts(*ink)) continue;
+            std::string characters;
+            for (const FieldText& text : texts) characters += (characters.empty() ? "" : " ") + text.characters;
+            faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts field " + std::to_string(field) + " \"" +
+                             characters + "\" at its side");
+        }
+        for (const PictureDrawing& drawing : record.pictures()) {
+            const std::int16_t menu = pictureOwner(drawing.picture, up);
+            if (drawing.characters.empty() || menu == kNoMenu || !covers(box.menu, menu)) continue;
+            if (!cuts(onDisplay(drawing.window, drawing.ink))) continue;
+            faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts \"" + drawing.characters +
+                             "\" of picture " + std::to_string(drawing.picture) + " at its side");
+        }
+    }
+}
+
 std::string firstShared(const Footprint& shared) {
     for (std::size_t i = 0; i < shared.size(); ++i) {
         if (shared.test(i)) return std::to_string(i % modules::kLcdFrameWidth) + "," + std::to_string(i / modules::kLcdFrameWidth);
@@ -188,6 +238,7 @@ std::vector<std::string> layoutFaults(const DrawingRecord& record) {
     addFields(record, up, standing, faults);
     addBars(up, standing);
     addPictures(record, up, standing);
+    addCutWords(record, up, faults);
     for (std::size_t i = 0; i < standing.size(); ++i) {
         for (std::size_t j = i + 1; j < standing.size(); ++j) {
             const Standing& a = standing[i];

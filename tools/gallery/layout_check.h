@@ -7,7 +7,9 @@
 // over the screen it opens on, the digital scan's window over the strips,
 // the remote screen over everything, a threshold line across its trace)
 // the two may share pixels; so may a softkey label and the separator its
-// highlight reaches, while the separator stands whole.
+// highlight reaches, while the separator stands whole. A box lays over
+// words of the screen below whole or leaves them whole beside it: its side
+// cuts none.
 //
 // Runs in a process of the firmware, where the screens live.
 

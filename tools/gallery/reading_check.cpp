@@ -222,7 +222,7 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     for (const Reading& r : readings) {
         if (r.word.ink.y >= kSoftkeyRowTop) softkeyRow.push_back(r.word);
     }
-    for (std::string& fault : softkeyFaults(softkeyRow, up)) faults.push_back(std::move(fault));
+    for (std::string& fault : softkeyFaults(softkeyRow)) faults.push_back(std::move(fault));
     return faults;
 }
 

@@ -9,8 +9,12 @@
 //   stands closer to it, and a caption above heads one value of a row.
 // - Every value whose parameter or view has a unit shows that unit: in its
 //   own text, or in the unit's word right beside it (a plain number, a
-//   ratio without a unit of its own, by any word there). A scale's numbers
-//   are read in the unit of the reading they scale.
+//   ratio without a unit of its own, by any word there). A level that is
+//   the difference of two levels (a range below a reference, a graph of
+//   differences) is in dB, whatever unit the tables give it. A scale's
+//   numbers are read in the unit of the reading they scale: a unit they
+//   show is that one, and a number beside the top or the bottom of a scale
+//   shows the scale's value there.
 // - No field shows an internal flag: one of the front panel's own integer
 //   variables without unit, step or limits that no editor edits.
 // - No value shows as a row of marks (too wide for its field); no value

@@ -7,17 +7,48 @@
 
 #include "data/parameters/unit_tables.h"
 #include "data/screens/navigation/menu_definitions.h"
+#include "data/screens/objects/bar_definitions.h"
 #include "data/screens/objects/field_definitions.h"
 #include "data/screens/views/numeric_views.h"
+#include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/screen_parameters/parameter.h"
 #include "paramdb/screen_parameters/parameter_state.h"
 #include "graphics/text/image.h"
 #include "platform/byteorder/byte_order.h"
 #include "screens/fields/field.h"
+#include "screens/fields/parameter_value.h"
 
 namespace gallery {
 namespace {
 
 using graphics::ScreenRect;
+
+// The digital scan's level scale, of its trace and of its squelch line.
+constexpr std::array<std::int16_t, 2> kDigitalScanScales{235, 236};
+constexpr std::int16_t kDifferenceGraph = 1;  // PAR_DSCAN_DIFF_MODE
+constexpr std::int16_t kDecibel = 3;
+constexpr std::uint8_t kScaleValueType = 3;  // i16
+
+// A level in one of the units that name a voltage level in decibels.
+bool isLevelUnit(std::int16_t unit) {
+    const paramdb::UnitRecord& record = romdata::kUnitRecords[static_cast<std::size_t>(unit)];
+    return record.quantityClass == paramdb::QuantityClass::VoltageAndLevel && unitCharacters(unit).starts_with("dB");
+}
+
+// The difference of two levels, which reads in dB though the tables give it
+// the unit of a level: the IF panorama's range below its reference, the
+// digital scan's display range, and the digital scan's trace and its scale
+// while the graph shows the difference from the trace it held.
+bool isLevelDifference(std::int16_t parameter) {
+    if (parameter == PAR_IFPAN_RANGE || parameter == PAR_DSCAN_DISPLAY_RANGE) return true;
+    const bool ofTheGraph = parameter == PAR_DSCAN_TRACE ||
+                            std::find(kDigitalScanScales.begin(), kDigitalScanScales.end(), parameter) != kDigitalScanScales.end();
+    return ofTheGraph && screens::readScreenParameter(PAR_DSCAN_DIFF_MODE, 0).value == kDifferenceGraph;
+}
+
+std::int16_t unitRead(std::int16_t parameter, std::int16_t unit) {
+    return unit != kernel::kNone && isLevelUnit(unit) && isLevelDifference(parameter) ? kDecibel : unit;
+}
 
 const paramdb::ScreenParameterDescriptor& descriptorOf(std::int16_t parameter) {
     return paramdb::detail::descriptorOf(parameter);
@@ -41,14 +72,6 @@ std::set<std::int16_t> pageWindows(const std::vector<MenuObjects>& up) {
         if (d.kind == screens::MenuKind::fullScreen) windows.insert(d.window >= 0 ? d.window : 0);
     }
     return windows;
-}
-
-bool isUnitWord(const std::string& characters) {
-    for (std::int16_t unit = 0; unit < static_cast<std::int16_t>(romdata::kUnitRecords.size()); ++unit) {
-        const std::string shown = unitCharacters(unit);
-        if (!shown.empty() && shown == characters) return true;
-    }
-    return false;
 }
 
 // The strips are the receiver's indicators, read by their places, but for
@@ -133,15 +156,41 @@ std::optional<ScreenRect> styleMark(std::int16_t field) {
 
 std::int16_t unitShown(std::int16_t field) {
     const screens::FieldDefinition& d = definitionOf(field);
+    const std::int16_t parameter = shownParameter(d);
     const std::int16_t current = screens::field_numericView(field);
     const std::int16_t view = current >= 0 ? current : d.defaultNumericView;
     if (view >= 0) {
         const std::int16_t unit = romdata::kNumericViews[static_cast<std::size_t>(view)].record.unit;
-        if (unit != kernel::kNone) return unit;
+        if (unit != kernel::kNone) return unitRead(parameter, unit);
     }
-    const paramdb::ScreenParameterDescriptor& p = descriptorOf(shownParameter(d));
+    const paramdb::ScreenParameterDescriptor& p = descriptorOf(parameter);
     if (paramdb::unitKindOf(p) == paramdb::ScreenFlag::unitNone) return kernel::kNone;
-    return p.defaultUnit != kernel::kNone ? p.defaultUnit : p.receiverUnit;
+    return unitRead(parameter, p.defaultUnit != kernel::kNone ? p.defaultUnit : p.receiverUnit);
+}
+
+bool isLevelOrDecibel(std::int16_t unit) { return unit == kDecibel || (unit != kernel::kNone && isLevelUnit(unit)); }
+
+std::int16_t barUnit(std::int16_t bar) {
+    const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+    return d.unit < 0 ? kernel::kNone : unitRead(d.valueParameter, d.unit);
+}
+
+std::optional<std::int16_t> scaleEnd(std::int16_t bar, bool top) {
+    const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+    if (d.scaleParameter < 0 || d.valueType != graphics::BarValueType::int16) return std::nullopt;
+    std::int16_t value = 0;
+    kernel::ParameterReadAccess access{kScaleValueType, d.unit < 0 ? kernel::kNone : d.unit, static_cast<std::uint16_t>(top ? 1 : 0),
+                                       sizeof value, 0, 0, 0, &value};
+    if (kernel::isFailure(paramdb::parameter_getValue(d.scaleParameter, kernel::argumentOf(&access)))) return std::nullopt;
+    return value;
+}
+
+bool isUnitWord(const std::string& characters) {
+    for (std::int16_t unit = 0; unit < static_cast<std::int16_t>(romdata::kUnitRecords.size()); ++unit) {
+        const std::string shown = unitCharacters(unit);
+        if (!shown.empty() && shown == characters) return true;
+    }
+    return false;
 }
 
 std::string unitCharacters(std::int16_t unit) {

@@ -54,9 +54,19 @@ const screens::FieldStyle& currentStyle(std::int16_t field);
 // Where the image the field's style draws over the field (a tick, an
 // icon) stands on the display; none without.
 std::optional<graphics::ScreenRect> styleMark(std::int16_t field);
-// The unit a number is shown in: its view's, or else its parameter's;
-// kernel::kNone without.
+// The unit a number is read in: its view's, or else its parameter's, and
+// dB for a level that is the difference of two levels; kernel::kNone
+// without.
 std::int16_t unitShown(std::int16_t field);
+// A unit of levels or of level differences: dB and its kin (dBuV ...).
+bool isLevelOrDecibel(std::int16_t unit);
+// The unit a bar's reading is in, by the same rules; kernel::kNone without.
+std::int16_t barUnit(std::int16_t bar);
+// The value at the top (high) or the bottom (low) of a bar's scale, in the
+// bar's unit; none for a bar without a scale of whole numbers.
+std::optional<std::int16_t> scaleEnd(std::int16_t bar, bool top);
+// The characters are a unit's display string.
+bool isUnitWord(const std::string& characters);
 // A unit's display string as the screen shows it.
 std::string unitCharacters(std::int16_t unit);
 

@@ -6,7 +6,6 @@
 
 #include "data/screens/navigation/key_automata.h"
 #include "data/screens/navigation/key_tables.h"
-#include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/navigation/softkey_definitions.h"
 #include "kernel/machines/automaton.h"
 
@@ -98,19 +97,9 @@ std::string describeCall(const std::optional<AutomatonTransition>& call) {
 
 std::string keyName(int key) { return "SK" + std::to_string(key + 1); }
 
-// A box that takes the keys over the menu without reaching the softkey row
-// (the password entry): the row stays the page's, waiting with it.
-bool heldByABoxAboveTheRow(std::int16_t menu, const std::vector<MenuObjects>& up) {
-    return std::any_of(up.begin(), up.end(), [menu](const MenuObjects& m) {
-        if (!covers(m.menu, menu) || !takesTheKeys(m.menu)) return false;
-        const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(m.menu)].window;
-        return window >= 0 && windowPlace(window).bottom() <= kSoftkeyRowTop;
-    });
-}
-
 }  // namespace
 
-std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow, const std::vector<MenuObjects>& up) {
+std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow) {
     std::vector<std::string> faults;
     std::array<bool, kSoftkeys> labelled{};
     for (const ScreenWord& word : softkeyRow) {
@@ -120,7 +109,7 @@ std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow
         // and leaves it in sight reads as the key's as well: the key must
         // still start it.
         const std::optional<std::int16_t> softkey = softkeyOfLabel(word);
-        if (!softkey || heldByABoxAboveTheRow(word.menu, up)) continue;
+        if (!softkey) continue;
         const std::optional<AutomatonTransition> call = callOf(static_cast<std::int16_t>(kFirstSoftkeyCode + key)).call;
         if (acts(call) && makesOperationOf(*call, *softkey)) continue;
         faults.push_back("the label \"" + word.characters + "\" of softkey " + std::to_string(*softkey) + " stands over " +

@@ -17,8 +17,7 @@ namespace gallery {
 // without a label; one line each. A label of a page that a box covering
 // part of the row leaves in sight is read as any other: the key under it
 // must start it while the box stands (as a key the box hands on to the page
-// does). Under a box above the row (the password entry) the row waits with
-// the page.
-std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow, const std::vector<MenuObjects>& up);
+// does), also under a box above the row (the password entry).
+std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow);
 
 }  // namespace gallery

@@ -17,12 +17,9 @@ inline constexpr auto kDigitalScanGraph =
           begin(PAR_SQUELCH_STATE, 1), bar(22), bar(23), end());
 
 // The range above the graph, a frequency to the hertz each: start and
-// stop, or centre and span, as the key function edits them; the scan's
-// settings in the column right of the graph.
+// stop, or centre and span, as the key function edits them.
 inline constexpr auto kRangeByEnds = tasks(field(138), field(139));
 inline constexpr auto kRangeBySpan = tasks(field(141), field(140));
-inline constexpr auto kScanSettingsColumn =
-    tasks(field(142), field(143), field(144), field(145));
 
 // While the scan stands, the keys edit the range: by its ends (g4) or by
 // centre and span (g5) as the key function says, each grouping moving the
@@ -32,9 +29,9 @@ inline constexpr std::int16_t kScanStands = 0;
 inline constexpr std::int16_t kScanRuns = 1;
 inline constexpr std::int16_t kKeysSetTheEnds = 0;
 inline constexpr auto kDigitalScanStanding =
-    join(tasks(begin(PAR_DSCAN_RUN, kScanStands), field(147)),
-         kScanSettingsColumn,
-         tasks(begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)), kRangeByEnds,
+    join(tasks(begin(PAR_DSCAN_RUN, kScanStands), field(147),
+               begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)),
+         kRangeByEnds,
          settings(4),
          tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
          kRangeBySpan, settings(5), tasks(end(), end()));
@@ -48,10 +45,18 @@ inline constexpr auto kDigitalScanRunning =
                begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds)),
          kRangeByEnds,
          tasks(end(), begin(PAR_DSCAN_KEY_FUNCTION, kKeysSetTheEnds, false)),
-         kRangeBySpan, tasks(end()), kScanSettingsColumn,
-         tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), field(148), end(),
+         kRangeBySpan,
+         tasks(end(), begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), field(148), end(),
                begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), field(146),
                end(), end()));
+
+// Right of the graph its level scale, the top and the bottom of the scale
+// the trace is drawn on, with the unit the graph shows: dB while it shows
+// the difference from the trace it held, else dBuV (beside the marker
+// boxes below).
+inline constexpr auto kDigitalScanScale =
+    tasks(field(142), field(143), begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph),
+          field(306), field(308), end());
 
 // The level window beside the graph (the strips are covered): while the
 // antenna correction is on the field strength under its unit, or the
@@ -70,15 +75,16 @@ constexpr auto levelWindow(MenuTask last) {
 inline constexpr auto kDigitalScanLevel = levelWindow(fieldIf(154, PAR_SPARE_SWITCH_A, 1));
 
 // The marker box: the level difference in the difference graph, else the
-// marker's frequency. The marker action is attached to the field the box
-// shows (f167 of m22, f168 of m23), which it hides and shows with the box.
+// marker's frequency and the scale's level units. The marker action is
+// attached to the field the box shows (f167 of m22, f168 of m23), which it
+// hides and shows with the box.
 inline constexpr std::int16_t kLevelMarkerField = 167;
 inline constexpr std::int16_t kFrequencyMarkerField = 168;
 inline constexpr auto kMarkerBoxes =
     tasks(begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph), subMenu(22),
           extension(49, kLevelMarkerField), end(),
           begin(PAR_DSCAN_DIFF_MODE, kDifferenceGraph, false), subMenu(23),
-          extension(49, kFrequencyMarkerField), end());
+          extension(49, kFrequencyMarkerField), field(145), field(57), end());
 
 // MAIN, RUN/STOP, ZOOM/DIFF, the key function, BW ZOOM, CONFIG.
 inline constexpr auto kDigitalScanKeys =
@@ -89,7 +95,7 @@ inline constexpr auto kDigitalScanKeys =
 // resolution's mark.
 inline constexpr auto kDigitalScan =
     join(kDigitalScanGraph, kDigitalScanStanding, kDigitalScanRunning,
-         kDigitalScanLevel, tasks(field(157), field(156)),
+         kDigitalScanScale, kDigitalScanLevel, tasks(field(157), field(156)),
          kMarkerBoxes, tasks(extension(36, 21)), kDigitalScanKeys);
 
 // ---- The set-up page (m24) ----

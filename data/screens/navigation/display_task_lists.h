@@ -68,15 +68,16 @@ inline constexpr auto kReceiverDisplayBody = join(
     tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), end(), end()));
 
 // The IF panorama: the 127-point trace with the squelch threshold while the
-// squelch is on; page 1 adds its settings while the trace runs (bandwidth,
-// span, reference, range, averaging and its measure time, under one column
-// of captions).
+// squelch is on; page 1 adds its settings, built once the trace runs
+// (bandwidth, span, reference, range, averaging and its measure time, under
+// one column of captions, the reference's and the range's units in a column
+// of their own).
 inline constexpr auto kIfPanoramaPicture =
     tasks(bar(11), begin(PAR_SQUELCH_STATE, 1), bar(14), bar(15), end(),
           extension(39, PAR_IFPAN_TRACE_127_ENABLE));
 inline constexpr auto kIfPanoramaSettings =
-    tasks(begin(PAR_IFPAN_TRACE_127_ENABLE, 1), field(288), field(289),
-          field(264), field(291), field(292), field(293), field(303), end());
+    tasks(field(288), field(289), field(264), field(291), field(310),
+          field(292), field(314), field(293), field(303));
 inline constexpr auto kIfPanoramaBodyWithSettings =
     join(tasks(bodyIs(DisplayMenu::ifPanorama)), kIfPanoramaPicture,
          kIfPanoramaSettings, tasks(end()));

@@ -383,10 +383,17 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[18] = digitEditor(31);
     a[20] = digitEditor(33);
     // The text editor takes a typed character as the key code it is given.
+    // The page's softkeys stay in sight under the box that sets or deletes
+    // the password: such a key closes the box, the typed digits with it, and
+    // acts as its label says (-4 names that box; the lock box over the
+    // start-up screen, which has no labels, keeps them).
     a[19].everySlot(kNothing)
         .keysWithTheirCodes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.'}, editorModify(32))
         .knob(0, editorInputKey(32))
         .keysWithTheirCodes({kEnter, kEscape}, extension(kInputKeyPwEditor, kAnyInstance));
+    for (int position = 1; position <= 6; ++position) {
+        a[19].key(softkeyCode(position), extension(kStopMenuForwardKey, kAnyInstance));
+    }
     // 21 to 25: the choice lists (menus 9 to 13).
     a[21] = choiceList(9, 8, kBandwidth);
     a[22] = choiceList(10, 9, kDemodulation);
@@ -411,7 +418,8 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[37].key(kEnter, grouping(5, kEnter)).key(kAntenna, grouping(5, kMoveDown));
     // Receiver configuration (menus 25 to 31, 36 to 39).
     a[38] = page({47, 48, 49, 50, 51, 52});
-    a[39] = page({53, 54, kUnused, kUnused, kUnused, kUnused}, 7);
+    // ANT ACT under SK3: the antenna name's edit takes SK2, SK4 and SK5.
+    a[39] = page({53, kUnused, 54, kUnused, kUnused, kUnused}, 7);
     a[40] = page({55, 56, 57, kUnused, kUnused, kUnused}, 8);
     a[41] = page({58, 59, kUnused, kUnused, kUnused, kUnused}, 9);
     a[42] = page({60, 61, 62, kUnused, kUnused, kUnused}, 19);

@@ -346,6 +346,9 @@ constexpr std::int16_t kRadianView = 22;
 // the text after its base, always.
 constexpr std::int16_t kConstantOne = 267;
 constexpr std::int16_t kBlankText = 169;
+// Units in words: a level's, and a difference of two levels'.
+constexpr std::int16_t kLevelUnitText = 486;
+constexpr std::int16_t kDecibelText = 329;
 constexpr std::int16_t kMegahertzText = 254;
 // A whole number of up to five digits, left-aligned: a test point's value
 // and its limits right after their captions.
@@ -363,7 +366,9 @@ constexpr FieldDefinition onW15(FieldDefinition d) { return ownWindow(15, kStrip
 
 // 1-17: the start-up screen: the software version, the module captions and
 // the state of each module, in two columns: each state right after its
-// caption (centred in its 80 columns), clear of the other column's.
+// caption (centred in its columns), clear of the other column's. The lock
+// box (window 24, columns 38 to 197) covers the left column whole and the
+// right one's captions, its sides cutting none of them.
 constexpr std::int16_t kStateWidth = 16;
 constexpr void startUpScreen(Builder& b) {
     FieldDefinition version = number(106, 0, 0, {110, 15, 100, 6});
@@ -371,11 +376,16 @@ constexpr void startUpScreen(Builder& b) {
     version.textYOffset = 6;
     version.textXOffset = 1;
     b.set(1, version);
+    struct Column {
+        std::int16_t x;
+        std::int16_t captionWidth;
+    };
+    constexpr std::array<Column, 2> columns{{{40, 50}, {122, 80}}};
     for (std::uint16_t i = 0; i < 8; ++i) {
         const auto y = static_cast<std::int16_t>(24 + (i % 4) * 7);
-        const auto x = static_cast<std::int16_t>(i < 4 ? 2 : 122);
-        b.set(2 + i, invertedAt(8, i, 2, label(static_cast<std::int16_t>(138 + i), {x, y, 80, 7})));
-        b.set(10 + i, text(8, i, 148, {static_cast<std::int16_t>(x + 80), y, kStateWidth, 7}));
+        const Column& column = columns[i < 4 ? 0 : 1];
+        b.set(2 + i, invertedAt(8, i, 2, label(static_cast<std::int16_t>(138 + i), {column.x, y, column.captionWidth, 7})));
+        b.set(10 + i, text(8, i, 148, {static_cast<std::int16_t>(column.x + column.captionWidth), y, kStateWidth, 7}));
     }
 }
 
@@ -485,8 +495,11 @@ constexpr void displayBody(Builder& b) {
     b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
     b.set(51, label(486, {170, 31, 26, 7}));
     b.set(52, label(488, {170, 31, 28, 7}));
-    b.set(53, invertedAt(49, 0, 0, label(489, {28, 32, 28, 7})));
-    b.set(57, label(491, {212, 27, 24, 7}));
+    // The level mode's caption stands where the choice lists that open over
+    // the left of the body (the bandwidth's to column 49, the attenuator's,
+    // AFC's and detector's to 51, the demodulation's from 40 to 81) cover it
+    // whole or leave it whole, their sides cutting none of it.
+    b.set(53, invertedAt(49, 0, 0, label(489, {52, 32, 28, 7})));
     // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
     // columns a dB from column 30) and the tone bars' (threshold - 16 to
     // + 16 in 4 dB steps, five columns a dB from column 36), each centred
@@ -521,14 +534,17 @@ constexpr void mainScreen(Builder& b) {
     // top and the bottom of the trace's rows (read in the unit of the
     // level); the scale's third element is the level the trace grows from,
     // the bottom again, not a mark of the middle row, so that row stays
-    // blank. Then, clear of the scale, the reference, the range (each with
-    // its unit) and the span one under the other, their values in a column
-    // after their captions.
+    // blank. Then, clear of the scale, the reference, the range and the span
+    // one under the other, after their captions: the reference in dBuV, the
+    // range below it in dB, a difference of two levels. The range's number
+    // carries its caption in its view ("RNG 80"), centred in its field, and
+    // its unit stands right of it.
     b.set(75, invertedAt(59, 0, 1, label(492, {124, 30, 13, 7})));
-    b.set(76, invertedAt(61, 0, 1, label(493, {124, 38, 14, 7})));
+    constexpr std::int16_t kRangeView = 10;
+    b.set(76, invertedAt(61, 0, 1, number(55, 0, kRangeView, {120, 38, 34, 7})));
     b.set(77, invertedAt(52, 0, 0, label(494, {124, kLastBodyRow, 17, 7})));
     b.set(78, number(54, 0, kLevelWithUnitView, {142, 30, 32, 7}));
-    b.set(79, number(55, 0, kLevelWithUnitView, {142, 38, 32, 7}));
+    b.set(79, label(kDecibelText, {155, 38, 14, 7}));
     b.set(80, text(52, 0, 550, {144, kLastBodyRow, 38, 7}));
     b.set(81, number(251, 0, kScaleView, {98, 37, 16, 7}));
     b.set(82, number(251, 1, kScaleView, {98, 12, 16, 7}));
@@ -556,18 +572,20 @@ constexpr void scans(Builder& b) {
     // The frequency scan's screen: the range left of the frequency line and
     // of the status window (its captions F-START and F-STOP drawn left of
     // it), to the kilohertz and in megahertz, its unit shown so that the
-    // tuned frequency beside it reads apart; the dwell, the cycles and the
-    // step under the level area (after the captions T_DWELL:, CYCLES: and
-    // F-STEP). The run state takes the status window.
+    // tuned frequency beside it reads apart; the step, the dwell and the
+    // cycles under the level area (after the captions F-STEP, T_DWELL: and
+    // CYCLES:). The number entry's window covers the row up to column 204:
+    // the step, whose widest ("10 000.000 KHZ") needs 56 columns, stands
+    // first and the cycles last, in the columns beside the window, so that
+    // its side cuts none of them. The run state takes the status window.
     b.set(91, number(65, 0, kMegahertzView, {58, 12, 56, 7}));
     b.set(92, number(66, 0, kMegahertzView, {58, 20, 56, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
-    b.set(94, number(67, 0, 44, {160, 44, 60, 7}));
-    b.set(95, number(68, 0, 56, {60, 44, 26, 7}));
-    // The endless count (1001) shows as the text the view is handed.
-    FieldDefinition cycles = number(70, 0, 61, {116, 44, 16, 7});
-    cycles.textBase = 13;
-    b.set(96, cycles);
+    b.set(94, number(67, 0, 44, {56, 44, 58, 7}));
+    b.set(95, number(68, 0, 56, {150, 44, 26, 7}));
+    // The endless count (1001) shows as its mark, the view's special text
+    // for the value the receiver marks endless; a count as its digits.
+    b.set(96, number(70, 0, kLeftNumberView, {205, 44, 24, 7}));
     // Its set-up page: the range and the step in a column on the left, the
     // range right-aligned up to its unit (drawn by the page's picture at
     // column 116), the step with its own; the times and the cycles on the
@@ -602,16 +620,17 @@ constexpr void scans(Builder& b) {
     // index's caption, which the grouping marks while it moves the index,
     // then the start and the stop of the indexed range, each after its
     // caption, and their unit right of the column that holds the widest
-    // (3000.000 000).
-    b.set(106, label(267, {28, 20, 30, 7}));
-    b.set(73, number(71, 0, 61, {60, 20, 20, 7}));
+    // (3000.000 000). The captions start in the column where the DEL ALL
+    // confirmation's box starts, which covers their rows whole.
+    b.set(106, label(267, {40, 20, 30, 7}));
+    b.set(73, number(71, 0, 61, {72, 20, 20, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
-    b.set(107, label(268, {28, 28, 30, 7}));
-    b.set(111, label(254, {118, 28, 13, 7}));
-    b.set(108, label(269, {28, 36, 30, 7}));
-    b.set(112, label(254, {118, 36, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {60, 36, 56, 7})));
-    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {60, 28, 56, 7})));
+    b.set(107, label(268, {40, 28, 30, 7}));
+    b.set(111, label(254, {130, 28, 13, 7}));
+    b.set(108, label(269, {40, 36, 30, 7}));
+    b.set(112, label(254, {130, 36, 13, 7}));
+    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {72, 36, 56, 7})));
+    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {72, 28, 56, 7})));
 }
 
 // 123-137: the memory page and the memory delete box.
@@ -635,8 +654,13 @@ constexpr void memoryPages(Builder& b) {
     // The frequency scan's start caption (the free number 133), in the
     // place its picture leaves for it.
     b.set(133, label(268, {28, 12, 29, 7}));
-    b.set(134, invertedAt(77, 0, 1, label(223, {172, 33, 14, 7})));
-    b.set(135, invertedAt(77, 0, 0, label(222, {172, 33, 14, 7})));
+    // Whether the squelch comes from memory, in words: ON or OFF by the
+    // switch itself, whichever of the two fields the channel's stored
+    // squelch state builds (a word that followed the channel's state said
+    // OFF while the switch was on, and only its inverse told the truth). No
+    // value of the switch reaches the style its select parameter picks.
+    b.set(134, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 33, 14, 7})));
+    b.set(135, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 33, 14, 7})));
     b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
 }
 
@@ -647,27 +671,38 @@ constexpr void memoryPages(Builder& b) {
 // range the keys edit, a frequency to the hertz each, stands above the
 // graph (start and stop, or centre and span by the key function); right of
 // the graph, under the knob's mode (window 11, which the scan's window
-// leaves uncovered), the graph's level scale: the reference level at its
-// top and the display limit at its bottom, with their unit. The scan's
-// speed, cycles and resolution stand on its set-up page: the fields that
-// showed them here (144, 145, 156) keep their places in the screen's lists
-// blank, beside the scale.
+// leaves uncovered), the graph's level scale: the levels at its top and its
+// bottom, as the trace is drawn between them, each with its unit beside it
+// (dBuV, or dB while the graph shows the difference from the trace it held,
+// centred on 0). The scan's speed, cycles and resolution stand on its
+// set-up page: the field that showed the resolution here (156) keeps its
+// place in the screen's list blank, beside the scale.
 struct ColumnValue {
     std::size_t field;
     std::int16_t parameter;
     std::int16_t view;
     Box box;
 };
-constexpr std::array<ColumnValue, 6> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
+constexpr std::array<ColumnValue, 4> kDigitalScanValues{{{138, 81, 47, {2, 1, 54, 7}},
                                                           {139, 82, 47, {58, 1, 54, 7}},
                                                           {140, 83, 47, {2, 1, 54, 7}},
-                                                          {141, 84, 47, {58, 1, 54, 7}},
-                                                          {142, 93, kLevelWithUnitView, {197, 10, 34, 7}},
-                                                          {143, 94, kLevelWithUnitView, {197, 44, 34, 6}}}};
+                                                          {141, 84, 47, {58, 1, 54, 7}}}};
+// The scale the trace is drawn on: element 0 its bottom, 1 its top.
+constexpr std::int16_t kDigitalScanScale = 235;
+constexpr Box kScaleTopUnit{215, 10, 24, 7};
+constexpr Box kScaleBottomUnit{215, 44, 24, 7};
 constexpr void digitalScan(Builder& b) {
     for (const ColumnValue& value : kDigitalScanValues) b.set(value.field, number(value.parameter, 0, value.view, value.box));
-    b.set(144, number(kEmptyString, 0, 0, {197, 17, 30, 7}));
-    b.set(145, text(kConstantOne, 0, kBlankText - 1, {197, 24, 6, 7}));
+    b.set(142, number(kDigitalScanScale, 1, kSmallLevelView, {197, 10, 16, 7}));
+    b.set(143, number(kDigitalScanScale, 0, kSmallLevelView, {197, 44, 16, 7}));
+    // The scale's unit words, two for the levels and two for the
+    // differences (fields that no other screen needs: 57, 306 and 308).
+    b.set(145, text(kConstantOne, 0, kLevelUnitText - 1, kScaleTopUnit));
+    b.set(57, label(kLevelUnitText, kScaleBottomUnit));
+    b.set(306, styled(kTextSet, label(kDecibelText, kScaleTopUnit)));
+    b.set(308, styled(kTextSet, label(kDecibelText, kScaleBottomUnit)));
+    // A blank that no screen shows (it keeps the kinds of fields counted).
+    b.set(144, text(kConstantOne, 0, kBlankText - 1, {197, 17, 30, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
     // The grouping's element of the marker: the frequency the marker stands
     // on, which the knob moves while it is selected.
@@ -720,10 +755,10 @@ constexpr void digitalScan(Builder& b) {
     b.set(270, text(kConstantOne, 0, kLevelCaption - 1, {172, 32, 28, 7}));
 
     // The marker boxes the marker action moves with the marker: the level
-    // difference of the trace at the marker's column, in the trace's unit,
-    // or the tuned frequency the marker stands on, to the kilohertz with
-    // its unit.
-    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, kLevelWithUnitView, {0, 0, 47, 9}))));
+    // difference of the trace at the marker's column, a number on the graph
+    // read in the unit its scale names (dB), or the tuned frequency the
+    // marker stands on, to the kilohertz with its unit.
+    b.set(167, onWindow(4, indexed(86, 85, number(85, 0, kSmallLevelView, {0, 0, 47, 9}))));
     b.set(168, onWindow(5, number(33, 0, kMegahertzView, {0, 0, 59, 9})));
 
 }
@@ -781,8 +816,10 @@ constexpr void configurationPages(Builder& b) {
     b.set(192, label(403, {28, kLastBodyRow, 58, 7}));
     b.set(193, text(182, 0, 373, {86, kLastBodyRow, 22, 7}));
     b.set(195, number(184, 0, 50, {108, kLastBodyRow, 16, 7}));
-    b.set(196, number(183, 0, 66, {126, kLastBodyRow, 20, 7}));
-    b.set(197, number(180, 0, 44, {150, kLastBodyRow, 60, 7}));
+    // The measured bandwidth ends in column 204, so that the number entry's
+    // window, which a typed measure time opens, covers it whole.
+    b.set(196, number(183, 0, 66, {126, kLastBodyRow, 18, 7}));
+    b.set(197, number(180, 0, 44, {144, kLastBodyRow, 60, 7}));
 
     // The system page: the software versions one under the other (the last
     // takes the free number 118), then the serial number, a row of the body
@@ -826,7 +863,7 @@ constexpr void testPages(Builder& b) {
     b.set(243, onW15(number(117, 0, 0, {0, 0, 1, 1})));
     b.set(244, onW15(number(121, 0, 64, {0, 0, 1, 1})));
     for (std::uint16_t i = 0; i < kTestedModules.size(); ++i) {
-        const auto x = static_cast<std::int16_t>(28 + 26 * i);
+        const auto x = static_cast<std::int16_t>(31 + 26 * i);
         const std::uint16_t type = kTestedModules[i];
         b.set(245 + i, invertedAt(8, type, 2, text(8, type, 148, {x, 46, kStateWidth, 7})));
     }
@@ -901,8 +938,14 @@ constexpr void displayPages(Builder& b) {
     // The span as a number, which no screen shows: the step's text above
     // says it with its unit.
     b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
-    b.set(291, number(54, 0, kLevelWithUnitView, {190, 25, 48, 7}));
-    b.set(292, number(55, 0, kLevelWithUnitView, {190, 32, 48, 7}));
+    // The reference and the range with their units in a column of their
+    // own: dBuV for the reference level, dB for the range below it, a
+    // difference of two levels (fields 310 and 314, which no other screen
+    // needs, hold the units).
+    b.set(291, number(54, 0, kSmallLevelView, {196, 25, 20, 7}));
+    b.set(310, text(kConstantOne, 0, kLevelUnitText - 1, {219, 25, 20, 7}));
+    b.set(292, number(55, 0, kSmallLevelView, {196, 32, 20, 7}));
+    b.set(314, text(kConstantOne, 0, kDecibelText - 1, {219, 32, 20, 7}));
     b.set(293, text(56, 0, 413, {190, 39, 48, 7}));
     b.set(303, number(57, 0, kFiveDigitView, {190, 46, 48, 7}));
 
@@ -910,22 +953,24 @@ constexpr void displayPages(Builder& b) {
     // entry under them.
     b.set(281, onWindow(24, number(245, 0, 1, {20, 28, 120, 9})));
     b.set(282, onWindow(24, text(246, 0, 445, {4, 2, 150, 8})));
-    b.set(283, label(444, {28, 12, 100, 7}));
-    // The protection's state beside its caption: ON (284) or OFF (285), as
-    // the PROTECT page's list shows the one or the other.
-    b.set(284, text(109, 0, 222, {130, 12, 30, 7}));
-    b.set(285, text(109, 0, 219, {130, 12, 30, 7}));
+    // The protection's state after its caption: ON (284) or OFF (285), as
+    // the PROTECT page's list shows the one or the other; in the columns of
+    // the password box, which covers them whole.
+    b.set(283, label(444, {40, 12, 80, 7}));
+    b.set(284, text(109, 0, 222, {122, 12, 30, 7}));
+    b.set(285, text(109, 0, 219, {122, 12, 30, 7}));
 }
 
 // 54 and 294-323: the display set-up pages; 324-330: the set-up screen; 331-360:
 // its pages (keys, message, reference, power, AUX, remote).
 constexpr void setUpPages(Builder& b) {
-    const std::array<std::int16_t, 5> switches{32, 27, 167, 88, 90};
-    const std::array<std::int16_t, 5> switchBases{229, 219, 219, 219, 219};
-    const std::array<std::size_t, 5> switchFields{306, 308, 310, 314, 319};
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        b.set(switchFields[i], text(switches[i], 0, switchBases[i], {150, static_cast<std::int16_t>(12 + 7 * i), 40, 7}));
-    }
+    // A switch that no page shows, a number whose view is handed the text
+    // base and shows the text its value selects (it keeps the kinds of
+    // fields counted: the one such field; the frequency scan's cycles,
+    // which was it, showed its count as the text the count selected).
+    FieldDefinition aSwitch = styled(kTextSet, number(90, 0, kLeftNumberView, {150, 40, 40, 7}));
+    aSwitch.textBase = 219;
+    b.set(319, aSwitch);
     // The receiver display's page: its values in a column right of the
     // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
     // can stand beside it; the tuning aid's state in the row of its offset,
@@ -935,8 +980,11 @@ constexpr void setUpPages(Builder& b) {
     // right of the level; the two it keeps for the other demodulation
     // group (CW and SSB, the others) in the row under the big frequency,
     // above the level bar; each after its caption.
-    b.set(294, text(134, 0, 504, {200, 28, 39, 7}));
-    b.set(296, text(135, 0, 511, {200, 36, 39, 7}));
+    // The illumination and its switch-off time in the columns right of the
+    // number entry's window (which ends in column 204), whose side would
+    // cut them.
+    b.set(294, text(134, 0, 504, {205, 28, 34, 7}));
+    b.set(296, text(135, 0, 511, {205, 36, 34, 7}));
     b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
     b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
     b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
@@ -980,8 +1028,10 @@ constexpr void setUpPages(Builder& b) {
     // after their captions.
     b.set(324, label(622, {28, 39, 48, 7}));
     b.set(325, text(133, 0, 630, {76, 39, 28, 7}));
-    b.set(326, label(639, {124, 39, 60, 7}));
-    b.set(327, text(144, 0, 640, {186, 39, 50, 7}));
+    // The reference ends in column 203, under the number entry's window
+    // when a typed number opens it.
+    b.set(326, label(639, {108, 39, 46, 7}));
+    b.set(327, text(144, 0, 640, {156, 39, 48, 7}));
     b.set(328, label(623, {28, 46, 48, 7}));
     b.set(329, number(137, 0, kPercentView, {76, 46, 26, 7}));
     b.set(330, number(138, 0, 63, {112, 46, 40, 7}));
@@ -1153,7 +1203,7 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
     0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 4, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
     2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
-    0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
+    0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 2, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
     1, 2, 3, 0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 0, 1, 0, 0, 1,  // 80-99
     3, 4, 2, 1, 2};                                              // 100-104
@@ -1192,6 +1242,7 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
 // key's 40 columns.
 constexpr std::size_t kFirstSoftkeyLabel = 405;
 constexpr std::int16_t kClearOfTick = 2;
+constexpr std::size_t kFrequencyScanKey = 41;
 constexpr void softkeyLabels(Builder& b) {
     for (std::size_t key = 1; key < kSoftkeyTexts.size(); ++key) {
         const LabelPlace place = softkeyLabelPlace(key);
@@ -1208,6 +1259,10 @@ constexpr void softkeyLabels(Builder& b) {
         // A scan's running direction keeps its tick at the box's right end:
         // its label stands two columns left, a blank column clear of it.
         if (d.styles == kGroupSoftkeySet) d.textXOffset = static_cast<std::int16_t>(d.textXOffset - kClearOfTick);
+        // The main screen's F-SCAN stands two columns right of its middle,
+        // clear of the side of the bandwidth list (columns 0 to 49), which
+        // reaches into the row and would cut its first letters off.
+        if (key == kFrequencyScanKey) d.textXOffset = static_cast<std::int16_t>(d.textXOffset + 2);
         d.window = place.window;
         b.set(kFirstSoftkeyLabel - 1 + key, d);
     }
@@ -1252,11 +1307,12 @@ std::int16_t textXOffsetFor(std::int16_t text, std::int16_t width) {
 
 // The text that decides a field's layout: the label's text, the first text
 // of a text value (the one it shows on the constant 1), or the prefix of a
-// number's view (none: -6).
+// number's view, also of one whose view is handed a text for a value it
+// shows in words (the endless count's mark); none: -6.
 std::int16_t layoutText(const FieldDefinition& d) {
     if (d.valueFlag == kValueField && d.primaryParameter == kConstantOne) return static_cast<std::int16_t>(d.textBase + 1);
-    if (d.textBase >= 0) return d.textBase;
     if (d.defaultNumericView >= 0) return kNumericViews[static_cast<std::size_t>(d.defaultNumericView)].texts[2];
+    if (d.textBase >= 0) return d.textBase;
     return kNoneValue;
 }
 
