@@ -375,11 +375,14 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
     EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
 }
 
-// Reset: about 15 MB, more than the 4 MiB the reader takes in ahead (the
-// rest waits in the two ends' socket buffers).
+// Reset: about 6.3 MB, 2 MB more than the 4 MiB the reader takes in ahead;
+// the rest waits in the two ends' socket buffers. The send returns once the
+// host's buffers hold what the reader leaves: what they cannot hold waits
+// for the receiver to carry settings out, a few hundred a second, so a
+// larger flood only makes the test wait minutes for settings it drops.
 INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
                          ::testing::Values(Departure{"ClosesUnread", 100'000, false},
-                                           Departure{"Resets", 500'000, true}),
+                                           Departure{"Resets", 300'000, true}),
                          [](const ::testing::TestParamInfo<Departure>& departure) { return departure.param.name; });
 
 // A client that closes only its sending side once it has sent (socat and
