@@ -26,6 +26,7 @@
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -70,24 +71,25 @@ int openHostDescriptors() {
 
 // Waits until fewer connections than the listen backlog of ten wait to be
 // accepted on the host port, as the host's table of TCP sockets shows in a
-// listening socket's receive queue; 10 s at most.
+// listening socket's receive queue; test_support::kPatience at most.
 void awaitRoomInTheBacklog(std::uint16_t port) {
     char local[16];
     std::snprintf(local, sizeof local, ":%04X ", port);
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        std::ifstream table("/proc/net/tcp");
-        int waiting = 0;
-        for (std::string line; std::getline(table, line);) {
-            std::istringstream fields(line);
-            std::string slot, address, remote, state, queues;
-            fields >> slot >> address >> remote >> state >> queues;
-            if ((address + " ").find(local) != std::string::npos && state == "0A") {
-                waiting = std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+    test_support::eventually(
+        [&] {
+            std::ifstream table("/proc/net/tcp");
+            int waiting = 0;
+            for (std::string line; std::getline(table, line);) {
+                std::istringstream fields(line);
+                std::string slot, address, remote, state, queues;
+                fields >> slot >> address >> remote >> state >> queues;
+                if ((address + " ").find(local) != std::string::npos && state == "0A") {
+                    waiting = std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+                }
             }
-        }
-        if (waiting < 9) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+            return waiting < 9;
+        },
+        std::chrono::milliseconds(5));
 }
 
 // Each setting is queried back, or refused with the error it deserves,
@@ -316,10 +318,10 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
             if (newcomer.empty()) next.close();
         }
         next.close();
-        for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
-            ::usleep(20000);
+        test_support::eventually([&] {
             bare.inFirmware([&] { after = sessionStateNow(); });
-        }
+            return after == before;
+        });
     });
     EXPECT_TRUE(secondClosed);
     EXPECT_EQ(newcomer, "200000000\r\n");
@@ -492,12 +494,11 @@ TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
         }
         steady.push_back(ask(steadyClient, "FREQ?"));
         // Closed connections are let go by the server in its own time.
-        for (int attempt = 0; attempt < 200 && !(after == before && descriptorsAfter == descriptorsBefore);
-             ++attempt) {
-            ::usleep(20000);
+        test_support::eventually([&] {
             firmware.inFirmware([&] { after = sessionStateNow(); });
             descriptorsAfter = openHostDescriptors();
-        }
+            return after == before && descriptorsAfter == descriptorsBefore;
+        });
     });
 
     EXPECT_EQ(steady, std::vector<std::string>(5, "110000000\r\n"));
