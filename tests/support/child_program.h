@@ -4,7 +4,9 @@
 // a pipe that the test reads line by line, unless the test hands the child
 // a descriptor of its own (a socket, a terminal); standard error goes to a
 // file that the test reads afterwards. A child still running when the test
-// ends is killed.
+// ends is killed. The waits' limits are minutes: they end a test whose program
+// hangs, and a loaded host may take many seconds to start a program or to
+// hand it the processor.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -106,7 +108,7 @@ public:
     // does within `time`. The exec closes the start pipe before the program's
     // first instruction has run, and on a loaded host that gap lasts
     // milliseconds, in which the kernel would still end it by the default.
-    bool waitUntilItHolds(int number, std::chrono::milliseconds time = std::chrono::seconds(10)) const {
+    bool waitUntilItHolds(int number, std::chrono::milliseconds time = std::chrono::minutes(1)) const {
         const auto deadline = std::chrono::steady_clock::now() + time;
         const unsigned long long bit = 1ULL << (number - 1);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -125,7 +127,7 @@ public:
 
     // The next whole line of standard output, without its end; nothing when
     // the output ends or the time passes first.
-    std::optional<std::string> readLine(std::chrono::milliseconds time = std::chrono::seconds(30)) {
+    std::optional<std::string> readLine(std::chrono::milliseconds time = std::chrono::minutes(3)) {
         const auto deadline = std::chrono::steady_clock::now() + time;
         for (;;) {
             if (const std::size_t end = printed_.find('\n', searched_); end != std::string::npos) {
@@ -139,7 +141,7 @@ public:
 
     // Reads standard output until a whole line that holds `text` has come;
     // false when the output ends or the time passes first.
-    bool waitForLine(const std::string& text, std::chrono::milliseconds time = std::chrono::seconds(30)) {
+    bool waitForLine(const std::string& text, std::chrono::milliseconds time = std::chrono::minutes(3)) {
         const auto deadline = std::chrono::steady_clock::now() + time;
         while (const std::optional<std::string> line = readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
                    deadline - std::chrono::steady_clock::now()))) {

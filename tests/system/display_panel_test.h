@@ -25,6 +25,7 @@
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/panel_picture.h"
 #include "tests/system/panel_socket.h"
 #include "tests/system/scpi_firmware_test.h"
@@ -77,16 +78,14 @@ protected:
     // Waits until the panel has built its screens with no key held back and
     // `holds` holds; answers whether it came to that.
     bool awaitPanel(const std::function<bool()>& holds) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
+        return test_support::eventually([&] {
             bool done = false;
             runner.inFirmware([&] {
                 done = screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0 &&
                        holds();
             });
-            if (done) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            return done;
+        });
     }
     bool awaitMenu(std::int16_t menu) {
         return awaitPanel([menu] { return screens::menu_currentMenu() == menu; });

@@ -15,6 +15,7 @@
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/generic_message.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/patience.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -39,10 +40,12 @@ protected:
     // spectra; answers how many it has.
     std::uint32_t awaitPanoramaBlocks() {
         std::uint32_t blocks = 0;
-        for (int attempt = 0; attempt < 400 && blocks < 3; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            blocks = panoramaBlocks();
-        }
+        test_support::eventually(
+            [&] {
+                blocks = panoramaBlocks();
+                return blocks >= 3;
+            },
+            std::chrono::milliseconds(25));
         return blocks;
     }
 };

@@ -9,7 +9,7 @@
 // Virtual time runs fast unless the runner is asked for real time: it jumps
 // ahead whenever no process is ready, so nothing here waits on the
 // firmware's clock; every wait of the client is a wall-clock wait with a
-// generous limit.
+// limit of minutes (tests/support/patience.h).
 
 #include <atomic>
 #include <condition_variable>
@@ -41,6 +41,7 @@
 #include "programs/firmware_files.h"
 #include "programs/firmware_layers.h"
 #include "tests/platform/net/tcp_client.h"
+#include "tests/support/patience.h"
 #include "tests/system/loopback_scpi_port.h"
 
 namespace programs::testing {
@@ -108,17 +109,19 @@ public:
     // finished its start-up (its tick runs), so every fitted module has
     // started; the SCPI server listens before that.
     void awaitReceiverRunning() {
-        bool running = false;
-        for (int attempt = 0; attempt < 400 && !running; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            inFirmware([&] { running = application::TheReceiverApplication().appTimer() != receiver::kNoTimer; });
-        }
+        test_support::eventually(
+            [&] {
+                bool running = false;
+                inFirmware([&] { running = application::TheReceiverApplication().appTimer() != receiver::kNoTimer; });
+                return running;
+            },
+            std::chrono::milliseconds(50));
     }
 
     // From the client's thread: connects to the SCPI port, giving the
-    // firmware time to boot as far as its SCPI server.
+    // firmware minutes to boot as far as its SCPI server.
     bool connectScpi(net::testing::TcpClient& client) const {
-        for (int attempt = 0; attempt < 12; ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             if (client.connect(scpiPort_.hostPort)) return true;
         }
         return false;
@@ -126,18 +129,16 @@ public:
 
     // From the client's thread: waits until the panel shows a screen that
     // `shown` takes (given the menu), with no menu order running and no key
-    // held back; answers whether it came to that within half a minute.
+    // held back; answers whether it came to that within test_support::kPatience.
     bool awaitSettledScreen(const std::function<bool(std::int16_t)>& shown) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return test_support::eventually([&] {
             bool settled = false;
             inFirmware([&] {
                 settled = screens::menu_isIdle() && kernel::dispatcher_disableCount(kernel::kSpecialInstance) == 0 &&
                           shown(screens::menu_currentMenu());
             });
-            if (settled) return true;
-        }
-        return false;
+            return settled;
+        });
     }
 
     // From the client's thread: brings up the main screen at once, from the

@@ -15,6 +15,7 @@
 
 #include "modules/board/lcd_frame.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/panel_picture.h"
 
@@ -91,11 +92,7 @@ protected:
 
     // The display follows the receiver a little later than SCPI answers.
     bool awaitShown(int font, const std::string& text) {
-        for (int look = 0; look < 100; ++look) {
-            if (shows(font, text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test_support::eventually([&] { return shows(font, text); }, std::chrono::milliseconds(50));
     }
 
     // ESC until the entry window is gone (a notice over it takes one).

@@ -22,6 +22,7 @@
 #include "receiver/front_panel/display_refresh.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/entry_picture.h"
 #include "tests/system/panel_picture.h"
@@ -73,11 +74,7 @@ protected:
     }
     // The display follows the receiver a little later than SCPI answers.
     bool awaitShown(const std::string& text) {
-        for (int look = 0; look < 200; ++look) {
-            if (shows(text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
+        return test_support::eventually([&] { return shows(text); }, std::chrono::milliseconds(25));
     }
     // The countdown of the parameter's refresh has run out: a value set
     // behind the remote screen has been held back from the panel by now.

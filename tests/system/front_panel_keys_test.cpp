@@ -16,6 +16,7 @@
 #include "modules/board/lcd_frame.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/panel_picture.h"
 
@@ -46,13 +47,11 @@ protected:
     FrontPanelKeys() : DisplayPanelTest("front_panel_keys") {}
 
     // The picture is redrawn at most four times a second: the text is
-    // looked for again until it shows, for two seconds at most.
+    // looked for again until it shows, for test_support::kPatience at most.
     bool shows(const std::string& text, const Area& area) {
-        for (int look = 0; look < 20; ++look) {
-            if (picture().shows(text, area.left, area.right, area.top, area.bottom)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return test_support::eventually(
+            [&] { return picture().shows(text, area.left, area.right, area.top, area.bottom); },
+            std::chrono::milliseconds(100));
     }
     std::vector<std::string> readArea(const Area& area) {
         return picture().readArea(area.left, area.right, area.top, area.bottom);

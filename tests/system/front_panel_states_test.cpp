@@ -17,6 +17,7 @@
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
@@ -107,10 +108,17 @@ TEST_F(FrontPanelStates, EveryToggleKeySwitchesItsSettingAndRaisesNoError) {
             if (!type(toggle.road)) faults.push_back(where + "the road was not taken");
             const std::int16_t was = valueOf(toggle.parameter);
             if (!type({toggle.key})) faults.push_back(where + "the key was not taken");
-            // A key that switches waits for the receiver's check: its
-            // answer comes within the time the panel settles in.
+            // A key that switches waits for the receiver's check, whose
+            // answer a loaded host brings after the panel has settled; a
+            // value the receiver reports stays as it was.
             std::int16_t now = valueOf(toggle.parameter);
-            for (int look = 0; look < (toggle.changeable ? 50 : 10) && now == was; ++look) {
+            if (toggle.changeable) {
+                test_support::eventually([&] {
+                    now = valueOf(toggle.parameter);
+                    return now != was;
+                });
+            }
+            for (int look = 0; look < 10 && !toggle.changeable && now == was; ++look) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 now = valueOf(toggle.parameter);
             }
@@ -349,10 +357,12 @@ TEST_F(FrontPanelStates, ZoomDiffSwitchesTheGraphAndItsMarkerBox) {
     const auto look = [&](std::int16_t box, const std::string& text) {
         awaitPanel([box] { return screens::menu_constructionState(box) == kConstructed; });
         Seen seen;
-        for (int frame = 0; frame < 50 && seen.box != text; ++frame) {
-            seen.box = boxText();
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
+        test_support::eventually(
+            [&] {
+                seen.box = boxText();
+                return seen.box == text;
+            },
+            std::chrono::milliseconds(40));
         runner.inFirmware([&] {
             seen.difference = screens::menu_constructionState(kDifferenceBox) == kConstructed;
             seen.frequency = screens::menu_constructionState(kFrequencyBox) == kConstructed;
@@ -631,15 +641,19 @@ TEST_F(FrontPanelStates, TheSystemErrorBoxShowsItsTextAndTheCode) {
             input::notice_showSystemError(kernel::kSpecialInstance, kernel::argumentOf(&record));
         });
         // The picture is redrawn at most four times a second.
-        for (int look = 0; look < 50 && lines != expected; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            lines = linesShown();
-        }
+        test_support::eventually(
+            [&] {
+                lines = linesShown();
+                return lines == expected;
+            },
+            std::chrono::milliseconds(100));
         ASSERT_TRUE(type({"ENTER"}));
-        for (int look = 0; look < 50 && labels[0] != "M-SCAN"; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            labels = picture().softkeyLabels();
-        }
+        test_support::eventually(
+            [&] {
+                labels = picture().softkeyLabels();
+                return labels[0] == "M-SCAN";
+            },
+            std::chrono::milliseconds(100));
     });
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(labels, (std::array<std::string, 6>{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"}));

@@ -17,6 +17,7 @@
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/panel_picture.h"
 
@@ -161,23 +162,22 @@ protected:
     }
     // The picture is redrawn at most four times a second and a page may
     // build its keys after it came up: the labels are read again until they
-    // are those expected, for two seconds at most.
+    // are those expected, for test_support::kPatience at most.
     std::vector<std::string> labelFaultsShown(const std::string& where, const Labels& expected) {
-        std::vector<std::string> faults = labelFaults(where, expected, labels());
-        for (int look = 0; look < 20 && !faults.empty(); ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            faults = labelFaults(where, expected, labels());
-        }
+        std::vector<std::string> faults;
+        test_support::eventually(
+            [&] {
+                faults = labelFaults(where, expected, labels());
+                return faults.empty();
+            },
+            std::chrono::milliseconds(100));
         return faults;
     }
-    // Whether the picture shows `text` within two seconds.
+    // Whether the picture shows `text` within test_support::kPatience.
     bool showsWithin(const std::string& text) {
-        for (int look = 0; look < 20; ++look) {
-            if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const PanelPicture shown = picture();
-            if (shown.shows(text, 0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1)) return true;
-        }
-        return false;
+        return test_support::eventually(
+            [&] { return picture().shows(text, 0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1); },
+            std::chrono::milliseconds(100));
     }
     bool backToMainScreen(TcpClient& client) {
         client.send("FREQ:MODE CW\n");

@@ -11,6 +11,7 @@
 #include "modules/board/lcd_frame.h"
 #include "platform/board/rack/rack_description.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
@@ -53,22 +54,24 @@ protected:
     // level satisfies `done`; answers the last one seen.
     template <typename Done>
     int awaitShownLevel(Done done) {
-        int level = shownLevel();
-        for (int attempt = 0; attempt < 400 && !done(level); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            level = shownLevel();
-        }
+        int level = 0;
+        test_support::eventually(
+            [&] {
+                level = shownLevel();
+                return done(level);
+            },
+            std::chrono::milliseconds(50));
         return level;
     }
 
     bool awaitMainScreen() {
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            bool shown = false;
-            runner.inFirmware([&] { shown = screens::menu_currentMenu() == 6 && screens::menu_isIdle(); });
-            if (shown) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test_support::eventually(
+            [&] {
+                bool shown = false;
+                runner.inFirmware([&] { shown = screens::menu_currentMenu() == 6 && screens::menu_isIdle(); });
+                return shown;
+            },
+            std::chrono::milliseconds(50));
     }
 
     FirmwareRunner runner;

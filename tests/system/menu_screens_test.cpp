@@ -24,6 +24,7 @@
 #include "screens/groupings/grouping.h"
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
+#include "tests/support/patience.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/display_panel_test.h"
 
@@ -57,11 +58,13 @@ protected:
     // Waits (in wall time; the firmware's clock runs fast) until the menu
     // is the current one and no order runs.
     PanelState awaitMenu(std::int16_t menu, FirmwareRunner& on) {
-        PanelState state = panel(on);
-        for (int attempt = 0; attempt < 600 && (state.current != menu || !state.idle); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            state = panel(on);
-        }
+        PanelState state;
+        test_support::eventually(
+            [&] {
+                state = panel(on);
+                return state.current == menu && state.idle;
+            },
+            std::chrono::milliseconds(50));
         return state;
     }
 
@@ -143,10 +146,10 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
             kernel::QueueEntry entry = block.data;
             ASSERT_EQ(kernel::queue_post(2, kernel::argumentOf(&entry)), kernel::kDone);
         });
-        for (int attempt = 0; attempt < 100 && rows(55, 63, runner) == labels; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        noticeLine = rows(55, 63, runner);
+        test_support::eventually([&] {
+            noticeLine = rows(55, 63, runner);
+            return noticeLine != labels;
+        });
         noticeLineChanged = noticeLine != labels;
     });
     EXPECT_EQ(startUp.current, 1) << "the start-up screen stands until the receiver selects a screen";
@@ -340,11 +343,13 @@ TEST_F(MenuScreensTest, TheDisplayPagesShowTheBodyOfTheDisplayMenu) {
     // Waits until the field has the state (the screen follows the receiver
     // at its refresh).
     const auto awaitField = [&](kernel::Instance f, int state) {
-        int now = -1;
-        for (int attempt = 0; attempt < 400 && now != state; ++attempt) {
-            runner.inFirmware([&] { now = screens::field_objectState(f); });
-            if (now != state) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        test_support::eventually(
+            [&] {
+                int now = -1;
+                runner.inFirmware([&] { now = screens::field_objectState(f); });
+                return now == state;
+            },
+            std::chrono::milliseconds(50));
     };
     const auto setDisplayMenu = [&](std::int16_t value) {
         runner.inFirmware([&] { InReceiverLoop::run([value] { receiver::TheDevice().SetDisplayMenu(value, nullptr); }); });
@@ -361,11 +366,13 @@ TEST_F(MenuScreensTest, TheDisplayPagesShowTheBodyOfTheDisplayMenu) {
         client.send("FREQ:MODE CW\n");
         // The main screen's macro orders the strips after it: its keys
         // answer once they are up.
-        PanelState main = awaitMenu(6, runner);
-        for (int attempt = 0; attempt < 400 && !(main.topStrip == 1 && main.leftColumn == 1 && main.idle); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            main = panel(runner);
-        }
+        awaitMenu(6, runner);
+        test_support::eventually(
+            [&] {
+                const PanelState main = panel(runner);
+                return main.topStrip == 1 && main.leftColumn == 1 && main.idle;
+            },
+            std::chrono::milliseconds(50));
         runner.inFirmware([&] { errorsBefore = errorsStored(); });
         press("SK5");  // DISPLAY
         look(40, pageOneKeys);
@@ -471,10 +478,10 @@ TEST_F(MenuScreensTest, TheAntKeyMovesTheSelectionOfASettingsPage) {
         for (int move = 0; move < 2; ++move) {
             press("ANT");
             std::uint16_t now = selections.back();
-            for (int attempt = 0; attempt < 200 && now == selections.back(); ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            test_support::eventually([&] {
                 runner.inFirmware([&] { now = screens::grouping_readOut(grouping).selectedElement; });
-            }
+                return now != selections.back();
+            });
             selections.push_back(now);
         }
         keysHeldBack = panel(runner).keysHeldBack;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -34,11 +35,11 @@ protected:
     // Waits (in wall time; the firmware's clock runs fast) until the
     // controller has taken `volume` last.
     std::vector<std::uint8_t> awaitVolume(std::uint8_t volume) {
-        std::vector<std::uint8_t> volumes = volumesTaken();
-        for (int attempt = 0; attempt < 500 && (volumes.empty() || volumes.back() != volume); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::uint8_t> volumes;
+        test_support::eventually([&] {
             volumes = volumesTaken();
-        }
+            return !volumes.empty() && volumes.back() == volume;
+        });
         return volumes;
     }
 };

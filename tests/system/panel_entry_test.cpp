@@ -23,6 +23,7 @@
 #include "platform/board/rack/rack_description.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
@@ -78,14 +79,13 @@ protected:
     // Settings made over SCPI reach the panel 200 ms after the first of a
     // burst, all together: waits until every copy differs from `before`.
     void awaitNewPanelCopies(const std::vector<std::int16_t>& parameters, const std::vector<std::int16_t>& before) {
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        const bool allNew = test_support::eventually([&] {
             const std::vector<std::int16_t> now = panelCopies(parameters);
-            bool allNew = true;
-            for (std::size_t i = 0; i < now.size(); ++i) allNew = allNew && now[i] != before[i];
-            if (allNew) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the settings did not reach the panel";
+            bool all = true;
+            for (std::size_t i = 0; i < now.size(); ++i) all = all && now[i] != before[i];
+            return all;
+        });
+        if (!allNew) ADD_FAILURE() << "the settings did not reach the panel";
     }
 
     std::int16_t balance() {

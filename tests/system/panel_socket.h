@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/patience.h"
+
 namespace programs::testing {
 
 // A person at the panel's socket (`firmware --panel PATH`): lines typed one
@@ -54,14 +56,15 @@ private:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
-            ::close(fd_);
-            fd_ = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test_support::eventually(
+            [&] {
+                fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+                ::close(fd_);
+                fd_ = -1;
+                return false;
+            },
+            std::chrono::milliseconds(50));
     }
     bool awaitReply(const std::string& reply) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -28,6 +28,7 @@
 #include "receiver/device/device.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
@@ -74,11 +75,11 @@ protected:
     // Waits (in wall time; the firmware's clock runs fast) until the menu is
     // the current one, no order runs and no key is held back.
     PanelView awaitMenu(std::int16_t menu) {
-        PanelView v = view();
-        for (int attempt = 0; attempt < 1500 && (v.menu != menu || !v.idle || v.keysHeldBack != 0); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PanelView v;
+        test_support::eventually([&] {
             v = view();
-        }
+            return v.menu == menu && v.idle && v.keysHeldBack == 0;
+        });
         return v;
     }
 

@@ -21,6 +21,7 @@
 #include "application/app/receiver_app.h"
 #include "platform/board/dsp/signal_scene.h"
 #include "receiver/device/device.h"
+#include "tests/support/patience.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 #include "tools/antenna_file.h"
@@ -45,11 +46,7 @@ protected:
     }
 
     bool awaitScanEnd(bool memoryScan) {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            if (scanIdle(memoryScan)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return test_support::eventually([&] { return scanIdle(memoryScan); });
     }
 };
 
@@ -155,12 +152,7 @@ TEST_F(ScansScpiTest, ADigitalScanDrawsTheCarrierInItsColumnAndTheMarkerFindsIt)
             for (int attempt = 0; attempt < 250 && scanIdle(); ++attempt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            bool idle = false;
-            for (int attempt = 0; attempt < 500 && !idle; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                idle = scanIdle();
-            }
-            return idle;
+            return test_support::eventually(scanIdle);
         };
         // The highest column and its frequency.
         const auto topColumn = [&] {
@@ -263,9 +255,7 @@ TEST_F(ScansScpiTest, TheIfPanoramaMarkerTunesToANarrowCarrierWithinOneBinAtEach
                       kNoError);
             // A block or two may still come from before the settings.
             const std::uint32_t before = blocks();
-            for (int attempt = 0; attempt < 500 && blocks() < before + 3; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            test_support::eventually([&] { return blocks() >= before + 3; }, std::chrono::milliseconds(10));
             EXPECT_EQ(errorOf(client, "CALC:IFP:MARK:MAX"), kNoError) << c.span;
             EXPECT_NEAR(std::strtod(ask(client, "FREQ?").c_str(), nullptr), c.carrierHz, c.spanHz / 1228) << c.span;
         }
@@ -285,16 +275,15 @@ TEST_F(ScansScpiTest, AListScanReadsEachFrequencyAndReportsTriggersDuringAPass) 
         EXPECT_EQ(errorOf(client, list + ";:TRIG:SOUR TIM;TIM 0.0005;:FREQ:MODE LIST"), kNoError);
         client.send("INIT\n");
         std::string error;
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        test_support::eventually([&] {
             error = ask(client, "SYST:ERR?");
-            if (error != kNoError) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return error != kNoError;
+        });
         EXPECT_EQ(error, "-211,\"Trigger ignored\"\r\n");
         // The levels stay from the pass that measured them.
         std::int16_t carrier = 0;
         std::int16_t second = 0;
-        for (int attempt = 0; attempt < 500 && second == 0; ++attempt) {
+        test_support::eventually([&] {
             firmware.inFirmware([&] {
                 InReceiverLoop::run([&] {
                     const application::CListScan& scan = *application::TheReceiverApplication().listScan();
@@ -302,8 +291,8 @@ TEST_F(ScansScpiTest, AListScanReadsEachFrequencyAndReportsTriggersDuringAPass) 
                     second = scan.level(1);
                 });
             });
-            if (second == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return second != 0;
+        });
         EXPECT_NEAR(carrier, 650, 40);
         EXPECT_NEAR(second, 320, 40);
         client.send("ABOR\n");
@@ -348,11 +337,11 @@ TEST_F(ScansScpiTest, NoMixOfAudioPanoramaAndMeasurementModeLeavesTheMeasurement
                 EXPECT_NEAR(levelOf(ask(client, "FREQ 100 MHz;:INIT;:SENS:DATA?")), 63, 2);
             }
             client.send("TRAC:FEED:CONT MTRACE,ALW;:MEAS:MODE PER;:INIT\n");
-            std::string records = kNoRecords;
-            for (int attempt = 0; attempt < 500 && records == kNoRecords; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::string records;
+            test_support::eventually([&] {
                 records = ask(client, "TRAC:DATA? MTRACE");
-            }
+                return records != kNoRecords;
+            });
             client.send("MEAS:MODE CONT;:TRAC:FEED:CONT MTRACE,NEV\n");
             EXPECT_NEAR(levelOf(records), 63, 2) << records;
             EXPECT_EQ(ask(client, "TEST? SHOR,REP"), "0\r\n");

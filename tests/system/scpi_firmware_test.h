@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "platform/ose/ose_host.h"
+#include "tests/support/patience.h"
 #include "tests/system/firmware_runner.h"
 
 namespace programs::testing {
 
-inline constexpr int kAnswerWaitMs = 20000;
+inline constexpr int kAnswerWaitMs = 60000;
 
 // Sends a program message and reads the one response message it brings,
 // with its terminator.
@@ -25,15 +26,14 @@ inline std::string ask(net::testing::TcpClient& client, const std::string& messa
     return client.readLine(kAnswerWaitMs);
 }
 
-// Asks `query` until it answers `wanted` (ten wall-clock seconds at most);
-// answers the last answer.
+// Asks `query` until it answers `wanted` (test_support::kPatience at
+// most); answers the last answer.
 inline std::string awaitAnswer(net::testing::TcpClient& client, const std::string& query, const std::string& wanted) {
     std::string answer;
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    test_support::eventually([&] {
         answer = ask(client, query);
-        if (answer == wanted) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return answer == wanted;
+    });
     return answer;
 }
 

@@ -26,6 +26,7 @@
 #include "receiver/device/device.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/startup/receiver_start.h"
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -70,24 +71,25 @@ int openHostDescriptors() {
 
 // Waits until fewer connections than the listen backlog of ten wait to be
 // accepted on the host port, as the host's table of TCP sockets shows in a
-// listening socket's receive queue; 10 s at most.
+// listening socket's receive queue; test_support::kPatience at most.
 void awaitRoomInTheBacklog(std::uint16_t port) {
     char local[16];
     std::snprintf(local, sizeof local, ":%04X ", port);
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        std::ifstream table("/proc/net/tcp");
-        int waiting = 0;
-        for (std::string line; std::getline(table, line);) {
-            std::istringstream fields(line);
-            std::string slot, address, remote, state, queues;
-            fields >> slot >> address >> remote >> state >> queues;
-            if ((address + " ").find(local) != std::string::npos && state == "0A") {
-                waiting = std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+    test_support::eventually(
+        [&] {
+            std::ifstream table("/proc/net/tcp");
+            int waiting = 0;
+            for (std::string line; std::getline(table, line);) {
+                std::istringstream fields(line);
+                std::string slot, address, remote, state, queues;
+                fields >> slot >> address >> remote >> state >> queues;
+                if ((address + " ").find(local) != std::string::npos && state == "0A") {
+                    waiting = std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+                }
             }
-        }
-        if (waiting < 9) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+            return waiting < 9;
+        },
+        std::chrono::milliseconds(5));
 }
 
 // Each setting is queried back, or refused with the error it deserves,
@@ -316,10 +318,10 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
             if (newcomer.empty()) next.close();
         }
         next.close();
-        for (int attempt = 0; attempt < 200 && !(after == before); ++attempt) {
-            ::usleep(20000);
+        test_support::eventually([&] {
             bare.inFirmware([&] { after = sessionStateNow(); });
-        }
+            return after == before;
+        });
     });
     EXPECT_TRUE(secondClosed);
     EXPECT_EQ(newcomer, "200000000\r\n");
@@ -375,11 +377,14 @@ TEST_P(DepartingClient, TakesItsPipelinedSettingsWithIt) {
     EXPECT_LT(std::stoul(atRest), kFirst + settingsSent / 2) << "most of the settings had not been taken";
 }
 
-// Reset: about 15 MB, more than the 4 MiB the reader takes in ahead (the
-// rest waits in the two ends' socket buffers).
+// Reset: about 6.3 MB, 2 MB more than the 4 MiB the reader takes in ahead;
+// the rest waits in the two ends' socket buffers. The send returns once the
+// host's buffers hold what the reader leaves: what they cannot hold waits
+// for the receiver to carry settings out, a few hundred a second, so a
+// larger flood only makes the test wait minutes for settings it drops.
 INSTANTIATE_TEST_SUITE_P(Departures, DepartingClient,
                          ::testing::Values(Departure{"ClosesUnread", 100'000, false},
-                                           Departure{"Resets", 500'000, true}),
+                                           Departure{"Resets", 300'000, true}),
                          [](const ::testing::TestParamInfo<Departure>& departure) { return departure.param.name; });
 
 // A client that closes only its sending side once it has sent (socat and
@@ -489,12 +494,11 @@ TEST_F(ScpiLanTest, BadInputNeitherStopsTheOtherSessionNorLeaks) {
         }
         steady.push_back(ask(steadyClient, "FREQ?"));
         // Closed connections are let go by the server in its own time.
-        for (int attempt = 0; attempt < 200 && !(after == before && descriptorsAfter == descriptorsBefore);
-             ++attempt) {
-            ::usleep(20000);
+        test_support::eventually([&] {
             firmware.inFirmware([&] { after = sessionStateNow(); });
             descriptorsAfter = openHostDescriptors();
-        }
+            return after == before && descriptorsAfter == descriptorsBefore;
+        });
     });
 
     EXPECT_EQ(steady, std::vector<std::string>(5, "110000000\r\n"));

@@ -18,6 +18,7 @@
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/field.h"
 #include "screens/fields/parameter_value.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
@@ -68,13 +69,15 @@ protected:
 
     // The row of text once it reads `wanted` (the screens show a
     // measurement the receiver stored at their next refresh), or as it
-    // reads after ten seconds.
+    // reads after test_support::kPatience.
     std::string rowOnceShown(int left, int right, int top, const std::string& wanted) {
-        std::string row = picture().readRow(left, right, top);
-        for (int look = 0; look < 100 && row != wanted; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            row = picture().readRow(left, right, top);
-        }
+        std::string row;
+        test_support::eventually(
+            [&] {
+                row = picture().readRow(left, right, top);
+                return row == wanted;
+            },
+            std::chrono::milliseconds(100));
         return row;
     }
 

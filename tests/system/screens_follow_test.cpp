@@ -14,6 +14,7 @@
 #include "paramdb/screen_parameters/parameter.h"
 #include "platform/board/processor/lcd_controller.h"
 #include "platform/board/rack/rack_description.h"
+#include "tests/support/patience.h"
 #include "tests/system/display_panel_test.h"
 
 namespace programs::testing {
@@ -66,13 +67,7 @@ protected:
     }
 
     // Waits (in wall time; the firmware's clock runs fast) until `done`.
-    static bool await(const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 400; ++attempt) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    static bool await(const std::function<bool()>& done) { return test_support::eventually(done); }
 
     FirmwareRunner runner;
 };

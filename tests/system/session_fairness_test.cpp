@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -104,7 +105,7 @@ TEST_P(SessionFairnessTest, AFloodingClientLeavesOtherSessionsAndNewConnectionsS
         quietMs = roundTrips(other, kRoundTrips);
         const FloodingClient flood(runner.scpiHostPort());
         ASSERT_TRUE(flood.connected());
-        while (flood.answeredBytes() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(test_support::eventually([&] { return flood.answeredBytes() > 0; }, std::chrono::milliseconds(1)));
         const std::size_t floodedBefore = flood.answeredBytes();
         floodedMs = roundTrips(other, kRoundTrips);
         const Clock::time_point start = Clock::now();

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/byteorder/byte_order.h"
@@ -47,7 +46,7 @@ ChildProgram startFirmware(const test_support::TemporaryFolder& folder, std::uin
 ChildProgram startDecoder(const test_support::TemporaryFolder& folder, std::uint16_t port, int count) {
     ChildProgram::Start start;
     start.arguments = {"/usr/bin/python3", UDP_TRACE_DECODER, "--port", std::to_string(port), "--count",
-                       std::to_string(count), "--timeout", "30"};
+                       std::to_string(count), "--timeout", "180"};
     start.errors = folder / "decoder.txt";
     return ChildProgram(start);
 }
@@ -125,10 +124,10 @@ public:
     DatagramReceiver& operator=(const DatagramReceiver&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // The next datagram, or nothing after 10 s without one.
+    // The next datagram, or nothing after a minute without one.
     std::optional<std::vector<std::uint8_t>> receive() {
         pollfd ready{fd_, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) != 1) return std::nullopt;
+        if (::poll(&ready, 1, 60000) != 1) return std::nullopt;
         std::vector<std::uint8_t> datagram(65536);
         const ssize_t length = ::recv(fd_, datagram.data(), datagram.size(), 0);
         if (length < 0) return std::nullopt;
@@ -289,21 +288,37 @@ TEST(UdpTraceProgram, CodedSpeechBlocksDecodeAsAWavFileToTheScenesTone) {
 constexpr const char* kTshark = "/usr/bin/tshark";
 
 // tshark on the loopback interface, printing the payload of every datagram
-// to `port` as hexadecimal, a line each, once its capture has begun.
+// to `port` as hexadecimal, a line each. It stops by itself after ten
+// minutes, should the test end without stopping it.
 ChildProgram startCapture(const test_support::TemporaryFolder& folder, std::uint16_t port) {
     ChildProgram::Start start;
     start.arguments = {kTshark, "-i", "lo", "-f", "udp dst port " + std::to_string(port), "-l", "-n",
-                       "-a", "duration:60", "-T", "fields", "-e", "data.data"};
+                       "-a", "duration:600", "-T", "fields", "-e", "data.data"};
     start.errors = folder / "tshark.txt";
     return ChildProgram(start);
 }
 
-bool awaitCaptureStart(const test_support::TemporaryFolder& folder) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (test_support::readText(folder / "tshark.txt").find("Capturing on") != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// On a loaded host tshark starts its capture many seconds after it was
+// started, and its "Capturing on" comes before its capture has begun: a
+// datagram sent to the port is repeated until the capture shows it.
+bool awaitCapture(ChildProgram& capture, std::uint16_t port) {
+    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string probe = "capture probe";
+    const std::string probeHex = "636170747572652070726f6265";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        ::sendto(sender, probe.data(), probe.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        while (const std::optional<std::string> line = capture.readLine(std::chrono::milliseconds(200))) {
+            if (*line == probeHex) seen = true;
+        }
     }
-    return false;
+    ::close(sender);
+    return seen;
 }
 
 std::vector<std::uint8_t> bytesOfHex(const std::string& hex) {
@@ -335,6 +350,7 @@ constexpr std::uint32_t kValuesMagic = 0x0007C3A5u;
 CapturedValues decodeValues(const std::vector<std::uint8_t>& datagram) {
     CapturedValues values;
     values.magic = bigEndianAt(datagram, 0, 4);
+    if (values.magic != kValuesMagic) return values;
     values.sequence = bigEndianAt(datagram, 8, 2);
     values.tag = bigEndianAt(datagram, 16, 2);
     const std::uint32_t count = bigEndianAt(datagram, 20, 2);
@@ -357,7 +373,7 @@ TEST(UdpTraceProgram, AFrequencyScansValuesAreCapturedOnTheLoopbackInterface) {
     const DatagramReceiver reservation;
     const std::uint16_t tracePort = reservation.port();
     ChildProgram capture = startCapture(folder, tracePort);
-    ASSERT_TRUE(awaitCaptureStart(folder)) << test_support::readText(folder / "tshark.txt");
+    ASSERT_TRUE(awaitCapture(capture, tracePort)) << test_support::readText(folder / "tshark.txt");
     ChildProgram firmware = startFirmware(folder, scpiPort);
     ASSERT_TRUE(firmware.waitForLine("firmware: receiver running")) << firmware.printed();
 
@@ -375,11 +391,11 @@ TEST(UdpTraceProgram, AFrequencyScansValuesAreCapturedOnTheLoopbackInterface) {
     std::vector<std::uint32_t> frequencies;
     std::vector<std::int16_t> levels;
     while (frequencies.empty() || frequencies.back() != 0) {
-        const std::optional<std::string> line = capture.readLine();
+        const std::optional<std::string> line = capture.readLine(std::chrono::minutes(3));
         if (!line) break;
         const CapturedValues got = decodeValues(bytesOfHex(*line));
         // The loopback interface is shared: a datagram of another program
-        // to the same port number is not the firmware's.
+        // to the same port number, or a late probe, is not the firmware's.
         if (got.magic != kValuesMagic) continue;
         datagrams.push_back(got);
         frequencies.insert(frequencies.end(), got.frequencies.begin(), got.frequencies.end());

@@ -1,8 +1,9 @@
 #pragma once
 // A TCP client on the host, for tests that talk to the firmware's servers
 // from a thread of their own: connect, send, read with a time-out, and
-// see the connection closed. Every wait ends after a few seconds, so a
-// server that stops answering fails the test instead of hanging it.
+// see the connection closed. Every wait ends after a minute, so a server
+// that stops answering fails the test instead of hanging it, while a server
+// that a loaded host starts or serves slowly still passes.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,7 +20,7 @@
 
 namespace net::testing {
 
-inline constexpr int kClientWaitMs = 5000;
+inline constexpr int kClientWaitMs = 60000;
 
 // A loopback port that nothing holds right now. It is taken at random from
 // below the range the host hands out for the local ends of outgoing
@@ -49,7 +50,7 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    // Tries for a few seconds, while the server may still be starting.
+    // Tries for a minute, while the server may still be starting.
     bool connect(std::uint16_t port) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
         do {

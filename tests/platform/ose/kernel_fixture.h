@@ -15,6 +15,7 @@
 
 #include "platform/ose/ose.h"
 #include "platform/ose/ose_host.h"
+#include "tests/support/patience.h"
 
 namespace ose::host {
 

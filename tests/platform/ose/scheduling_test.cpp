@@ -279,7 +279,7 @@ TEST_F(KernelTest, AHostActionKillsTheProcessInWhoseKernelCallItRuns) {
         wait_sem(semaphore);
     });
     spawn("bystander", 10, [this] { note("bystander"); });
-    const Deadline deadline(std::chrono::seconds(20), "a run with a process killed by a host action");
+    const Deadline deadline(test_support::kPatience, "a run with a process killed by a host action");
     run();
     EXPECT_EQ(events, (Strings{"interrupt", "victim unwound", "bystander"}));
     EXPECT_EQ(host::process_report().find("victim"), std::string::npos) << host::process_report();
@@ -507,7 +507,7 @@ TEST_P(ClockModeTest, DeadlockIsReportedWithEveryProcessAndWhatItWaitsFor) {
     const SIGSELECT only_five[] = {1, 5};
     spawn("alpha", 5, [&] { receive(only_five); });
     spawn("beta", 6, [] { delay(10); stop(current_process()); });
-    const Deadline deadline(std::chrono::seconds(20), "a run with nothing left to run");
+    const Deadline deadline(test_support::kPatience, "a run with nothing left to run");
     const host::RunResult result = run();
     ASSERT_EQ(result.outcome, host::RunOutcome::deadlock);
     EXPECT_NE(result.report.find("alpha"), std::string::npos);

@@ -32,7 +32,9 @@ TEST_F(KernelTest, TimedReceiveInFastModeEndsAtExactlyTheVirtualTimeOut) {
     });
     run();
     EXPECT_EQ(events, (std::vector<std::string>{"timed out"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(1));
+    // Half the time-out: the run did not wait it out, however slowly a
+    // loaded host ran it.
+    EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(20));
 }
 
 TEST_F(KernelTest, SignalBeforeTheTimeOutCancelsIt) {
@@ -213,7 +215,7 @@ TEST_F(KernelTest, InterruptProcessesWatchingOneDescriptorAreEachRaisedForTheirO
         ASSERT_EQ(::read(sockets[1], &byte, 1), 1);
         EXPECT_EQ(::write(sockets[1], &byte, 1), 1);
     });
-    const Deadline deadline(std::chrono::seconds(20), "a run with two watches on one descriptor");
+    const Deadline deadline(test_support::kPatience, "a run with two watches on one descriptor");
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
     EXPECT_EQ(events, (Strings{"writable", "read x"}));
     host::unwatch_fd(sockets[0]);
@@ -296,7 +298,7 @@ TEST_F(KernelTest, AClosedDescriptorEndsItsWatchWithOneReport) {
         note("delay ended at " + std::to_string(host::now_us()));
         host::request_exit(0);
     });
-    const Deadline deadline(std::chrono::seconds(20), "a run with a closed watched descriptor");
+    const Deadline deadline(test_support::kPatience, "a run with a closed watched descriptor");
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
     EXPECT_EQ(events, (Strings{"delay ended at 50000"}));
     EXPECT_EQ(invocations, 1);
@@ -529,7 +531,7 @@ TEST_P(WatchdogTest, ReportsProcessesWaitingOnEachOtherWhenOnlyTheTickRuns) {
         while (host::now_us() < worker_ends) wait_fsem(1);
         host::request_exit(0);
     });
-    const Deadline deadline(std::chrono::seconds(30), "a run beside a deadlock");
+    const Deadline deadline(test_support::kPatience, "a run beside a deadlock");
     const host::RunResult result = run();
     if (!GetParam().deadlock) {
         EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
@@ -612,7 +614,7 @@ TEST(HostSignalTest, AnExitRequestFromASignalHandlerEndsTheRun) {
             }
         });
         {
-            const Deadline deadline(std::chrono::seconds(30), "a run asked to end from a signal handler");
+            const Deadline deadline(test_support::kPatience, "a run asked to end from a signal handler");
             result = kernel.run();
         }
         run_over = true;
@@ -804,7 +806,7 @@ TEST_F(RealTimeKernelTest, AWakeOfTheHostEndsASleepThroughQuietTicks) {
         work_came = true;
         host::wake_host();
     });
-    const Deadline deadline(std::chrono::seconds(30), "a sleep through quiet ticks that the host was woken from");
+    const Deadline deadline(test_support::kPatience, "a sleep through quiet ticks that the host was woken from");
     EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/net/host_binding.h"
 #include "tests/platform/net/tcp_client.h"
 #include "tests/receiver/device/device_fixture.h"
+#include "tests/support/patience.h"
 
 namespace remote::testing {
 namespace lan_server_test {
@@ -180,7 +181,7 @@ TEST_F(LanServerTest, MovesWhileWaitingForTheReceiverObjectToTakeAConnection) {
         });
         const ose::SIGSELECT addSession[] = {1, receiver::stampedWith(receiver::SIG_ADD_SESSION, device.ObjectIndex())};
         ose::Signal* request = nullptr;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + test_support::kPatience;
         while (request == nullptr && std::chrono::steady_clock::now() < end) request = ose::receive_w_tmo(10, addSession);
         ASSERT_NE(request, nullptr) << "the server hands the connection over";
         spawn("watch", 20, [&] {

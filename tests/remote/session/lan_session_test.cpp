@@ -20,6 +20,7 @@
 #include "remote/status/status_signals.h"
 #include "tests/platform/net/tcp_client.h"
 #include "tests/platform/ose/kernel_fixture.h"
+#include "tests/support/patience.h"
 
 namespace remote::testing {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(LanSessionTest, AClientThatReadsNothingHoldsUpNoOutputAndItsOverflowIsRep
         [&](net::testing::TcpClient&) {
             // A session that waits for this client ends only when the
             // client goes: give up after a while.
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto end = std::chrono::steady_clock::now() + test_support::kPatience;
             while (!responded && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }

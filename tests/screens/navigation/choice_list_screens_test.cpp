@@ -15,6 +15,7 @@
 #include "input/editing/editor_machine.h"
 #include "kernel/core/error_store.h"
 #include "tests/screens/navigation/display_panel_fixture.h"
+#include "tests/support/patience.h"
 
 namespace programs::testing {
 namespace choice_list_screens_test {
@@ -36,11 +37,11 @@ protected:
 
     // Waits (in wall time) until the list's editor stands in `state`.
     std::uint16_t awaitEditor(std::uint16_t state) {
-        std::uint16_t now = editorState();
-        for (int attempt = 0; attempt < 1500 && now != state; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::uint16_t now = 0;
+        test_support::eventually([&] {
             now = editorState();
-        }
+            return now == state;
+        });
         return now;
     }
 };

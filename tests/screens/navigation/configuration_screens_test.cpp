@@ -22,6 +22,7 @@
 #include "screens/navigation/menu.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/screens/navigation/display_panel_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -173,10 +174,10 @@ TEST_F(ConfigurationScreensTest, TheScreensFollowTheSettingsTheirConditionsName)
     // receiver at its refresh) and lists those that did not get it.
     const auto await = [&](const std::vector<kernel::Instance>& fields, std::uint8_t state, const std::string& where) {
         std::vector<kernel::Instance> late = fields;
-        for (int attempt = 0; attempt < 400 && !late.empty(); ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test_support::eventually([&] {
             runner.inFirmware([&] { std::erase_if(late, [state](kernel::Instance f) { return screens::field_objectState(f) == state; }); });
-        }
+            return late.empty();
+        });
         for (const kernel::Instance f : late) faults.push_back(where + ": field " + std::to_string(f));
     };
     const auto apply = [&](const Condition& c, std::int16_t value) {

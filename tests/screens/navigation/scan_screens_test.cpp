@@ -21,6 +21,7 @@
 #include "screens/navigation/menu.h"
 #include "screens/navigation/softkey.h"
 #include "tests/screens/navigation/display_panel_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/scpi_firmware_test.h"
 
@@ -52,20 +53,12 @@ protected:
     // the current one with the strips up, no order running and no key held
     // back; answers whether it came.
     bool awaitMenu(std::int16_t menu) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
-            if (settledOn(menu)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return test_support::eventually([&] { return settledOn(menu); });
     }
 
     // Waits until the panel's count of suppressed ranges is `count`.
     bool awaitRanges(std::int16_t count) {
-        for (int attempt = 0; attempt < 1500; ++attempt) {
-            if (screenValue(PAR_SUPPRESS_COUNT) == count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return test_support::eventually([&] { return screenValue(PAR_SUPPRESS_COUNT) == count; });
     }
 
     std::int16_t screenValue(std::int16_t parameter) {
@@ -76,11 +69,11 @@ protected:
 
     // Waits until the parameter has the value; answers the value it has.
     std::int16_t awaitValue(std::int16_t parameter, std::int16_t value) {
-        std::int16_t now = screenValue(parameter);
-        for (int attempt = 0; attempt < 500 && now != value; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::int16_t now = -1;
+        test_support::eventually([&] {
             now = screenValue(parameter);
-        }
+            return now == value;
+        });
         return now;
     }
 

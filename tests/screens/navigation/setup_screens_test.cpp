@@ -22,6 +22,7 @@
 #include "screens/navigation/menu.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/screens/navigation/display_panel_fixture.h"
+#include "tests/support/patience.h"
 #include "tests/system/scpi_firmware_test.h"
 
 namespace programs::testing {
@@ -160,11 +161,9 @@ TEST_F(SetupWalk, TheOverviewFollowsTheDisplayModeAndTheBatteryLineThePowerSourc
         for (const Step& step : steps) {
             set(step);
             // The screen follows at its refresh.
-            for (int attempt = 0; attempt < 400 && (stateOf(kCpuSpeed) != step.cpuSpeed ||
-                                                    stateOf(kBatteryCharge) != step.batteryCharge);
-                 ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            test_support::eventually(
+                [&] { return stateOf(kCpuSpeed) == step.cpuSpeed && stateOf(kBatteryCharge) == step.batteryCharge; },
+                std::chrono::milliseconds(50));
             seen.push_back({step.value, stateOf(kCpuSpeed), stateOf(kBatteryCharge)});
         }
     });
@@ -194,10 +193,7 @@ protected:
 
     // Waits until the grouping is up (or down) and answers whether it is.
     bool awaitGrouping(kernel::Instance g, bool up) {
-        for (int attempt = 0; attempt < 400 && isUp(readOut(g)) != up; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return isUp(readOut(g)) == up;
+        return test_support::eventually([&] { return isUp(readOut(g)) == up; });
     }
 
     // Presses the key and answers the selection once it has moved.
@@ -205,10 +201,10 @@ protected:
         const std::uint16_t before = readOut(g).selectedElement;
         press(key);
         std::uint16_t now = before;
-        for (int attempt = 0; attempt < 200 && now == before; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test_support::eventually([&] {
             now = readOut(g).selectedElement;
-        }
+            return now != before;
+        });
         return now;
     }
 
