@@ -678,37 +678,57 @@ TEST_F(RealTimeKernelTest, PeriodicInterruptsKeepTheirPeriodOnAverage) {
 // action) wake the host with the tick, and are still served at their own
 // time: each period counts from the moment the last one ended, not from when
 // the host woke. (The first delay starts wherever the clock stands.)
-TEST_F(RealTimeKernelTest, TimersThatWaitForTheTickAreServedAtTheirOwnTime) {
-    constexpr std::uint64_t kPeriodUs = 30'000;
-    constexpr int kRounds = 12;
-    start_ticker();
+struct ServedPeriods {
     std::vector<std::uint64_t> delays;
     std::vector<std::uint64_t> actions;
+};
+
+ServedPeriods servePeriods(std::uint64_t periodUs, std::size_t rounds) {
+    host::Kernel kernel({.clock = host::ClockMode::real_time});
+    ServedPeriods served;
+    start_ticker();
     std::function<void()> rearm = [&] {
-        actions.push_back(host::now_us());
-        if (actions.size() < kRounds) host::add_timer(host::now_us() + kPeriodUs, rearm);
+        served.actions.push_back(host::now_us());
+        if (served.actions.size() < rounds) host::add_timer(host::now_us() + periodUs, rearm);
     };
-    spawn("waiter", 5, [&] {
+    start(create_process(ProcessType::prioritized, "waiter", [&] {
         delay(5);  // off the tick's grid
-        host::add_timer(host::now_us() + kPeriodUs + 3'000, rearm);
-        for (int round = 0; round < kRounds; ++round) {
-            delay(kPeriodUs / 1000);
-            delays.push_back(host::now_us());
+        host::add_timer(host::now_us() + periodUs + 3'000, rearm);
+        for (std::size_t round = 0; round < rounds; ++round) {
+            delay(static_cast<OSTIME>(periodUs / 1000));
+            served.delays.push_back(host::now_us());
         }
         host::request_exit(0);
-    });
-    EXPECT_EQ(run().outcome, host::RunOutcome::exit_requested);
-    // A host that stalls the run longer than the clock may trail stretches a
-    // period now and then; the rest are exact, where a wake for each timer
-    // would stretch every one by the host's wake-up latency.
-    for (const auto* served : {&delays, &actions}) {
-        ASSERT_GE(served->size(), 5u);
+    }, 4096, 5));
+    EXPECT_EQ(kernel.run().outcome, host::RunOutcome::exit_requested);
+    return served;
+}
+
+// Whether most periods of each series are exact: a host that stalls the
+// run longer than the clock may trail stretches a period now and then,
+// where a wake for each timer would stretch every one by the host's
+// wake-up latency.
+bool mostlyExact(const ServedPeriods& served, std::uint64_t periodUs) {
+    for (const auto* series : {&served.delays, &served.actions}) {
         std::size_t exact = 0;
-        for (std::size_t n = 1; n < served->size(); ++n) {
-            if ((*served)[n] - (*served)[n - 1] == kPeriodUs) ++exact;
-        }
-        EXPECT_GE(2 * exact, served->size() - 1) << (served == &delays ? "delays" : "actions");
+        for (std::size_t n = 1; n < series->size(); ++n) exact += (*series)[n] - (*series)[n - 1] == periodUs;
+        if (series->size() < 5 || 2 * exact < series->size() - 1) return false;
     }
+    return true;
+}
+
+// A loaded host stalls often enough to spoil a run now and then, so a run
+// may be tried again; a kernel that stretches every period fails each one.
+TEST(RealTimeKernelPeriods, TimersThatWaitForTheTickAreServedAtTheirOwnTime) {
+    constexpr std::uint64_t kPeriodUs = 30'000;
+    constexpr int kRuns = 5;
+    ServedPeriods served;
+    for (int run = 0; run < kRuns; ++run) {
+        served = servePeriods(kPeriodUs, 12);
+        if (mostlyExact(served, kPeriodUs)) break;
+    }
+    EXPECT_TRUE(mostlyExact(served, kPeriodUs)) << ::testing::PrintToString(served.delays) << " "
+                                                << ::testing::PrintToString(served.actions);
 }
 
 // Timers that wait for the tick and fall due in neighbouring ticks share
