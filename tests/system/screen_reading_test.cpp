@@ -370,6 +370,42 @@ TEST_F(ScreenReading, TheMemoryPageSaysWhetherTheSquelchComesFromMemory) {
                                               "SQ FROM MEM: OFF"}));
 }
 
+// The digital scan's status window over the graph's right end: the
+// marker's frequency while the scan stands, the trace mode while it runs
+// (MAX or CLRWRITE, as its keys name them), the display range while it runs
+// on the difference graph; each there at once, though none of them changes
+// while it stands. The set-up page names the trace mode in the same words.
+TEST_F(ScreenReading, TheDigitalScansStatusWindowSaysWhatTheScanDoes) {
+    constexpr std::int16_t kDigitalScan = 21;
+    constexpr std::int16_t kDigitalScanSetUp = 24;
+    const auto statusWindow = [&](const std::string& text) { return rowOnceShown(134, 196, 1, text); };
+    std::vector<std::string> rows;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ASSERT_TRUE(type({"SK3"}));
+        ASSERT_TRUE(awaitMenu(kDigitalScan));
+        rows.push_back(statusWindow("100.000 MHZ"));
+        ASSERT_TRUE(type({"SK2"}));  // RUN
+        rows.push_back(statusWindow("MAX"));
+        ASSERT_TRUE(type({"SK3"}));  // DIFF
+        rows.push_back(statusWindow("80"));
+        ASSERT_TRUE(type({"SK3"}));  // NORM
+        rows.push_back(statusWindow("MAX"));
+        ask(client, "CALC:DSC:AVER:TYPE OFF;*OPC?");
+        rows.push_back(statusWindow("CLRWRITE"));
+        ASSERT_TRUE(type({"SK2"}));  // STOP
+        rows.push_back(statusWindow("100.000 MHZ"));
+        ASSERT_TRUE(type({"SK6"}));
+        ASSERT_TRUE(awaitMenu(kDigitalScanSetUp));
+        rows.push_back(rowOnceShown(28, 100, 39, "MODE: CLRWRITE"));
+        ASSERT_TRUE(type({"SK4"}));  // MAX
+        rows.push_back(rowOnceShown(28, 100, 39, "MODE: MAX"));
+    });
+    EXPECT_EQ(rows, (std::vector<std::string>{"100.000 MHZ", "MAX", "80", "MAX", "CLRWRITE", "100.000 MHZ",
+                                              "MODE: CLRWRITE", "MODE: MAX"}));
+}
+
 // A screen a person cannot read whole, made by changing one field's
 // definition: the check names what is wrong.
 struct Unreadable {

@@ -58,16 +58,20 @@ constexpr MenuTask object(kernel::CallIdentifier call, std::int16_t instance,
       arguments, kind};
 }
 
-// The fields alone on the status window (window 15), which stands over the
-// receiver display without being attached to its window. A menu brings its
-// own window and those attached to it to the display, never this one: its
-// fields bring it there themselves. (The digital scan's status and level
-// windows come to the display with the values the scan keeps changing.)
-inline constexpr std::array<std::int16_t, 15> kStatusWindowFields{
-    45, 84, 86, 87, 88, 89, 90, 93, 105, 243, 244, 253, 254, 255, 256};
+// The fields alone on a window of their own: the status window (window 15),
+// which stands over the receiver display, and the digital scan's status and
+// level windows (2 and 3), none of them attached to the screen's window. A
+// menu brings its own window and those attached to it to the display, never
+// these: their fields bring them there themselves, at once, since a value
+// that stays as it is (the scan's averaging or display range, a marker that
+// does not move, the offset or a field strength that holds) would never
+// bring them there later.
+inline constexpr std::array<std::int16_t, 22> kOwnWindowFields{
+    45,  84,  86,  87,  88,  89,  90,  93,  105, 243, 244,
+    253, 254, 255, 256, 146, 147, 148, 149, 152, 153, 154};
 constexpr const TaskArguments &fieldArgumentsOf(std::int16_t f) {
-  return std::find(kStatusWindowFields.begin(), kStatusWindowFields.end(),
-                   f) != kStatusWindowFields.end()
+  return std::find(kOwnWindowFields.begin(), kOwnWindowFields.end(), f) !=
+                 kOwnWindowFields.end()
              ? kShownFieldArguments
              : kFieldArguments;
 }

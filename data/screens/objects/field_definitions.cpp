@@ -350,6 +350,9 @@ constexpr std::int16_t kBlankText = 169;
 constexpr std::int16_t kLevelUnitText = 486;
 constexpr std::int16_t kDecibelText = 329;
 constexpr std::int16_t kMegahertzText = 254;
+// The digital scan's trace modes in words, as its keys name them: maximum
+// hold (0) MAX, clear and write (1) CLRWRITE.
+constexpr std::int16_t kDigitalScanTraceModeTexts = 339;
 // A whole number of up to five digits, left-aligned: a test point's value
 // and its limits right after their captions.
 constexpr std::int16_t kLeftNumberView = 4;
@@ -703,7 +706,7 @@ constexpr void digitalScan(Builder& b) {
     b.set(308, styled(kTextSet, label(kDecibelText, kScaleBottomUnit)));
     // A blank that no screen shows (it keeps the kinds of fields counted).
     b.set(144, text(kConstantOne, 0, kBlankText - 1, {197, 17, 30, 7}));
-    b.set(146, ownWindow(2, 63, 7, text(97, 0, 413, {0, 0, 1, 1})));
+    b.set(146, ownWindow(2, 63, 7, text(97, 0, kDigitalScanTraceModeTexts, {0, 0, 1, 1})));
     // The grouping's element of the marker: the frequency the marker stands
     // on, which the knob moves while it is selected.
     b.set(147, ownWindow(2, 63, 7, number(33, 0, kMegahertzView, {0, 0, 1, 1})));
@@ -742,7 +745,7 @@ constexpr void digitalScan(Builder& b) {
     b.set(159, text(96, 0, 331, {82, 18, 50, 7}));
     b.set(160, number(93, 0, kLevelWithUnitView, {70, 25, 34, 7}));
     b.set(161, number(94, 0, kLevelWithUnitView, {92, 32, 34, 7}));
-    b.set(162, text(97, 0, 413, {54, 39, 40, 7}));
+    b.set(162, text(97, 0, kDigitalScanTraceModeTexts, {54, 39, 40, 7}));
     b.set(164, selectedWith(kDigitalScanSetUpState, 0, label(325, {28, 11, 32, 7})));
     b.set(163, selectedWith(kDigitalScanSetUpState, 1, label(323, {28, 18, 54, 7})));
     b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));

@@ -15,6 +15,7 @@
 #include "data/screens/navigation/menu_task_lists.h"
 #include "data/screens/objects/field_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
+#include "screens/fields/field_definitions.h"
 
 namespace romdata {
 namespace {
@@ -239,26 +240,28 @@ TEST(MenuTaskListsTest, BlocksPairNestAtMostFourDeepAndArgumentsHaveTheirKindsBy
     }
 }
 
-// The status window (15) stands over the receiver display without being
-// attached to the screen's window, so the menu's update of its window never
-// brings it to the display: every entry that builds one of its fields draws
-// it there at once (drawing mode 3). No more entries than the sixty of the
-// field table's budget draw at once.
-TEST(MenuTaskListsTest, AFieldOfTheStatusWindowIsBuiltStraightToTheDisplay) {
-    constexpr std::int16_t kStatusWindow = 15;
+// A field on a window of its own (the status window 15 over the receiver
+// display, the digital scan's status and level windows) stands on a window
+// that is not attached to the screen's, so the menu's update of its window
+// never brings it to the display, and a value that does not change never
+// would: every entry that builds one draws it there at once (drawing mode
+// 3). No more entries draw at once than the 69 that must: the 59 of the
+// strips, indicators and status window, and the ten that build the digital
+// scan's status and level windows on its screen and its set-up page.
+TEST(MenuTaskListsTest, AFieldOnAWindowOfItsOwnIsBuiltStraightToTheDisplay) {
     int atOnce = 0;
-    int onStatusWindow = 0;
+    int onOwnWindow = 0;
     for (std::int16_t menu = 0; menu < static_cast<std::int16_t>(screens::kMenus); ++menu) {
         for (const MenuTask& t : listOf(menu)) {
             if (!isCall(t, 13, 6)) continue;
             atOnce += t.arguments[7] == 0x03 ? 1 : 0;
-            if (kFieldDefinitions[static_cast<std::size_t>(t.instance)].window != kStatusWindow) continue;
-            ++onStatusWindow;
+            if (!screens::hasOwnWindow(kFieldDefinitions[static_cast<std::size_t>(t.instance)])) continue;
+            ++onOwnWindow;
             EXPECT_EQ(t.arguments[7], 0x03) << "menu " << menu << " field " << t.instance;
         }
     }
-    EXPECT_GT(onStatusWindow, 0);
-    EXPECT_LE(atOnce, 60);
+    EXPECT_GT(onOwnWindow, 0);
+    EXPECT_LE(atOnce, 69);
 }
 
 TEST(MenuTaskListsTest, TellingRows) {
