@@ -370,6 +370,53 @@ TEST_F(ScreenReading, TheMemoryPageSaysWhetherTheSquelchComesFromMemory) {
                                               "SQ FROM MEM: OFF"}));
 }
 
+// The scans' times, each beside its own caption: the dwell on a signal
+// (SWE:DWEL, MSC:DWEL) after T_DWELL, the time the scan waits once the
+// signal has gone (SWE:HOLD:TIME, MSC:HOLD:TIME) after T_NOSIG, OFF while
+// the scan does not stop on a signal and so never waits for it to go.
+struct ScanTimesRow {
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    int left;
+    int right;
+    int top;
+    const char* waiting;    // the scan stops on a signal
+    const char* notWaiting;  // it does not
+};
+
+const std::vector<ScanTimesRow> kScanTimesRows{
+    {{"SK2"}, 14, 118, 176, 44, "T_DWELL: 5.0 S", "T_DWELL: 5.0 S"},
+    {{"SK2", "SK6"}, 15, 140, 239, 12, "T_DWELL: 5.0 S", "T_DWELL: 5.0 S"},
+    {{"SK2", "SK6"}, 15, 140, 239, 19, "T_NOSIG: 2.5 S", "T_NOSIG: OFF"},
+    {{"SK1"}, 18, 28, 146, 44, "T_DWELL: 4.0 S T_NOSIG: 1.5 S", "T_DWELL: 4.0 S T_NOSIG: OFF"},
+    // The memory page's first setting, the dwell, stands selected.
+    {{"SK1", "SK6"}, 19, 88, 146, 44, "T_NOSIG: 1.5 S", "T_NOSIG: OFF"},
+};
+
+TEST_F(ScreenReading, TheScansTimesStandBesideTheirOwnCaptions) {
+    std::vector<std::string> rows;
+    std::vector<std::string> wanted;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "SWE:DWEL 5;:SWE:HOLD:TIME 2.5;:MSC:DWEL 4;:MSC:HOLD:TIME 1.5;*OPC?");
+        for (const bool waits : {true, false}) {
+            const std::string control = waits ? "CONT" : "CONT:OFF";
+            ask(client, "SWE:" + control + " \"STOP:SIGN\";:MSC:" + control + " \"STOP:SIGN\";*OPC?");
+            for (const ScanTimesRow& row : kScanTimesRows) {
+                ASSERT_TRUE(type(row.road));
+                ASSERT_TRUE(awaitMenu(row.menu));
+                const std::string text = waits ? row.waiting : row.notWaiting;
+                wanted.push_back(std::to_string(row.menu) + ": " + text);
+                rows.push_back(std::to_string(row.menu) + ": " + rowOnceShown(row.left, row.right, row.top, text));
+                ASSERT_TRUE(type({"ESC", "ESC"}));
+                ASSERT_TRUE(awaitMenu(kMainScreen));
+            }
+        }
+    });
+    EXPECT_EQ(rows, wanted);
+}
+
 // The digital scan's status window over the graph's right end: the
 // marker's frequency while the scan stands, the trace mode while it runs
 // (MAX or CLRWRITE, as its keys name them), the display range while it runs

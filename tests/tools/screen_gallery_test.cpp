@@ -324,9 +324,9 @@ const std::vector<Caption> kCaptions{
     {"m40-display-if-panorama", 168, 239, 32, "RNG 80 dB"},
     // Squelch from memory switched on.
     {"m19-memory-page-squelch-from-memory", 118, 190, 33, "SQ FROM MEM: ON"},
-    // The frequency scan's step first, the cycles beside the number entry's
-    // window.
-    {"m14-frequency-scan", 28, 239, 44, "F-STEP 100.000 KHZ T_DWELL: OFF CYCLES: \\?+"},
+    // The frequency scan's step first, the dwell, the cycles beside the
+    // number entry's window.
+    {"m14-frequency-scan", 28, 239, 44, "F-STEP 100.000 KHZ T_DWELL: 0.0 S CYCLES: \\?+"},
     {"m14-frequency-scan-cycles", 177, 239, 44, "CYCLES: 5"},
     // The test point's limits once a test point is chosen.
     {"m39-diagnostics-test-point", 100, 239, 46, "MIN: \\d+ MAX: \\d+"},

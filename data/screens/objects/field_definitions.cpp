@@ -581,11 +581,14 @@ constexpr void scans(Builder& b) {
     // the step, whose widest ("10 000.000 KHZ") needs 56 columns, stands
     // first and the cycles last, in the columns beside the window, so that
     // its side cuts none of them. The run state takes the status window.
+    // The dwell is the time the scan stays on a signal (SWE:DWEL); the
+    // no-signal time, the one it waits once the signal has gone
+    // (SWE:HOLD:TIME), OFF while the scan does not stop on a signal.
     b.set(91, number(65, 0, kMegahertzView, {58, 12, 56, 7}));
     b.set(92, number(66, 0, kMegahertzView, {58, 20, 56, 7}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {56, 44, 58, 7}));
-    b.set(95, number(68, 0, 56, {150, 44, 26, 7}));
+    b.set(95, number(69, 0, 56, {150, 44, 26, 7}));
     // The endless count (1001) shows as its mark, the view's special text
     // for the value the receiver marks endless; a count as its digits.
     b.set(96, number(70, 0, kLeftNumberView, {205, 44, 24, 7}));
@@ -597,8 +600,8 @@ constexpr void scans(Builder& b) {
     b.set(97, number(65, 0, kFrequencyView, {56, 12, 56, 7}));
     b.set(98, number(66, 0, kFrequencyView, {56, 19, 56, 7}));
     b.set(99, number(67, 0, 44, {56, 44, 60, 7}));
-    b.set(100, number(68, 0, 56, {176, 12, 40, 7}));
-    b.set(101, number(69, 0, 56, {176, 19, 40, 7}));
+    b.set(100, number(69, 0, 56, {176, 12, 40, 7}));
+    b.set(101, number(68, 0, 56, {176, 19, 40, 7}));
     b.set(102, number(70, 0, kFiveDigitView, {176, 44, 40, 7}));
 
     // The memory scan's channel line: the channel after its caption, then
@@ -614,9 +617,10 @@ constexpr void scans(Builder& b) {
     b.set(116, indexed(37, 40, text(40, 0, 204, {174, 12, 24, 7})));
     // The scan's dwell, no-signal time and cycles, which the memory page's
     // grouping edits, under the level area of the scan and of the page,
-    // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:).
-    b.set(120, number(78, 0, 56, {60, 44, 26, 7}));
-    b.set(121, number(79, 0, 56, {120, 44, 26, 7}));
+    // each after its caption (T_DWELL:, T_NOSIG:, CYCLES:): MSC:DWEL, then
+    // MSC:HOLD:TIME, as on the frequency scan.
+    b.set(120, number(79, 0, 56, {60, 44, 26, 7}));
+    b.set(121, number(78, 0, 56, {120, 44, 26, 7}));
     b.set(122, number(80, 0, kFiveDigitView, {178, 44, 16, 7}));
 
     // The suppressed ranges: their count beside the page's title; the

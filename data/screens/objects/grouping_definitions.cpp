@@ -62,21 +62,23 @@ constexpr std::array<std::uint16_t, kGroupings> kElementCounts{6, 6, 3, 3, 3, 3,
 
 // The elements of groupings 1 to 27, one run after the other.
 constexpr std::array<ElementRow, 98> kElementRows{{
-    // 1, frequency scan set-up: start, stop, step, hold, dwell, cycles.
+    // 1, frequency scan set-up: start, stop, step, dwell, hold (no-signal)
+    // time, cycles.
     {65, 0, kNumber, 97},
     {66, 0, kNumber, 98},
     {67, 0, kNumber, 99},
-    {68, 0, kNumber, 100},
-    {69, 0, kNumber, 101},
+    {69, 0, kNumber, 100},
+    {68, 0, kNumber, 101},
     {70, 0, kNumber, 102},
     // 2, suppressed ranges: the index (the two range ends follow it), start
     // and stop of the indexed range.
     {71, 0, kNumber, 73},
     {72, 0, kNumber, 114},
     {73, 0, kNumber, 113},
-    // 3, memory page: the memory scan's hold time, dwell and cycles.
-    {78, 0, kNumber, 120},
-    {79, 0, kNumber, 121},
+    // 3, memory page: the memory scan's dwell, hold (no-signal) time and
+    // cycles.
+    {79, 0, kNumber, 120},
+    {78, 0, kNumber, 121},
     {80, 0, kNumber, 122},
     // 4 and 5, digital scan by start and stop or by span and centre; the
     // marker is element 2 of both, which the key function reads back.
