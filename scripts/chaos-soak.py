@@ -14,16 +14,22 @@ that asks for a built-in test (TEST?, *TST?) now and then and waits for
 its answer; GETs (and the odd partial request) to the web file server and
 the display-picture server. A watch connects afresh every two seconds,
 asks *IDN? and drains the session's error queue: an answer later than
-ANSWER_SECONDS fails the seed, unless it waited for a built-in test (the
-receiver runs a test within the call, every session waiting behind it),
-and none within LOCK_SECONDS is a lock.
+ANSWER_SECONDS fails the seed and none within LOCK_SECONDS is a lock,
+unless a command that holds every session explains the wait: one sent
+before the watch asked and lasting as long as the wait, a built-in test
+(the receiver runs it within the call) or a CW measurement (INIT, *TRG)
+of the measure time in force, which the watch asks for after the late
+answer. While the watch waits for an answer, the firmware is asked
+(SIGUSR1) every few seconds to print its processes, what each waits for
+and since when, into its log, after a line with this script's time.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
 then it is stopped with SIGINT and its error store (printed at the stop)
 must hold nothing but the fresh memory's 12481. The resident memory before
-and after is printed. What each peer sent is kept in the seed's folder
-(kept when the seed fails, or with --keep) for reducing a fault.
+and after is printed. What each peer sent and when, with the answers it
+waited for, is kept in the seed's folder (kept when the seed fails, or
+with --keep) for reducing a fault.
 
 Unless --no-netns is given, the script runs in a network namespace of its
 own (it needs root or user namespaces): the keys and commands may move the
@@ -35,6 +41,7 @@ usage: scripts/chaos-soak.py [--first-seed N] [--seeds N] [--duration S] [--firm
 """
 
 import argparse
+import contextlib
 import os
 import random
 import re
@@ -291,6 +298,7 @@ class Firmware:
                    "--scpi-bind", "127.0.0.1", "--scpi-port", str(ports[0]), "--web-port", str(ports[1]),
                    "--picture-port", str(ports[2]), "--panel", self.panel, "--display", self.display]
         self.log = open(self.log_path, "wb")
+        self.log_lock = threading.Lock()
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT, cwd=folder)
 
     def text(self):
@@ -320,6 +328,29 @@ class Firmware:
                 return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
         except (OSError, AttributeError):
             return 0
+
+    @contextlib.contextmanager
+    def processes_reported_while_waiting(self, first=3.0, every=4.0):
+        """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, after `first`
+        seconds of waiting and every `every` seconds after that, until the block is left."""
+        done = threading.Event()
+
+        def report():
+            wait = first
+            while not done.wait(wait) and self.running():
+                with self.log_lock:
+                    self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
+                    self.log.flush()
+                    self.process.send_signal(signal.SIGUSR1)
+                wait = every
+
+        reporter = threading.Thread(target=report, daemon=True)
+        reporter.start()
+        try:
+            yield
+        finally:
+            done.set()
+            reporter.join()
 
     def stop(self, seconds=60):
         """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb)."""
@@ -364,11 +395,22 @@ class Peer(threading.Thread):
             self.log.close()
 
 
+# A command that holds every session is done with a moment after it ends: the sessions queued behind it are
+# answered then.
+HOLD_GRACE_SECONDS = 1.0
+# A CW measurement: INITiate (or INIT:CONM), each unit as the generator writes it, or *TRG.
+MEASUREMENT_START = re.compile(r"(?:^|;):?(?:init(?:iate)?(?::imm(?:ediate)?)?|init(?:iate)?:conm(?::imm(?:ediate)?)?"
+                               r"|\*trg)\s*(?=;|$)", re.I)
+
+
 class Report:
     def __init__(self):
         self.lock = threading.Lock()
         self.faults, self.notes = [], []
-        self.tests = []  # [start, end] of each built-in test the tester asked for; end None while it runs
+        # [sent, answered] of each built-in test the tester asked for; answered None while it runs
+        self.tests = []
+        # (sent, peer) of each message that starts a CW measurement
+        self.measurements = []
 
     def test_began(self):
         with self.lock:
@@ -379,10 +421,27 @@ class Report:
         with self.lock:
             self.tests[index][1] = time.time()
 
-    def during_test(self, start, end):
-        """Whether a built-in test ran at some time between start and end."""
+    def sent(self, peer, message, at):
+        if MEASUREMENT_START.search(message):
+            with self.lock:
+                self.measurements.append((at, peer))
+
+    def excuse(self, start, end, measure_time):
+        """What held every session through the silence from start to end, or None. Only a command sent before the
+        silence began holds it: a built-in test answered no sooner than a moment before the silence ended, or a CW
+        measurement of the measure time in force (None: not known) no shorter than the silence, whose end at the
+        latest an answer after its sending bounds."""
         with self.lock:
-            return any(began < end and (ended is None or ended > start) for began, ended in self.tests)
+            for sent, answered in self.tests:
+                if sent <= start and end <= (answered or time.time()) + HOLD_GRACE_SECONDS:
+                    return "a built-in test sent %.1f s before the silence and answered after %.1f s" % (
+                        start - sent, (answered or time.time()) - sent)
+            for sent, peer in self.measurements:
+                if measure_time is not None and sent <= start and end - start <= measure_time + HOLD_GRACE_SECONDS \
+                        and end <= sent + measure_time + ANSWER_SECONDS:
+                    return "a CW measurement of %.1f s started by %s %.1f s before the silence" % (
+                        measure_time, peer, start - sent)
+        return None
 
     def fault(self, text):
         with self.lock:
@@ -535,11 +594,14 @@ class ScpiClient(Peer):
             elif roll < 0.06:
                 messages = [self.commands.message() for _ in range(self.rng.randint(5, 200))]
                 self.note("pipeline " + " | ".join(messages))
+                for message in messages:
+                    self.report.sent(self.name, message, time.time())
                 self.socket.sendall(("\n".join(messages) + "\n").encode())
                 self.close(self.rng.choice(["close", "reset", "half"]))
             else:
                 message = self.commands.message()
                 self.note(message)
+                self.report.sent(self.name, message, time.time())
                 self.socket.sendall(message.encode() + b"\n")
                 if self.rng.random() < 0.4:
                     self.sync(message)
@@ -552,9 +614,11 @@ class ScpiClient(Peer):
 
     def sync(self, after):
         """*IDN? behind the messages: the session must answer it in order, after what came before."""
+        started = time.time()
         self.socket.sendall(b"*IDN?\n")
         # Unasked lines (&SRQ) may follow the answer.
         heard = read_until(self.socket, self.identity.encode() + b"\r\n", LOCK_SECONDS, anywhere=True)
+        self.note("*IDN? %s" % ("answered after %.3f s" % (time.time() - started) if heard else "not answered"))
         if heard is None:
             # Output the client left unread beyond the session's buffers is dropped (-430), the
             # answer too; settings a message left uncommitted when its last unit failed are
@@ -581,25 +645,41 @@ class Watch(Peer):
         self.worst = 0.0
 
     def answer(self, s, query):
-        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault."""
+        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault
+        unless a command that holds every session explains it."""
+        what = query.decode().strip()
+        self.note("ask " + what)
         started = time.time()
         s.sendall(query)
-        heard = read_until(s, b"\r\n", LOCK_SECONDS)
+        with self.firmware.processes_reported_while_waiting():
+            heard = read_until(s, b"\r\n", LOCK_SECONDS)
         took = time.time() - started
+        self.note("%s after %.3f s" % ("answered" if heard else "not answered", took))
         self.worst = max(self.worst, took)
-        if not self.firmware.running():
-            return None
-        what = query.decode().strip()
-        if heard is None:
-            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s (at %.1f s before the end)"
-                              % (what, LOCK_SECONDS, self.deadline - time.time()))
-        elif took > ANSWER_SECONDS and self.report.during_test(started, started + took):
-            self.report.noted("%s answered after %.1f s on a new connection while a built-in test ran"
-                              % (what, took))
-        elif took > ANSWER_SECONDS:
-            self.report.fault("slow: %s answered after %.1f s on a new connection (at %.1f s before the end)"
-                              % (what, took, self.deadline - time.time()))
+        if not self.firmware.running() or took <= ANSWER_SECONDS:
+            return None if heard is None else heard.decode("latin-1")[:-2]
+        measure_time = self.measure_time(s) if heard else None
+        excuse = self.report.excuse(started, started + took, measure_time)
+        where = "(at %.1f s before the end; the firmware's processes are in its log)" % (self.deadline - time.time())
+        if excuse:
+            self.report.noted("%s answered after %.1f s on a new connection: it waited behind %s"
+                              % (what, took, excuse))
+        elif heard is None:
+            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s %s"
+                              % (what, LOCK_SECONDS, where))
+        else:
+            self.report.fault("slow: %s answered after %.1f s on a new connection %s" % (what, took, where))
         return None if heard is None else heard.decode("latin-1")[:-2]
+
+    def measure_time(self, s):
+        """The measure time in force, in seconds (the default's counts as none), or None."""
+        s.sendall(b"MEAS:TIME?\n")
+        heard = read_until(s, b"\r\n", ANSWER_SECONDS)
+        self.note("MEAS:TIME? %r" % heard)
+        try:
+            return float(heard)
+        except (TypeError, ValueError):
+            return None
 
     def look(self, port):
         """*IDN? and the error queue on a connection of its own; the identity, or None."""
