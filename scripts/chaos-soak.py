@@ -856,7 +856,9 @@ def restore_for_the_checks(firmware, report):
     """Back to the main screen with the panel handed back from SCPI and the keyboard lock; answer what stands on it."""
     port = firmware.scpi_port()
     for message in ("ABOR;:FREQ:MODE CW", "DISP:ENAB ON", "SYST:KLOC OFF"):
-        if ask(port, message + ";*OPC?", LOCK_SECONDS) is None:
+        with firmware.processes_reported_while_waiting():
+            answer = ask(port, message + ";*OPC?", LOCK_SECONDS)
+        if answer is None:
             report.fault("no answer to %s" % message)
     with socket.socket(socket.AF_UNIX) as s:
         s.connect(firmware.panel)
@@ -932,7 +934,9 @@ def run_seed(args, seed, ports):
         now = ask(port, "*IDN?", LOCK_SECONDS)
         if now != identity:
             report.fault("*IDN? answers %r, was %r" % (now, identity))
-        if not (display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")):
+        with firmware.processes_reported_while_waiting():
+            takes_keys = display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")
+        if not takes_keys:
             report.fault("the panel takes no key: the display did not change on 5 and ESC")
         summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
     finally:
