@@ -56,6 +56,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LOCK_SECONDS = 20.0
+# The longest CW measurement the soak waits out: the panel may set any measure time.
+MEASUREMENT_SECONDS = 120.0
 ANSWER_SECONDS = 5.0
 
 # ---------------------------------------------------------------------------
@@ -332,7 +334,8 @@ class Firmware:
     @contextlib.contextmanager
     def processes_reported_while_waiting(self, first=3.0, every=4.0):
         """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, after `first`
-        seconds of waiting and every `every` seconds after that, until the block is left."""
+        seconds of waiting, `every` seconds after that and then twice as long each time up to 16 s, until the
+        block is left."""
         done = threading.Event()
 
         def report():
@@ -342,7 +345,7 @@ class Firmware:
                     self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
                     self.log.flush()
                     self.process.send_signal(signal.SIGUSR1)
-                wait = every
+                wait = every if wait == first else min(2 * wait, 16)
 
         reporter = threading.Thread(target=report, daemon=True)
         reporter.start()
@@ -426,6 +429,10 @@ class Report:
             with self.lock:
                 self.measurements.append((at, peer))
 
+    def measurement_sent_before(self, moment):
+        with self.lock:
+            return any(sent <= moment for sent, _ in self.measurements)
+
     def excuse(self, start, end, measure_time):
         """What held every session through the silence from start to end, or None. Only a command sent before the
         silence began holds it: a built-in test answered no sooner than a moment before the silence ended, or a CW
@@ -478,6 +485,15 @@ def read_until(s, ending, seconds, anywhere=False):
         if not got:
             return None
         heard += got
+    return heard
+
+
+def await_answer(s, report, sent, ending=b"\r\n", anywhere=False):
+    """The answer to what was sent at `sent`, as read_until: within LOCK_SECONDS, or, when a CW measurement was
+    started before, which may be measured for longer, within MEASUREMENT_SECONDS."""
+    heard = read_until(s, ending, LOCK_SECONDS, anywhere)
+    if heard is None and report.measurement_sent_before(sent):
+        heard = read_until(s, ending, MEASUREMENT_SECONDS - LOCK_SECONDS, anywhere)
     return heard
 
 
@@ -652,7 +668,7 @@ class Watch(Peer):
         started = time.time()
         s.sendall(query)
         with self.firmware.processes_reported_while_waiting():
-            heard = read_until(s, b"\r\n", LOCK_SECONDS)
+            heard = await_answer(s, self.report, started)
         took = time.time() - started
         self.note("%s after %.3f s" % ("answered" if heard else "not answered", took))
         self.worst = max(self.worst, took)
@@ -666,7 +682,7 @@ class Watch(Peer):
                               % (what, took, excuse))
         elif heard is None:
             self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s %s"
-                              % (what, LOCK_SECONDS, where))
+                              % (what, took, where))
         else:
             self.report.fault("slow: %s answered after %.1f s on a new connection %s" % (what, took, where))
         return None if heard is None else heard.decode("latin-1")[:-2]
@@ -711,7 +727,8 @@ class Watch(Peer):
 
 
 class Tester(Peer):
-    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS.
+    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS, but for
+    the wait behind a CW measurement asked for before.
 
     A test whose commit failed answers nothing by the SCPI rule; the session's error queue, asked on the same
     connection, tells that from a lock."""
@@ -723,10 +740,12 @@ class Tester(Peer):
         self.firmware = firmware
 
     def run_test(self, s, test):
+        sent = time.time()
         s.sendall(test.encode() + b"\n")
-        answer = read_until(s, b"\r\n", LOCK_SECONDS)
+        answer = await_answer(s, self.report, sent)
+        waited = time.time() - sent
         if answer is not None:
-            self.note("answer %r" % answer)
+            self.note("answer after %.3f s %r" % (waited, answer))
             return
         s.sendall(b"SYST:ERR?\n")
         error = read_until(s, b"\r\n", ANSWER_SECONDS)
@@ -734,7 +753,7 @@ class Tester(Peer):
         if not self.firmware.running():
             return
         if error is None:
-            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, LOCK_SECONDS))
+            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, waited))
         else:
             self.report.noted("%s answered nothing; its session's error queue held %r" % (test, error.strip()))
 
@@ -857,7 +876,7 @@ def restore_for_the_checks(firmware, report):
     port = firmware.scpi_port()
     for message in ("ABOR;:FREQ:MODE CW", "DISP:ENAB ON", "SYST:KLOC OFF"):
         with firmware.processes_reported_while_waiting():
-            answer = ask(port, message + ";*OPC?", LOCK_SECONDS)
+            answer = ask(port, message + ";*OPC?", MEASUREMENT_SECONDS)
         if answer is None:
             report.fault("no answer to %s" % message)
     with socket.socket(socket.AF_UNIX) as s:
@@ -922,7 +941,7 @@ def run_seed(args, seed, ports):
         while time.time() < deadline and firmware.running():
             time.sleep(0.2)
         for peer in peers:
-            peer.join(LOCK_SECONDS + 20)
+            peer.join(MEASUREMENT_SECONDS + 20)
         summary["sent"] = ", ".join("%s %d" % (peer.name, peer.count) for peer in peers)
         summary["watch"] = "slowest watched answer %.2f s" % watch.worst
         if not firmware.running():
