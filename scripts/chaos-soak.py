@@ -13,13 +13,14 @@ command, reset the connection or pipeline messages and leave; a tester
 that asks for a built-in test (TEST?, *TST?) now and then and waits for
 its answer; GETs (and the odd partial request) to the web file server and
 the display-picture server. A watch connects afresh every two seconds,
-asks *IDN? and drains the session's error queue: an answer later than
+asks *IDN? and MEAS:TIME? and drains the session's error queue: an answer later than
 ANSWER_SECONDS fails the seed and none within LOCK_SECONDS is a lock,
 unless a command that holds every session explains the wait: one sent
 before the watch asked and lasting as long as the wait, a built-in test
 (the receiver runs it within the call) or a CW measurement (INIT, *TRG)
-of the measure time in force, which the watch asks for after the late
-answer. While the watch waits for an answer, the firmware is asked
+of the measure time in force (the longer of those the watch read before
+and after the wait: the panel may set any), which is waited out for up to
+MEASUREMENT_SECONDS. While the watch waits for an answer, the firmware is asked
 (SIGUSR1) every few seconds to print its processes, what each waits for
 and since when, into its log, after a line with this script's time.
 
@@ -659,6 +660,7 @@ class Watch(Peer):
         self.firmware = firmware
         self.identity = identity
         self.worst = 0.0
+        self.measure_time_seen = None  # as the last look read it
 
     def answer(self, s, query):
         """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault
@@ -674,7 +676,11 @@ class Watch(Peer):
         self.worst = max(self.worst, took)
         if not self.firmware.running() or took <= ANSWER_SECONDS:
             return None if heard is None else heard.decode("latin-1")[:-2]
-        measure_time = self.measure_time(s) if heard else None
+        measure_time = self.measure_time_seen
+        if heard:
+            # Read before the silence or after it: the panel may set any measure time meanwhile, and the
+            # clients may set it back to a short one in the commands that waited.
+            measure_time = max(measure_time or 0.0, self.measure_time(s) or 0.0)
         excuse = self.report.excuse(started, started + took, measure_time)
         where = "(at %.1f s before the end; the firmware's processes are in its log)" % (self.deadline - time.time())
         if excuse:
@@ -702,6 +708,8 @@ class Watch(Peer):
         try:
             with connect(port, LOCK_SECONDS) as s:
                 identity = self.answer(s, b"*IDN?\n")
+                if identity is not None:
+                    self.measure_time_seen = self.measure_time(s)
                 for _ in range(32 if identity is not None else 0):
                     entry = self.answer(s, b"SYST:ERR?\n")
                     if entry is None or entry.startswith("0,"):

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <thread>
 
@@ -291,7 +292,14 @@ std::string wait_description(const Process& p) {
         case WaitKind::interrupt: out << "interrupt"; break;
         case WaitKind::halted: out << "halted"; break;
     }
-    if (p.wait_timer != 0) out << " with time-out";
+    if (p.wait_timer != 0) {
+        out << " with time-out";
+        const auto timer = system().timer_index.find(p.wait_timer);
+        if (timer != system().timer_index.end()) {
+            out << " at " << std::fixed << std::setprecision(3) << static_cast<double>(timer->second->first) / 1e6
+                << " s";
+        }
+    }
     return out.str();
 }
 
