@@ -13,16 +13,17 @@ command, reset the connection or pipeline messages and leave; a tester
 that asks for a built-in test (TEST?, *TST?) now and then and waits for
 its answer; GETs (and the odd partial request) to the web file server and
 the display-picture server. A watch connects afresh every two seconds,
-asks *IDN? and MEAS:TIME? and drains the session's error queue: an answer later than
+asks *IDN? and drains the session's error queue: an answer later than
 ANSWER_SECONDS fails the seed and none within LOCK_SECONDS is a lock,
 unless a command that holds every session explains the wait: one sent
-before the watch asked and lasting as long as the wait, a built-in test
-(the receiver runs it within the call) or a CW measurement (INIT, *TRG)
-of the measure time in force (the longer of those the watch read before
-and after the wait: the panel may set any), which is waited out for up to
-MEASUREMENT_SECONDS. While the watch waits for an answer, the firmware is asked
-(SIGUSR1) every few seconds to print its processes, what each waits for
-and since when, into its log, after a line with this script's time.
+before the wait began and lasting as long, a built-in test (the receiver
+runs it within the call) or a CW measurement (INIT, *TRG), which is
+waited out for up to MEASUREMENT_SECONDS. While the watch waits for an
+answer, the firmware is asked (SIGUSR1) every few seconds to print its
+processes, what each waits for and since when, into its log, after a line
+with this script's time; those reports show whether the receiver object
+measures, and until when its measure time lets it (the panel may set any
+measure time, and the clients set it back in the commands that wait).
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
@@ -332,6 +333,27 @@ class Firmware:
         except (OSError, AttributeError):
             return 0
 
+    def measurements_reported(self, start, end):
+        """The CW measurements that the firmware's process reports between start and end show its receiver object
+        measuring, as (when a report first showed it measuring, the latest it ends), one for each run of reports
+        that show it. A synchronous measurement waits for the IF signal processor twice the measure time, at least
+        5 s: one that runs at a report ends, unless it fails, by the middle between then and the wait's time-out.
+        Times are this script's."""
+        measurements, measuring = [], False
+        for found in REPORT.finditer(self.text()):
+            asked, kernel, table = float(found.group(1)), float(found.group(2)), found.group(3)
+            if not start <= asked <= end:
+                continue
+            waiting = MEASURING.search(table)
+            if waiting:
+                ends = (asked + asked + float(waiting.group(1)) - kernel) / 2
+                if measuring:
+                    measurements[-1] = (measurements[-1][0], ends)
+                else:
+                    measurements.append((asked, ends))
+            measuring = bool(waiting)
+        return measurements
+
     @contextlib.contextmanager
     def processes_reported_while_waiting(self, first=3.0, every=4.0):
         """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, after `first`
@@ -403,6 +425,12 @@ class Peer(threading.Thread):
 # answered then.
 HOLD_GRACE_SECONDS = 1.0
 # A CW measurement: INITiate (or INIT:CONM), each unit as the generator writes it, or *TRG.
+# A process report the script asked for, and a receiver object waiting in one for the IF signal processor to end
+# a measurement.
+REPORT = re.compile(r"^chaos-soak: processes asked for at ([\d.]+)\n(?:(?!chaos-soak:).*\n)*?"
+                    r"firmware: processes at ([\d.]+) s of the kernel's clock:\n((?:  .*\n)*)", re.M)
+MEASURING = re.compile(r"^  enterusb_loopReceive \(.*waits for receive \{0x[0-9a-f]{0,2}150000[,}].* with time-out "
+                       r"at ([\d.]+) s", re.M)
 MEASUREMENT_START = re.compile(r"(?:^|;):?(?:init(?:iate)?(?::imm(?:ediate)?)?|init(?:iate)?:conm(?::imm(?:ediate)?)?"
                                r"|\*trg)\s*(?=;|$)", re.I)
 
@@ -434,22 +462,29 @@ class Report:
         with self.lock:
             return any(sent <= moment for sent, _ in self.measurements)
 
-    def excuse(self, start, end, measure_time):
-        """What held every session through the silence from start to end, or None. Only a command sent before the
-        silence began holds it: a built-in test answered no sooner than a moment before the silence ended, or a CW
-        measurement of the measure time in force (None: not known) no shorter than the silence, whose end at the
-        latest an answer after its sending bounds."""
+    def excuse(self, start, end, measurements):
+        """What held every session through the silence from start to end, or None: commands that hold every
+        session (by the receiver's design) for as long as they take, one after the other, the first sent before the
+        silence began and each sent before the one before it ended. A built-in test holds them from its sending to
+        its answer; a CW measurement that the firmware's reports show it measuring during the silence
+        (`measurements`: when a report first showed it, the latest its measure time lets it end) from the last
+        message that started a measurement before it was seen to that end. Each ends a moment later, while the
+        sessions queued behind it are served."""
         with self.lock:
-            for sent, answered in self.tests:
-                if sent <= start and end <= (answered or time.time()) + HOLD_GRACE_SECONDS:
-                    return "a built-in test sent %.1f s before the silence and answered after %.1f s" % (
-                        start - sent, (answered or time.time()) - sent)
-            for sent, peer in self.measurements:
-                if measure_time is not None and sent <= start and end - start <= measure_time + HOLD_GRACE_SECONDS \
-                        and end <= sent + measure_time + ANSWER_SECONDS:
-                    return "a CW measurement of %.1f s started by %s %.1f s before the silence" % (
-                        measure_time, peer, start - sent)
-        return None
+            holds = [(sent, answered or time.time(), "a built-in test") for sent, answered in self.tests]
+            for seen, ends in measurements:
+                started = [(sent, peer) for sent, peer in self.measurements if sent <= seen]
+                if started:
+                    holds.append((started[-1][0], ends, "a CW measurement started by " + started[-1][1]))
+        explained, used = start, []
+        while explained < end:
+            began, ended, what = max(((b, e, w) for b, e, w in holds if b <= explained), key=lambda h: h[1],
+                                     default=(0, 0, ""))
+            if ended + HOLD_GRACE_SECONDS <= explained:
+                return None
+            used.append("%s (%.1f s to %.1f s)" % (what, began - start, ended - start))
+            explained = ended + HOLD_GRACE_SECONDS
+        return ", then ".join(used)
 
     def fault(self, text):
         with self.lock:
@@ -606,6 +641,7 @@ class ScpiClient(Peer):
                 message = self.commands.message()
                 cut = self.rng.randint(0, len(message))
                 self.note("partial " + message[:cut])
+                self.report.sent(self.name, message[:cut], time.time())
                 self.socket.sendall(message[:cut].encode())
                 self.close(self.rng.choice(["close", "reset", "half"]))
             elif roll < 0.06:
@@ -660,7 +696,6 @@ class Watch(Peer):
         self.firmware = firmware
         self.identity = identity
         self.worst = 0.0
-        self.measure_time_seen = None  # as the last look read it
 
     def answer(self, s, query):
         """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault
@@ -676,12 +711,10 @@ class Watch(Peer):
         self.worst = max(self.worst, took)
         if not self.firmware.running() or took <= ANSWER_SECONDS:
             return None if heard is None else heard.decode("latin-1")[:-2]
-        measure_time = self.measure_time_seen
-        if heard:
-            # Read before the silence or after it: the panel may set any measure time meanwhile, and the
-            # clients may set it back to a short one in the commands that waited.
-            measure_time = max(measure_time or 0.0, self.measure_time(s) or 0.0)
-        excuse = self.report.excuse(started, started + took, measure_time)
+        # The panel may set any measure time and the clients set it back in the commands that wait behind a
+        # measurement: the firmware's own reports show what it measures.
+        measurements = self.firmware.measurements_reported(started, started + took)
+        excuse = self.report.excuse(started, started + took, measurements)
         where = "(at %.1f s before the end; the firmware's processes are in its log)" % (self.deadline - time.time())
         if excuse:
             self.report.noted("%s answered after %.1f s on a new connection: it waited behind %s"
@@ -693,23 +726,11 @@ class Watch(Peer):
             self.report.fault("slow: %s answered after %.1f s on a new connection %s" % (what, took, where))
         return None if heard is None else heard.decode("latin-1")[:-2]
 
-    def measure_time(self, s):
-        """The measure time in force, in seconds (the default's counts as none), or None."""
-        s.sendall(b"MEAS:TIME?\n")
-        heard = read_until(s, b"\r\n", ANSWER_SECONDS)
-        self.note("MEAS:TIME? %r" % heard)
-        try:
-            return float(heard)
-        except (TypeError, ValueError):
-            return None
-
     def look(self, port):
         """*IDN? and the error queue on a connection of its own; the identity, or None."""
         try:
             with connect(port, LOCK_SECONDS) as s:
                 identity = self.answer(s, b"*IDN?\n")
-                if identity is not None:
-                    self.measure_time_seen = self.measure_time(s)
                 for _ in range(32 if identity is not None else 0):
                     entry = self.answer(s, b"SYST:ERR?\n")
                     if entry is None or entry.startswith("0,"):
