@@ -339,7 +339,11 @@ class Firmware:
         that show it. A synchronous measurement waits for the IF signal processor twice the measure time, at least
         5 s: one that runs at a report ends, unless it fails, by the middle between then and the wait's time-out.
         Times are this script's."""
-        measurements, measuring = [], False
+        return [(seen, ends) for seen, ends, _ in self.measurement_runs(start, end)]
+
+    def measurement_runs(self, start, end):
+        """As measurements_reported, each with whether the last report between start and end still shows it."""
+        runs, measuring = [], False
         for found in REPORT.finditer(self.text()):
             asked, kernel, table = float(found.group(1)), float(found.group(2)), found.group(3)
             if not start <= asked <= end:
@@ -348,11 +352,37 @@ class Firmware:
             if waiting:
                 ends = (asked + asked + float(waiting.group(1)) - kernel) / 2
                 if measuring:
-                    measurements[-1] = (measurements[-1][0], ends)
+                    runs[-1] = (runs[-1][0], ends, True)
                 else:
-                    measurements.append((asked, ends))
+                    runs.append((asked, ends, True))
+            elif measuring:
+                runs[-1] = (runs[-1][0], runs[-1][1], False)
             measuring = bool(waiting)
-        return measurements
+        return runs
+
+    def measuring_until(self, since):
+        """The latest a CW measurement that the firmware's last report since `since` shows ends, or None."""
+        runs = self.measurement_runs(since, time.time())
+        return runs[-1][1] if runs and runs[-1][2] else None
+
+    def held_until(self):
+        """The latest a CW measurement the firmware is measuring now ends, when that is further off than a lock's
+        wait; else None."""
+        asked = time.time()
+        self.report_processes()
+        deadline = asked + LOCK_SECONDS
+        while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
+                                                  REPORT.finditer(self.text())):
+            time.sleep(0.1)
+        held = self.measuring_until(asked)
+        return held if held is not None and held > time.time() + LOCK_SECONDS else None
+
+    def report_processes(self):
+        """Has the firmware print its processes (SIGUSR1), after a line with this script's time."""
+        with self.log_lock:
+            self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
+            self.log.flush()
+            self.process.send_signal(signal.SIGUSR1)
 
     @contextlib.contextmanager
     def processes_reported_while_waiting(self, first=3.0, every=4.0):
@@ -364,10 +394,7 @@ class Firmware:
         def report():
             wait = first
             while not done.wait(wait) and self.running():
-                with self.log_lock:
-                    self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
-                    self.log.flush()
-                    self.process.send_signal(signal.SIGUSR1)
+                self.report_processes()
                 wait = every if wait == first else min(2 * wait, 16)
 
         reporter = threading.Thread(target=report, daemon=True)
@@ -524,12 +551,16 @@ def read_until(s, ending, seconds, anywhere=False):
     return heard
 
 
-def await_answer(s, report, sent, ending=b"\r\n", anywhere=False):
-    """The answer to what was sent at `sent`, as read_until: within LOCK_SECONDS, or, when a CW measurement was
-    started before, which may be measured for longer, within MEASUREMENT_SECONDS."""
-    heard = read_until(s, ending, LOCK_SECONDS, anywhere)
-    if heard is None and report.measurement_sent_before(sent):
-        heard = read_until(s, ending, MEASUREMENT_SECONDS - LOCK_SECONDS, anywhere)
+def await_answer(s, report, firmware, sent, ending=b"\r\n", anywhere=False):
+    """The answer to what was sent at `sent`, as read_until, while the firmware's processes are reported: within
+    LOCK_SECONDS, or, when the reports show a CW measurement that a message sent before started, by the end its
+    measure time allows, within MEASUREMENT_SECONDS (the panel may set up to 900 s)."""
+    with firmware.processes_reported_while_waiting():
+        heard = read_until(s, ending, LOCK_SECONDS, anywhere)
+        held = firmware.measuring_until(sent) if heard is None and report.measurement_sent_before(sent) else None
+        if held is not None:
+            heard = read_until(s, ending, min(held + HOLD_GRACE_SECONDS, sent + MEASUREMENT_SECONDS) - time.time(),
+                               anywhere)
     return heard
 
 
@@ -704,8 +735,7 @@ class Watch(Peer):
         self.note("ask " + what)
         started = time.time()
         s.sendall(query)
-        with self.firmware.processes_reported_while_waiting():
-            heard = await_answer(s, self.report, started)
+        heard = await_answer(s, self.report, self.firmware, started)
         took = time.time() - started
         self.note("%s after %.3f s" % ("answered" if heard else "not answered", took))
         self.worst = max(self.worst, took)
@@ -717,8 +747,8 @@ class Watch(Peer):
         excuse = self.report.excuse(started, started + took, measurements)
         where = "(at %.1f s before the end; the firmware's processes are in its log)" % (self.deadline - time.time())
         if excuse:
-            self.report.noted("%s answered after %.1f s on a new connection: it waited behind %s"
-                              % (what, took, excuse))
+            self.report.noted("%s %s %.1f s on a new connection: it waited behind %s"
+                              % (what, "answered after" if heard else "unanswered for", took, excuse))
         elif heard is None:
             self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s %s"
                               % (what, took, where))
@@ -771,7 +801,7 @@ class Tester(Peer):
     def run_test(self, s, test):
         sent = time.time()
         s.sendall(test.encode() + b"\n")
-        answer = await_answer(s, self.report, sent)
+        answer = await_answer(s, self.report, self.firmware, sent)
         waited = time.time() - sent
         if answer is not None:
             self.note("answer after %.3f s %r" % (waited, answer))
@@ -975,6 +1005,11 @@ def run_seed(args, seed, ports):
         summary["watch"] = "slowest watched answer %.2f s" % watch.worst
         if not firmware.running():
             report.fault("the firmware ended with status %s" % firmware.process.returncode)
+            return report, summary, folder
+        held = firmware.held_until()
+        if held is not None:
+            report.noted("the checks after the chaos are left out: a CW measurement holds every session for up to "
+                         "%.0f s more" % (held - time.time()))
             return report, summary, folder
         restore_for_the_checks(firmware, report)
         port = firmware.scpi_port()
