@@ -15,15 +15,18 @@ its answer; GETs (and the odd partial request) to the web file server and
 the display-picture server. A watch connects afresh every two seconds,
 asks *IDN? and drains the session's error queue: an answer later than
 ANSWER_SECONDS fails the seed and none within LOCK_SECONDS is a lock,
-unless a command that holds every session explains the wait: one sent
-before the wait began and lasting as long, a built-in test (the receiver
-runs it within the call) or a CW measurement (INIT, *TRG), which is
-waited out for up to MEASUREMENT_SECONDS. While the watch waits for an
-answer, the firmware is asked (SIGUSR1) every few seconds to print its
-processes, what each waits for and since when, into its log, after a line
-with this script's time; those reports show whether the receiver object
-measures, and until when its measure time lets it (the panel may set any
-measure time, and the clients set it back in the commands that wait).
+unless commands that hold every session while they run explain the whole
+wait, one after the other, the first sent before the wait began: a
+built-in test (the receiver runs it within the call) from its sending to
+its answer, and a CW measurement (INIT, *TRG) for as long as its measure
+time lets it run, waited out for up to MEASUREMENT_SECONDS. While the
+watch waits for an answer, the firmware is asked (SIGUSR1) every few
+seconds to print its processes, what each waits for and since when, into
+its log, after a line with this script's time; those lists show whether
+the receiver object measures and when the measurement's time-out falls
+due (the keys may set any measure time, and the clients set it back in
+the commands that wait behind it). When a measurement still holds every
+session after the chaos, the checks that need SCPI are left out.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
