@@ -260,7 +260,7 @@ std::string queued_signals(const Process& p) {
     int count = 0;
     std::ostringstream numbers;
     p.signals.for_each([&](const Buffer* buffer) {
-        if (count < shown) numbers << (count > 0 ? "," : "") << "0x" << std::hex << buffer->signal()->sig_no << std::dec;
+        if (count < shown) numbers << (count > 0 ? "," : "") << "0x" << std::hex << buffer->signal()->sig_no;
         ++count;
     });
     if (count == 0) return "";

@@ -298,7 +298,9 @@ TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
     }
     ASSERT_GE(expected.size(), 4u) << "the page names no process";
     const std::string printed = awaitTexts(folder / "firmware.errors", expected);
-    for (const std::string& text : expected) EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
+    for (const std::string& text : expected) {
+        EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
+    }
     EXPECT_TRUE(std::regex_search(printed, std::regex(R"(waits for receive.* since \d+\.\d{3} s)"))) << printed;
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));
