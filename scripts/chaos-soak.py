@@ -912,7 +912,7 @@ class Datagrams(Peer):
 # One seed.
 
 
-def display_changes_on(firmware, key, seconds=30.0):
+def display_changes_on(firmware, key, seconds=60.0):
     """Whether a key on the panel changes the display within `seconds`."""
     def picture():
         try:
