@@ -809,6 +809,10 @@ class Tester(Peer):
         if answer is not None:
             self.note("answer after %.3f s %r" % (waited, answer))
             return
+        if self.firmware.measuring_until(sent) is not None:
+            self.note("no answer after %.3f s behind a CW measurement" % waited)
+            self.report.noted("%s unanswered for %.0f s: a CW measurement still holds every session" % (test, waited))
+            return
         s.sendall(b"SYST:ERR?\n")
         error = read_until(s, b"\r\n", ANSWER_SECONDS)
         self.note("no answer; SYST:ERR? %r" % error)
