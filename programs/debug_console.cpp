@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "application/base/operator_output.h"
 #include "application/debug/debug_channels.h"
 #include "application/debug/test_io.h"
+#include "platform/net/dotted_quad.h"
+#include "platform/net/sockets.h"
 #include "platform/ose/ose.h"
 
 namespace programs {
@@ -31,6 +35,30 @@ void serveConsole(application::CTestIO& console) {
     }
 }
 
+// Where the channels go, told once the console has tried to connect: it
+// tries once, at the start, so a host end that was not listening then
+// never gets it.
+void tellWhereTheChannelsGo(const application::CTestIO& console, int connectError) {
+    const application::DebugHost& host = application::TheDebugHost();
+    const std::string datagrams = "text lines go to UDP port " + std::to_string(host.textPort) +
+                                  " and dumps to UDP port " + std::to_string(host.dumpPort);
+    const std::uint32_t address = application::DebugHostAddress();
+    if (address == 0) {
+        application::TellOperator("debug console not connected: no PPP link is up for --debug-host ppp-peer; " +
+                                  datagrams + " of the link's peer once one is");
+        return;
+    }
+    const std::string consoleEnd = net::DottedQuad(address) + " port " + std::to_string(host.consolePort);
+    if (console.connected()) {
+        application::TellOperator("debug console connected to " + consoleEnd + "; " + datagrams + " there");
+        return;
+    }
+    application::TellOperator("debug console cannot connect to " + consoleEnd + ": " +
+                              net::HostErrorText(connectError) +
+                              " (it connects once, at the start, so its host end listens first); " + datagrams +
+                              " there");
+}
+
 }  // namespace
 
 void StartDebugConsole(std::span<const std::uint8_t> nonvolatileMemory) {
@@ -43,6 +71,7 @@ void StartDebugConsole(std::span<const std::uint8_t> nonvolatileMemory) {
             alignas(application::CTestIO) static std::byte storage[sizeof(application::CTestIO)];
             auto* console = new (storage) application::CTestIO("RECEIVER");
             console->OpenSocket(serveConsole);
+            tellWhereTheChannelsGo(*console, net::errno_of_process());
         },
         kConsoleStack, kConsolePriority);
     ose::start(opener);

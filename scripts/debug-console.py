@@ -5,7 +5,13 @@ for the firmware (started with --debug-host and this port as the first of
 from standard input, a character at a time as the console takes them. The
 end of the input (Ctrl-D) ends the console.
 
-    scripts/debug-console.py [--bind ADDRESS] PORT
+    scripts/debug-console.py [--bind ADDRESS] [--firmware ADDRESS] PORT
+
+Only a connection from the firmware's address (--firmware, by default the
+--bind address, 127.0.0.1: a firmware on this host) is taken, and the
+console says whom it took; one from any other address is closed, said so,
+and the console waits on: whoever else reaches the port would otherwise
+read the firmware's lines and could type to it.
 
 The console's packets are {kind, 0, 0xFF, length low, length high, text};
 the host types a character as {8, 0, 0, character}, ends a line with a
@@ -61,17 +67,30 @@ def type_lines(connection):
     connection.shutdown(socket.SHUT_WR)
 
 
+def accept_from(listener, firmware):
+    """The first connection from the firmware's address; others are closed."""
+    while True:
+        connection, (address, port) = listener.accept()
+        if address == firmware:
+            print("[connection from %s port %d taken]" % (address, port), flush=True)
+            return connection
+        print("[connection from %s port %d closed: the firmware is at %s]" % (address, port, firmware), flush=True)
+        connection.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bind", default="127.0.0.1")
+    parser.add_argument("--firmware", help="the address the firmware connects from (default: the --bind address)")
     parser.add_argument("port", type=int)
     options = parser.parse_args()
+    firmware = options.firmware or options.bind
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind((options.bind, options.port))
     listener.listen(1)
     print("waiting for the firmware's console on %s port %d" % (options.bind, options.port), flush=True)
-    connection, _ = listener.accept()
+    connection = accept_from(listener, firmware)
     listener.close()
     threading.Thread(target=type_lines, args=(connection,), daemon=True).start()
     print_packets(connection)

@@ -21,6 +21,9 @@ run_packages=(
   "libssl-dev" "SHA-256 for the service access code"
   "libpng-dev" "writes the display picture as PNG"
   "socat" "talks to the SCPI port, the front panel's socket and the serial line"
+  "netcat-openbsd" "nc -N, the half-closing client of the SCPI page's examples"
+  "curl" "fetches files and pictures from the web servers in the web page's examples"
+  "python3" "the UDP trace decoder and the debug console script"
 )
 test_packages=(
   "libgtest-dev" "the unit and system tests (GoogleTest)"
@@ -30,12 +33,9 @@ test_packages=(
   "mold" "links the sanitized test programs quickly"
   "clang" "builds the fuzz targets"
   "libclang-rt-dev" "libFuzzer and the sanitizers for clang"
-  "python3" "the test scripts and the UDP trace decoder"
   "python3-pyvisa-py" "the tests' PyVISA clients"
   "python3-serial" "PyVISA on the serial line (ASRL resources)"
   "python3-pil" "reads the web servers' pictures in the tests"
-  "curl" "the web server tests' client"
-  "netcat-openbsd" "nc -N, the half-closing client of the SCPI examples"
   "nginx-light" "the web load benchmark's reference server"
   "chromium" "the web server tests' browser (headless)"
   "tshark" "decodes the UDP traces in the tests"

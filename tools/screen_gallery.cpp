@@ -3,8 +3,9 @@
 // screens' conditions give them) in FOLDER (gallery/ unless named), one
 // line each on standard output with what its layout and reading checks
 // found (see tools/gallery/layout_check.h and reading_check.h), the faults
-// indented under it; exit status 1 when a screen was not reached or breaks
-// a rule. NAMEs keep the screens whose
+// indented under it, and the screens nothing a person does brings up named
+// with the reason, without a picture; exit status 1 when a screen that a
+// person reaches was not reached or breaks a rule. NAMEs keep the screens whose
 // picture names begin with one of them ("m56" the remote pages).
 //
 // screen_gallery FIELD [VALUE] [--out FILE]: draws one of the front panel's
@@ -183,8 +184,13 @@ bool writeGallery(const std::filesystem::path& folder, const std::vector<std::st
         gallery::PanelVisitor visitor(booted);
         for (const gallery::GalleryScreen& screen : gallery::galleryScreens()) {
             if (!chosen(screen.name, prefixes)) continue;
-            const gallery::Visit visit = visitor.visit(screen);
             const std::filesystem::path picture = folder / (std::string(screen.name) + ".png");
+            if (!screen.unreachable.empty()) {
+                std::printf("%s: not drawn, not reachable from the panel: %.*s\n", picture.c_str(),
+                            static_cast<int>(screen.unreachable.size()), screen.unreachable.data());
+                continue;
+            }
+            const gallery::Visit visit = visitor.visit(screen);
             bootmon::write_png_file(picture, visit.picture);
             std::printf("%s: %s\n", picture.c_str(),
                         !visit.reached ? "menu not reached" : visit.faults.empty() ? "sound" : "layout faults");

@@ -21,6 +21,7 @@
 #include "links/network/lan_interface.h"
 #include "links/serial/serial_port.h"
 #include "links/serial/serial_router.h"
+#include "platform/net/dotted_quad.h"
 #include "platform/net/host_binding.h"
 #include "modules/analog/frontend1_module.h"
 #include "modules/base/module_registry.h"
@@ -132,6 +133,17 @@ void formatSignalProcessorVersion(modules::CDspHost* host, char* text) {
     receiver::FormatDateTime(text, false, fromBcd((version >> 8) & 0xFF), fromBcd(version & 0xFF), year, month, day);
 }
 
+// Where the host carries a port of the receiver: --scpi-port and
+// --scpi-bind put it elsewhere than the receiver's own setting says.
+std::string hostPlaceOf(std::uint32_t port) {
+    const net::host::HostEndpoint endpoint =
+        net::host::HostEndpointOf(net::host::kAnyAddress, static_cast<std::uint16_t>(port));
+    const std::string hostPort = endpoint.port == 0 ? "a port the host picks" : "port " + std::to_string(endpoint.port);
+    if (endpoint.address == net::host::kAnyAddress) return "on " + hostPort + " of every address of this host";
+    if (endpoint.port == 0) return "on " + hostPort + " of " + net::DottedQuad(endpoint.address);
+    return "on " + net::DottedQuad(endpoint.address) + ":" + std::to_string(endpoint.port) + " of this host";
+}
+
 // Where a user connects the PPP link's peer.
 void tellPppLine(std::uint32_t unit) {
     TellOperator(std::string("PPP link ") + kPppName + " on " + links::LineTerminalName(unit) + ", waiting for its peer");
@@ -152,7 +164,8 @@ void CReceiverAppBase::StartUp() {
     const std::int32_t interfaceKind = chooseLink(panelKind, waitForLink, remoteStarted);
     if (linkChosen()) {
         TellOperator(std::string("remote-control link ") + interfaceName_.data() + " at " +
-                     links::DottedAddress(address_) + ", port " + std::to_string(port_));
+                     links::DottedAddress(address_) + ", port " + std::to_string(port_) + " of the receiver, " +
+                     hostPlaceOf(port_));
     }
     startLanServer();
     hardware_->Start(this);

@@ -433,7 +433,9 @@ constexpr SequenceImage<512> windowPicture(std::int16_t picture, std::int16_t wi
 // A box that covers the softkey row, with the row of its keys' labels at
 // its bottom: ruled off from its captions in the row of the softkey rule,
 // `keys` labels from column `firstKey` each closed by a separator as the
-// softkeys' are.
+// softkeys' are, but for a last label that the box's frame closes within a
+// key's width (the number entry's fifth), which leaves no sliver of a cell
+// for a key the box does not reach.
 constexpr SequenceImage<512> boxWithKeys(std::int16_t picture, std::int16_t window, const Rectangle& size,
                                          std::int16_t firstKey, std::int16_t keys,
                                          std::initializer_list<Caption> captions = {}) {
@@ -445,7 +447,7 @@ constexpr SequenceImage<512> boxWithKeys(std::int16_t picture, std::int16_t wind
     std::uint8_t number = kAfterClear + 2;
     for (std::int16_t key = 1; key <= keys; ++key) {
         const auto x = static_cast<std::int16_t>(firstKey + kSoftkeyLabelWidth * key);
-        if (x >= size.width - 1) break;
+        if (x + kSoftkeyLabelWidth > size.width) break;
         image = image.element(number++, kGraphicLine, picture, line(x, rule + 1, x, size.height - 2));
     }
     return withCaptions(image, number, picture, captions);

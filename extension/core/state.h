@@ -47,6 +47,9 @@ struct ExtensionState {
     // The grouping that started the running field edit, told when ENTER or
     // ESC ends it.
     kernel::AnswerAddress groupEditStarter{kernel::kNobodyAnswered, kernel::kNotAModule, kernel::kNone, 0};
+    // Set while ANT moves the grouping on from the field being edited: the
+    // only stop of an antenna name's edit that keeps the name.
+    bool groupEditMovesOn = false;
     std::int16_t popStartKey = kernel::kNone;
     input::KeyEvent savedKeyEvent{};  // key code 0: none
     bool savedKeyClimbs = false;  // kept by a page that climbs to the screen above

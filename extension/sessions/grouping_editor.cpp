@@ -183,18 +183,21 @@ bool editsStill(std::int16_t editor) {
 }
 
 // The grouping asks nothing back: the editor is ended without an answer.
-// The antenna name's edit is stopped, which keeps the name; while a notice
-// of its editor waits for the user's answer (a name it questions, a key it
-// cannot take) a stop would be refused and leave the edit running after
-// its page, so it is broken off as a number's edit is.
+// The antenna name's edit that ANT moves on from is stopped, which keeps
+// the name; one whose page goes (the receiver changes the screen, or the
+// remote screen comes over it) is broken off with what was typed, as ESC
+// would, so that the page comes back with the name the receiver holds.
+// While a notice of its editor waits for the user's answer (a name it
+// questions, a key it cannot take) a stop would be refused and leave the
+// edit running after its page, so it is broken off as a number's edit is.
 Result stopGrpEditor(Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     if (const Result r = placeElement(kUnitKeysOffered, 0, UnitKeys::none); isFailure(r)) return r;
     ExtensionState& state = extensionState();
     if (state.groupEditor != kNone && editsStill(state.groupEditor)) {
         input::EditorSessionRequest request = editorRequest(callOf(argument), kNone, kExtensionMessageTemplate);
-        const bool keepsName =
-            state.groupEditParameter == PAR_ANTENNA_NAMES && !sessionCalls().editorAsksUser(state.groupEditor);
+        const bool keepsName = state.groupEditParameter == PAR_ANTENNA_NAMES && state.groupEditMovesOn &&
+                               !sessionCalls().editorAsksUser(state.groupEditor);
         const Method end = keepsName ? sessionCalls().stopEditor : sessionCalls().breakEditor;
         if (const Result r = end(state.groupEditor, argumentOf(&request)); isFailure(r)) return r;
     }
@@ -257,7 +260,11 @@ Result modifyGrpEditor(Argument argument) {
     case EntryKey::cancel: return endFieldEdit(call, false);
     case EntryKey::antenna: {
         AutomatonCallArgs next{kNextElementKey, call.none, call.key, call.answer, call.mode};
-        return sessionCalls().groupingModifyInput(kAntennaGrouping, argumentOf(&next));
+        ExtensionState& state = extensionState();
+        state.groupEditMovesOn = true;
+        const Result moved = sessionCalls().groupingModifyInput(kAntennaGrouping, argumentOf(&next));
+        state.groupEditMovesOn = false;
+        return moved;
     }
     default: break;
     }

@@ -268,11 +268,25 @@ bool CSerialPort::AdmitRxData(SerialReceiveBlock* block) {
 }
 
 void CSerialPort::ResumeCheck() {
-    if (remoteStopped_ != 0 && ose::get_sem(receiveSemaphore) >= kHighWater) RequestRemote(0);
+    if (remoteStopped_ != 0 && receiveSemaphore != nullptr && ose::get_sem(receiveSemaphore) >= kHighWater) {
+        RequestRemote(0);
+    }
+}
+
+// The receive part of an earlier opening admitted the block with a credit
+// of the semaphore that opening's close killed: the credit is forgotten,
+// so that giving the block back touches nothing of this opening. Process
+// ids are never used again, so the sender tells the openings apart.
+bool CSerialPort::AdmittedSinceOpen(SerialReceiveBlock* block) {
+    ose::Signal* signal = receiver::signalOf(block);
+    const ose::PROCESS admitter = receivePart_.OwnerProcess();
+    if (admitter != ose::no_process && ose::sender(&signal) == admitter) return true;
+    block->semaphore = nullptr;
+    return false;
 }
 
 void CSerialPort::ReleaseMessage(SerialReceiveBlock* block) {
-    ResumeCheck();
+    if (block == nullptr || AdmittedSinceOpen(block)) ResumeCheck();
     if (block != nullptr) receiver::DeleteMessage(block);
 }
 
@@ -306,12 +320,20 @@ std::int32_t CSerialPort::ReceiveMessage(SerialReceiveBlock** block) {
 
 // The reader's next block, waited for or only taken when one is queued,
 // with the escapes removed when escaping is on: an escape that ends one
-// block applies to the first byte of the next.
+// block applies to the first byte of the next. Blocks still queued when the
+// port closed are thrown away unread.
 SerialReceiveBlock* CSerialPort::NextBlock(bool wait) {
     const ose::SIGSELECT selection[] = {1, receiver::stampedWith(SIG_SERIAL_RX_DATA, reader->ObjectIndex())};
-    ose::Signal* signal = wait ? ose::receive(selection) : ose::receive_w_tmo(0, selection);
-    if (signal == nullptr) return nullptr;
-    auto* block = static_cast<SerialReceiveBlock*>(receiver::messageOf(signal));
+    SerialReceiveBlock* block = nullptr;
+    while (block == nullptr) {
+        ose::Signal* signal = wait ? ose::receive(selection) : ose::receive_w_tmo(0, selection);
+        if (signal == nullptr) return nullptr;
+        block = static_cast<SerialReceiveBlock*>(receiver::messageOf(signal));
+        if (!AdmittedSinceOpen(block)) {
+            receiver::DeleteMessage(block);
+            block = nullptr;
+        }
+    }
     if (escaping != 0) {
         block->length = static_cast<std::uint32_t>(UnescapeInput(block->data, block->length, pendingEscape));
     }

@@ -83,13 +83,15 @@ public:
     // and hands it over whole in `block`, the escapes removed when escaping
     // is on; the caller gives it back with ReleaseMessage. Answers 0.
     std::int32_t ReceiveMessage(SerialReceiveBlock** block);
-    // Gives a received block back (the remote sender may resume).
+    // Gives a received block back (the remote sender may resume). A block
+    // held across a close gives back nothing to the port opened again.
     void ReleaseMessage(SerialReceiveBlock* block);
     // Closes the unit when this port opened it, and ends the port's
     // processes (also the transmit part's, unless it is the caller) and
     // semaphores; the port stays and may be opened again. 0, or -1 when no
     // unit was open or the driver refused to close it (what the port holds
-    // is given back all the same).
+    // is given back all the same). The blocks still queued at the reader
+    // are never handed over: the port opened again throws them away.
     std::int32_t Close();
     // A transmit block to the line, its completion, or a drain request.
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
@@ -131,6 +133,7 @@ private:
     void RequestRemote(std::uint32_t stop);
     void ResumeCheck();
     void Release();
+    bool AdmittedSinceOpen(SerialReceiveBlock* block);
     SerialReceiveBlock* NextBlock(bool wait);
 
     const ose::bios::DriverFunctionTable* table_ = nullptr;

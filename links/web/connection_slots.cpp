@@ -14,31 +14,36 @@ bool holdsUnreadBytes(net::Socket socket) {
     return net::ioctl(socket, net::kIoctlBytesToRead, &unread) != 0 || unread > 0;
 }
 
+// Of the connections past their grace, one that has begun its head goes
+// first, then the one that has waited longest.
+bool goesBefore(const ConnectionSlots::Slot& a, const ConnectionSlots::Slot& b) {
+    if (a.headBegun != b.headBegun) return a.headBegun;
+    return static_cast<std::int32_t>(a.takenAt - b.takenAt) < 0;
+}
+
 }  // namespace
 
 // A connection whose bytes wait to be read is looked at again soon: once
 // its process has read them, it may still await its head.
 ConnectionSlots::Room ConnectionSlots::FindRoom(std::span<const Slot> slots, ose::OSTICK now,
                                                 const std::function<bool(net::Socket)>& holdsUnreadBytes) {
-    const Slot* longest = nullptr;
+    const Slot* chosen = nullptr;
+    Room room;
     bool unreadBytes = false;
     for (const Slot& slot : slots) {
         if (!slot.used || !slot.awaitingHead) continue;
         if (holdsUnreadBytes(slot.socket)) {
             unreadBytes = true;
-        } else if (longest == nullptr || static_cast<std::int32_t>(slot.takenAt - longest->takenAt) < 0) {
-            longest = &slot;
+            continue;
+        }
+        const auto waited = static_cast<std::int32_t>(now - slot.takenAt);
+        if (waited < kIdleGraceMs) {
+            room.lookAgainMs = std::min(room.lookAgainMs.value_or(kIdleGraceMs), kIdleGraceMs - waited);
+        } else if (chosen == nullptr || goesBefore(slot, *chosen)) {
+            chosen = &slot;
         }
     }
-    Room room;
-    if (longest != nullptr) {
-        const auto waited = static_cast<std::int32_t>(now - longest->takenAt);
-        if (waited >= kIdleGraceMs) {
-            room.close = static_cast<std::size_t>(longest - slots.data());
-            return room;
-        }
-        room.lookAgainMs = kIdleGraceMs - waited;
-    }
+    if (chosen != nullptr) return {static_cast<std::size_t>(chosen - slots.data()), {}};
     if (unreadBytes && !room.lookAgainMs) room.lookAgainMs = kIdleGraceMs;
     return room;
 }

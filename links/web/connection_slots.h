@@ -5,10 +5,13 @@
 // not keep other clients out: when every slot is taken and another client
 // is waiting, the connection that has waited longest for its request head
 // is closed to make room, once it has waited kIdleGraceMs and while none
-// of its bytes wait to be read. A connection accepted moments ago (its
-// head may be on its way), one whose head is complete, and one whose
-// bytes wait to be read are never closed for room; the next client waits
-// until one can be closed or a slot is freed.
+// of its bytes wait to be read; one that has sent part of its head and
+// stopped goes before one that has sent nothing yet, whose request may
+// be one the host dropped and the client is about to send again. A
+// connection accepted moments ago (its head may be on its way), one whose
+// head is complete, and one whose bytes wait to be read are never closed
+// for room; the next client waits until one can be closed or a slot is
+// freed.
 //
 // The listener and the connection processes share the slots without a
 // lock: they run at one priority on one processor, and none blocks while
@@ -39,6 +42,7 @@ public:
         ose::OSTICK takenAt = 0;
         bool used = false;
         bool awaitingHead = false;
+        bool headBegun = false;  // some of its head has been read
     };
 
     // What the listener does for room when every slot is taken: close the
@@ -59,6 +63,8 @@ public:
     // For the listener: a slot for the accepted socket, waiting until one
     // is free and closing an idle connection first when all are taken.
     Slot& Take(net::Socket socket);
+    // For the connection's process: the first bytes of its head are read.
+    static void HeadBegun(Slot& slot) { slot.headBegun = true; }
     // For the connection's process: its head is read (or will never be),
     // so it is not closed for room.
     static void HeadRead(Slot& slot) { slot.awaitingHead = false; }

@@ -4,7 +4,8 @@
 // process of its own, and that connection: its socket, the request head
 // read from it and the writes of the answer.
 //
-// On the host, connections are kept from holding a server: at most
+// On the host, connections are kept from holding a server: the host hands
+// a connection over only once its request begins to arrive, at most
 // kMaxConnections are served at a time, and when all are taken the one
 // that has waited longest for its head, for a while, makes room for the
 // next client (connection_slots.h); a client that has not sent its whole head within
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "links/web/connection_slots.h"
@@ -50,9 +52,10 @@ public:
     const HttpRequestHead& Head() const { return head_; }
     // Where the client reached the server on the host.
     ServerEndpoint ArrivedAt() const;
-    // Reads until the head is complete; false when it is refused, or the
-    // client closed, failed or fell silent first.
-    bool ReadHead();
+    // Reads until the head is complete, telling `begun` once its first
+    // bytes are read; false when it is refused, or the client closed,
+    // failed or fell silent first.
+    bool ReadHead(const std::function<void()>& begun = {});
     // Writes every byte, unless an earlier write failed; false once one
     // has.
     bool Send(const void* data, std::size_t length);

@@ -210,6 +210,7 @@ int setTcpLevelOption(Socket s, int option, int value) {
     switch (option) {
         case kOptionNoDelay: return setHostOption(s, IPPROTO_TCP, TCP_NODELAY, value);
         case kOptionKeepAliveIdle: return setHostOption(s, IPPROTO_TCP, TCP_KEEPIDLE, value);
+        case kOptionAcceptWithData: return setHostOption(s, IPPROTO_TCP, TCP_DEFER_ACCEPT, value);
         case kOptionTcpFlags: return 0;
         default: return failWith(kErrorInvalid);
     }

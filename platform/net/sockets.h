@@ -76,6 +76,13 @@ inline constexpr int kOptionError = 0x1007;
 inline constexpr int kOptionNoDelay = 1;
 inline constexpr int kOptionKeepAliveIdle = 4;
 inline constexpr int kOptionTcpFlags = 0x10;  // no host equivalent; taken and ignored
+// The host's own, for a listening socket: a connection is handed to
+// accept only once its client's first bytes have arrived there, or, from
+// a client that sends none, after about the value in seconds (0: every
+// connection at once, as without it). The host holds back no more
+// connections than the listen backlog; past that it hands them over at
+// once.
+inline constexpr int kOptionAcceptWithData = 9;
 
 // shutdown's directions.
 inline constexpr int kShutdownReceive = 0;

@@ -424,13 +424,17 @@ private:
     }
 
     // A screen taken down takes the boxes opened over it down first, so
-    // that their keys go with them and their callers hear of it.
+    // that their keys go with them and their callers hear of it. So does a
+    // screen hidden under another (the remote screen over it): what was
+    // being entered in a box goes with the box and is not there when the
+    // screen comes back.
     Result addBoxesOver(std::int16_t menu) {
-        if (request_.taskKind != Task::destruct) return kDone;
+        if (request_.taskKind != Task::destruct && request_.taskKind != Task::hide) return kDone;
         for (std::int16_t box = 0; box < static_cast<std::int16_t>(kMenus); ++box) {
             const MenuState& s = menuState(box);
             if (box == menu || s.owner != menu || s.construction != Construction::constructed) continue;
             MenuTaskRequest copy = request_;
+            copy.taskKind = Task::destruct;
             if (const Result r = addTaskList(box, copy); isFailure(r)) return r;
         }
         return kDone;

@@ -472,20 +472,23 @@ TEST_F(GroupingEditorTest, WithTheKnobLockedAFieldStartsNoEditor) {
 
 // The number editors end on ENTER and ESC without telling the grouping: its
 // stop finds a free editor, which has nothing left to end. The antenna
-// name's edit is stopped, keeping the name, unless a notice of its editor
-// waits for the user's answer: the stop would be refused then, and the edit
-// is broken off.
+// name's edit that ANT moves on from is stopped, keeping the name, unless a
+// notice of its editor waits for the user's answer: the stop would be
+// refused then, and the edit is broken off; so is the edit of a page that
+// goes, with what was typed.
 TEST_F(GroupingEditorTest, TheGroupingsStopEndsOnlyASessionThatStillRuns) {
     struct Case {
         std::int16_t parameter;
         std::uint16_t editorState;
         std::vector<Call> ended;
         bool asks = false;
+        bool movesOn = false;
     };
     const std::vector<Case> cases{
         {PAR_AUDIO_BALANCE, input::EditorMachineState::editing, {{"break", 13, kNone}}},
-        {PAR_ANTENNA_NAMES, input::EditorMachineState::editing, {{"stop", 34, kNone}}},
-        {PAR_ANTENNA_NAMES, 11, {{"break", 34, kNone}}, true},
+        {PAR_ANTENNA_NAMES, input::EditorMachineState::editing, {{"stop", 34, kNone}}, false, true},
+        {PAR_ANTENNA_NAMES, 11, {{"break", 34, kNone}}, true, true},
+        {PAR_ANTENNA_NAMES, input::EditorMachineState::editing, {{"break", 34, kNone}}},
         {PAR_AUDIO_BALANCE, input::EditorMachineState::free, {}},
         {PAR_AUDIO_BALANCE, input::EditorMachineState::prepared, {}},
     };
@@ -500,6 +503,7 @@ TEST_F(GroupingEditorTest, TheGroupingsStopEndsOnlyASessionThatStillRuns) {
             FakeSessionCalls::clearCalls();
             FakeSessionCalls::editorStates[extensionState().groupEditor] = c.editorState;
             if (c.asks) FakeSessionCalls::asking.insert(extensionState().groupEditor);
+            extensionState().groupEditMovesOn = c.movesOn;
             ASSERT_EQ(stop(), kDone);
             ended.push_back(FakeSessionCalls::calls);
             const ExtensionState& state = extensionState();

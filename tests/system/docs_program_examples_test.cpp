@@ -42,6 +42,9 @@ using test_support::TemporaryFolder;
 using Substitutions = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kScripts = std::string(RECEIVER_SOURCE_DIR) + "/scripts/";
+// How long a script may take to say something: a loaded machine starts a
+// Python program slowly.
+constexpr std::chrono::seconds kScriptWait{120};
 
 // What stands on the pages for the programs, and where the test build has
 // them.
@@ -148,13 +151,13 @@ std::uint16_t freeUdpPort() {
 // it for the examples, until its receiver runs.
 struct RunningFirmware {
     RunningFirmware(const TemporaryFolder& folder, std::vector<std::string> options = {})
-        : scpiPort(net::testing::freeHostPort()), program(start(folder, options)) {}
+        : scpiPort(net::testing::freeHostPort()), webPort(net::testing::freeHostPort()), program(start(folder, options)) {}
 
     ChildProgram start(const TemporaryFolder& folder, const std::vector<std::string>& options) const {
         ChildProgram::Start s;
         s.arguments = {FIRMWARE_PROGRAM, "--nvram", (folder / "firmware.nvram").string(), "--files",
                        (folder / "firmware.files").string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
-                       std::to_string(scpiPort), "--web-port", std::to_string(net::testing::freeHostPort()),
+                       std::to_string(scpiPort), "--web-port", std::to_string(webPort),
                        "--picture-port", std::to_string(net::testing::freeHostPort()), "--clock", "fast"};
         s.arguments.insert(s.arguments.end(), options.begin(), options.end());
         s.errors = folder / "firmware.errors";
@@ -162,6 +165,7 @@ struct RunningFirmware {
     }
 
     std::uint16_t scpiPort;
+    std::uint16_t webPort;
     ChildProgram program;
 };
 
@@ -218,15 +222,48 @@ TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
     EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
 }
 
+// ---- The web servers ----
+
+// The web page's delete recipes, as they stand on the test's ports: a
+// file stored over SCPI and deleted by its number, the same number again
+// refused, a request from another site refused and one from a loopback
+// name taken.
+TEST(DocsProgramExamples, TheWebPagesDeleteRecipesAnswerAsShown) {
+    TemporaryFolder folder{"docs_web_delete"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Substitutions ports{{"5555", std::to_string(firmware.scpiPort)}, {"8080", std::to_string(firmware.webPort)}};
+    int recipes = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/web.md"))) {
+        if (block.empty() || !block.front().starts_with("$ printf \"MMEM:DATA")) continue;
+        ++recipes;
+        std::vector<std::string> run;
+        for (const std::string& command : commandsOf(block)) run.push_back(substituted(command, ports));
+        EXPECT_EQ(runScript(run, folder), printedLinesOf(block)) << block.front();
+    }
+    EXPECT_EQ(recipes, 2);
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
 // ---- The debug channels ----
 
+// The port a console's connection came from is the host's choice.
+std::string withoutPeerPort(const std::string& line) {
+    return std::regex_replace(line, std::regex("^(\\[connection from [0-9.]+ port )[0-9]+"), "$1N");
+}
+
+// The page's recipe as it stands, on ports of the test's own: the firmware
+// says where its channels go, the console says whom it took, and a dump
+// comes whole.
 TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     TemporaryFolder folder{"docs_debug_channels"};
     const Block host = documentation::blockStartingWith("docs/running.md", "$ socat -u UDP-RECV:7001");
     const Block firmwareLine = documentation::blockAfter("docs/running.md", "$ socat -u UDP-RECV:7001");
-    const Block console = documentation::blockAfter("docs/running.md", firmwareLine.empty() ? "?" : firmwareLine.front());
+    const Block console = documentation::blockStartingWith("docs/running.md", "[connection from ");
     ASSERT_EQ(commandsOf(host).size(), 3u);
     ASSERT_EQ(commandsOf(firmwareLine).size(), 1u);
+    ASSERT_FALSE(console.empty());
     const Substitutions ports{{"7000", std::to_string(net::testing::freeHostPort())},
                               {"7001", std::to_string(freeUdpPort())},
                               {"7002", std::to_string(freeUdpPort())}};
@@ -239,24 +276,30 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     ChildProgram consoleHost = startCommand(substituted(substituted(commands[2], ports), programPaths()), folder,
                                             "console", typed[0]);
     ::close(typed[0]);
-    ASSERT_EQ(consoleHost.readLine(), substituted(printedLinesOf(host).front(), ports));
+    ASSERT_EQ(consoleHost.readLine(kScriptWait), substituted(printedLinesOf(host).front(), ports));
 
     ChildProgram firmware =
         startCommand(withTestPorts(substituted(substituted(commandsOf(firmwareLine).front(), ports), programPaths())),
                      folder, "firmware");
     ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    EXPECT_NE(firmware.printed().find(substituted(printedLinesOf(firmwareLine).back(), ports) + "\n"), std::string::npos)
+        << firmware.printed();
     std::vector<std::string> shown = console;
     // The typed line stands in the terminal's echo, not in what the
     // console writes.
     const std::string line = "dump";
     shown.erase(std::find(shown.begin(), shown.end(), line));
     std::vector<std::string> printed;
-    for (std::size_t n = 0; n < shown.size() - 1; ++n) printed.push_back(consoleHost.readLine().value_or("(none)"));
+    for (std::size_t n = 0; n < shown.size() - 1; ++n) {
+        printed.push_back(consoleHost.readLine(kScriptWait).value_or("(none)"));
+    }
     ASSERT_EQ(::write(typed[1], "dump\n", 5), 5);
-    printed.push_back(consoleHost.readLine().value_or("(none)"));
+    printed.push_back(consoleHost.readLine(kScriptWait).value_or("(none)"));
+    std::transform(printed.begin(), printed.end(), printed.begin(), withoutPeerPort);
+    std::transform(shown.begin(), shown.end(), shown.begin(), withoutPeerPort);
     EXPECT_EQ(printed, shown);
     ::close(typed[1]);
-    EXPECT_EQ(consoleHost.readLine(), "[console closed]");
+    EXPECT_EQ(consoleHost.readLine(kScriptWait), "[console closed]");
     EXPECT_EQ(consoleHost.wait(), exited(0));
     firmware.signal(SIGTERM);
     EXPECT_EQ(firmware.wait(), exited(0));
@@ -306,14 +349,80 @@ TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
+// A console that nothing listens for: the firmware says at its start that
+// it cannot connect and why, as the page shows it.
+TEST(DocsProgramExamples, AConsoleWithoutItsHostEndIsToldAtTheStart) {
+    TemporaryFolder folder{"docs_debug_unconnected"};
+    const Block shown = documentation::blockStartingWith("docs/running.md", "firmware: debug console cannot connect");
+    ASSERT_EQ(shown.size(), 1u);
+    const Substitutions ports{{"7000", std::to_string(net::testing::freeHostPort())},
+                              {"7001", std::to_string(freeUdpPort())},
+                              {"7002", std::to_string(freeUdpPort())}};
+    RunningFirmware firmware(folder, {"--debug-host", "127.0.0.1", "--debug-ports",
+                                      substituted("7000,7001,7002", ports)});
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.program.printed();
+    EXPECT_NE(firmware.program.printed().find(substituted(shown.front(), ports) + "\n"), std::string::npos)
+        << firmware.program.printed();
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The console's host end takes only the firmware's address: a connection
+// from another is closed, said so, and the console waits on for the
+// firmware.
+TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
+    TemporaryFolder folder{"docs_debug_stranger"};
+    const std::uint16_t port = net::testing::freeHostPort();
+    ChildProgram::Start start;
+    start.arguments = {"/usr/bin/python3", kScripts + "debug-console.py", "--firmware", "127.0.0.2", std::to_string(port)};
+    start.errors = folder / "console.errors";
+    ChildProgram console(start);
+    ASSERT_EQ(console.readLine(kScriptWait),
+              "waiting for the firmware's console on 127.0.0.1 port " + std::to_string(port));
+    // Two in a row: after the first the console still waits.
+    for (int stranger = 0; stranger < 2; ++stranger) {
+        net::testing::TcpClient client(port);
+        const std::optional<std::string> said = console.readLine(kScriptWait);
+        ASSERT_TRUE(said) << stranger;
+        EXPECT_TRUE(std::regex_match(
+            *said, std::regex(R"(\[connection from 127\.0\.0\.1 port \d+ closed: the firmware is at 127\.0\.0\.2\])")))
+            << *said;
+        EXPECT_TRUE(client.closedByPeer()) << stranger;
+    }
+    console.signal(SIGTERM);
+    EXPECT_EQ(console.wait(), test_support::killedBy(SIGTERM));
+}
+
 // ---- UDP traces ----
 
-// The levels recipe against a running firmware: the decoder prints its
-// first line and then CW datagrams with levels and frequencies.
+// The messages a page's PyVISA recipe writes (its rx.write lines), sent as
+// a client that ran it before leaves the receiver: the measurement page's
+// first recipe leaves the frequency scan's mode, held on a signal and
+// stopped.
+void leaveTheMeasurementPagesScan(std::uint16_t port) {
+    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    net::testing::TcpClient client(port);
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() /
+                                                                                  "docs/measurement.md"))) {
+        if (block.empty() || !block.front().starts_with("rx.write('FREQ:MODE SWE")) continue;
+        for (const std::string& line : block) {
+            std::smatch message;
+            if (std::regex_match(line, message, written)) client.send(message[1].str() + "\n");
+        }
+        break;
+    }
+    client.send("FREQ:MODE?\n");
+    EXPECT_EQ(client.readLine(), "SWE\r\n");
+}
+
+// The levels recipe against a running firmware that another page's
+// recipe left in a scan mode: the decoder prints its first line and then
+// CW datagrams with levels and frequencies.
 TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
     TemporaryFolder folder{"docs_udp_levels"};
     RunningFirmware firmware(folder);
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    leaveTheMeasurementPagesScan(firmware.scpiPort);
     const Block recipe = documentation::blockStartingWith("docs/udp-traces.md", "$ scripts/udp_trace_decode.py");
     ASSERT_EQ(commandsOf(recipe).size(), 2u);
     const std::string tracePort = std::to_string(freeUdpPort());
@@ -334,7 +443,8 @@ TEST(DocsProgramExamples, TheLevelsRecipePrintsCwValues) {
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
-// The coded-speech recipe writes a WAV file that sox decodes.
+// The coded-speech recipe writes a WAV file that sox decodes into 16-bit
+// PCM.
 TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
     if (!std::filesystem::exists("/usr/bin/sox")) GTEST_SKIP() << "sox is not installed";
     TemporaryFolder folder{"docs_udp_speech"};
@@ -354,6 +464,8 @@ TEST(DocsProgramExamples, TheCodedSpeechRecipeWritesAWavFileSoxPlays) {
     const std::string count = samples.readLine().value_or("0");
     EXPECT_EQ(std::stoul(count) % 320, 0u) << count;
     EXPECT_GE(std::stoul(count), 50u * 320) << test_support::readText(folder / "soxi.errors");
+    soxi.arguments[1] = "-e";
+    EXPECT_EQ(ChildProgram(soxi).readLine(), "Signed Integer PCM");
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }

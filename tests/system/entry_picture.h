@@ -13,7 +13,9 @@ namespace programs::testing {
 using SoftkeyLabels = std::array<std::string, 6>;
 
 inline const SoftkeyLabels kMainScreenLabels{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"};
-inline const SoftkeyLabels kNumberEntryLabels{"+/-", "MHZ", "KHZ", "DEL", "", "ESCAPE"};
+// Over the main screen: the window's keys, and beside the window the main
+// screen's SETUP, which SK6 reaches through the window.
+inline const SoftkeyLabels kNumberEntryLabels{"+/-", "MHZ", "KHZ", "DEL", "ESCAPE", "SETUP"};
 
 // The number in the entry window's field (window 16 at (0, 34), the field
 // at (40, 4) in it), without its text cursor; empty when none stands there.
@@ -28,8 +30,9 @@ inline std::string typedNumber(const modules::LcdFramePicture& frame) {
     return "";
 }
 
-// The labels under the six softkeys; the entry's ESCAPE stands right of the
-// entry window's border, which runs down through the sixth box.
+// The labels under the six softkeys; the sixth, the screen's below the
+// entry window, stands right of the window's border, which runs down
+// through the sixth box.
 inline SoftkeyLabels labelsBesideEntry(const modules::LcdFramePicture& frame) {
     const PanelPicture picture(frame);
     SoftkeyLabels read = picture.softkeyLabels();

@@ -244,7 +244,9 @@ TEST_F(FirmwareProgram, AFullDiskIsReportedAtTheStart) {
 }
 
 // A user learns from the start's lines where to reach each face: the SCPI
-// port (on this host only unless asked otherwise, and said so), the two web
+// port (on this host only unless asked otherwise, and said so; the link's
+// line names the receiver's own port and the host port that carries it,
+// which --scpi-port moves), the two web
 // servers' addresses, the panel's socket and the serial line's terminal,
 // each there as printed.
 TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
@@ -271,6 +273,10 @@ TEST_F(FirmwareProgram, TheStartSaysWhereEachFaceIsReachable) {
         net::testing::TcpClient client;
         EXPECT_TRUE(client.connect(ports->front())) << ports->front();
     }
+    EXPECT_NE(printed.find("firmware: remote-control link le0 at 192.168.0.2, port 5555 of the receiver, on 127.0.0.1:" +
+                           std::to_string(scpi.front()) + " of this host\n"),
+              std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("firmware: front panel at " + (folder / "panel").string() + "\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_socket(folder / "panel"));
     std::smatch terminal;

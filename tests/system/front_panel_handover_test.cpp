@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "modules/board/lcd_frame.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "receiver/front_panel/display_refresh.h"
@@ -149,6 +151,101 @@ TEST_F(FrontPanelHandover, ANumberBeingTypedGoesWithTheRemoteScreenAndLocalGives
     EXPECT_EQ(after, before) << "no system error";
 }
 
+// What is being typed when the remote screen comes goes with it, and the
+// next entry starts empty (the typed number: the test above). The old
+// password of EDIT PW: `1 2`, the remote screen (`3 4` there does nothing),
+// LOCAL: the protect page stands without the box, and EDIT PW again takes
+// the right password typed whole. The antenna's name: `5 7` typed into it
+// is not stored by the remote screen, and after LOCAL `9 ENTER` names the
+// antenna "9". A choice list that BW opened: gone with the remote screen,
+// and after LOCAL BW steps on from the bandwidth the list set.
+TEST_F(FrontPanelHandover, AnEntryBeingTypedGoesWithTheRemoteScreenAndTheNextStartsEmpty) {
+    constexpr std::int16_t kProtectPage = 31;
+    constexpr std::int16_t kPasswordBox = 32;
+    constexpr std::int16_t kAntennaPage = 26;
+    constexpr std::int16_t kBandwidthList = 9;
+    constexpr std::int16_t kPasswordStep = 246;
+    constexpr std::int16_t kNewPasswordStep = 2;
+    constexpr kernel::Instance kPasswordEntry = 32;
+    const auto up = [this](std::int16_t menu) {
+        std::uint32_t state = kTakenDown;
+        runner.inFirmware([&] { state = screens::menu_constructionState(menu); });
+        return state != kTakenDown;
+    };
+    // EDIT PW, once the notice of the password set before has gone (a key
+    // pressed while it stands only ends it), and its entry taking digits.
+    const auto editPassword = [this] {
+        for (int look = 0; look < 800 && shows("CHANGED"); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return type({"SK1"}) && awaitPanel([] {
+                   return input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing;
+               });
+    };
+    bool boxWhileRemote = true;
+    bool boxAfterLocal = true;
+    std::int16_t stepAfterRightPassword = 0;
+    std::vector<std::string> names;
+    bool listWhileRemote = true;
+    std::string bandwidths;
+    std::vector<kernel::Result> before;
+    std::vector<kernel::Result> after;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        before = errors();
+        ASSERT_TRUE(type({"SK4", "SK5", "SK1"}));
+        ASSERT_TRUE(awaitMenu(kProtectPage));
+        ASSERT_TRUE(type({"SK1", "1", "2", "3", "ENTER", "1", "2", "3", "ENTER"}));
+        ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kPasswordBox) == kTakenDown; }));
+        ASSERT_TRUE(editPassword());
+        ASSERT_TRUE(type({"1", "2"}));
+        ask(client, "DISP:ENAB OFF;*OPC?");
+        ASSERT_TRUE(awaitMenu(kRemoteScreen));
+        ASSERT_TRUE(type({"3", "4"}));
+        boxWhileRemote = up(kPasswordBox);
+        ASSERT_TRUE(type({"LOCAL"}));
+        ASSERT_TRUE(awaitMenu(kProtectPage));
+        boxAfterLocal = up(kPasswordBox);
+        ASSERT_TRUE(editPassword());
+        ASSERT_TRUE(type({"1", "2", "3", "ENTER"}));
+        runner.inFirmware([&] { stepAfterRightPassword = screens::readScreenParameter(kPasswordStep, 0).value; });
+        ASSERT_TRUE(type({"ESC", "ESC", "ESC", "ESC", "ESC"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+
+        ASSERT_TRUE(type({"SK4", "SK1", "ANT", "5", "7"}));
+        ask(client, "DISP:ENAB OFF;*OPC?");
+        ASSERT_TRUE(awaitMenu(kRemoteScreen));
+        names.push_back(answerTo(client, "ROUT:PATH:CAT?"));
+        ASSERT_TRUE(type({"3", "LOCAL"}));
+        ASSERT_TRUE(awaitMenu(kAntennaPage));
+        ASSERT_TRUE(type({"9", "ENTER"}));
+        names.push_back(answerTo(client, "ROUT:PATH:CAT?"));
+        ASSERT_TRUE(type({"ESC", "ESC", "ESC"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+
+        ask(client, "BAND 15 kHz;*OPC?");
+        ASSERT_TRUE(type({"BW"}));
+        bandwidths = answerTo(client, "BAND?");
+        ask(client, "DISP:ENAB OFF;*OPC?");
+        ASSERT_TRUE(awaitMenu(kRemoteScreen));
+        listWhileRemote = up(kBandwidthList);
+        ASSERT_TRUE(type({"LOCAL"}));
+        ASSERT_TRUE(awaitMenu(kMainScreen));
+        ASSERT_TRUE(type({"BW"}));
+        bandwidths += " " + answerTo(client, "BAND?");
+        after = errors();
+    });
+    EXPECT_FALSE(boxWhileRemote) << "the box went with its screen";
+    EXPECT_FALSE(boxAfterLocal) << "no half entry comes back";
+    EXPECT_EQ(stepAfterRightPassword, kNewPasswordStep) << "the old password was taken as typed";
+    const std::string others = "\"RUSKA HF     \", \"RUSKA VHF    \", \"RUSKA UHF    \", \"RUSKA SHF    \", \"DIPOLE       \"";
+    EXPECT_EQ(names, (std::vector<std::string>{others, "\"9\", " + others}));
+    EXPECT_FALSE(listWhileRemote);
+    EXPECT_EQ(bandwidths, "30000 50000");
+    EXPECT_EQ(after, before) << "no system error";
+}
+
 // A frequency set while the remote screen stands is on the display once the
 // panel is back, by LOCAL or by the display enabled over SCPI, and the knob
 // steps from it.
@@ -262,7 +359,7 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
     });
     EXPECT_EQ(stepped, (std::vector<std::string>{"100025000", "100025000"}));
     EXPECT_EQ(entryLabels, std::vector<SoftkeyLabels>(5, kNumberEntryLabels))
-        << "ESCAPE over SK6, not the key of the screen below";
+        << "ESCAPE over SK5, the main screen's SETUP beside the window";
 }
 
 // The start-up screen stands in wall time until the receiver selects a

@@ -20,6 +20,16 @@ ends:
   flood SECONDS    send 1500-byte datagrams to THEIR_ADDRESS as fast as the
                    terminal takes them; "flooded BYTES"
   longest          "longest BYTES": the longest datagram received so far
+  echo COUNT BYTES PIECES PAUSE DATA [WAIT]
+                   send COUNT LCP Echo-Requests, each BYTES bytes on the
+                   line (flags included; fewer where the check sequence
+                   needs no escape) and written in PIECES pieces with PAUSE
+                   milliseconds between them; DATA is "text" or "control"
+                   (control characters, every one escaped). Each is waited
+                   for up to WAIT seconds (5 unless given) before the next
+                   goes; "echoed N of COUNT" counts the answers
+  damaged          send an Echo-Request with one byte changed on the line
+                   after its check sequence was made; "damaged"
 """
 import fcntl
 import os
@@ -116,6 +126,7 @@ class Peer:
         self.echo_ok = False
         self.terminated = False
         self.tun = None
+        self.echoes = set()  # the identifiers of the Echo-Replies
 
     def reset(self):
         self.state = {LCP: [False, False], IPCP: [False, False]}
@@ -178,8 +189,9 @@ class Peer:
             self.requests[protocol] = (ident + 1, self.requests[protocol][1])
         elif code == 6 and protocol == LCP:
             self.terminated = True
-        elif code == 10 and protocol == LCP and ident == 0x55:
-            self.echo_ok = True
+        elif code == 10 and protocol == LCP:
+            self.echo_ok = self.echo_ok or ident == 0x55
+            self.echoes.add(ident)
 
     def opened(self, protocol):
         return all(self.state[protocol])
@@ -239,6 +251,52 @@ def flood(peer, theirs, ours, seconds):
     print("flooded %d" % sent, flush=True)
 
 
+def echo_frame(ident, line_bytes, data_byte):
+    """An Echo-Request as long on the line as line_bytes allows (and the
+    MRU of 1,500 information bytes), with its data of data_byte."""
+    count = max(0, min(1492, (line_bytes - 16) // (2 if data_byte < 0x20 else 1)))
+    while True:
+        data = b"\x00\x00\x00\x00" + bytes([data_byte]) * count
+        line = frame(LCP, 9, ident, data)
+        if len(line) <= line_bytes or count == 0:
+            return line
+        count -= 1
+
+
+def write_all(fd, data):
+    while data:
+        select.select([], [fd], [])
+        data = data[os.write(fd, data):]
+
+
+def write_in_pieces(fd, line, pieces, pause):
+    """line written in `pieces` parts of about the same length, `pause`
+    seconds apart."""
+    cuts = [len(line) * i // pieces for i in range(pieces + 1)]
+    for i in range(pieces):
+        if i > 0:
+            time.sleep(pause)
+        write_all(fd, line[cuts[i]:cuts[i + 1]])
+
+
+def echo(peer, count, line_bytes, pieces, pause_ms, kind, wait):
+    answered = 0
+    for i in range(count):
+        ident = 0x80 + i % 0x70
+        line = echo_frame(ident, line_bytes, 0x01 if kind == "control" else ord("e"))
+        peer.echoes.discard(ident)
+        write_in_pieces(peer.fd, line, pieces, pause_ms / 1000.0)
+        if peer.run_until(lambda: ident in peer.echoes, wait):
+            answered += 1
+    print("echoed %d of %d" % (answered, count), flush=True)
+
+
+def damaged(peer):
+    line = echo_frame(0x56, 230, ord("d"))
+    write_all(peer.fd, line[:100] + bytes([line[100] ^ 0x01]) + line[101:])
+    print("damaged", flush=True)
+
+
 def command(peer, line, ours, theirs):
     words = line.split()
     if words == ["terminate"]:
@@ -253,6 +311,11 @@ def command(peer, line, ours, theirs):
         flood(peer, theirs, ours, float(words[1]))
     elif words == ["longest"]:
         print("longest %d" % peer.longest, flush=True)
+    elif len(words) in (6, 7) and words[0] == "echo":
+        wait = float(words[6]) if len(words) == 7 else 5.0
+        echo(peer, int(words[1]), int(words[2]), int(words[3]), float(words[4]), words[5], wait)
+    elif words == ["damaged"]:
+        damaged(peer)
 
 
 def serve(peer, ours, theirs):

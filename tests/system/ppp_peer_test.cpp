@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "links/network/host_ip_stack.h"
+#include "links/ppp/ppp_link.h"
 #include "links/serial/serial_port.h"
 #include "receiver/device/device.h"
 #include "receiver/front_panel/display_refresh.h"
@@ -114,6 +115,16 @@ protected:
             routed = std::find(record.begin(), record.end(), std::string("route via ") + kPeerAddress) != record.end();
         });
         return routed;
+    }
+    // Frames the link dropped for a bad check sequence.
+    std::uint32_t badChecks() {
+        std::uint32_t count = 0;
+        runner.inFirmware([&] {
+            for (std::int32_t id = 1; id <= 16; ++id) {
+                if (const links::ppp::PppLink* link = links::ppp::LinkById(id)) count += link->badChecks;
+            }
+        });
+        return count;
     }
     // Polls `condition` for up to 20 s of wall-clock time.
     static bool eventually(const std::function<bool()>& condition) {
@@ -255,6 +266,36 @@ TEST_F(PppPeerTest, APeerThatFloodsTheLinkDoesNotHoldUpTheTcpSessions) {
         EXPECT_FALSE(peer->readLine(std::chrono::milliseconds(0)).has_value()) << "answered while the flood went on";
         ::close(commands);
         peer->signal(SIGTERM);
+        peer->wait(std::chrono::seconds(10));
+    });
+}
+
+// Frames as a peer's writes bring them to the pseudo-terminal: in two,
+// three and many pieces with pauses between them, and the longest with
+// every byte escaped, which the terminal itself hands over in pieces.
+// Every one is answered, and a frame damaged on the line is counted.
+TEST_F(PppPeerTest, FramesWrittenInPiecesAreEveryOneAnswered) {
+    runWithClient(runner, [this] {
+        runner.awaitReceiverRunning();
+        const test_support::TemporaryFolder folder("ppp_pieces_test");
+        int commands = -1;
+        const auto peer = startPeer(folder.path(), commands, lineName());
+        ASSERT_TRUE(peer->waitForLine("echo ok", std::chrono::seconds(60))) << test_support::readText(folder / "ppp_peer.err");
+        const std::uint32_t badBefore = badChecks();
+        // COUNT, line bytes, pieces, pause (ms), data; each answer is waited
+        // for up to 30 s.
+        for (const std::string echo : {"5 230 1 0 text", "5 230 2 0 text", "5 230 2 1 text", "5 230 2 5 text",
+                                       "5 230 3 50 text", "3 230 40 1 text", "3 3012 1 0 control",
+                                       "3 3012 3 5 control"}) {
+            const std::string line = "echo " + echo + " 30\n";
+            ASSERT_EQ(::write(commands, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            const std::string count = echo.substr(0, echo.find(' '));
+            EXPECT_EQ(peer->readLine(std::chrono::seconds(300)), "echoed " + count + " of " + count) << echo;
+        }
+        ASSERT_EQ(::write(commands, "damaged\n", 8), 8);
+        EXPECT_EQ(peer->readLine(std::chrono::seconds(20)), "damaged");
+        EXPECT_TRUE(eventually([&] { return badChecks() == badBefore + 1; })) << "the damaged frame is counted";
+        ::close(commands);
         peer->wait(std::chrono::seconds(10));
     });
 }

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <set>
 #include <iterator>
+#include <numeric>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -112,6 +113,23 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
     return differences;
 }
 
+// Runs a Python script in `folder` with the port for the page's 5555 (a
+// PyVISA resource's or a socket's); answers what it printed.
+std::string runPython(const std::string& script, std::uint16_t port, const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / ("readme_python_" + std::to_string(::getpid()) + ".py");
+    const std::string host = std::to_string(port);
+    std::ofstream(path) << std::regex_replace(std::regex_replace(script, std::regex("::5555::"), "::" + host + "::"),
+                                              std::regex("', 5555\\)"), "', " + host + ")");
+    std::string printed;
+    FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
+    if (pipe == nullptr) return printed;
+    char text[256];
+    while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
+    ::pclose(pipe);
+    std::filesystem::remove(path);
+    return printed;
+}
+
 class ReadmeExamplesTest : public ScpiFirmwareTest {
 protected:
     // Runs the script in `folder`, with the runner's port for 5555, against
@@ -121,15 +139,7 @@ protected:
         std::string printed;
         runWithClient(runner, [&] {
             runner.awaitReceiverRunning();
-            const std::filesystem::path path = folder / ("readme_pyvisa_" + std::to_string(::getpid()) + ".py");
-            std::ofstream(path) << std::regex_replace(script, std::regex("::5555::"),
-                                                      "::" + std::to_string(runner.scpiHostPort()) + "::");
-            FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
-            ASSERT_NE(pipe, nullptr);
-            char text[256];
-            while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
-            ::pclose(pipe);
-            std::filesystem::remove(path);
+            printed = runPython(script, runner.scpiHostPort(), folder);
         });
         return printed;
     }
@@ -241,6 +251,93 @@ TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) 
     }
     std::filesystem::remove_all(folder);
     EXPECT_EQ(recipes, 6);
+}
+
+// One example of a page: an SCPI exchange, played in a session of its own,
+// or a Python recipe (PyVISA, the SCPI page's session continued where a
+// block starts with "rx.", or a plain socket) with what its comments show.
+struct Example {
+    Block exchange;
+    PyVisaRecipe recipe;
+};
+
+std::vector<Example> examplesOf(const std::filesystem::path& page) {
+    std::vector<Example> examples;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(page))) {
+        Block exchange = exchangeOf(block);
+        if (!exchange.empty()) {
+            examples.push_back({std::move(exchange), {}});
+        } else if (!block.empty() && block.front().starts_with("rx.")) {
+            PyVisaRecipe recipe = recipeOf(block);
+            recipe.script = pyVisaSession() + "import time\n" + recipe.script;
+            examples.push_back({{}, std::move(recipe)});
+        } else if (!block.empty() && (block.front() == "import pyvisa" || block.front() == "import socket")) {
+            PyVisaRecipe recipe = recipeOf(block);
+            // The serial line's recipe is played on a terminal, not here.
+            if (recipe.script.find("5555") != std::string::npos) examples.push_back({{}, std::move(recipe)});
+        }
+    }
+    return examples;
+}
+
+// Plays the page's examples in their order on the running firmware; each
+// difference is a failure.
+void playPage(const std::vector<Example>& examples, std::uint16_t port, const std::filesystem::path& folder) {
+    for (const Example& example : examples) {
+        if (!example.exchange.empty()) {
+            SCOPED_TRACE(example.exchange.front());
+            TcpClient client;
+            ASSERT_TRUE(client.connect(port));
+            for (const std::string& difference : play(client, example.exchange)) ADD_FAILURE() << difference;
+            continue;
+        }
+        SCOPED_TRACE(example.recipe.shown.substr(0, example.recipe.shown.find('\n')));
+        std::istringstream printed(runPython(example.recipe.script, port, folder));
+        std::istringstream shown(example.recipe.shown);
+        for (std::string comment; std::getline(shown, comment);) {
+            std::string line;
+            std::getline(printed, line);
+            EXPECT_TRUE(printedAsCommented(line, comment)) << "printed " << line << ", the page shows " << comment;
+        }
+    }
+}
+
+// Each page's examples start from a state they set themselves: played after
+// other pages' examples on one firmware, in page order, the other way
+// round and every other page first, they show what they show from a fresh
+// firmware (a page that leaves a scan mode, a bandwidth or a trace
+// destination behind changes no other page's results).
+TEST_F(ReadmeExamplesTest, EachPagesExamplesHoldAfterTheOtherPages) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const std::filesystem::path folder = ::testing::TempDir() + "page_orders_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> antenna = tools::WriteAntennaFile(measurementPagesAntenna());
+    std::ofstream(folder / "ant01.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(antenna.data()), static_cast<std::streamsize>(antenna.size()));
+    std::vector<std::pair<std::string, std::vector<Example>>> pages;
+    for (const std::filesystem::path& page : documentation::pages()) {
+        std::vector<Example> examples = examplesOf(page);
+        if (!examples.empty()) pages.emplace_back(page.filename().string(), std::move(examples));
+    }
+    ASSERT_GE(pages.size(), 4u);
+    std::vector<std::size_t> forward(pages.size());
+    std::iota(forward.begin(), forward.end(), 0);
+    std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<std::size_t> interleaved;
+    for (const std::size_t start : {std::size_t{1}, std::size_t{0}}) {
+        for (std::size_t n = start; n < pages.size(); n += 2) interleaved.push_back(n);
+    }
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        firmware.inFirmware([] { ose::delay(kSupplyReadingMs); });
+        for (const std::vector<std::size_t>* order : {&forward, &backward, &interleaved}) {
+            for (const std::size_t page : *order) {
+                SCOPED_TRACE(pages[page].first);
+                playPage(pages[page].second, firmware.scpiHostPort(), folder);
+            }
+        }
+    });
+    std::filesystem::remove_all(folder);
 }
 
 // What is not built: a query right behind a message whose last unit failed

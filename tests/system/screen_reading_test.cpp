@@ -10,11 +10,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "data/screens/objects/field_definitions.h"
 #include "receiver/device/device.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "screens/fields/field.h"
+#include "screens/fields/parameter_value.h"
 #include "tests/system/display_panel_test.h"
 #include "tests/system/in_receiver_loop.h"
 #include "tests/system/panel_picture.h"
@@ -24,6 +27,26 @@ namespace programs::testing {
 namespace screen_reading_test {
 
 using net::testing::TcpClient;
+
+constexpr std::int16_t kMainScreen = 6;
+constexpr std::int16_t kNumberEntry = 7;
+constexpr std::int16_t kMeasuredValuesBody = 45;
+constexpr std::int16_t kMeasuredValuesPage = 48;
+constexpr std::int16_t kRemoteScreen = 59;
+constexpr std::int16_t kNoValue = 0;
+constexpr std::int16_t kMeasured = 2;
+
+// As the receiver reports a measurement of the modulation: 50.0 % and
+// 1.25 rad, in the state given.
+void reportModulation(std::int16_t state) {
+    InReceiverLoop::run([state] {
+        receiver::CDevice& device = receiver::TheDevice();
+        device.SetAmDepth(500, 0, nullptr);
+        device.SetAmDepthStatus(state, 0, nullptr);
+        device.SetPmDeviation(125, nullptr);
+        device.SetPmDeviationStatus(state, nullptr);
+    });
+}
 
 class ScreenReading : public DisplayPanelTest {
 protected:
@@ -45,24 +68,29 @@ protected:
 
     // The row of text once it reads `wanted` (the screens show a
     // measurement the receiver stored at their next refresh), or as it
-    // reads after two seconds.
+    // reads after ten seconds.
     std::string rowOnceShown(int left, int right, int top, const std::string& wanted) {
         std::string row = picture().readRow(left, right, top);
-        for (int look = 0; look < 20 && row != wanted; ++look) {
+        for (int look = 0; look < 100 && row != wanted; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             row = picture().readRow(left, right, top);
         }
         return row;
     }
 
+    // The modulation measured, and the panel told so (the display follows
+    // the receiver's values a little later).
+    bool reportModulationMeasured() {
+        runner.inFirmware([] { reportModulation(kMeasured); });
+        return awaitPanel([] {
+            return screens::readScreenParameter(PAR_AM_DEPTH_STATUS, 0).value == kMeasured &&
+                   screens::readScreenParameter(PAR_PM_DEVIATION_STATUS, 0).value == kMeasured;
+        });
+    }
+
     ScreenReadingWatch watch_{runner};
 };
 
-constexpr std::int16_t kMainScreen = 6;
-constexpr std::int16_t kNumberEntry = 7;
-constexpr std::int16_t kMeasuredValuesBody = 45;
-constexpr std::int16_t kMeasuredValuesPage = 48;
-constexpr std::int16_t kRemoteScreen = 59;
 
 // The main screen, a typed number, the measured values with a modulation
 // depth and a phase deviation on the display's body and on their page, and
@@ -83,13 +111,7 @@ TEST_F(ScreenReading, TheScreensAPersonBringsUpReadWhole) {
         entry = faultsOf({"1", "2"}, kNumberEntry);
         ASSERT_TRUE(type({"ESC"}));
         ASSERT_TRUE(awaitMenu(kMainScreen));
-        // As the receiver reports a measurement: 50.0 % and 1.25 rad.
-        runner.inFirmware([] {
-            InReceiverLoop::run([] {
-                receiver::TheDevice().SetAmDepth(500, 0, nullptr);
-                receiver::TheDevice().SetPmDeviation(125, nullptr);
-            });
-        });
+        ASSERT_TRUE(reportModulationMeasured());
         body = faultsOf({"SK5", "SK5", "SK4"}, kMeasuredValuesBody);
         bodyRows.push_back(rowOnceShown(120, 239, 19, "MOD DEPTH 50.0 %"));
         bodyRows.push_back(rowOnceShown(120, 239, 33, "PHASE DEV 1.25 RAD"));
@@ -138,6 +160,186 @@ TEST_F(ScreenReading, TheScreensAfterAHandOverReadWhole) {
     EXPECT_EQ(done, std::vector<std::string>{});
 }
 
+// The tuning aid's offset as the receiver measures it, 100 MHz (the
+// scene's carrier) less the tuned frequency: on the receiver display of the
+// main screen and the memory scan the offset to the hertz after its caption
+// with the aid's mark under them, in the digital scan's level window (on
+// its screen and its set-up page) to the 100 Hz; each with its unit, inside
+// its field (the level window leaves out a decimal zero), and the screens
+// read whole at each offset.
+struct OffsetShown {
+    std::string frequency;  // tuned, in MHz
+    std::string toTheHertz;
+    std::string toTheTenth;
+};
+const std::vector<OffsetShown> kOffsets{{"100.05", "-50.000 KHZ", "-50 KHZ"},
+                                        {"100.015", "-15.000 KHZ", "-15 KHZ"},
+                                        {"100.0099", "-9.900 KHZ", "-9.9 KHZ"},
+                                        {"100", "0.000 KHZ", "0 KHZ"},
+                                        {"99.985", "15.000 KHZ", "15 KHZ"},
+                                        {"99.95", "50.000 KHZ", "50 KHZ"}};
+
+enum class OffsetPlace : std::uint8_t { aidRow, levelWindow, none };
+struct AidScreen {
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    OffsetPlace place;
+};
+
+// The digital scan's set-up page shows the level window without the
+// offset: it reads whole at each offset too.
+TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
+    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow},
+                                         {{"SK1"}, 18, OffsetPlace::aidRow},
+                                         {{"SK3"}, 21, OffsetPlace::levelWindow},
+                                         {{"SK3", "SK6"}, 24, OffsetPlace::none}};
+    std::vector<std::string> shown;
+    std::vector<std::string> wanted;
+    std::vector<std::string> found;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        // DISPLAY, CONFIG, TUN-AID on.
+        ASSERT_TRUE(type({"SK5", "SK6", "SK2", "ESC", "ESC"}));
+        for (const AidScreen& screen : screens) {
+            ASSERT_TRUE(type(screen.road));
+            ASSERT_TRUE(awaitMenu(screen.menu));
+            for (const OffsetShown& offset : kOffsets) {
+                ask(client, "FREQ " + offset.frequency + " MHz;*OPC?");
+                if (screen.place != OffsetPlace::none) {
+                    const bool window = screen.place == OffsetPlace::levelWindow;
+                    const std::string text = window ? offset.toTheTenth : offset.toTheHertz;
+                    const auto [left, right, top] = window ? std::tuple{201, 239, 32} : std::tuple{72, 115, 20};
+                    wanted.push_back(std::to_string(screen.menu) + ": " + text);
+                    shown.push_back(std::to_string(screen.menu) + ": " + rowOnceShown(left, right, top, text));
+                }
+                for (const std::string& fault : faults()) {
+                    found.push_back(std::to_string(screen.menu) + " at " + offset.frequency + " MHz: " + fault);
+                }
+            }
+            ASSERT_TRUE(type({"ESC", "ESC"}));
+            ASSERT_TRUE(awaitMenu(kMainScreen));
+        }
+        stopWatching();
+    });
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(found, std::vector<std::string>{});
+}
+
+// The manual gain's and the squelch's thresholds in the top strip, each
+// beside the label of its own key, not against the next one's; and the
+// antenna's name while it is edited, its cursor in no other value's row.
+TEST_F(ScreenReading, TheStripsThresholdsAndTheEditedAntennaNameReadWhole) {
+    std::vector<std::string> strip;
+    std::vector<std::string> antenna;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        startWatching(client);
+        ask(client, "GCON:MODE FIX;:GCON 11;:OUTP:SQU ON;:OUTP:SQU:THR 86;*OPC?");
+        for (int look = 0; look < 100 && !picture().shows("SQU 86", 73, 199, 0, 9); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        strip = faults();
+        ask(client, "GCON:MODE AGC;:OUTP:SQU OFF;*OPC?");
+        // The edited name stands over the page's name field, and the
+        // edit's own keys (DEL, the cursor's) carry no labels: what this
+        // screen must keep clear is the row of the AUX output under it.
+        for (const std::string& fault : faultsOf({"SK4", "SK1", "ANT", "5", "7"}, 26)) {
+            if (fault.find("field 172") != std::string::npos || fault.find("field 194:") != std::string::npos) {
+                antenna.push_back(fault);
+            }
+        }
+        stopWatching();
+    });
+    EXPECT_EQ(strip, std::vector<std::string>{});
+    EXPECT_EQ(antenna, std::vector<std::string>{});
+}
+
+// A value the receiver has not measured does not read as a measured zero:
+// the measured bandwidth shows dashes where its digits stand, the
+// modulation depth and the deviations nothing between caption and unit,
+// whatever value the receiver keeps; once its state says measured, each
+// shows its value, and when the state goes back, the value goes again.
+// SCPI answers the same: no value (-9.9E37), then the values.
+struct MeasuredValue {
+    const char* name;
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    int left;
+    int top;
+    std::int16_t state;  // the parameter that holds it
+    void (*report)(std::int32_t value, std::int16_t state);
+    std::int32_t value;
+    const char* notMeasured;
+    const char* measured;
+};
+
+const std::vector<MeasuredValue> kMeasuredValues{
+    {"bandwidth", {"SK5", "SK5", "SK3"}, kMeasuredValuesBody, 99, 39, PAR_MEASURED_BANDWIDTH_STATUS,
+     [](std::int32_t value, std::int16_t state) {
+         receiver::TheDevice().SetMeasuredBandwidth(value, nullptr);
+         receiver::TheDevice().SetMeasuredBandwidthStatus(state, nullptr);
+     },
+     12500, "BANDW -.---", "BANDW 12.500 KHZ"},
+    {"modulation depth", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 19, PAR_AM_DEPTH_STATUS,
+     [](std::int32_t value, std::int16_t state) {
+         receiver::TheDevice().SetAmDepth(static_cast<std::int16_t>(value), 0, nullptr);
+         receiver::TheDevice().SetAmDepthStatus(state, 0, nullptr);
+     },
+     500, "MOD DEPTH %", "MOD DEPTH 50.0 %"},
+    {"frequency deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 26, PAR_FM_DEVIATION_STATUS,
+     [](std::int32_t value, std::int16_t state) {
+         receiver::TheDevice().SetFmDeviation(value, 0, nullptr);
+         receiver::TheDevice().SetFmDeviationStatus(state, 0, nullptr);
+     },
+     75000, "FREQ DEV KHZ", "FREQ DEV 75.000 KHZ"},
+    {"phase deviation", {"SK5", "SK5", "SK4"}, kMeasuredValuesBody, 120, 33, PAR_PM_DEVIATION_STATUS,
+     [](std::int32_t value, std::int16_t state) {
+         receiver::TheDevice().SetPmDeviation(value, nullptr);
+         receiver::TheDevice().SetPmDeviationStatus(state, nullptr);
+     },
+     125, "PHASE DEV RAD", "PHASE DEV 1.25 RAD"},
+};
+
+TEST_F(ScreenReading, AValueShowsOnlyOnceTheReceiverHasMeasuredIt) {
+    std::vector<std::string> rows;
+    std::vector<std::string> answers;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FUNC:CONC ON;:FUNC \"AM\",\"FM\",\"PM\",\"BAND\";:FUNC:OFF \"VOLT:AC\";*OPC?");
+        answers.push_back(answerTo(client, "SENS:DATA?"));
+        for (const MeasuredValue& shown : kMeasuredValues) {
+            ASSERT_TRUE(type(shown.road)) << shown.name;
+            ASSERT_TRUE(awaitMenu(shown.menu)) << shown.name;
+            const auto report = [&](std::int16_t state) {
+                runner.inFirmware([&] { InReceiverLoop::run([&] { shown.report(shown.value, state); }); });
+                return awaitPanel([&] { return screens::readScreenParameter(shown.state, 0).value == state; });
+            };
+            ASSERT_TRUE(report(kNoValue)) << shown.name;
+            rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.notMeasured));
+            ASSERT_TRUE(report(kMeasured)) << shown.name;
+            rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.measured));
+            ASSERT_TRUE(report(kNoValue)) << shown.name;
+            rows.push_back(rowOnceShown(shown.left, 239, shown.top, shown.notMeasured));
+            ASSERT_TRUE(type({"ESC", "ESC"})) << shown.name;
+            ASSERT_TRUE(awaitMenu(kMainScreen)) << shown.name;
+        }
+        runner.inFirmware([&] {
+            InReceiverLoop::run([&] {
+                for (const MeasuredValue& shown : kMeasuredValues) shown.report(shown.value, kMeasured);
+            });
+        });
+        answers.push_back(answerTo(client, "SENS:DATA?"));
+    });
+    std::vector<std::string> wanted;
+    for (const MeasuredValue& shown : kMeasuredValues) {
+        wanted.insert(wanted.end(), {shown.notMeasured, shown.measured, shown.notMeasured});
+    }
+    EXPECT_EQ(rows, wanted);
+    EXPECT_EQ(answers, (std::vector<std::string>{"-9.9E37, -9.9E37, -9.9E37, -9.9E37", "50.0, 75000, 1.25, 12500"}));
+}
+
 // A screen a person cannot read whole, made by changing one field's
 // definition: the check names what is wrong.
 struct Unreadable {
@@ -162,7 +364,7 @@ void diagnosticsLabelOverTheThirdKey(screens::FieldDefinitionTable& t) { t[474].
 
 const std::vector<Unreadable> kUnreadable{
     {"numbers without their unit", modulationWithoutUnits, {"SK5", "SK5", "SK4"}, kMeasuredValuesBody,
-     {"field 263 \"0.0\" shows no unit (%)", "field 267 \"0.00\" shows no unit"}},
+     {"field 263 \"50.0\" shows no unit (%)", "field 267 \"1.25\" shows no unit"}},
     {"a value far from its caption", modeAwayFromItsTime, {"SK4", "SK3"}, 29,
      {"field 191 \"CONTIN\" has no caption beside it"}},
     {"an internal flag", entryShowsItsFlag, {"1"}, kNumberEntry, {"field 20 \"0\" shows the front panel's own flag (screen parameter 240)"}},
@@ -183,6 +385,8 @@ TEST_P(UnreadableScreen, IsNamed) {
     runWithClient(runner, [&] {
         TcpClient client;
         startWatching(client);
+        // The modulation measured, so that its values stand on their body.
+        ASSERT_TRUE(reportModulationMeasured());
         found = faultsOf(screen.road, screen.menu);
         stopWatching();
     });

@@ -256,6 +256,36 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     });
 }
 
+// Clients that connect and send their whole request only a while later, as
+// one held up on a busy host does, or one whose request the host dropped
+// while the listen backlog was full and that sends it again: while every
+// slot is taken and another client asks, none of them is closed for room,
+// and each is answered once its request comes.
+TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
+    constexpr std::size_t kSlow = 8;
+    constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            std::vector<std::unique_ptr<TcpClient>> slow;
+            std::vector<std::unique_ptr<TcpClient>> dripping;
+            for (std::size_t i = 0; i < links::web::kMaxConnections; ++i) {
+                auto& group = i < kSlow ? slow : dripping;
+                group.push_back(std::make_unique<TcpClient>(port));
+                ASSERT_TRUE(group.back()->connected()) << port;
+                if (i >= kSlow) group.back()->send("GET / HTTP/1.0\r\nUser-Agent: slow\r\n");
+            }
+            TcpClient asking(port);
+            asking.send(kRequest);
+            EXPECT_TRUE(asking.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+            for (const auto& client : slow) client->send(kRequest);
+            for (std::size_t i = 0; i < kSlow; ++i) {
+                EXPECT_TRUE(slow[i]->readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port << " slow client " << i;
+            }
+        }
+    });
+}
+
 // Fifty clients that each send a whole request at once and read the answer
 // to its end, again and again, get every answer whole from either server.
 TEST_F(WebServersTest, FiftyClientsAtOnceGetEveryAnswerWhole) {

@@ -87,6 +87,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m06-main-squelch",
                                    "m06-main-symbolic",
                                    "m06-main-symbolic-tone",
+                                   "m06-main-thresholds",
                                    "m06-main-tuning-aid",
                                    "m07-number-entry",
                                    "m08-main-if-panorama",
@@ -203,8 +204,8 @@ std::unique_ptr<test_support::TemporaryFolder> ScreenGallery::folder_;
 std::unique_ptr<GalleryRun> ScreenGallery::run_;
 
 TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
-    ASSERT_TRUE(run_->ending == test_support::exited(0) || run_->ending == test_support::exited(1))
-        << test_support::readText(folder_->path() / "errors.txt");
+    ASSERT_EQ(run_->ending, test_support::exited(0)) << test_support::readText(folder_->path() / "errors.txt")
+                                                     << run_->report;
     EXPECT_EQ(run_->unreached, kNotReached) << run_->report;
     EXPECT_GT(run_->sound.size() + run_->faulty.size(), 80U) << run_->report;
     for (const std::string& name : kSound) EXPECT_TRUE(run_->sound.contains(name)) << name << "\n" << run_->report;
@@ -283,10 +284,10 @@ const std::vector<Caption> kCaptions{
     // averages.
     {"m42-display-if-panorama-set-up-averaging", 117, 190, 20, "MTIME \\d+"},
     {"m42-display-if-panorama-set-up", 117, 190, 20, ""},
-    // The measured bandwidth with its state; the tuning aid's mark; the
+    // The measured bandwidth, once measured; the tuning aid's mark; the
     // level in dBuV.
-    {"m45-display-bandwidth", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
-    {"m47-display-bandwidth-set-up", 99, 212, 39, "BANDW [\\d.]+ KHZ OK"},
+    {"m45-display-bandwidth", 99, 212, 39, "BANDW [\\d.]+ KHZ"},
+    {"m47-display-bandwidth-set-up", 99, 212, 39, "BANDW [\\d.]+ KHZ"},
     {"m45-display-bandwidth", 28, 98, 20, "TUNING"},
     {"m45-display-bandwidth", 28, 98, 39, "LEVEL"},
     {"m45-display-bandwidth", 28, 98, 46, "\\d+ dB\\?+V"},

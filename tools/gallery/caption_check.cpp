@@ -157,6 +157,9 @@ bool endsWithWord(const std::string& characters, const std::string& unit) {
 std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readings) {
     const Value& v = c.value;
     if (!isNumber(definitionOf(v.field)) || !showsDigits(v)) return {};
+    // The top strip's thresholds stand in the columns their OFF windows
+    // cover, which hold a key's label and a threshold but not its unit.
+    if (isStrip(v.menu)) return {};
     if (c.caption && c.caption->source.kind == ObjectKind::bar) return {};
     const std::int16_t unit = unitShown(v.field);
     if (unit == kernel::kNone) return {};
@@ -173,6 +176,28 @@ std::string unitFault(const CaptionedValue& c, const std::vector<Reading>& readi
     if (!named && before && namesUnit(readings[*before].word.characters)) return {};
     const std::string shown = named ? "shows " + inQuotes(readings[*beside].word.characters) + " for its unit" : "shows no unit";
     return describeValue(v) + " " + shown + (wanted.empty() ? "" : " (" + wanted + ")");
+}
+
+// The setting whose row the value ends, if any: the nearest word left of
+// it on its row is a value in the same unit that a caption with a colon
+// announces ("DISPLAY LIMITS: 20 dBuV"). A value without a caption of its
+// own there reads as one more of that setting's.
+std::optional<std::size_t> settingBefore(const Value& v, const std::vector<Reading>& readings,
+                                         const std::vector<CaptionedValue>& values) {
+    std::optional<std::size_t> nearest;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const Reading& r = readings[i];
+        if (isOwnWord(v, r) || !rowsMeet(v.ink, r.word.ink) || r.word.ink.right() > v.ink.x + 1) continue;
+        if (!nearest || r.word.ink.right() > readings[*nearest].word.ink.right()) nearest = i;
+    }
+    if (!nearest || readings[*nearest].role != Role::value) return std::nullopt;
+    const ScreenObject& source = readings[*nearest].word.source;
+    const std::int16_t unit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
+    if (unit == kernel::kNone || !isNumber(definitionOf(source.number)) || unitShown(source.number) != unit) return std::nullopt;
+    const bool announced = std::any_of(values.begin(), values.end(), [&](const CaptionedValue& c) {
+        return ScreenObject{ObjectKind::field, c.value.field} == source && c.caption && c.caption->name.ends_with(':');
+    });
+    return announced ? nearest : std::nullopt;
 }
 
 std::int16_t quantityOf(std::int16_t unit) {
@@ -202,6 +227,11 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
         const std::string unit = unitFault(c, readings);
         if (!unit.empty()) faults.push_back(unit);
         if (!c.caption) {
+            if (const std::optional<std::size_t> before = settingBefore(v, readings, values)) {
+                faults.push_back(describeValue(v) + " has no caption and reads as one more of " +
+                                 inQuotes(readings[*before].word.characters));
+                continue;
+            }
             const std::int16_t shownUnit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
             if (unit.empty() && shownUnit != kernel::kNone) {
                 uncaptioned[quantityOf(shownUnit)].push_back(&v);

@@ -1,16 +1,18 @@
 #pragma once
 // What drew on the display, from the start of a watch on: every drawing is
-// attributed to what made it, a field or the picture a menu's stored
-// sequence draws (a clear of a window wipes the pictures drawn on it
-// before). The layout check and the reading check of a screen read it.
+// attributed to what made it, a field, a bar's mark or the picture a menu's
+// stored sequence draws (a clear of a window wipes the pictures drawn on
+// it before). The layout check and the reading check of a screen read it.
 //
 // Runs in a process of the firmware, where the screens live.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "graphics/bars/bar_definitions.h"
 #include "graphics/draw/drawing_observer.h"
 
 namespace gallery {
@@ -33,6 +35,16 @@ struct FieldText {
     std::string characters;
 };
 
+// Where a bar last drew its mark (an image that moves with the value), in
+// its window's pixels.
+struct BarMark {
+    std::int16_t window;
+    graphics::ScreenRect area;
+};
+
+// The size of each bar's mark, empty for a bar that draws none.
+using MarkSizes = std::array<graphics::ScreenRect, graphics::kBars>;
+
 // Watches the drawing for as long as it lives; one at a time.
 class DrawingRecord {
 public:
@@ -50,11 +62,19 @@ public:
     // The texts each field drew since the last redraw, in its window's
     // pixels.
     const std::map<std::int16_t, std::vector<FieldText>>& fieldTexts() const { return fieldTexts_; }
+    // The shapes (backgrounds, marks, an edit cursor) each field drew since
+    // the last redraw, in its window's pixels.
+    const std::map<std::int16_t, std::vector<graphics::ScreenRect>>& fieldShapes() const { return fieldShapes_; }
+    // The marks of the bars that draw one, by bar.
+    const std::map<std::int16_t, BarMark>& barMarks() const { return barMarks_; }
 
 private:
     void note(const graphics::DrawnArea& drawn);
     std::vector<PictureDrawing> pictures_;
     std::map<std::int16_t, std::vector<FieldText>> fieldTexts_;
+    std::map<std::int16_t, std::vector<graphics::ScreenRect>> fieldShapes_;
+    std::map<std::int16_t, BarMark> barMarks_;
+    MarkSizes markSizes_;
 };
 
 }  // namespace gallery

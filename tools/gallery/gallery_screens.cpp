@@ -22,6 +22,7 @@ constexpr std::int16_t iec = 3;
 constexpr std::int16_t lan = 4;
 }  // namespace Link
 constexpr std::int16_t kPppMode = 1;
+constexpr std::int16_t kManualGain = 1;  // PAR_GAIN_CONTROL_MODE
 // The top of the IF panoramas' level scale (dBuV).
 constexpr std::int16_t kPanoramaTop = 80;
 // A frequency (MHz) in the digital scan's span as it starts.
@@ -37,6 +38,14 @@ const std::vector<Step> kDigitalScan{press("SK3")};
 const std::vector<Step> kConfiguration{press("SK4")};
 const std::vector<Step> kDisplay{press("SK5")};
 const std::vector<Step> kSetUp{press("SK6")};
+
+// The DISPLAY screen with the receiver's measurements of the bandwidth, or
+// of the modulation, valid: a value shows only once the receiver has
+// measured it.
+constexpr std::int16_t kMeasured = 2;
+const std::vector<Step> kBandwidthDisplay{set(PAR_MEASURED_BANDWIDTH_STATUS, kMeasured), press("SK5")};
+const std::vector<Step> kModulationDisplay{set(PAR_AM_DEPTH_STATUS, kMeasured), set(PAR_FM_DEVIATION_STATUS, kMeasured),
+                                           set(PAR_PM_DEVIATION_STATUS, kMeasured), press("SK5")};
 
 // The main screen built afresh with the setting in force, as a person
 // coming back to it from a page finds it (the display mode is set on the
@@ -97,6 +106,9 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m06-main-tuning-aid", 6, mainScreenWith(set(PAR_SPARE_SWITCH_A, 1))},
         {"m06-main-field-strength", 6, mainScreenWith(set(PAR_ANTENNA_CORRECTION, 1))},
         {"m06-main-squelch", 6, {set(PAR_SQUELCH_STATE, 1)}},
+        // The manual gain and the squelch on: two thresholds in the top
+        // strip, each beside the label of its key.
+        {"m06-main-thresholds", 6, {set(PAR_GAIN_CONTROL_MODE, kManualGain), set(PAR_SQUELCH_STATE, 1)}},
         {"m06-main-memory", 6, {press("MEM")}, {press("FREQ")}},
         // The boxes over the main screen.
         {"m07-number-entry", 7, {press("1")}},
@@ -173,11 +185,12 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m43-display-level-set-up", 43, then(kDisplay, {press("SK3"), press("SK6")})},
         {"m44-display-tone-set-up", 44, then(kDisplay, {press("SK4"), press("SK6")})},
         {"m45-display-frequency", 45, then(kDisplay, {press("SK5"), press("SK2")})},
-        {"m45-display-bandwidth", 45, then(kDisplay, {press("SK5"), press("SK3")})},
-        {"m45-display-measured-values", 45, then(kDisplay, {press("SK5"), press("SK4")})},
+        {"m45-display-bandwidth", 45, then(kBandwidthDisplay, {press("SK5"), press("SK3")})},
+        {"m45-display-measured-values", 45, then(kModulationDisplay, {press("SK5"), press("SK4")})},
         {"m46-display-frequency-set-up", 46, then(kDisplay, {press("SK5"), press("SK2"), press("SK6")})},
-        {"m47-display-bandwidth-set-up", 47, then(kDisplay, {press("SK5"), press("SK3"), press("SK6")})},
-        {"m48-display-measured-values-set-up", 48, then(kDisplay, {press("SK5"), press("SK4"), press("SK6")})},
+        {"m47-display-bandwidth-set-up", 47, then(kBandwidthDisplay, {press("SK5"), press("SK3"), press("SK6")})},
+        {"m48-display-measured-values-set-up", 48,
+         then(kModulationDisplay, {press("SK5"), press("SK4"), press("SK6")})},
         // The same pages in the states that bring up more of their objects:
         // the squelch line over the IF panorama (at the top of its scale
         // too) and beside the level bar, the tuning aid's offset, the field strength, the averaging's
@@ -193,12 +206,13 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m46-display-frequency-set-up-squelch", 46,
          then(kDisplay, {set(PAR_SQUELCH_STATE, 1), press("SK5"), press("SK2"), press("SK6")})},
         {"m47-display-bandwidth-set-up-tuning-aid", 47,
-         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
-                         press("SK6")})},
-        {"m47-display-bandwidth-set-up-memory", 47, then(kDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
+         then(kBandwidthDisplay, {set(PAR_SPARE_SWITCH_A, 1), set(PAR_ANTENNA_CORRECTION, 1), press("SK5"), press("SK3"),
+                                  press("SK6")})},
+        {"m47-display-bandwidth-set-up-memory", 47,
+         then(kBandwidthDisplay, {press("MEM"), press("SK5"), press("SK3"), press("SK6")}),
          {press("FREQ")}},
         {"m48-display-measured-values-set-up-tuning-aid", 48,
-         then(kDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
+         then(kModulationDisplay, {set(PAR_SPARE_SWITCH_A, 1), press("SK5"), press("SK4"), press("SK6")})},
         // SETUP and its pages.
         {"m50-set-up", 50, kSetUp},
         {"m50-set-up-battery", 50, then(kSetUp, {set(PAR_POWER_SOURCE, kBatteryPack)})},
@@ -227,16 +241,14 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // stands.
         {"m58-remote-keyboard-lock", 58,
          {set(PAR_EQUIPMENT_FLAGS, Link::lan, kLinkKind), set(PAR_SERIAL_MODE, 0), set(PAR_KEYBOARD_LOCK, 1), displayOff()}},
-        // Nothing a person does brings these up (no key starts the display-off
-        // picture; the empty page under the DISPLAY screen's second page, with
-        // no picture or key of its own, stands only for a screen state that
-        // no front-panel key, receiver mode or command selects; the go-to
-        // parameter takes no command; and the empty base stands only hidden
-        // under the start-up screen): their pictures show the main screen,
-        // and the gallery says they are not reached.
-        {"m03-display-off", 3, {}},
-        {"m49-display-set-up", 49, {}},
-        {"m00-base", 0, {}},
+        // Nothing a person does brings these up: the gallery names them, and
+        // why, and draws no picture of them.
+        {"m03-display-off", 3, {}, {}, "no key starts the display-off picture"},
+        // The empty page under the DISPLAY screen's second page, with no
+        // picture or key of its own; the go-to parameter takes no command.
+        {"m49-display-set-up", 49, {}, {},
+         "it stands for a screen state that no front-panel key, receiver mode or command selects"},
+        {"m00-base", 0, {}, {}, "the empty base stands only hidden under the start-up screen"},
     };
     return screens;
 }

@@ -38,6 +38,7 @@ struct GalleryScreen {
     std::int16_t menu;      // the menu the picture is of
     std::vector<Step> steps;
     std::vector<Step> back{};  // keys that undo what keys of the steps switched
+    std::string_view unreachable{};  // why nothing a person does brings it up; empty when something does
 };
 
 // The start-up screen stands before the main screen comes: it and the

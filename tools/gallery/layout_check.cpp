@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/objects/field_definitions.h"
 #include "graphics/bars/bar.h"
 #include "screens/fields/field.h"
@@ -91,6 +92,14 @@ bool drawsBackground(std::int16_t field) {
     return ((romdata::kFieldStyleTable[style].layout >> 2) & 3) != kNoBackground;
 }
 
+// A box draws inside its window: what it puts elsewhere stands on the
+// screen below it.
+bool outsideItsBox(std::int16_t menu, const ScreenRect& onTheDisplay) {
+    if (menu == kNoMenu || !isBox(menu)) return false;
+    const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(menu)].window;
+    return window >= 0 && !graphics::liesInside(onTheDisplay, windowPlace(window));
+}
+
 void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<Standing>& standing,
                std::vector<std::string>& faults) {
     for (std::int16_t field = 1; field < static_cast<std::int16_t>(screens::kFields); ++field) {
@@ -102,7 +111,23 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
             faults.push_back(nameOf(object) + " at " + describe(rect) + " is cut by its window " + std::to_string(window));
         }
         Standing s{object, ownerOf(object, up), {}};
+        if (outsideItsBox(s.menu, onDisplay(window, rect))) {
+            faults.push_back(nameOf(object) + " of the box of menu " + std::to_string(s.menu) + " stands outside the box");
+        }
         if (drawsBackground(field)) cover(s.footprint, onDisplay(window, rect));
+        // What else it drew (its background, a mark, the edit cursor under
+        // an edited text) belongs to it too, and stays inside it: a cursor
+        // under the field's last row stands in the row below.
+        const auto shapes = record.fieldShapes().find(field);
+        if (shapes != record.fieldShapes().end()) {
+            for (const ScreenRect& shape : shapes->second) {
+                cover(s.footprint, onDisplay(window, shape));
+                if (!graphics::liesInside(shape, rect)) {
+                    faults.push_back(nameOf(object) + ": its drawing at " + describe(shape) + " leaves the field " +
+                                     describe(rect));
+                }
+            }
+        }
         const auto texts = record.fieldTexts().find(field);
         if (texts != record.fieldTexts().end()) {
             // A text is cut where its ink leaves the field; the blank rows

@@ -1,7 +1,9 @@
 #pragma once
 // The layout check of a screen. Once a screen stands, each of its objects
-// (its fields, bars and pictures) must own its pixels alone, and every
-// field's text must lie in its field. Where the design lays one thing over another on purpose (a box
+// (its fields, bars and pictures) must own its pixels alone, every
+// field's text and other drawing (a mark, an edit cursor) must lie in its
+// field, and a box's fields in the box's window. Where the design lays one
+// thing over another on purpose (a box
 // over the screen it opens on, the digital scan's window over the strips,
 // the remote screen over everything, a threshold line across its trace)
 // the two may share pixels; so may a softkey label and the separator its

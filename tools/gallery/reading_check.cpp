@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/screens/navigation/menu_task_lists.h"
+#include "data/screens/objects/bar_definitions.h"
 #include "data/screens/objects/grouping_definitions.h"
 #include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/field_definitions.h"
@@ -135,6 +136,74 @@ void checkSelections(const std::vector<CaptionedValue>& values, const std::vecto
     }
 }
 
+ScreenRect grown(const ScreenRect& r) {
+    return {static_cast<std::int16_t>(r.x - 1), static_cast<std::int16_t>(r.y - 1), static_cast<std::int16_t>(r.width + 2),
+            static_cast<std::int16_t>(r.height + 2)};
+}
+
+// A bar's mark (the tuning aid's arrow) moves with its value: wherever it
+// stands it keeps a blank row or column to every text and to the box of an
+// inverse caption, or it reads as part of them.
+void checkBarMarks(const DrawingRecord& record, const std::vector<Reading>& readings, std::vector<std::string>& faults) {
+    for (const StandingBar& bar : standingBars()) {
+        const auto mark = record.barMarks().find(bar.bar);
+        if (mark == record.barMarks().end()) continue;
+        const ScreenRect around = grown(onDisplay(mark->second.window, mark->second.area));
+        std::set<ScreenObject> touched;
+        for (const Reading& r : readings) {
+            if (graphics::intersection(r.word.ink, around).isEmpty() || !touched.insert(r.word.source).second) continue;
+            faults.push_back("the mark of bar " + std::to_string(bar.bar) + " touches " + inQuotes(r.word.characters));
+        }
+        for (std::int16_t field = 1; field < static_cast<std::int16_t>(screens::kFields); ++field) {
+            if (!isFieldStanding(field) || !isInverse(field) || touched.contains({ObjectKind::field, field})) continue;
+            const auto [window, rect] = fieldPlace(field);
+            if (graphics::intersection(onDisplay(window, rect), around).isEmpty()) continue;
+            faults.push_back("the mark of bar " + std::to_string(bar.bar) + " touches the inverse box of field " +
+                             std::to_string(field));
+        }
+    }
+}
+
+// One value filled into two bars in different places: the screen below's
+// bar left standing beside the page's own. (A line or a mark over a filled
+// bar of the same value, the squelch's over its level bar, is one reading.)
+std::int16_t filledValue(std::int16_t bar) {
+    const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+    return (d.flags & graphics::BarFlag::typeMask) == graphics::BarType::filled ? d.valueParameter : kernel::kNone;
+}
+
+void checkBarsOfOneValue(std::vector<std::string>& faults) {
+    const std::vector<StandingBar> bars = standingBars();
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        for (std::size_t j = i + 1; j < bars.size(); ++j) {
+            const std::int16_t value = filledValue(bars[i].bar);
+            if (value == kernel::kNone || value != filledValue(bars[j].bar) || bars[i].area == bars[j].area) continue;
+            faults.push_back("bars " + std::to_string(bars[i].bar) + " and " + std::to_string(bars[j].bar) +
+                             " both show screen parameter " + std::to_string(value));
+        }
+    }
+}
+
+// A caption that heads no value while the same words head one elsewhere on
+// the screen: a second caption left from another layout.
+void checkRepeatedCaptions(const std::vector<Reading>& readings, const std::vector<CaptionedValue>& values,
+                           std::vector<std::string>& faults) {
+    std::vector<ScreenRect> heading;
+    for (const CaptionedValue& c : values) {
+        if (c.caption) heading.push_back(c.caption->area);
+    }
+    const auto heads = [&heading](const Reading& r) {
+        return r.role == Role::caption && std::find(heading.begin(), heading.end(), r.word.ink) != heading.end();
+    };
+    for (const Reading& r : readings) {
+        if (r.role != Role::caption || heads(r)) continue;
+        const bool elsewhere = std::any_of(readings.begin(), readings.end(), [&](const Reading& other) {
+            return other.word.characters == r.word.characters && heads(other);
+        });
+        if (elsewhere) faults.push_back("the caption " + inQuotes(r.word.characters) + " stands twice, once over no value");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> readingFaults(const DrawingRecord& record) {
@@ -144,6 +213,9 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     std::vector<std::string> faults = captionFaults(readings, values);
     checkFlags(readings, faults);
     checkMarks(readings, faults);
+    checkBarMarks(record, readings, faults);
+    checkBarsOfOneValue(faults);
+    checkRepeatedCaptions(readings, values, faults);
     checkBoxes(readings, up, faults);
     checkSelections(values, up, faults);
     std::vector<ScreenWord> softkeyRow;

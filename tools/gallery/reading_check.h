@@ -13,15 +13,23 @@
 //   are read in the unit of the reading they scale.
 // - No field shows an internal flag: one of the front panel's own integer
 //   variables without unit, step or limits that no editor edits.
+// - No value shows as a row of marks (too wide for its field); no value
+//   without a caption ends a setting's row in the same unit ("DISPLAY
+//   LIMITS: 20 dBuV  64 dBuV"); no caption stands twice, once over no value;
+//   no value is filled into two bars in different places.
+// - A bar's moving mark (the tuning aid's) keeps a blank row or column to
+//   every text and to the box of an inverse caption.
 // - The softkey row says what the keys do: each softkey that acts has its
 //   label under it (the label of the softkey the key starts, or of one whose
 //   operation the key makes), and no label stands over a key that does
-//   nothing or something else.
+//   nothing or something else, also a label of the page below a box that
+//   the box leaves in sight.
 //
 // The strips that stay up around the main screens are the receiver's
-// indicators, read by their places; the rules leave them out. Words the
-// strings of the receiver (names, versions, messages) show are read as they
-// are.
+// indicators, read by their places; the rules leave them out, but for the
+// top strip's thresholds, each read with its key's label (they stand
+// without their unit, for which the strip has no room). Words the strings
+// of the receiver (names, versions, messages) show are read as they are.
 //
 // Runs in a process of the firmware, where the screens live.
 

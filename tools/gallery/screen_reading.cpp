@@ -51,10 +51,19 @@ bool isUnitWord(const std::string& characters) {
     return false;
 }
 
+// The strips are the receiver's indicators, read by their places, but for
+// the thresholds of the top strip, each read with the label of its key.
+Role stripRole(const ScreenWord& word) {
+    if (word.source.kind != ObjectKind::field) return Role::other;
+    if (isSoftkeyLabel(word.source.number)) return Role::caption;
+    return isNumber(definitionOf(word.source.number)) ? Role::value : Role::other;
+}
+
 // A reader of a box reads the box: the values of the screen below it are
 // not read as values (their captions may lie under the box).
 Role roleOf(const ScreenWord& word, const std::set<std::int16_t>& pages, bool belowABox) {
-    if (word.ink.y >= kSoftkeyRowTop || isStrip(word.menu)) return Role::other;
+    if (word.ink.y >= kSoftkeyRowTop) return Role::other;
+    if (isStrip(word.menu)) return belowABox ? Role::other : stripRole(word);
     const bool label = word.source.kind == ObjectKind::picture || !showsVariable(definitionOf(word.source.number));
     if (label) {
         if (isUnitWord(word.characters)) return Role::unit;

@@ -6,6 +6,7 @@
 
 #include "data/screens/navigation/key_automata.h"
 #include "data/screens/navigation/key_tables.h"
+#include "data/screens/navigation/menu_definitions.h"
 #include "data/screens/navigation/softkey_definitions.h"
 #include "kernel/machines/automaton.h"
 
@@ -97,6 +98,16 @@ std::string describeCall(const std::optional<AutomatonTransition>& call) {
 
 std::string keyName(int key) { return "SK" + std::to_string(key + 1); }
 
+// A box that takes the keys over the menu without reaching the softkey row
+// (the password entry): the row stays the page's, waiting with it.
+bool heldByABoxAboveTheRow(std::int16_t menu, const std::vector<MenuObjects>& up) {
+    return std::any_of(up.begin(), up.end(), [menu](const MenuObjects& m) {
+        if (!covers(m.menu, menu) || !takesTheKeys(m.menu)) return false;
+        const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(m.menu)].window;
+        return window >= 0 && windowPlace(window).bottom() <= kSoftkeyRowTop;
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow, const std::vector<MenuObjects>& up) {
@@ -105,8 +116,11 @@ std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow
     for (const ScreenWord& word : softkeyRow) {
         const int key = std::clamp((word.ink.x + word.ink.width / 2) / kSoftkeyLabelWidth, 0, kSoftkeys - 1);
         labelled[static_cast<std::size_t>(key)] = true;
+        // A label of the screen under a box that covers part of the row
+        // and leaves it in sight reads as the key's as well: the key must
+        // still start it.
         const std::optional<std::int16_t> softkey = softkeyOfLabel(word);
-        if (!softkey || underABox(word.menu, up)) continue;
+        if (!softkey || heldByABoxAboveTheRow(word.menu, up)) continue;
         const std::optional<AutomatonTransition> call = callOf(static_cast<std::int16_t>(kFirstSoftkeyCode + key)).call;
         if (acts(call) && makesOperationOf(*call, *softkey)) continue;
         faults.push_back("the label \"" + word.characters + "\" of softkey " + std::to_string(*softkey) + " stands over " +

@@ -14,8 +14,11 @@
 namespace gallery {
 
 // The words of the softkey row that break the rule, and the keys that act
-// without a label; one line each. The labels of a page that a box stands
-// over are the page's: the box's keys take the row while it stands.
+// without a label; one line each. A label of a page that a box covering
+// part of the row leaves in sight is read as any other: the key under it
+// must start it while the box stands (as a key the box hands on to the page
+// does). Under a box above the row (the password entry) the row waits with
+// the page.
 std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow, const std::vector<MenuObjects>& up);
 
 }  // namespace gallery

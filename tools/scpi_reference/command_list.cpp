@@ -88,6 +88,30 @@ std::string parameterText(std::uint8_t typeIndex) {
     return text;
 }
 
+// A value of the type that the parser takes, for trying a form on the
+// firmware: a number before the other kinds, as the limit keywords are
+// offered to every number; a keyword that is no limit before a limit.
+std::string sampleOf(std::uint8_t typeIndex) {
+    const remote::ScpiParamDescriptor& type = romdata::kScpiParamTypes[typeIndex];
+    if ((type.acceptMask & remote::kTokenPositiveInteger) != 0) return "1";
+    if ((type.acceptMask & remote::kTokenString) != 0) return "'x'";
+    if ((type.acceptMask & remote::kTokenExpression) != 0) return "(@1)";
+    if ((type.acceptMask & remote::kTokenKeyword) != 0) {
+        std::string limit;
+        for (const remote::ScpiEnumEntry* entry = romdata::kScpiEnumerations[type.enumTable]; entry->name[0] != '\0';
+             ++entry) {
+            const std::string keyword = shortForm(entry->name);
+            const bool isLimit = keyword == "MIN" || keyword == "MAX" || keyword == "UP" || keyword == "DOWN";
+            if (!isLimit) return keyword;
+            if (limit.empty()) limit = keyword;
+        }
+        return limit.empty() ? "X" : limit;
+    }
+    if ((type.acceptMask & remote::kTokenBasedNumbers) != 0) return "#H1";
+    if ((type.acceptMask & remote::kTokenDecimalNumbers) != 0) return "1.5";
+    return "#11x";
+}
+
 void describeParameters(std::uint8_t first, Command& command) {
     std::vector<std::uint8_t> seen;
     for (std::uint8_t type = first; type != remote::kNoParamType;
@@ -98,6 +122,7 @@ void describeParameters(std::uint8_t first, Command& command) {
         }
         seen.push_back(type);
         command.parameters.push_back(parameterText(type));
+        command.samples.push_back(sampleOf(type));
     }
 }
 

@@ -20,6 +20,7 @@ struct Command {
     bool answersBare = false;  // its query runs without parameters
     std::vector<std::string> parameters;  // one text per parameter, in order
     bool parametersRepeat = false;          // the last one may follow again and again
+    std::vector<std::string> samples;     // a value the parser takes for each parameter, as typed
     std::string typedForm;   // the header as a client types it, short forms, no optional keywords
 };
 

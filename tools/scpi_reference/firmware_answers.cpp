@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/sha.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace scpi_reference {
@@ -19,6 +23,10 @@ namespace scpi_reference {
 namespace {
 
 constexpr int kAnswerWaitMs = 60'000;
+// The run's own service access code, so that the service set's forms can
+// be tried: its file holds the salted hash, as a user's does.
+constexpr const char* kServiceCode = "90210";
+constexpr const char* kServiceSalt = "reference";
 constexpr int kStartWaitMs = 120'000;
 const std::string kNoError = "0,\"No error\"";
 
@@ -59,6 +67,20 @@ bool readOutputLine(int fd, std::string& line) {
     return false;
 }
 
+// The line of a service code file: sha256:SALT:hex of SHA-256(salt, code).
+std::string serviceCodeLine() {
+    const std::string salted = std::string(kServiceSalt) + kServiceCode;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char*>(salted.data()), salted.size(), digest);
+    std::string line = std::string("sha256:") + kServiceSalt + ":";
+    for (const unsigned char byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        line += hex;
+    }
+    return line + "\n";
+}
+
 }  // namespace
 
 FirmwareAnswers::FirmwareAnswers(const std::string& firmwareProgram) {
@@ -66,10 +88,12 @@ FirmwareAnswers::FirmwareAnswers(const std::string& firmwareProgram) {
     if (::mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
     folder_ = folder;
     const unsigned short scpiPort = freePort();
+    std::ofstream(folder_ + "/service.code") << serviceCodeLine();
     const std::vector<std::string> arguments{
         firmwareProgram, "--nvram",     folder_ + "/firmware.nvram", "--files", folder_ + "/firmware.files",
         "--scpi-bind",   "127.0.0.1",   "--scpi-port", std::to_string(scpiPort), "--web-port",
-        std::to_string(freePort()), "--picture-port", std::to_string(freePort()), "--clock", "fast"};
+        std::to_string(freePort()), "--picture-port", std::to_string(freePort()), "--clock", "fast",
+        "--service-code", folder_ + "/service.code"};
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("no pipe");
     pid_ = ::fork();
@@ -155,15 +179,19 @@ std::string FirmwareAnswers::readLine() {
     }
 }
 
-// The query, then the error queue's oldest entry with the identity in one
-// response message: whatever comes before that line is the query's answer.
-Answer FirmwareAnswers::Ask(const std::string& query) {
-    send(query + "\nSYST:ERR?;*IDN?\n");
+void FirmwareAnswers::OpenServiceSet() { send("SYST:SEC:PASS '" + std::string(kServiceCode) + "'\n"); }
+
+// The message, then the error queue's oldest entry with the identity in
+// one response message: whatever comes before that line is the message's
+// answer.
+Answer FirmwareAnswers::Ask(const std::string& message) {
+    send(message + "\nSYST:ERR?;*IDN?\n");
     const std::string closing = ";" + identity_;
     Answer answer;
     std::string line = readLine();
     for (; !line.ends_with(closing); line = readLine()) answer.lines.push_back(line);
     answer.refused = line != kNoError + closing;
+    if (answer.refused) answer.error = line.substr(0, line.size() - closing.size());
     if (answer.refused) {
         do {
             send("SYST:ERR?\n");

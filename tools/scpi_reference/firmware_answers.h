@@ -1,8 +1,9 @@
 #pragma once
 // The firmware program started as a user starts it, on a fresh
 // non-volatile memory and file volume of its own, in fast time, with its
-// SCPI port on 127.0.0.1 at a port the host has free, and a client
-// session on it that asks one query at a time.
+// SCPI port on 127.0.0.1 at a port the host has free and a service access
+// code of its own, and a client session on it that asks one query at a
+// time.
 
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ namespace scpi_reference {
 
 struct Answer {
     std::vector<std::string> lines;  // the response, a line each (without CR LF)
-    bool refused = false;            // the query queued an error
+    bool refused = false;            // the message queued an error
+    std::string error;               // the first error it queued, as SYST:ERR? answers it
 };
 
 class FirmwareAnswers {
@@ -23,9 +25,12 @@ public:
     FirmwareAnswers(const FirmwareAnswers&) = delete;
     FirmwareAnswers& operator=(const FirmwareAnswers&) = delete;
 
-    // The answer to a program message holding one query; the error queue
-    // is empty again afterwards.
-    Answer Ask(const std::string& query);
+    // The answer to a program message holding one query, or none; the
+    // error queue is empty again afterwards.
+    Answer Ask(const std::string& message);
+    // Opens the service command set for the session (RET leaves it), with
+    // the access code the program was started with.
+    void OpenServiceSet();
 
 private:
     void send(const std::string& text);

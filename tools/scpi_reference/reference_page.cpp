@@ -21,7 +21,11 @@ control](scpi.md) for how messages, errors and sessions work.
   `DIAG:INFO:SVER2?`.
 - **Forms**: `set` takes parameters, `query` takes a `?` (and the
   parameters its setting takes, where the query answers a limit or a
-  listing), `event` runs without parameters.
+  listing), `event` runs without parameters. Each form is tried on the
+  firmware, and a form it refuses is not listed: the tree lets every
+  command whose query takes parameters (`TRAC:UDP? 1`) take them without
+  the `?` too, where the firmware refuses them (-111,"Header separator
+  error").
 - **Parameters**: what the parser takes for each parameter, in order.
   Keywords are listed as the parser matches them (MINimum, MAXimum, UP and
   DOWN are offered to every number; a command that has no use for one
@@ -29,7 +33,8 @@ control](scpi.md) for how messages, errors and sessions work.
   without one counts in the unit named first. A parameter marked "again"
   may follow as often as the command takes.
 - **Limits**: what `HEADER? MIN` and `HEADER? MAX` answer, in the unit the
-  setting takes.
+  setting takes; for a query without a setting, the range of its
+  parameter (`TRAC:UDP? n` reads destination 0 to 3).
 - **At the start**: what the query answers on the default rack and
   scene, started from a fresh non-volatile memory (a long answer is cut
   after "...", the lines of a longer one joined by " / "); an answer that
@@ -109,6 +114,28 @@ std::string tables(const std::vector<Command>& commands, const Readings& reading
     return page;
 }
 
+constexpr const char* kSeveralLinesIntroduction = R"(
+## Answers of several lines
+
+An answer is one line, ended by CR LF, but for these queries: asked on
+the default rack at the start, their answers came in more than one line.
+A client that reads one line for them takes the rest for the answers of
+its next queries; [SCPI remote control](scpi.md#answers-of-several-lines)
+shows how to read them whole. An answer in a block (`#` and a length,
+such as `MMEM:DATA?`'s) is no line: read it as a block.
+
+| Header | Asked as | Its lines |
+|---|---|---|
+)";
+
+std::string severalLinesTable(const std::vector<SeveralLines>& several) {
+    std::string table = kSeveralLinesIntroduction;
+    for (const SeveralLines& query : several) {
+        table += "| " + code(query.header) + " | " + code(query.asked) + " | " + query.lines + " |\n";
+    }
+    return table;
+}
+
 constexpr const char* kServiceIntroduction = R"(
 # The service command set
 
@@ -120,9 +147,10 @@ headers, the main set's `STATus` headers, and `RET` back to the main set.
 }  // namespace
 
 std::string ReferencePage(const std::vector<Command>& main, const std::vector<Command>& service,
-                          const Readings& readings) {
+                          const Readings& readings, const std::vector<SeveralLines>& several) {
     std::string page = kIntroduction;
     page += tables(main, readings);
+    page += severalLinesTable(several);
     page += kServiceIntroduction;
     std::string serviceTables = tables(service, Readings{});
     // The service set's subsystems are headed one level down.

@@ -21,7 +21,14 @@ struct Reading {
 };
 using Readings = std::map<std::string, Reading>;
 
+// A query whose answer comes in more than one line.
+struct SeveralLines {
+    std::string header;
+    std::string asked;  // the query as it was asked
+    std::string lines;  // how many lines came, and how they ended
+};
+
 std::string ReferencePage(const std::vector<Command>& main, const std::vector<Command>& service,
-                          const Readings& readings);
+                          const Readings& readings, const std::vector<SeveralLines>& several);
 
 }  // namespace scpi_reference

@@ -33,6 +33,16 @@ inline constexpr std::int16_t measuredValues = 6;
 // CLRWRITE).
 inline constexpr std::int16_t kIfPanAverage = 2;
 
+// A measured value shows only while its state says the receiver measured
+// it, so that no value reads as a measured zero; the measured bandwidth's
+// dashes stand in its place while it has none.
+constexpr MenuTask measuredBandwidth() {
+  return fieldIf(261, PAR_MEASURED_BANDWIDTH_STATUS, kMeasuredValid);
+}
+constexpr MenuTask noMeasuredBandwidth() {
+  return fieldIf(262, PAR_MEASURED_BANDWIDTH_STATUS, kNoMeasuredValue);
+}
+
 constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
@@ -85,23 +95,25 @@ inline constexpr auto kToneBody =
 
 // The frequency big with its unit, the level with its bar (the one level
 // the body shows, without its caption); the measured bandwidth after
-// its caption with its state while the measurement runs; the offset, the
-// modulation depth and the deviations in a column after their captions,
-// with their units (the level, the one level the body shows, stands
-// without its caption there).
+// its caption while the measurement runs; the offset, the modulation depth
+// and the deviations in a column after their captions, with their units
+// (the level, the one level the body shows, stands without its caption
+// there).
 // Both measurement bodies show the tuning aid's mark under its caption and
 // the level under its own, as the frequency body does.
 inline constexpr auto kFrequencyBody =
     tasks(bodyIs(DisplayMenu::frequency), field(276), field(268), field(277),
           bar(5), bar(6), end());
 inline constexpr auto kBandwidthBody =
-    tasks(bodyIs(DisplayMenu::bandwidth), field(48), field(56), field(261),
-          field(262), field(280), field(277), bar(4),
-          extension(39, PAR_SPARE_FLAG_AD), end());
+    tasks(bodyIs(DisplayMenu::bandwidth), field(48), field(56),
+          measuredBandwidth(), noMeasuredBandwidth(), field(280), field(277),
+          bar(4), extension(39, PAR_SPARE_FLAG_AD), end());
 inline constexpr auto kMeasuredValuesBody =
     tasks(bodyIs(DisplayMenu::measuredValues), field(55), field(278),
-          field(263), field(265), field(267), field(266), field(48),
-          field(277), bar(4), end());
+          fieldIf(263, PAR_AM_DEPTH_STATUS, kMeasuredValid),
+          fieldIf(265, PAR_FM_DEVIATION_STATUS, kMeasuredValid),
+          fieldIf(267, PAR_PM_DEVIATION_STATUS, kMeasuredValid), field(266),
+          field(48), field(277), bar(4), end());
 
 inline constexpr auto kBodiesAfterThePanorama =
     join(kLevelBody, kToneBody, kFrequencyBody, kBandwidthBody,
@@ -156,36 +168,41 @@ inline constexpr auto kIfPanoramaSettingsPage = join(
     settings(12), tasks(softkey(79), softkey(80), softkey(81), softkey(82)));
 
 // m43, the level bars: the level, the bar display mode and its low limit,
-// the measure time after its caption; MODE.
+// the measure time after its caption; MODE. The page shows the level bars
+// it sets, not the big level bar of the receiver display as well.
 inline constexpr auto kLevelSettingsPage =
     join(tasks(field(180), field(275)),
          tasks(field(307), field(299), field(85), field(309)), settings(13),
-         tasks(softkey(83), bar(5), bar(7), begin(PAR_SQUELCH_STATE, 1),
-               bar(6), bar(8), end()));
+         tasks(softkey(83), bar(7), begin(PAR_SQUELCH_STATE, 1), bar(8),
+               end()));
 
-// m44, the tone bars: the level, the speaker, the audio offset and the
-// tone control; TONE.
+// m44, the tone bars with their marks around the tone threshold: the level,
+// the speaker, the audio offset and the tone control; TONE. As on the level
+// bars' page, only the page's own bars.
 inline constexpr auto kToneSettingsPage =
     join(tasks(field(180), field(275), field(312)),
          tasks(field(313), field(311)), settings(14),
-         tasks(softkey(59), bar(5), bar(9), begin(PAR_SQUELCH_STATE, 1),
-               bar(6), bar(10), end()));
+         tasks(softkey(59), bar(9), begin(PAR_SQUELCH_STATE, 1), bar(10),
+               end()),
+         kNineMarks);
 
-// m46, the big frequency: the level with its bar and the knob's three
-// progressions.
+// m46, the big frequency: the level after its caption and the knob's three
+// progressions. The level bar and the level mode's caption of the receiver
+// display stay off the page: the bar would run under the progressions'
+// row, the caption would stand without a value above the level's own.
 inline constexpr auto kFrequencySettingsPage =
-    join(tasks(field(276), field(280), field(277)), kModeCaption,
-         tasks(field(298), field(300), field(302)), settings(15),
-         squelchLine(5, 6));
+    join(tasks(field(276), field(280), field(277)),
+         tasks(field(298), field(300), field(302)), settings(15));
 
 // m47, the bandwidth measurement: the receiver display with the tuning aid,
-// the measured bandwidth after its caption with its state while the
-// measurement runs, and the measure grouping (shared with the measure page)
+// the measured bandwidth after its caption while the measurement runs,
+// and the measure grouping (shared with the measure page)
 // with the X dB or the beta value as the measure mode says; X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
     kFrequencyLine, kLevelReadout,
-    tasks(begin(PAR_SPARE_FLAG_AD, 1), field(56), field(261), field(262), end(),
+    tasks(begin(PAR_SPARE_FLAG_AD, 1), field(56), measuredBandwidth(),
+          noMeasuredBandwidth(), end(),
           field(189), field(190), field(191), field(192), field(193),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(),
@@ -197,8 +214,10 @@ inline constexpr auto kBandwidthSettingsPage = join(
 // beta share; IF-MODE.
 inline constexpr auto kMeasuredValuesSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD), field(320),
-          begin(PAR_SPARE_FLAG_AD, 1), field(321), field(322), field(323),
-          end(), fieldIf(46, PAR_SPARE_SWITCH_A, 1),
+          begin(PAR_SPARE_FLAG_AD, 1),
+          fieldIf(321, PAR_AM_DEPTH_STATUS, kMeasuredValid),
+          fieldIf(322, PAR_FM_DEVIATION_STATUS, kMeasuredValid),
+          fieldIf(323, PAR_PM_DEVIATION_STATUS, kMeasuredValid), end(), fieldIf(46, PAR_SPARE_SWITCH_A, 1),
           fieldIf(48, PAR_SPARE_SWITCH_A, 1), begin(PAR_SPARE_SWITCH_A, 1),
           bar(4), end(), field(309), field(317)),
     settings(16), tasks(softkey(88)));

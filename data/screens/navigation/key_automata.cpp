@@ -262,6 +262,21 @@ constexpr Plan setUpPage(Softkeys keys, std::int16_t pageGrouping) {
         .key(kEscape, kMenuUp);
 }
 
+// A confirmation box over a page: its keys where its labels stand, ESC its
+// NO; a softkey whose place it leaves uncovered (kUncovered), where the
+// page's label still stands, closes the box and is replayed for the page,
+// so that the label there says what the key does.
+constexpr std::int16_t kUncovered = -2;
+constexpr Plan box(std::int16_t menu, const Softkeys& keys, std::int16_t no) {
+    Plan plan = page(keys, kNoGrouping, softkey(no));
+    for (int position = 1; position <= 6; ++position) {
+        if (keys[static_cast<std::size_t>(position - 1)] == kUncovered) {
+            plan.key(softkeyCode(position), extension(kStopMenuForwardKey, menu));
+        }
+    }
+    return plan;
+}
+
 // A pop-up choice list: its own key steps the list's editor; the other
 // keys of the panel close the list, and are replayed for the screen below.
 constexpr Plan choiceList(std::int16_t menu, std::int16_t editor, std::int16_t ownKey) {
@@ -326,13 +341,16 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStore, extension(kCheckAndPlace, 35, -1))
         .key(kRecall, extension(kCheckAndPlace, 36, -1))
         .keys({kEnter, kEscape}, kNothing);
-    // 4: typed numbers (editor 0 in menu 7).
+    // 4: typed numbers (editor 0 in menu 7). Its window leaves the sixth
+    // softkey's place uncovered: that key closes it, as a box's uncovered
+    // keys do.
     a[4].slots({Slot::digits, Slot::editKeys}, extension(kInputPopEditor, kAnyInstance))
         .key('.', extension(kInputPopEditor, kAnyInstance))
         .keysWithTheirCodes({kEnter, kManualGain, kSquelch, kTone, kStore, kRecall, kFrequency, kMemory},
                             extension(kStopPopEditor, kAnyInstance))
         .key(kEscape, extension(kStopPopEditor, kAnyInstance, kEscape))
-        .softkeys({1, kUnused, kUnused, 9, kUnused, 10})
+        .softkeys({1, kUnused, kUnused, 9, 10, kUnused})
+        .key(softkeyCode(6), extension(kStopMenuForwardKey, 7))
         .key(softkeyCode(2), extension(kStopPopEditor, kAnyInstance, kFirstUnit))
         .key(softkeyCode(3), extension(kStopPopEditor, kAnyInstance, kSecondUnit));
     // 5 to 7: the thresholds that knob 2 adjusts (editors 2 to 4).
@@ -382,10 +400,10 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     a[27] = modeScreen({kMainKey, 11, 12, 13, 14, 15});
     a[28] = setUpPage({kUnused, 17, kUnused, kUnused, kUnused, kUnused}, 1);
     a[29] = page({kMainKey, 19, 20, 18, kUnused, kUnused}, 2);
-    a[30] = page({kUnused, 21, 22, kUnused, kUnused, kUnused}, kNoGrouping, softkey(22));
+    a[30] = box(17, {kUncovered, 21, 22, kUnused, kUnused, kUnused}, 22);
     a[31] = modeScreen({kMainKey, 24, 25, 26, 23, 27});
     a[32] = setUpPage({kUnused, 28, 29, 45, kUnused, kUnused}, 3);
-    a[33] = page({kUnused, kUnused, kUnused, 30, 31, 32}, kNoGrouping, softkey(32));
+    a[33] = box(20, {kUncovered, kUncovered, kUncovered, 30, 31, 32}, 32);
     a[34] = modeScreen({kMainKey, 33, 34, 35, 36, 37});
     a[35] = page({kMainKey, 33, 34, 38, 36, 39}, 6);  // BW ZOOM where the scan screen has it
     // 36, 37: the digital scan's groupings 4 and 5.
@@ -402,7 +420,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     // 45, 46: menus 34 and 35, which no screen builds.
     a[45].everySlot(kNothing);
     a[46].everySlot(kNothing);
-    a[47] = page({kUnused, 67, 68, kUnused, kUnused, kUnused}, kNoGrouping, softkey(68));
+    a[47] = box(36, {kUncovered, 67, 68, kUnused, kUnused, kUnused}, 68);
     a[48] = page({69, 70, kUnused, kUnused, kUnused, kUnused});
     a[49] = page({kUnused, kUnused, kUnused, kUnused, kUnused, kUnused}, 10);
     // Display (menus 40 to 49).
@@ -428,7 +446,7 @@ constexpr std::array<Plan, kAutomata> makePlans() {
     // APPLY, then STANDARD and PPP; SK6's place names the selected setting.
     a[66] = page({kUnused, kUnused, 102, 100, 101, kUnused}, kNoGrouping,
                  extension(kStartApplyWarning, kAnyInstance));
-    a[67] = page({kUnused, 103, 104, kUnused, kUnused, kUnused}, kNoGrouping, softkey(104));
+    a[67] = box(57, {kUncovered, 103, 104, kUnused, kUnused, kUnused}, 104);
     // 68 to 71: the remote interfaces' groupings 24 to 27.
     for (std::int16_t number = 24; number <= 27; ++number) {
         a[static_cast<std::size_t>(number + 44)] = remoteGrouping(number);

@@ -33,6 +33,9 @@ inline constexpr auto kTuningAid =
 // level bar, small right of the status window while the bars or the
 // panorama take the level area.
 inline constexpr std::int16_t kNoFieldStrength = 0;
+// The states of the other measured values: no value, and measured.
+inline constexpr std::int16_t kNoMeasuredValue = 0;
+inline constexpr std::int16_t kMeasuredValid = 2;
 constexpr auto levelReadout(std::int16_t level, std::int16_t levelUnit,
                             std::int16_t strength, std::int16_t noValue,
                             std::int16_t strengthUnit) {
@@ -60,8 +63,6 @@ inline constexpr auto kCaptionedLevelReadout =
           fieldIf(50, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
           fieldIf(109, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength),
           field(52), end(), field(53));
-// The caption of the level mode while the knob tunes in steps.
-inline constexpr auto kModeCaption = tasks(fieldIf(53, PAR_TUNING_MODE, 1));
 inline constexpr auto kSmallLevelReadout = levelReadout(180, 275, 183, 136, 279);
 inline constexpr auto kFiveMarks =
     tasks(field(58), field(59), field(60), field(61), field(62));

@@ -295,10 +295,19 @@ constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style
 constexpr Box kStripWindow15{0, 0, 80, 7};
 
 // The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
-// stand in the top strip, each left of its threshold, in the 41 (43)
-// columns its "OFF" window covers.
-constexpr std::array<Box, 3> kStripLabels{{{73, 0, 22, 10}, {115, 0, 22, 10}, {157, 0, 24, 10}}};
-constexpr std::int16_t kStripValueWidth = 19;
+// stand in the top strip, each at the left of the 41 (43) columns its "OFF"
+// window covers, where the window's text starts, and its threshold after
+// it, a blank of five columns or more between: left-aligned, so that it stands
+// beside its own label and away from the next. The columns hold a label and
+// a threshold ("TONE -14"), not the unit as well ("TONE -14 dBuV" takes 47
+// columns in the smallest font).
+struct StripGroup {
+    Box label;
+    Box value;
+};
+constexpr std::array<StripGroup, 3> kStripGroups{{{{73, 0, 18, 10}, {91, 1, 23, 9}},
+                                                 {{115, 0, 18, 10}, {133, 1, 23, 9}},
+                                                 {{157, 0, 22, 10}, {179, 1, 21, 9}}}};
 
 class Builder {
 public:
@@ -408,14 +417,14 @@ constexpr void strips(Builder& b) {
     b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
     b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
     b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
-    // Each threshold right of the label of its key (MGC, SQU, TONE); the
-    // key's "OFF" window covers both while the function is off.
+    // Each threshold right of the label of its key (MGC, SQU, TONE), in
+    // whole dBuV; the key's "OFF" window covers both while the function is
+    // off.
     constexpr std::array<std::int16_t, 3> thresholds{12, 17, 21};
+    constexpr std::int16_t kLeftLevelView = 52;
     for (std::uint16_t i = 0; i < 3; ++i) {
-        const Box label = kStripLabels[i];
-        const auto x = static_cast<std::int16_t>(label.x + label.width);
         b.set(29 + i, onWindow(6, selectedBy(242, static_cast<std::uint16_t>(42 + i),
-                                             number(thresholds[i], 0, 50, {x, 1, kStripValueWidth, 9}))));
+                                             number(thresholds[i], 0, kLeftLevelView, kStripGroups[i].value))));
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
@@ -461,10 +470,17 @@ constexpr void displayBody(Builder& b) {
     b.set(44, label(254, {182, 12, 24, 7}));
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
     // The tuning offset, right-aligned up to the demodulation's window
-    // (x 116): its eleven characters at the widest, after the aid's caption
-    // ("TUNING AID:" on the receiver display's settings page, x 28 to 71).
+    // (x 116): its eleven characters at the widest ("-75.000 KHZ", 43
+    // columns), after the aid's caption ("TUNING AID:" on the receiver
+    // display's settings page, x 28 to 71). The caption follows the aid's
+    // switch as the mode captions do, but stands plain while it is on: the
+    // aid's mark runs in the row under it, which an inverse caption's box
+    // would touch.
     b.set(46, number(24, 0, 44, {72, 20, 44, 7}));
-    b.set(48, invertedAt(31, 0, 1, label(490, {28, 20, 26, 7})));
+    FieldDefinition tuningCaption = invertedAt(31, 0, 1, label(490, {28, 20, 26, 7}));
+    constexpr std::uint16_t kPlainStyle = 1;
+    tuningCaption.styles[1] = kPlainStyle;
+    b.set(48, tuningCaption);
     b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
     b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
     b.set(51, label(486, {170, 31, 26, 7}));
@@ -572,8 +588,8 @@ constexpr void scans(Builder& b) {
     b.set(103, label(281, {28, 12, 22, 7}));
     b.set(104, number(37, 0, 61, {52, 12, 14, 7}));
     b.set(105, onW15(text(75, 0, 250, {0, 0, 1, 1})));
-    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 54, 7})));
-    b.set(117, indexed(37, 41, number(41, 0, 44, {122, 12, 50, 7})));
+    b.set(115, indexed(37, 39, number(39, 0, kMegahertzView, {66, 12, 53, 7})));
+    b.set(117, indexed(37, 41, number(41, 0, 44, {122, 12, 49, 7})));
     b.set(116, indexed(37, 40, text(40, 0, 204, {174, 12, 24, 7})));
     // The scan's dwell, no-signal time and cycles, which the memory page's
     // grouping edits, under the level area of the scan and of the page,
@@ -668,14 +684,17 @@ constexpr void digitalScan(Builder& b) {
     // on. The window's 39 columns hold the field strength at its lowest
     // ("-140") but not with its unit ("-140dBuV/m" takes 42): its unit
     // stands over the window, in the row the column's speed and levels
-    // leave free under them.
+    // leave free under them. The offset to the hertz with its unit
+    // ("-75.000 KHZ", 43 columns) does not fit either: the window shows it
+    // to the 100 Hz, with its unit ("-75.0 KHZ", 34).
     constexpr std::int16_t kLevelWithUnit = 11;
     constexpr std::int16_t kFieldStrengthStatus = 176;
     constexpr std::int16_t kUnknownStateTexts = 148;
     constexpr std::int16_t kFieldStrengthUnit = 488;
     b.set(152, ownWindow(3, 39, 9, number(22, 0, kLevelWithUnit, {0, 0, 1, 1})));
     b.set(153, ownWindow(3, 39, 9, number(175, 0, kSmallLevelView, {0, 0, 1, 1})));
-    b.set(154, ownWindow(3, 39, 9, number(24, 0, 44, {0, 0, 1, 1})));
+    constexpr std::int16_t kTenthKilohertzView = 17;
+    b.set(154, ownWindow(3, 39, 9, number(24, 0, kTenthKilohertzView, {0, 0, 1, 1})));
     b.set(149, ownWindow(3, 39, 9, text(kFieldStrengthStatus, 0, kUnknownStateTexts, {0, 0, 1, 1})));
     b.set(286, label(kFieldStrengthUnit, {214, 24, 25, 7}));
     b.set(157, invertedAt(92, 0, 1, label(254, {114, 1, 18, 7})));
@@ -693,6 +712,12 @@ constexpr void digitalScan(Builder& b) {
     b.set(163, selectedWith(kDigitalScanSetUpState, 1, label(323, {28, 18, 54, 7})));
     b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));
     b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
+    // The level window stands on the set-up page too, at the end of the
+    // display limits' row: its caption stands left of it, so that its value
+    // does not read as one of the limits (a fixed text: the one the
+    // constant 1 names after its base).
+    constexpr std::int16_t kLevelCaption = 489;
+    b.set(270, text(kConstantOne, 0, kLevelCaption - 1, {172, 32, 28, 7}));
 
     // The marker boxes the marker action moves with the marker: the level
     // difference of the trace at the marker's column, in the trace's unit,
@@ -715,19 +740,21 @@ constexpr FieldDefinition editedName() {
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
 // measure, system). The antenna page keeps the rows of the level readout
 // and the big level bar free (28 to 43): the antenna and the AUX output
-// above them, the HF input below, with the HF tuner's upper frequency in
-// kHz to the hertz and its unit. On the settings pages of the
-// configuration a caption stands inverse with its setting while the
-// grouping has that selected.
+// above them, the AUX output's row two rows under the antenna's name,
+// whose edit cursor stands in the first of them (see editedName), the HF
+// input below, with the HF tuner's upper frequency in kHz to the hertz and
+// its unit. On the settings pages of the configuration a caption stands
+// inverse with its setting while the grouping has that selected.
+constexpr std::int16_t kAuxRow = 21;
 constexpr void configurationPages(Builder& b) {
     b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
     b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
-    b.set(171, number(145, 0, 61, {112, 19, 24, 7}));
-    b.set(172, text(146, 0, 354, {140, 19, 96, 7}));
+    b.set(171, number(145, 0, 61, {112, kAuxRow, 24, 7}));
+    b.set(172, text(146, 0, 354, {140, kAuxRow, 96, 7}));
     b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
     b.set(174, number(179, 0, 44, {140, 46, 70, 7}));
     b.set(175, selectedWith(kAntennaState, 0, label(348, {28, 12, 84, 7})));
-    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, 19, 84, 7})));
+    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, kAuxRow, 84, 7})));
     b.set(177, selectedWith(kAntennaState, 4, label(351, {28, 46, 84, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
@@ -808,24 +835,28 @@ constexpr void testPages(Builder& b) {
                                         text(8, static_cast<std::uint16_t>(8 + i), 148, {0, 0, 1, 1}))));
     }
     // The test-running box (31 rows, framed): the blinking title, the
-    // group, the step and the value the step measures in rows of seven
-    // inside the frame.
+    // group and the step in rows of seven inside the frame. The last row
+    // stays blank: the value the step measures is a bare count without a
+    // unit or limits beside it, which the diagnostics page shows with its
+    // limits.
     b.set(257, onWindow(14, styled(kBlinkingSet, centredLabel(179, {2, 2, 66, 7}))));
     b.set(258, onWindow(14, number(117, 0, 0, {2, 9, 66, 7})));
     b.set(259, onWindow(14, number(122, 0, 0, {2, 16, 66, 7})));
-    b.set(260, onWindow(14, number(118, 0, kFiveDigitView, {2, 23, 66, 7})));
+    b.set(260, onWindow(14, number(kEmptyString, 0, 0, {2, 23, 66, 7})));
 }
 
 // 55, 56, 261-270, 275-280 and 288-293: the two display pages; 281-285:
 // the password box and the protection page.
 constexpr void displayPages(Builder& b) {
-    // The measured bandwidth and its state stand under the level readout,
-    // where the bandwidth measurement's page leaves them room, after their
-    // caption.
-    constexpr std::int16_t kStateTexts = 149;
+    // The measured bandwidth stands under the level readout, where the
+    // bandwidth measurement's page leaves it room, after its caption; while
+    // the receiver has no value for it, the dashes of a value in kHz stand
+    // in the place of its digits (the text of its state 0, no value; the
+    // menus show the field in no other state).
+    constexpr std::int16_t kNoBandwidth = 372;
     b.set(56, label(391, {99, 39, 21, 7}));
     b.set(261, number(180, 0, 44, {120, 39, 60, 7}));
-    b.set(262, text(181, 0, kStateTexts, {180, 39, 16, 7}));
+    b.set(262, text(181, 0, kNoBandwidth, {120, 39, 40, 7}));
     constexpr std::int16_t kMeasuredValueCaptions = 146;
     constexpr std::int16_t kModulationUnits = 430;
     constexpr std::int16_t kIfPanoramaCaptions = 484;
@@ -845,10 +876,8 @@ constexpr void displayPages(Builder& b) {
     b.set(266, units);
 
     // The squelch state, a number no screen shows (it keeps the kinds of
-    // fields counted as the table has them), and the tone state, which no
-    // screen shows either.
+    // fields counted as the table has them).
     b.set(269, styled(kTextSet, number(16, 0, 61, {28, 40, 34, 7})));
-    b.set(270, text(20, 0, 222, {63, 40, 34, 7}));
     // The big frequency across the top of the body in the font of the big
     // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
@@ -1122,7 +1151,7 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 // The softkey position (SK1 to SK6 as 0 to 5) at which each key is pressed
 // on the first page that shows it.
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
-    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
+    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 4, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
     2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
@@ -1136,7 +1165,7 @@ struct LabelPlace {
     Box box;
 };
 constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
-    if (key >= 6 && key <= 8) return {kNoneValue, kStripLabels[key - 6]};
+    if (key >= 6 && key <= 8) return {kNoneValue, kStripGroups[key - 6].label};
     const auto x = static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1);
     // The boxes that cover the softkey row carry the labels of their keys
     // in a row of their own at their bottom, under the keys that press
@@ -1145,14 +1174,12 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     // from row 32) YES and NO under SK2 and SK3, the memory delete box
     // (window 23, columns 119 to 239 from row 30) its three under SK4 to
     // SK6, a column narrower than the softkeys' so that the last stays
-    // inside the box's frame. The number entry's ESCAPE under SK6, right of its box, stands in
-    // the softkey row over the label of the screen below.
+    // inside the box's frame. The number entry's ESCAPE stands under SK5,
+    // the last key inside its box.
     constexpr std::int16_t kNumberEntry = 16;
     constexpr std::int16_t kConfirmation = 22;
     constexpr std::int16_t kMemoryDelete = 23;
-    constexpr std::int16_t kDisplay = 0;
-    if ((key >= 1 && key <= 5) || key == 9) return {kNumberEntry, {x, 20, 39, 9}};
-    if (key == 10) return {kDisplay, {205, 54, 35, 10}};
+    if ((key >= 1 && key <= 5) || key == 9 || key == 10) return {kNumberEntry, {x, 20, 39, 9}};
     if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
         return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
     }
@@ -1196,10 +1223,10 @@ constexpr std::array<std::size_t, 77> kSettingNumbers{
 
 // Text view 16 stands a number's decimal point at the text position; the
 // numbers printed through it (view 44) have three decimals and a unit
-// right of the point (".000 KHZ", 31 columns), so the point stands that far
-// from the field's right edge.
+// right of the point (".000 KHZ", 31 columns with the last one's spacing),
+// so the point stands that far from the field's right edge.
 constexpr int kPointView = 16;
-constexpr std::int16_t kRightOfPoint = -32;
+constexpr std::int16_t kRightOfPoint = -31;
 
 constexpr std::int16_t kSpeedTextX = 10;
 constexpr std::int16_t kMarkerReadoutEnd = 34;

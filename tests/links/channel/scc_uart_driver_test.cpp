@@ -159,6 +159,37 @@ TEST_F(SccUartFrameTest, LineErrorsComeAsOneEventBeforeTheirBuffer) {
     });
 }
 
+// The idle timeout is off (MAX_IDL 0): a buffer stays open however the
+// bytes come and however long the line rests between them, and closes at
+// its termination character or when full.
+TEST_F(SccUartFrameTest, ABufferClosesAtItsTerminationCharacterOrWhenFullNeverForARestingLine) {
+    inKernel([&] {
+        ASSERT_EQ(open(2), 0u);
+        ASSERT_EQ(configure(2, {{Tag::terminationCharacter, 0x7E}, {Tag::maximumReadLength, 40}}), 0u);
+        ASSERT_EQ(table().start(2), 0u);
+        const std::string frame = "~a frame that comes in pieces~";
+        for (const std::size_t pieces : {2u, 3u, 30u}) {
+            for (const ose::OSTIME pauseMs : {0u, 1u, 5u, 50u}) {
+                client.reports.clear();
+                for (std::size_t i = 0; i < pieces; ++i) {
+                    const std::size_t from = frame.size() * i / pieces, to = frame.size() * (i + 1) / pieces;
+                    scc2.receive({reinterpret_cast<const std::uint8_t*>(frame.data()) + from, to - from});
+                    if (pauseMs > 0) ose::delay(pauseMs);
+                }
+                ose::delay(1);
+                EXPECT_EQ(client.reports, (std::vector<std::string>{"received ~", "received " + frame.substr(1)}))
+                    << pieces << " pieces, " << pauseMs << " ms apart";
+            }
+        }
+        client.reports.clear();
+        fromLine(2, std::string(45, 'x'));
+        ose::delay(100);
+        fromLine(2, "~");
+        EXPECT_EQ(client.reports, (std::vector<std::string>{"received " + std::string(40, 'x'), "received xxxxx~"}));
+        closeAll();
+    });
+}
+
 // An XOFF from the far end freezes the transmitter until XON; a stop
 // request goes out of sequence, and a second one that differs while the
 // first waits is busy.

@@ -353,5 +353,51 @@ TEST_F(PppLinkTest, DatagramsAndControlPacketsWaitForTheirLayer) {
     });
 }
 
+// Frames as a line brings them: in pieces, cut anywhere, with pauses
+// between them (a pseudo-terminal hands a long write over in pieces, and a
+// real line leaves gaps between characters), up to the longest frame with
+// every byte escaped. Each is taken whole, and a frame damaged on the line
+// is still counted as a bad check.
+TEST_F(PppLinkTest, FramesThatArriveInPiecesAreTakenWhole) {
+    withPeer([&](ScriptedPeer& peer) {
+        ASSERT_EQ(addLink(kLocal, {0x603, kPeer}), PppStatus::done);
+        openLcp(peer);
+        std::uint8_t id = 0;
+        const auto echoed = [&](const Bytes& data, const std::vector<std::size_t>& cuts, ose::OSTIME pauseMs) {
+            peer.sendPieces(peerFrame(controlFrame(Protocol::lcp, Code::echoRequest, ++id, data)), cuts, pauseMs);
+            const std::optional<Packet> answer = peer.await(Protocol::lcp, Code::echoReply, 1000);
+            return answer.has_value() && answer->id == id;
+        };
+        const auto evenly = [](std::size_t length, std::size_t pieces) {
+            std::vector<std::size_t> cuts;
+            for (std::size_t i = 1; i < pieces; ++i) cuts.push_back(length * i / pieces);
+            return cuts;
+        };
+
+        const Bytes small = be32(0) + Bytes{0x00, 0x7E, 0x7D, 0x13, 'a'};
+        const std::size_t smallLine = peerFrame(controlFrame(Protocol::lcp, Code::echoRequest, 0, small)).size();
+        for (std::size_t cut = 1; cut < smallLine; ++cut) EXPECT_TRUE(echoed(small, {cut}, 1)) << "cut at " << cut;
+
+        const Bytes longest = be32(0) + Bytes(kReceiveMru - 8, 0x01);
+        const std::size_t longestLine = peerFrame(controlFrame(Protocol::lcp, Code::echoRequest, 0, longest)).size();
+        EXPECT_GT(longestLine, 2 * kReceiveMru) << "every byte of the information escaped";
+        EXPECT_LE(longestLine, 2 * kReceiveMru + 12);
+        for (const std::size_t pieces : {1u, 2u, 3u, 100u}) {
+            for (const ose::OSTIME pauseMs : {0u, 1u, 5u, 50u}) {
+                EXPECT_TRUE(echoed(longest, evenly(longestLine, pieces), pauseMs)) << pieces << " pieces, " << pauseMs << " ms";
+            }
+        }
+        EXPECT_EQ(theLink().badChecks, 0u);
+        EXPECT_EQ(theLink().tooLong, 0u);
+
+        Bytes damaged = peerFrame(controlFrame(Protocol::lcp, Code::echoRequest, ++id, be32(0) + textBytes("damaged")));
+        damaged[12] ^= 0x01;
+        peer.sendPieces(damaged, evenly(damaged.size(), 2), 5);
+        EXPECT_FALSE(peer.await(Protocol::lcp, Code::echoReply, 500).has_value());
+        EXPECT_EQ(theLink().badChecks, 1u) << "a frame damaged on the line is counted";
+        EXPECT_TRUE(echoed(small, evenly(smallLine, 3), 5)) << "and the next is taken";
+    });
+}
+
 }  // namespace ppp_link_test
 }  // namespace links::ppp::testing

@@ -80,11 +80,19 @@ public:
     // Puts `frame` on the line (stuffed with `accm`), as the peer's bytes
     // arrive: until the channel has taken them all.
     void sendFrame(const Bytes& frame, std::uint32_t accm = 0xFFFFFFFF) { sendRaw(peerFrame(frame, accm)); }
-    void sendRaw(const Bytes& bytes) {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            at += channel_.receive({bytes.data() + at, bytes.size() - at});
-            ose::delay(1);
+    void sendRaw(const Bytes& bytes) { sendPieces(bytes, {}, 0); }
+    // Puts `bytes` on the line in the pieces that `cuts` (ascending
+    // offsets into them) make, `pauseMs` apart: each piece reaches the
+    // channel as one batch, as a pseudo-terminal hands over one write.
+    void sendPieces(const Bytes& bytes, const std::vector<std::size_t>& cuts, ose::OSTIME pauseMs) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= cuts.size(); ++i) {
+            const std::size_t to = i < cuts.size() ? cuts[i] : bytes.size();
+            if (i > 0 && pauseMs > 0) ose::delay(pauseMs);
+            while (from < to) {
+                from += channel_.receive({bytes.data() + from, to - from});
+                if (from < to) ose::delay(1);
+            }
         }
         ose::delay(5);
     }

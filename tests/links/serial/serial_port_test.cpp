@@ -28,17 +28,20 @@ std::uint32_t nextLineStatus(const Mailbox& listener) {
     return bits;
 }
 
+// A block the line fills to its capacity, ending in an escape byte.
+const std::string kFullBlockWithEscape = std::string(kReceiveCapacity - 1, 'a') + "}";
+
 class SerialPortTest : public ChannelTest {
 protected:
     SerialPortTest() { ose::biosInstall(kSerialDriverName, SccUartBiosEntry, 0); }
     ~SerialPortTest() override { ose::host::bios_uninstall(kSerialDriverName); }
 
-    // Opens unit 1 with `handshake`, the test's process reading and
-    // listening, and runs `body`.
+    // Opens unit 1 with `handshake` and line feed as the termination
+    // character, the test's process reading and listening, and runs `body`.
     void withPort(std::int32_t handshake, const std::function<void(CSerialPort&)>& body) {
         inKernel([&] {
             CSerialPort port;
-            ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, handshake, -1), 0);
+            ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, handshake, '\n'), 0);
             reader.Attach(ose::current_process());
             listener.Attach(ose::current_process());
             port.reader = &reader;
@@ -66,14 +69,14 @@ protected:
 
 TEST_F(SerialPortTest, ReadKeepsTheRestAndEscapingWorksBothWays) {
     withPort(0, [&](CSerialPort& port) {
-        fromLine(1, "0123456789abcdefghijklmno");
+        fromLine(1, "0123456789abcdefghijklmn\n");
         EXPECT_EQ(read(port, 10), "0123456789");
-        EXPECT_EQ(read(port, 100), "abcdefghijklmno");
+        EXPECT_EQ(read(port, 100), "abcdefghijklmn\n");
 
         port.SetEscaping(1);
-        fromLine(1, "a}");
-        fromLine(1, "*b");
-        EXPECT_EQ(read(port, 100), "a\nb") << "an escape split across two blocks";
+        fromLine(1, kFullBlockWithEscape);
+        fromLine(1, "*b\n");
+        EXPECT_EQ(read(port, 200), std::string(kReceiveCapacity - 1, 'a') + "\nb\n") << "an escape split across two blocks";
         post(port, "\n}A");
         ose::delay(5);
         EXPECT_EQ(lines[0]->sent, "}*}]A");
@@ -86,9 +89,9 @@ TEST_F(SerialPortTest, ReadKeepsTheRestAndEscapingWorksBothWays) {
 TEST_F(SerialPortTest, ReceiveMessageHandsOverWholeBlocksAndReleasingThemResumesTheSender) {
     withPort(1, [&](CSerialPort& port) {
         port.SetEscaping(1);
-        fromLine(1, "a}");
-        fromLine(1, "*b");
-        for (int block = 3; block <= 38; ++block) fromLine(1, "x");
+        fromLine(1, kFullBlockWithEscape);
+        fromLine(1, "*b\n");
+        for (int block = 3; block <= 38; ++block) fromLine(1, "x\n");
         ose::delay(5);
         EXPECT_TRUE(port.remoteStopped());
         std::vector<std::string> blocks;
@@ -99,8 +102,8 @@ TEST_F(SerialPortTest, ReceiveMessageHandsOverWholeBlocksAndReleasingThemResumes
             blocks.emplace_back(reinterpret_cast<const char*>(message->data), message->length);
             port.ReleaseMessage(message);
         }
-        std::vector<std::string> expected{"a", "\nb"};
-        expected.resize(38, "x");
+        std::vector<std::string> expected{std::string(kReceiveCapacity - 1, 'a'), "\nb\n"};
+        expected.resize(38, "x\n");
         EXPECT_EQ(blocks, expected);
         ose::delay(5);
         EXPECT_FALSE(port.remoteStopped());
@@ -134,6 +137,37 @@ TEST_F(SerialPortTest, CloseLeavesAPortThatOpensAgain) {
     });
 }
 
+// Blocks still queued at the reader when the port closes, and one that the
+// reader holds across the close: the port opened again hands over only
+// what came after, by Read and by ReceiveMessage alike, and giving the old
+// blocks back touches none of its credits.
+TEST_F(SerialPortTest, APortOpenedAgainHandsOverNoBlockOfBeforeItsCloseAndOldBlocksTouchNothing) {
+    withPort(0, [&](CSerialPort& port) {
+        for (const bool wholeBlocks : {false, true}) {
+            SCOPED_TRACE(wholeBlocks ? "ReceiveMessage" : "Read");
+            fromLine(1, "held\n");
+            SerialReceiveBlock* held = nullptr;
+            ASSERT_EQ(port.ReceiveMessage(&held), 0);
+            fromLine(1, "queued 1\n");
+            fromLine(1, "queued 2\n");
+            EXPECT_EQ(port.Close(), 0);
+            ASSERT_EQ(port.Open(kSerialDriverName, 1, 9600, 0, 0, 1, 0, '\n'), 0);
+            port.ReleaseMessage(held);
+            fromLine(1, "after\n");
+            if (wholeBlocks) {
+                SerialReceiveBlock* block = nullptr;
+                ASSERT_EQ(port.ReceiveMessage(&block), 0);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data), block->length), "after\n");
+                port.ReleaseMessage(block);
+            } else {
+                EXPECT_EQ(read(port, 100), "after\n");
+            }
+            EXPECT_EQ(ose::get_sem(port.receiveSemaphore), CSerialPort::kReceiveCredits);
+            EXPECT_EQ(ose::get_sem(port.transmitSemaphore), CSerialPort::kTransmitCredits);
+        }
+    });
+}
+
 TEST(SerialPortOpenTest, AnUnknownDriverDoesNotOpen) {
     ose::host::Kernel kernel(ose::host::KernelOptions{});
     ose::start(ose::create_process(ose::ProcessType::prioritized, "opener", [] {
@@ -148,17 +182,19 @@ TEST(SerialPortOpenTest, AnUnknownDriverDoesNotOpen) {
 // an overrun; reading them gives the credits back and lets the sender on.
 TEST_F(SerialPortTest, ReceiveCreditsStopAndResumeTheRemoteSender) {
     withPort(1, [&](CSerialPort& port) {
-        for (int block = 1; block <= 37; ++block) fromLine(1, "x");
+        for (int block = 1; block <= 37; ++block) fromLine(1, "x\n");
         EXPECT_EQ(lines[0]->sent.find('\x13'), std::string::npos);
         EXPECT_FALSE(port.remoteStopped());
-        fromLine(1, "x");
+        fromLine(1, "x\n");
         ose::delay(5);
         EXPECT_NE(lines[0]->sent.find('\x13'), std::string::npos);
         EXPECT_TRUE(port.remoteStopped());
-        for (int block = 39; block <= 51; ++block) fromLine(1, "y");
+        for (int block = 39; block <= 51; ++block) fromLine(1, "y\n");
         EXPECT_EQ(nextLineStatus(listener), kReceiveCreditsExhausted);
         EXPECT_EQ(nextLineStatus(listener), 0u);
-        EXPECT_EQ(read(port, 100), std::string(38, 'x') + std::string(12, 'y'));
+        std::string expected;
+        for (int block = 1; block <= 50; ++block) expected += block <= 38 ? "x\n" : "y\n";
+        EXPECT_EQ(read(port, 200), expected);
         ose::delay(5);
         EXPECT_FALSE(port.remoteStopped());
         EXPECT_EQ(lines[0]->sent.back(), '\x11');

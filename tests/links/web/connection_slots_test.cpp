@@ -23,6 +23,13 @@ Slot awaiting(net::Socket socket, std::int32_t waitedMs) {
     return {socket, kNow - static_cast<ose::OSTICK>(waitedMs), true, true};
 }
 
+// One that has sent part of its head, and nothing for `waitedMs`.
+Slot begun(net::Socket socket, std::int32_t waitedMs) {
+    Slot slot = awaiting(socket, waitedMs);
+    slot.headBegun = true;
+    return slot;
+}
+
 Slot answering(net::Socket socket) { return {socket, 0, true, false}; }
 
 struct Case {
@@ -42,6 +49,9 @@ TEST(ConnectionSlotsTest, OnlyAConnectionIdleForTheGraceWithNothingUnreadMakesRo
         {"its bytes wait to be read", {awaiting(3, 9000), answering(4)}, {3}, {}, kIdleGraceMs},
         {"another's bytes wait", {awaiting(3, 9000), awaiting(5, 800)}, {3}, 5, {}},
         {"a young one beside unread bytes", {awaiting(3, 9000), awaiting(5, kIdleGraceMs - 10)}, {3}, {}, 10},
+        {"one that began its head goes before one that has sent nothing, whose request may come again",
+         {awaiting(3, 9000), begun(5, 300), begun(6, 250)}, {}, 5, {}},
+        {"one that began its head only once it has had the grace", {awaiting(3, 9000), begun(5, 100)}, {}, 3, {}},
         {"every slot answers", {answering(3), answering(4)}, {}, {}, {}},
         {"free slots are none of its business", {Slot{}, answering(4)}, {}, {}, {}},
     };

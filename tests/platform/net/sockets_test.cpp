@@ -190,6 +190,38 @@ TEST_F(Sockets, AWaitingReceiveHoldsUpNoOtherProcess) {
     EXPECT_EQ(order, (std::vector<std::string>{"worker done", "late\n"}));
 }
 
+// A listener that takes connections with data hands over a client that
+// has sent before one that connected first and has not, each with its
+// bytes there to be read as it is accepted.
+TEST_F(Sockets, AListenerTakingConnectionsWithDataHandsEachOverWithItsBytes) {
+    std::vector<std::string> accepted;
+    std::atomic<bool> firstTaken{false};
+    spawn("server", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        const int silentSeconds = 30;
+        EXPECT_EQ(setsockopt(listening, kLevelTcp, kOptionAcceptWithData, &silentSeconds, sizeof silentSeconds), 0);
+        client = std::thread([&] {
+            TcpClient slow(hostPort);
+            TcpClient prompt(hostPort);
+            prompt.send("prompt\n");
+            while (!firstTaken) ::usleep(1000);
+            slow.send("slow\n");
+            slow.readFor(50);
+        });
+        for (int i = 0; i < 2; ++i) {
+            const Socket connection = accept(listening, nullptr, nullptr);
+            int unread = 0;
+            ioctl(connection, kIoctlBytesToRead, &unread);
+            accepted.push_back(unread > 0 ? receiveLine(connection) : "nothing to read");
+            firstTaken = true;
+            close(connection);
+        }
+        close(listening);
+    });
+    run();
+    EXPECT_EQ(accepted, (std::vector<std::string>{"prompt\n", "slow\n"}));
+}
+
 // A receive that must not wait takes what has arrived, says when nothing
 // has, and sees the peer's end behind the data.
 TEST_F(Sockets, AReceiveWithoutWaitTakesWhatHasArrived) {

@@ -249,6 +249,9 @@ TEST_F(StoredFieldDrawing, EveryStoredFieldDrawsOnItsWindow) {
 // on the separator of the softkey row, where the field's clipping cuts it;
 // the letters stand inside.
 const std::set<std::pair<std::size_t, int>> kTextsEndingOneSpacingColumnPastTheirField{{438, 303}};
+// The measured bandwidth's dashes: the menus show the field only while the
+// bandwidth's state is 0 (no value), never with the texts of the others.
+const std::set<std::pair<std::size_t, int>> kTextsOfStatesNoMenuShows{{262, 373}, {262, 374}};
 
 // Every text a label or a text field can show, laid out by text output at
 // the field's text position, stays inside the field: beyond it, it runs
@@ -271,7 +274,7 @@ TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysInItsField) {
             const auto x = static_cast<std::int16_t>(left + d.textXOffset + (d.textXOffset < 0 ? d.width : 0));
             const auto y = static_cast<std::int16_t>(top + d.textYOffset + (d.textYOffset < 0 ? d.height : 0));
             for (const int text : textsOf(d)) {
-                if (!textExists(text)) continue;
+                if (!textExists(text) || kTextsOfStatesNoMenuShows.contains({n, text})) continue;
                 graphics::TextExtentQuery query{};
                 query.source = {-6, graphics::TextOutFlag::textNumber | graphics::TextOutFlag::position, nullptr,
                                 static_cast<std::int16_t>(text), -6, -1, nullptr, x, y, 0};

@@ -53,7 +53,9 @@ const Screen kRxConfScreen{"SK4",
 const std::vector<Screen> kPages{
     {"SK1", 26, {175, 169, 170, 176, 171, 172, 177, 173, 49, 51, labelOf(53), labelOf(54)}, {174, 50, 52}},  // ANT
     {"SK2", 27, {178, 179, 49, 51, labelOf(55), labelOf(56), labelOf(57)}, {50, 52}},                      // ATT (RF mode)
-    {"SK3", 29, {189, 190, 191, 192, 193, 195, 197, labelOf(60), labelOf(61), labelOf(62)}, {196}},       // MEASURE
+    // MEASURE: the measured bandwidth (197) only once the receiver has
+    // measured one.
+    {"SK3", 29, {189, 190, 191, 192, 193, 195, labelOf(60), labelOf(61), labelOf(62)}, {196, 197}},
     {"SK4", 28, {184, 185, 186, 187, 188, 182, 181, 74, labelOf(58), labelOf(59)}, {}},                    // AF
     {"SK5", 30, {198, 199, 200, 201, 118, 202, labelOf(63), labelOf(64)}, {}},                            // SYSTEM
     {"SK6", kTestPage, {84, 40, 44, 180, 275, 245, 248, 252, labelOf(69), labelOf(70)}, {243, 244, 42, 43}},  // TEST

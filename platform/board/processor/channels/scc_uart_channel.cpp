@@ -157,10 +157,6 @@ void SccUartChannel::updateInterrupt() {
 std::size_t SccUartChannel::receive(std::span<const std::uint8_t> bytes) {
     std::size_t taken = 0;
     while (taken < bytes.size() && takeByte(bytes[taken])) ++taken;
-    if (taken == bytes.size() && (registers_.peek(receivePosition_, 16) & kEmptyOrReady) != 0 &&
-        registers_.peek(receivePosition_ + 2, 16) != 0) {
-        closeReceiveBuffer(0);
-    }
     return taken;
 }
 

@@ -10,8 +10,10 @@
 // The line is a SerialLineEnd (on this host a pseudo-terminal). Bytes from
 // it fill the receive descriptor the CPM owns: a termination character
 // (a control-character entry without its reject bit) is stored and closes
-// the buffer, a full buffer closes, and the line going idle after the bytes
-// that arrived together closes a partly filled one. A control character
+// the buffer, and a full buffer closes. The driver turns the idle timeout
+// off (MAX_IDL 0), so a partly filled buffer stays open however long the
+// line rests: the host's peer may hand one frame over in many writes, and
+// each of its pieces reaches the channel on its own. A control character
 // with its reject bit is not stored: it is reported in RCCR and by the CCR
 // event. Bytes that find no empty descriptor are not taken from the line
 // end until one is armed again, so the host's peer waits instead of losing
@@ -108,8 +110,7 @@ public:
     std::uint32_t interruptBit() const { return number_ == 1 ? 0x40000000u : 0x20000000u; }
 
     // Bytes from the line, in the line end's process: answers how many were
-    // taken (the rest waits for an empty descriptor). The line is idle after
-    // them.
+    // taken (the rest waits for an empty descriptor).
     std::size_t receive(std::span<const std::uint8_t> bytes);
     // Line conditions a host line cannot carry, for tests: the next buffer
     // closed carries these descriptor error bits; a break closes the buffer
