@@ -20,12 +20,14 @@ wait, one after the other, the first sent before the wait began: a
 built-in test (the receiver runs it within the call) from its sending to
 its answer, and a CW measurement (INIT, *TRG) for as long as its measure
 time lets it run, waited out for up to MEASUREMENT_SECONDS. While the
-watch waits for an answer, the firmware is asked (SIGUSR1) every few
-seconds to print its processes, what each waits for and since when, into
-its log, after a line with this script's time; those lists show whether
-the receiver object measures and when the measurement's time-out falls
-due (the keys may set any measure time, and the clients set it back in
-the commands that wait behind it). When a measurement still holds every
+watch waits for an answer, the firmware is asked (SIGUSR1) every second
+(less often after LOCK_SECONDS) to print its processes, what each waits
+for and since when, into its log, after a line with this script's time;
+those lists show whether the receiver object measures and when the
+measurement's time-out falls due (the keys may set any measure time, the
+clients set it back in the commands that wait behind it, and
+measurements that several clients started at once run one after the
+other). When a measurement still holds every
 session after the chaos, the checks that need SCPI are left out.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
@@ -388,17 +390,20 @@ class Firmware:
             self.process.send_signal(signal.SIGUSR1)
 
     @contextlib.contextmanager
-    def processes_reported_while_waiting(self, first=3.0, every=4.0):
-        """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, after `first`
-        seconds of waiting, `every` seconds after that and then twice as long each time up to 16 s, until the
-        block is left."""
+    def processes_reported_while_waiting(self, every=1.0, steady=LOCK_SECONDS, longest=16.0):
+        """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, every `every`
+        seconds of waiting for the first `steady` seconds and then twice as long each time up to `longest`, until
+        the block is left. Measurements of a second or two that several clients started at once hold the sessions
+        one after the other: a report each second sees each of them."""
         done = threading.Event()
 
         def report():
-            wait = first
+            waited, wait = 0.0, every
             while not done.wait(wait) and self.running():
                 self.report_processes()
-                wait = every if wait == first else min(2 * wait, 16)
+                waited += wait
+                if waited >= steady:
+                    wait = min(2 * wait, longest)
 
         reporter = threading.Thread(target=report, daemon=True)
         reporter.start()
