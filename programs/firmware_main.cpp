@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -49,7 +50,8 @@ constexpr int kBadCommandLine = 2;
 constexpr const char* usage =
     "usage: firmware [options]\n"
     "Runs the monitoring receiver's firmware on the simulated board until it\n"
-    "is asked to stop (SIGINT, SIGTERM, SIGHUP or SIGQUIT).\n"
+    "is asked to stop (SIGINT, SIGTERM, SIGHUP or SIGQUIT). SIGUSR1 prints\n"
+    "every process of the firmware and what it waits for on standard error.\n"
     "\n"
     "options:\n"
     "  --clock real|fast   real: time follows the wall clock (default);\n"
@@ -325,6 +327,8 @@ void install_signal_handlers(int, char**, char**) {
         sigaddset(&stops, number);
     }
     signal(SIGPIPE, SIG_IGN);
+    // Until the kernel runs there are no processes to report.
+    signal(SIGUSR1, SIG_IGN);
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
@@ -445,6 +449,7 @@ int run(const Options& options) {
     }
     if (!options.pppTun.empty()) openPppTunnel(options.pppTun);
     ose::host::Kernel kernel({.clock = options.clock, .deadlock_watchdog_us = options.deadlock_watchdog_s * 1'000'000});
+    ose::host::report_processes_on_signal(SIGUSR1, STDERR_FILENO, "firmware: processes");
     programs::FirmwareBoard board(*rack, std::move(*scene));
     if (options.traceByteBus) board.TraceByteBus();
     std::optional<programs::DisplayView> display;

@@ -14,16 +14,29 @@ that asks for a built-in test (TEST?, *TST?) now and then and waits for
 its answer; GETs (and the odd partial request) to the web file server and
 the display-picture server. A watch connects afresh every two seconds,
 asks *IDN? and drains the session's error queue: an answer later than
-ANSWER_SECONDS fails the seed, unless it waited for a built-in test (the
-receiver runs a test within the call, every session waiting behind it),
-and none within LOCK_SECONDS is a lock.
+ANSWER_SECONDS fails the seed and none within LOCK_SECONDS is a lock,
+unless commands that hold every session while they run explain the whole
+wait, one after the other, the first sent before the wait began: a
+built-in test (the receiver runs it within the call) from its sending to
+its answer, and a CW measurement (INIT, *TRG) for as long as its measure
+time lets it run, waited out for up to MEASUREMENT_SECONDS. While the
+watch waits for an answer, the firmware is asked (SIGUSR1) every second
+(less often after LOCK_SECONDS) to print its processes, what each waits
+for and since when, into its log, after a line with this script's time;
+those lists show whether the receiver object measures and when the
+measurement's time-out falls due (the keys may set any measure time, the
+clients set it back in the commands that wait behind it, and
+measurements that several clients started at once run one after the
+other). When a measurement still holds every
+session after the chaos, the checks that need SCPI are left out.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
 then it is stopped with SIGINT and its error store (printed at the stop)
 must hold nothing but the fresh memory's 12481. The resident memory before
-and after is printed. What each peer sent is kept in the seed's folder
-(kept when the seed fails, or with --keep) for reducing a fault.
+and after is printed. What each peer sent and when, with the answers it
+waited for, is kept in the seed's folder (kept when the seed fails, or
+with --keep) for reducing a fault.
 
 Unless --no-netns is given, the script runs in a network namespace of its
 own (it needs root or user namespaces): the keys and commands may move the
@@ -35,6 +48,7 @@ usage: scripts/chaos-soak.py [--first-seed N] [--seeds N] [--duration S] [--firm
 """
 
 import argparse
+import contextlib
 import os
 import random
 import re
@@ -49,6 +63,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LOCK_SECONDS = 20.0
+# The longest CW measurement the soak waits out: the panel may set any measure time.
+MEASUREMENT_SECONDS = 120.0
 ANSWER_SECONDS = 5.0
 
 # ---------------------------------------------------------------------------
@@ -291,6 +307,7 @@ class Firmware:
                    "--scpi-bind", "127.0.0.1", "--scpi-port", str(ports[0]), "--web-port", str(ports[1]),
                    "--picture-port", str(ports[2]), "--panel", self.panel, "--display", self.display]
         self.log = open(self.log_path, "wb")
+        self.log_lock = threading.Lock()
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT, cwd=folder)
 
     def text(self):
@@ -320,6 +337,81 @@ class Firmware:
                 return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
         except (OSError, AttributeError):
             return 0
+
+    def measurements_reported(self, start, end):
+        """The CW measurements that the firmware's process reports between start and end show its receiver object
+        measuring, as (when a report first showed it measuring, the latest it ends), one for each run of reports
+        that show it. A synchronous measurement waits for the IF signal processor twice the measure time, at least
+        5 s: one that runs at a report ends, unless it fails, by the middle between then and the wait's time-out.
+        Times are this script's."""
+        return [(seen, ends) for seen, ends, _ in self.measurement_runs(start, end)]
+
+    def measurement_runs(self, start, end):
+        """As measurements_reported, each with whether the last report between start and end still shows it."""
+        runs, measuring = [], False
+        for found in REPORT.finditer(self.text()):
+            asked, kernel, table = float(found.group(1)), float(found.group(2)), found.group(3)
+            if not start <= asked <= end:
+                continue
+            waiting = MEASURING.search(table)
+            if waiting:
+                ends = (asked + asked + float(waiting.group(1)) - kernel) / 2
+                if measuring:
+                    runs[-1] = (runs[-1][0], ends, True)
+                else:
+                    runs.append((asked, ends, True))
+            elif measuring:
+                runs[-1] = (runs[-1][0], runs[-1][1], False)
+            measuring = bool(waiting)
+        return runs
+
+    def measuring_until(self, since):
+        """The latest a CW measurement that the firmware's last report since `since` shows ends, or None."""
+        runs = self.measurement_runs(since, time.time())
+        return runs[-1][1] if runs and runs[-1][2] else None
+
+    def held_until(self):
+        """The latest a CW measurement the firmware is measuring now ends, when that is further off than a lock's
+        wait; else None."""
+        asked = time.time()
+        self.report_processes()
+        deadline = asked + LOCK_SECONDS
+        while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
+                                                  REPORT.finditer(self.text())):
+            time.sleep(0.1)
+        held = self.measuring_until(asked)
+        return held if held is not None and held > time.time() + LOCK_SECONDS else None
+
+    def report_processes(self):
+        """Has the firmware print its processes (SIGUSR1), after a line with this script's time."""
+        with self.log_lock:
+            self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
+            self.log.flush()
+            self.process.send_signal(signal.SIGUSR1)
+
+    @contextlib.contextmanager
+    def processes_reported_while_waiting(self, every=1.0, steady=LOCK_SECONDS, longest=16.0):
+        """Has the firmware print its processes (SIGUSR1), with a line of this script's time before, every `every`
+        seconds of waiting for the first `steady` seconds and then twice as long each time up to `longest`, until
+        the block is left. Measurements of a second or two that several clients started at once hold the sessions
+        one after the other: a report each second sees each of them."""
+        done = threading.Event()
+
+        def report():
+            waited, wait = 0.0, every
+            while not done.wait(wait) and self.running():
+                self.report_processes()
+                waited += wait
+                if waited >= steady:
+                    wait = min(2 * wait, longest)
+
+        reporter = threading.Thread(target=report, daemon=True)
+        reporter.start()
+        try:
+            yield
+        finally:
+            done.set()
+            reporter.join()
 
     def stop(self, seconds=60):
         """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb)."""
@@ -364,11 +456,28 @@ class Peer(threading.Thread):
             self.log.close()
 
 
+# A command that holds every session is done with a moment after it ends: the sessions queued behind it are
+# answered then.
+HOLD_GRACE_SECONDS = 1.0
+# A CW measurement: INITiate (or INIT:CONM), each unit as the generator writes it, or *TRG.
+# A process report the script asked for, and a receiver object waiting in one for the IF signal processor to end
+# a measurement.
+REPORT = re.compile(r"^chaos-soak: processes asked for at ([\d.]+)\n(?:(?!chaos-soak:).*\n)*?"
+                    r"firmware: processes at ([\d.]+) s of the kernel's clock:\n((?:  .*\n)*)", re.M)
+MEASURING = re.compile(r"^  enterusb_loopReceive \(.*waits for receive \{0x[0-9a-f]{0,2}150000[,}].* with time-out "
+                       r"at ([\d.]+) s", re.M)
+MEASUREMENT_START = re.compile(r"(?:^|;):?(?:init(?:iate)?(?::imm(?:ediate)?)?|init(?:iate)?:conm(?::imm(?:ediate)?)?"
+                               r"|\*trg)\s*(?=;|$)", re.I)
+
+
 class Report:
     def __init__(self):
         self.lock = threading.Lock()
         self.faults, self.notes = [], []
-        self.tests = []  # [start, end] of each built-in test the tester asked for; end None while it runs
+        # [sent, answered] of each built-in test the tester asked for; answered None while it runs
+        self.tests = []
+        # (sent, peer) of each message that starts a CW measurement
+        self.measurements = []
 
     def test_began(self):
         with self.lock:
@@ -379,10 +488,38 @@ class Report:
         with self.lock:
             self.tests[index][1] = time.time()
 
-    def during_test(self, start, end):
-        """Whether a built-in test ran at some time between start and end."""
+    def sent(self, peer, message, at):
+        if MEASUREMENT_START.search(message):
+            with self.lock:
+                self.measurements.append((at, peer))
+
+    def measurement_sent_before(self, moment):
         with self.lock:
-            return any(began < end and (ended is None or ended > start) for began, ended in self.tests)
+            return any(sent <= moment for sent, _ in self.measurements)
+
+    def excuse(self, start, end, measurements):
+        """What held every session through the silence from start to end, or None: commands that hold every
+        session (by the receiver's design) for as long as they take, one after the other, the first sent before the
+        silence began and each sent before the one before it ended. A built-in test holds them from its sending to
+        its answer; a CW measurement that the firmware's reports show it measuring during the silence
+        (`measurements`: when a report first showed it, the latest its measure time lets it end) from the last
+        message that started a measurement before it was seen to that end. Each ends a moment later, while the
+        sessions queued behind it are served."""
+        with self.lock:
+            holds = [(sent, answered or time.time(), "a built-in test") for sent, answered in self.tests]
+            for seen, ends in measurements:
+                started = [(sent, peer) for sent, peer in self.measurements if sent <= seen]
+                if started:
+                    holds.append((started[-1][0], ends, "a CW measurement started by " + started[-1][1]))
+        explained, used = start, []
+        while explained < end:
+            began, ended, what = max(((b, e, w) for b, e, w in holds if b <= explained), key=lambda h: h[1],
+                                     default=(0, 0, ""))
+            if ended + HOLD_GRACE_SECONDS <= explained:
+                return None
+            used.append("%s (%.1f s to %.1f s)" % (what, began - start, ended - start))
+            explained = ended + HOLD_GRACE_SECONDS
+        return ", then ".join(used)
 
     def fault(self, text):
         with self.lock:
@@ -419,6 +556,19 @@ def read_until(s, ending, seconds, anywhere=False):
         if not got:
             return None
         heard += got
+    return heard
+
+
+def await_answer(s, report, firmware, sent, ending=b"\r\n", anywhere=False):
+    """The answer to what was sent at `sent`, as read_until, while the firmware's processes are reported: within
+    LOCK_SECONDS, or, when the reports show a CW measurement that a message sent before started, by the end its
+    measure time allows, within MEASUREMENT_SECONDS (the panel may set up to 900 s)."""
+    with firmware.processes_reported_while_waiting():
+        heard = read_until(s, ending, LOCK_SECONDS, anywhere)
+        held = firmware.measuring_until(sent) if heard is None and report.measurement_sent_before(sent) else None
+        if held is not None:
+            heard = read_until(s, ending, min(held + HOLD_GRACE_SECONDS, sent + MEASUREMENT_SECONDS) - time.time(),
+                               anywhere)
     return heard
 
 
@@ -530,16 +680,20 @@ class ScpiClient(Peer):
                 message = self.commands.message()
                 cut = self.rng.randint(0, len(message))
                 self.note("partial " + message[:cut])
+                self.report.sent(self.name, message[:cut], time.time())
                 self.socket.sendall(message[:cut].encode())
                 self.close(self.rng.choice(["close", "reset", "half"]))
             elif roll < 0.06:
                 messages = [self.commands.message() for _ in range(self.rng.randint(5, 200))]
                 self.note("pipeline " + " | ".join(messages))
+                for message in messages:
+                    self.report.sent(self.name, message, time.time())
                 self.socket.sendall(("\n".join(messages) + "\n").encode())
                 self.close(self.rng.choice(["close", "reset", "half"]))
             else:
                 message = self.commands.message()
                 self.note(message)
+                self.report.sent(self.name, message, time.time())
                 self.socket.sendall(message.encode() + b"\n")
                 if self.rng.random() < 0.4:
                     self.sync(message)
@@ -552,9 +706,11 @@ class ScpiClient(Peer):
 
     def sync(self, after):
         """*IDN? behind the messages: the session must answer it in order, after what came before."""
+        started = time.time()
         self.socket.sendall(b"*IDN?\n")
         # Unasked lines (&SRQ) may follow the answer.
         heard = read_until(self.socket, self.identity.encode() + b"\r\n", LOCK_SECONDS, anywhere=True)
+        self.note("*IDN? %s" % ("answered after %.3f s" % (time.time() - started) if heard else "not answered"))
         if heard is None:
             # Output the client left unread beyond the session's buffers is dropped (-430), the
             # answer too; settings a message left uncommitted when its last unit failed are
@@ -581,24 +737,31 @@ class Watch(Peer):
         self.worst = 0.0
 
     def answer(self, s, query):
-        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault."""
+        """The answer to one query; None when none came within LOCK_SECONDS. A slow or missing answer is a fault
+        unless a command that holds every session explains it."""
+        what = query.decode().strip()
+        self.note("ask " + what)
         started = time.time()
         s.sendall(query)
-        heard = read_until(s, b"\r\n", LOCK_SECONDS)
+        heard = await_answer(s, self.report, self.firmware, started)
         took = time.time() - started
+        self.note("%s after %.3f s" % ("answered" if heard else "not answered", took))
         self.worst = max(self.worst, took)
-        if not self.firmware.running():
-            return None
-        what = query.decode().strip()
-        if heard is None:
-            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s (at %.1f s before the end)"
-                              % (what, LOCK_SECONDS, self.deadline - time.time()))
-        elif took > ANSWER_SECONDS and self.report.during_test(started, started + took):
-            self.report.noted("%s answered after %.1f s on a new connection while a built-in test ran"
-                              % (what, took))
-        elif took > ANSWER_SECONDS:
-            self.report.fault("slow: %s answered after %.1f s on a new connection (at %.1f s before the end)"
-                              % (what, took, self.deadline - time.time()))
+        if not self.firmware.running() or took <= ANSWER_SECONDS:
+            return None if heard is None else heard.decode("latin-1")[:-2]
+        # The panel may set any measure time and the clients set it back in the commands that wait behind a
+        # measurement: the firmware's own reports show what it measures.
+        measurements = self.firmware.measurements_reported(started, started + took)
+        excuse = self.report.excuse(started, started + took, measurements)
+        where = "(at %.1f s before the end; the firmware's processes are in its log)" % (self.deadline - time.time())
+        if excuse:
+            self.report.noted("%s %s %.1f s on a new connection: it waited behind %s"
+                              % (what, "answered after" if heard else "unanswered for", took, excuse))
+        elif heard is None:
+            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s %s"
+                              % (what, took, where))
+        else:
+            self.report.fault("slow: %s answered after %.1f s on a new connection %s" % (what, took, where))
         return None if heard is None else heard.decode("latin-1")[:-2]
 
     def look(self, port):
@@ -631,7 +794,8 @@ class Watch(Peer):
 
 
 class Tester(Peer):
-    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS.
+    """A built-in test now and then, on a connection of its own, waited for: none may take LOCK_SECONDS, but for
+    the wait behind a CW measurement asked for before.
 
     A test whose commit failed answers nothing by the SCPI rule; the session's error queue, asked on the same
     connection, tells that from a lock."""
@@ -643,10 +807,16 @@ class Tester(Peer):
         self.firmware = firmware
 
     def run_test(self, s, test):
+        sent = time.time()
         s.sendall(test.encode() + b"\n")
-        answer = read_until(s, b"\r\n", LOCK_SECONDS)
+        answer = await_answer(s, self.report, self.firmware, sent)
+        waited = time.time() - sent
         if answer is not None:
-            self.note("answer %r" % answer)
+            self.note("answer after %.3f s %r" % (waited, answer))
+            return
+        if self.firmware.measuring_until(sent) is not None:
+            self.note("no answer after %.3f s behind a CW measurement" % waited)
+            self.report.noted("%s unanswered for %.0f s: a CW measurement still holds every session" % (test, waited))
             return
         s.sendall(b"SYST:ERR?\n")
         error = read_until(s, b"\r\n", ANSWER_SECONDS)
@@ -654,7 +824,7 @@ class Tester(Peer):
         if not self.firmware.running():
             return
         if error is None:
-            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, LOCK_SECONDS))
+            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, waited))
         else:
             self.report.noted("%s answered nothing; its session's error queue held %r" % (test, error.strip()))
 
@@ -751,7 +921,7 @@ class Datagrams(Peer):
 # One seed.
 
 
-def display_changes_on(firmware, key, seconds=5.0):
+def display_changes_on(firmware, key, seconds=60.0):
     """Whether a key on the panel changes the display within `seconds`."""
     def picture():
         try:
@@ -776,7 +946,9 @@ def restore_for_the_checks(firmware, report):
     """Back to the main screen with the panel handed back from SCPI and the keyboard lock; answer what stands on it."""
     port = firmware.scpi_port()
     for message in ("ABOR;:FREQ:MODE CW", "DISP:ENAB ON", "SYST:KLOC OFF"):
-        if ask(port, message + ";*OPC?", LOCK_SECONDS) is None:
+        with firmware.processes_reported_while_waiting():
+            answer = ask(port, message + ";*OPC?", MEASUREMENT_SECONDS)
+        if answer is None:
             report.fault("no answer to %s" % message)
     with socket.socket(socket.AF_UNIX) as s:
         s.connect(firmware.panel)
@@ -840,11 +1012,16 @@ def run_seed(args, seed, ports):
         while time.time() < deadline and firmware.running():
             time.sleep(0.2)
         for peer in peers:
-            peer.join(LOCK_SECONDS + 20)
+            peer.join(MEASUREMENT_SECONDS + 20)
         summary["sent"] = ", ".join("%s %d" % (peer.name, peer.count) for peer in peers)
         summary["watch"] = "slowest watched answer %.2f s" % watch.worst
         if not firmware.running():
             report.fault("the firmware ended with status %s" % firmware.process.returncode)
+            return report, summary, folder
+        held = firmware.held_until()
+        if held is not None:
+            report.noted("the checks after the chaos are left out: a CW measurement holds every session for up to "
+                         "%.0f s more" % (held - time.time()))
             return report, summary, folder
         restore_for_the_checks(firmware, report)
         port = firmware.scpi_port()
@@ -852,7 +1029,9 @@ def run_seed(args, seed, ports):
         now = ask(port, "*IDN?", LOCK_SECONDS)
         if now != identity:
             report.fault("*IDN? answers %r, was %r" % (now, identity))
-        if not (display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")):
+        with firmware.processes_reported_while_waiting():
+            takes_keys = display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")
+        if not takes_keys:
             report.fault("the panel takes no key: the display did not change on 5 and ESC")
         summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
     finally:

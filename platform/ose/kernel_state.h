@@ -98,6 +98,10 @@ public:
         head_ = nullptr;
         tail_ = &head_;
     }
+    template <typename Visit>
+    void for_each(Visit visit) const {
+        for (const Buffer* buffer = head_; buffer != nullptr; buffer = buffer->next_queued) visit(buffer);
+    }
 
 private:
     Buffer* head_ = nullptr;
@@ -197,6 +201,9 @@ struct Process {
 
     RunState state = RunState::created;
     WaitKind wait = WaitKind::none;
+    // The clock as the kernel last read it when the process began to wait or
+    // took the CPU: how long it has stood so, for the process report.
+    std::uint64_t state_since_us = 0;
     int stop_count = 1;  // processes are created stopped
     bool killed = false;
     bool unwinding = false;  // ProcessKilled is on its way up the stack

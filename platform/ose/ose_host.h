@@ -216,8 +216,16 @@ struct MemoryExtension {
 };
 std::vector<MemoryExtension> memory_extensions();
 
-// One line per process: name, id, priority, state and what it waits for.
+// One line per process: name, id, priority, state, what it waits for and
+// since when, and the signals in its queue that no receive has taken.
 std::string process_report();
+
+// Until the system ends, whenever the host signal `signal_number` reaches
+// the program, writes `heading`, the kernel's clock and the process report
+// to `fd`: a look at what every process waits for while the system runs on.
+// A host thread of its own writes it, so it comes even while a process keeps
+// the CPU without kernel calls. At the system's end the signal is ignored.
+void report_processes_on_signal(int signal_number, int fd, const std::string& heading);
 
 // Signal buffers still owned by a process or in a queue.
 std::string buffer_leak_report();

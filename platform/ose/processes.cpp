@@ -2,10 +2,17 @@
 // reaping, the scheduling decision, the hand-over from one process's stack to
 // the next, and the kernel's error reporting.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
+#include <thread>
 
 #include "platform/ose/kernel_state.h"
 
@@ -99,6 +106,7 @@ Context& hand_cpu_to(Process* next) {
     if (next != nullptr) {
         ProcessQueue::remove(next);
         next->state = RunState::running;
+        next->state_since_us = s.virtual_now;
         if (!next->is_interrupt() && !next->serves_tick) ++s.progress_runs;
     }
     s.current = next != nullptr ? &next->context : &s.host;
@@ -234,6 +242,34 @@ const char* state_name(const Process& p) {
     return "?";
 }
 
+// The semaphore whose waiters hold `p`, and its count.
+std::string semaphore_description(const Process& p) {
+    for (const auto& [handle, semaphore] : system().semaphores) {
+        if (&semaphore->waiters != p.queue) continue;
+        std::ostringstream out;
+        out << " " << static_cast<const void*>(handle) << " (count " << semaphore->count << ")";
+        return out.str();
+    }
+    return "";
+}
+
+// The signals in the process's queue that no receive has taken yet, the
+// oldest first: what a waiting receive passes over.
+std::string queued_signals(const Process& p) {
+    constexpr int shown = 8;
+    int count = 0;
+    std::ostringstream numbers;
+    p.signals.for_each([&](const Buffer* buffer) {
+        if (count < shown) numbers << (count > 0 ? "," : "") << "0x" << std::hex << buffer->signal()->sig_no;
+        ++count;
+    });
+    if (count == 0) return "";
+    std::ostringstream out;
+    out << "; " << count << (count == 1 ? " signal" : " signals") << " queued {" << numbers.str()
+        << (count > shown ? ",..." : "") << "}";
+    return out.str();
+}
+
 std::string wait_description(const Process& p) {
     std::ostringstream out;
     switch (p.wait) {
@@ -249,14 +285,21 @@ std::string wait_description(const Process& p) {
             }
             if (p.selection_from != no_process) out << " from 0x" << std::hex << p.selection_from << std::dec;
             break;
-        case WaitKind::semaphore: out << "semaphore"; break;
+        case WaitKind::semaphore: out << "semaphore" << semaphore_description(p); break;
         case WaitKind::fast_semaphore: out << "fast semaphore"; break;
         case WaitKind::delay: out << "delay"; break;
         case WaitKind::descriptor: out << "descriptor " << p.fd; break;
         case WaitKind::interrupt: out << "interrupt"; break;
         case WaitKind::halted: out << "halted"; break;
     }
-    if (p.wait_timer != 0) out << " with time-out";
+    if (p.wait_timer != 0) {
+        out << " with time-out";
+        const auto timer = system().timer_index.find(p.wait_timer);
+        if (timer != system().timer_index.end()) {
+            out << " at " << std::fixed << std::setprecision(3) << static_cast<double>(timer->second->first) / 1e6
+                << " s";
+        }
+    }
     return out.str();
 }
 
@@ -383,6 +426,7 @@ void block(Lock& lock, Process* me, WaitKind kind, std::int64_t timeout_us, Proc
     if (me->timed_out) return;
     me->state = RunState::blocked;
     me->wait = kind;
+    me->state_since_us = system().virtual_now;
     if (wait_queue != nullptr) wait_queue->push_back(me);
     if (timeout_us >= 0) {
         me->wait_timer = start_timer(clock_now() + static_cast<std::uint64_t>(timeout_us),
@@ -434,12 +478,17 @@ void kernel_fault(Lock& lock, const std::string& text) {
 
 std::string describe_processes() {
     std::ostringstream out;
+    out.precision(3);
+    out << std::fixed;
     for (auto& [pid, p] : system().processes) {
         out << "  " << p->name << " (0x" << std::hex << pid << std::dec << ", priority " << int(p->priority)
             << "): " << state_name(*p);
         const std::string waiting = wait_description(*p);
         if (!waiting.empty()) out << ", waits for " << waiting;
-        out << "\n";
+        if (p->state == RunState::running || p->state == RunState::blocked) {
+            out << " since " << static_cast<double>(p->state_since_us) / 1e6 << " s";
+        }
+        out << queued_signals(*p) << "\n";
     }
     return out.str();
 }
@@ -662,6 +711,73 @@ int& stack_error_number() {
 std::string process_report() {
     Lock lock(system().mutex);
     return describe_processes();
+}
+
+namespace {
+
+// The writing end of the reporter's request pipe, for the signal handler;
+// -1 while no reporter runs.
+std::atomic<int> report_requests{-1};
+
+void request_report(int) {
+    const int fd = report_requests.load(std::memory_order_acquire);
+    if (fd < 0) return;
+    const int saved_errno = errno;
+    static_cast<void>(::write(fd, "r", 1));
+    errno = saved_errno;
+}
+
+void write_whole(int fd, const std::string& text) {
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+std::string timed_report(const std::string& heading) {
+    Lock lock(system().mutex);
+    char head[200];
+    std::snprintf(head, sizeof head, "%s at %.3f s of the kernel's clock:\n", heading.c_str(),
+                  static_cast<double>(system().virtual_now) / 1e6);
+    return head + describe_processes();
+}
+
+// Every request byte asks for a report; any other byte, or the end, stops.
+void serve_report_requests(int requests, int out, const std::string& heading) {
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = ::read(requests, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || byte != 'r') return;
+        write_whole(out, timed_report(heading));
+    }
+}
+
+}  // namespace
+
+void report_processes_on_signal(int signal_number, int fd, const std::string& heading) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        std::perror("process report pipe");
+        return;
+    }
+    auto reporter = std::make_shared<std::thread>(serve_report_requests, pipe_ends[0], fd, heading);
+    report_requests.store(pipe_ends[1], std::memory_order_release);
+    struct sigaction action {};
+    action.sa_handler = request_report;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal_number, &action, nullptr);
+    at_system_end([signal_number, pipe_ends, reporter] {
+        ::signal(signal_number, SIG_IGN);
+        report_requests.store(-1, std::memory_order_release);
+        static_cast<void>(::write(pipe_ends[1], "q", 1));
+        reporter->join();
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+    });
 }
 
 // Kills every remaining process, lets those with code on their stacks unwind

@@ -109,16 +109,20 @@ std::int32_t CGeneric::ReceiveTimeout(ose::SIGSELECT messageNumber, std::int32_t
             addToSelection(selection, stampedWith(urgent.numbers[i], static_cast<std::uint32_t>(index)));
         }
     }
-    std::uint32_t remaining = static_cast<std::uint32_t>(timeoutMs);
+    // Kept in microseconds: each urgent message served ends a receive a
+    // fraction of a millisecond into it, and whole milliseconds counted per
+    // receive would stretch the wait by all those fractions.
+    std::uint64_t remainingUs = std::uint64_t{static_cast<std::uint32_t>(timeoutMs)} * kMillisecond;
     for (;;) {
         ose::Signal* signal = nullptr;
         if (timeoutMs == kNoTimeout) {
             signal = ose::receive(selection.data());
         } else {
             const std::uint64_t before = board::readTimeBase();
-            signal = ose::receive_w_tmo(remaining, selection.data());
-            const std::uint32_t elapsed = ElapsedMicroseconds(board::readTimeBase() - before) / kMillisecond;
-            remaining = elapsed < remaining ? remaining - elapsed : 0;
+            const auto remainingMs = static_cast<ose::OSTIME>((remainingUs + kMillisecond - 1) / kMillisecond);
+            signal = ose::receive_w_tmo(remainingMs, selection.data());
+            const std::uint64_t elapsedUs = ElapsedMicroseconds(board::readTimeBase() - before);
+            remainingUs = elapsedUs < remainingUs ? remainingUs - elapsedUs : 0;
         }
         if (signal == nullptr) return 0;
         const bool isAwaited = signal->sig_no == awaited;

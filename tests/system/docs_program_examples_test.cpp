@@ -307,6 +307,48 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
     EXPECT_TRUE(textLines.waitForLine("firmware: receiver running")) << textLines.printed();
 }
 
+// ---- What each process waits for ----
+
+// The file's text once it holds every one of `texts`; what it held when
+// `time` passed first.
+std::string awaitTexts(const std::filesystem::path& file, const std::vector<std::string>& texts,
+                       std::chrono::seconds time = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        const std::string text = test_support::readText(file);
+        const bool all = std::all_of(texts.begin(), texts.end(),
+                                     [&text](const std::string& t) { return text.find(t) != std::string::npos; });
+        if (all || std::chrono::steady_clock::now() > deadline) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The page's list is an excerpt: its heading and each process it names
+// stand in what the signal prints, and a wait with its start; what each
+// named process does at that moment varies.
+TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
+    TemporaryFolder folder{"docs_process_list"};
+    const Block block = documentation::blockStartingWith("docs/running.md", "$ kill -USR1");
+    ASSERT_GE(block.size(), 3u);
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    firmware.program.signal(SIGUSR1);
+    std::vector<std::string> expected{"firmware: processes at ", ": blocked, waits for receive"};
+    const std::regex named(R"(^  (\w+) \(0x\w+, priority \d+\): )");
+    for (const std::string& line : printedLinesOf(block)) {
+        std::smatch match;
+        if (std::regex_search(line, match, named)) expected.push_back("  " + match[1].str() + " (0x");
+    }
+    ASSERT_GE(expected.size(), 4u) << "the page names no process";
+    const std::string printed = awaitTexts(folder / "firmware.errors", expected);
+    for (const std::string& text : expected) {
+        EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
+    }
+    EXPECT_TRUE(std::regex_search(printed, std::regex(R"(waits for receive.* since \d+\.\d{3} s)"))) << printed;
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
 // A console that nothing listens for: the firmware says at its start that
 // it cannot connect and why, as the page shows it.
 TEST(DocsProgramExamples, AConsoleWithoutItsHostEndIsToldAtTheStart) {

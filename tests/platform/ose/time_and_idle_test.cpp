@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -622,6 +623,72 @@ TEST(HostSignalTest, AnExitRequestFromASignalHandlerEndsTheRun) {
     }
     EXPECT_EQ(result.outcome, host::RunOutcome::exit_requested);
     EXPECT_EQ(result.exit_code, 5);
+}
+
+// What a pipe brought until it holds `text`; empty when it did not within 30 s.
+std::string read_until_found(int fd, const std::string& text) {
+    std::string heard;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (heard.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return {};
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0) continue;
+        char bytes[4096];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n <= 0) return {};
+        heard.append(bytes, static_cast<std::size_t>(n));
+    }
+    return heard;
+}
+
+// The report comes from a thread of its own: a process that keeps the CPU
+// without a kernel call is where a silent system most needs a look.
+TEST(ProcessReportTest, ASignalHasEveryProcessAndWhatItWaitsForReportedWhileOneKeepsTheCpu) {
+    const HandlerInstalled kept(SIGUSR1, SIG_DFL);
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    {
+        host::Kernel kernel;
+        host::report_processes_on_signal(SIGUSR1, report[1], "test: processes");
+        std::atomic<bool> spinning{false};
+        std::atomic<bool> released{false};
+        const SIGSELECT only_seven[] = {1, 7};
+        const PROCESS waiter = create_process(ProcessType::prioritized, "waiter",
+                                              [&only_seven] { receive(only_seven); }, 4096, 5);
+        SEMAPHORE* semaphore = create_sem(0);
+        start(create_process(ProcessType::prioritized, "holder", [semaphore] { wait_sem(semaphore); }, 4096, 6));
+        start(create_process(
+            ProcessType::prioritized, "spinner",
+            [&, waiter, semaphore] {
+                Signal* passed_over = alloc(sizeof(Signal), 3);
+                send(&passed_over, waiter);
+                spinning = true;
+                while (!released) std::this_thread::yield();
+                signal_sem(semaphore);
+                host::request_exit(0);
+            },
+            4096, 10));
+        start(waiter);
+        std::thread asker([&] {
+            while (!spinning) std::this_thread::yield();
+            ::kill(::getpid(), SIGUSR1);
+            const std::string heard = read_until_found(report[0], "spinner");
+            released = true;
+            for (const char* expected :
+                 {"test: processes at 0.000 s of the kernel's clock:\n", "spinner (0x", "running since 0.000 s",
+                  "waiter (0x", "blocked, waits for receive {0x7} since 0.000 s; 1 signal queued {0x3}\n",
+                  "holder (0x", "blocked, waits for semaphore 0x", "(count 0) since 0.000 s\n"}) {
+                EXPECT_NE(heard.find(expected), std::string::npos) << expected << " in\n" << heard;
+            }
+        });
+        const Deadline deadline(std::chrono::seconds(60), "a run that reports its processes");
+        EXPECT_EQ(kernel.run().outcome, host::RunOutcome::exit_requested);
+        asker.join();
+    }
+    // The system has ended: the signal is ignored, not the default's end of the program.
+    ::kill(::getpid(), SIGUSR1);
+    ::close(report[0]);
+    ::close(report[1]);
 }
 
 TEST_F(RealTimeKernelTest, DataOnASocketWakesTheProcessBlockedOnIt) {

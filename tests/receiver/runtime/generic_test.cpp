@@ -134,9 +134,15 @@ TEST_F(GenericTest, WaitingForOneMessageServesTheUrgentOnesAndKeepsTheRestQueued
     runToEnd();
 }
 
-TEST_F(GenericTest, WaitingEndsAtItsTimeOutWithWhatArrivedMeanwhileServed) {
+// Urgent messages come once (at 20 ms) or every 1.7 ms, as a timer's do
+// while a process waits for a measurement: however many are served, and
+// at whatever fractions of a millisecond, the wait ends at its time-out.
+class UrgentDuringAWaitTest : public GenericTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UrgentDuringAWaitTest, WaitingEndsAtItsTimeOutWithWhatArrivedMeanwhileServed) {
+    const int urgentCount = GetParam();
     b.urgent = {kUrgent};
-    spawn("owner", 5, [this] {
+    spawn("owner", 5, [this, urgentCount] {
         const ose::PROCESS self = ose::current_process();
         a.Attach(self);
         b.Attach(self);
@@ -144,16 +150,26 @@ TEST_F(GenericTest, WaitingEndsAtItsTimeOutWithWhatArrivedMeanwhileServed) {
         EXPECT_EQ(a.ReceiveTimeout(kAwaited, 30), 0);
         const std::uint64_t waited = ose::host::now_us() - start;
         EXPECT_GE(waited, 30'000u);
-        EXPECT_LT(waited, 32'000u) << "the urgent message did not restart the wait";
-        EXPECT_EQ(b.numbersServed(), std::vector<ose::SIGSELECT>{kUrgent});
+        EXPECT_LT(waited, 32'000u) << "the urgent messages did not stretch the wait";
+        EXPECT_EQ(b.numbersServed(), std::vector<ose::SIGSELECT>(urgentCount, kUrgent));
         ose::host::request_exit(0);
     });
-    spawn("sender", 6, [this] {
-        ose::delay(20);
-        sendTo(b, kUrgent, b.OwnerProcess());
+    spawn("sender", 6, [this, urgentCount] {
+        if (urgentCount == 1) {
+            ose::delay(20);
+            sendTo(b, kUrgent, b.OwnerProcess());
+            return;
+        }
+        for (int sent = 0; sent < urgentCount; ++sent) {
+            ose::delay(1);
+            ose::host::spend_us(700);
+            sendTo(b, kUrgent, b.OwnerProcess());
+        }
     });
     runToEnd();
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrMany, UrgentDuringAWaitTest, ::testing::Values(1, 17));
 
 TEST_F(GenericTest, DiscardingRemovesEveryPendingMessageOfTheNumberAndReturnsAWaitingCallersOne) {
     bool callReturned = false;
