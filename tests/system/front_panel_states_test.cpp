@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "input/notice/notice.h"
 #include "kernel/core/translator.h"
 #include "paramdb/descriptors/receiver_parameters.h"
+#include "paramdb/store/userbase.h"
 #include "platform/ose/ose.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
@@ -446,6 +449,50 @@ TEST_F(FrontPanelStates, TheLongTestStartedAtThePanelEndsAndGivesTheSettingsBack
     EXPECT_EQ(frequency, "97300000") << "the frequency before the test";
     EXPECT_EQ(accepted, "0,\"No error\"") << "a setting is taken after the test";
     EXPECT_EQ(menu, kTestPage);
+}
+
+// The status message the receiver showed last, as it stored it.
+std::string lastStatusMessage() {
+    std::array<char, 40> text{};
+    paramdb::ValueDescriptor read{0, 1, nullptr, reinterpret_cast<std::uint8_t*>(text.data()),
+                                  static_cast<std::uint16_t>(text.size()), 0};
+    paramdb::userbase_getValue(PAR_MESSAGE_TEXT, kernel::argumentOf(&read));
+    return std::string(text.data(), strnlen(text.data(), text.size()));
+}
+
+// The long test from the panel's TEST page (the signal-path test, by the
+// key's tables) and both tests over SCPI find the sound receiver sound
+// with the attenuator in as with it out: the level the panorama's path
+// measures goes through the attenuator as the IF path's does.
+TEST_F(FrontPanelStates, TheLongTestFromThePanelAndOverScpiPassWithTheAttenuatorInOrOut) {
+    std::vector<std::string> outcomes;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const std::string attenuator : {"OFF", "ON"}) {
+            ask(client, "INP:ATT:STAT " + attenuator + ";*OPC?");
+            ASSERT_TRUE(type({"SK4", "SK6"}));
+            ASSERT_TRUE(awaitMenu(kTestPage));
+            type({"SK1"});
+            ASSERT_TRUE(awaitPanel([] {
+                return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
+                       screens::menu_constructionState(kTestRunningBox) != kConstructed &&
+                       screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
+            }));
+            std::string panel;
+            runner.inFirmware([&] { panel = lastStatusMessage(); });
+            ASSERT_TRUE(backToMainScreen());
+            std::string outcome = "ATT " + attenuator + ": panel " + panel;
+            for (const std::string query : {"TEST? SHOR,REP", "SYST:ERR?", "TEST? LONG,REP", "SYST:ERR?", "INP:ATT:STAT?"}) {
+                outcome += ", " + answerTo(client, query);
+            }
+            outcomes.push_back(outcome);
+        }
+    });
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{
+                  "ATT OFF: panel TEST OK,  SIGNAL PATH, 0, 0,\"No error\", 0, 0,\"No error\", 0",
+                  "ATT ON: panel TEST OK,  SIGNAL PATH, 0, 0,\"No error\", 0, 0,\"No error\", 1"}));
 }
 
 // The status window (columns 116 to 195, rows 21 to 27) as a person reads

@@ -93,7 +93,9 @@ void PanoramaProgram::sendBlock() {
     const int count = 2 * kDataWords - 1;
     const double bias = traceMode_ == 0x10 ? -1.5 : traceMode_ == 8 ? 1.5 : 0;
     const int averaged = traceMode_ == 2 ? static_cast<int>(spectraPerTrace_) : 1;
-    const std::vector<double> spectrum = port_.path().spectrum(spanHz_, count, averaged, bias);
+    std::vector<double> spectrum = port_.path().spectrum(spanHz_, count, averaged, bias);
+    const double gain = pathGain();
+    for (double& value : spectrum) value += gain;
     const auto strongest = std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
     result_ = static_cast<std::uint32_t>(static_cast<double>(strongest) * spanHz_ / (count - 1));
     port_.send(kHeader | 2 * kDataWords);
@@ -108,7 +110,15 @@ void PanoramaProgram::sendBlock() {
 
 std::uint32_t PanoramaProgram::levelWord() {
     if (!computing_) return kInvalid;
-    return valueOf(port_.path().level(spanHz_, Detector::average));
+    return valueOf(port_.path().level(spanHz_, Detector::average) + pathGain());
+}
+
+// The modules' gains between the antenna and the panorama, at the tuned
+// frequency: the attenuator lowers the panorama's levels as it lowers the
+// IF signal processor's.
+double PanoramaProgram::pathGain() {
+    SignalPath& path = port_.path();
+    return path.gains().toPanorama(static_cast<double>(path.tunedFrequency()));
 }
 
 }  // namespace board

@@ -11,6 +11,9 @@
 // stop (0x20000), watchdog expired (0x80000); 5 spectra per measurement
 // (tag 0x800000) and per trace (tag 0x100000).
 //
+// Its levels carry the modules' gains on the way to the panorama, which
+// the firmware takes off again.
+//
 // A block: a header word (bits 23..14 set, value count in bits 11..0), the
 // data words, a trailing word. A value is the level in 0.1 dB plus 1030,
 // 12 bits wide.
@@ -48,6 +51,7 @@ private:
     void control(std::uint32_t word);
     void sendBlock();
     std::uint32_t levelWord();
+    double pathGain();
 
     std::uint32_t argument_ = 0;
     double spanHz_ = 1'000'000;

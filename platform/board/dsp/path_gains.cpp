@@ -149,6 +149,11 @@ double PathGains::ifSectionTenths(double bandwidthHz) const {
     return 0;
 }
 
+double PathGains::toPanorama(double frequencyHz) const {
+    constexpr int kPanoramaPath = 1;
+    return (preselectorTenths(frequencyHz) + frontend1Tenths(frequencyHz) + frontend2Tenths(kPanoramaPath)) / 10;
+}
+
 PathGain PathGains::toIfProcessor(double frequencyHz, double bandwidthHz) const {
     const double toIfSection = preselectorTenths(frequencyHz) + frontend1Tenths(frequencyHz) + frontend2Tenths(0);
     return {toIfSection / 10, ifSectionTenths(bandwidthHz) / 10};

@@ -23,8 +23,12 @@
 // code written to its filter register); until then, and in a receiver
 // without one, no preselector is in the path.
 //
+// The IF panorama takes its signal from FRONTEND2's IF path 1: its path
+// carries the PRESELECTOR's and FRONTEND 1's gains as the IF signal
+// processor's does, and that IF path's gain.
+//
 // Everything that measures the path adds up the modules' gains in one
-// place, `toIfProcessor`.
+// place, `toIfProcessor` or `toPanorama`.
 
 #include <array>
 #include <cstdint>
@@ -67,6 +71,8 @@ public:
     // The gain of the path tuned to `frequencyHz` with the IF bandwidth
     // `bandwidthHz`.
     PathGain toIfProcessor(double frequencyHz, double bandwidthHz) const;
+    // The gain (dB) of the path to the IF panorama tuned to `frequencyHz`.
+    double toPanorama(double frequencyHz) const;
 
     // The parts, for the summary above and its tests (tenths of a dB).
     double preselectorTenths(double frequencyHz) const;
