@@ -391,9 +391,10 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // The remote-control screens with the screen texts of their interfaces, as
 // the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
 // 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions
-// stand as the set-up pages' do: a short first value in row 19, right of the
+// stand as the set-up pages' do: a short first value in row 19, left of the
 // status window (columns 116 to 195, rows 21 to 27), the others in the rows
-// of seven under it. Baud rate, then the frame (data bits and stop bits in
+// of seven under it from row 31, so that the "APPLY CHANGES?" box (from row
+// 32) covers them whole. Baud rate, then the frame (data bits and stop bits in
 // one row, each before its unit, whose text ends at the column given),
 // parity and handshake of a serial port;
 // baud rate, address and port of PPP; IEC address and mode; the LAN port,
@@ -403,14 +404,14 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 constexpr std::int16_t kSettingCaption = 40;
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 28}, {655, kSettingCaption, 35}}),  // RS 232 PPP
-    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 28}, {649, 208, 28}, {650, 238, 28},
-                                  {651, kSettingCaption, 35}, {652, kSettingCaption, 42}}),  // RS 422, RS 485
-    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 28}, {649, 208, 28}, {650, 238, 28},
-                                  {651, kSettingCaption, 35}, {652, kSettingCaption, 42}}),  // RS 232
-    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 28}}),  // IEC 625
-    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 28}, {657, kSettingCaption, 35},
-                                  {658, kSettingCaption, 42}}),  // LAN
+    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 31}, {655, kSettingCaption, 38}}),  // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 31}, {649, 208, 31}, {650, 238, 31},
+                                  {651, kSettingCaption, 38}, {652, kSettingCaption, 45}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 31}, {649, 208, 31}, {650, 238, 31},
+                                  {651, kSettingCaption, 38}, {652, kSettingCaption, 45}}),  // RS 232
+    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 31}}),  // IEC 625
+    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 31}, {657, kSettingCaption, 38},
+                                  {658, kSettingCaption, 45}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -458,11 +459,12 @@ constexpr SequenceImage<512> boxWithKeys(std::int16_t picture, std::int16_t wind
 }
 
 // A strip along the edge of the display, ruled off from the body.
+// A strip: its window cleared and its rule drawn; its context removed
+// unless captions follow.
 constexpr SequenceImage<512> stripPicture(std::int16_t picture, std::int16_t window, std::int16_t x1, std::int16_t y1,
-                                          std::int16_t x2, std::int16_t y2) {
-    return clearedContext(picture, window)
-        .element(kAfterClear, kGraphicLine, picture, line(x1, y1, x2, y2))
-        .element(kAfterClear + 1, kGraphicRemove, picture, {}, SEQ_LAST);
+                                          std::int16_t x2, std::int16_t y2, bool last = true) {
+    const auto ruled = clearedContext(picture, window).element(kAfterClear, kGraphicLine, picture, line(x1, y1, x2, y2));
+    return last ? ruled.element(kAfterClear + 1, kGraphicRemove, picture, {}, SEQ_LAST) : ruled;
 }
 
 // Instance 22: the digital scan on window 1, which covers the bars: the
@@ -507,7 +509,8 @@ constexpr std::array kScreenPictures{
     // caption of the software version.
     Picture{2, withCaptions(clearedContext(2, kDisplayWindow), kAfterClear, 2, {{134, 30, 2}, {137, 40, 15}})},
     Picture{5, windowPicture(5, kDisplayWindow, sized(240, 64), !kFramed)},  // display off (menu 3)
-    Picture{6, stripPicture(6, 6, 0, 10, 239, 10)},                          // top strip (menu 4)
+    // The top strip, with the unit of the bandwidth beside its number.
+    Picture{6, withCaptions(stripPicture(6, 6, 0, 10, 239, 10, false), kAfterClear + 1, 6, {{253, 50, 2}})},
     Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
     Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
@@ -534,8 +537,8 @@ constexpr std::array kScreenPictures{
     // The memory page adds the captions of the channel's stored row and
     // their units: frequency, demodulation, antenna; bandwidth, squelch;
     // the squelch from memory.
-    Picture{20, pagePicture(20, {{282, 28, 19}, {254, 96, 19}, {283, 120, 19}, {286, 184, 19}, {284, 28, 26},
-                                 {285, 120, 26}, {486, 148, 26}, {287, 120, 33}, {255, 28, 44}, {256, 88, 44},
+    Picture{20, pagePicture(20, {{282, 28, 21}, {254, 96, 21}, {283, 120, 21}, {286, 184, 21}, {284, 28, 30},
+                                 {285, 120, 30}, {486, 148, 30}, {287, 120, 37}, {255, 28, 44}, {256, 88, 44},
                                  {257, 150, 44}})},
     // The memory delete box with ALL, CURRENT and ESCAPE under SK4 to SK6
     // (from column 120 of the display).
@@ -581,12 +584,12 @@ constexpr std::array kScreenPictures{
     // kept for CW and SSB and for the other demodulations.
     Picture{42, pagePicture(42, {{254, 224, 23}, {574, 150, 46}, {451, 62, 32}, {452, 166, 32}})},
     Picture{43, pagePicture(43)},                    // bandwidth: its grouping's own captions
-    // Measured values: modulation depth, frequency and phase deviation on
-    // the left with the units of the first and the last (the frequency
-    // deviation's view writes its own), mode and beta share on the right,
-    // the measure time below.
-    Picture{44, pagePicture(44, {{379, 28, 12}, {384, 100, 12}, {380, 28, 32}, {381, 28, 39}, {386, 100, 39},
-                                 {654, 122, 12}, {374, 122, 26}, {401, 28, 46}})},
+    // Measured values: modulation depth, the offset, frequency and phase
+    // deviation on the left with their units in a column, which stand
+    // whether the values do or not (the offset's view writes its own);
+    // mode and beta share on the right, the measure time below.
+    Picture{44, pagePicture(44, {{379, 28, 12}, {384, 100, 12}, {389, 28, 20}, {380, 28, 32}, {385, 100, 32},
+                                 {381, 28, 39}, {386, 100, 39}, {654, 122, 12}, {374, 122, 26}, {401, 28, 46}})},
     Picture{45, pagePicture(45, {{384, 104, 46}})},  // SETUP: the unit of the battery's charge
     // The keys: the captions left of their values, the increment's unit
     // right of it.

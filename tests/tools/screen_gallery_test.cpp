@@ -323,7 +323,7 @@ const std::vector<Caption> kCaptions{
     {"m40-display-if-panorama", 168, 239, 25, "REF 80 dB\\?+V"},
     {"m40-display-if-panorama", 168, 239, 32, "RNG 80 dB"},
     // Squelch from memory switched on.
-    {"m19-memory-page-squelch-from-memory", 118, 190, 33, "SQ FROM MEM: ON"},
+    {"m19-memory-page-squelch-from-memory", 118, 190, 37, "SQ FROM MEM: ON"},
     // The frequency scan's step first, the dwell, the cycles beside the
     // number entry's window.
     {"m14-frequency-scan", 28, 239, 44, "F-STEP 100.000 KHZ T_DWELL: 0.0 S CYCLES: \\?+"},
@@ -338,6 +338,31 @@ const std::vector<Caption> kCaptions{
     {"m18-memory-scan", 116, 195, 21, "\xd4"},
     {"m23-digital-scan", 121, 158, 56, "\xd2 \xd3 \xd7"},
     {"m21-digital-scan-centre-span", 121, 158, 56, "\xd4 \xd5 \xd7"},
+    // The digital scan's level window under its caption, the level's with
+    // the tuning aid off, the aid's over its offset; the set-up page's
+    // level with the aid off and on.
+    {"m23-digital-scan", 201, 239, 17, "LEVEL"},
+    {"m23-digital-scan", 201, 239, 32, "\\d+ dB\\?+V"},
+    {"m21-digital-scan-tuning-aid", 201, 239, 24, "TUNING"},
+    {"m21-digital-scan-tuning-aid", 201, 239, 32, "-?[\\d.]+ KHZ"},
+    {"m24-digital-scan-set-up", 201, 239, 17, "LEVEL"},
+    {"m24-digital-scan-set-up-tuning-aid", 201, 239, 17, "LEVEL"},
+    {"m24-digital-scan-set-up-tuning-aid", 201, 239, 32, "\\d+ dB\\?+V"},
+    // The measure page with the tuning aid: its offset after its caption.
+    {"m29-measure-tuning-aid", 28, 115, 20, "TUNING -?[\\d.]+ KHZ"},
+    // The measured values page: each deviation with its unit, the offset
+    // after its caption, measured or not.
+    {"m48-display-measured-values-set-up", 28, 115, 20, "OFFSET -?[\\d.]+ KHZ"},
+    {"m48-display-measured-values-set-up", 28, 115, 32, "FREQ DEV [\\d.]+ KHZ"},
+    {"m48-display-measured-values-set-up-tuning-aid", 28, 115, 20, "OFFSET -?[\\d.]+ KHZ"},
+    // The set-up screen's CPU speed after its caption, the reference after
+    // its own, away from it.
+    {"m50-set-up", 28, 239, 40, "CPU SPEED: (SLOW|FAST) REFERENCE: (EX|IN)TERNAL"},
+    // The receiver display's tuning aid: its caption over its offset; under
+    // the small panorama, the offset after its caption.
+    {"m06-main-tuning-aid", 52, 100, 12, "TUNING"},
+    {"m06-main-tuning-aid", 52, 100, 20, "-?[\\d.]+ KHZ"},
+    {"m08-main-if-panorama-tuning-aid", 28, 120, 46, "TUNING -?[\\d.]+ KHZ"},
 };
 
 TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -260,6 +261,135 @@ std::optional<std::size_t> settingBefore(const Value& v, const std::vector<Readi
     return announced ? nearest : std::nullopt;
 }
 
+// No other caption stands nearer to the value than its own. The captions of
+// the screen below a box do not read with its values. A caption that ends
+// with a colon right of the value announces the value after it where the
+// value's unit closes the value's phrase before it ("100.000 KHZ T_DWELL:");
+// after a value without a unit the eye takes it for the value's where it
+// stands nearer than the value's own caption ("CPU SPEED:   SLOW
+// REFERENCE:").
+std::string nearerCaption(const CaptionedValue& c, const std::vector<Reading>& readings) {
+    const Value& v = c.value;
+    const bool closedByUnit = !shownUnitWord(v, readings).empty();
+    for (const Reading& other : readings) {
+        if (other.role != Role::caption || other.word.ink == c.caption->area || covers(v.menu, other.word.menu)) continue;
+        if (!rowsMeet(v.ink, other.word.ink) && gapY(v.ink, other.word.ink) > kPackedRows) continue;
+        const bool announcesNext = other.word.characters.ends_with(':') && other.word.ink.x >= v.ink.right();
+        if (announcesNext && closedByUnit) continue;
+        if (readingDistance(v.ink, other.word.ink) < c.caption->reach) {
+            return describeValue(v) + " reads with " + inQuotes(other.word.characters) + " rather than its caption " +
+                   inQuotes(c.caption->name);
+        }
+    }
+    return {};
+}
+
+// Between a value and its caption on their row stands no word of a window
+// laid over them (the status window's mode name on a settings page): the
+// caption reads with that word.
+std::string wordBetween(const CaptionedValue& c, const std::vector<Reading>& readings) {
+    const Value& v = c.value;
+    const Heading& h = *c.caption;
+    if (h.above || h.source.kind == ObjectKind::bar || isStrip(v.menu)) return {};
+    const auto own = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) { return isOwnWord(v, r); });
+    if (own == readings.end()) return {};
+    const auto between = [&](const ScreenRect& w) {
+        return rowsMeet(v.ink, w) && (h.area.right() <= w.x ? w.right() <= v.ink.x + 1 : v.ink.right() <= w.x + 1 && w.right() <= h.area.x + 1);
+    };
+    for (const Reading& r : readings) {
+        if (r.word.window == own->word.window || r.word.ink == h.area || !between(r.word.ink)) continue;
+        return "the caption " + inQuotes(h.name) + " reads with " + inQuotes(r.word.characters) + " of " +
+               nameOf(r.word.source) + ", which stands between it and its value " + describeValue(v);
+    }
+    return {};
+}
+
+// The nearest caption above the value in its columns, with no other value
+// between them: the value reads with it.
+bool hasOwnCaptionAbove(const Value& v, const std::vector<Reading>& readings) {
+    std::vector<Reading> captions;
+    for (const Reading& r : readings) {
+        if (r.role == Role::caption) captions.push_back(r);
+    }
+    const std::optional<Heading> own = captionAbove(v, captions, {}, false);
+    if (!own) return false;
+    return std::none_of(readings.begin(), readings.end(), [&](const Reading& r) {
+        return r.role == Role::value && !isOwnWord(v, r) && r.word.ink.y >= own->area.bottom() &&
+               r.word.ink.bottom() <= v.ink.y && columnsMeet(r.word.ink, v.place);
+    });
+}
+
+// Where a number beside a bar that stands upright, top to bottom, meets
+// its scale: the scale's value at the middle of the number's row, and an
+// eighth of the scale's range as the reader's margin; none for a bar
+// without a scale.
+struct ScalePoint {
+    double value;
+    double margin;
+};
+std::optional<ScalePoint> scalePointBeside(const Value& v, const StandingBar& bar) {
+    const std::optional<std::int16_t> top = scaleEnd(bar.bar, true);
+    const std::optional<std::int16_t> bottom = scaleEnd(bar.bar, false);
+    if (!top || !bottom || bar.area.height < 2) return std::nullopt;
+    const double middle = v.ink.y + v.ink.height / 2.0;
+    // Within its own height of an end it labels that end (see scaleEndFault).
+    const double nearEnd = v.ink.height;
+    if (std::abs(middle - bar.area.y) <= nearEnd || std::abs(middle - (bar.area.bottom() - 1)) <= nearEnd) return std::nullopt;
+    const double share = std::clamp((middle - bar.area.y) / (bar.area.height - 1), 0.0, 1.0);
+    return ScalePoint{*top + share * (*bottom - *top), std::abs(*top - *bottom) / 8.0};
+}
+
+// A number beside a bar that stands upright reads as a number of its scale:
+// it shows the scale's kind of unit and the scale's value where it stands,
+// or it has a caption of its own right above it ("LEVEL" over the level
+// beside the digital scan's graph); a lone level or offset there reads as
+// a mark of the scale.
+std::string besideAScale(const CaptionedValue& c, const std::vector<Reading>& readings) {
+    const Value& v = c.value;
+    if (!c.caption || c.caption->source.kind != ObjectKind::bar) return {};
+    if (columnsMeet(v.ink, c.caption->area) || !rowsMeet(v.ink, c.caption->area)) return {};
+    if (!isNumber(definitionOf(v.field)) || !showsDigits(v)) return {};
+    const StandingBar bar{c.caption->source.number, c.caption->area};
+    const std::int16_t unit = unitShown(v.field);
+    const std::int16_t scaleUnit = barUnit(bar.bar);
+    const std::optional<ScalePoint> there = scalePointBeside(v, bar);
+    const std::optional<int> shown = numberIn(v.characters);
+    const bool sameKind = unit != kernel::kNone && scaleUnit != kernel::kNone && isLevelOrDecibel(unit) == isLevelOrDecibel(scaleUnit);
+    const bool fits = !there || !shown || std::abs(there->value - *shown) <= there->margin;
+    if (sameKind && fits) return {};
+    if (hasOwnCaptionAbove(v, readings)) return {};
+    return describeValue(v) + " stands beside the scale of " + c.caption->name +
+           " without a caption of its own and reads as a mark of the scale" +
+           (there ? " (" + std::to_string(std::lround(there->value)) + " there)" : std::string{});
+}
+
+// The value with the unit right beside it, as the eye takes them in.
+ScreenRect phraseOf(const Value& v, const std::vector<Reading>& readings) {
+    const std::optional<std::size_t> beside = besideRight(v, readings);
+    if (!beside || readings[*beside].role != Role::unit) return v.ink;
+    return unite(v.ink, readings[*beside].word.ink);
+}
+
+// The bar whose scale's numbers stand above and below the value in its
+// columns, if any: a value without a caption there reads as one more of
+// them (the digital scan's level between "20 dBuV" and "-60 dBuV").
+std::optional<std::int16_t> scaleAround(const Value& v, const std::vector<CaptionedValue>& values,
+                                        const std::vector<Reading>& readings) {
+    const ScreenRect phrase = phraseOf(v, readings);
+    std::map<std::int16_t, std::pair<bool, bool>> aboveAndBelow;
+    for (const CaptionedValue& c : values) {
+        if (!c.caption || c.caption->source.kind != ObjectKind::bar || columnsMeet(c.value.ink, c.caption->area)) continue;
+        if (!columnsMeet(phraseOf(c.value, readings), phrase)) continue;
+        auto& [above, below] = aboveAndBelow[c.caption->source.number];
+        above = above || c.value.ink.bottom() <= v.ink.y;
+        below = below || c.value.ink.y >= v.ink.bottom();
+    }
+    for (const auto& [bar, sides] : aboveAndBelow) {
+        if (sides.first && sides.second) return bar;
+    }
+    return std::nullopt;
+}
+
 std::int16_t quantityOf(std::int16_t unit) {
     return static_cast<std::int16_t>(romdata::kUnitRecords[static_cast<std::size_t>(unit)].quantityClass);
 }
@@ -295,6 +425,11 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
                                  inQuotes(readings[*before].word.characters));
                 continue;
             }
+            if (const std::optional<std::int16_t> bar = scaleAround(v, values, readings)) {
+                faults.push_back(describeValue(v) + " has no caption and stands among the numbers of the scale of bar " +
+                                 std::to_string(*bar) + " as one of them");
+                continue;
+            }
             const std::int16_t shownUnit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
             if (unit.empty() && shownUnit != kernel::kNone) {
                 uncaptioned[quantityOf(shownUnit)].push_back(&v);
@@ -303,19 +438,9 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
             }
             continue;
         }
-        for (const Reading& other : readings) {
-            // The captions of the screen below a box do not read with its
-            // values, nor does a caption that ends with a colon with a value
-            // left of it: it announces the value after it.
-            if (other.role != Role::caption || other.word.ink == c.caption->area || covers(v.menu, other.word.menu)) continue;
-            if (other.word.characters.ends_with(':') && other.word.ink.x >= v.ink.right()) continue;
-            if (!rowsMeet(v.ink, other.word.ink) && gapY(v.ink, other.word.ink) > kPackedRows) continue;
-            if (readingDistance(v.ink, other.word.ink) < c.caption->reach) {
-                faults.push_back(describeValue(v) + " reads with " + inQuotes(other.word.characters) +
-                                 " rather than its caption " + inQuotes(c.caption->name));
-                break;
-            }
-        }
+        if (const std::string scale = besideAScale(c, readings); !scale.empty()) faults.push_back(scale);
+        if (const std::string between = wordBetween(c, readings); !between.empty()) faults.push_back(between);
+        if (const std::string nearer = nearerCaption(c, readings); !nearer.empty()) faults.push_back(nearer);
     }
     for (const auto& [quantity, list] : uncaptioned) {
         if (list.size() < 2) continue;

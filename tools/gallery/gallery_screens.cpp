@@ -1,5 +1,8 @@
 #include "tools/gallery/gallery_screens.h"
 
+#include <algorithm>
+#include <string>
+
 #include "paramdb/descriptors/receiver_parameters.h"
 
 namespace gallery {
@@ -77,12 +80,39 @@ std::vector<Step> remotePage(std::int16_t link, std::int16_t serialMode = 0) {
             press("SK6")};
 }
 
+bool setsTheTuningAid(const GalleryScreen& screen) {
+    return std::any_of(screen.steps.begin(), screen.steps.end(),
+                       [](const Step& step) { return step.kind == StepKind::set && step.parameter == PAR_SPARE_SWITCH_A; });
+}
+
+// Every screen a person reaches once the receiver display is up again with
+// the tuning aid on (TUN-AID on the DISPLAY screen's set-up page), as the
+// aid's bar, mark and offset stand on the screens that show the receiver
+// and must stay off the others: the screens that set the aid themselves
+// stand for their own variant.
+std::vector<GalleryScreen> withTheTuningAid(const std::vector<GalleryScreen>& screens) {
+    std::vector<GalleryScreen> all = screens;
+    const auto named = [&screens](const std::string& name) {
+        return std::any_of(screens.begin(), screens.end(), [&name](const GalleryScreen& s) { return s.name == name; });
+    };
+    for (const GalleryScreen& screen : screens) {
+        const bool atStartUp = screen.menu == kStartUpMenu || screen.menu == kPasswordBoxMenu;
+        if (atStartUp || !screen.unreachable.empty() || setsTheTuningAid(screen)) continue;
+        GalleryScreen aided = screen;
+        aided.name += "-tuning-aid";
+        if (named(aided.name)) continue;
+        aided.steps.insert(aided.steps.begin(), set(PAR_SPARE_SWITCH_A, 1));
+        all.push_back(std::move(aided));
+    }
+    return all;
+}
+
 }  // namespace
 
 bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
 
 const std::vector<GalleryScreen>& galleryScreens() {
-    static const std::vector<GalleryScreen> screens{
+    static const std::vector<GalleryScreen> screens = withTheTuningAid({
         {"m01-start-up", kStartUpMenu, {}},
         // The password box over the start-up screen, as a receiver whose
         // password protection is on shows it at power-on.
@@ -262,7 +292,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m49-display-set-up", 49, {}, {},
          "it stands for a screen state that no front-panel key, receiver mode or command selects"},
         {"m00-base", 0, {}, {}, "the empty base stands only hidden under the start-up screen"},
-    };
+    });
     return screens;
 }
 

@@ -6,6 +6,7 @@
 // person at the panel brings it up from the main screen.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,7 @@ constexpr Step displayOff() { return {StepKind::displayOff, {}, 0, 0, 0}; }
 constexpr Step tune(std::int16_t megahertz) { return {StepKind::tune, {}, 0, 0, megahertz}; }
 
 struct GalleryScreen {
-    std::string_view name;  // the picture's file name without ".png"
+    std::string name;  // the picture's file name without ".png"
     std::int16_t menu;      // the menu the picture is of
     std::vector<Step> steps;
     std::vector<Step> back{};  // keys that undo what keys of the steps switched

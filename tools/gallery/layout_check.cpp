@@ -176,48 +176,48 @@ void addPictures(const DrawingRecord& record, const std::vector<MenuObjects>& up
     for (auto& [picture, s] : pictures) standing.push_back(std::move(s));
 }
 
-// Where the ink of a field's texts stands on the display, as one block.
-std::optional<ScreenRect> inkOf(const std::vector<FieldText>& texts, std::int16_t window) {
-    std::optional<ScreenRect> ink;
-    for (const FieldText& text : texts) {
-        if (text.ink.isEmpty()) continue;
-        const ScreenRect on = onDisplay(window, text.ink);
-        ink = ink ? unite(*ink, on) : on;
-    }
-    return ink;
+// The edge of the box a word crosses: part of its ink under the box, part
+// beside, above or below it.
+std::string edgeCut(const ScreenRect& ink, const ScreenRect& box) {
+    if (graphics::intersection(ink, box).isEmpty() || graphics::liesInside(ink, box)) return {};
+    if (ink.x < box.x || ink.right() > box.right()) return "side";
+    return ink.y < box.y ? "top edge" : "bottom edge";
 }
 
 // A box lies over part of the screen it opens on: the words of that screen
-// stand under it or beside it, but none is cut by its side ("KHZ" of
-// "100.000 KHZ" beside the number entry reads as a word of its own). The
-// strips' indicators are read by their places, not as words.
+// stand under it or beside it, above or below it, but none is cut by its
+// edge ("KHZ" of "100.000 KHZ" beside the number entry reads as a word of
+// its own, "GC" of "MGC" beside a choice list as another, and a row whose
+// upper half stands over the box reads as no row at all). The strips'
+// words count as much as the screen's, but for the left column's rows
+// along a box's top or bottom edge: its six rows of indicators fill its 43
+// rows, and the attenuator's, AFC's and detector's lists end inside them
+// (rows 21, 42 and 45) whatever their order.
+constexpr std::int16_t kLeftColumn = 5;
+
 void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<std::string>& faults) {
     for (const MenuObjects& box : up) {
         const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(box.menu)].window;
         if (!isBox(box.menu) || window < 0) continue;
-        const ScreenRect side = windowPlace(window);
-        // Cut by its left or its right side: part of the word under the
-        // box, part beside it on the same rows.
-        const auto cuts = [&side](const ScreenRect& ink) {
-            const ScreenRect under = graphics::intersection(ink, side);
-            return !under.isEmpty() && (ink.x < side.x || ink.right() > side.right());
+        const ScreenRect place = windowPlace(window);
+        const auto check = [&](const std::vector<TextWord>& words, std::int16_t onWindow, std::int16_t menu,
+                               const std::string& of) {
+            for (const TextWord& word : words) {
+                const std::string edge = edgeCut(onDisplay(onWindow, word.ink), place);
+                if (edge.empty() || (menu == kLeftColumn && edge != "side")) continue;
+                faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts \"" + word.characters + "\" of " + of +
+                                 " at its " + edge);
+            }
         };
         for (const auto& [field, texts] : record.fieldTexts()) {
-            const std::int16_t owner = ownerOf({ObjectKind::field, field}, up);
-            if (!isFieldStanding(field) || isStrip(owner) || !covers(box.menu, owner)) continue;
-            const std::optional<ScreenRect> ink = inkOf(texts, fieldPlace(field).first);
-            if (!ink || !cuts(*ink)) continue;
-            std::string characters;
-            for (const FieldText& text : texts) characters += (characters.empty() ? "" : " ") + text.characters;
-            faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts field " + std::to_string(field) + " \"" +
-                             characters + "\" at its side");
+            const std::int16_t menu = ownerOf({ObjectKind::field, field}, up);
+            if (!isFieldStanding(field) || !covers(box.menu, menu)) continue;
+            for (const FieldText& text : texts) check(text.words, fieldPlace(field).first, menu, "field " + std::to_string(field));
         }
         for (const PictureDrawing& drawing : record.pictures()) {
             const std::int16_t menu = pictureOwner(drawing.picture, up);
-            if (drawing.characters.empty() || menu == kNoMenu || !covers(box.menu, menu)) continue;
-            if (!cuts(onDisplay(drawing.window, drawing.ink))) continue;
-            faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts \"" + drawing.characters +
-                             "\" of picture " + std::to_string(drawing.picture) + " at its side");
+            if (menu == kNoMenu || !covers(box.menu, menu)) continue;
+            check(drawing.words, drawing.window, menu, "picture " + std::to_string(drawing.picture));
         }
     }
 }

@@ -144,13 +144,18 @@ ScreenRect grown(const ScreenRect& r) {
 // A bar's mark (the tuning aid's arrow) moves with its value: wherever it
 // stands it keeps a blank row or column to every text and to the box of an
 // inverse caption, or it reads as part of them.
-void checkBarMarks(const DrawingRecord& record, const std::vector<Reading>& readings, std::vector<std::string>& faults) {
+void checkBarMarks(const DrawingRecord& record, const std::vector<Reading>& readings, const std::vector<MenuObjects>& up,
+                   std::vector<std::string>& faults) {
     for (const StandingBar& bar : standingBars()) {
         const auto mark = record.barMarks().find(bar.bar);
         if (mark == record.barMarks().end()) continue;
         const ScreenRect around = grown(onDisplay(mark->second.window, mark->second.area));
+        // A box over the bar's screen hides the mark where it lies over the
+        // box's words.
+        const std::int16_t barMenu = ownerOf({ObjectKind::bar, bar.bar}, up);
         std::set<ScreenObject> touched;
         for (const Reading& r : readings) {
+            if (covers(r.word.menu, barMenu)) continue;
             if (graphics::intersection(r.word.ink, around).isEmpty() || !touched.insert(r.word.source).second) continue;
             faults.push_back("the mark of bar " + std::to_string(bar.bar) + " touches " + inQuotes(r.word.characters));
         }
@@ -213,7 +218,7 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     std::vector<std::string> faults = captionFaults(readings, values);
     checkFlags(readings, faults);
     checkMarks(readings, faults);
-    checkBarMarks(record, readings, faults);
+    checkBarMarks(record, readings, up, faults);
     checkBarsOfOneValue(faults);
     checkRepeatedCaptions(readings, values, faults);
     checkBoxes(readings, up, faults);

@@ -54,7 +54,7 @@ std::vector<ScreenWord> screenWords(const DrawingRecord& record, const std::vect
         bool whole = true;
         for (const FieldText& text : texts) {
             if (isBlank(text.characters)) continue;
-            ScreenWord word{source, ownerOf(source, up), text.characters, onDisplay(window, text.ink)};
+            ScreenWord word{source, ownerOf(source, up), text.characters, onDisplay(window, text.ink), window};
             whole = whole && wholeInSight(word, window, up);
             own.push_back(std::move(word));
         }
@@ -64,7 +64,8 @@ std::vector<ScreenWord> screenWords(const DrawingRecord& record, const std::vect
     for (const PictureDrawing& drawing : record.pictures()) {
         const std::int16_t menu = pictureOwner(drawing.picture, up);
         if (menu == kNoMenu || isBlank(drawing.characters)) continue;
-        ScreenWord word{{ObjectKind::picture, drawing.picture}, menu, drawing.characters, onDisplay(drawing.window, drawing.ink)};
+        ScreenWord word{{ObjectKind::picture, drawing.picture}, menu, drawing.characters, onDisplay(drawing.window, drawing.ink),
+                        drawing.window};
         if (wholeInSight(word, drawing.window, up)) words.push_back(std::move(word));
     }
     return words;

@@ -22,6 +22,7 @@ struct ScreenWord {
     std::int16_t menu;
     std::string characters;
     graphics::ScreenRect ink;  // on the display
+    std::int16_t window;       // that it was drawn on
 };
 
 // The words as they stand, the fields' texts as the record's last redraw

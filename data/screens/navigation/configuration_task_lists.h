@@ -70,17 +70,18 @@ inline constexpr auto kAfPage = join(
 
 // m29, the measurement: measure time and mode, the bandwidth measurement
 // with its X dB or beta value (X dB/beta switches which the grouping
-// offers), the measured bandwidth while the receiver has measured it; the
-// offset bar while the tuning aid is on and the big level bar with its
-// caption. CONTIN, PERIODIC, X dB/beta.
+// offers), the measured bandwidth while the receiver has measured it; what
+// it measures in the receiver display's rows: the tuning aid (its offset
+// after its caption, the mark under them) while it is on, and the level
+// after the level mode's caption, right of the big level bar. CONTIN,
+// PERIODIC, X dB/beta.
 inline constexpr auto kMeasurePage = join(
     tasks(field(189), field(190), field(191), field(192), field(193),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 0), field(195), end(),
           begin(PAR_BANDWIDTH_MEASURE_MODE, 1), field(196), end(),
           fieldIf(197, PAR_MEASURED_BANDWIDTH_STATUS, kMeasuredValid)),
-    tasks(field(53), extension(50, 19)), settings(19),
-    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), end()), kBigLevelBar,
-    tasks(softkey(60), softkey(61), softkey(62)));
+    tasks(field(53), extension(50, 19)), settings(19), kLevelReadout, kTuningAidRow,
+    kBigLevelBar, tasks(softkey(60), softkey(61), softkey(62)));
 
 // m30, the system: the software versions and the serial number. PROTECT,
 // RESET.

@@ -60,19 +60,19 @@ inline constexpr auto kDigitalScanScale =
 
 // The level window beside the graph (the strips are covered): while the
 // antenna correction is on the field strength under its unit, or the
-// no-value mark where the receiver has none, else the level, both while the
-// tuning aid is off; then `last`.
-constexpr auto levelWindow(MenuTask last) {
-  return tasks(begin(PAR_SPARE_SWITCH_A, 0), begin(PAR_ANTENNA_CORRECTION, 1),
-               field(286),
-               fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
-               fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
-               begin(PAR_ANTENNA_CORRECTION, 1, false), field(152), end(), end(),
-               last);
-}
+// no-value mark where the receiver has none, else the level; its caption
+// above it, under the scale's top, so that the value does not read as one
+// of the scale's numbers.
+inline constexpr auto kLevelWindow =
+    tasks(begin(PAR_ANTENNA_CORRECTION, 1), field(286),
+          fieldIf(153, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength, false),
+          fieldIf(149, PAR_FIELD_STRENGTH_STATUS, kNoFieldStrength), end(),
+          fieldIf(152, PAR_ANTENNA_CORRECTION, 1, false));
 // On the scan screen the frequency offset takes the window while the tuning
-// aid is on.
-inline constexpr auto kDigitalScanLevel = levelWindow(fieldIf(154, PAR_SPARE_SWITCH_A, 1));
+// aid is on, under the aid's caption in place of the level's.
+inline constexpr auto kDigitalScanLevel = join(
+    tasks(begin(PAR_SPARE_SWITCH_A, 0), field(270)), kLevelWindow,
+    tasks(end(), fieldIf(144, PAR_SPARE_SWITCH_A, 1), fieldIf(154, PAR_SPARE_SWITCH_A, 1)));
 
 // The marker box: the level difference in the difference graph, else the
 // marker's frequency and the scale's level units. The marker action is
@@ -102,10 +102,10 @@ inline constexpr auto kDigitalScan =
 
 // Captions and values of the scan's settings, the trace's averaging (MAX
 // and CLRWRITE set it), the measure time per channel at the low speed
-// (under the captions the page's picture draws), and
-// the level window as on the scan screen, with its caption beside it, where
-// it ends the row of the display limits; the offset, which the scan screen
-// shows there, is no setting of the page and stays off it. The page shows no trace, so it
+// (under the captions the page's picture draws), and the level window as
+// on the scan screen with its caption, with the tuning aid on as well: the
+// offset, which the scan screen shows there, is no setting of the page and
+// stays off it. The page shows no trace, so it
 // does not keep one running. g6's element of the display range has no field
 // here: its field stands on the scan screen's status window, which this
 // page, with the strips up, cannot show.
@@ -114,7 +114,7 @@ inline constexpr auto kDigitalScanSetUp = join(
     tasks(field(164), field(158), field(163), field(159), field(165),
           field(160), field(166), field(161), field(162),
           begin(PAR_DSCAN_SPEED, kLowSpeed), field(309), end()),
-    levelWindow(fieldIf(270, PAR_SPARE_SWITCH_A, 0)), settings(6),
+    tasks(field(270)), kLevelWindow, settings(6),
     tasks(softkey(16), softkey(33), softkey(34), softkey(36), softkey(38),
           softkey(39)));
 

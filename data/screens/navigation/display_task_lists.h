@@ -47,8 +47,10 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
   return begin(PAR_DISPLAY_MENU, displayMenu);
 }
 
-// The receiver display, shorter than the main screen's: one status line,
-// frequency line and tuning aid for all three layouts, the level bars
+// The receiver display, shorter than the main screen's: one status line and
+// frequency line for all three layouts, the tuning aid for the two that
+// leave it room (not the small panorama, which shows the offset itself),
+// the level bars
 // without the tone bars (the TONE body shows them) and the small panorama
 // without its scale; the big level with the audio volume beside its bar,
 // else the small level readout, built once for the bars and the panorama.
@@ -60,7 +62,8 @@ inline constexpr auto kReceiverDisplayBody = join(
           fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
           fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
           fieldIf(41, PAR_TUNING_MODE, kMemoryTuning)),
-    kTuningAid, tasks(begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
+    tasks(begin(PAR_DISPLAY_MODE, 2, false)), kTuningAid,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
     tasks(field(53), field(74)), squelchLine(5, 6),
     tasks(end(), begin(PAR_DISPLAY_MODE, 0, false)), kSmallLevelReadout,
     tasks(end(), begin(PAR_DISPLAY_MODE, 1)), squelchLine(7, 8), kFiveMarks,
@@ -195,13 +198,14 @@ inline constexpr auto kFrequencySettingsPage =
     join(tasks(field(276), field(280), field(277)),
          tasks(field(298), field(300), field(302)), settings(15));
 
-// m47, the bandwidth measurement: the receiver display with the tuning aid,
-// the measured bandwidth after its caption while the measurement runs,
-// and the measure grouping (shared with the measure page)
-// with the X dB or the beta value as the measure mode says; X dB/beta.
+// m47, the bandwidth measurement: the receiver display with the tuning aid
+// and the level right of the status window, the measured bandwidth after
+// its caption while the measurement runs, and the measure grouping (shared
+// with the measure page) with the X dB or the beta value as the measure
+// mode says; X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
-    tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAid,
-    kFrequencyLine, kLevelReadout,
+    tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAidRow,
+    kFrequencyLine, kSmallLevelReadout,
     tasks(begin(PAR_SPARE_FLAG_AD, 1), field(56), measuredBandwidth(),
           noMeasuredBandwidth(), end(),
           field(189), field(190), field(191), field(192), field(193),
@@ -210,17 +214,19 @@ inline constexpr auto kBandwidthSettingsPage = join(
           extension(50, 19)),
     settings(19), tasks(softkey(62)));
 
-// m48, the measured values while the measurement runs, the offset after
-// its caption while the tuning aid is on, the measure mode and time and the
-// beta share; IF-MODE.
+// m48, the measured values while the measurement runs (their captions and
+// units in the page's picture), the offset in a row of its own after its
+// caption, as the display's body shows it among the measured values, the
+// measure mode and time and the beta share; IF-MODE. The tuning aid's row
+// of the receiver display (its caption, offset and mark) stays off the
+// page: it stood between the page's rows.
 inline constexpr auto kMeasuredValuesSettingsPage = join(
     tasks(extension(39, PAR_SPARE_FLAG_AD), field(320),
           begin(PAR_SPARE_FLAG_AD, 1),
           fieldIf(321, PAR_AM_DEPTH_STATUS, kMeasuredValid),
           fieldIf(322, PAR_FM_DEVIATION_STATUS, kMeasuredValid),
-          fieldIf(323, PAR_PM_DEVIATION_STATUS, kMeasuredValid), end(), fieldIf(46, PAR_SPARE_SWITCH_A, 1),
-          fieldIf(48, PAR_SPARE_SWITCH_A, 1), begin(PAR_SPARE_SWITCH_A, 1),
-          bar(4), end(), field(309), field(317)),
+          fieldIf(323, PAR_PM_DEVIATION_STATUS, kMeasuredValid), end(),
+          field(46), field(309), field(317)),
     settings(16), tasks(softkey(88)));
 
 // ---- The lists of this group ----

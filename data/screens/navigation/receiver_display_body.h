@@ -23,8 +23,21 @@ inline constexpr auto kStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
 
-// The tuning aid: its bar with its caption and the offset above it.
+// The tuning aid of the receiver display: its bar, the offset over its
+// mark and the caption over the offset, each word clear of the edges of
+// the choice lists that open over the display (so that a list covers a
+// word whole or leaves it whole beside it).
 inline constexpr auto kTuningAid =
+    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(315), field(290), end());
+// The tuning aid under the small panorama, which takes the aid's rows: the
+// offset after its caption, without the aid's mark, which would run over
+// the panorama's trace.
+inline constexpr auto kPanoramaTuningAid =
+    tasks(begin(PAR_SPARE_SWITCH_A, 1), field(151), field(304), end());
+// The tuning aid in a row of its own, the offset after its caption and the
+// mark under them, on the screens whose top row holds values of their own
+// (the memory scan's channel, the measure settings).
+inline constexpr auto kTuningAidRow =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), end());
 
 // The level readout: while the antenna correction is on the field
@@ -128,15 +141,17 @@ inline constexpr auto kLevelCaptionAndVolume = tasks(field(53), field(74));
 
 inline constexpr auto kBigLevel = bigLevel(kReceiverLines, kLevelCaption);
 inline constexpr auto kLevelBars = levelBars(kReceiverLines);
+// The small panorama takes the tuning aid's rows: the aid stands under it.
 inline constexpr auto kSmallPanoramaBody =
-    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kReceiverLines,
+    join(tasks(begin(PAR_DISPLAY_MODE, 2)), kStatusLine, kFrequencyLine, kPanoramaTuningAid,
          kSmallLevelReadout, kSmallPanoramaTrace, tasks(subMenu(8), end()));
+inline constexpr auto kFrequencyAndPanoramaTuningAid = join(kFrequencyLine, kPanoramaTuningAid);
 
 // The receiver display as a screen above the main screen shows it: the
 // status line once, the panorama drawn by the screen itself.
 inline constexpr auto kReceiverDisplay = join(
     kStatusLineFields, bigLevel(kFrequencyAndTuningAid, kLevelCaptionAndVolume),
-    levelBars(kFrequencyAndTuningAid), ownSmallPanorama(kFrequencyAndTuningAid));
+    levelBars(kFrequencyAndTuningAid), ownSmallPanorama(kFrequencyAndPanoramaTuningAid));
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.

@@ -128,7 +128,7 @@ inline constexpr auto kMemoryScanKeys =
 inline constexpr auto kMemoryScanTimes = tasks(field(120), field(121), field(122));
 
 inline constexpr auto kMemoryScan =
-    scanScreen(join(kMemoryScanStatusLine, kChannelLine, kTuningAid,
+    scanScreen(join(kMemoryScanStatusLine, kChannelLine, kTuningAidRow,
                     kMemoryScanTimes),
                kMemoryScanKeys);
 
@@ -143,8 +143,10 @@ constexpr MenuTask channelSquelchIs(std::int16_t value) {
 // m19, the memory page (the scan stops while it is up): the channel's
 // stored row under the captions its picture draws, whether the squelch
 // comes from memory (ON or OFF by the channel's own setting) with the
-// scan's times and cycles that g3 edits under it, the frequency the
-// receiver is tuned to while the knob tunes it, and the level bar.
+// scan's times and cycles that g3 edits under it, and the frequency the
+// receiver is tuned to while the knob tunes it. The level bar of the scan
+// screen stays off the page: the channel's rows take its rows, and the
+// page shows no level for it to stand beside.
 inline constexpr auto kMemoryPage = join(
     tasks(field(123), field(124), field(125), field(126), field(127),
           field(128), field(129), field(130), field(131),
@@ -152,7 +154,7 @@ inline constexpr auto kMemoryPage = join(
           field(134), end(), channelSquelchIs(0), field(135), end(),
           field(122), begin(PAR_TUNING_MODE, 0), field(40), field(44), end(),
           begin(PAR_TUNING_MODE, 1), field(40), field(44), end()),
-    squelchLine(5, 6), settings(3),
+    settings(3),
     tasks(softkey(0), softkey(28), softkey(29), softkey(45)));
 
 // ---- Confirmations ----

@@ -38,7 +38,7 @@ inline constexpr auto kSetUpKeys = tasks(softkey(89), softkey(90), softkey(91),
 
 inline constexpr auto kSetUpScreen =
     join(kStatusLineFields, kSetUpBigLevel, levelBars(kFrequencyAndTuningAid),
-         ownSmallPanorama(kFrequencyAndTuningAid), kSetUpKeys);
+         ownSmallPanorama(kFrequencyAndPanoramaTuningAid), kSetUpKeys);
 
 // ---- The set-up pages ----
 

@@ -66,7 +66,7 @@ const graphics::BarDefinitionTable BarDefinitions{{
     barRow(kAudioScale, PAR_AUDIO_BALANCE, 1, kBarInt16, kNoBarParameter, 0, {102, 44, 41, 3}, 0, 0x0148, 1, 0, kBarSolid, {14, 1, 0}),
     barRow(kFrequencyOffsetScale, PAR_FREQUENCY_OFFSET, 1, kBarInt32, kBarHz, 0, {32, 27, 61, 4}, 0, 0x0148, 0, 1, kBarSolid,
         {16, 2, 0}),
-    barRow(kLevelScale, PAR_LEVEL, 1, kBarInt16, kBarDbuV, 0, {100, 40, 99, 2}, 0, 0x0141, 0, 1, kBarSolid, kBarNoMarker),
+    barRow(kLevelScale, PAR_LEVEL, 1, kBarInt16, kBarDbuV, 0, {100, 41, 99, 2}, 0, 0x0141, 0, 1, kBarSolid, kBarNoMarker),
     barRow(kLevelScale, PAR_SQUELCH_THRESHOLD, 1, kBarInt16, kBarDbuV, 0, {100, 43, 99, 1}, 0, 0x0141, 0, 1, kBarSolid,
         kBarNoMarker),
     barRow(kLevelScale, PAR_LEVEL, 1, kBarInt16, kBarDbuV, 0, {30, 33, 197, 6}, 0, 0x0141, 0, 1, kBarSolid, kBarNoMarker),

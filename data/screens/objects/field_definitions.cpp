@@ -296,16 +296,18 @@ constexpr Box kStripWindow15{0, 0, 80, 7};
 
 // The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
 // stand in the top strip, each at the left of the 41 (43) columns its "OFF"
-// window covers, where the window's text starts, and its threshold after
-// it, a blank of five columns or more between: left-aligned, so that it stands
-// beside its own label and away from the next. The columns hold a label and
-// a threshold ("TONE -14"), not the unit as well ("TONE -14 dBuV" takes 47
-// columns in the smallest font).
+// window covers, and its threshold after it, a blank of five columns or
+// more between: left-aligned, so that it stands beside its own label and
+// away from the next. The columns hold a label and a threshold ("TONE
+// -14"), not the unit as well ("TONE -14 dBuV" takes 47 columns in the
+// smallest font). MGC starts right of the demodulation list's window (to
+// column 81), as its "OFF" text does, so that the list covers neither of
+// them in part.
 struct StripGroup {
     Box label;
     Box value;
 };
-constexpr std::array<StripGroup, 3> kStripGroups{{{{73, 0, 18, 10}, {91, 1, 23, 9}},
+constexpr std::array<StripGroup, 3> kStripGroups{{{{82, 0, 18, 10}, {100, 1, 14, 9}},
                                                  {{115, 0, 18, 10}, {133, 1, 23, 9}},
                                                  {{157, 0, 22, 10}, {179, 1, 21, 9}}}};
 
@@ -336,7 +338,6 @@ constexpr std::int16_t kLeftFrequencyView = 49;
 // its three decimals fill.
 constexpr std::int16_t kHiddenKilohertzView = 45;
 // A span in kHz to the hertz, with its unit.
-constexpr std::int16_t kSpanView = 41;
 constexpr std::int16_t kRightOfPointWithoutUnit = -18;
 // The modulation depth in per cent with a decimal, the phase deviation in
 // radians with two, right-aligned, their units hidden.
@@ -427,8 +428,12 @@ constexpr void strips(Builder& b) {
     // its spacing column included.
     b.set(39, onWindow(7, invertedAt(167, 0, 1, label(176, {8, 35, 17, 7}))));
 
-    b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 30, 9})));
-    b.set(27, onWindow(6, text(13, 0, 192, {30, 1, 43, 9})));
+    // The bandwidth's number ends in column 39 and its unit, which the
+    // strip's picture draws, starts in column 51: the bandwidth list's
+    // window (to column 49) covers the number whole and leaves the unit
+    // whole, the demodulation list's (from column 40) the other way round.
+    b.set(26, onWindow(6, text(10, 0, 204, {0, 1, 26, 9})));
+    b.set(27, onWindow(6, text(13, 0, 180, {26, 1, 14, 9})));
     b.set(28, ownWindow(11, 39, 10, text(34, 0, 176, {0, 0, 1, 1})));
     // Each threshold right of the label of its key (MGC, SQU, TONE), in
     // whole dBuV; the key's "OFF" window covers both while the function is
@@ -449,13 +454,14 @@ constexpr void strips(Builder& b) {
 // rows between the top strip (0 to 10) and the softkey rule (53), around
 // the status window (window 15: columns 116 to 195, rows 21 to 27):
 //  - rows 12 to 18: the frequency, or the memory channel, right of the
-//    small panorama's trace (columns 31 to 96, rows 12 to 43);
-//  - rows 20 to 26: the tuning aid's caption and offset left of the status
-//    window (its bar in rows 27 to 30), the level right of it while the
-//    bars or the panorama show it;
-//  - the level area below: the level big above the level bar (bars 5 and
-//    6, rows 40 to 43), or the level bars (rows 33 to 42) with their marks
-//    under them.
+//    small panorama's trace (columns 31 to 96, rows 12 to 43), and the
+//    tuning aid's caption over its offset;
+//  - rows 20 to 26: the tuning aid's offset left of the status window (its
+//    bar in rows 27 to 30), the level right of it while the bars or the
+//    panorama show it;
+//  - the level area below: the level big in rows 34 to 39 above the level
+//    bar (bars 5 and 6, rows 41 to 43), or the level bars (rows 33 to 42)
+//    with their marks under them.
 // A number's text clears the row under its baseline too: a row of text
 // takes seven rows.
 constexpr std::int16_t kMarkRow = 44;
@@ -475,6 +481,14 @@ constexpr std::int16_t kScaleView = 52;
 // The dash that stands for a value the receiver does not have.
 constexpr std::int16_t kNoValueMark = 151;
 constexpr std::int16_t kMarkView = 8;
+// A text whose glyphs fill the field's rows to its last: its baseline under
+// the field (the cell's blank row under the glyphs lies below the field,
+// none above it to wipe out the row over the field).
+constexpr FieldDefinition baselineUnder(FieldDefinition d) {
+    d.textYOffset = d.height;
+    return d;
+}
+
 constexpr void displayBody(Builder& b) {
     b.set(40, number(33, 0, 47, {126, 12, 54, 7}));
     b.set(41, number(37, 0, kLeftNumberView, {154, 12, 16, 7}));
@@ -494,15 +508,35 @@ constexpr void displayBody(Builder& b) {
     constexpr std::uint16_t kPlainStyle = 1;
     tuningCaption.styles[1] = kPlainStyle;
     b.set(48, tuningCaption);
-    b.set(49, number(22, 0, kBigLevelView, {100, 30, 68, 9}));
-    b.set(50, number(175, 0, kBigLevelView, {100, 30, 68, 9}));
-    b.set(51, label(486, {170, 31, 26, 7}));
-    b.set(52, label(488, {170, 31, 28, 7}));
+    // The receiver display's tuning aid: the offset in the row of the
+    // status window, its digits from column 52 to 81 and its unit from 88,
+    // and its caption over it in the frequency's row (a fixed text: the one
+    // the constant 1 names after its base), each word whole under the
+    // choice lists that open over the display or whole beside them: right
+    // of the bandwidth's (to column 49) and the attenuator's, AFC's and
+    // detector's (to 51), inside the demodulation's (40 to 81) or right of
+    // it.
+    constexpr std::int16_t kTuningText = 490;
+    b.set(290, number(24, 0, 44, {57, 20, 44, 7}));
+    b.set(315, text(kConstantOne, 0, kTuningText - 1, {52, 12, 30, 7}));
+    // Under the small panorama (columns 31 to 96, rows 12 to 43), which
+    // takes the aid's rows: the offset after its caption, left of the
+    // panorama's settings.
+    b.set(151, label(kTuningText, {28, 46, 26, 7}));
+    b.set(304, number(24, 0, 44, {56, 46, 44, 7}));
+    // The level's row (34 to 39) lies whole under the number entry's window
+    // (from row 34), which covers it or leaves it, its top edge cutting
+    // none of it; the unit stands top-aligned with the big digits, its
+    // descender above the level bar.
+    b.set(49, baselineUnder(number(22, 0, kBigLevelView, {100, 34, 68, 6})));
+    b.set(50, baselineUnder(number(175, 0, kBigLevelView, {100, 34, 68, 6})));
+    b.set(51, label(486, {170, 33, 26, 7}));
+    b.set(52, label(488, {170, 33, 28, 7}));
     // The level mode's caption stands where the choice lists that open over
     // the left of the body (the bandwidth's to column 49, the attenuator's,
     // AFC's and detector's to 51, the demodulation's from 40 to 81) cover it
     // whole or leave it whole, their sides cutting none of it.
-    b.set(53, invertedAt(49, 0, 0, label(489, {52, 32, 28, 7})));
+    b.set(53, invertedAt(49, 0, 0, label(489, {52, 34, 28, 7})));
     // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
     // columns a dB from column 30) and the tone bars' (threshold - 16 to
     // + 16 in 4 dB steps, five columns a dB from column 36), each centred
@@ -526,7 +560,7 @@ constexpr void displayBody(Builder& b) {
     b.set(279, label(488, {214, 20, 25, 7}));
     // The no-value mark where the field strength has no value (no antenna
     // factor at the frequency), big and small.
-    b.set(109, centredLabel(kNoValueMark, {150, 30, 18, 9}));
+    b.set(109, centredLabel(kNoValueMark, {150, 34, 18, 6}));
     b.set(136, centredLabel(kNoValueMark, {196, 20, 18, 7}));
 }
 
@@ -628,16 +662,18 @@ constexpr void scans(Builder& b) {
     // then the start and the stop of the indexed range, each after its
     // caption, and their unit right of the column that holds the widest
     // (3000.000 000). The captions start in the column where the DEL ALL
-    // confirmation's box starts, which covers their rows whole.
-    b.set(106, label(267, {40, 20, 30, 7}));
-    b.set(73, number(71, 0, 61, {72, 20, 20, 7}));
+    // confirmation's box starts, and the rows in sevens from the title so
+    // that the box (from row 32) covers the stop's row whole and leaves the
+    // start's whole above it.
+    b.set(106, label(267, {40, 19, 24, 7}));
+    b.set(73, number(71, 0, 61, {64, 19, 16, 7}));
     b.set(110, number(74, 0, 61, {160, 12, 20, 7}));
-    b.set(107, label(268, {40, 28, 30, 7}));
-    b.set(111, label(254, {130, 28, 13, 7}));
-    b.set(108, label(269, {40, 36, 30, 7}));
-    b.set(112, label(254, {130, 36, 13, 7}));
-    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {72, 36, 56, 7})));
-    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {72, 28, 56, 7})));
+    b.set(107, label(268, {40, 26, 30, 7}));
+    b.set(111, label(254, {130, 26, 13, 7}));
+    b.set(108, label(269, {40, 33, 30, 7}));
+    b.set(112, label(254, {130, 33, 13, 7}));
+    b.set(113, indexed(71, 73, number(73, 0, kLeftFrequencyView, {72, 33, 56, 7})));
+    b.set(114, indexed(71, 72, number(72, 0, kLeftFrequencyView, {72, 26, 56, 7})));
 }
 
 // 123-137: the memory page and the memory delete box.
@@ -647,17 +683,20 @@ constexpr void memoryPages(Builder& b) {
     // page's picture draws them and the units): frequency, demodulation and
     // antenna; bandwidth and squelch level with its state; attenuator and
     // AFC, which name themselves, and whether the squelch comes from
-    // memory. The columns of the first two rows start at 28 and 120.
+    // memory. The columns of the first two rows start at 28 and 120. The
+    // rows (12, 21, 30 and 37) stand clear of the memory delete box's top
+    // edge (row 30): the box covers the right part of the last two rows
+    // whole and leaves the rows above it whole.
     b.set(123, label(281, {28, 12, 24, 7}));
     b.set(124, number(37, 0, 61, {52, 12, 24, 7}));
-    b.set(125, indexed(37, 39, number(39, 0, kFrequencyView, {42, 19, 52, 7})));
-    b.set(126, indexed(37, 40, text(40, 0, 204, {136, 19, 24, 7})));
-    b.set(132, indexed(37, 46, number(46, 0, 61, {200, 19, 16, 7})));
-    b.set(127, indexed(37, 41, number(41, 0, 44, {36, 26, 56, 7})));
-    b.set(130, indexed(37, 44, number(44, 0, 50, {132, 26, 14, 7})));
-    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 26, 16, 7})));
-    b.set(128, indexed(37, 42, text(42, 0, 288, {28, 33, 40, 7})));
-    b.set(129, indexed(37, 43, text(43, 0, 291, {70, 33, 40, 7})));
+    b.set(125, indexed(37, 39, number(39, 0, kFrequencyView, {42, 21, 52, 7})));
+    b.set(126, indexed(37, 40, text(40, 0, 204, {136, 21, 24, 7})));
+    b.set(132, indexed(37, 46, number(46, 0, 61, {200, 21, 16, 7})));
+    b.set(127, indexed(37, 41, number(41, 0, 44, {36, 30, 56, 7})));
+    b.set(130, indexed(37, 44, number(44, 0, 50, {132, 30, 14, 7})));
+    b.set(131, indexed(37, 45, text(45, 0, 222, {168, 30, 16, 7})));
+    b.set(128, indexed(37, 42, text(42, 0, 288, {28, 37, 40, 7})));
+    b.set(129, indexed(37, 43, text(43, 0, 291, {70, 37, 40, 7})));
     // The frequency scan's start caption (the free number 133), in the
     // place its picture leaves for it.
     b.set(133, label(268, {28, 12, 29, 7}));
@@ -666,8 +705,8 @@ constexpr void memoryPages(Builder& b) {
     // squelch state builds (a word that followed the channel's state said
     // OFF while the switch was on, and only its inverse told the truth). No
     // value of the switch reaches the style its select parameter picks.
-    b.set(134, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 33, 14, 7})));
-    b.set(135, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 33, 14, 7})));
+    b.set(134, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 37, 14, 7})));
+    b.set(135, invertedAt(77, 0, kNeverSelected, text(77, 0, 222, {172, 37, 14, 7})));
     b.set(137, number(37, 0, 61, {60, 12, 30, 7}));
 }
 
@@ -708,8 +747,6 @@ constexpr void digitalScan(Builder& b) {
     b.set(57, label(kLevelUnitText, kScaleBottomUnit));
     b.set(306, styled(kTextSet, label(kDecibelText, kScaleTopUnit)));
     b.set(308, styled(kTextSet, label(kDecibelText, kScaleBottomUnit)));
-    // A blank that no screen shows (it keeps the kinds of fields counted).
-    b.set(144, text(kConstantOne, 0, kBlankText - 1, {197, 17, 30, 7}));
     b.set(146, ownWindow(2, 63, 7, text(97, 0, kDigitalScanTraceModeTexts, {0, 0, 1, 1})));
     // The grouping's element of the marker: the frequency the marker stands
     // on, which the knob moves while it is selected.
@@ -719,7 +756,7 @@ constexpr void digitalScan(Builder& b) {
     // Blank in the place of the resolution's mark: its select parameter
     // (0 or 1) never reaches the value that would invert it.
     b.set(156, invertedAt(90, 0, kNeverSelected, label(100, {228, 17, 11, 7})));
-    b.set(151, ownWindow(2, 63, 7, label(323, {0, 0, 1, 1})));
+
     // The level window: the level in dBuV with its unit, the field
     // strength or, where the receiver has none, "?" (the field strength
     // status's text for 0), the frequency offset while the tuning aid is
@@ -754,12 +791,14 @@ constexpr void digitalScan(Builder& b) {
     b.set(163, selectedWith(kDigitalScanSetUpState, 1, label(323, {28, 18, 54, 7})));
     b.set(165, selectedWith(kDigitalScanSetUpState, 2, label(326, {28, 25, 42, 7})));
     b.set(166, selectedWith(kDigitalScanSetUpState, 3, label(327, {28, 32, 62, 7})));
-    // The level window stands on the set-up page too, at the end of the
-    // display limits' row: its caption stands left of it, so that its value
-    // does not read as one of the limits (a fixed text: the one the
-    // constant 1 names after its base).
+    // The level window's caption above it, left of the resolution's mark (a
+    // fixed text: the one the constant 1 names after its base): "LEVEL"
+    // under the scale's top, over the field strength's unit, or "TUNING"
+    // right over the tuning aid's offset while the window shows it; on the
+    // set-up page too, where the window ends the display limits' row.
     constexpr std::int16_t kLevelCaption = 489;
-    b.set(270, text(kConstantOne, 0, kLevelCaption - 1, {172, 32, 28, 7}));
+    b.set(270, text(kConstantOne, 0, kLevelCaption - 1, {201, 17, 26, 7}));
+    b.set(144, text(kConstantOne, 0, kLevelCaption, {201, 24, 26, 7}));
 
     // The marker boxes the marker action moves with the marker: the level
     // difference of the trace at the marker's column, a number on the graph
@@ -942,9 +981,6 @@ constexpr void displayPages(Builder& b) {
     b.set(288, captionColumn(kIfPanoramaCaptions, {168, 11, 22, 42}));
     b.set(289, number(14, 0, 44, {190, 11, 48, 7}));
     b.set(264, text(52, 0, 550, {196, 18, 42, 7}));
-    // The span as a number, which no screen shows: the step's text above
-    // says it with its unit.
-    b.set(290, number(53, 0, kSpanView, {168, 27, 42, 7}));
     // The reference and the range with their units in a column of their
     // own: dBuV for the reference level, dB for the range below it, a
     // difference of two levels (fields 310 and 314, which no other screen
@@ -979,7 +1015,7 @@ constexpr void setUpPages(Builder& b) {
     aSwitch.textBase = 219;
     b.set(319, aSwitch);
     // The receiver display's page: its values in a column right of the
-    // level bar (x 100 to 198, rows 40 to 43), so that the switch-off time
+    // level bar (x 100 to 198, rows 41 to 43), so that the switch-off time
     // can stand beside it; the tuning aid's state in the row of its offset,
     // right after it (the offset's phrase), and the low bar limit of the
     // level bars' page with its unit right after its caption.
@@ -1002,10 +1038,9 @@ constexpr void setUpPages(Builder& b) {
     // 113) and a column clear of it: the averaging after its caption (at
     // column 124 in the page's picture), and under them, while it averages,
     // its measure time after its own (a number without a unit, as the
-    // parameter has none). The range (304) stands on no page: the page shows
-    // it after its caption beside the small panorama's scale.
+    // parameter has none).
     b.set(301, text(56, 0, 413, {176, 12, 34, 7}));
-    b.set(304, number(55, 0, 50, {170, 20, 22, 7}));
+
     b.set(54, styled(kPlainSet, label(406, {124, 20, 21, 7})));
     b.set(305, number(57, 0, kFiveDigitView, {146, 20, 26, 7}));
     b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
@@ -1015,41 +1050,43 @@ constexpr void setUpPages(Builder& b) {
     b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
     b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
     b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
-    b.set(315, text(182, 0, 373, {150, 12, 40, 7}));
     b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
     b.set(317, number(183, 0, kPercentView, {150, 26, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
-    // The measured values page: the measured values left, the measure mode
-    // and the beta share right, each after its caption, the beta share under
-    // the tuning aid's offset row (20 to 26: its offset from x 56 to 116,
-    // its bar under it), so that the offset reads with its own caption.
+    // The measured values page: the measured values left, each after its
+    // caption and before its unit, which the page's picture draws in one
+    // column whether the value stands or not; the measure mode and the beta
+    // share right, each after its caption.
     b.set(320, text(192, 0, 411, {150, 12, 50, 7}));
     b.set(321, number(185, 0, kPercentView, {68, 12, 30, 7}));
-    b.set(322, number(187, 0, 44, {68, 32, 50, 7}));
+    b.set(322, number(187, 0, kHiddenKilohertzView, {64, 32, 36, 7}));
     b.set(323, number(189, 0, kRadianView, {68, 39, 30, 7}));
 
-    // The set-up overview in the two rows above the softkey rule (53): the
-    // first shares its blank top row with the blank bottom row of the level
-    // readout above it. The CPU speed and the battery's charge (with its
-    // unit, which the screen's picture draws at column 104) and time right
-    // after their captions.
-    b.set(324, label(622, {28, 39, 48, 7}));
-    b.set(325, text(133, 0, 630, {76, 39, 28, 7}));
+    // The set-up overview in the two rows above the softkey rule (53), under
+    // the level readout (rows 34 to 39). The CPU speed (right-aligned, as
+    // its texts are, five columns after its caption and far from the
+    // reference's), the reference, the battery's charge (with its unit,
+    // which the screen's picture draws at column 104) and time, each right
+    // after its caption.
+    b.set(324, baselineUnder(label(622, {28, 40, 42, 6})));
+    b.set(325, baselineUnder(text(133, 0, 630, {70, 40, 20, 6})));
     // The reference ends in column 203, under the number entry's window
     // when a typed number opens it.
-    b.set(326, label(639, {108, 39, 46, 7}));
-    b.set(327, text(144, 0, 640, {156, 39, 48, 7}));
+    b.set(326, baselineUnder(label(639, {108, 40, 46, 6})));
+    b.set(327, baselineUnder(text(144, 0, 640, {156, 40, 48, 6})));
     b.set(328, label(623, {28, 46, 48, 7}));
     b.set(329, number(137, 0, kPercentView, {76, 46, 26, 7}));
     b.set(330, number(138, 0, 63, {112, 46, 40, 7}));
 
     // A page's values one under the other in rows of seven, under the
     // frequency the pages show in row 12 (the power page has no frequency
-    // and starts there), from column 130 to the right edge. A value in a
-    // row that the status window crosses (window 15: columns 116 to 195,
-    // rows 21 to 27) stands right of it, in the 43 columns it leaves; the
-    // pages put only short values there and the longer ones in the rows
-    // under it.
+    // and starts there), from column 130 to the right edge. A value in row
+    // 19, which the status window crosses (window 15: columns 116 to 195,
+    // rows 21 to 27), stands left of it, right after its caption, so that
+    // the mode's name there does not stand between caption and value (the
+    // pages put only short values in that row). The remote pages' rows
+    // under it start in row 31, so that the "APPLY CHANGES?" box (from row
+    // 32) covers them whole.
     struct Value {
         std::size_t field;
         std::int16_t parameter;
@@ -1057,7 +1094,8 @@ constexpr void setUpPages(Builder& b) {
         Box box;
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
-    constexpr auto besideStatus = [](std::int16_t y) { return Box{196, y, 43, 7}; };
+    // Right-aligned up to the status window, from the column given.
+    constexpr auto beforeStatus = [](std::int16_t x) { return Box{x, 19, static_cast<std::int16_t>(116 - x), 7}; };
     // The message page's display time and beep right after their captions,
     // clear of the caption under them. Some rows hold two values: the
     // message page's user warnings and component failures, each after its
@@ -1065,35 +1103,34 @@ constexpr void setUpPages(Builder& b) {
     // page's picture draws at column 142) and state, under the status
     // window, where a message may stand; the serial frame's data bits and
     // stop bits, each before its unit (BIT ending in column 208, STOP at the
-    // right edge). The LAN port, a short value, stands right of the status
-    // window in row 19, as the other links' first values do.
+    // right edge).
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Value, 17> choices{{{331, 125, 583, besideStatus(19)}, {333, 131, 593, row(35)},
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, beforeStatus(78)}, {333, 131, 593, row(35)},
                                               {334, 132, 600, row(42)},          {335, 140, 612, {102, 28, 90, 7}},
                                               {336, 141, 619, {88, 35, 30, 7}},          {337, 142, 219, {84, 42, 36, 7}},
-                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, besideStatus(19)},
+                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, beforeStatus(74)},
                                               {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
                                               {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
-                                              {347, 253, 691, besideStatus(19)}, {348, 254, 713, {176, 28, 16, 7}},
-                                              {349, 255, 715, {209, 28, 11, 7}}, {350, 256, 717, row(35)},
-                                              {356, 261, 723, row(28)}}};
+                                              {347, 253, 691, beforeStatus(80)}, {348, 254, 713, {176, 31, 16, 7}},
+                                              {349, 255, 715, {209, 31, 11, 7}}, {350, 256, 717, row(38)},
+                                              {356, 261, 723, row(31)}}};
     for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
-    b.set(351, text(257, 0, 720, row(42)));
+    b.set(351, text(257, 0, 720, row(45)));
     // The knob's increment (332) in kHz, as the frequency scan's step: every
     // step up to the largest, 500 MHz, to the hertz, in a row under the
     // status window, its unit in the page's picture right of it.
     constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
-                                           {343, 138, 63, row(35)},          {345, 145, 61, besideStatus(19)},
-                                           {352, 152, 61, row(40)},          {354, 259, 5, row(35)},
-                                           {355, 260, 61, besideStatus(19)}, {358, 263, 5, besideStatus(19)}}};
+                                           {343, 138, 63, row(35)},          {345, 145, 61, beforeStatus(74)},
+                                           {352, 152, 61, row(40)},          {354, 259, 5, row(38)},
+                                           {355, 260, 61, beforeStatus(80)}, {358, 263, 5, beforeStatus(80)}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
     // them.
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(28)}, {357, 262, kAddressView, row(28)},
-                                              {359, 264, kAddressView, row(35)},
-                                              {360, 265, kAddressView, row(42)}}};
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(31)}, {357, 262, kAddressView, row(31)},
+                                              {359, 264, kAddressView, row(38)},
+                                              {360, 265, kAddressView, row(45)}}};
     for (const Value& address : addresses) {
         b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
@@ -1357,6 +1394,7 @@ FieldDefinitionTable makeDefinitions() {
     // for MTIME's left half.
     definitions[159].textXOffset = kSpeedTextX;
     definitions[265].textXOffset = kRightOfPointWithoutUnit;
+    definitions[322].textXOffset = kRightOfPointWithoutUnit;
     // The difference box ends its readout near the marker's line at its
     // left.
     definitions[167].textXOffset = kMarkerReadoutEnd;

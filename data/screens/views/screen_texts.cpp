@@ -183,7 +183,7 @@ constexpr input::TextTable kScreenTexts{{
     /* 170 */ "%[V0]MC",
     /* 171 */ "%[V0]MP",
     /* 172 */ "%[V0] P",
-    /* 173 */ "%[V1]MGC OFF",
+    /* 173 */ "%[V2]MGC OFF",
     /* 174 */ "%[V1]SQU OFF",
     /* 175 */ "%[V1]TONE OFF",
     /* 176 */ "%[V1]LOCK",
