@@ -393,25 +393,25 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions
 // stand as the set-up pages' do: a short first value in row 19, left of the
 // status window (columns 116 to 195, rows 21 to 27), the others in the rows
-// of seven under it from row 31, so that the "APPLY CHANGES?" box (from row
-// 32) covers them whole. Baud rate, then the frame (data bits and stop bits in
-// one row, each before its unit, whose text ends at the column given),
-// parity and handshake of a serial port;
-// baud rate, address and port of PPP; IEC address and mode; the LAN port,
-// address, subnet mask and gateway. The settings' captions start in the
+// of seven under it from row 32, so that the "APPLY CHANGES?" box (from row
+// 32) covers them whole, the dark cells of the selected one too. Baud
+// rate, then the frame (data bits and stop bits in one row, each before
+// its unit, whose text ends at the column given), parity and handshake of
+// a serial port; baud rate, address and port of PPP; IEC address and
+// mode; the LAN port, address, subnet mask and gateway. The settings' captions start in the
 // column where the "APPLY CHANGES?" box starts, which covers them whole or
 // leaves them whole above it, its side cutting none.
 constexpr std::int16_t kSettingCaption = 40;
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 31}, {655, kSettingCaption, 38}}),  // RS 232 PPP
-    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 31}, {649, 208, 31}, {650, 238, 31},
-                                  {651, kSettingCaption, 38}, {652, kSettingCaption, 45}}),  // RS 422, RS 485
-    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 31}, {649, 208, 31}, {650, 238, 31},
-                                  {651, kSettingCaption, 38}, {652, kSettingCaption, 45}}),  // RS 232
-    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 31}}),  // IEC 625
-    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 31}, {657, kSettingCaption, 38},
-                                  {658, kSettingCaption, 45}}),  // LAN
+    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 32}, {655, kSettingCaption, 39}}),  // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 32}, {649, 208, 32}, {650, 238, 32},
+                                  {651, kSettingCaption, 39}, {652, kSettingCaption, 46}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 32}, {649, 208, 32}, {650, 238, 32},
+                                  {651, kSettingCaption, 39}, {652, kSettingCaption, 46}}),  // RS 232
+    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 32}}),  // IEC 625
+    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 32}, {657, kSettingCaption, 39},
+                                  {658, kSettingCaption, 46}}),  // LAN
 };
 
 // ---- The pictures of the screens (2 to 49, 55 to 62) ----
@@ -441,6 +441,9 @@ constexpr SequenceImage<512> windowPicture(std::int16_t picture, std::int16_t wi
 // softkeys' are, but for a last label that the box's frame closes within a
 // key's width (the number entry's fifth), which leaves no sliver of a cell
 // for a key the box does not reach.
+constexpr std::int16_t kEscapeText = 165;
+constexpr std::int16_t kEscapeLeft = 189;
+
 constexpr SequenceImage<512> boxWithKeys(std::int16_t picture, std::int16_t window, const Rectangle& size,
                                          std::int16_t firstKey, std::int16_t keys,
                                          std::initializer_list<Caption> captions = {}) {
@@ -513,7 +516,9 @@ constexpr std::array kScreenPictures{
     Picture{6, withCaptions(stripPicture(6, 6, 0, 10, 239, 10, false), kAfterClear + 1, 6, {{253, 50, 2}})},
     Picture{7, stripPicture(7, 7, 25, 0, 25, 41)},  // left column (menu 5), its edge above the softkey rule
     // The number entry (menu 7) with the labels of SK1 to SK5.
-    Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5)},
+    // The number entry, with ESCAPE against the window's right edge, next
+    // to the place of SK6, its key.
+    Picture{8, boxWithKeys(8, 16, sized(205, 30), 0, 5, {{kEscapeText, kEscapeLeft, 21}})},
     // The choice lists (menus 9 to 13); the bandwidths' has a title row
     // with their unit, the others' titles are fields.
     Picture{9, windowPicture(9, 17, sized(50, 62), kFramed, {{284, 3, 1}, {253, 30, 1}})},
@@ -544,8 +549,10 @@ constexpr std::array kScreenPictures{
     // (from column 120 of the display).
     Picture{21, boxWithKeys(21, 23, sized(121, 34), 1, 3, {{297, 4, 2}, {298, 36, 12}})},
     Picture{22, digitalScanPicture()},                           // D-SCAN
-    // D-SCAN set-up: the captions of the trace mode and of the measure time.
-    Picture{23, pagePicture(23, {{654, 28, 39}, {401, 28, 46}})},
+    // D-SCAN set-up: the captions of the trace mode and of the measure time,
+    // and LEVEL before the level window at the end of the display limits'
+    // row, so that the level does not read as one of the limits.
+    Picture{23, pagePicture(23, {{654, 28, 39}, {401, 28, 46}, {489, 172, 32}})},
     Picture{24, pagePicture(24)},                                // RX-CONF and its pages
     Picture{25, pagePicture(25)},
     Picture{26, pagePicture(26)},

@@ -19,8 +19,8 @@ void graphic_observeDrawing(DrawingObserver watching) { observer() = std::move(w
 bool graphic_isDrawingObserved() { return static_cast<bool>(observer()); }
 
 void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area,
-                           const ScreenRect& ink, std::string_view characters, std::span<const DrawnWord> words) {
-    if (observer() && !area.isEmpty()) observer()({context.id, context.window, kind, area, ink, characters, words});
+                           const ScreenRect& ink, std::string_view characters) {
+    if (observer() && !area.isEmpty()) observer()({context.id, context.window, kind, area, ink, characters});
 }
 
 }  // namespace graphics

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "graphics/screen_rect.h"
@@ -20,12 +19,6 @@ enum class DrawnKind : std::uint8_t {
     text,   // a text, with the whole of its cells, also where the clip cuts them away
 };
 
-// A word of a text: a run of characters without a blank, and its ink.
-struct DrawnWord {
-    ScreenRect ink;
-    std::string_view characters;
-};
-
 struct DrawnArea {
     std::int16_t context;  // the id of the context that drew
     std::int16_t window;   // the window whose bitmap it drew into
@@ -33,7 +26,6 @@ struct DrawnArea {
     ScreenRect area;  // in the bitmap's pixels
     ScreenRect ink;   // a text's: the pixels its glyphs set (the blank rows and columns of its cells left out)
     std::string_view characters;  // a text's, in the display font's code page; valid during the call only
-    std::span<const DrawnWord> words{};  // a text's words that set pixels; valid during the call only
 };
 
 using DrawingObserver = std::function<void(const DrawnArea&)>;
@@ -47,7 +39,6 @@ bool graphic_isDrawingObserved();
 
 // Tells the observer, if any, what the context drew.
 void graphic_reportDrawing(const GraphicContext& context, DrawnKind kind, const ScreenRect& area,
-                           const ScreenRect& ink = {}, std::string_view characters = {},
-                           std::span<const DrawnWord> words = {});
+                           const ScreenRect& ink = {}, std::string_view characters = {});
 
 }  // namespace graphics

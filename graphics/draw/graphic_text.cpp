@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "graphics/draw/graphic_context.h"
 #include "graphics/packed_record.h"
@@ -164,7 +163,6 @@ public:
     int endX() const { return x_; }
     int ascent() const { return font_.ascent; }
     const ScreenRect& ink() const { return ink_; }
-    const std::vector<DrawnWord>& words() const { return words_; }
 
 private:
     Result eraseBackground() {
@@ -195,7 +193,7 @@ private:
                 failed != kDone) {
                 return failed;
             }
-            if (observed_) addInk(cell, glyph.bitmap, (glyph.width + 7) / 8, c);
+            if (observed_) addInk(cell, glyph.bitmap, (glyph.width + 7) / 8);
             const int glyphLeft = x_;
             if (!rightToLeft) x_ += glyph.width;
             const int gap = std::min(spacing, rightToLeft ? glyphLeft - rect_.x : right - glyphLeft);
@@ -211,24 +209,14 @@ private:
         return kDone;
     }
 
-    // Widens the ink box, and its word's, by the pixels the glyph of the
-    // character `c` sets in `cell`; a blank ends the word.
-    void addInk(const ScreenRect& cell, const std::uint8_t* bitmap, int stride, const char* c) {
-        if (*c == ' ') {
-            wordStart_ = nullptr;
-            return;
-        }
-        if (wordStart_ == nullptr) wordStart_ = c;
+    // Widens the ink box by the pixels the glyph in `cell` sets.
+    void addInk(const ScreenRect& cell, const std::uint8_t* bitmap, int stride) {
         for (int row = 0; row < cell.height; ++row) {
             for (int column = 0; column < cell.width; ++column) {
                 const std::uint8_t byte = bitmap[row * stride + column / 8];
                 if ((byte & (0x80 >> (column % 8))) == 0) continue;
                 const ScreenRect pixel = rectOf(cell.x + column, cell.y + row, 1, 1);
                 ink_ = ink_.isEmpty() ? pixel : boundingBox(ink_, pixel);
-                if (words_.empty() || words_.back().characters.data() != wordStart_) words_.push_back({pixel, {}});
-                DrawnWord& word = words_.back();
-                word.ink = boundingBox(word.ink, pixel);
-                word.characters = std::string_view(wordStart_, static_cast<std::size_t>(c - wordStart_ + 1));
             }
         }
     }
@@ -254,8 +242,6 @@ private:
     int x_ = 0;
     const bool observed_ = graphic_isDrawingObserved();
     ScreenRect ink_{};
-    std::vector<DrawnWord> words_;
-    const char* wordStart_ = nullptr;
 };
 
 Result textOut(Instance instance, Argument argument) {
@@ -280,7 +266,7 @@ Result textOut(Instance instance, Argument argument) {
         if (const Result failed = drawing.draw(); failed != kDone) return failed;
         const std::string_view characters =
             segment.characters != nullptr ? std::string_view(segment.characters) : std::string_view{};
-        graphic_reportDrawing(*context, DrawnKind::text, whole, drawing.ink(), characters, drawing.words());
+        graphic_reportDrawing(*context, DrawnKind::text, whole, drawing.ink(), characters);
         if (!recordExtent) recordChange(*context, visible);
         context->posX = static_cast<std::int16_t>(drawing.endX());
         context->posY = static_cast<std::int16_t>(whole.y + drawing.ascent() - 1);

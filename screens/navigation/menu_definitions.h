@@ -88,6 +88,6 @@ struct MenuTaskList {
 
 using MenuTaskListTable = std::array<MenuTaskList, kMenus>;
 // Entries of all task lists together, each list counted once.
-inline constexpr std::size_t kMenuTaskStates = 1989;
+inline constexpr std::size_t kMenuTaskStates = 1994;
 
 }  // namespace screens

@@ -13,9 +13,10 @@ namespace programs::testing {
 using SoftkeyLabels = std::array<std::string, 6>;
 
 inline const SoftkeyLabels kMainScreenLabels{"M-SCAN", "F-SCAN", "D-SCAN", "RX-CONF", "DISPLAY", "SETUP"};
-// Over the main screen: the window's keys, and beside the window the main
-// screen's SETUP, which SK6 reaches through the window.
-inline const SoftkeyLabels kNumberEntryLabels{"+/-", "MHZ", "KHZ", "DEL", "ESCAPE", "SETUP"};
+// Over the main screen: the window's keys, ESCAPE (SK6's) against the
+// window's right edge, which reaches five columns into SK6's place, and
+// beside the window no label of the screen below.
+inline const SoftkeyLabels kNumberEntryLabels{"+/-", "MHZ", "KHZ", "DEL", "ESCAPE", ""};
 
 // The number in the entry window's field (window 16 at (0, 34), the field
 // at (40, 4) in it), without its text cursor; empty when none stands there.

@@ -140,5 +140,49 @@ TEST_F(FrontPanelEntryTest, ATypedNumberGoesWhereItsLastKeySaysAndShows) {
     });
 }
 
+// ESCAPE is SK6's: on every screen a number can
+// be typed over, SK6 drops the typed number and the screen stays, whatever
+// the screen's own SK6 does; while the entry stands its row of labels says
+// so, ESCAPE against the window's edge next to SK6 and no label of the
+// screen beside the window.
+struct EntryOver {
+    const char* screen;
+    std::vector<std::string> road;  // from the main screen
+    std::int16_t menu;
+    const char* units;  // SK2's and SK3's labels
+};
+
+const std::vector<EntryOver> kEntriesOver{{"main", {}, kMainScreen, "[MHZ][KHZ]"},
+                                          {"F-SCAN", {"SK2"}, 14, "[MHZ][KHZ]"},
+                                          {"SETUP", {"SK6"}, 50, "[MHZ][KHZ]"},
+                                          {"MEASURE", {"SK4", "SK3"}, 29, "[SEC][MSEC]"}};
+
+TEST_F(FrontPanelEntryTest, Sk6EscapesTheTypedNumberAndTheScreenStays) {
+    std::vector<std::string> seen;
+    std::vector<std::string> wanted;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "FREQ 100 MHz;*OPC?");
+        for (const EntryOver& over : kEntriesOver) {
+            ASSERT_TRUE(type(over.road)) << over.screen;
+            ASSERT_TRUE(awaitMenu(over.menu)) << over.screen;
+            ASSERT_TRUE(type({"1", "2"})) << over.screen;
+            ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) == 1; })) << over.screen;
+            std::string labels;
+            for (const std::string& label : picture(kWorkingFont).softkeyLabels()) labels += "[" + label + "]";
+            ASSERT_TRUE(type({"SK6"})) << over.screen;
+            ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) != 1; })) << over.screen;
+            seen.push_back(std::string(over.screen) + ": " + labels + ", then menu " + std::to_string(currentMenu()) +
+                           ", " + withoutEnd(ask(client, "FREQ?")));
+            wanted.push_back(std::string(over.screen) + ": [+/-]" + over.units + "[DEL][ESCAPE][], then menu " +
+                             std::to_string(over.menu) + ", 100000000");
+            for (int escape = 0; escape < 4 && currentMenu() != kMainScreen; ++escape) ASSERT_TRUE(type({"ESC"}));
+            ASSERT_TRUE(awaitMenu(kMainScreen)) << over.screen;
+        }
+    });
+    EXPECT_EQ(seen, wanted);
+}
+
 }  // namespace front_panel_entry_test
 }  // namespace programs::testing

@@ -356,7 +356,7 @@ TEST_F(FrontPanelHandoverInRealTime, TheKnobStartsFromASettingTheClientWasToldOf
     });
     EXPECT_EQ(stepped, (std::vector<std::string>{"100025000", "100025000"}));
     EXPECT_EQ(entryLabels, std::vector<SoftkeyLabels>(5, kNumberEntryLabels))
-        << "ESCAPE over SK5, the main screen's SETUP beside the window";
+        << "ESCAPE against the window's edge next to SK6, no label of the main screen beside the window";
 }
 
 // The start-up screen stands in wall time until the receiver selects a

@@ -30,7 +30,8 @@ public:
     // The text of the row of glyphs whose cells start at row `top`, between
     // columns `left` and `right` (inclusive); `inverse` reads light marks on
     // dark. A mark no glyph explains reads as '?'.
-    std::string readRow(int left, int right, int top, bool inverse = false) const {
+    // A glyph that starts by `right` may end up to `reach` columns beyond it.
+    std::string readRow(int left, int right, int top, bool inverse = false, int reach = 0) const {
         std::string text;
         int blank = 0;
         for (int x = left; x <= right;) {
@@ -41,21 +42,24 @@ public:
             }
             if (!text.empty() && blank >= kSpaceGap) text += ' ';
             blank = 0;
-            const auto [code, width] = glyphAt(x, right, top, inverse);
+            const auto [code, width] = glyphAt(x, right + reach, top, inverse);
             text += code;
             x += width;
         }
         return text;
     }
 
-    // The label in softkey box `box` (0 to 5) of the bottom row.
+    // The label in softkey box `box` (0 to 5) of the bottom row; its last
+    // glyph may lean a few columns over the box's right side (the number
+    // entry's ESCAPE against its window's edge, five columns into SK6's).
     std::string softkeyLabel(int box) const {
         const int left = kBoxWidth * box + 1;
         const int right = kBoxWidth * box + kBoxWidth - 2;
+        const int leanOver = std::min(4, modules::kLcdFrameWidth - 1 - right);
         const bool inverse = inkedShare(left, right, kSoftkeyRowTop + 1, modules::kLcdFrameHeight - 1) > 0.5;
         std::string best;
         for (int top = kSoftkeyRowTop; top <= modules::kLcdFrameHeight - glyphRows(); ++top) {
-            const std::string read = readRow(left, right, top, inverse);
+            const std::string read = readRow(left, right, top, inverse, leanOver);
             if (read.find('?') == std::string::npos && read.size() > best.size()) best = read;
         }
         return best;

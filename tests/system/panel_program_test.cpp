@@ -264,8 +264,8 @@ std::string frequencyAfter(net::testing::TcpClient& client, const std::string& f
 // the running firmware: "12" typed on the main screen, the remote screen
 // brought by DISP:ENAB OFF, 3 ENTER SK1 refused, LOCAL: the main screen
 // comes back with its labels, the display enabled and no part of the
-// entry, and 5 ENTER tunes 5 MHz; the next entry shows ESCAPE over SK5,
-// which escapes. A panel connection closed mid-entry behind the remote
+// entry, and 5 ENTER tunes 5 MHz; the next entry shows ESCAPE against its
+// window's edge next to SK6, which escapes. A panel connection closed mid-entry behind the remote
 // screen leaves no entry either once the next connection has typed LOCAL.
 TEST(PanelProgram, LocalGivesBackTheScreenWithoutTheNumberBeingTypedWhenTheRemoteScreenCame) {
     test_support::TemporaryFolder folder{"panel_handover"};
@@ -303,8 +303,8 @@ TEST(PanelProgram, LocalGivesBackTheScreenWithoutTheNumberBeingTypedWhenTheRemot
 
     ASSERT_TRUE(panel.type({"7"}));
     EXPECT_TRUE(awaitLabels(display, kNumberEntryLabels)) << shown();
-    ASSERT_TRUE(panel.type({"SK5"}));
-    EXPECT_TRUE(awaitLabels(display, kMainScreenLabels)) << "ESCAPE (SK5) escapes" << shown();
+    ASSERT_TRUE(panel.type({"SK6"}));
+    EXPECT_TRUE(awaitLabels(display, kMainScreenLabels)) << "ESCAPE (SK6) escapes" << shown();
 
     ASSERT_TRUE(panel.type({"1", "2"}));
     ASSERT_TRUE(awaitDisplay(display, typedIs("12"))) << shown();

@@ -164,9 +164,9 @@ TEST_F(ScreenReading, TheScreensAfterAHandOverReadWhole) {
 }
 
 // The tuning aid's offset as the receiver measures it, 100 MHz (the
-// scene's carrier) less the tuned frequency: on the receiver display of the
-// main screen and the memory scan the offset to the hertz after its caption
-// with the aid's mark under them, in the digital scan's level window (on
+// scene's carrier) less the tuned frequency: to the hertz on the main
+// screen under its caption right of the status window, on the memory scan
+// after its caption with the aid's mark under them, in the digital scan's level window (on
 // its screen and its set-up page) to the 100 Hz; each with its unit, inside
 // its field (the level window leaves out a decimal zero), and the screens
 // read whole at each offset.
@@ -187,14 +187,15 @@ struct AidScreen {
     std::vector<std::string> road;  // from the main screen
     std::int16_t menu;
     OffsetPlace place;
+    int left = 0, right = 0, top = 0;  // where the offset reads
 };
 
 // The digital scan's set-up page shows the level window without the
 // offset: it reads whole at each offset too.
 TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
-    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow},
-                                         {{"SK1"}, 18, OffsetPlace::aidRow},
-                                         {{"SK3"}, 21, OffsetPlace::levelWindow},
+    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow, 196, 239, 26},
+                                         {{"SK1"}, 18, OffsetPlace::aidRow, 72, 115, 20},
+                                         {{"SK3"}, 21, OffsetPlace::levelWindow, 201, 239, 32},
                                          {{"SK3", "SK6"}, 24, OffsetPlace::none}};
     std::vector<std::string> shown;
     std::vector<std::string> wanted;
@@ -212,9 +213,9 @@ TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
                 if (screen.place != OffsetPlace::none) {
                     const bool window = screen.place == OffsetPlace::levelWindow;
                     const std::string text = window ? offset.toTheTenth : offset.toTheHertz;
-                    const auto [left, right, top] = window ? std::tuple{201, 239, 32} : std::tuple{72, 115, 20};
                     wanted.push_back(std::to_string(screen.menu) + ": " + text);
-                    shown.push_back(std::to_string(screen.menu) + ": " + rowOnceShown(left, right, top, text));
+                    shown.push_back(std::to_string(screen.menu) + ": " +
+                                    rowOnceShown(screen.left, screen.right, screen.top, text));
                 }
                 for (const std::string& fault : faults()) {
                     found.push_back(std::to_string(screen.menu) + " at " + offset.frequency + " MHz: " + fault);
@@ -355,15 +356,15 @@ TEST_F(ScreenReading, TheMemoryPageSaysWhetherTheSquelchComesFromMemory) {
         startWatching(client);
         ASSERT_TRUE(type({"SK1", "SK6"}));
         ASSERT_TRUE(awaitMenu(19));
-        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: OFF"));
+        rows.push_back(rowOnceShown(118, 190, 37, "SQ FROM MEM: OFF"));
         ASSERT_TRUE(type({"SK2"}));
-        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: ON"));
+        rows.push_back(rowOnceShown(118, 190, 37, "SQ FROM MEM: ON"));
         // DELETE opens the memory delete box, ESCAPE closes it.
         ASSERT_TRUE(type({"SK4", "SK6"}));
         ASSERT_TRUE(awaitMenu(19));
-        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: ON"));
+        rows.push_back(rowOnceShown(118, 190, 37, "SQ FROM MEM: ON"));
         ASSERT_TRUE(type({"SK2"}));
-        rows.push_back(rowOnceShown(118, 190, 33, "SQ FROM MEM: OFF"));
+        rows.push_back(rowOnceShown(118, 190, 37, "SQ FROM MEM: OFF"));
         stopWatching();
     });
     EXPECT_EQ(rows, (std::vector<std::string>{"SQ FROM MEM: OFF", "SQ FROM MEM: ON", "SQ FROM MEM: ON",
@@ -485,6 +486,24 @@ void scaleTopAtTheReferenceLevel(screens::FieldDefinitionTable& t) {
     t[142].elementIndex = 0;
 }
 
+// The top strip's bandwidth under the side of the bandwidth list.
+void bandwidthUnderTheListsSide(screens::FieldDefinitionTable& t) { t[27].x = 40; }
+// The memory page's demodulation half over the memory delete box's top.
+void rowAcrossTheBoxsTop(screens::FieldDefinitionTable& t) { t[126].y = 26; }
+// The set-up screen's CPU speed back at the end of its column, next to the
+// reference's caption.
+void cpuSpeedNextToTheReference(screens::FieldDefinitionTable& t) {
+    t[325].x = 76;
+    t[325].width = 28;
+}
+// The reference page's value right of the status window and its mode name.
+void referenceBeyondTheStatusWindow(screens::FieldDefinitionTable& t) {
+    t[339].x = 196;
+    t[339].width = 43;
+}
+// The digital scan's level window without its caption.
+void levelWithoutItsCaption(screens::FieldDefinitionTable& t) { t[270].textBase = 168; }
+
 const std::vector<Unreadable> kUnreadable{
     {"numbers without their unit", modulationWithoutUnits, {"SK5", "SK5", "SK4"}, kMeasuredValuesBody,
      {"field 263 \"50.0\" shows no unit (%)", "field 267 \"1.25\" shows no unit"}},
@@ -496,6 +515,16 @@ const std::vector<Unreadable> kUnreadable{
       "SK2 starts softkey 70 but no label stands over it"}},
     {"a word cut by a box's side", stepAcrossTheEntrysSide, {"SK2", "1"}, kNumberEntry,
      {"the box of menu 7 cuts field 94"}},
+    {"a strip's word cut by a list's side", bandwidthUnderTheListsSide, {"BW"}, kMainScreen,
+     {"the box of menu 9 cuts field 27 \"", "at its side"}},
+    {"a row cut by a box's top edge", rowAcrossTheBoxsTop, {"SK1", "SK6", "SK4"}, 19,
+     {"the box of menu 20 cuts field 126 \"FM\" at its top edge"}},
+    {"a value nearer another caption", cpuSpeedNextToTheReference, {"SK6"}, 50,
+     {"field 325 \"SLOW\" reads with \"REFERENCE:\" rather than its caption \"CPU SPEED:\""}},
+    {"a word of another window between caption and value", referenceBeyondTheStatusWindow, {"SK6", "SK4"}, 53,
+     {"the caption \"REFERENCE:\" reads with \"CW\""}},
+    {"a lone value among a scale's numbers", levelWithoutItsCaption, {"SK3"}, 21,
+     {"stands among the numbers of the scale of bar"}},
     {"a range in the unit of a level", rangeInTheUnitOfALevel, {"SK5", "SK2"}, 40, {"field 292 \"80\" shows \"dB"}},
     {"a scale labelled with another level", scaleTopAtTheReferenceLevel, {"SK3"}, 21,
      {"field 142 \"80\" labels the top of bar 19, which stands at 20"}},

@@ -345,9 +345,8 @@ const std::vector<Caption> kCaptions{
     {"m23-digital-scan", 201, 239, 32, "\\d+ dB\\?+V"},
     {"m21-digital-scan-tuning-aid", 201, 239, 24, "TUNING"},
     {"m21-digital-scan-tuning-aid", 201, 239, 32, "-?[\\d.]+ KHZ"},
-    {"m24-digital-scan-set-up", 201, 239, 17, "LEVEL"},
-    {"m24-digital-scan-set-up-tuning-aid", 201, 239, 17, "LEVEL"},
-    {"m24-digital-scan-set-up-tuning-aid", 201, 239, 32, "\\d+ dB\\?+V"},
+    {"m24-digital-scan-set-up", 172, 239, 32, "LEVEL \\d+ dB\\?+V"},
+    {"m24-digital-scan-set-up-tuning-aid", 172, 239, 32, "LEVEL \\d+ dB\\?+V"},
     // The measure page with the tuning aid: its offset after its caption.
     {"m29-measure-tuning-aid", 28, 115, 20, "TUNING -?[\\d.]+ KHZ"},
     // The measured values page: each deviation with its unit, the offset
@@ -360,8 +359,8 @@ const std::vector<Caption> kCaptions{
     {"m50-set-up", 28, 239, 40, "CPU SPEED: (SLOW|FAST) REFERENCE: (EX|IN)TERNAL"},
     // The receiver display's tuning aid: its caption over its offset; under
     // the small panorama, the offset after its caption.
-    {"m06-main-tuning-aid", 52, 100, 12, "TUNING"},
-    {"m06-main-tuning-aid", 52, 100, 20, "-?[\\d.]+ KHZ"},
+    {"m06-main-tuning-aid", 196, 239, 19, "TUNING"},
+    {"m06-main-tuning-aid", 196, 239, 26, "-?[\\d.]+ KHZ"},
     {"m08-main-if-panorama-tuning-aid", 28, 120, 46, "TUNING -?[\\d.]+ KHZ"},
 };
 

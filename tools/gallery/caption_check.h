@@ -10,11 +10,18 @@
 // stand nearer to it (a reader looks to another row only where the rows
 // are packed, and only for a caption that stands nearer by far: rows apart
 // weigh eight times their gap and three characters' widths more; a caption
-// that ends with a colon announces the value right of it, not one left of
-// it), and a caption above heads one value of a row. A
+// that ends with a colon right of a value announces the value after it
+// where the value's unit closes the value's phrase, "100.000 KHZ T_DWELL:",
+// but after a value with no unit it reads with it, "CPU SPEED:   SLOW
+// REFERENCE:"), no word of another window (the status window's "CW")
+// stands between a value and its caption on their row, and a caption above
+// heads one value of a row. A number beside a bar that stands upright reads
+// as one of its scale's numbers: it shows the scale's kind of unit and the
+// scale's value where it stands, or has its own caption right above it. A
 // number that shows its unit may stand without a caption where it is the
 // only one of its unit's quantity without one (the tuned frequency, the
-// level).
+// level), but not among a scale's numbers, above and below it in its
+// columns, where it reads as one more of them.
 //
 // A number whose view or parameter has a unit shows it: at the end of its
 // own text, as the word right beside it, or in its caption ("X dB:",

@@ -61,12 +61,6 @@ std::optional<std::int16_t> markingBarOf(const graphics::DrawnArea& drawn, const
     return std::nullopt;
 }
 
-std::vector<TextWord> wordsOf(const graphics::DrawnArea& drawn) {
-    std::vector<TextWord> words;
-    for (const graphics::DrawnWord& word : drawn.words) words.push_back({word.ink, std::string(word.characters)});
-    return words;
-}
-
 // How many of the menus that are up the field's menu lies over.
 std::size_t layerOf(std::int16_t field, const std::vector<MenuObjects>& up) {
     const std::int16_t menu = ownerOf({ObjectKind::field, field}, up);
@@ -90,7 +84,7 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
     const bool text = drawn.kind == graphics::DrawnKind::text;
     if (drawn.context >= 0) {
         pictures_.push_back({drawn.context, drawn.window, drawn.area, text ? drawn.ink : graphics::ScreenRect{},
-                             text ? std::string(drawn.characters) : std::string{}, wordsOf(drawn)});
+                             text ? std::string(drawn.characters) : std::string{}});
         return;
     }
     if (!text) {
@@ -103,8 +97,7 @@ void DrawingRecord::note(const graphics::DrawnArea& drawn) {
     }
     if (drawn.ink.isEmpty()) return;
     if (const std::optional<std::int16_t> field = fieldOfContext(drawn.context)) {
-        fieldTexts_[*field].push_back(
-            {drawn.area, drawn.ink, std::string(drawn.characters), wordsOf(drawn)});
+        fieldTexts_[*field].push_back({drawn.area, drawn.ink, std::string(drawn.characters)});
     }
 }
 

@@ -17,12 +17,6 @@
 
 namespace gallery {
 
-// A word of a text (a run without a blank) and its ink.
-struct TextWord {
-    graphics::ScreenRect ink;
-    std::string characters;
-};
-
 // What a picture drew on a window, in the window's pixels; a text with its
 // ink and characters.
 struct PictureDrawing {
@@ -31,7 +25,6 @@ struct PictureDrawing {
     graphics::ScreenRect area;
     graphics::ScreenRect ink{};
     std::string characters{};
-    std::vector<TextWord> words{};
 };
 
 // A text a field drew: the whole of its cells, whose blank pixels are
@@ -40,7 +33,6 @@ struct FieldText {
     graphics::ScreenRect cells;
     graphics::ScreenRect ink;
     std::string characters;
-    std::vector<TextWord> words;
 };
 
 // Where a bar last drew its mark (an image that moves with the value), in

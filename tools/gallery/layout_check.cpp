@@ -87,6 +87,14 @@ struct Standing {
     ScreenObject object;
     std::int16_t menu;
     Footprint footprint;
+    // The pixels it sets (a text's ink, an inverse text's dark cells, a
+    // bar, a picture), and the blank ones a text's cells write beyond its
+    // field: a text output is not clipped to the field, so the blank rows
+    // of a font taller than its field (the big level's two under its
+    // digits) clear what stands there.
+    Footprint marks{};
+    Footprint spill{};
+    std::int16_t window = -1;  // the window it draws into: what it clears lies there
 };
 
 bool drawsBackground(std::int16_t field) {
@@ -96,8 +104,9 @@ bool drawsBackground(std::int16_t field) {
     return ((romdata::kFieldStyleTable[style].layout >> 2) & 3) != kNoBackground;
 }
 
-// A box draws inside its window: what it puts elsewhere stands on the
-// screen below it.
+// A box draws its words inside its window: what it writes elsewhere stands
+// on the screen below it. (A blank may take the place of a page's label
+// beside it, for the key it takes.)
 bool outsideItsBox(std::int16_t menu, const ScreenRect& onTheDisplay) {
     if (menu == kNoMenu || !isBox(menu)) return false;
     const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(menu)].window;
@@ -115,7 +124,10 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
             faults.push_back(nameOf(object) + " at " + describe(rect) + " is cut by its window " + std::to_string(window));
         }
         Standing s{object, ownerOf(object, up), {}};
-        if (outsideItsBox(s.menu, onDisplay(window, rect))) {
+        s.window = window;
+        const auto texts = record.fieldTexts().find(field);
+        const bool writes = texts != record.fieldTexts().end() && !texts->second.empty();
+        if (writes && outsideItsBox(s.menu, onDisplay(window, rect))) {
             faults.push_back(nameOf(object) + " of the box of menu " + std::to_string(s.menu) + " stands outside the box");
         }
         if (drawsBackground(field)) cover(s.footprint, onDisplay(window, rect));
@@ -132,8 +144,7 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
                 }
             }
         }
-        const auto texts = record.fieldTexts().find(field);
-        if (texts != record.fieldTexts().end()) {
+        if (writes) {
             // A text is cut where its ink leaves the field; the blank rows
             // of its cells may (the start-up screen's version line is a
             // row lower than the font's cells, the diagnostics grid's cells
@@ -141,6 +152,13 @@ void addFields(const DrawingRecord& record, const std::vector<MenuObjects>& up, 
             // its edges, they write no pixel there.
             for (const FieldText& text : texts->second) {
                 cover(s.footprint, onDisplay(window, graphics::intersection(text.cells, rect)));
+                cover(s.marks, onDisplay(window, isInverse(field) ? graphics::intersection(text.cells, rect) : text.ink));
+                const ScreenRect cells = onDisplay(window, graphics::intersection(text.cells, {0, 0, windowRect.width, windowRect.height}));
+                const ScreenRect own = onDisplay(window, rect);
+                for (std::int16_t y = cells.y; y < cells.y + cells.height; ++y) {
+                    if (y >= own.y && y < own.y + own.height) continue;
+                    cover(s.spill, {cells.x, y, cells.width, 1});
+                }
                 if (!graphics::liesInside(text.ink, rect)) {
                     faults.push_back(nameOf(object) + ": its text at " + describe(text.ink) + " leaves the field " +
                                      describe(rect));
@@ -161,6 +179,8 @@ void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing
         const ScreenObject object{ObjectKind::bar, bar};
         Standing s{object, ownerOf(object, up), {}};
         cover(s.footprint, onDisplay(placement.window, placement.area));
+        cover(s.marks, onDisplay(placement.window, placement.area));
+        s.window = placement.window;
         standing.push_back(std::move(s));
     }
 }
@@ -172,11 +192,36 @@ void addPictures(const DrawingRecord& record, const std::vector<MenuObjects>& up
         if (menu == kNoMenu) continue;
         auto [entry, added] = pictures.try_emplace(drawing.picture, Standing{{ObjectKind::picture, drawing.picture}, menu, {}});
         cover(entry->second.footprint, onDisplay(drawing.window, drawing.area));
+        cover(entry->second.marks, onDisplay(drawing.window, drawing.characters.empty() ? drawing.area : drawing.ink));
+        entry->second.window = drawing.window;
     }
     for (auto& [picture, s] : pictures) standing.push_back(std::move(s));
 }
 
-// The edge of the box a word crosses: part of its ink under the box, part
+// Where the ink of a field's texts stands on the display, as one block.
+std::optional<ScreenRect> inkOf(const std::vector<FieldText>& texts, std::int16_t window) {
+    std::optional<ScreenRect> ink;
+    for (const FieldText& text : texts) {
+        if (text.ink.isEmpty()) continue;
+        const ScreenRect on = onDisplay(window, text.ink);
+        ink = ink ? unite(*ink, on) : on;
+    }
+    return ink;
+}
+
+// Where an inverse field's dark cells stand on the display, as one block.
+std::optional<ScreenRect> darkCellsOf(const std::vector<FieldText>& texts, std::int16_t window, const ScreenRect& rect) {
+    std::optional<ScreenRect> dark;
+    for (const FieldText& text : texts) {
+        const ScreenRect cells = graphics::intersection(text.cells, rect);
+        if (cells.isEmpty()) continue;
+        const ScreenRect on = onDisplay(window, cells);
+        dark = dark ? unite(*dark, on) : on;
+    }
+    return dark;
+}
+
+// The edge of the box a text crosses: part of its ink under the box, part
 // beside, above or below it.
 std::string edgeCut(const ScreenRect& ink, const ScreenRect& box) {
     if (graphics::intersection(ink, box).isEmpty() || graphics::liesInside(ink, box)) return {};
@@ -184,15 +229,17 @@ std::string edgeCut(const ScreenRect& ink, const ScreenRect& box) {
     return ink.y < box.y ? "top edge" : "bottom edge";
 }
 
-// A box lies over part of the screen it opens on: the words of that screen
-// stand under it or beside it, above or below it, but none is cut by its
-// edge ("KHZ" of "100.000 KHZ" beside the number entry reads as a word of
-// its own, "GC" of "MGC" beside a choice list as another, and a row whose
-// upper half stands over the box reads as no row at all). The strips'
-// words count as much as the screen's, but for the left column's rows
-// along a box's top or bottom edge: its six rows of indicators fill its 43
-// rows, and the attenuator's, AFC's and detector's lists end inside them
-// (rows 21, 42 and 45) whatever their order.
+// A box lies over part of the screen it opens on: the texts of that screen
+// (a value with its unit, a caption) stand under it or beside it, above or
+// below it, but none is cut by its edge ("KHZ" of "100.000 KHZ" beside the
+// number entry reads as a word of its own, "GC" of "MGC" beside a choice
+// list as another, and a row whose upper half stands over the box reads as
+// no row at all), nor are an inverse text's dark cells (a row of them left
+// beside the box reads as a stray line). The strips' texts count as much
+// as the screen's, but for the left column's rows along a box's top or
+// bottom edge: its six rows of indicators fill its 43 rows, and the
+// attenuator's, AFC's and detector's lists end inside them (rows 21, 42
+// and 45) whatever their order.
 constexpr std::int16_t kLeftColumn = 5;
 
 void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<std::string>& faults) {
@@ -200,24 +247,38 @@ void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up
         const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(box.menu)].window;
         if (!isBox(box.menu) || window < 0) continue;
         const ScreenRect place = windowPlace(window);
-        const auto check = [&](const std::vector<TextWord>& words, std::int16_t onWindow, std::int16_t menu,
-                               const std::string& of) {
-            for (const TextWord& word : words) {
-                const std::string edge = edgeCut(onDisplay(onWindow, word.ink), place);
-                if (edge.empty() || (menu == kLeftColumn && edge != "side")) continue;
-                faults.push_back("the box of menu " + std::to_string(box.menu) + " cuts \"" + word.characters + "\" of " + of +
-                                 " at its " + edge);
-            }
+        const auto cut = [&](const ScreenRect& ink, std::int16_t menu) {
+            const std::string edge = edgeCut(ink, place);
+            return menu == kLeftColumn && edge != "side" ? std::string{} : edge;
         };
+        const std::string boxName = "the box of menu " + std::to_string(box.menu);
         for (const auto& [field, texts] : record.fieldTexts()) {
             const std::int16_t menu = ownerOf({ObjectKind::field, field}, up);
             if (!isFieldStanding(field) || !covers(box.menu, menu)) continue;
-            for (const FieldText& text : texts) check(text.words, fieldPlace(field).first, menu, "field " + std::to_string(field));
+            const auto [onWindow, rect] = fieldPlace(field);
+            std::string characters;
+            for (const FieldText& text : texts) characters += (characters.empty() ? "" : " ") + text.characters;
+            if (const std::optional<ScreenRect> ink = inkOf(texts, onWindow)) {
+                if (const std::string edge = cut(*ink, menu); !edge.empty()) {
+                    faults.push_back(boxName + " cuts field " + std::to_string(field) + " \"" + characters + "\" at its " + edge);
+                    continue;
+                }
+            }
+            if (!isInverse(field)) continue;
+            if (const std::optional<ScreenRect> dark = darkCellsOf(texts, onWindow, rect)) {
+                if (const std::string edge = cut(*dark, menu); !edge.empty()) {
+                    faults.push_back(boxName + " cuts the inverse cells of field " + std::to_string(field) + " \"" +
+                                     characters + "\" at its " + edge);
+                }
+            }
         }
         for (const PictureDrawing& drawing : record.pictures()) {
             const std::int16_t menu = pictureOwner(drawing.picture, up);
-            if (menu == kNoMenu || !covers(box.menu, menu)) continue;
-            check(drawing.words, drawing.window, menu, "picture " + std::to_string(drawing.picture));
+            if (drawing.characters.empty() || menu == kNoMenu || !covers(box.menu, menu)) continue;
+            if (const std::string edge = cut(onDisplay(drawing.window, drawing.ink), menu); !edge.empty()) {
+                faults.push_back(boxName + " cuts \"" + drawing.characters + "\" of picture " + std::to_string(drawing.picture) +
+                                 " at its " + edge);
+            }
         }
     }
 }
@@ -244,6 +305,14 @@ std::vector<std::string> layoutFaults(const DrawingRecord& record) {
             const Standing& a = standing[i];
             const Standing& b = standing[j];
             if (covers(a.menu, b.menu) || covers(b.menu, a.menu) || crossByDesign(a.object, b.object)) continue;
+            for (const auto& [clearing, cleared] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+                if (clearing->window != cleared->window) continue;
+                const Footprint wiped = clearing->spill & cleared->marks;
+                if (wiped.none()) continue;
+                faults.push_back("the text of " + nameOf(clearing->object) + " (menu " + std::to_string(clearing->menu) +
+                                 ") clears " + std::to_string(wiped.count()) + " pixels of " + nameOf(cleared->object) +
+                                 " (menu " + std::to_string(cleared->menu) + ") beyond its field from " + firstShared(wiped));
+            }
             const Footprint shared = a.footprint & b.footprint;
             if (shared.none() || meetsSeparator(a.object, b.object, shared)) continue;
             faults.push_back(nameOf(a.object) + " (menu " + std::to_string(a.menu) + ") and " + nameOf(b.object) +

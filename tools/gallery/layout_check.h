@@ -8,8 +8,10 @@
 // the remote screen over everything, a threshold line across its trace)
 // the two may share pixels; so may a softkey label and the separator its
 // highlight reaches, while the separator stands whole. A box lays over
-// words of the screen below whole or leaves them whole beside it: its side
-// cuts none.
+// words of the screen below (the strips' included) whole or leaves them
+// whole beside, above or below it: no edge of it cuts one, but for the
+// left column's rows along a top or bottom edge (see layout_check.cpp). A
+// box writes no text outside its window.
 //
 // Runs in a process of the firmware, where the screens live.
 

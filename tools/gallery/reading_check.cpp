@@ -98,10 +98,6 @@ void checkBoxes(const std::vector<Reading>& readings, const std::vector<MenuObje
     }
 }
 
-bool isInverse(std::int16_t field) {
-    return (currentStyle(field).flags & (screens::StyleFlag::inverse | screens::StyleFlag::inverseBlinks)) != 0;
-}
-
 // The fields the groupings of the menus that are up select: the values of
 // settings pages.
 std::set<std::int16_t> groupingElements(const std::vector<MenuObjects>& up) {

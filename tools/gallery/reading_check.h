@@ -6,7 +6,11 @@
 // - Every value (a number, or a choice in words on a page's body) has its
 //   caption beside it: the nearest caption left of it on its row or above
 //   it in its columns; a scale's number has its bar there. No other caption
-//   stands closer to it, and a caption above heads one value of a row.
+//   stands closer to it (a caption with a colon right of a value without a
+//   unit counts), no word of another window stands between it and its
+//   caption, and a caption above heads one value of a row. A number beside
+//   an upright scale fits that scale or has its own caption above it; a
+//   number without a caption does not stand among a scale's numbers.
 // - Every value whose parameter or view has a unit shows that unit: in its
 //   own text, or in the unit's word right beside it (a plain number, a
 //   ratio without a unit of its own, by any word there). A level that is

@@ -134,6 +134,10 @@ const screens::FieldStyle& currentStyle(std::int16_t field) {
     return romdata::kFieldStyleTable[style];
 }
 
+bool isInverse(std::int16_t field) {
+    return (currentStyle(field).flags & (screens::StyleFlag::inverse | screens::StyleFlag::inverseBlinks)) != 0;
+}
+
 std::optional<ScreenRect> styleMark(std::int16_t field) {
     const screens::FieldStyle& style = currentStyle(field);
     if (style.image < 0 || screens::backgroundKind(style) == screens::kImageBackground) return std::nullopt;

@@ -51,6 +51,8 @@ std::int16_t shownParameter(const screens::FieldDefinition& d);
 bool isNumber(const screens::FieldDefinition& d);
 // The display style the field stands in.
 const screens::FieldStyle& currentStyle(std::int16_t field);
+// The field stands inverse (light text in dark cells), or blinks so.
+bool isInverse(std::int16_t field);
 // Where the image the field's style draws over the field (a tick, an
 // icon) stands on the display; none without.
 std::optional<graphics::ScreenRect> styleMark(std::int16_t field);

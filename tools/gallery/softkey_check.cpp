@@ -97,13 +97,26 @@ std::string describeCall(const std::optional<AutomatonTransition>& call) {
 
 std::string keyName(int key) { return "SK" + std::to_string(key + 1); }
 
+// The key a label names: the one under its middle; but a box that ends a
+// few columns into a key's place (the number entry's window, five columns
+// into SK6's) has no room under that key, and the label it sets against
+// that edge names the key beyond it.
+constexpr int kAgainstTheEdge = 4;
+int keyUnder(const ScreenWord& word) {
+    const graphics::ScreenRect box = windowPlace(word.window);
+    const int edge = box.right();
+    const bool endsInsideAKey = edge % kSoftkeyLabelWidth != 0 && edge < kSoftkeys * kSoftkeyLabelWidth;
+    if (endsInsideAKey && word.ink.right() >= edge - kAgainstTheEdge) return edge / kSoftkeyLabelWidth;
+    return std::clamp((word.ink.x + word.ink.width / 2) / kSoftkeyLabelWidth, 0, kSoftkeys - 1);
+}
+
 }  // namespace
 
 std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow) {
     std::vector<std::string> faults;
     std::array<bool, kSoftkeys> labelled{};
     for (const ScreenWord& word : softkeyRow) {
-        const int key = std::clamp((word.ink.x + word.ink.width / 2) / kSoftkeyLabelWidth, 0, kSoftkeys - 1);
+        const int key = keyUnder(word);
         labelled[static_cast<std::size_t>(key)] = true;
         // A label of the screen under a box that covers part of the row
         // and leaves it in sight reads as the key's as well: the key must

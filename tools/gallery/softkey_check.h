@@ -17,7 +17,10 @@ namespace gallery {
 // without a label; one line each. A label of a page that a box covering
 // part of the row leaves in sight is read as any other: the key under it
 // must start it while the box stands (as a key the box hands on to the page
-// does), also under a box above the row (the password entry).
+// does), also under a box above the row (the password entry). A label
+// names the key under its middle, but for a box's label set against the
+// box's edge where the box ends a few columns into a key's place: it names
+// that key.
 std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow);
 
 }  // namespace gallery

@@ -103,7 +103,8 @@ inline constexpr auto kDigitalScan =
 // Captions and values of the scan's settings, the trace's averaging (MAX
 // and CLRWRITE set it), the measure time per channel at the low speed
 // (under the captions the page's picture draws), and the level window as
-// on the scan screen with its caption, with the tuning aid on as well: the
+// on the scan screen, after the caption LEVEL the page's picture draws at
+// the end of the display limits' row, with the tuning aid on as well: the
 // offset, which the scan screen shows there, is no setting of the page and
 // stays off it. The page shows no trace, so it
 // does not keep one running. g6's element of the display range has no field
@@ -114,7 +115,7 @@ inline constexpr auto kDigitalScanSetUp = join(
     tasks(field(164), field(158), field(163), field(159), field(165),
           field(160), field(166), field(161), field(162),
           begin(PAR_DSCAN_SPEED, kLowSpeed), field(309), end()),
-    tasks(field(270)), kLevelWindow, settings(6),
+    kLevelWindow, settings(6),
     tasks(softkey(16), softkey(33), softkey(34), softkey(36), softkey(38),
           softkey(39)));
 

@@ -49,8 +49,9 @@ constexpr MenuTask bodyIs(std::int16_t displayMenu) {
 
 // The receiver display, shorter than the main screen's: one status line and
 // frequency line for all three layouts, the tuning aid for the two that
-// leave it room (not the small panorama, which shows the offset itself),
-// the level bars
+// leave it room (not the small panorama, which shows the offset itself):
+// over the big level in the column right of the status window, over the
+// level bars, which take that column, in its row; the level bars
 // without the tone bars (the TONE body shows them) and the small panorama
 // without its scale; the big level with the audio volume beside its bar,
 // else the small level readout, built once for the bars and the panorama.
@@ -62,11 +63,10 @@ inline constexpr auto kReceiverDisplayBody = join(
           fieldIf(44, PAR_TUNING_MODE, kMemoryTuning, false),
           fieldIf(72, PAR_TUNING_MODE, kMemoryTuning),
           fieldIf(41, PAR_TUNING_MODE, kMemoryTuning)),
-    tasks(begin(PAR_DISPLAY_MODE, 2, false)), kTuningAid,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 0)), kLevelReadout,
+    tasks(begin(PAR_DISPLAY_MODE, 0)), kTuningAid, kLevelReadout,
     tasks(field(53), field(74)), squelchLine(5, 6),
     tasks(end(), begin(PAR_DISPLAY_MODE, 0, false)), kSmallLevelReadout,
-    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), squelchLine(7, 8), kFiveMarks,
+    tasks(end(), begin(PAR_DISPLAY_MODE, 1)), kTuningAidRow, squelchLine(7, 8), kFiveMarks,
     tasks(end(), begin(PAR_DISPLAY_MODE, 2)), kSmallPanoramaTrace,
     tasks(extension(39, PAR_IFPAN_TRACE_63_ENABLE), end(), end()));
 

@@ -341,16 +341,13 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStore, extension(kCheckAndPlace, 35, -1))
         .key(kRecall, extension(kCheckAndPlace, 36, -1))
         .keys({kEnter, kEscape}, kNothing);
-    // 4: typed numbers (editor 0 in menu 7). Its window leaves the sixth
-    // softkey's place uncovered: that key closes it, as a box's uncovered
-    // keys do.
+    // 4: typed numbers (editor 0 in menu 7), ESCAPE on SK6.
     a[4].slots({Slot::digits, Slot::editKeys}, extension(kInputPopEditor, kAnyInstance))
         .key('.', extension(kInputPopEditor, kAnyInstance))
         .keysWithTheirCodes({kEnter, kManualGain, kSquelch, kTone, kStore, kRecall, kFrequency, kMemory},
                             extension(kStopPopEditor, kAnyInstance))
         .key(kEscape, extension(kStopPopEditor, kAnyInstance, kEscape))
-        .softkeys({1, kUnused, kUnused, 9, 10, kUnused})
-        .key(softkeyCode(6), extension(kStopMenuForwardKey, 7))
+        .softkeys({1, kUnused, kUnused, 9, kUnused, 10})
         .key(softkeyCode(2), extension(kStopPopEditor, kAnyInstance, kFirstUnit))
         .key(softkeyCode(3), extension(kStopPopEditor, kAnyInstance, kSecondUnit));
     // 5 to 7: the thresholds that knob 2 adjusts (editors 2 to 4).

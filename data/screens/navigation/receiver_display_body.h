@@ -23,10 +23,11 @@ inline constexpr auto kStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
 
-// The tuning aid of the receiver display: its bar, the offset over its
-// mark and the caption over the offset, each word clear of the edges of
-// the choice lists that open over the display (so that a list covers a
-// word whole or leaves it whole beside it).
+// The tuning aid over the big level: its bar, and in the column right of
+// the status window the caption over the offset, clear of the choice lists
+// that open over the display (so that no list covers the offset's digits
+// and leaves its unit beside it). The level bars take that column for the
+// level: there the aid keeps its row (kTuningAidRow).
 inline constexpr auto kTuningAid =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(315), field(290), end());
 // The tuning aid under the small panorama, which takes the aid's rows: the
@@ -103,7 +104,9 @@ inline constexpr auto kSmallPanorama =
 // The rows above the level area: the frequency line and the tuning aid,
 // with the status line where each layout carries its own.
 inline constexpr auto kFrequencyAndTuningAid = join(kFrequencyLine, kTuningAid);
+inline constexpr auto kFrequencyAndTuningAidRow = join(kFrequencyLine, kTuningAidRow);
 inline constexpr auto kReceiverLines = join(kStatusLine, kFrequencyAndTuningAid);
+inline constexpr auto kReceiverLinesWithAidRow = join(kStatusLine, kFrequencyAndTuningAidRow);
 
 // The status line built once for all layouts.
 inline constexpr auto kStatusLineFields =
@@ -140,7 +143,7 @@ inline constexpr auto kLevelCaption = tasks(field(53));
 inline constexpr auto kLevelCaptionAndVolume = tasks(field(53), field(74));
 
 inline constexpr auto kBigLevel = bigLevel(kReceiverLines, kLevelCaption);
-inline constexpr auto kLevelBars = levelBars(kReceiverLines);
+inline constexpr auto kLevelBars = levelBars(kReceiverLinesWithAidRow);
 // The small panorama takes the tuning aid's rows: the aid stands under it.
 inline constexpr auto kSmallPanoramaBody =
     join(tasks(begin(PAR_DISPLAY_MODE, 2)), kStatusLine, kFrequencyLine, kPanoramaTuningAid,
@@ -151,7 +154,7 @@ inline constexpr auto kFrequencyAndPanoramaTuningAid = join(kFrequencyLine, kPan
 // status line once, the panorama drawn by the screen itself.
 inline constexpr auto kReceiverDisplay = join(
     kStatusLineFields, bigLevel(kFrequencyAndTuningAid, kLevelCaptionAndVolume),
-    levelBars(kFrequencyAndTuningAid), ownSmallPanorama(kFrequencyAndPanoramaTuningAid));
+    levelBars(kFrequencyAndTuningAidRow), ownSmallPanorama(kFrequencyAndPanoramaTuningAid));
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.

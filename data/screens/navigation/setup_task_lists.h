@@ -37,7 +37,7 @@ inline constexpr auto kSetUpKeys = tasks(softkey(89), softkey(90), softkey(91),
                                          softkey(92), softkey(93), softkey(94));
 
 inline constexpr auto kSetUpScreen =
-    join(kStatusLineFields, kSetUpBigLevel, levelBars(kFrequencyAndTuningAid),
+    join(kStatusLineFields, kSetUpBigLevel, levelBars(kFrequencyAndTuningAidRow),
          ownSmallPanorama(kFrequencyAndPanoramaTuningAid), kSetUpKeys);
 
 // ---- The set-up pages ----

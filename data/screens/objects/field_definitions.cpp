@@ -295,21 +295,22 @@ constexpr FieldDefinition selectedBy(std::int16_t parameter, std::uint16_t style
 constexpr Box kStripWindow15{0, 0, 80, 7};
 
 // The labels of MGC, SQU and TONE (keys 6 to 8, pressed by their hard keys)
-// stand in the top strip, each at the left of the 41 (43) columns its "OFF"
+// stand in the top strip, each at the left of the 41 columns its "OFF"
 // window covers, and its threshold after it, a blank of five columns or
 // more between: left-aligned, so that it stands beside its own label and
 // away from the next. The columns hold a label and a threshold ("TONE
 // -14"), not the unit as well ("TONE -14 dBuV" takes 47 columns in the
 // smallest font). MGC starts right of the demodulation list's window (to
 // column 81), as its "OFF" text does, so that the list covers neither of
-// them in part.
+// them in part; SQU and TONE stand three columns further right than the
+// windows' first places, so that "MGC OFF" keeps its blank to SQU.
 struct StripGroup {
     Box label;
     Box value;
 };
 constexpr std::array<StripGroup, 3> kStripGroups{{{{82, 0, 18, 10}, {100, 1, 14, 9}},
-                                                 {{115, 0, 18, 10}, {133, 1, 23, 9}},
-                                                 {{157, 0, 22, 10}, {179, 1, 21, 9}}}};
+                                                 {{118, 0, 18, 10}, {136, 1, 23, 9}},
+                                                 {{160, 0, 22, 10}, {182, 1, 19, 9}}}};
 
 class Builder {
 public:
@@ -446,7 +447,7 @@ constexpr void strips(Builder& b) {
     }
     b.set(32, ownWindow(8, 41, 10, label(173, {0, 0, 1, 1})));
     b.set(33, ownWindow(9, 41, 10, label(174, {0, 0, 1, 1})));
-    b.set(34, ownWindow(10, 43, 10, label(175, {0, 0, 1, 1})));
+    b.set(34, ownWindow(10, 41, 10, label(175, {0, 0, 1, 1})));
 }
 
 // 40-46 and 48-74, 180, 183, 275 and 279: the receiver display body on
@@ -454,14 +455,14 @@ constexpr void strips(Builder& b) {
 // rows between the top strip (0 to 10) and the softkey rule (53), around
 // the status window (window 15: columns 116 to 195, rows 21 to 27):
 //  - rows 12 to 18: the frequency, or the memory channel, right of the
-//    small panorama's trace (columns 31 to 96, rows 12 to 43), and the
-//    tuning aid's caption over its offset;
-//  - rows 20 to 26: the tuning aid's offset left of the status window (its
-//    bar in rows 27 to 30), the level right of it while the bars or the
-//    panorama show it;
-//  - the level area below: the level big in rows 34 to 39 above the level
-//    bar (bars 5 and 6, rows 41 to 43), or the level bars (rows 33 to 42)
-//    with their marks under them.
+//    small panorama's trace (columns 31 to 96, rows 12 to 43);
+//  - rows 19 to 32: the tuning aid's mark (bar 4, rows 27 to 30); over the
+//    big level its caption over its offset right of the status window,
+//    elsewhere its offset after its caption left of it (rows 20 to 26),
+//    the level right of it while the bars or the panorama show it;
+//  - the level area below: the level big in rows 28 to 33, after its
+//    caption, over the level bar (bars 5 and 6, rows 36 to 38), or the
+//    level bars (rows 33 to 42) with their marks under them.
 // A number's text clears the row under its baseline too: a row of text
 // takes seven rows.
 constexpr std::int16_t kMarkRow = 44;
@@ -508,35 +509,38 @@ constexpr void displayBody(Builder& b) {
     constexpr std::uint16_t kPlainStyle = 1;
     tuningCaption.styles[1] = kPlainStyle;
     b.set(48, tuningCaption);
-    // The receiver display's tuning aid: the offset in the row of the
-    // status window, its digits from column 52 to 81 and its unit from 88,
-    // and its caption over it in the frequency's row (a fixed text: the one
-    // the constant 1 names after its base), each word whole under the
-    // choice lists that open over the display or whole beside them: right
-    // of the bandwidth's (to column 49) and the attenuator's, AFC's and
-    // detector's (to 51), inside the demodulation's (40 to 81) or right of
-    // it.
+    // The tuning aid over the big level: its caption (a fixed text: the one
+    // the constant 1 names after its base) and the offset under it, in the
+    // column right of the status window, as the digital scan's level window
+    // shows them: clear of every choice list that opens over the display
+    // (the demodulation's reaches column 81), which would cover the
+    // offset's digits and leave its unit beside it wherever the row of the
+    // status window leaves it room (its 43 columns at the widest, "-75.000
+    // KHZ"), the caption against the right edge, far enough from the
+    // frequency's digits not to read as theirs, and both clear of the
+    // volume's row (33).
     constexpr std::int16_t kTuningText = 490;
-    b.set(290, number(24, 0, 44, {57, 20, 44, 7}));
-    b.set(315, text(kConstantOne, 0, kTuningText - 1, {52, 12, 30, 7}));
+    b.set(315, text(kConstantOne, 0, kTuningText - 1, {214, 19, 26, 7}));
+    b.set(290, number(24, 0, 44, {196, 26, 44, 7}));
     // Under the small panorama (columns 31 to 96, rows 12 to 43), which
     // takes the aid's rows: the offset after its caption, left of the
     // panorama's settings.
     b.set(151, label(kTuningText, {28, 46, 26, 7}));
     b.set(304, number(24, 0, 44, {56, 46, 44, 7}));
-    // The level's row (34 to 39) lies whole under the number entry's window
-    // (from row 34), which covers it or leaves it, its top edge cutting
-    // none of it; the unit stands top-aligned with the big digits, its
-    // descender above the level bar.
-    b.set(49, baselineUnder(number(22, 0, kBigLevelView, {100, 34, 68, 6})));
-    b.set(50, baselineUnder(number(175, 0, kBigLevelView, {100, 34, 68, 6})));
-    b.set(51, label(486, {170, 33, 26, 7}));
-    b.set(52, label(488, {170, 33, 28, 7}));
-    // The level mode's caption stands where the choice lists that open over
-    // the left of the body (the bandwidth's to column 49, the attenuator's,
-    // AFC's and detector's to 51, the demodulation's from 40 to 81) cover it
-    // whole or leave it whole, their sides cutting none of it.
-    b.set(53, invertedAt(49, 0, 0, label(489, {52, 34, 28, 7})));
+    // The level's row (28 to 33) stands whole above the number entry's
+    // window (from row 34), its top edge cutting none of it; the big
+    // digits' two blank rows under them (their cells are not clipped to the
+    // field) lie over nothing (the level bar starts in row 36). The unit
+    // stands top-aligned with the big digits, its descender in row 33, its
+    // cells' blank row above it under the status window.
+    b.set(49, baselineUnder(number(22, 0, kBigLevelView, {124, 28, 44, 6})));
+    b.set(50, baselineUnder(number(175, 0, kBigLevelView, {124, 28, 44, 6})));
+    b.set(51, label(486, {170, 28, 26, 6}));
+    b.set(52, label(488, {170, 28, 26, 6}));
+    // The level mode's caption stands right of the choice lists that open
+    // over the left of the body (the demodulation's reaches column 81) and
+    // of the tuning aid's mark (to column 94), a blank column between.
+    b.set(53, invertedAt(49, 0, 0, baselineUnder(label(489, {96, 28, 26, 6}))));
     // The level bars' marks (low + 10 to low + 90 in 20 dB steps, two
     // columns a dB from column 30) and the tone bars' (threshold - 16 to
     // + 16 in 4 dB steps, five columns a dB from column 36), each centred
@@ -560,7 +564,7 @@ constexpr void displayBody(Builder& b) {
     b.set(279, label(488, {214, 20, 25, 7}));
     // The no-value mark where the field strength has no value (no antenna
     // factor at the frequency), big and small.
-    b.set(109, centredLabel(kNoValueMark, {150, 34, 18, 6}));
+    b.set(109, baselineUnder(centredLabel(kNoValueMark, {150, 28, 18, 6})));
     b.set(136, centredLabel(kNoValueMark, {196, 20, 18, 7}));
 }
 
@@ -1085,8 +1089,8 @@ constexpr void setUpPages(Builder& b) {
     // rows 21 to 27), stands left of it, right after its caption, so that
     // the mode's name there does not stand between caption and value (the
     // pages put only short values in that row). The remote pages' rows
-    // under it start in row 31, so that the "APPLY CHANGES?" box (from row
-    // 32) covers them whole.
+    // under it start in row 32, so that the "APPLY CHANGES?" box (from row
+    // 32) covers them whole, the dark cells of a selected one too.
     struct Value {
         std::size_t field;
         std::int16_t parameter;
@@ -1094,8 +1098,13 @@ constexpr void setUpPages(Builder& b) {
         Box box;
     };
     constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
-    // Right-aligned up to the status window, from the column given.
-    constexpr auto beforeStatus = [](std::int16_t x) { return Box{x, 19, static_cast<std::int16_t>(116 - x), 7}; };
+    // Right-aligned in a column as wide as its longest value (four columns
+    // a character), from the column given, a space after its caption: it
+    // ends well before the status window, whose mode name ("CW") stands
+    // apart from it ("REFERENCE: EXTERNAL      CW").
+    constexpr auto beforeStatus = [](std::int16_t x, std::int16_t characters) {
+        return Box{x, 19, static_cast<std::int16_t>(4 * characters + 3), 7};
+    };
     // The message page's display time and beep right after their captions,
     // clear of the caption under them. Some rows hold two values: the
     // message page's user warnings and component failures, each after its
@@ -1106,31 +1115,31 @@ constexpr void setUpPages(Builder& b) {
     // right edge).
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Value, 17> choices{{{331, 125, 583, beforeStatus(78)}, {333, 131, 593, row(35)},
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, beforeStatus(75, 5)}, {333, 131, 593, row(35)},
                                               {334, 132, 600, row(42)},          {335, 140, 612, {102, 28, 90, 7}},
                                               {336, 141, 619, {88, 35, 30, 7}},          {337, 142, 219, {84, 42, 36, 7}},
-                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, beforeStatus(74)},
+                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, beforeStatus(67, 8)},
                                               {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
                                               {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
-                                              {347, 253, 691, beforeStatus(80)}, {348, 254, 713, {176, 31, 16, 7}},
-                                              {349, 255, 715, {209, 31, 11, 7}}, {350, 256, 717, row(38)},
-                                              {356, 261, 723, row(31)}}};
+                                              {347, 253, 691, beforeStatus(76, 7)}, {348, 254, 713, {176, 32, 16, 7}},
+                                              {349, 255, 715, {209, 32, 11, 7}}, {350, 256, 717, row(39)},
+                                              {356, 261, 723, row(32)}}};
     for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
-    b.set(351, text(257, 0, 720, row(45)));
+    b.set(351, text(257, 0, 720, row(46)));
     // The knob's increment (332) in kHz, as the frequency scan's step: every
     // step up to the largest, 500 MHz, to the hertz, in a row under the
     // status window, its unit in the page's picture right of it.
     constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
-                                           {343, 138, 63, row(35)},          {345, 145, 61, beforeStatus(74)},
-                                           {352, 152, 61, row(40)},          {354, 259, 5, row(38)},
-                                           {355, 260, 61, beforeStatus(80)}, {358, 263, 5, beforeStatus(80)}}};
+                                           {343, 138, 63, row(35)},          {345, 145, 61, beforeStatus(55, 3)},
+                                           {352, 152, 61, row(40)},          {354, 259, 5, row(39)},
+                                           {355, 260, 61, beforeStatus(71, 3)}, {358, 263, 5, beforeStatus(59, 5)}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
     // them.
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(31)}, {357, 262, kAddressView, row(31)},
-                                              {359, 264, kAddressView, row(38)},
-                                              {360, 265, kAddressView, row(45)}}};
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(32)}, {357, 262, kAddressView, row(32)},
+                                              {359, 264, kAddressView, row(39)},
+                                              {360, 265, kAddressView, row(46)}}};
     for (const Value& address : addresses) {
         b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
@@ -1211,7 +1220,7 @@ constexpr void choiceLists(Builder& b) {
 // parameter, given below).
 constexpr std::array<std::int16_t, 105> kSoftkeyTexts{
     0,   159, 160, 161, 162, 163, 108, 109, 110, 166,  // 0-9
-    165, 245, 246, 247, 248, 249, 238, 274, 266, 264,  // 10-19
+    kBlankText, 245, 246, 247, 248, 249, 238, 274, 266, 264,  // 10-19 (10: see softkeyLabelPlace)
     265, 277, 278, 280, 245, 246, 247, 249, 293, 279,  // 20-29
     299, 300, 301, 0,   0,   0,   0,   309, 339, 340,  // 30-39
     239, 240, 241, 242, 243, 265, 244, 341, 343, 344,  // 40-49
@@ -1245,7 +1254,7 @@ constexpr StyleSet softkeyStyles(std::size_t key) {
 // The softkey position (SK1 to SK6 as 0 to 5) at which each key is pressed
 // on the first page that shows it.
 constexpr std::array<std::uint8_t, 105> kSoftkeyPositions{
-    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 4, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
+    0, 0, 1, 2, 1, 2, 0, 0, 0, 3, 5, 1, 2, 3, 4, 5, 0, 1, 3, 1,  // 0-19
     2, 1, 2, 4, 1, 2, 3, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 3, 5,  // 20-39
     0, 1, 2, 3, 4, 3, 5, 0, 1, 2, 3, 4, 5, 0, 2, 0, 1, 2, 0, 1,  // 40-59
     0, 1, 2, 0, 1, 0, 1, 1, 2, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0,  // 60-79
@@ -1258,6 +1267,7 @@ struct LabelPlace {
     std::int16_t window;  // -6: the window of the menu that builds the key
     Box box;
 };
+constexpr std::size_t kEscapeKey = 10;
 constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     if (key >= 6 && key <= 8) return {kNoneValue, kStripGroups[key - 6].label};
     const auto x = static_cast<std::int16_t>(40 * kSoftkeyPositions[key] + 1);
@@ -1268,12 +1278,18 @@ constexpr LabelPlace softkeyLabelPlace(std::size_t key) {
     // from row 32) YES and NO under SK2 and SK3, the memory delete box
     // (window 23, columns 119 to 239 from row 30) its three under SK4 to
     // SK6, a column narrower than the softkeys' so that the last stays
-    // inside the box's frame. The number entry's ESCAPE stands under SK5,
-    // the last key inside its box.
+    // inside the box's frame. The number entry's window ends five columns
+    // into the place of SK6: the window's picture writes ESCAPE against its
+    // right edge, and the key's label, a blank, stands over the rest of
+    // SK6's place in the display's body (where the window cannot hold it),
+    // taking the place of the label of the screen below while the entry
+    // stands.
     constexpr std::int16_t kNumberEntry = 16;
     constexpr std::int16_t kConfirmation = 22;
     constexpr std::int16_t kMemoryDelete = 23;
-    if ((key >= 1 && key <= 5) || key == 9 || key == 10) return {kNumberEntry, {x, 20, 39, 9}};
+    constexpr std::int16_t kDisplayBody = 0;
+    if (key == kEscapeKey) return {kDisplayBody, {205, 54, 35, 10}};
+    if ((key >= 1 && key <= 5) || key == 9) return {kNumberEntry, {x, 20, 39, 9}};
     if (key == 21 || key == 22 || key == 67 || key == 68 || key == 103 || key == 104) {
         return {kConfirmation, {static_cast<std::int16_t>(x - 40), 22, 39, 9}};
     }

@@ -65,7 +65,7 @@ const std::vector<Budget> kBudget{
     {21, 75, 26, 3, 2, 5, 6, 2, 0, 2, {{23, 2}, {36, 1}, {39, 1}, {49, 2}}, 10, 4, 14},
     {22, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {23, 1, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
-    {24, 27, 15, 1, 2, 0, 6, 1, 0, 0, {{23, 1}}, 2, 0, 2},
+    {24, 26, 14, 1, 2, 0, 6, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {25, 138, 66, 4, 4, 11, 6, 0, 0, 0, {{39, 1}}, 23, 4, 27},
     {26, 28, 14, 1, 1, 2, 2, 1, 0, 0, {{23, 1}}, 3, 1, 4},
     {27, 19, 8, 1, 3, 2, 3, 1, 0, 0, {{23, 1}}, 2, 0, 2},
@@ -77,12 +77,12 @@ const std::vector<Budget> kBudget{
     {37, 35, 22, 3, 3, 0, 2, 0, 0, 1, {}, 5, 0, 5},
     {38, 4, 4, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0},
     {39, 54, 46, 0, 1, 0, 0, 1, 0, 0, {{23, 1}}, 2, 1, 3},
-    {40, 157, 75, 12, 7, 19, 6, 0, 0, 0, {{39, 3}}, 21, 6, 27},
+    {40, 160, 77, 12, 7, 20, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {41, 17, 7, 1, 0, 2, 2, 1, 0, 0, {{23, 1}}, 2, 0, 2},
     {42, 36, 18, 3, 1, 3, 4, 1, 0, 0, {{23, 1}, {39, 1}}, 3, 1, 4},
     {43, 13, 6, 0, 0, 2, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
     {44, 21, 14, 0, 0, 2, 1, 1, 0, 0, {{23, 1}}, 1, 0, 1},
-    {45, 148, 66, 12, 7, 19, 6, 0, 0, 0, {{39, 3}}, 21, 6, 27},
+    {45, 151, 68, 12, 7, 20, 6, 0, 0, 0, {{39, 3}}, 22, 5, 27},
     {46, 8, 6, 0, 0, 0, 0, 1, 0, 0, {{23, 1}}, 0, 0, 0},
     {47, 53, 25, 3, 1, 1, 1, 1, 0, 0, {{23, 1}, {39, 1}, {50, 1}}, 9, 2, 11},
     {48, 13, 7, 3, 0, 0, 1, 1, 0, 0, {{23, 1}, {39, 1}}, 1, 0, 1},
@@ -162,10 +162,12 @@ void expectListMatchesItsRow(const Budget& b) {
     // panorama of the main, configuration and set-up screens no longer runs
     // over, the digital scan set-up page's level window that no longer
     // hangs on the aid, the memory page's level bar and the measured values
-    // page's aid, which stood among their rows; the display pages' aid
-    // stands in a block of the layouts that leave it room.
-    const std::map<std::int16_t, int> moved{{6, 4},   {8, -5},  {19, -4}, {21, 1},  {24, -3}, {25, -1}, {29, 11}, {40, 2},
-                                            {42, -6}, {43, -2}, {44, 7},  {45, 2},  {46, -5}, {47, 4},  {48, -4}, {50, -1}};
+    // page's aid, which stood among their rows. Beyond what moved, the
+    // display pages' aid stands in each layout where it has room (three
+    // tasks more each) and the digital scan set-up page's LEVEL caption in
+    // its picture (one task fewer): the task states grew by five.
+    const std::map<std::int16_t, int> moved{{6, 4},   {8, -5},  {19, -4}, {21, 1},  {24, -4}, {25, -1}, {29, 11}, {40, 5},
+                                            {42, -6}, {43, -2}, {44, 7},  {45, 5},  {46, -5}, {47, 4},  {48, -4}, {50, -1}};
     const auto shift = moved.find(b.menu);
     EXPECT_EQ(kMenuDefinitions[static_cast<std::size_t>(b.menu)].taskCount + (shift == moved.end() ? 0 : shift->second),
               b.count);
@@ -367,8 +369,8 @@ const std::vector<Difference> kDifferences{
      "the captions in the picture, the tuned frequency by tuning mode; the times' row leaves no room for marks, the channel's rows none for the level bar"},
     {21, -7, -3, 0, 0, 0, 2, 2, 4, 0,
      "range and status window in blocks by key function and graph, the level window by aid, correction and field strength, the field strength's unit over it, its caption by aid; the scale once for both, its unit by graph"},
-    {24, -2, -1, 2, 0, -1, 0, 0, 0, 0,
-     "no trace on the set-up page; the scan screen's level window with the field strength's unit over it, whatever the tuning aid"},
+    {24, -3, -1, 2, 0, -1, 0, 0, 0, 0,
+     "no trace on the set-up page; the scan screen's level window with the field strength's unit over it, whatever the tuning aid, after the caption its picture draws"},
     {25, -14, -12, 1, 1, 0, 5, 1, 6, 0,
      "the frequency line and tuning aid in each layout (under the small panorama without its mark), the level readout in blocks"},
     {26, 0, -1, 0, 0, 0, 0, 0, 0, 0,
@@ -383,16 +385,16 @@ const std::vector<Difference> kDifferences{
      "the test point in the frequency line's place; result or group on window 15"},
     {39, -4, -1, 1, 0, 0, 1, 1, 2, 0,
      "the grid gives way to the group under test while a long test runs"},
-    {40, -2, -5, 4, 0, 0, -1, 3, 2, 0,
-     "the receiver display's layouts with the tuning aid in a block of those that leave it room, the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level; their values once measured, the bandwidth's dashes while it has none; the IF panorama's settings built with its trace, the reference's and the range's units in a column"},
+    {40, 0, -5, 4, 1, 0, 0, 2, 2, 0,
+     "the receiver display's layouts with the tuning aid where each leaves it room, over the big level and in its row over the level bars, the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level; their values once measured, the bandwidth's dashes while it has none; the IF panorama's settings built with its trace, the reference's and the range's units in a column"},
     {42, -4, 0, 0, 0, 0, -1, 0, -1, 0,
      "the small level readout beside the trace; the reference and range once, after their captions beside the scale, whose origin is its bottom, the scale's top and bottom by condition; the averaging's measure time after its caption"},
     {43, 0, -1, 0, -2, 0, 0, 0, 0, 0,
      "the small level readout, the measure time's caption a field; only the page's own bars"},
     {44, 9, -1, 0, -2, 0, 0, 0, 0, 0,
      "the small level readout and the volume; only the page's own bars, with their marks"},
-    {45, -4, -5, 4, 0, 0, 0, 3, 3, 0,
-     "the receiver display's layouts with the tuning aid in a block of those that leave it room, the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level; their values once measured, the bandwidth's dashes while it has none"},
+    {45, -2, -5, 4, 1, 0, 1, 2, 3, 0,
+     "the receiver display's layouts with the tuning aid where each leaves it room, over the big level and in its row over the level bars, the level readout by correction and field strength in blocks, the small one once for the bars and the panorama; the measurement bodies' captions and level; their values once measured, the bandwidth's dashes while it has none"},
     {46, -1, -1, 0, -2, 0, -1, 0, -1, 1,
      "neither the level bar, which ran under the progressions' row, nor the level mode's caption above the level's own"},
     {47, -4, -2, 0, 0, 0, 3, 1, 4, 0,

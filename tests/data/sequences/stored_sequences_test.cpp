@@ -240,14 +240,14 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         // The Extension starts 50 for RS 232 with PPP and 52 for RS 232:
         // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME with BIT and STOP,
         // PARITY, HANDSHAKE.
-        {50, remoteControlScreen(50, 661, {{647, 40, 19}, {656, 40, 31}, {655, 40, 38}})},
-        {51, remoteControlScreen(51, 660, {{647, 40, 19}, {648, 40, 31}, {649, 208, 31}, {650, 238, 31}, {651, 40, 38},
-                                           {652, 40, 45}})},
-        {52, remoteControlScreen(52, 659, {{647, 40, 19}, {648, 40, 31}, {649, 208, 31}, {650, 238, 31}, {651, 40, 38},
-                                           {652, 40, 45}})},
+        {50, remoteControlScreen(50, 661, {{647, 40, 19}, {656, 40, 32}, {655, 40, 39}})},
+        {51, remoteControlScreen(51, 660, {{647, 40, 19}, {648, 40, 32}, {649, 208, 32}, {650, 238, 32}, {651, 40, 39},
+                                           {652, 40, 46}})},
+        {52, remoteControlScreen(52, 659, {{647, 40, 19}, {648, 40, 32}, {649, 208, 32}, {650, 238, 32}, {651, 40, 39},
+                                           {652, 40, 46}})},
         // ADDRESS, MODE; IP-ADDRESS with PORT beside it, SUBNETMASK, GATEWAY.
-        {53, remoteControlScreen(53, 662, {{653, 40, 19}, {654, 40, 31}})},
-        {54, remoteControlScreen(54, 663, {{655, 40, 19}, {656, 40, 31}, {657, 40, 38}, {658, 40, 45}})},
+        {53, remoteControlScreen(53, 662, {{653, 40, 19}, {654, 40, 32}})},
+        {54, remoteControlScreen(54, 663, {{655, 40, 19}, {656, 40, 32}, {657, 40, 39}, {658, 40, 46}})},
     };
     ASSERT_EQ(install(romdata::kStoredSequences), kDone);
     for (const Case& c : cases) {

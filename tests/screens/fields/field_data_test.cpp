@@ -53,7 +53,8 @@ TEST(StoredFields, KindsWindowsSelectParametersAndStyleSetsAreCountedAsTheScreen
     // The frequency scan's step and dwell stand on its screen, not on the
     // status window beside its run state; the memory scan's times and
     // cycles on the memory page, where its grouping shows all three at once.
-    EXPECT_EQ(countFields(hasOwnWindow), 29u);
+    // The panorama page's tuning aid caption takes a field of its own window.
+    EXPECT_EQ(countFields(hasOwnWindow), 28u);
     EXPECT_EQ(countFields([](const FieldDefinition& d) { return d.selectParameter != -6; }), 77u);
     EXPECT_EQ(countFields([](const FieldDefinition& d) { return selectKind(d) == 1 && selectSource(d) == kOwnElement; }),
               76u);
@@ -280,6 +281,16 @@ TEST_F(StoredFieldDrawing, EveryTextAFieldCanShowStaysInItsField) {
                                 static_cast<std::int16_t>(text), -6, -1, nullptr, x, y, 0};
                 query.limit = inField;
                 ASSERT_EQ(graphics::typograph_queryTextExtent(kernel::kWholeModule, kernel::argumentOf(&query)), 1);
+                // A field one row shorter than the font's cells (packed rows)
+                // keeps the glyphs in it: the cells' blank row over them lies
+                // above it (the text on the field's last row), or the one
+                // under them below it (the text on a baseline under it).
+                const bool onBaselineUnder = d.textYOffset == d.height;
+                if (query.extent.height == inField.height + 1 && (onBaselineUnder || d.textYOffset == d.height - 1)) {
+                    EXPECT_TRUE(query.fitsHorizontally != 0) << "field " << n << " text " << text;
+                    EXPECT_EQ(query.extent.y, onBaselineUnder ? inField.y : inField.y - 1) << "field " << n << " text " << text;
+                    continue;
+                }
                 if (kTextsEndingOneSpacingColumnPastTheirField.contains({n, text})) {
                     EXPECT_EQ(query.extent.x + query.extent.width, inField.x + inField.width + 1) << n;
                     continue;
