@@ -1,5 +1,7 @@
 #include "kernel/core/memory_blocks.h"
 
+#include <algorithm>
+
 #include "kernel/core/interrupt_lock.h"
 #include "kernel/core/semaphores.h"
 
@@ -17,10 +19,17 @@ struct RamState {
     std::uint16_t blocksInUse;
     std::array<std::uint8_t, kBitmapBytes> allocationBitmap;
     std::array<PoolState, kPoolCount> pools;
+    // Pools whose requests have waited for memory (ram_allocOrRecover): the
+    // area keeps their free quota for them.
+    std::array<bool, kPoolCount> keptFor;
+    // Of each pool's waiting requests, those refused for a full area while
+    // the pool's quota had room.
+    std::array<std::uint16_t, kPoolCount> areaWaits;
 };
 
 RamState ram{};
 std::array<MemoryBlock, kBlockCount> area{};
+std::size_t blocksTakenAtInit = 0;
 
 bool isPool(Instance pool) { return pool >= 0 && pool < static_cast<Instance>(kPoolCount); }
 
@@ -38,8 +47,59 @@ PoolState& stateOf(Instance pool) { return ram.pools[static_cast<std::size_t>(po
 
 int freeQuota(Instance pool) { return definitionOf(pool).blockLimit - stateOf(pool).blocksInUse; }
 
+// A request that waits for memory locks the association it was made in, and
+// that association may be the only one whose work frees the blocks of other
+// pools: the store's replies, for one, are freed only as the framework
+// serves them. So the blocks that the pools of waiting requests may still
+// take under their quotas are kept for them: a pool that does not wait
+// takes a block only while more than those are free. The pools that wait
+// then never find the area full, only their own quota, and the pools that
+// do not wait (their callers drop or retry) cannot fill the area for good.
+int keptBlocks() {
+    int kept = 0;
+    for (Instance pool = 0; pool < static_cast<Instance>(kPoolCount); ++pool) {
+        if (ram.keptFor[static_cast<std::size_t>(pool)] && stateOf(pool).state == -1) {
+            kept += std::max(freeQuota(pool), 0);
+        }
+    }
+    return kept;
+}
+
+bool areaHasRoomFor(Instance pool) {
+    const int freeArea = static_cast<int>(kBlockCount) - ram.blocksInUse;
+    return ram.keptFor[static_cast<std::size_t>(pool)] ? freeArea > 0 : freeArea > keptBlocks();
+}
+
+std::uint16_t& areaWaitsOf(Instance pool) { return ram.areaWaits[static_cast<std::size_t>(pool)]; }
+
+// A freed block of `freed` wakes one waiting request: one of its own pool
+// once the pool's quota has its wake threshold free, else one that a full
+// area refused, whichever pool the block came from. Answers the pool whose
+// request is woken, kNone for none.
+Instance wakeOneRequest(Instance freed) {
+    PoolState& own = stateOf(freed);
+    if (own.waitingRequests != 0 && freeQuota(freed) >= definitionOf(freed).wakeThreshold) {
+        --own.waitingRequests;
+        areaWaitsOf(freed) = std::min(areaWaitsOf(freed), own.waitingRequests);
+        return freed;
+    }
+    for (Instance pool = 0; pool < static_cast<Instance>(kPoolCount); ++pool) {
+        if (areaWaitsOf(pool) != 0 && stateOf(pool).state == -1) {
+            --areaWaitsOf(pool);
+            --stateOf(pool).waitingRequests;
+            return pool;
+        }
+    }
+    return kNone;
+}
+
 bool isTaken(std::size_t index) {
     return (ram.allocationBitmap[index / 8] & (1u << (index % 8))) != 0;
+}
+
+void markTaken(std::size_t index) {
+    ram.allocationBitmap[index / 8] = static_cast<std::uint8_t>(ram.allocationBitmap[index / 8] | (1u << (index % 8)));
+    ++ram.blocksInUse;
 }
 
 std::size_t takeFirstFreeBlock() {
@@ -51,15 +111,16 @@ std::size_t takeFirstFreeBlock() {
     while ((ram.allocationBitmap[byte] & (1u << bit)) != 0) {
         ++bit;
     }
-    ram.allocationBitmap[byte] = static_cast<std::uint8_t>(ram.allocationBitmap[byte] | (1u << bit));
-    ++ram.blocksInUse;
+    markTaken(byte * 8 + bit);
     return byte * 8 + bit;
 }
 
 void releaseBlock(std::size_t index) {
     ram.allocationBitmap[index / 8] =
         static_cast<std::uint8_t>(ram.allocationBitmap[index / 8] & ~(1u << (index % 8)));
-    --stateOf(area[index].pool).blocksInUse;
+    if (isPool(area[index].pool)) {
+        --stateOf(area[index].pool).blocksInUse;
+    }
     --ram.blocksInUse;
 }
 
@@ -101,10 +162,7 @@ Result releaseUnderLock(std::intptr_t address, Instance& wakePool) {
         return RamCode::blockNotTaken;
     }
     releaseBlock(index);
-    if (pool.waitingRequests != 0 && freeQuota(block.pool) >= definitionOf(block.pool).wakeThreshold) {
-        --pool.waitingRequests;
-        wakePool = block.pool;
-    }
+    wakePool = wakeOneRequest(block.pool);
     return kDone;
 }
 
@@ -139,12 +197,22 @@ void releaseTakenBlocks(Instance pool) {
     }
 }
 
+// The blocks kept from use for a test, taken from the end of the area.
+void takeBlocksForTest() {
+    for (std::size_t taken = 0; taken < blocksTakenAtInit && ram.blocksInUse < kBlockCount; ++taken) {
+        const std::size_t index = kBlockCount - 1 - taken;
+        area[index].pool = kStaticPool;
+        markTaken(index);
+    }
+}
+
 Result installPool(Instance pool, bool single) {
     PoolState& state = stateOf(pool);
     if (state.state == -1) {
         return single ? Result{RamCode::poolInstalled} : kDone;
     }
     state = PoolState{-1, 0, 0};
+    areaWaitsOf(pool) = 0;
     return kDone;
 }
 
@@ -248,6 +316,9 @@ Result ram_init(Instance instance, Argument argument) {
     ram.allocationBitmap.fill(0);
     ram.allocationBitmap.back() = kFullByte;
     ram.blocksInUse = 0;
+    ram.keptFor.fill(false);
+    ram.areaWaits.fill(0);
+    takeBlocksForTest();
     if (const Result failure = checkDefinitions(); failure != kDone) {
         return report(failure, name, instance, argument);
     }
@@ -283,7 +354,7 @@ Result ram_alloc(Instance instance, Argument argument) {
     if (state.state != -1) {
         return RamCode::poolNotInstalled;
     }
-    if (ram.blocksInUse == kBlockCount || freeQuota(pool) <= 0) {
+    if (freeQuota(pool) <= 0 || !areaHasRoomFor(pool)) {
         return RamCode::noBlock;
     }
     ++state.blocksInUse;
@@ -313,6 +384,7 @@ Result ram_allocOrRecover(Instance instance, Argument argument) {
     if (definitionOf(pool).wakerKind != kRecoverThroughAgency) {
         return report(RamCode::wrongWakerKind, name, instance, argument);
     }
+    ram.keptFor[static_cast<std::size_t>(pool)] = true;
     RamRecoveryRequest& request = recordAt<RamRecoveryRequest>(argument);
     const Result allocated = ram_alloc(pool, argumentOf(&request.request));
     if (allocated != RamCode::noBlock) {
@@ -323,6 +395,9 @@ Result ram_allocOrRecover(Instance instance, Argument argument) {
         return report(RamCode::recoveryRefused, name, instance, argument);
     }
     ++stateOf(pool).waitingRequests;
+    if (freeQuota(pool) > 0) {
+        ++areaWaitsOf(pool);
+    }
     return kGoesOnLater;
 }
 
@@ -363,6 +438,8 @@ Result freeMessage(std::intptr_t message) {
     if (blockOf(message).pool == kStaticPool) return kDone;
     return ram_free(kWholeModule, message);
 }
+
+void ram_takeBlocksAtInit(std::size_t count) { blocksTakenAtInit = count; }
 
 Result ram_getFree(Instance instance, Argument argument) {
     if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {

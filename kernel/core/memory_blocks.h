@@ -131,6 +131,11 @@ Result ram_free(Instance instance, Argument argument);
 Result freeMessage(std::intptr_t message);
 Result ram_getFree(Instance instance, Argument argument);
 
+// Keeps `count` blocks of the area taken from the next ram_init on, owned by
+// no pool, so that tests and soaks meet a full area within seconds. None by
+// default.
+void ram_takeBlocksAtInit(std::size_t count);
+
 extern const ModuleDescriptor ramDescriptor;
 
 }  // namespace kernel
