@@ -479,11 +479,19 @@ Result queueReport(std::int16_t p, std::uint32_t kind, Range range) {
     return listed ? kernel::kDone : listParameter(p);
 }
 
+Result holdAnswer(const HeldAnswer& answer) {
+    if (ub.heldCount == ub.heldAnswers.size()) {
+        return UserbaseCode::secondResultJob;
+    }
+    ub.heldAnswers[ub.heldCount++] = answer;
+    return kernel::kDone;
+}
+
 Result queueReply(std::int16_t p, std::uint32_t kind, Range range, std::intptr_t message) {
     const bool listed = isListed(p);
     ReplyJobs& jobs = stateOf(p).jobs;
     if (listed && jobs.resultKind != 0) {
-        return UserbaseCode::secondResultJob;
+        return holdAnswer({p, kind, range, message, ub.rangeHead});
     }
     if (!listed) {
         clearOldJobs(p);
@@ -491,6 +499,7 @@ Result queueReply(std::int16_t p, std::uint32_t kind, Range range, std::intptr_t
     jobs.resultKind = kind;
     jobs.resultRange = range;
     jobs.resultMessage = message;
+    jobs.resultHead = ub.rangeHead;
     return listed ? kernel::kDone : listParameter(p);
 }
 
@@ -620,8 +629,24 @@ bool isPreparedAnswer(std::uint32_t kind) {
     return kind == SequenceKind::status || kind == SequenceKind::checkAnswer || kind == SequenceKind::limitAnswer;
 }
 
-Job takeResultJob(ReplyJobs& jobs) {
-    Job job{jobs.resultKind, jobs.resultRange, ub.rangeHead, kNoBlock, true};
+// The first answer held for the parameter becomes its result job.
+void promoteHeldAnswer(std::int16_t p, ReplyJobs& jobs) {
+    const auto held = ub.heldAnswers.begin();
+    const auto end = held + static_cast<std::ptrdiff_t>(ub.heldCount);
+    const auto found = std::find_if(held, end, [p](const HeldAnswer& answer) { return answer.parameter == p; });
+    if (found == end) {
+        return;
+    }
+    jobs.resultKind = found->kind;
+    jobs.resultRange = found->range;
+    jobs.resultMessage = found->message;
+    jobs.resultHead = found->head;
+    std::copy(found + 1, end, found);
+    --ub.heldCount;
+}
+
+Job takeResultJob(std::int16_t p, ReplyJobs& jobs) {
+    Job job{jobs.resultKind, jobs.resultRange, jobs.resultHead, kNoBlock, true};
     if (isPreparedAnswer(jobs.resultKind)) {
         job.prepared = jobs.resultMessage;
     } else if (!isValueResult(jobs.resultKind)) {
@@ -629,6 +654,7 @@ Job takeResultJob(ReplyJobs& jobs) {
     }
     jobs.resultKind = 0;
     jobs.resultMessage = kNoBlock;
+    promoteHeldAnswer(p, jobs);
     return job;
 }
 
@@ -648,7 +674,7 @@ Job takeNextJob(std::int16_t p) {
         return {SequenceKind::status, kNoRange, jobs.statusHead, kNoBlock, false};
     }
     if (jobs.resultKind != 0) {
-        return takeResultJob(jobs);
+        return takeResultJob(p, jobs);
     }
     if (jobs.frameBegin != 0) {
         jobs.frameBegin = 0;
@@ -777,6 +803,7 @@ void initReplies() {
     ub.pendingHead = kNotListed;
     ub.pendingTail = kNotListed;
     ub.deferredRequest = kNoBlock;
+    ub.heldCount = 0;
     ub.rangeHead = kNoRequester;
     ub.answerCount = 0;
     ub.replyCounter = 0;

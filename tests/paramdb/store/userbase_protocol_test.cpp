@@ -396,6 +396,29 @@ TEST_F(UserbaseProtocolTest, WaitingJobsGoOutMostUrgentFirst) {
     EXPECT_EQ(sent[1].read<SystemErrorEntry>().code, 8610);
 }
 
+// Two requesters ask about one parameter while the sequence waits: each
+// answer goes out to its own requester, one after the other.
+TEST_F(UserbaseProtocolTest, AnswersAboutOneParameterWhileWaitingAreSentInTurn) {
+    constexpr AnswerHead kFirst{0, {kParameterModule, ParameterMethod::limitResult}, 4};
+    constexpr AnswerHead kSecond{0, {kParameterModule, ParameterMethod::limitResult}, 5};
+    constexpr AnswerHead kThird{0, {kParameterModule, ParameterMethod::defaultResult}, 6};
+    FakePrcsim::onEvent = answersLimits;
+    const std::vector<std::intptr_t> blocks = exhaustReplyPool();
+    ASSERT_EQ(reportWrite(PAR_FREQUENCY), 0);
+    ASSERT_EQ(send(LimitRequest{PAR_ATTENUATOR, 3, -6, 0}, kFirst), 0);
+    ASSERT_EQ(send(LimitRequest{PAR_ATTENUATOR, 3, -6, 0}, kSecond), 0);
+    ASSERT_EQ(send(DefaultRequest{PAR_ATTENUATOR, kAllElementsOfParameter, 0}, kThird), 0);
+    giveBack(blocks, PAR_FREQUENCY);
+    std::vector<Sent> sent = takeSent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].head().instance, kFirst.instance);
+    EXPECT_EQ(sent[2].head().instance, kSecond.instance);
+    EXPECT_EQ(sent[3].head().instance, kThird.instance);
+    EXPECT_EQ(sent[2].read<LimitReply>().screenParameter, PAR_ATTENUATOR);
+    EXPECT_EQ(sent[3].head().call, kThird.call);
+    EXPECT_EQ(freeRequestBlocks(), 70);
+}
+
 TEST_F(UserbaseProtocolTest, SecondNonFatalErrorWhileWaitingIsSentAsSlotTaken) {
     const std::vector<std::intptr_t> blocks = exhaustReplyPool();
     ASSERT_EQ(reportWrite(PAR_FREQUENCY), 0);
