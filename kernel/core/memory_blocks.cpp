@@ -19,9 +19,6 @@ struct RamState {
     std::uint16_t blocksInUse;
     std::array<std::uint8_t, kBitmapBytes> allocationBitmap;
     std::array<PoolState, kPoolCount> pools;
-    // Pools whose requests have waited for memory (ram_allocOrRecover): the
-    // area keeps their free quota for them.
-    std::array<bool, kPoolCount> keptFor;
     // Of each pool's waiting requests, those refused for a full area while
     // the pool's quota had room.
     std::array<std::uint16_t, kPoolCount> areaWaits;
@@ -47,27 +44,21 @@ PoolState& stateOf(Instance pool) { return ram.pools[static_cast<std::size_t>(po
 
 int freeQuota(Instance pool) { return definitionOf(pool).blockLimit - stateOf(pool).blocksInUse; }
 
-// A request that waits for memory locks the association it was made in, and
-// that association may be the only one whose work frees the blocks of other
-// pools: the store's replies, for one, are freed only as the framework
-// serves them. So the blocks that the pools of waiting requests may still
-// take under their quotas are kept for them: a pool that does not wait
-// takes a block only while more than those are free. The pools that wait
-// then never find the area full, only their own quota, and the pools that
-// do not wait (their callers drop or retry) cannot fill the area for good.
-int keptBlocks() {
-    int kept = 0;
-    for (Instance pool = 0; pool < static_cast<Instance>(kPoolCount); ++pool) {
-        if (ram.keptFor[static_cast<std::size_t>(pool)] && stateOf(pool).state == -1) {
-            kept += std::max(freeQuota(pool), 0);
+PoolWait waitOf(Instance pool) { return PoolWaits[static_cast<std::size_t>(pool)]; }
+
+// The room of the area a block of `pool` may not take (see PoolWaits).
+int roomLeftBy(Instance pool) {
+    int left = 0;
+    for (Instance later = 0; later < static_cast<Instance>(kPoolCount); ++later) {
+        if (waitOf(later) > waitOf(pool) && stateOf(later).state == -1) {
+            left += std::clamp(freeQuota(later), 0, std::max<int>(definitionOf(later).wakeThreshold, 1));
         }
     }
-    return kept;
+    return left;
 }
 
 bool areaHasRoomFor(Instance pool) {
-    const int freeArea = static_cast<int>(kBlockCount) - ram.blocksInUse;
-    return ram.keptFor[static_cast<std::size_t>(pool)] ? freeArea > 0 : freeArea > keptBlocks();
+    return static_cast<int>(kBlockCount) - ram.blocksInUse > roomLeftBy(pool);
 }
 
 std::uint16_t& areaWaitsOf(Instance pool) { return ram.areaWaits[static_cast<std::size_t>(pool)]; }
@@ -316,7 +307,6 @@ Result ram_init(Instance instance, Argument argument) {
     ram.allocationBitmap.fill(0);
     ram.allocationBitmap.back() = kFullByte;
     ram.blocksInUse = 0;
-    ram.keptFor.fill(false);
     ram.areaWaits.fill(0);
     takeBlocksForTest();
     if (const Result failure = checkDefinitions(); failure != kDone) {
@@ -384,7 +374,6 @@ Result ram_allocOrRecover(Instance instance, Argument argument) {
     if (definitionOf(pool).wakerKind != kRecoverThroughAgency) {
         return report(RamCode::wrongWakerKind, name, instance, argument);
     }
-    ram.keptFor[static_cast<std::size_t>(pool)] = true;
     RamRecoveryRequest& request = recordAt<RamRecoveryRequest>(argument);
     const Result allocated = ram_alloc(pool, argumentOf(&request.request));
     if (allocated != RamCode::noBlock) {

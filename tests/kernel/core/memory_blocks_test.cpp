@@ -20,6 +20,14 @@ protected:
     static Result release(std::intptr_t data) { return ram_free(kWholeModule, data); }
 
     static std::intptr_t blockSize() { return static_cast<std::intptr_t>(sizeof(MemoryBlock)); }
+
+    // Takes blocks of every pool until none is left to any.
+    static void fillArea() {
+        for (Instance pool = 0; pool < 9; ++pool) {
+            while (tryTake(pool) == kHandedBack) {
+            }
+        }
+    }
 };
 
 TEST_F(MemoryBlocksTest, AllocationWritesTheHeaderAndHandsOutTheLowestFreeBlock) {
@@ -50,13 +58,37 @@ TEST_F(MemoryBlocksTest, The129thBlockIsRefusedToEveryPoolAndAFullPoolToItself) 
     for (int i = 0; i < 51; ++i) {
         ASSERT_NE(take(6), 0);
     }
-    for (int i = 1; i < 7; ++i) {
-        ASSERT_NE(take(3), 0);
-    }
+    fillArea();
     EXPECT_EQ(freeBlocks(), 0);
     for (Instance pool = 0; pool < 9; ++pool) {
         EXPECT_EQ(tryTake(pool), RamCode::noBlock) << pool;
     }
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// Keys and other dropped requests leave room for the store's replies and
+// for the requests the framework awaits, and the replies leave room for
+// those: the room each pool's wake threshold asks for, at least a block.
+TEST_F(MemoryBlocksTest, PoolsLeaveRoomForThePoolsThatFreeTheirBlocks) {
+    ram_takeBlocksAtInit(12);
+    ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
+    ram_takeBlocksAtInit(0);
+    for (const Instance pool : {Instance{2}, Instance{3}, Instance{4}, Instance{7}}) {
+        while (tryTake(pool) == kHandedBack) {
+        }
+    }
+    EXPECT_EQ(freeBlocks(), 7);  // pool 6: 5; pools 1 and 8: 1 each
+    FreeBlockCount counts{};
+    ram_getFree(7, argumentOf(&counts));
+    EXPECT_EQ(counts.pool, 2);
+    while (tryTake(6) == kHandedBack) {
+    }
+    EXPECT_EQ(freeBlocks(), 2);
+    EXPECT_EQ(tryTake(0), RamCode::noBlock);
+    EXPECT_EQ(tryTake(1), kHandedBack);
+    EXPECT_EQ(tryTake(8), kHandedBack);
+    EXPECT_EQ(freeBlocks(), 0);
     EXPECT_TRUE(storedCodes().empty());
 }
 
@@ -96,34 +128,13 @@ TEST_F(MemoryBlocksTest, RemoveRefusesAPoolThatHoldsBlocks) {
     EXPECT_EQ(freeBlocks(), 128);
 }
 
-// Once a pool's requests wait for memory, the blocks its quota still
-// allows are kept for it: pools that do not wait stop short of them.
-TEST_F(MemoryBlocksTest, ThePoolsThatWaitKeepTheirQuotaFromThePoolsThatDoNot) {
-    RamRecoveryRequest request{{7, 3, 0}, {}};
-    ASSERT_EQ(ram_allocOrRecover(4, argumentOf(&request)), kHandedBack);
-    for (const Instance pool : {Instance{2}, Instance{6}, Instance{3}}) {
-        while (tryTake(pool) == kHandedBack) {
-        }
-    }
-    EXPECT_EQ(freeBlocks(), 9);
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_NE(take(4), 0) << i;
-    }
-    EXPECT_EQ(freeBlocks(), 0);
-    EXPECT_TRUE(storedCodes().empty());
-}
-
 TEST_F(MemoryBlocksTest, BlocksTakenForATestStayOutOfUseUntilTheNextInit) {
     ram_takeBlocksAtInit(40);
     ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
     ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(freeBlocks(), 88);
-    while (tryTake(6) == kHandedBack) {
-    }
-    while (tryTake(3) == kHandedBack) {
-    }
-    EXPECT_EQ(freeBlocks(), 16);
-    EXPECT_EQ(blockOf(take(2)).pool, 2);
+    fillArea();
+    EXPECT_EQ(freeBlocks(), 0);
     ram_takeBlocksAtInit(0);
     ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
     EXPECT_EQ(freeBlocks(), 128);
@@ -245,11 +256,12 @@ class AreaWaitTest : public MemoryRecoveryTest, public ::testing::WithParamInter
 protected:
     std::map<Instance, std::vector<std::intptr_t>> heldByPool;
 
-    // Fills the area with blocks of pools that never wait, and pool 4 up to
-    // its quota.
+    // Fills the area; pools 1 and 8 keep quota left.
     void fillArea() {
-        for (const Instance pool : {Instance{4}, Instance{2}, Instance{3}, Instance{6}}) {
-            for (RamRequest r{1, 0, 0}; ram_alloc(pool, argumentOf(&r)) == kHandedBack; r = RamRequest{1, 0, 0}) {
+        for (const Instance pool : std::initializer_list<Instance>{2, 0, 3, 4, 5, 7, 6, 1, 8}) {
+            const int most = pool == 1 || pool == 8 ? 1 : 128;
+            RamRequest r{1, 0, 0};
+            for (int n = 0; n < most && ram_alloc(pool, argumentOf(&r)) == kHandedBack; ++n, r = RamRequest{1, 0, 0}) {
                 heldByPool[pool].push_back(r.data);
             }
         }
@@ -288,9 +300,12 @@ TEST_P(AreaWaitTest, ABlockOfAnyPoolWakesARequestTheFullAreaRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AreaWaitTest,
     ::testing::Values(
-        AreaWaitCase{"onePoolWokenByAnother", {5}, {6}, {"freed 6", "recovered 5"}},
-        AreaWaitCase{"twoPoolsWokenByAThird", {5, 7}, {6, 6}, {"freed 6", "freed 6", "recovered 5", "recovered 7"}},
-        AreaWaitCase{"aFullPoolWaitsForItsOwnBlock", {4}, {6, 4}, {"freed 6", "freed 4", "recovered 4"}}),
+        AreaWaitCase{"onePoolWokenByAnother", {1}, {6}, {"freed 6", "recovered 1"}},
+        AreaWaitCase{"twoPoolsWokenByAThird", {1, 8}, {6, 6}, {"freed 6", "freed 6", "recovered 1", "recovered 8"}},
+        AreaWaitCase{"aFullPoolWaitsForItsOwnThreshold",
+                     {2},
+                     {6, 2, 2, 2, 2, 2},
+                     {"freed 6", "freed 2", "freed 2", "freed 2", "freed 2", "freed 2", "recovered 2"}}),
     [](const ::testing::TestParamInfo<AreaWaitCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MemoryBlocksTest, SemaphoreTestGivesTheCountOfTicksNotWaitedFor) {
