@@ -479,6 +479,8 @@ Result queueReport(std::int16_t p, std::uint32_t kind, Range range) {
     return listed ? kernel::kDone : listParameter(p);
 }
 
+bool sameRequester(const AnswerHead& a, const AnswerHead& b) { return a.call == b.call && a.instance == b.instance; }
+
 Result holdAnswer(const HeldAnswer& answer) {
     if (ub.heldCount == ub.heldAnswers.size()) {
         return UserbaseCode::secondResultJob;
@@ -491,7 +493,7 @@ Result queueReply(std::int16_t p, std::uint32_t kind, Range range, std::intptr_t
     const bool listed = isListed(p);
     ReplyJobs& jobs = stateOf(p).jobs;
     if (listed && jobs.resultKind != 0) {
-        return holdAnswer({p, kind, range, message, ub.rangeHead});
+        return holdAnswer({false, p, kind, range, message, ub.rangeHead});
     }
     if (!listed) {
         clearOldJobs(p);
@@ -509,6 +511,9 @@ Result queueStatusAnswer(std::int16_t p, const AnswerHead& head) {
         clearOldJobs(p);
     }
     ReplyJobs& jobs = stateOf(p).jobs;
+    if (jobs.statusCount != 0 && !sameRequester(jobs.statusHead, head)) {
+        return holdAnswer({true, p, SequenceKind::status, kNoRange, kNoBlock, head});
+    }
     if (jobs.statusCount++ == 0) {
         jobs.statusHead = head;
     }
@@ -629,20 +634,42 @@ bool isPreparedAnswer(std::uint32_t kind) {
     return kind == SequenceKind::status || kind == SequenceKind::checkAnswer || kind == SequenceKind::limitAnswer;
 }
 
-// The first answer held for the parameter becomes its result job.
-void promoteHeldAnswer(std::int16_t p, ReplyJobs& jobs) {
+// Takes the first answer held for the parameter, a status answer or a
+// result; false when none is held.
+bool takeHeldAnswer(std::int16_t p, bool status, HeldAnswer& answer) {
     const auto held = ub.heldAnswers.begin();
     const auto end = held + static_cast<std::ptrdiff_t>(ub.heldCount);
-    const auto found = std::find_if(held, end, [p](const HeldAnswer& answer) { return answer.parameter == p; });
+    const auto found = std::find_if(held, end, [p, status](const HeldAnswer& waiting) {
+        return waiting.parameter == p && waiting.status == status;
+    });
     if (found == end) {
-        return;
+        return false;
     }
-    jobs.resultKind = found->kind;
-    jobs.resultRange = found->range;
-    jobs.resultMessage = found->message;
-    jobs.resultHead = found->head;
+    answer = *found;
     std::copy(found + 1, end, found);
     --ub.heldCount;
+    return true;
+}
+
+// The first result held for the parameter becomes its result job.
+void promoteHeldResult(std::int16_t p, ReplyJobs& jobs) {
+    HeldAnswer answer{};
+    if (takeHeldAnswer(p, false, answer)) {
+        jobs.resultKind = answer.kind;
+        jobs.resultRange = answer.range;
+        jobs.resultMessage = answer.message;
+        jobs.resultHead = answer.head;
+    }
+}
+
+// The first status answer held for the parameter, to another requester,
+// becomes its status job.
+void promoteHeldStatus(std::int16_t p, ReplyJobs& jobs) {
+    HeldAnswer answer{};
+    if (takeHeldAnswer(p, true, answer)) {
+        jobs.statusCount = 1;
+        jobs.statusHead = answer.head;
+    }
 }
 
 Job takeResultJob(std::int16_t p, ReplyJobs& jobs) {
@@ -654,7 +681,7 @@ Job takeResultJob(std::int16_t p, ReplyJobs& jobs) {
     }
     jobs.resultKind = 0;
     jobs.resultMessage = kNoBlock;
-    promoteHeldAnswer(p, jobs);
+    promoteHeldResult(p, jobs);
     return job;
 }
 
@@ -670,8 +697,11 @@ Job takeNextJob(std::int16_t p) {
         return {SequenceKind::nonFatalError, kNoRange, kNoRequester, kNoBlock, false};
     }
     if (jobs.statusCount > 0) {
-        --jobs.statusCount;
-        return {SequenceKind::status, kNoRange, jobs.statusHead, kNoBlock, false};
+        const Job job{SequenceKind::status, kNoRange, jobs.statusHead, kNoBlock, false};
+        if (--jobs.statusCount == 0) {
+            promoteHeldStatus(p, jobs);
+        }
+        return job;
     }
     if (jobs.resultKind != 0) {
         return takeResultJob(p, jobs);
@@ -818,6 +848,7 @@ void initReplies() {
 void installReplies(std::int16_t parameter) {
     ParameterState& s = stateOf(parameter);
     s.requestBuffer = kNoBlock;
+    s.nextTransferRequest = kNoBlock;
     s.pendingRequest = kNoRequest;
     s.transferMode = TransferMode::lastAnsweredAtOnce;
     s.transfer = kNoRange;

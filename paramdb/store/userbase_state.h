@@ -120,6 +120,9 @@ struct ParameterState {
     std::uint32_t autoAnswer;
     // The request protocol.
     std::intptr_t requestBuffer;
+    // The request of a transfer answered by the value drain that came while
+    // an earlier one still waited for its answer: answered next.
+    std::intptr_t nextTransferRequest;
     std::uint8_t pendingRequest;
     std::uint8_t transferMode;
     Range transfer;
@@ -161,13 +164,14 @@ struct SystemEventDrain {
 };
 inline constexpr std::size_t kSystemEvents = 5;
 
-// An answer whose parameter still has an earlier answer to send: several
-// requesters may ask about one parameter at once (an edit's check and a
-// limit, two screen parameters that mirror it) while the sequence waits for
-// memory. It waits here, in order, until the earlier one has been sent. The
-// interface's request machines have at most 60 requests outstanding, and
-// each gets one answer, so the list never fills.
+// An answer whose parameter still has an earlier answer of its kind to
+// send to another requester: several requesters may ask about one parameter
+// at once (an edit's check and a knob's limit, two transfers) while the
+// sequence waits for memory. It waits here, in order, until the earlier one
+// has been sent. The interface's request machines have at most 60 requests
+// outstanding, and each gets one answer, so the list never fills.
 struct HeldAnswer {
+    bool status;  // a status answer, else a result
     std::int16_t parameter;
     std::uint32_t kind;
     Range range;
