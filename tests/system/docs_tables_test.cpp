@@ -1,7 +1,8 @@
 // The tables of the user guide that say what the firmware does with what a
 // client sends, played row by row against the booted firmware (the default
 // rack and scene): what starts and stops the periodic measurement, seen in
-// the UDP datagrams it sends.
+// the UDP datagrams it sends, and what a query behind a refused setting
+// answers.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ using net::testing::TcpClient;
 // A cell's text without the backticks around it.
 std::string unquoted(const std::string& cell) {
     return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2) : cell;
+}
+
+// The texts between backticks in a cell, in order.
+std::vector<std::string> quotedIn(const std::string& cell) {
+    static const std::regex quoted("`([^`]*)`");
+    std::vector<std::string> texts;
+    for (std::sregex_iterator it(cell.begin(), cell.end(), quoted), end; it != end; ++it) texts.push_back((*it)[1]);
+    return texts;
 }
 
 // The datagrams that reach a UDP port of 127.0.0.1.
@@ -126,6 +136,35 @@ TEST_F(DocsTablesTest, ThePeriodicMeasurementStartsAndStopsAsItsTableSays) {
             EXPECT_EQ(ask(client, "SYST:ERR?"), "0,\"No error\"\r\n");
         }
         client.send("*RST\n");
+    });
+}
+
+// Each row's messages, in one write after *RST: the one line they bring is
+// the row's answer (nothing between its CR LF for "an empty line"), and
+// SYST:ERR? reads the row's errors in turn and then none.
+TEST_F(DocsTablesTest, AQueryBehindARefusedSettingAnswersAsItsTableSays) {
+    const std::vector<documentation::Table> tables =
+        documentation::tablesOf("docs/scpi.md", "| Message | Answer | Errors queued |");
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_GE(tables[0].size(), 5u);
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        for (const std::vector<std::string>& row : tables[0]) {
+            ASSERT_EQ(row.size(), 3u);
+            SCOPED_TRACE(row[0]);
+            std::string write;
+            for (const std::string& message : quotedIn(row[0])) write += message + "\n";
+            const std::vector<std::string> answer = quotedIn(row[1]);
+            const std::string shown = answer.empty() ? "" : answer.front();
+            ASSERT_TRUE(!answer.empty() || row[1] == "an empty line") << row[1];
+            ASSERT_EQ(ask(client, "*RST;*CLS;*OPC?"), "1\r\n");
+            client.send(write);
+            EXPECT_EQ(client.readLine(kAnswerWaitMs), shown + "\r\n");
+            for (const std::string& error : quotedIn(row[2])) EXPECT_EQ(ask(client, "SYST:ERR?"), error + "\r\n");
+            EXPECT_EQ(ask(client, "SYST:ERR?"), "0,\"No error\"\r\n");
+        }
     });
 }
 
