@@ -1,8 +1,9 @@
 // The tables of the user guide that say what the firmware does with what a
 // client sends, played row by row against the booted firmware (the default
 // rack and scene): what starts and stops the periodic measurement, seen in
-// the UDP datagrams it sends, and what a query behind a refused setting
-// answers.
+// the UDP datagrams it sends, what a query behind a refused setting
+// answers, and the reference page's forms to send back the answers that
+// their settings do not take as they stand.
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "remote/executor/strings/service_access_code.h"
 #include "tests/support/patience.h"
 #include "tests/system/documentation_pages.h"
 #include "tests/system/scpi_firmware_test.h"
+#include "tools/scpi_reference/command_list.h"
+#include "tools/scpi_reference/sent_back_notes.h"
 
 namespace programs::testing {
 namespace docs_tables_test {
@@ -94,7 +100,75 @@ private:
     std::uint16_t port_ = 0;
 };
 
-class DocsTablesTest : public ScpiFirmwareTest {};
+class DocsTablesTest : public ScpiFirmwareTest {
+protected:
+    ~DocsTablesTest() override { remote::ClearServiceAccessCode(); }
+};
+
+// SHA-256 of "s4lt" followed by the code "12345678".
+constexpr const char* kServiceCodeLine =
+    "sha256:s4lt:afadc691d0345721077cab2bb5df4ac9fa1e607223531ecec054ad84a435644e";
+constexpr const char* kNoError = "0,\"No error\"";
+
+// How each query that takes parameters is asked; its answer goes back
+// behind the same parameters.
+const std::map<std::string, std::string> kAskedWith{
+    {"TRAC", "SSTART"},         {"DATA", "SSTART"},          {"TRAC:FEED:CONT", "MTRACE"},
+    {"DATA:FEED:CONT", "MTRACE"}, {"TRAC:LIM", "MTRACE"},      {"DATA:LIM", "MTRACE"},
+    {"TRAC:VAL", "SSTART,1"},   {"DATA:VAL", "SSTART,1"},    {"MEM:CONT", "MEM1"},
+    {"MEM:CONT:MPAR", "MEM1"},  {"ROUT:CLOS", "(@1)"},       {"ROUT:PATH", "DIPOLE"},
+    {"MMEM:DATA", "'ant05.bin'"}, {"DIAG:EEPR", "#HC0,0,8"}};
+
+// The one response message of a query, without its CR LF; an answer in a
+// definite-length block is read whole, whatever bytes it holds.
+std::string readAnswer(TcpClient& client) {
+    std::string answer = client.readLine(kAnswerWaitMs);
+    if (answer.size() > 4 && answer[0] == '#' && answer[1] >= '1' && answer[1] <= '9') {
+        const auto digits = static_cast<std::size_t>(answer[1] - '0');
+        const std::size_t whole = 2 + digits + std::stoul(answer.substr(2, digits)) + 2;
+        while (answer.size() < whole) {
+            const std::string more = client.readLine(kAnswerWaitMs);
+            if (more.empty()) break;
+            answer += more;
+        }
+    }
+    return answer.size() >= 2 ? answer.substr(0, answer.size() - 2) : answer;
+}
+
+// The oldest error of the queue, or none; the queue is empty again.
+std::string firstError(TcpClient& client) {
+    const std::string first = ask(client, "SYST:ERR?");
+    for (std::string next = first; next != std::string(kNoError) + "\r\n";) next = ask(client, "SYST:ERR?");
+    return first.substr(0, first.size() - 2);
+}
+
+// The first error the message queued, or none.
+std::string errorOf(TcpClient& client, const std::string& message) {
+    client.send(message + "\n");
+    return firstError(client);
+}
+
+std::string answerOf(TcpClient& client, const std::string& query) {
+    client.send(query + "\n");
+    return readAnswer(client);
+}
+
+// The typed forms of the commands a page's tables list with a setting and
+// a query, of the commands given.
+std::vector<scpi_reference::Command> settingsWithQueries(const std::vector<scpi_reference::Command>& commands) {
+    std::vector<std::string> headers;
+    for (const documentation::Table& table :
+         documentation::tablesOf("docs/scpi-commands.md", "| Header | Forms | Parameters | Limits | At the start |")) {
+        for (const std::vector<std::string>& row : table) {
+            if (row.size() > 1 && row[1].find("set, query") != std::string::npos) headers.push_back(unquoted(row[0]));
+        }
+    }
+    std::vector<scpi_reference::Command> listed;
+    for (const scpi_reference::Command& command : commands) {
+        if (std::find(headers.begin(), headers.end(), command.header) != headers.end()) listed.push_back(command);
+    }
+    return listed;
+}
 
 // Each row's settings before, then its command, with a destination that
 // takes the CW records' levels: the datagrams start, keep coming or stop
@@ -166,6 +240,77 @@ TEST_F(DocsTablesTest, AQueryBehindARefusedSettingAnswersAsItsTableSays) {
             EXPECT_EQ(ask(client, "SYST:ERR?"), "0,\"No error\"\r\n");
         }
     });
+}
+
+// Every command of the tree that the reference page lists with a setting
+// and a query, in the main and the service set: its query's answer, sent
+// back as the setting's parameters (behind the query's own), is taken and
+// leaves the query answering the same, or the page's table of answers sent
+// back has the query's row (a query refused on a TCP session needs one
+// too); then that row's form to send back is taken and leaves the query
+// answering the same. A row for a query whose answer is taken is an error
+// of the page too.
+TEST_F(DocsTablesTest, EveryAnswerSentBackIsTakenOrTheReferencePageSaysHow) {
+    std::map<std::string, std::string> sendBackOf;
+    for (const documentation::Table& table :
+         documentation::tablesOf("docs/scpi-commands.md", "| Asked | Its answer | Send back | Why |")) {
+        for (const std::vector<std::string>& row : table) {
+            ASSERT_EQ(row.size(), 4u);
+            const std::vector<std::string> forms = quotedIn(row[2]);
+            sendBackOf[unquoted(row[0])] = forms.empty() ? "" : forms.front();
+        }
+    }
+    ASSERT_FALSE(sendBackOf.empty()) << "the reference page has no table of answers sent back";
+    const std::vector<scpi_reference::Command> main = settingsWithQueries(scpi_reference::MainCommands());
+    const std::vector<scpi_reference::Command> service = settingsWithQueries(scpi_reference::ServiceCommands());
+    ASSERT_GE(main.size(), 100u);
+    ASSERT_FALSE(service.empty());
+    ASSERT_TRUE(remote::SetServiceAccessCodeLine(kServiceCodeLine));
+    std::map<std::string, bool> rowNeeded;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        ASSERT_EQ(errorOf(client, scpi_reference::kSentBackChannel), kNoError);
+        const auto walk = [&](const std::vector<scpi_reference::Command>& commands) {
+            for (const scpi_reference::Command& command : commands) {
+                SCOPED_TRACE(command.header);
+                std::string parameters;
+                if (!command.answersBare) {
+                    const auto asked = kAskedWith.find(command.typedForm);
+                    ASSERT_NE(asked, kAskedWith.end()) << "the test does not know how to ask " << command.typedForm;
+                    parameters = asked->second;
+                }
+                const std::string query = command.typedForm + "?" + (parameters.empty() ? "" : " " + parameters);
+                const std::string answer = answerOf(client, query);
+                std::string outcome = firstError(client) == kNoError ? "" : "the query is refused";
+                if (outcome.empty()) {
+                    const std::string sent =
+                        command.typedForm + " " + (parameters.empty() ? "" : parameters + ",") + answer;
+                    const std::string error = errorOf(client, sent);
+                    outcome = error != kNoError ? error : answerOf(client, query) != answer ? "another answer" : "";
+                }
+                rowNeeded[query] = rowNeeded[query] || !outcome.empty();
+                if (outcome.empty()) continue;
+                const auto row = sendBackOf.find(query);
+                if (row == sendBackOf.end()) {
+                    ADD_FAILURE() << query << " answers " << answer << ", which sent back gives " << outcome
+                                  << ", and the reference page says nothing of it";
+                    continue;
+                }
+                if (outcome == "the query is refused") continue;
+                EXPECT_EQ(errorOf(client, row->second), kNoError) << row->second;
+                EXPECT_EQ(answerOf(client, query), answer) << row->second << " set something else";
+            }
+        };
+        walk(main);
+        client.send("SYST:SEC:PASS '12345678'\n");
+        walk(service);
+        client.send("RET\n");
+    });
+    for (const auto& [asked, sendBack] : sendBackOf) {
+        EXPECT_TRUE(rowNeeded[asked]) << "the reference page's row for " << asked << " stands for an answer that is taken";
+    }
 }
 
 }  // namespace docs_tables_test
