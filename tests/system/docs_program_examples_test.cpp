@@ -181,6 +181,41 @@ std::string withTestPorts(std::string command) {
     return command;
 }
 
+// ---- What an orderly stop keeps ----
+
+// The running page's table: each row's settings made on one start, the
+// stop of Ctrl-C, and on the next start on the same files each row's query
+// answers the row's answer.
+TEST(DocsProgramExamples, AnOrderlyStopKeepsWhatTheRunningPageSays) {
+    const std::vector<documentation::Table> tables =
+        documentation::tablesOf("docs/running.md", "| Set before the stop | Asked after the next start | Answer |");
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_GE(tables[0].size(), 4u);
+    TemporaryFolder folder{"docs_orderly_stop"};
+    {
+        RunningFirmware firmware(folder);
+        ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+        net::testing::TcpClient client(firmware.scpiPort);
+        for (const std::vector<std::string>& row : tables[0]) client.send(documentation::unquoted(row.at(0)) + "\n");
+        client.send("SYST:ERR?\n");
+        EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n");
+        firmware.program.signal(SIGINT);
+        EXPECT_EQ(firmware.program.wait(), exited(0));
+    }
+    RunningFirmware again(folder);
+    ASSERT_TRUE(again.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    net::testing::TcpClient client(again.scpiPort);
+    for (const std::vector<std::string>& row : tables[0]) {
+        SCOPED_TRACE(row.at(0));
+        const std::vector<std::string> answer = documentation::quotedIn(row.at(2));
+        ASSERT_FALSE(answer.empty());
+        client.send(documentation::unquoted(row.at(1)) + "\n");
+        EXPECT_EQ(client.readLine(), answer.front() + "\r\n");
+    }
+    again.program.signal(SIGTERM);
+    EXPECT_EQ(again.program.wait(), exited(0));
+}
+
 // ---- The flash loader ----
 
 // The page's image line, the socat pair and the check, as they stand.

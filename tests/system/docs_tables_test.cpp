@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,20 +30,9 @@
 namespace programs::testing {
 namespace docs_tables_test {
 
+using documentation::quotedIn;
+using documentation::unquoted;
 using net::testing::TcpClient;
-
-// A cell's text without the backticks around it.
-std::string unquoted(const std::string& cell) {
-    return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2) : cell;
-}
-
-// The texts between backticks in a cell, in order.
-std::vector<std::string> quotedIn(const std::string& cell) {
-    static const std::regex quoted("`([^`]*)`");
-    std::vector<std::string> texts;
-    for (std::sregex_iterator it(cell.begin(), cell.end(), quoted), end; it != end; ++it) texts.push_back((*it)[1]);
-    return texts;
-}
 
 // The datagrams that reach a UDP port of 127.0.0.1.
 class DatagramPort {
