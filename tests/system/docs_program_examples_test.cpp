@@ -24,6 +24,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,47 @@ std::string withTestPorts(std::string command) {
     const std::size_t redirection = command.find(" 2>");
     command.insert(redirection == std::string::npos ? command.size() : redirection, ports);
     return command;
+}
+
+// ---- The README's start ----
+
+// The README's excerpt of what the firmware prints as it starts and stops,
+// against a run started as scripts/run-firmware.sh starts it (with its
+// front-panel socket) and stopped with Ctrl-C: each line of the excerpt is
+// the next line printed, unless a "..." before it stands for lines left
+// out.
+TEST(DocsProgramExamples, TheReadmesStartLinesAreTheFirmwaresWithEveryGapMarked) {
+    const Block excerpt = documentation::blockStartingWith("README.md", "$ scripts/run-firmware.sh");
+    ASSERT_GE(excerpt.size(), 5u);
+    TemporaryFolder folder{"docs_readme_start"};
+    RunningFirmware firmware(folder, {"--panel", (folder / "panel").string()});
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    firmware.program.signal(SIGINT);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+    const std::string printed =
+        std::regex_replace(firmware.program.printed(), std::regex("/dev/pts/[0-9]+"), "/dev/pts/3");
+    std::vector<std::string> lines;
+    std::istringstream text(printed);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    const Substitutions ours{{"firmware.nvram", (folder / "firmware.nvram").string()},
+                             {"127.0.0.1:5555", "127.0.0.1:" + std::to_string(firmware.scpiPort)},
+                             {"build/release/panel", (folder / "panel").string()},
+                             {"^C", ""}};
+    std::size_t next = 0;
+    bool linesLeftOut = false;
+    for (std::size_t n = 1; n < excerpt.size(); ++n) {
+        if (excerpt[n] == "...") {
+            linesLeftOut = true;
+            continue;
+        }
+        const std::string shown = substituted(excerpt[n], ours);
+        std::size_t at = next;
+        while (linesLeftOut && at < lines.size() && lines[at] != shown) ++at;
+        ASSERT_LT(at, lines.size()) << shown << " is not printed\n" << printed;
+        EXPECT_EQ(lines[at], shown) << "printed before it without a \"...\": " << lines[next] << "\n" << printed;
+        next = at + 1;
+        linesLeftOut = false;
+    }
 }
 
 // ---- What an orderly stop keeps ----
