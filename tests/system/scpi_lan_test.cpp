@@ -288,17 +288,26 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
 }
 
 // How many TCP clients the firmware serves at once: clients connect one
-// after another, each kept and answered, until one is closed at once.
+// after another, each kept and answered, until one is closed at once. The
+// clients then leave, and the count is answered once their sessions have
+// ended (a client is served again).
 int servedClients(const FirmwareRunner& runner) {
     std::vector<std::unique_ptr<TcpClient>> clients;
-    for (int n = 0; n < 12; ++n) {
+    int served = -1;
+    for (int n = 0; n < 12 && served < 0; ++n) {
         auto client = std::make_unique<TcpClient>();
         if (!runner.connectScpi(*client)) return -1;
         client->send("*OPC?\n");
-        if (client->readLine(kAnswerWaitMs) != "1\r\n") return client->closedByPeer(kAnswerWaitMs) ? n : -1;
+        if (client->readLine(kAnswerWaitMs) != "1\r\n") served = client->closedByPeer(kAnswerWaitMs) ? n : -2;
         clients.push_back(std::move(client));
     }
-    return static_cast<int>(clients.size());
+    clients.clear();
+    TcpClient after;
+    test_support::eventually([&] {
+        after.close();
+        return runner.connectScpi(after) && ask(after, "*OPC?") == "1\r\n";
+    });
+    return served;
 }
 
 // The SCPI page's count: the default rack's ten sessions, one of them the
