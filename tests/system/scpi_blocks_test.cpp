@@ -221,6 +221,28 @@ TEST_F(ScpiBlocksTest, TwoSessionsShareTheAttemptsAndARightCodeOpensOnlyItsOwnSe
     });
 }
 
+// A memory that answers comes as a block of the length asked for; one that
+// does not answer (no module at device 0) brings no block, only the
+// message's CR LF and -200: its block header used to go out before the
+// read failed, promising bytes that never came, so that a client read the
+// next answers as the block's.
+TEST_F(ScpiBlocksTest, TheServiceMemoryQueryAnswersABlockOnlyForAMemoryThatAnswers) {
+    ASSERT_TRUE(remote::SetServiceAccessCodeLine(kServiceCodeLine));
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        EXPECT_EQ(errorAfter(client, "SYST:SEC:PASS '12345678'"), kNoError);
+        client.send("DIAG:EEPR? #HC0,0,8\n");
+        EXPECT_EQ(client.readBytes(3, kAnswerWaitMs), "#18");
+        EXPECT_EQ(client.readBytes(8, kAnswerWaitMs).size(), 8u);
+        EXPECT_EQ(client.readLine(kAnswerWaitMs), "\r\n");
+        EXPECT_EQ(ask(client, "DIAG:EEPR? 0,0,8;:SYST:ERR?"), "-200,\"Execution error;DIAG:EEPR? 0,0,8\"\r\n");
+        EXPECT_EQ(ask(client, "DIAG:EEPR? 0,0,8"), "\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-200,\"Execution error;DIAG:EEPR? 0,0,8\"\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), kNoError);
+    });
+}
+
 TEST_F(ScpiBlocksTest, WithoutAConfiguredCodeTheServiceSetStaysShutAndNoAttemptIsUsed) {
     runWithClient([&] {
         TcpClient client;
