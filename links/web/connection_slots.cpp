@@ -14,11 +14,21 @@ bool holdsUnreadBytes(net::Socket socket) {
     return net::ioctl(socket, net::kIoctlBytesToRead, &unread) != 0 || unread > 0;
 }
 
-// Of the connections past their grace, one that has begun its head goes
-// first, then the one that has waited longest.
+// Of the connections that may go, one that has begun its head goes first,
+// then the one handed over first.
 bool goesBefore(const ConnectionSlots::Slot& a, const ConnectionSlots::Slot& b) {
     if (a.headBegun != b.headBegun) return a.headBegun;
     return static_cast<std::int32_t>(a.takenAt - b.takenAt) < 0;
+}
+
+std::int32_t since(ose::OSTICK then, ose::OSTICK now) { return static_cast<std::int32_t>(now - then); }
+
+// How long until the connection has shown it is no prompt client (0: it
+// has).
+std::int32_t untilNotPrompt(const ConnectionSlots::Slot& slot, ose::OSTICK now) {
+    std::int32_t until = kPromptHeadMs - since(slot.takenAt, now);
+    if (slot.headBegun) until = std::min(until, kHeadPauseMs - since(slot.lastReadAt, now));
+    return std::max(until, 0);
 }
 
 }  // namespace
@@ -36,15 +46,14 @@ ConnectionSlots::Room ConnectionSlots::FindRoom(std::span<const Slot> slots, ose
             unreadBytes = true;
             continue;
         }
-        const auto waited = static_cast<std::int32_t>(now - slot.takenAt);
-        if (waited < kIdleGraceMs) {
-            room.lookAgainMs = std::min(room.lookAgainMs.value_or(kIdleGraceMs), kIdleGraceMs - waited);
+        if (const std::int32_t until = untilNotPrompt(slot, now); until > 0) {
+            room.lookAgainMs = std::min(room.lookAgainMs.value_or(until), until);
         } else if (chosen == nullptr || goesBefore(slot, *chosen)) {
             chosen = &slot;
         }
     }
     if (chosen != nullptr) return {static_cast<std::size_t>(chosen - slots.data()), {}};
-    if (unreadBytes && !room.lookAgainMs) room.lookAgainMs = kIdleGraceMs;
+    if (unreadBytes) room.lookAgainMs = std::min(room.lookAgainMs.value_or(kUnreadLookAgainMs), kUnreadLookAgainMs);
     return room;
 }
 

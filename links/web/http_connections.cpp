@@ -9,7 +9,6 @@ namespace links::web {
 
 namespace {
 
-constexpr int kBacklog = 10;
 constexpr std::size_t kReadPiece = 255;
 constexpr std::size_t kConnectionStack = 4000;
 constexpr ose::OSPRIORITY kConnectionPriority = 25;
@@ -20,12 +19,13 @@ constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
 constexpr int kDrainWaitMs = 1000;
 
 // A connection is handed over only once its request begins to arrive, so
-// that a slot's grace (connection_slots.h) counts from the request: not
-// from a handshake whose request the host dropped while the backlog was
-// full (the client sends it again a second or more later), nor from a
-// client slow to send. A client that sends nothing is handed over after
-// this long, longer than a client whose request the host keeps dropping
-// would wait for its answer.
+// that it takes no slot while its client is slow to send, or while the
+// host holds a request it dropped and the client sends again. A client
+// that sends nothing is handed over after this long, longer than a client
+// whose request the host keeps dropping would wait for its answer. The
+// host holds back no more connections than the listen backlog, though:
+// past that it takes connections on SYN cookies and hands each over at
+// once (connection_slots.h).
 constexpr int kSilentHandOverSeconds = 30;
 
 void setOption(net::Socket socket, int option, int value, int level = net::kLevelSocket) {
@@ -46,8 +46,8 @@ void serveConnection(void (*serve)(HttpConnection&), ConnectionSlots& slots, Con
     const net::Socket socket = reinterpret_cast<ConnectionSignal*>(start)->socket;
     ose::free_buf(&start);
     HttpConnection connection(socket);
-    const bool headRead = connection.ReadHead([&slot] { ConnectionSlots::HeadBegun(slot); });
-    ConnectionSlots::HeadRead(slot);
+    const bool headRead = connection.ReadHead([&slot] { ConnectionSlots::HeadRead(slot, ose::get_ticks()); });
+    ConnectionSlots::HeadDone(slot);
     if (headRead) serve(connection);
     connection.Close();
 }
@@ -63,7 +63,7 @@ net::Socket openListener(const HttpServerSettings& settings) {
     setOption(listener, net::kOptionReuseAddress, 1);
     setOption(listener, net::kOptionAcceptWithData, kSilentHandOverSeconds, net::kLevelTcp);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, settings.port);
-    if (net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, kBacklog) == 0) {
+    if (net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, kListenBacklog) == 0) {
         net::host::TellListening(settings.face, listener, "http://", "/");
         return listener;
     }
@@ -79,19 +79,17 @@ HttpConnection::~HttpConnection() {
 }
 
 // The head must come whole within kHeadTimeoutMs, however it is cut.
-bool HttpConnection::ReadHead(const std::function<void()>& begun) {
+bool HttpConnection::ReadHead(const std::function<void()>& read) {
     const ose::OSTICK deadline = ose::get_ticks() + static_cast<ose::OSTICK>(kHeadTimeoutMs);
     setOption(socket_, net::kOptionSendTimeout, kSendTimeoutMs);
     char piece[kReadPiece + 1];
-    bool told = false;
     while (head_.GetState() == HttpRequestHead::State::incomplete) {
         const auto left = static_cast<std::int32_t>(deadline - ose::get_ticks());
         if (left <= 0) return false;
         setOption(socket_, net::kOptionReceiveTimeout, left);
         const int got = net::recv(socket_, piece, static_cast<int>(kReadPiece), 0);
         if (got <= 0) return false;
-        if (begun && !told) begun();
-        told = true;
+        if (read) read();
         head_.Feed(piece, static_cast<std::size_t>(got));
     }
     return head_.GetState() == HttpRequestHead::State::complete;

@@ -256,32 +256,39 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     });
 }
 
-// Clients that connect and send their whole request only a while later, as
-// one held up on a busy host does, or one whose request the host dropped
-// while the listen backlog was full and that sends it again: while every
+// Clients that connect and send their whole request only within their
+// first second, as one held up on a busy host does, or one whose request
+// the host lost with the handshake and that sends it again: while every
 // slot is taken and another client asks, none of them is closed for room,
-// and each is answered once its request comes.
+// and each is answered once its request comes. The host hands such a
+// connection over before its bytes once it holds back as many silent
+// connections as the listen backlog (it then takes connections on SYN
+// cookies), so the backlog's worth of silent connections stand first.
 TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
-    constexpr std::size_t kSlow = 8;
+    if (readFile("/proc/sys/net/ipv4/tcp_syncookies").starts_with("0")) {
+        GTEST_SKIP() << "this host takes no connection on a SYN cookie";
+    }
+    constexpr auto kSlowBy = std::chrono::milliseconds(800);
     constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            std::vector<std::unique_ptr<TcpClient>> heldBack;
+            for (int i = 0; i < links::web::kListenBacklog; ++i) heldBack.push_back(std::make_unique<TcpClient>(port));
+            const auto connected = std::chrono::steady_clock::now();
             std::vector<std::unique_ptr<TcpClient>> slow;
-            std::vector<std::unique_ptr<TcpClient>> dripping;
             for (std::size_t i = 0; i < links::web::kMaxConnections; ++i) {
-                auto& group = i < kSlow ? slow : dripping;
-                group.push_back(std::make_unique<TcpClient>(port));
-                ASSERT_TRUE(group.back()->connected()) << port;
-                if (i >= kSlow) group.back()->send("GET / HTTP/1.0\r\nUser-Agent: slow\r\n");
+                slow.push_back(std::make_unique<TcpClient>(port));
+                ASSERT_TRUE(slow.back()->connected()) << port;
             }
             TcpClient asking(port);
             asking.send(kRequest);
-            EXPECT_TRUE(asking.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+            std::this_thread::sleep_until(connected + kSlowBy);
             for (const auto& client : slow) client->send(kRequest);
-            for (std::size_t i = 0; i < kSlow; ++i) {
+            for (std::size_t i = 0; i < slow.size(); ++i) {
                 EXPECT_TRUE(slow[i]->readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port << " slow client " << i;
             }
+            EXPECT_TRUE(asking.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
         }
     });
 }
