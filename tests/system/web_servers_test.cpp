@@ -263,27 +263,36 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
 // and each is answered once its request comes. The host hands such a
 // connection over before its bytes once it holds back as many silent
 // connections as the listen backlog (it then takes connections on SYN
-// cookies), so the backlog's worth of silent connections stand first.
+// cookies), so the backlog's worth of silent connections stand first, and
+// more slow clients come than the server has slots.
 TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
     if (readFile("/proc/sys/net/ipv4/tcp_syncookies").starts_with("0")) {
         GTEST_SKIP() << "this host takes no connection on a SYN cookie";
     }
-    constexpr auto kSlowBy = std::chrono::milliseconds(800);
+    constexpr std::int32_t kSlowByMs = 800;
     constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
+        // The firmware's own clock, which a loaded host holds back with it.
+        const auto firmwareTicks = [&] {
+            ose::OSTICK ticks = 0;
+            firmware.inFirmware([&] { ticks = ose::get_ticks(); });
+            return ticks;
+        };
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
             std::vector<std::unique_ptr<TcpClient>> heldBack;
             for (int i = 0; i < links::web::kListenBacklog; ++i) heldBack.push_back(std::make_unique<TcpClient>(port));
-            const auto connected = std::chrono::steady_clock::now();
+            const ose::OSTICK connected = firmwareTicks();
             std::vector<std::unique_ptr<TcpClient>> slow;
-            for (std::size_t i = 0; i < links::web::kMaxConnections; ++i) {
+            for (std::size_t i = 0; i < links::web::kMaxConnections + 4; ++i) {
                 slow.push_back(std::make_unique<TcpClient>(port));
                 ASSERT_TRUE(slow.back()->connected()) << port;
             }
             TcpClient asking(port);
             asking.send(kRequest);
-            std::this_thread::sleep_until(connected + kSlowBy);
+            while (static_cast<std::int32_t>(firmwareTicks() - connected) < kSlowByMs) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             for (const auto& client : slow) client->send(kRequest);
             for (std::size_t i = 0; i < slow.size(); ++i) {
                 EXPECT_TRUE(slow[i]->readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port << " slow client " << i;
