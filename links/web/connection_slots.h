@@ -22,8 +22,8 @@
 //
 // The listener and the connection processes share the slots without a
 // lock: they run at one priority on one processor, and none blocks while
-// it changes a slot. A listener that waits for a connection to show what
-// it is is woken as soon as a slot is freed meanwhile.
+// it changes a slot. A waiting listener is woken as soon as a slot is
+// freed.
 
 #include <array>
 #include <cstddef>
@@ -56,6 +56,7 @@ public:
         bool awaitingHead = false;
         bool headBegun = false;     // some of its head has been read
         ose::OSTICK lastReadAt = 0;  // when its head's latest bytes were read
+        bool closedForRoom = false;
     };
 
     // What the listener does for room when every slot is taken: close the
@@ -68,14 +69,27 @@ public:
     static Room FindRoom(std::span<const Slot> slots, ose::OSTICK now,
                          const std::function<bool(net::Socket)>& holdsUnreadBytes);
 
+    // The signal that tells a listener waiting for it that a slot is free.
+    static constexpr ose::SIGSELECT kSlotFreed = 0x7D01;
+
     // Made by the listener, in its own process.
     ConnectionSlots();
     ConnectionSlots(const ConnectionSlots&) = delete;
     ConnectionSlots& operator=(const ConnectionSlots&) = delete;
 
-    // For the listener: a slot for the accepted socket, waiting until one
-    // is free and closing an idle connection first when all are taken.
+    // For the listener.
+    bool HasFreeSlot() const { return ose::get_sem(free_) > 0; }
+    // A free slot for the accepted socket; there must be one.
     Slot& Take(net::Socket socket);
+    // When every slot is taken and a client waits: closes a connection
+    // that has shown it is no prompt client and answers 0, or answers when
+    // to look again (none: only the end of an answer frees a slot).
+    std::optional<std::int32_t> MakeRoom();
+    // Connections closed for room whose slots are not yet free.
+    std::size_t Closing() const;
+    // Whether the listener is to be sent kSlotFreed when a slot is freed.
+    void SetListenerWaits(bool waits) { listenerWaits_ = waits; }
+
     // For the connection's process: more bytes of its head are read.
     static void HeadRead(Slot& slot, ose::OSTICK now) {
         slot.headBegun = true;
@@ -88,14 +102,10 @@ public:
     void Release(Slot& slot);
 
 private:
-    void makeRoom();
-    // Until a slot is freed, or for `ms` at most.
-    void awaitFreedSlot(std::int32_t ms);
-
     std::array<Slot, kMaxConnections> slots_{};
     ose::SEMAPHORE* free_;
     ose::PROCESS listener_;
-    bool listenerAwaitsFreedSlot_ = false;
+    bool listenerWaits_ = false;
 };
 
 }  // namespace links::web

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "links/web/connection_queue.h"
 #include "platform/net/server_notices.h"
 
 namespace links::web {
@@ -62,6 +63,9 @@ net::Socket openListener(const HttpServerSettings& settings) {
     }
     setOption(listener, net::kOptionReuseAddress, 1);
     setOption(listener, net::kOptionAcceptWithData, kSilentHandOverSeconds, net::kLevelTcp);
+    // The listener waits for connections, freed slots and time at once.
+    setOption(listener, net::kOptionEventProcess, static_cast<int>(ose::current_process()));
+    setOption(listener, net::kOptionConnectionEvents, 1);
     const net::SocketAddress address = net::InternetAddress(kAnyAddress, settings.port);
     if (net::bind(listener, &address, sizeof address) == 0 && net::listen(listener, kListenBacklog) == 0) {
         net::host::TellListening(settings.face, listener, "http://", "/");
@@ -127,24 +131,66 @@ void HttpConnection::Close() {
     socket_ = net::kNoSocket;
 }
 
-void ServeHttpConnections(const HttpServerSettings& settings) {
-    const net::Socket listener = openListener(settings);
-    if (listener == net::kNoSocket) return;
-    // Shared with the connection processes, which may outlive the listener.
-    const auto slots = std::make_shared<ConnectionSlots>();
-    void (*const serve)(HttpConnection&) = settings.serve;
-    for (;;) {
-        net::SocketAddress peer{};
-        int peerLength = sizeof peer;
-        const net::Socket connection = net::accept(listener, &peer, &peerLength);
-        if (connection == net::kNoSocket) {
-            net::host::TellStopped(settings.face, net::errno_of_process());
-            net::close(listener);
-            return;
+namespace {
+
+// While connections are queued, the listener looks at their bytes this
+// often: a head that comes whole may need room made for it.
+constexpr std::int32_t kQueueLookMs = 50;
+constexpr ose::SIGSELECT kListenerSelection[] = {2, net::kConnectionEvent, ConnectionSlots::kSlotFreed};
+
+// The listener's side: the host's connections into the queue, the queue's
+// into free slots, and room made for a head that waits whole.
+class Listener {
+public:
+    Listener(const HttpServerSettings& settings, net::Socket socket)
+        : settings_(settings), socket_(socket), slots_(std::make_shared<ConnectionSlots>()) {}
+
+    // Until accepting fails.
+    void Serve() {
+        for (;;) {
+            if (!acceptWhatWaits()) return;
+            const ose::OSTICK now = ose::get_ticks();
+            queue_.Look(now);
+            while (!queue_.Empty() && slots_->HasFreeSlot()) start(queue_.TakeNext().slot.socket);
+            std::optional<std::int32_t> lookAgain;
+            if (queue_.AwaitingRoom(now) > slots_->Closing()) lookAgain = earliest(lookAgain, slots_->MakeRoom());
+            if (queue_.Full() && hostHasMore_) lookAgain = earliest(lookAgain, queue_.CloseForRoom(now));
+            if (!queue_.Empty()) lookAgain = earliest(lookAgain, kQueueLookMs);
+            if (lookAgain != 0) await(lookAgain);
         }
-        ConnectionSlots::Slot* slot = &slots->Take(connection);
+    }
+
+private:
+    static std::optional<std::int32_t> earliest(std::optional<std::int32_t> a, std::optional<std::int32_t> b) {
+        if (!a) return b;
+        if (!b) return a;
+        return std::min(*a, *b);
+    }
+
+    // False when accepting failed, told to the operator.
+    bool acceptWhatWaits() {
+        while (hostHasMore_ && !queue_.Full()) {
+            net::SocketAddress peer{};
+            int peerLength = sizeof peer;
+            const net::Socket connection = net::accept(socket_, &peer, &peerLength);
+            if (connection != net::kNoSocket) {
+                queue_.Add(connection, ose::get_ticks());
+            } else if (net::errno_of_process() == net::kErrorWouldBlock) {
+                hostHasMore_ = false;
+            } else {
+                net::host::TellStopped(settings_.face, net::errno_of_process());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void start(net::Socket connection) {
+        ConnectionSlots::Slot* slot = &slots_->Take(connection);
+        const auto slots = slots_;
+        void (*const serve)(HttpConnection&) = settings_.serve;
         const ose::PROCESS process = ose::create_process(
-            ose::ProcessType::prioritized, settings.connectionName,
+            ose::ProcessType::prioritized, settings_.connectionName,
             [serve, slots, slot] { serveConnection(serve, *slots, *slot); }, kConnectionStack, kConnectionPriority);
         ose::start(process);
         auto* signal = reinterpret_cast<ConnectionSignal*>(ose::alloc(sizeof(ConnectionSignal), SIG_WEBSI_CONNECTION));
@@ -152,6 +198,33 @@ void ServeHttpConnections(const HttpServerSettings& settings) {
         auto* sent = reinterpret_cast<ose::Signal*>(signal);
         ose::send(&sent, process);
     }
+
+    // For a connection the host has, a freed slot, or the time given.
+    void await(std::optional<std::int32_t> ms) {
+        slots_->SetListenerWaits(true);
+        ose::Signal* signal = ms ? ose::receive_w_tmo(static_cast<ose::OSTIME>(*ms), kListenerSelection)
+                                 : ose::receive(kListenerSelection);
+        slots_->SetListenerWaits(false);
+        if (signal == nullptr) return;
+        if (signal->sig_no == net::kConnectionEvent) hostHasMore_ = true;
+        ose::free_buf(&signal);
+    }
+
+    const HttpServerSettings& settings_;
+    const net::Socket socket_;
+    // Shared with the connection processes, which may outlive the listener.
+    const std::shared_ptr<ConnectionSlots> slots_;
+    ConnectionQueue queue_;
+    bool hostHasMore_ = true;
+};
+
+}  // namespace
+
+void ServeHttpConnections(const HttpServerSettings& settings) {
+    const net::Socket listener = openListener(settings);
+    if (listener == net::kNoSocket) return;
+    Listener(settings, listener).Serve();
+    net::close(listener);
 }
 
 }  // namespace links::web

@@ -302,6 +302,40 @@ TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
     });
 }
 
+// A crowd of clients that connect at once and say nothing for longer than
+// a prompt client would, more than the host holds back and the server has
+// slots: no one asks meanwhile, so none is closed for room, and each is
+// answered once it asks.
+TEST_F(WebServersTest, ASilentCrowdIsAnsweredOnceItAsks) {
+    constexpr std::size_t kCrowd = 30;
+    constexpr std::int32_t kSilentMs = links::web::kPromptHeadMs + 1000;
+    constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        const auto firmwareTicks = [&] {
+            ose::OSTICK ticks = 0;
+            firmware.inFirmware([&] { ticks = ose::get_ticks(); });
+            return ticks;
+        };
+        for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            const ose::OSTICK connected = firmwareTicks();
+            std::vector<std::unique_ptr<TcpClient>> crowd;
+            for (std::size_t i = 0; i < kCrowd; ++i) {
+                crowd.push_back(std::make_unique<TcpClient>(port));
+                ASSERT_TRUE(crowd.back()->connected()) << port;
+            }
+            while (static_cast<std::int32_t>(firmwareTicks() - connected) < kSilentMs) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            for (const auto& client : crowd) client->send(kRequest);
+            for (std::size_t i = 0; i < crowd.size(); ++i) {
+                const std::string answer = crowd[i]->readFor(kWaitMs);
+                EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << port << " client " << i << ": " << answer.substr(0, 40);
+            }
+        }
+    });
+}
+
 // Fifty clients that each send a whole request at once and read the answer
 // to its end, again and again, get every answer whole from either server.
 TEST_F(WebServersTest, FiftyClientsAtOnceGetEveryAnswerWhole) {

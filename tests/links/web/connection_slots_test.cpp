@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "links/web/connection_queue.h"
 #include "links/web/connection_slots.h"
 
 namespace links::web {
@@ -89,6 +90,28 @@ TEST(ConnectionSlotsTest, TheWaitIsCountedAcrossTheTickCountsWrap) {
         ConnectionSlots::FindRoom(slots, kJustAfterWrap, [](net::Socket) { return false; });
     ASSERT_TRUE(room.close.has_value());
     EXPECT_EQ(*room.close, 1u);
+}
+
+// Which queued connection gets the next free slot.
+TEST(ConnectionQueueTest, AWholeHeadGoesFirstThenTheConnectionQueuedLongest) {
+    const auto queued = [](net::Socket socket, std::int32_t waitedMs, bool ready) {
+        ConnectionQueue::Queued entry;
+        entry.slot = awaiting(socket, waitedMs);
+        entry.ready = ready;
+        return entry;
+    };
+    const struct {
+        const char* what;
+        std::vector<ConnectionQueue::Queued> queue;
+        std::size_t next;
+    } cases[] = {
+        {"one alone", {queued(3, 0, false)}, 0},
+        {"the one queued longest", {queued(3, 100, false), queued(4, 900, false), queued(5, 400, false)}, 1},
+        {"a whole head before drippers queued long before it",
+         {queued(3, 9000, false), queued(4, 10, true), queued(5, 8000, false)}, 1},
+        {"of whole heads, the one queued longest", {queued(3, 10, true), queued(4, 30, true), queued(5, 9000, false)}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectionQueue::Next(c.queue), c.next) << c.what;
 }
 
 }  // namespace connection_slots_test
