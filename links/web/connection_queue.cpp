@@ -21,6 +21,10 @@ std::size_t ConnectionQueue::Next(std::span<const Queued> queued) {
 
 ConnectionQueue::ConnectionQueue() : peeked_(HttpRequestHead::kHeadLimit + 1) { queued_.reserve(kMaxQueued); }
 
+ConnectionQueue::~ConnectionQueue() {
+    for (const Queued& queued : queued_) net::close(queued.slot.socket);
+}
+
 void ConnectionQueue::Add(net::Socket socket, ose::OSTICK now) {
     Queued queued;
     queued.slot = {socket, now, true, true};

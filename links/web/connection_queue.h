@@ -45,6 +45,10 @@ public:
     static std::size_t Next(std::span<const Queued> queued);
 
     ConnectionQueue();
+    // The connections still queued are closed.
+    ~ConnectionQueue();
+    ConnectionQueue(const ConnectionQueue&) = delete;
+    ConnectionQueue& operator=(const ConnectionQueue&) = delete;
 
     bool Empty() const { return queued_.empty(); }
     bool Full() const { return queued_.size() >= kMaxQueued; }

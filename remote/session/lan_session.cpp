@@ -124,6 +124,8 @@ void CLanSession::AwaitRoomForOutput(std::size_t length) {
         roomWaiter_ = ose::current_process();
         ose::Signal* written = ose::receive_w_tmo(kStalledClientMs, kBufferWrittenSelection);
         roomWaiter_ = ose::no_process;
+        // A buffer finished as the wait timed out still tells so.
+        if (written == nullptr) written = ose::receive_w_tmo(0, kBufferWrittenSelection);
         if (written != nullptr) {
             ose::free_buf(&written);
         } else if (written_ == writtenBefore) {
