@@ -6,11 +6,13 @@
 //
 // On the host, connections are kept from holding a server: the host hands
 // a connection over once its request begins to arrive (most of the time),
-// at most kMaxConnections are served at a time, and when all are taken a
-// connection that has shown it is no prompt client makes room for the next
-// (connection_slots.h); a client that has not sent its whole head within
-// kHeadTimeoutMs, or takes no data for kSendTimeoutMs, is dropped, and the
-// connection process holds no lock while it writes. A connection ends
+// at most kMaxConnections are served at a time, the others wait in the
+// listener's queue, where a whole request goes first
+// (connection_queue.h), and a connection that has shown it is no prompt
+// client makes room for a whole request (connection_slots.h); a client
+// that has not sent its whole head within kHeadTimeoutMs, or takes no data
+// for kSendTimeoutMs, is dropped, and the connection process holds no lock
+// while it writes. A connection ends
 // with its answer: the server shuts its side down and reads what the
 // client still sends (a request body no server reads), for at most
 // kDrainTimeMs, before it closes, so that the close never turns into a
