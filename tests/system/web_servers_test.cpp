@@ -99,6 +99,18 @@ protected:
         return "timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
                (folder / "profile").string() + " --host-resolver-rules='MAP evil.example 127.0.0.1' ";
     }
+    // The firmware's own clock, which a loaded host holds back with it.
+    ose::OSTICK firmwareTicks() {
+        ose::OSTICK ticks = 0;
+        firmware.inFirmware([&] { ticks = ose::get_ticks(); });
+        return ticks;
+    }
+    // Waits until `ms` of the firmware's time have passed since `since`.
+    void awaitFirmwareTime(ose::OSTICK since, std::int32_t ms) {
+        while (static_cast<std::int32_t>(firmwareTicks() - since) < ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // The display frame as the driver holds it.
     static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
 
@@ -273,12 +285,6 @@ TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
     constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        // The firmware's own clock, which a loaded host holds back with it.
-        const auto firmwareTicks = [&] {
-            ose::OSTICK ticks = 0;
-            firmware.inFirmware([&] { ticks = ose::get_ticks(); });
-            return ticks;
-        };
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
             std::vector<std::unique_ptr<TcpClient>> heldBack;
             for (int i = 0; i < links::web::kListenBacklog; ++i) heldBack.push_back(std::make_unique<TcpClient>(port));
@@ -290,9 +296,7 @@ TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
             }
             TcpClient asking(port);
             asking.send(kRequest);
-            while (static_cast<std::int32_t>(firmwareTicks() - connected) < kSlowByMs) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            awaitFirmwareTime(connected, kSlowByMs);
             for (const auto& client : slow) client->send(kRequest);
             for (std::size_t i = 0; i < slow.size(); ++i) {
                 EXPECT_TRUE(slow[i]->readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port << " slow client " << i;
@@ -312,11 +316,6 @@ TEST_F(WebServersTest, ASilentCrowdIsAnsweredOnceItAsks) {
     constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
-        const auto firmwareTicks = [&] {
-            ose::OSTICK ticks = 0;
-            firmware.inFirmware([&] { ticks = ose::get_ticks(); });
-            return ticks;
-        };
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
             const ose::OSTICK connected = firmwareTicks();
             std::vector<std::unique_ptr<TcpClient>> crowd;
@@ -324,9 +323,7 @@ TEST_F(WebServersTest, ASilentCrowdIsAnsweredOnceItAsks) {
                 crowd.push_back(std::make_unique<TcpClient>(port));
                 ASSERT_TRUE(crowd.back()->connected()) << port;
             }
-            while (static_cast<std::int32_t>(firmwareTicks() - connected) < kSilentMs) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            awaitFirmwareTime(connected, kSilentMs);
             for (const auto& client : crowd) client->send(kRequest);
             for (std::size_t i = 0; i < crowd.size(); ++i) {
                 const std::string answer = crowd[i]->readFor(kWaitMs);
