@@ -2,9 +2,10 @@
 // The web server's connection slots: at most kMaxConnections connections
 // are served at a time, each in a process of its own. A connection that
 // holds a slot without sending its request must not keep other clients
-// out: when every slot is taken and another client is waiting, a
-// connection that has shown it is no prompt client is closed to make
-// room, while none of its bytes wait to be read. A prompt client sends its
+// out: when every slot is taken and another client's whole request waits
+// in the listener's queue (connection_queue.h), a connection that has
+// shown it is no prompt client is closed to make room, while none of its
+// bytes wait to be read. A prompt client sends its
 // whole head at once; one held up on a busy host, or whose request the host
 // dropped and that sends it again, sends it well within a second. So a
 // connection is taken for no prompt client only once its head has stopped
