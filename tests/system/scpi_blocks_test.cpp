@@ -70,6 +70,10 @@ TEST_F(ScpiBlocksTest, AFileSentAsABlockComesBackByteForByteAndCanBeDeleted) {
         firmware.inFirmware([&] { stored = links::TheFileStore().Open("a.bin") != nullptr; });
         EXPECT_TRUE(stored);
         EXPECT_EQ(errorAfter(client, "MMEM:DATA 'a.bin',#14abcd"), "-257,\"File name error\"\r\n");
+        // A query behind the refused block, in its message, answers nothing,
+        // not even an empty line: the next line is the next message's.
+        client.send("MMEM:DATA 'a.bin',#14abcd;:SYST:ERR?\nSYST:ERR?\n");
+        EXPECT_EQ(client.readLine(kAnswerWaitMs).substr(0, 5), "-257,");
         EXPECT_EQ(errorAfter(client, "MMEM:DEL 'a.bin'"), kNoError);
         EXPECT_EQ(errorAfter(client, "MMEM:DATA? 'a.bin'"), "-256,\"File name not found\"\r\n");
         EXPECT_EQ(errorAfter(client, "MMEM:DEL 'a.bin'"), "-256,\"File name not found\"\r\n");
