@@ -20,6 +20,7 @@
 
 #include "application/debug/debug_channels.h"
 #include "extension/extension.h"
+#include "kernel/core/memory_blocks.h"
 #include "kernel/startup/system_startup.h"
 #include "links/network/link_tunnel.h"
 #include "links/serial/serial_router.h"
@@ -401,6 +402,23 @@ void reportPppTunnel(const std::string& name) {
                 static_cast<unsigned long long>(counts.droppedFromHost));
 }
 
+// RAM_BLOCKS_TAKEN=N keeps N blocks of the framework's message area out of
+// use, so that tests and soaks meet memory pressure within seconds.
+bool takeBlocksForTest() {
+    const char* given = std::getenv("RAM_BLOCKS_TAKEN");
+    if (given == nullptr) return true;
+    std::size_t count = 0;
+    const std::string_view text(given);
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (failure != std::errc{} || end != text.data() + text.size() || count >= kernel::kBlockCount) {
+        std::fprintf(stderr, "firmware: RAM_BLOCKS_TAKEN must be a number of blocks below %zu\n", kernel::kBlockCount);
+        return false;
+    }
+    kernel::ram_takeBlocksAtInit(count);
+    if (count != 0) std::printf("firmware: %zu of the %zu message blocks taken for the test\n", count, kernel::kBlockCount);
+    return true;
+}
+
 std::optional<board::RackDescription> readRack(const std::string& path) {
     try {
         return path.empty() ? programs::DefaultRack() : board::readRackFile(path);
@@ -420,6 +438,7 @@ std::optional<board::SignalScene> readScene(const std::string& path) {
 }
 
 int run(const Options& options) {
+    if (!takeBlocksForTest()) return kCannotRun;
     const std::optional<board::RackDescription> rack = readRack(options.rack);
     if (!rack) return kCannotRun;
     std::optional<board::SignalScene> scene = readScene(options.scene);

@@ -32,9 +32,13 @@ session after the chaos, the checks that need SCPI are left out.
 
 Afterwards the firmware must still run, answer *IDN? as before, drain its
 SCPI error queue, and a key on the panel must still change the display;
-then it is stopped with SIGINT and its error store (printed at the stop)
-must hold nothing but the fresh memory's 12481. The resident memory before
-and after is printed. What each peer sent and when, with the answers it
+then it is stopped with SIGINT, which must end it with status 0 within
+STOP_SECONDS, and its error store (printed at the stop) must hold nothing
+but the fresh memory's 12481. The resident memory before and after is
+printed. A firmware whose seed failed has its framework's memory blocks,
+associations and queues printed into its log first (with gdb; a build with
+debug information names them). RAM_BLOCKS_TAKEN=N in the environment
+reaches the firmware, which then runs with N of its message blocks taken. What each peer sent and when, with the answers it
 waited for, is kept in the seed's folder (kept when the seed fails, or
 with --keep) for reducing a fault.
 
@@ -66,6 +70,7 @@ LOCK_SECONDS = 20.0
 # The longest CW measurement the soak waits out: the panel may set any measure time.
 MEASUREMENT_SECONDS = 120.0
 ANSWER_SECONDS = 5.0
+STOP_SECONDS = 5.0
 
 # ---------------------------------------------------------------------------
 # The command tree, read from the tables the firmware is built from.
@@ -413,12 +418,25 @@ class Firmware:
             done.set()
             reporter.join()
 
+    def print_framework_state(self):
+        """The framework's memory blocks, associations and queues into the log, with gdb."""
+        if self.running() and shutil.which("gdb"):
+            script = os.path.join(ROOT, "scripts/framework-state.gdb")
+            with self.log_lock:
+                self.log.flush()
+                subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-x", script],
+                               stdout=self.log, stderr=subprocess.STDOUT, timeout=120)
+
     def stop(self, seconds=60):
-        """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb)."""
+        """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb).
+        self.stop_seconds is how long the stop took."""
+        started = time.time()
         if self.running():
             self.process.send_signal(signal.SIGINT)
         try:
-            return self.process.wait(seconds)
+            status = self.process.wait(seconds)
+            self.stop_seconds = time.time() - started
+            return status
         except subprocess.TimeoutExpired:
             if shutil.which("gdb"):
                 subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
@@ -1035,6 +1053,8 @@ def run_seed(args, seed, ports):
             report.fault("the panel takes no key: the display did not change on 5 and ESC")
         summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
     finally:
+        if report.faults:
+            firmware.print_framework_state()
         status = firmware.stop()
         firmware.log.close()
         text = firmware.text()
@@ -1042,6 +1062,8 @@ def run_seed(args, seed, ports):
             report.fault("the firmware did not stop within a minute of SIGINT")
         elif status != 0 and not any(f.startswith("the firmware ended") for f in report.faults):
             report.fault("the firmware's stop ended with status %s" % status)
+        elif firmware.stop_seconds > STOP_SECONDS:
+            report.fault("the firmware took %.1f s to stop" % firmware.stop_seconds)
         for line in text.splitlines():
             if (line.startswith("firmware: error ") and " 12481 NONVOLAT " not in line) or \
                     re.search(r"Sanitizer|runtime error:|deadlock|dispatcher loop", line):

@@ -1,5 +1,7 @@
 #include "kernel/core/memory_blocks.h"
 
+#include <algorithm>
+
 #include "kernel/core/interrupt_lock.h"
 #include "kernel/core/semaphores.h"
 
@@ -17,10 +19,14 @@ struct RamState {
     std::uint16_t blocksInUse;
     std::array<std::uint8_t, kBitmapBytes> allocationBitmap;
     std::array<PoolState, kPoolCount> pools;
+    // Of each pool's waiting requests, those refused for a full area while
+    // the pool's quota had room.
+    std::array<std::uint16_t, kPoolCount> areaWaits;
 };
 
 RamState ram{};
 std::array<MemoryBlock, kBlockCount> area{};
+std::size_t blocksTakenAtInit = 0;
 
 bool isPool(Instance pool) { return pool >= 0 && pool < static_cast<Instance>(kPoolCount); }
 
@@ -38,8 +44,53 @@ PoolState& stateOf(Instance pool) { return ram.pools[static_cast<std::size_t>(po
 
 int freeQuota(Instance pool) { return definitionOf(pool).blockLimit - stateOf(pool).blocksInUse; }
 
+PoolWait waitOf(Instance pool) { return PoolWaits[static_cast<std::size_t>(pool)]; }
+
+// The room of the area a block of `pool` may not take (see PoolWaits).
+int roomLeftBy(Instance pool) {
+    int left = 0;
+    for (Instance later = 0; later < static_cast<Instance>(kPoolCount); ++later) {
+        if (waitOf(later) > waitOf(pool) && stateOf(later).state == -1) {
+            left += std::clamp(freeQuota(later), 0, std::max<int>(definitionOf(later).wakeThreshold, 1));
+        }
+    }
+    return left;
+}
+
+bool areaHasRoomFor(Instance pool) {
+    return static_cast<int>(kBlockCount) - ram.blocksInUse > roomLeftBy(pool);
+}
+
+std::uint16_t& areaWaitsOf(Instance pool) { return ram.areaWaits[static_cast<std::size_t>(pool)]; }
+
+// A freed block of `freed` wakes one waiting request: one of its own pool
+// once the pool's quota has its wake threshold free, else one that a full
+// area refused, whichever pool the block came from. Answers the pool whose
+// request is woken, kNone for none.
+Instance wakeOneRequest(Instance freed) {
+    PoolState& own = stateOf(freed);
+    if (own.waitingRequests != 0 && freeQuota(freed) >= definitionOf(freed).wakeThreshold) {
+        --own.waitingRequests;
+        areaWaitsOf(freed) = std::min(areaWaitsOf(freed), own.waitingRequests);
+        return freed;
+    }
+    for (Instance pool = 0; pool < static_cast<Instance>(kPoolCount); ++pool) {
+        if (areaWaitsOf(pool) != 0 && stateOf(pool).state == -1) {
+            --areaWaitsOf(pool);
+            --stateOf(pool).waitingRequests;
+            return pool;
+        }
+    }
+    return kNone;
+}
+
 bool isTaken(std::size_t index) {
     return (ram.allocationBitmap[index / 8] & (1u << (index % 8))) != 0;
+}
+
+void markTaken(std::size_t index) {
+    ram.allocationBitmap[index / 8] = static_cast<std::uint8_t>(ram.allocationBitmap[index / 8] | (1u << (index % 8)));
+    ++ram.blocksInUse;
 }
 
 std::size_t takeFirstFreeBlock() {
@@ -51,15 +102,16 @@ std::size_t takeFirstFreeBlock() {
     while ((ram.allocationBitmap[byte] & (1u << bit)) != 0) {
         ++bit;
     }
-    ram.allocationBitmap[byte] = static_cast<std::uint8_t>(ram.allocationBitmap[byte] | (1u << bit));
-    ++ram.blocksInUse;
+    markTaken(byte * 8 + bit);
     return byte * 8 + bit;
 }
 
 void releaseBlock(std::size_t index) {
     ram.allocationBitmap[index / 8] =
         static_cast<std::uint8_t>(ram.allocationBitmap[index / 8] & ~(1u << (index % 8)));
-    --stateOf(area[index].pool).blocksInUse;
+    if (isPool(area[index].pool)) {
+        --stateOf(area[index].pool).blocksInUse;
+    }
     --ram.blocksInUse;
 }
 
@@ -101,10 +153,7 @@ Result releaseUnderLock(std::intptr_t address, Instance& wakePool) {
         return RamCode::blockNotTaken;
     }
     releaseBlock(index);
-    if (pool.waitingRequests != 0 && freeQuota(block.pool) >= definitionOf(block.pool).wakeThreshold) {
-        --pool.waitingRequests;
-        wakePool = block.pool;
-    }
+    wakePool = wakeOneRequest(block.pool);
     return kDone;
 }
 
@@ -139,12 +188,22 @@ void releaseTakenBlocks(Instance pool) {
     }
 }
 
+// The blocks kept from use for a test, taken from the end of the area.
+void takeBlocksForTest() {
+    for (std::size_t taken = 0; taken < blocksTakenAtInit && ram.blocksInUse < kBlockCount; ++taken) {
+        const std::size_t index = kBlockCount - 1 - taken;
+        area[index].pool = kStaticPool;
+        markTaken(index);
+    }
+}
+
 Result installPool(Instance pool, bool single) {
     PoolState& state = stateOf(pool);
     if (state.state == -1) {
         return single ? Result{RamCode::poolInstalled} : kDone;
     }
     state = PoolState{-1, 0, 0};
+    areaWaitsOf(pool) = 0;
     return kDone;
 }
 
@@ -248,6 +307,8 @@ Result ram_init(Instance instance, Argument argument) {
     ram.allocationBitmap.fill(0);
     ram.allocationBitmap.back() = kFullByte;
     ram.blocksInUse = 0;
+    ram.areaWaits.fill(0);
+    takeBlocksForTest();
     if (const Result failure = checkDefinitions(); failure != kDone) {
         return report(failure, name, instance, argument);
     }
@@ -283,7 +344,7 @@ Result ram_alloc(Instance instance, Argument argument) {
     if (state.state != -1) {
         return RamCode::poolNotInstalled;
     }
-    if (ram.blocksInUse == kBlockCount || freeQuota(pool) <= 0) {
+    if (freeQuota(pool) <= 0 || !areaHasRoomFor(pool)) {
         return RamCode::noBlock;
     }
     ++state.blocksInUse;
@@ -323,6 +384,9 @@ Result ram_allocOrRecover(Instance instance, Argument argument) {
         return report(RamCode::recoveryRefused, name, instance, argument);
     }
     ++stateOf(pool).waitingRequests;
+    if (freeQuota(pool) > 0) {
+        ++areaWaitsOf(pool);
+    }
     return kGoesOnLater;
 }
 
@@ -363,6 +427,8 @@ Result freeMessage(std::intptr_t message) {
     if (blockOf(message).pool == kStaticPool) return kDone;
     return ram_free(kWholeModule, message);
 }
+
+void ram_takeBlocksAtInit(std::size_t count) { blocksTakenAtInit = count; }
 
 Result ram_getFree(Instance instance, Argument argument) {
     if (const Result failure = checkBlockCall(instance, argument); failure != kDone) {

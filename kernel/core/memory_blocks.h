@@ -66,6 +66,22 @@ inline constexpr std::array<PoolDefinition, kPoolCount> PoolDefinitions{{
     {10, 18, 1, 1, kNone},
 }};
 
+// What becomes of a request that finds no block, by pool: it is dropped (a
+// key, a front-panel event), retried at a later tick (the store's replies),
+// or awaited with its association locked (the Translator's event copies,
+// the interface's requests, the front-panel driver's answer blocks). The
+// pools of later kinds free the blocks of the earlier: a key waits for the
+// store's answer, and the answer waits for the framework to serve it. So a
+// pool leaves, for each pool of a later kind with quota left, the room its
+// wake threshold asks for (at least a block), and the area never fills with
+// blocks that only the blocked work could free. (The firmware's own table,
+// beside the rows above.)
+enum class PoolWait : std::uint8_t { dropped, retried, awaited };
+inline constexpr std::array<PoolWait, kPoolCount> PoolWaits{
+    PoolWait::dropped, PoolWait::awaited, PoolWait::awaited, PoolWait::dropped, PoolWait::dropped,
+    PoolWait::dropped, PoolWait::retried, PoolWait::dropped, PoolWait::awaited,
+};
+
 struct PoolState {
     std::int16_t state;  // 0 not installed, -1 installed
     std::uint16_t blocksInUse;
@@ -130,6 +146,11 @@ Result ram_free(Instance instance, Argument argument);
 // never freed.
 Result freeMessage(std::intptr_t message);
 Result ram_getFree(Instance instance, Argument argument);
+
+// Keeps `count` blocks of the area taken from the next ram_init on, owned by
+// no pool, so that tests and soaks meet a full area within seconds. None by
+// default.
+void ram_takeBlocksAtInit(std::size_t count);
 
 extern const ModuleDescriptor ramDescriptor;
 

@@ -194,10 +194,16 @@ Result checkControl(Instance number, Argument argument) {
 // Counts a driver-tick counter down; answers true when it runs out now.
 bool countDown(std::uint32_t& counter) { return counter != 0 && --counter == 0; }
 
+// Polls when nothing else goes to the controller: no request is queued, or
+// the first one waits for memory and would hold the line silent.
 Result pollWhenQuiet() {
-    if (instance.requests.count != 0) return kDone;
-    FrontpanelRequest poll{FrontpanelRequestCode::poll, kNoFrontpanelAnswer, {}};
-    return frontpanel_inctlDriver(kInstance, argumentOf(&poll));
+    if (instance.requests.count == 0) {
+        FrontpanelRequest poll{FrontpanelRequestCode::poll, kNoFrontpanelAnswer, {}};
+        return frontpanel_inctlDriver(kInstance, argumentOf(&poll));
+    }
+    if (const Result failure = insertPollAhead(); failure != kDone) return failure;
+    const Result result = runLink(Event::newRequest);
+    return isFailure(result) ? result : kDone;
 }
 
 Result tick() {

@@ -146,6 +146,8 @@ Result appendRequest(const FrontpanelRequest& request);
 // table refuses is left for appendRequest to refuse.
 bool beepTakesKeptRoom(const FrontpanelRequest& request);
 Result insertConfiguration();
+// A poll ahead of a head request that waits for its answer block.
+Result insertPollAhead();
 bool takeRequest();
 void answerLocally();
 // Answers true once the current request's result is out.

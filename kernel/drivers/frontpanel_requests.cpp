@@ -135,6 +135,21 @@ bool beepTakesKeptRoom(const FrontpanelRequest& request) {
            requests().bytesUsed + entryBytes(header) + kKeptFromBeepsBytes > kRequestAreaBytes;
 }
 
+namespace {
+
+// A request that wants no answer, ahead of everything queued.
+Result insertAtHead(const FrontpanelRequest& request) {
+    MessageHeader header{};
+    if (const Result failure = buildHeader(request, header); failure != kDone) return failure;
+    if (wantsAnswer(header.target)) return Code::notAtHead;
+    if (!fits(header)) return Code::requestQueueFull;
+    requests().first = (requests().first + requests().entries.size() - 1) % requests().entries.size();
+    fillEntry(entryAt(0), header, request);
+    return kDone;
+}
+
+}  // namespace
+
 // The configuration message, ahead of everything queued.
 Result insertConfiguration() {
     const FrontpanelConfig& config = instance.config;
@@ -144,13 +159,15 @@ Result insertConfiguration() {
     const std::array<std::uint8_t, 8> payload{knob[0],  bytes[0], bytes[1], bytes[2],
                                               bytes[5], bytes[4], bytes[3], knob[1]};
     std::copy(payload.begin(), payload.end(), request.payload.begin());
-    MessageHeader header{};
-    if (const Result failure = buildHeader(request, header); failure != kDone) return failure;
-    if (wantsAnswer(header.target)) return Code::notAtHead;
-    if (!fits(header)) return Code::requestQueueFull;
-    requests().first = (requests().first + requests().entries.size() - 1) % requests().entries.size();
-    fillEntry(entryAt(0), header, request);
-    return kDone;
+    return insertAtHead(request);
+}
+
+// A poll goes ahead of a request that waits for its answer block, so that
+// the controller's keys keep coming while memory is short.
+Result insertPollAhead() {
+    const RequestEntry* first = head();
+    if (first == nullptr || first->answerState != AnswerState::waitingForMemory) return kDone;
+    return insertAtHead(FrontpanelRequest{FrontpanelRequestCode::poll, kNoFrontpanelAnswer, {}});
 }
 
 bool takeRequest() {

@@ -113,7 +113,12 @@ void bswprocess_main() {
     // unmarked, as a crash does, and the next start checks it.
     if (loop == kDone) nonvolatile_leaveInOrder();
     const Result shutdown = system_shutdown(kWholeModule, kNoArgument);
-    if (isFailure(shutdown) || !call(system_remove)) {
+    if (loop == kDone) {
+        // The board goes down as its power fails, whatever the shutdown list
+        // could not undo (an association still locked for a wait that the
+        // stop cut short): that is told, and the run ends in order.
+        system_remove(kWholeModule, kNoArgument);
+    } else if (isFailure(shutdown) || !call(system_remove)) {
         failStart();
         return;
     }

@@ -25,9 +25,8 @@ namespace {
 // --- The stop request ---
 
 // The stop request travels as a queued call, like any call that reaches the
-// framework from outside: the layers' orderly stop (see FirmwareLayers),
-// and Dispatcher - ExitLoop when that does not end the loop in time.
-constexpr CallIdentifier kExitLoop{2, 9};
+// framework from outside: the layers' orderly stop (see FirmwareLayers).
+// When that does not end the loop in time, the run watch ends it itself.
 constexpr Instance kStopQueue = 1;
 
 // Set by requestShutdown, from any thread or a signal handler; taken by the
@@ -36,12 +35,6 @@ std::atomic<bool> stopRequested{false};
 
 MemoryBlock stopMessage = staticBlock(0xFF, kWholeModule);
 
-MemoryBlock makeExitMessage() {
-    MemoryBlock block = staticBlock(0xFF, kWholeModule);
-    writeCall(block, 0, kExitLoop, kWholeModule);
-    return block;
-}
-MemoryBlock exitMessage = makeExitMessage();
 
 // A sequence still waiting for an answer when the loop ends would be left
 // half done, and Code - Remove refuses to remove a sequence in use: the
@@ -156,7 +149,9 @@ Result post(MemoryBlock& message) {
 // The user interface's stop is queued once; a stop that has not ended the
 // loop within 3 s (an answer that does not come) is cut short. The
 // receiver answers each of the Extension's four transfers within about a
-// quarter of a second. Answers true when nothing is left to post.
+// quarter of a second. The loop is then told to exit here, not through a
+// queued call: the stop queue's association may be the one that waits.
+// Answers true when nothing is left to do.
 constexpr int kLongestInterfaceStopTicks = 300;
 bool postStop() {
     if (!startWatch.stopPosted) {
@@ -164,7 +159,7 @@ bool postStop() {
         return false;
     }
     if (++startWatch.ticksSinceStopPosted < kLongestInterfaceStopTicks) return false;
-    return post(exitMessage) == kDone;
+    return dispatcher_exitLoop(kWholeModule, kNoArgument) == kDone;
 }
 
 void tellStoredError(const ErrorStoreEntry& entry) {

@@ -6,19 +6,26 @@ namespace links::web {
 
 namespace {
 
-constexpr ose::SIGSELECT kSlotFreed = 0x7D01;
-constexpr ose::SIGSELECT kSlotFreedSelection[] = {1, kSlotFreed};
-
 bool holdsUnreadBytes(net::Socket socket) {
     int unread = 0;
     return net::ioctl(socket, net::kIoctlBytesToRead, &unread) != 0 || unread > 0;
 }
 
-// Of the connections past their grace, one that has begun its head goes
-// first, then the one that has waited longest.
+// Of the connections that may go, one that has begun its head goes first,
+// then the one handed over first.
 bool goesBefore(const ConnectionSlots::Slot& a, const ConnectionSlots::Slot& b) {
     if (a.headBegun != b.headBegun) return a.headBegun;
     return static_cast<std::int32_t>(a.takenAt - b.takenAt) < 0;
+}
+
+std::int32_t since(ose::OSTICK then, ose::OSTICK now) { return static_cast<std::int32_t>(now - then); }
+
+// How long until the connection has shown it is no prompt client (0: it
+// has).
+std::int32_t untilNotPrompt(const ConnectionSlots::Slot& slot, ose::OSTICK now) {
+    std::int32_t until = kPromptHeadMs - since(slot.takenAt, now);
+    if (slot.headBegun) until = std::min(until, kHeadPauseMs - since(slot.lastReadAt, now));
+    return std::max(until, 0);
 }
 
 }  // namespace
@@ -36,15 +43,14 @@ ConnectionSlots::Room ConnectionSlots::FindRoom(std::span<const Slot> slots, ose
             unreadBytes = true;
             continue;
         }
-        const auto waited = static_cast<std::int32_t>(now - slot.takenAt);
-        if (waited < kIdleGraceMs) {
-            room.lookAgainMs = std::min(room.lookAgainMs.value_or(kIdleGraceMs), kIdleGraceMs - waited);
+        if (const std::int32_t until = untilNotPrompt(slot, now); until > 0) {
+            room.lookAgainMs = std::min(room.lookAgainMs.value_or(until), until);
         } else if (chosen == nullptr || goesBefore(slot, *chosen)) {
             chosen = &slot;
         }
     }
     if (chosen != nullptr) return {static_cast<std::size_t>(chosen - slots.data()), {}};
-    if (unreadBytes && !room.lookAgainMs) room.lookAgainMs = kIdleGraceMs;
+    if (unreadBytes) room.lookAgainMs = std::min(room.lookAgainMs.value_or(kUnreadLookAgainMs), kUnreadLookAgainMs);
     return room;
 }
 
@@ -52,7 +58,6 @@ ConnectionSlots::ConnectionSlots()
     : free_(ose::create_sem(static_cast<ose::OSSEMVAL>(kMaxConnections))), listener_(ose::current_process()) {}
 
 ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
-    makeRoom();
     ose::wait_sem(free_);
     Slot& slot = *std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
     slot = Slot{socket, ose::get_ticks(), true, true};
@@ -62,33 +67,27 @@ ConnectionSlots::Slot& ConnectionSlots::Take(net::Socket socket) {
 void ConnectionSlots::Release(Slot& slot) {
     slot = Slot{};
     ose::signal_sem(free_);
-    if (!listenerAwaitsFreedSlot_) return;
-    listenerAwaitsFreedSlot_ = false;
+    if (!listenerWaits_) return;
+    listenerWaits_ = false;
     ose::Signal* freed = ose::alloc(sizeof(ose::Signal), kSlotFreed);
     ose::send(&freed, listener_);
 }
 
-// The closed connection's own process sees the end of its input and
-// ends, which frees its slot.
-void ConnectionSlots::makeRoom() {
-    while (ose::get_sem(free_) <= 0) {
-        const Room room = FindRoom(slots_, ose::get_ticks(), holdsUnreadBytes);
-        if (room.close) {
-            Slot& idle = slots_[*room.close];
-            idle.awaitingHead = false;
-            net::shutdown(idle.socket, net::kShutdownBoth);
-            return;
-        }
-        if (!room.lookAgainMs) return;
-        awaitFreedSlot(*room.lookAgainMs);
-    }
+std::size_t ConnectionSlots::Closing() const {
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.used && slot.closedForRoom; }));
 }
 
-void ConnectionSlots::awaitFreedSlot(std::int32_t ms) {
-    listenerAwaitsFreedSlot_ = true;
-    ose::Signal* freed = ose::receive_w_tmo(static_cast<ose::OSTIME>(ms), kSlotFreedSelection);
-    listenerAwaitsFreedSlot_ = false;
-    if (freed != nullptr) ose::free_buf(&freed);
+// The closed connection's own process sees the end of its input and
+// ends, which frees its slot.
+std::optional<std::int32_t> ConnectionSlots::MakeRoom() {
+    const Room room = FindRoom(slots_, ose::get_ticks(), holdsUnreadBytes);
+    if (!room.close) return room.lookAgainMs;
+    Slot& idle = slots_[*room.close];
+    idle.awaitingHead = false;
+    idle.closedForRoom = true;
+    net::shutdown(idle.socket, net::kShutdownBoth);
+    return 0;
 }
 
 }  // namespace links::web

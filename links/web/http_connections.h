@@ -5,12 +5,14 @@
 // read from it and the writes of the answer.
 //
 // On the host, connections are kept from holding a server: the host hands
-// a connection over only once its request begins to arrive, at most
-// kMaxConnections are served at a time, and when all are taken the one
-// that has waited longest for its head, for a while, makes room for the
-// next client (connection_slots.h); a client that has not sent its whole head within
-// kHeadTimeoutMs, or takes no data for kSendTimeoutMs, is dropped, and the
-// connection process holds no lock while it writes. A connection ends
+// a connection over once its request begins to arrive (most of the time),
+// at most kMaxConnections are served at a time, the others wait in the
+// listener's queue, where a whole request goes first
+// (connection_queue.h), and a connection that has shown it is no prompt
+// client makes room for a whole request (connection_slots.h); a client
+// that has not sent its whole head within kHeadTimeoutMs, or takes no data
+// for kSendTimeoutMs, is dropped, and the connection process holds no lock
+// while it writes. A connection ends
 // with its answer: the server shuts its side down and reads what the
 // client still sends (a request body no server reads), for at most
 // kDrainTimeMs, before it closes, so that the close never turns into a
@@ -38,6 +40,9 @@ struct ConnectionSignal {
 };
 
 inline constexpr int kHeadTimeoutMs = 10'000;
+// The listen backlog: as many connections as the host holds back until
+// their first bytes come.
+inline constexpr int kListenBacklog = 10;
 inline constexpr int kSendTimeoutMs = 10'000;
 inline constexpr int kDrainTimeMs = 2'000;
 
@@ -52,10 +57,10 @@ public:
     const HttpRequestHead& Head() const { return head_; }
     // Where the client reached the server on the host.
     ServerEndpoint ArrivedAt() const;
-    // Reads until the head is complete, telling `begun` once its first
-    // bytes are read; false when it is refused, or the client closed,
+    // Reads until the head is complete, telling `read` each time more of
+    // its bytes are read; false when it is refused, or the client closed,
     // failed or fell silent first.
-    bool ReadHead(const std::function<void()>& begun = {});
+    bool ReadHead(const std::function<void()>& read = {});
     // Writes every byte, unless an earlier write failed; false once one
     // has.
     bool Send(const void* data, std::size_t length);

@@ -66,6 +66,7 @@ Result parameter_releaseMachine(std::int16_t index) {
     ModuleRam& module = ram();
     module.machines[static_cast<std::size_t>(index)].state = kMachineFree;
     module.machines[static_cast<std::size_t>(index)].isTransfer = 0;
+    module.machines[static_cast<std::size_t>(index)].awaitsAnswer = false;
     if (index == module.highestMachine) {
         std::int16_t highest = static_cast<std::int16_t>(index - 1);
         while (highest >= 0 && module.machines[static_cast<std::size_t>(highest)].state == kMachineFree) {
@@ -76,10 +77,15 @@ Result parameter_releaseMachine(std::int16_t index) {
     return kernel::kDone;
 }
 
-void parameter_requestSent() { ++ram().outstandingAnswers; }
+void parameter_requestSent(RequestMachine& machine) {
+    ++ram().outstandingAnswers;
+    machine.awaitsAnswer = true;
+    machine.awaitedTicks = 0;
+}
 
-Result parameter_answerArrived() {
+Result parameter_answerArrived(RequestMachine& machine) {
     ModuleRam& module = ram();
+    machine.awaitsAnswer = false;
     if (module.outstandingAnswers == 0) {
         return ParameterCode::noAnswerOutstanding;
     }

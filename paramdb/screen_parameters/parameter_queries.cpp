@@ -57,12 +57,12 @@ Result sendWithSpare(Instance index, kernel::Method self, std::int16_t sending, 
     }
     useSpareBlock(machine);
     machine.state = waiting;
-    parameter_requestSent();
+    parameter_requestSent(machine);
     return kernel::kAnswerFollows;
 }
 
 Result finishQuery(Instance index, Argument answer) {
-    parameter_answerArrived();
+    parameter_answerArrived(machineAt(index));
     parameter_releaseMachine(index);
     return answerRequester(machineAt(index), machineAt(index).result, 0, answer);
 }
@@ -379,12 +379,12 @@ Result parameter_defaultMachine(Instance index, Argument argument) {
         if (r != kernel::kDone) {
             return r;
         }
-        parameter_requestSent();
+        parameter_requestSent(machine);
         machine.state = MachineState::waitDefault;
         return parkedDefault(machine);
     }
     case MachineState::waitDefault:
-        parameter_answerArrived();
+        parameter_answerArrived(machine);
         useSpareBlock(machine);
         if (machine.result != kernel::kHandedBack) {
             return endDefault(index, machine.result, 14, kernel::kNoAnswerData);

@@ -50,7 +50,7 @@ Result sendForAnswer(Instance index, kernel::Method recovery, std::int16_t waiti
         return r == kernel::kGoesOnLater ? kernel::kAnswerFollows : r;
     }
     machineAt(index).state = waiting;
-    parameter_requestSent();
+    parameter_requestSent(machineAt(index));
     return kernel::kAnswerFollows;
 }
 
@@ -296,7 +296,7 @@ Result parameter_installMachine(Instance index, Argument argument) {
         case MachineState::send:
             return sendForAnswer(index, parameter_installMachine, MachineState::waitInstall);
         case MachineState::waitInstall:
-            parameter_answerArrived();
+            parameter_answerArrived(machine);
             machine.state = MachineState::takeBlock;
             break;
         case MachineState::takeBlock:
@@ -445,14 +445,23 @@ Result parameter_timeoutFct(Instance instance, Argument argument) {
     if (module.outstandingAnswers != 0) {
         ++module.watchdogTicks;
     }
-    if (module.watchdogTicks < 2) {
-        return kernel::kDone;
-    }
+    // When no answer has come for two periods every taken machine fails;
+    // a machine whose own answer has been awaited that long fails too,
+    // while answers to the others still come: its answer is lost, and its
+    // requester (an editor holding the keys back) must hear of it.
+    const bool silent = module.watchdogTicks >= 2;
     Result result = kernel::kDone;
     for (std::int16_t i = 0; i < static_cast<std::int16_t>(kMachineCount) && result == kernel::kDone; ++i) {
-        const RequestMachine& machine = machineAt(i);
+        RequestMachine& machine = machineAt(i);
         if (machine.state == kMachineFree) {
             continue;
+        }
+        const bool lost = machine.awaitsAnswer && ++machine.awaitedTicks >= 2;
+        if (!silent && !lost) {
+            continue;
+        }
+        if (lost && !silent && module.outstandingAnswers > 0) {
+            --module.outstandingAnswers;
         }
         if (answerRequester(machine, ParameterCode::watchdogExpired, 0, kernel::kNoAnswerData) != kernel::kDone) {
             result = ParameterCode::answerRoutineFailed;
@@ -461,8 +470,10 @@ Result parameter_timeoutFct(Instance instance, Argument argument) {
         releaseParameters(machine);
         parameter_releaseMachine(i);
     }
-    module.outstandingAnswers = 0;
-    module.watchdogTicks = 0;
+    if (silent) {
+        module.outstandingAnswers = 0;
+        module.watchdogTicks = 0;
+    }
     return reportAs(result, label, instance, argument);
 }
 

@@ -83,7 +83,7 @@ Result parameter_resetMachine(Instance index, Argument) {
         }
         case MachineState::waitReset:
         case MachineState::waitSetDefault:
-            parameter_answerArrived();
+            parameter_answerArrived(machine);
             machine.state = MachineState::takeBlock;
             break;
         case MachineState::takeBlock:

@@ -107,6 +107,8 @@ struct RequestMachine {
     std::uint16_t mergedElement;
     std::uint16_t mergedCount;
     std::uint16_t partCount;  // elements of the transfer part held in `block`
+    bool awaitsAnswer;          // a request of its own is with the store
+    std::uint8_t awaitedTicks;  // watchdog periods that answer has been awaited
 };
 
 inline constexpr std::size_t kActionEntries = 500;
@@ -173,8 +175,8 @@ Result parameter_takeMachine(std::int16_t& index);
 // in its start state and owing no answer yet.
 Result takeMachineFor(std::uint8_t kind, const kernel::AnswerAddress& answerAddress, std::int16_t& index);
 Result parameter_releaseMachine(std::int16_t index);
-void parameter_requestSent();
-Result parameter_answerArrived();
+void parameter_requestSent(RequestMachine& machine);
+Result parameter_answerArrived(RequestMachine& machine);
 
 // Sending, common to all machines. Takes a block into `target` (1 taken, 4
 // parked until the recovery call, else the failure); hands the machine's

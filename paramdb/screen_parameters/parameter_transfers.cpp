@@ -194,11 +194,11 @@ Result parameter_transferMachine(Instance index, Argument argument) {
                 break;
             }
             machine.state = MachineState::waitTransfer;
-            parameter_requestSent();
+            parameter_requestSent(machine);
             return kernel::kAnswerFollows;
         }
         case MachineState::waitTransfer:
-            parameter_answerArrived();
+            parameter_answerArrived(machine);
             parameter_releaseMachine(index);
             if (machine.answerMode == 0) {
                 return kernel::kDone;

@@ -479,11 +479,21 @@ Result queueReport(std::int16_t p, std::uint32_t kind, Range range) {
     return listed ? kernel::kDone : listParameter(p);
 }
 
+bool sameRequester(const AnswerHead& a, const AnswerHead& b) { return a.call == b.call && a.instance == b.instance; }
+
+Result holdAnswer(const HeldAnswer& answer) {
+    if (ub.heldCount == ub.heldAnswers.size()) {
+        return UserbaseCode::secondResultJob;
+    }
+    ub.heldAnswers[ub.heldCount++] = answer;
+    return kernel::kDone;
+}
+
 Result queueReply(std::int16_t p, std::uint32_t kind, Range range, std::intptr_t message) {
     const bool listed = isListed(p);
     ReplyJobs& jobs = stateOf(p).jobs;
     if (listed && jobs.resultKind != 0) {
-        return UserbaseCode::secondResultJob;
+        return holdAnswer({false, p, kind, range, message, ub.rangeHead});
     }
     if (!listed) {
         clearOldJobs(p);
@@ -491,6 +501,7 @@ Result queueReply(std::int16_t p, std::uint32_t kind, Range range, std::intptr_t
     jobs.resultKind = kind;
     jobs.resultRange = range;
     jobs.resultMessage = message;
+    jobs.resultHead = ub.rangeHead;
     return listed ? kernel::kDone : listParameter(p);
 }
 
@@ -500,6 +511,9 @@ Result queueStatusAnswer(std::int16_t p, const AnswerHead& head) {
         clearOldJobs(p);
     }
     ReplyJobs& jobs = stateOf(p).jobs;
+    if (jobs.statusCount != 0 && !sameRequester(jobs.statusHead, head)) {
+        return holdAnswer({true, p, SequenceKind::status, kNoRange, kNoBlock, head});
+    }
     if (jobs.statusCount++ == 0) {
         jobs.statusHead = head;
     }
@@ -620,8 +634,46 @@ bool isPreparedAnswer(std::uint32_t kind) {
     return kind == SequenceKind::status || kind == SequenceKind::checkAnswer || kind == SequenceKind::limitAnswer;
 }
 
-Job takeResultJob(ReplyJobs& jobs) {
-    Job job{jobs.resultKind, jobs.resultRange, ub.rangeHead, kNoBlock, true};
+// Takes the first answer held for the parameter, a status answer or a
+// result; false when none is held.
+bool takeHeldAnswer(std::int16_t p, bool status, HeldAnswer& answer) {
+    const auto held = ub.heldAnswers.begin();
+    const auto end = held + static_cast<std::ptrdiff_t>(ub.heldCount);
+    const auto found = std::find_if(held, end, [p, status](const HeldAnswer& waiting) {
+        return waiting.parameter == p && waiting.status == status;
+    });
+    if (found == end) {
+        return false;
+    }
+    answer = *found;
+    std::copy(found + 1, end, found);
+    --ub.heldCount;
+    return true;
+}
+
+// The first result held for the parameter becomes its result job.
+void promoteHeldResult(std::int16_t p, ReplyJobs& jobs) {
+    HeldAnswer answer{};
+    if (takeHeldAnswer(p, false, answer)) {
+        jobs.resultKind = answer.kind;
+        jobs.resultRange = answer.range;
+        jobs.resultMessage = answer.message;
+        jobs.resultHead = answer.head;
+    }
+}
+
+// The first status answer held for the parameter, to another requester,
+// becomes its status job.
+void promoteHeldStatus(std::int16_t p, ReplyJobs& jobs) {
+    HeldAnswer answer{};
+    if (takeHeldAnswer(p, true, answer)) {
+        jobs.statusCount = 1;
+        jobs.statusHead = answer.head;
+    }
+}
+
+Job takeResultJob(std::int16_t p, ReplyJobs& jobs) {
+    Job job{jobs.resultKind, jobs.resultRange, jobs.resultHead, kNoBlock, true};
     if (isPreparedAnswer(jobs.resultKind)) {
         job.prepared = jobs.resultMessage;
     } else if (!isValueResult(jobs.resultKind)) {
@@ -629,6 +681,7 @@ Job takeResultJob(ReplyJobs& jobs) {
     }
     jobs.resultKind = 0;
     jobs.resultMessage = kNoBlock;
+    promoteHeldResult(p, jobs);
     return job;
 }
 
@@ -644,11 +697,14 @@ Job takeNextJob(std::int16_t p) {
         return {SequenceKind::nonFatalError, kNoRange, kNoRequester, kNoBlock, false};
     }
     if (jobs.statusCount > 0) {
-        --jobs.statusCount;
-        return {SequenceKind::status, kNoRange, jobs.statusHead, kNoBlock, false};
+        const Job job{SequenceKind::status, kNoRange, jobs.statusHead, kNoBlock, false};
+        if (--jobs.statusCount == 0) {
+            promoteHeldStatus(p, jobs);
+        }
+        return job;
     }
     if (jobs.resultKind != 0) {
-        return takeResultJob(jobs);
+        return takeResultJob(p, jobs);
     }
     if (jobs.frameBegin != 0) {
         jobs.frameBegin = 0;
@@ -777,6 +833,7 @@ void initReplies() {
     ub.pendingHead = kNotListed;
     ub.pendingTail = kNotListed;
     ub.deferredRequest = kNoBlock;
+    ub.heldCount = 0;
     ub.rangeHead = kNoRequester;
     ub.answerCount = 0;
     ub.replyCounter = 0;
@@ -791,6 +848,7 @@ void initReplies() {
 void installReplies(std::int16_t parameter) {
     ParameterState& s = stateOf(parameter);
     s.requestBuffer = kNoBlock;
+    s.nextTransferRequest = kNoBlock;
     s.pendingRequest = kNoRequest;
     s.transferMode = TransferMode::lastAnsweredAtOnce;
     s.transfer = kNoRange;

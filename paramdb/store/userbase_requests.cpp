@@ -80,6 +80,13 @@ Result rangeOf(std::int16_t p, std::uint16_t first, std::uint16_t count, Range& 
     return kernel::kDone;
 }
 
+// A transfer whose answer the value drain gives waits for it in its kept
+// request.
+bool awaitsDrainAnswer(const ParameterState& s) {
+    return s.pendingRequest == RequestCode::transfer && s.transferMode == TransferMode::lastAnsweredByDrain &&
+           s.requestBuffer != kNoBlock;
+}
+
 void dropRequestBuffer(ParameterState& s) {
     if (s.requestBuffer != kNoBlock) {
         freeRequest(std::exchange(s.requestBuffer, kNoBlock));
@@ -105,8 +112,8 @@ DrainEvent questionEvent(std::int16_t p, std::uint8_t kind, std::uint16_t elemen
 
 // Keeps the request while its drain is asked; the drain answers within
 // the call through userbase_sendResult, which sends the answer.
-Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
-                 std::uint8_t expectedReply) {
+Refusal askDrainNow(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
+                    std::uint8_t expectedReply) {
     ParameterState& s = stateOf(p);
     s.requestBuffer = block.keep();
     s.pendingRequest = event.kind == EventKind::limitQuery ? RequestCode::limit : RequestCode::check;
@@ -123,6 +130,22 @@ Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, c
     }
     dropRequestBuffer(s);
     return {UserbaseCode::drainDidNotAnswer, p};
+}
+
+// A transfer of the parameter whose value drain has yet to answer keeps its
+// request, in which the answer goes back, while the parameter is asked
+// about in the meantime.
+Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
+                 std::uint8_t expectedReply) {
+    ParameterState& s = stateOf(p);
+    if (!awaitsDrainAnswer(s)) {
+        return askDrainNow(p, block, event, drain, expectedReply);
+    }
+    const std::intptr_t transfer = std::exchange(s.requestBuffer, kNoBlock);
+    const Refusal refusal = askDrainNow(p, block, event, drain, expectedReply);
+    s.requestBuffer = transfer;
+    s.pendingRequest = RequestCode::transfer;
+    return refusal;
 }
 
 // Reads a request that names one screen parameter and finds the receiver
@@ -264,6 +287,40 @@ Result endTransfer(std::int16_t p, std::uint8_t mode) {
     return failureOf(notifyInterfaceChange(p, range, mode));
 }
 
+Result endTransferWithPart(std::int16_t p, std::uint8_t mode) {
+    const bool last = mode == TransferMode::lastAnsweredByDrain || mode == TransferMode::lastAnsweredAtOnce;
+    return last ? endTransfer(p, mode) : kernel::kDone;
+}
+
+Refusal answerAtOnce(std::int16_t p, std::uint8_t mode, const AnswerHead& head) {
+    if (mode != TransferMode::lastAnsweredAtOnce) {
+        return kHandled;
+    }
+    const Result failure = failureOf(sendStatusAnswer(p, head));
+    return {failure, failure == kernel::kDone ? kNoParameter : p};
+}
+
+// A transfer that comes while an earlier one waits for the value drain's
+// answer in its kept request: the earlier keeps its request, and this one,
+// when the drain is to answer it too, is answered after it.
+Refusal receiveChangeBehind(std::int16_t p, const TransferRequest& r, std::uint16_t elements, RequestBlock& block,
+                            const AnswerHead& head) {
+    ParameterState& s = stateOf(p);
+    const bool drainAnswers = r.mode == TransferMode::lastAnsweredByDrain;
+    if (drainAnswers) {
+        s.nextTransferRequest = block.keep();
+    }
+    widen(s.transfer, {r.first, static_cast<std::uint16_t>(r.first + elements - 1)});
+    storeTransfer(p, r, elements);
+    if (const Result failure = endTransferWithPart(p, r.mode); failure != kernel::kDone) {
+        if (drainAnswers) {
+            freeRequest(std::exchange(s.nextTransferRequest, kNoBlock));
+        }
+        return {failure, p};
+    }
+    return answerAtOnce(p, r.mode, head);
+}
+
 Refusal receiveChange(RequestBlock& block) {
     TransferRequest r{};
     std::int16_t p = kNoParameter;
@@ -276,26 +333,25 @@ Refusal receiveChange(RequestBlock& block) {
     }
     ParameterState& s = stateOf(p);
     const AnswerHead head = requestHead(block.address());
+    // An earlier transfer whose value drain has yet to answer keeps its
+    // request and its place; one answered by the drain comes next.
+    if (awaitsDrainAnswer(s)) {
+        return receiveChangeBehind(p, r, elements, block, head);
+    }
     s.requestBuffer = block.keep();
     s.transferMode = r.mode;
     s.pendingRequest = RequestCode::transfer;
     widen(s.transfer, {r.first, static_cast<std::uint16_t>(r.first + elements - 1)});
     storeTransfer(p, r, elements);
-    const bool last = r.mode == TransferMode::lastAnsweredByDrain || r.mode == TransferMode::lastAnsweredAtOnce;
-    if (last) {
-        if (const Result failure = endTransfer(p, r.mode); failure != kernel::kDone) {
-            dropRequestBuffer(s);
-            return {failure, p};
-        }
+    if (const Result failure = endTransferWithPart(p, r.mode); failure != kernel::kDone) {
+        dropRequestBuffer(s);
+        return {failure, p};
     }
     if (r.mode == TransferMode::lastAnsweredByDrain) {
         return kHandled;
     }
     dropRequestBuffer(s);
-    if (r.mode == TransferMode::lastAnsweredAtOnce) {
-        return {failureOf(sendStatusAnswer(p, head)), p};
-    }
-    return kHandled;
+    return answerAtOnce(p, r.mode, head);
 }
 
 // ---- Get, defaults ----
@@ -604,7 +660,13 @@ Result answerValueChange(std::int16_t p, const DrainResult& r, std::uint16_t sta
     }
     writeMessage(s.requestBuffer, answerHeadOf(s.requestBuffer),
                  StatusReply{status, descriptorOf(p).screenParameter});
-    return sendKeptAnswer(p, SequenceKind::status);
+    const Result sent = sendKeptAnswer(p, SequenceKind::status);
+    if (s.nextTransferRequest != kNoBlock) {
+        s.requestBuffer = std::exchange(s.nextTransferRequest, kNoBlock);
+        s.pendingRequest = RequestCode::transfer;
+        s.transferMode = TransferMode::lastAnsweredByDrain;
+    }
+    return sent;
 }
 
 Result answerOtherKind(const DrainResult& r) {

@@ -96,6 +96,7 @@ struct ReplyJobs {
     std::uint32_t resultKind;  // 0 none
     Range resultRange;
     std::intptr_t resultMessage;  // the kept request block of kinds 7 to 9
+    AnswerHead resultHead;        // whom a result of values answers
     std::uint32_t frameBegin;     // SequenceKind::frameBegin when waiting
     std::uint32_t frameEnd;       // SequenceKind::frameEnd when waiting
     std::uint32_t report;         // 0 none, 1 write, 2 write and show
@@ -119,6 +120,9 @@ struct ParameterState {
     std::uint32_t autoAnswer;
     // The request protocol.
     std::intptr_t requestBuffer;
+    // The request of a transfer answered by the value drain that came while
+    // an earlier one still waited for its answer: answered next.
+    std::intptr_t nextTransferRequest;
     std::uint8_t pendingRequest;
     std::uint8_t transferMode;
     Range transfer;
@@ -160,6 +164,22 @@ struct SystemEventDrain {
 };
 inline constexpr std::size_t kSystemEvents = 5;
 
+// An answer whose parameter still has an earlier answer of its kind to
+// send to another requester: several requesters may ask about one parameter
+// at once (an edit's check and a knob's limit, two transfers) while the
+// sequence waits for memory. It waits here, in order, until the earlier one
+// has been sent. The interface's request machines have at most 60 requests
+// outstanding, and each gets one answer, so the list never fills.
+struct HeldAnswer {
+    bool status;  // a status answer, else a result
+    std::int16_t parameter;
+    std::uint32_t kind;
+    Range range;
+    std::intptr_t message;
+    AnswerHead head;
+};
+inline constexpr std::size_t kHeldAnswers = 64;
+
 struct UserbaseGlobals {
     std::int16_t ready;
     std::int16_t current;
@@ -177,6 +197,8 @@ struct UserbaseGlobals {
     std::int16_t pendingHead;
     std::int16_t pendingTail;
     std::intptr_t deferredRequest;
+    std::array<HeldAnswer, kHeldAnswers> heldAnswers;
+    std::size_t heldCount;
     AnswerHead rangeHead;
     std::int16_t answerCount;
     std::uint16_t resetPending;

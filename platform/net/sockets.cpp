@@ -163,9 +163,9 @@ void rearmWatcher(SocketState& state) {
     ose::send(&taken, state.watcher);
 }
 
-int receiveWhatHasArrived(Socket s, void* buffer, int length) {
+int receiveWhatHasArrived(Socket s, void* buffer, int length, int hostFlags) {
     for (;;) {
-        const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+        const ssize_t got = ::recv(s, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT | hostFlags);
         if (got >= 0) return static_cast<int>(got);
         if (errno != EINTR) return failWithHostError();
     }
@@ -367,8 +367,9 @@ int ioctl(Socket s, unsigned long request, void* argument) {
 // new connections, from the processor.
 int recv(Socket s, void* buffer, int length, int flags) {
     if (stateOf(s) == nullptr) return failWith(kErrorBadSocket);
-    if ((flags != 0 && flags != kReceiveDontWait) || length < 0) return failWith(kErrorInvalid);
-    if (flags == kReceiveDontWait) return receiveWhatHasArrived(s, buffer, length);
+    if ((flags != 0 && flags != kReceiveDontWait && flags != kReceivePeek) || length < 0) return failWith(kErrorInvalid);
+    if (flags == kReceiveDontWait) return receiveWhatHasArrived(s, buffer, length, 0);
+    if (flags == kReceivePeek) return receiveWhatHasArrived(s, buffer, length, MSG_PEEK);
     for (;;) {
         if (!awaitInput(s, *stateOf(s))) return failWith(kErrorWouldBlock);
         SocketState* state = stateOf(s);

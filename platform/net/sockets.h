@@ -131,6 +131,9 @@ int connect(Socket s, const SocketAddress* address, int length);
 // kReceiveDontWait: answers what has arrived without waiting, and fails
 // with kErrorWouldBlock when nothing has.
 inline constexpr int kReceiveDontWait = 0x80;
+// kReceivePeek: as kReceiveDontWait, but the bytes stay to be received
+// again.
+inline constexpr int kReceivePeek = 0x82;
 int recv(Socket s, void* buffer, int length, int flags);
 // Sends on a connected socket with flags 0: a datagram whole, or on a
 // stream what the connection takes in one go (waiting until it takes

@@ -21,6 +21,12 @@ constexpr ose::OSPRIORITY kWriterPriority = 5;
 // Send buffers held for a client that does not read: 64 KiB of output and
 // more, enough for a whole trace.
 constexpr std::uint32_t kBacklogLimit = 64;
+// A client that has taken none of its output for this long, while the
+// limit is reached, reads nothing.
+constexpr ose::OSTIME kStalledClientMs = 10'000;
+// The writer has finished a buffer; to the process that waits for room.
+constexpr ose::SIGSELECT kBufferWritten = 0x14000F;
+constexpr ose::SIGSELECT kBufferWrittenSelection[] = {1, kBufferWritten};
 constexpr std::int16_t kQueryDeadlocked = 56;  // -430
 // Sent through the writer behind the output handed over before it, and
 // back to whoever sent it once that is written.
@@ -86,6 +92,12 @@ void CLanSession::Connect(std::intptr_t socket) {
                 const auto length = static_cast<int>(buffer->length);
                 if (net::send_tcp_buffer(socket_, buffer) != length) writeFailed_ = true;
                 --backlog_;
+                ++written_;
+                clientStalled_ = false;
+                if (const ose::PROCESS waiter = roomWaiter_.exchange(ose::no_process); waiter != ose::no_process) {
+                    ose::Signal* written = ose::alloc(sizeof(ose::Signal), kBufferWritten);
+                    ose::send(&written, waiter);
+                }
             }
         },
         kWriterStack, kWriterPriority);
@@ -100,6 +112,26 @@ void CLanSession::AwaitOutputWritten() {
     ose::send(&mark, writer_);
     ose::Signal* back = ose::receive(kAllWrittenSelection);
     ose::free_buf(&back);
+}
+
+// The output part's own process never waits: the receiver calls its
+// status part.
+void CLanSession::AwaitRoomForOutput(std::size_t length) {
+    const auto needed = static_cast<std::uint32_t>(length / net::kTcpSegmentBytes) + 2;
+    if (ose::current_process() == OwnerProcess()) return;
+    while (writer_ != ose::no_process && !clientStalled_ && backlog_ + needed > kBacklogLimit) {
+        const std::uint32_t writtenBefore = written_;
+        roomWaiter_ = ose::current_process();
+        ose::Signal* written = ose::receive_w_tmo(kStalledClientMs, kBufferWrittenSelection);
+        roomWaiter_ = ose::no_process;
+        // A buffer finished as the wait timed out still tells so.
+        if (written == nullptr) written = ose::receive_w_tmo(0, kBufferWrittenSelection);
+        if (written != nullptr) {
+            ose::free_buf(&written);
+        } else if (written_ == writtenBefore) {
+            clientStalled_ = true;
+        }
+    }
 }
 
 void CLanSession::endWriter() {

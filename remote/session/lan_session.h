@@ -11,10 +11,13 @@
 // The writing itself is done by a writer process of the session: the
 // output part hands it each full send buffer and goes on, so that neither
 // the output part nor the status part, which share a process and which
-// the receiver object calls synchronously, ever waits for a client that
-// reads nothing. Such a client's output is held up to a limit; what goes
-// beyond it is dropped with -430 "Query DEADLOCKED" in the error queue. A
-// write that fails tells that the client has gone.
+// the receiver object calls synchronously, ever waits for a client. Output
+// is held for the client up to a limit. A long answer is produced faster
+// than a slow link takes it, so the session's own reader, which asks for
+// the answer, waits while the limit is reached and the client goes on
+// taking output; once the client has taken nothing for a while, what goes
+// beyond the limit is dropped with -430 "Query DEADLOCKED" in the error
+// queue. A write that fails tells that the client has gone.
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +41,7 @@ public:
     void UpdateStatusByte(std::uint16_t statusByte) override;
     void AwaitOutputWritten() override;
     bool OutputFailed() const override { return writeFailed_; }
+    void AwaitRoomForOutput(std::size_t length) override;
 
     net::Socket Socket() const { return socket_; }
 
@@ -77,6 +81,12 @@ private:
     ose::PROCESS writer_ = ose::no_process;
     std::atomic<std::uint32_t> backlog_{0};
     std::atomic<bool> writeFailed_{false};
+    // Buffers the writer has finished, and whether the client took none
+    // for a while, while the limit was reached.
+    std::atomic<std::uint32_t> written_{0};
+    std::atomic<bool> clientStalled_{false};
+    // The process that waits for the writer to take a buffer.
+    std::atomic<ose::PROCESS> roomWaiter_{ose::no_process};
     bool overflowReported_ = false;
     std::uint16_t statusByte_ = 0;
     net::TcpSendBuffer* sendBuffer_ = nullptr;

@@ -94,6 +94,7 @@ std::int32_t CRemoteSession::HandleSignal(receiver::CGenericMessage* message) {
 void CRemoteSession::postEvent(ose::SIGSELECT number) { Post(receiver::NewMessage<SessionEventMessage>(number)); }
 
 void CRemoteSession::callOutput(ose::SIGSELECT number, const char* text, std::size_t length) {
+    AwaitRoomForOutput(length);
     auto* output = receiver::NewMessage<SessionOutputMessage>(number, text, static_cast<std::uint32_t>(length));
     Call(output);
     receiver::DeleteMessage(output);

@@ -77,6 +77,10 @@ public:
     virtual void AwaitOutputWritten() {}
     // Whether a write to the client has failed: then it has gone.
     virtual bool OutputFailed() const { return false; }
+    // Respond and RespondMore, in the requesting process, before `length`
+    // bytes go to the output part: waits while the connection cannot take
+    // them yet. The base never waits.
+    virtual void AwaitRoomForOutput(std::size_t) {}
 
     // ---- The status part, in the output part's own process ----
     // The status byte changed in a bit enabled for service requests or in

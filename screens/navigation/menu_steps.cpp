@@ -233,6 +233,19 @@ Result leaveKeyPage(std::int16_t menu, bool remove) {
     return isFailure(r) ? r : kDone;
 }
 
+// A menu built again while it stands lower in the chain (pushed again
+// while a screen stands over it) leaves its old place, so that the chain
+// stays a list.
+void unchain(std::int16_t menu) {
+    MenuModule& m = menuModule();
+    MenuState& s = menuState(menu);
+    if (isMenu(s.previousMenu)) menuState(s.previousMenu).nextMenu = s.nextMenu;
+    if (isMenu(s.nextMenu)) menuState(s.nextMenu).previousMenu = s.previousMenu;
+    if (m.firstMenu == menu) m.firstMenu = isMenu(s.nextMenu) ? s.nextMenu : kNone;
+    s.previousMenu = kNone;
+    s.nextMenu = kNone;
+}
+
 // A menu built again while it is the current one (shown again after the
 // menu over it went) keeps its place on the menu below it.
 void chainIn(std::int16_t menu) {
@@ -240,6 +253,7 @@ void chainIn(std::int16_t menu) {
     MenuState& s = menuState(menu);
     const std::int16_t current = m.currentMenu;
     if (current != menu) {
+        if (isInChain(menu)) unchain(menu);
         if (current != kNone) menuState(current).nextMenu = menu;
         s.previousMenu = current;
     }

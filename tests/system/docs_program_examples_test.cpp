@@ -24,6 +24,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,82 @@ std::string withTestPorts(std::string command) {
     const std::size_t redirection = command.find(" 2>");
     command.insert(redirection == std::string::npos ? command.size() : redirection, ports);
     return command;
+}
+
+// ---- The README's start ----
+
+// The README's excerpt of what the firmware prints as it starts and stops,
+// against a run started as scripts/run-firmware.sh starts it (with its
+// front-panel socket) and stopped with Ctrl-C: each line of the excerpt is
+// the next line printed, unless a "..." before it stands for lines left
+// out.
+TEST(DocsProgramExamples, TheReadmesStartLinesAreTheFirmwaresWithEveryGapMarked) {
+    const Block excerpt = documentation::blockStartingWith("README.md", "$ scripts/run-firmware.sh");
+    ASSERT_GE(excerpt.size(), 5u);
+    TemporaryFolder folder{"docs_readme_start"};
+    RunningFirmware firmware(folder, {"--panel", (folder / "panel").string()});
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    firmware.program.signal(SIGINT);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+    const std::string printed =
+        std::regex_replace(firmware.program.printed(), std::regex("/dev/pts/[0-9]+"), "/dev/pts/3");
+    std::vector<std::string> lines;
+    std::istringstream text(printed);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    const Substitutions ours{{"firmware.nvram", (folder / "firmware.nvram").string()},
+                             {"127.0.0.1:5555", "127.0.0.1:" + std::to_string(firmware.scpiPort)},
+                             {"build/release/panel", (folder / "panel").string()},
+                             {"^C", ""}};
+    std::size_t next = 0;
+    bool linesLeftOut = false;
+    for (std::size_t n = 1; n < excerpt.size(); ++n) {
+        if (excerpt[n] == "...") {
+            linesLeftOut = true;
+            continue;
+        }
+        const std::string shown = substituted(excerpt[n], ours);
+        std::size_t at = next;
+        while (linesLeftOut && at < lines.size() && lines[at] != shown) ++at;
+        ASSERT_LT(at, lines.size()) << shown << " is not printed\n" << printed;
+        EXPECT_EQ(lines[at], shown) << "printed before it without a \"...\": " << lines[next] << "\n" << printed;
+        next = at + 1;
+        linesLeftOut = false;
+    }
+}
+
+// ---- What an orderly stop keeps ----
+
+// The running page's table: each row's settings made on one start, the
+// stop of Ctrl-C, and on the next start on the same files each row's query
+// answers the row's answer.
+TEST(DocsProgramExamples, AnOrderlyStopKeepsWhatTheRunningPageSays) {
+    const std::vector<documentation::Table> tables =
+        documentation::tablesOf("docs/running.md", "| Set before the stop | Asked after the next start | Answer |");
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_GE(tables[0].size(), 4u);
+    TemporaryFolder folder{"docs_orderly_stop"};
+    {
+        RunningFirmware firmware(folder);
+        ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+        net::testing::TcpClient client(firmware.scpiPort);
+        for (const std::vector<std::string>& row : tables[0]) client.send(documentation::unquoted(row.at(0)) + "\n");
+        client.send("SYST:ERR?\n");
+        EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n");
+        firmware.program.signal(SIGINT);
+        EXPECT_EQ(firmware.program.wait(), exited(0));
+    }
+    RunningFirmware again(folder);
+    ASSERT_TRUE(again.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    net::testing::TcpClient client(again.scpiPort);
+    for (const std::vector<std::string>& row : tables[0]) {
+        SCOPED_TRACE(row.at(0));
+        const std::vector<std::string> answer = documentation::quotedIn(row.at(2));
+        ASSERT_FALSE(answer.empty());
+        client.send(documentation::unquoted(row.at(1)) + "\n");
+        EXPECT_EQ(client.readLine(), answer.front() + "\r\n");
+    }
+    again.program.signal(SIGTERM);
+    EXPECT_EQ(again.program.wait(), exited(0));
 }
 
 // ---- The flash loader ----

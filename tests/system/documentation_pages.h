@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,6 +113,19 @@ inline std::vector<Table> tablesOf(const std::string& page, const std::string& h
         }
     }
     return tables;
+}
+
+// A table cell's text without the backticks around it.
+inline std::string unquoted(const std::string& cell) {
+    return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2) : cell;
+}
+
+// The texts between backticks in a table cell, in order.
+inline std::vector<std::string> quotedIn(const std::string& cell) {
+    static const std::regex quoted("`([^`]*)`");
+    std::vector<std::string> texts;
+    for (std::sregex_iterator it(cell.begin(), cell.end(), quoted), end; it != end; ++it) texts.push_back((*it)[1]);
+    return texts;
 }
 
 }  // namespace documentation

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -79,6 +80,11 @@ public:
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
+        screensShown_.clear();
+        if (recordScreens_) {
+            ose::start(ose::create_process(ose::ProcessType::prioritized, "screen record", [this] { recordScreens(); },
+                                           8192, 25));
+        }
         const ose::PROCESS helper =
             ose::create_process(ose::ProcessType::prioritized, "client work", [this] { serveClientWork(); }, 8192, 25);
         ose::start(helper);
@@ -96,6 +102,19 @@ public:
     // Serves the front panel on a UNIX socket at `path` in the runs that
     // follow, as `firmware --panel PATH` does.
     void servePanelAt(std::string path) { panelSocket_ = std::move(path); }
+
+    // Has the runs that follow record the screen the panel shows at every
+    // tick from the boot on, so that a client sees screens that stood
+    // before it looked.
+    void recordScreensFromBoot() { recordScreens_ = true; }
+    // From the client's thread: the menu numbers of the screens shown so
+    // far, each once for each time it came up (-6: none; the first may be
+    // the screen of the run before, until the menus are set up).
+    std::vector<std::int16_t> screensShown() {
+        std::vector<std::int16_t> shown;
+        inFirmware([&] { shown = screensShown_; });
+        return shown;
+    }
 
     // From the client's thread: runs `work` in a process of the firmware
     // and waits until it has run.
@@ -191,6 +210,14 @@ private:
         kernel::requestShutdown();
     }
 
+    void recordScreens() {
+        while (!clientDone_) {
+            const std::int16_t shown = screens::menu_currentMenu();
+            if (screensShown_.empty() || screensShown_.back() != shown) screensShown_.push_back(shown);
+            ose::delay(1);
+        }
+    }
+
     const LoopbackScpiPort scpiPort_;
     const std::filesystem::path nvramPath_;
     const std::filesystem::path filesPath_;
@@ -203,6 +230,8 @@ private:
     board::SimulatedBoard* board_ = nullptr;
     board::FrontPanelController* panel_ = nullptr;
     std::string panelSocket_;
+    bool recordScreens_ = false;
+    std::vector<std::int16_t> screensShown_;
 };
 
 }  // namespace programs::testing

@@ -114,19 +114,24 @@ protected:
     FirmwareRunner runner;
 };
 
+// The start-up screen stands from the boot until the receiver selects the
+// main screen, however soon a loaded host lets the client look: the runner
+// records every screen shown.
 TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheMainScreens) {
-    PanelState startUp;
+    std::vector<std::int16_t> shownFirst;
     PanelState main;
     bool stripDrawn = false;
     bool noticeLineChanged = false;
     std::vector<std::uint8_t> noticeLine;
     std::vector<std::int16_t> screens;
     std::vector<std::uint8_t> keysHeldBack;
+    runner.recordScreensFromBoot();
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
-        startUp = awaitMenu(1, runner);
+        awaitMenu(6, runner);
+        shownFirst = runner.screensShown();
         for (const auto& [mode, menu] : {std::pair{"SWE", 14}, std::pair{"MSC", 18}, std::pair{"CW", 6}}) {
             client.send(std::string("FREQ:MODE ") + mode + "\n");
             const PanelState state = awaitMenu(static_cast<std::int16_t>(menu), runner);
@@ -152,7 +157,11 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
         });
         noticeLineChanged = noticeLine != labels;
     });
-    EXPECT_EQ(startUp.current, 1) << "the start-up screen stands until the receiver selects a screen";
+    const auto startUp = std::find(shownFirst.begin(), shownFirst.end(), 1);
+    EXPECT_TRUE(startUp != shownFirst.end() && std::next(startUp) != shownFirst.end() && *std::next(startUp) == 6 &&
+                std::next(startUp, 2) == shownFirst.end())
+        << "the start-up screen stands until the receiver selects the main screen: "
+        << ::testing::PrintToString(shownFirst);
     EXPECT_EQ(screens, (std::vector<std::int16_t>{14, 18, 6}));
     EXPECT_EQ(keysHeldBack, (std::vector<std::uint8_t>{0, 0, 0}));
     EXPECT_EQ(main.topStrip, 1U) << "top strip built";

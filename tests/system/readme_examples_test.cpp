@@ -253,6 +253,72 @@ TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) 
     EXPECT_EQ(recipes, 6);
 }
 
+// The lines of the SCPI page's recipe that starts with `first` up to the
+// end of its function `ask`, which reads an answer past the service
+// requests that come before it.
+std::string askFunctionOf(const std::string& first) {
+    for (const Block& recipe : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/scpi.md"))) {
+        if (recipe.empty() || !recipe.front().starts_with(first)) continue;
+        std::string lines;
+        bool inFunction = false;
+        for (const std::string& line : recipe) {
+            if (inFunction && !line.starts_with(" ")) return lines;
+            inFunction = inFunction || line.starts_with("def ask(");
+            lines += line + "\n";
+        }
+    }
+    return "";
+}
+
+// The messages the measurement page's wait for a service request sends
+// before it starts the scan: the status registers' set-up and the scan's
+// settings.
+std::vector<std::string> serviceRequestSetUp() {
+    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    std::vector<std::string> messages;
+    for (const std::string& line :
+         documentation::blockStartingWith("docs/measurement.md", "rx.write('*CLS;:STAT:OPER:SWE:PTR 0")) {
+        std::smatch message;
+        if (std::regex_match(line, message, written) && message[1] != "*CLS;:INIT") messages.push_back(message[1]);
+    }
+    return messages;
+}
+
+// The SCPI page's two ways of reading answers past the service requests
+// (PyVISA and a plain socket), with the measurement page's set-up for a
+// request at each scan's end: three scans, each waited for by asking
+// queries until its request has been read, and every answer the query's
+// own.
+TEST_F(ReadmeExamplesTest, TheServiceRequestRecipesKeepTheSessionInStepThroughScans) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const std::vector<std::string> setUp = serviceRequestSetUp();
+    ASSERT_EQ(setUp.size(), 2u);
+    std::string driver = "send('*RST')\n";
+    for (const std::string& message : setUp) driver += "send('" + message + "')\n";
+    driver +=
+        "deadline, wrong = time.monotonic() + 120, 0\n"
+        "for scan in range(3):\n"
+        "    send('*CLS;:INIT')\n"
+        "    while requests == scan and time.monotonic() < deadline:\n"
+        "        wrong += ask('FREQ:STOP?') != '102000000'\n"
+        "        wrong += not ask('*IDN?').startswith('KELLMAR,')\n"
+        "print(requests, wrong)\n";
+    const std::string pyVisa = askFunctionOf("rx.");
+    const std::string socket = askFunctionOf("import socket");
+    ASSERT_FALSE(pyVisa.empty());
+    ASSERT_FALSE(socket.empty());
+    const std::vector<std::pair<std::string, std::string>> clients{
+        {"PyVISA", pyVisaSession() + "import time\n" + pyVisa + "def send(message):\n    rx.write(message)\n"},
+        {"socket", socket + "def send(message):\n    rx.sendall(message.encode() + b'\\n')\n"}};
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const auto& [name, client] : clients) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(runPython(client + driver, firmware.scpiHostPort(), ::testing::TempDir()), "3 0\n");
+        }
+    });
+}
+
 // One example of a page: an SCPI exchange, played in a session of its own,
 // or a Python recipe (PyVISA, the SCPI page's session continued where a
 // block starts with "rx.", or a plain socket) with what its comments show.

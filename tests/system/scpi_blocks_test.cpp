@@ -70,6 +70,10 @@ TEST_F(ScpiBlocksTest, AFileSentAsABlockComesBackByteForByteAndCanBeDeleted) {
         firmware.inFirmware([&] { stored = links::TheFileStore().Open("a.bin") != nullptr; });
         EXPECT_TRUE(stored);
         EXPECT_EQ(errorAfter(client, "MMEM:DATA 'a.bin',#14abcd"), "-257,\"File name error\"\r\n");
+        // A query behind the refused block, in its message, answers nothing,
+        // not even an empty line: the next line is the next message's.
+        client.send("MMEM:DATA 'a.bin',#14abcd;:SYST:ERR?\nSYST:ERR?\n");
+        EXPECT_EQ(client.readLine(kAnswerWaitMs).substr(0, 5), "-257,");
         EXPECT_EQ(errorAfter(client, "MMEM:DEL 'a.bin'"), kNoError);
         EXPECT_EQ(errorAfter(client, "MMEM:DATA? 'a.bin'"), "-256,\"File name not found\"\r\n");
         EXPECT_EQ(errorAfter(client, "MMEM:DEL 'a.bin'"), "-256,\"File name not found\"\r\n");
@@ -218,6 +222,28 @@ TEST_F(ScpiBlocksTest, TwoSessionsShareTheAttemptsAndARightCodeOpensOnlyItsOwnSe
         EXPECT_EQ(errorAfter(first, "SYST:SEC:PASS '2'"), kNoError);
         EXPECT_EQ(errorAfter(first, "SYST:SEC:PASS '12345678'"), kNoError);
         EXPECT_EQ(errorAfter(first, "DIAG:EEPR? 0,0,9000").substr(0, 4), "-113") << "no attempt was left";
+    });
+}
+
+// A memory that answers comes as a block of the length asked for; one that
+// does not answer (no module at device 0) brings no block, only the
+// message's CR LF and -200: its block header used to go out before the
+// read failed, promising bytes that never came, so that a client read the
+// next answers as the block's.
+TEST_F(ScpiBlocksTest, TheServiceMemoryQueryAnswersABlockOnlyForAMemoryThatAnswers) {
+    ASSERT_TRUE(remote::SetServiceAccessCodeLine(kServiceCodeLine));
+    runWithClient([&] {
+        TcpClient client;
+        connect(client);
+        EXPECT_EQ(errorAfter(client, "SYST:SEC:PASS '12345678'"), kNoError);
+        client.send("DIAG:EEPR? #HC0,0,8\n");
+        EXPECT_EQ(client.readBytes(3, kAnswerWaitMs), "#18");
+        EXPECT_EQ(client.readBytes(8, kAnswerWaitMs).size(), 8u);
+        EXPECT_EQ(client.readLine(kAnswerWaitMs), "\r\n");
+        EXPECT_EQ(ask(client, "DIAG:EEPR? 0,0,8;:SYST:ERR?"), "-200,\"Execution error;DIAG:EEPR? 0,0,8\"\r\n");
+        EXPECT_EQ(ask(client, "DIAG:EEPR? 0,0,8"), "\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), "-200,\"Execution error;DIAG:EEPR? 0,0,8\"\r\n");
+        EXPECT_EQ(ask(client, "SYST:ERR?"), kNoError);
     });
 }
 

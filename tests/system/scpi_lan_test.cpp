@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "links/serial/serial_router.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "platform/net/host_binding.h"
 #include "paramdb/store/userbase.h"
@@ -283,6 +285,51 @@ TEST_F(ScpiLanTest, ResponsesAreWrittenByteForByte) {
         "&SRQ\r\n",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// How many TCP clients the firmware serves at once: clients connect one
+// after another, each kept and answered, until one is closed at once. The
+// clients then leave, and the count is answered once their sessions have
+// ended (a client is served again).
+int servedClients(const FirmwareRunner& runner) {
+    std::vector<std::unique_ptr<TcpClient>> clients;
+    int served = -1;
+    for (int n = 0; n < 12 && served < 0; ++n) {
+        auto client = std::make_unique<TcpClient>();
+        if (!runner.connectScpi(*client)) return -1;
+        client->send("*OPC?\n");
+        if (client->readLine(kAnswerWaitMs) != "1\r\n") served = client->closedByPeer(kAnswerWaitMs) ? n : -2;
+        clients.push_back(std::move(client));
+    }
+    clients.clear();
+    TcpClient after;
+    test_support::eventually([&] {
+        after.close();
+        return runner.connectScpi(after) && ask(after, "*OPC?") == "1\r\n";
+    });
+    return served;
+}
+
+// The SCPI page's count: the default rack's ten sessions, one of them the
+// serial line's, serve nine TCP clients, and ten once the serial router
+// has taken the line.
+TEST_F(ScpiLanTest, TheDefaultRackServesNineTcpClientsAndTenWhenTheSerialRouterHasTheLine) {
+    int served = 0;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        served = servedClients(firmware);
+    });
+    net::host::MapPort(links::kSerialRouterPort, net::testing::freeHostPort());
+    links::SetSerialRouterEnabled(true);
+    FirmwareRunner routed("TenSessionsBesideTheSerialRouter");
+    int servedBesideTheRouter = 0;
+    runWithClient(routed, [&] {
+        routed.awaitReceiverRunning();
+        servedBesideTheRouter = servedClients(routed);
+    });
+    links::SetSerialRouterEnabled(false);
+    EXPECT_EQ(served, 9);
+    EXPECT_EQ(servedBesideTheRouter, 10);
 }
 
 // On the processor board without an EXPANSION RAM the receiver object has

@@ -99,6 +99,18 @@ protected:
         return "timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
                (folder / "profile").string() + " --host-resolver-rules='MAP evil.example 127.0.0.1' ";
     }
+    // The firmware's own clock, which a loaded host holds back with it.
+    ose::OSTICK firmwareTicks() {
+        ose::OSTICK ticks = 0;
+        firmware.inFirmware([&] { ticks = ose::get_ticks(); });
+        return ticks;
+    }
+    // Waits until `ms` of the firmware's time have passed since `since`.
+    void awaitFirmwareTime(ose::OSTICK since, std::int32_t ms) {
+        while (static_cast<std::int32_t>(firmwareTicks() - since) < ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // The display frame as the driver holds it.
     static modules::LcdFramePicture frame() { return modules::SnapshotLcdFrame().picture; }
 
@@ -256,31 +268,66 @@ TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     });
 }
 
-// Clients that connect and send their whole request only a while later, as
-// one held up on a busy host does, or one whose request the host dropped
-// while the listen backlog was full and that sends it again: while every
+// Clients that connect and send their whole request only within their
+// first second, as one held up on a busy host does, or one whose request
+// the host lost with the handshake and that sends it again: while every
 // slot is taken and another client asks, none of them is closed for room,
-// and each is answered once its request comes.
+// and each is answered once its request comes. The host hands such a
+// connection over before its bytes once it holds back as many silent
+// connections as the listen backlog (it then takes connections on SYN
+// cookies), so the backlog's worth of silent connections stand first, and
+// more slow clients come than the server has slots.
 TEST_F(WebServersTest, ClientsSlowToSendTheirRequestAreNotClosedForRoom) {
-    constexpr std::size_t kSlow = 8;
+    if (readFile("/proc/sys/net/ipv4/tcp_syncookies").starts_with("0")) {
+        GTEST_SKIP() << "this host takes no connection on a SYN cookie";
+    }
+    constexpr std::int32_t kSlowByMs = 800;
     constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            std::vector<std::unique_ptr<TcpClient>> heldBack;
+            for (int i = 0; i < links::web::kListenBacklog; ++i) heldBack.push_back(std::make_unique<TcpClient>(port));
+            const ose::OSTICK connected = firmwareTicks();
             std::vector<std::unique_ptr<TcpClient>> slow;
-            std::vector<std::unique_ptr<TcpClient>> dripping;
-            for (std::size_t i = 0; i < links::web::kMaxConnections; ++i) {
-                auto& group = i < kSlow ? slow : dripping;
-                group.push_back(std::make_unique<TcpClient>(port));
-                ASSERT_TRUE(group.back()->connected()) << port;
-                if (i >= kSlow) group.back()->send("GET / HTTP/1.0\r\nUser-Agent: slow\r\n");
+            for (std::size_t i = 0; i < links::web::kMaxConnections + 4; ++i) {
+                slow.push_back(std::make_unique<TcpClient>(port));
+                ASSERT_TRUE(slow.back()->connected()) << port;
             }
             TcpClient asking(port);
             asking.send(kRequest);
-            EXPECT_TRUE(asking.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+            awaitFirmwareTime(connected, kSlowByMs);
             for (const auto& client : slow) client->send(kRequest);
-            for (std::size_t i = 0; i < kSlow; ++i) {
+            for (std::size_t i = 0; i < slow.size(); ++i) {
                 EXPECT_TRUE(slow[i]->readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port << " slow client " << i;
+            }
+            EXPECT_TRUE(asking.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK")) << port;
+        }
+    });
+}
+
+// A crowd of clients that connect at once and say nothing for longer than
+// a prompt client would, more than the host holds back and the server has
+// slots: no one asks meanwhile, so none is closed for room, and each is
+// answered once it asks.
+TEST_F(WebServersTest, ASilentCrowdIsAnsweredOnceItAsks) {
+    constexpr std::size_t kCrowd = 30;
+    constexpr std::int32_t kSilentMs = links::web::kPromptHeadMs + 1000;
+    constexpr std::string_view kRequest = "GET / HTTP/1.0\r\n\r\n";
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
+            const ose::OSTICK connected = firmwareTicks();
+            std::vector<std::unique_ptr<TcpClient>> crowd;
+            for (std::size_t i = 0; i < kCrowd; ++i) {
+                crowd.push_back(std::make_unique<TcpClient>(port));
+                ASSERT_TRUE(crowd.back()->connected()) << port;
+            }
+            awaitFirmwareTime(connected, kSilentMs);
+            for (const auto& client : crowd) client->send(kRequest);
+            for (std::size_t i = 0; i < crowd.size(); ++i) {
+                const std::string answer = crowd[i]->readFor(kWaitMs);
+                EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << port << " client " << i << ": " << answer.substr(0, 40);
             }
         }
     });

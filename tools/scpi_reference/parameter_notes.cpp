@@ -76,6 +76,16 @@ const std::vector<ParameterNote>& notes() {
              return std::vector<std::string>{"ALL, or the destination's address: string", "its UDP port: whole number"};
          },
          false},
+        {{"TPO"},
+         [](const std::vector<std::string>& types) {
+             const std::string everyModule = ", ALL";
+             std::string modules = types.at(0);
+             if (modules.ends_with(everyModule)) modules.resize(modules.size() - everyModule.size());
+             return std::vector<std::string>{"one module: " + modules +
+                                             " (ALL, which the parser offers, is refused with "
+                                             "-141,\"Invalid character data\")"};
+         },
+         false},
         {{"EEPR"},
          [](const std::vector<std::string>& types) {
              return std::vector<std::string>{

@@ -1,5 +1,7 @@
 #include "tools/scpi_reference/reference_page.h"
 
+#include "tools/scpi_reference/sent_back_notes.h"
+
 namespace scpi_reference {
 
 namespace {
@@ -136,6 +138,32 @@ std::string severalLinesTable(const std::vector<SeveralLines>& several) {
     return table;
 }
 
+constexpr const char* kSentBackIntroduction = R"(
+## Answers sent back
+
+Every query of a setting answers in a form that its setting takes back:
+sent back as the setting's parameters, behind the query's own parameters
+where it takes some (`TRAC:LIM? MTRACE` answers `50`, and `TRAC:LIM
+MTRACE,50` sets it), an answer sets what the query read. These queries
+are the exceptions, asked on the default rack at the start, with memory
+channel 1 stored by `)";
+
+constexpr const char* kSentBackTableHead = R"(`. The form to send back
+first names the message that sets what the query answered there.
+
+| Asked | Its answer | Send back | Why |
+|---|---|---|---|
+)";
+
+std::string sentBackTable() {
+    std::string table = std::string(kSentBackIntroduction) + kSentBackChannel + kSentBackTableHead;
+    for (const SentBackNote& note : SentBackNotes()) {
+        table += "| " + code(note.asked) + " | " + escaped(note.answers) + " | " + escaped(note.sendBack) + " | " +
+                 escaped(note.why) + " |\n";
+    }
+    return table;
+}
+
 constexpr const char* kServiceIntroduction = R"(
 # The service command set
 
@@ -151,6 +179,7 @@ std::string ReferencePage(const std::vector<Command>& main, const std::vector<Co
     std::string page = kIntroduction;
     page += tables(main, readings);
     page += severalLinesTable(several);
+    page += sentBackTable();
     page += kServiceIntroduction;
     std::string serviceTables = tables(service, Readings{});
     // The service set's subsystems are headed one level down.

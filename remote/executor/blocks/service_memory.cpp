@@ -67,14 +67,25 @@ void CCommandExecutor::answerServiceMemory(StatusRecord& result) {
         result = ScpiFailure(ScpiError::dataOutOfRange);
         return;
     }
+    // The block's header goes out only once its first piece has been read,
+    // so that a memory that does not answer brings no block at all. Once
+    // the header has promised the length, a piece that fails is sent as
+    // zero bytes: the block keeps its length, the error says its bytes are
+    // not the memory's, and the client's reading stays in step.
     auto* bytes = reinterpret_cast<std::uint8_t*>(response_.data());
-    const std::size_t header = WriteBlockHeader(response_.data(), static_cast<std::uint32_t>(count_));
-    session_->Respond(response_.data(), header);
+    bool failed = false;
     for (std::int32_t done = 0; done < count_;) {
         const auto piece = static_cast<std::int32_t>(std::min<std::uint32_t>(kServicePiece, static_cast<std::uint32_t>(count_ - done)));
-        if (modules::BusRead(*device_, static_cast<std::uint32_t>(selector_), index_ + done, piece, bytes) != 0) {
+        failed = failed ||
+                 modules::BusRead(*device_, static_cast<std::uint32_t>(selector_), index_ + done, piece, bytes) != 0;
+        if (failed) {
             result = ScpiFailure(ScpiError::executionError);
-            return;
+            if (done == 0) return;
+            std::fill_n(bytes, piece, std::uint8_t{0});
+        }
+        if (done == 0) {
+            char header[kBlockHeaderSize];
+            session_->Respond(header, WriteBlockHeader(header, static_cast<std::uint32_t>(count_)));
         }
         session_->RespondMore(response_.data(), static_cast<std::size_t>(piece));
         done += piece;

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "tests/kernel/framework_fixture.h"
 
 namespace kernel::testing {
@@ -18,6 +20,14 @@ protected:
     static Result release(std::intptr_t data) { return ram_free(kWholeModule, data); }
 
     static std::intptr_t blockSize() { return static_cast<std::intptr_t>(sizeof(MemoryBlock)); }
+
+    // Takes blocks of every pool until none is left to any.
+    static void fillArea() {
+        for (Instance pool = 0; pool < 9; ++pool) {
+            while (tryTake(pool) == kHandedBack) {
+            }
+        }
+    }
 };
 
 TEST_F(MemoryBlocksTest, AllocationWritesTheHeaderAndHandsOutTheLowestFreeBlock) {
@@ -48,13 +58,37 @@ TEST_F(MemoryBlocksTest, The129thBlockIsRefusedToEveryPoolAndAFullPoolToItself) 
     for (int i = 0; i < 51; ++i) {
         ASSERT_NE(take(6), 0);
     }
-    for (int i = 1; i < 7; ++i) {
-        ASSERT_NE(take(3), 0);
-    }
+    fillArea();
     EXPECT_EQ(freeBlocks(), 0);
     for (Instance pool = 0; pool < 9; ++pool) {
         EXPECT_EQ(tryTake(pool), RamCode::noBlock) << pool;
     }
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+// Keys and other dropped requests leave room for the store's replies and
+// for the requests the framework awaits, and the replies leave room for
+// those: the room each pool's wake threshold asks for, at least a block.
+TEST_F(MemoryBlocksTest, PoolsLeaveRoomForThePoolsThatFreeTheirBlocks) {
+    ram_takeBlocksAtInit(12);
+    ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
+    ram_takeBlocksAtInit(0);
+    for (const Instance pool : {Instance{2}, Instance{3}, Instance{4}, Instance{7}}) {
+        while (tryTake(pool) == kHandedBack) {
+        }
+    }
+    EXPECT_EQ(freeBlocks(), 7);  // pool 6: 5; pools 1 and 8: 1 each
+    FreeBlockCount counts{};
+    ram_getFree(7, argumentOf(&counts));
+    EXPECT_EQ(counts.pool, 2);
+    while (tryTake(6) == kHandedBack) {
+    }
+    EXPECT_EQ(freeBlocks(), 2);
+    EXPECT_EQ(tryTake(0), RamCode::noBlock);
+    EXPECT_EQ(tryTake(1), kHandedBack);
+    EXPECT_EQ(tryTake(8), kHandedBack);
+    EXPECT_EQ(freeBlocks(), 0);
     EXPECT_TRUE(storedCodes().empty());
 }
 
@@ -94,6 +128,18 @@ TEST_F(MemoryBlocksTest, RemoveRefusesAPoolThatHoldsBlocks) {
     EXPECT_EQ(freeBlocks(), 128);
 }
 
+TEST_F(MemoryBlocksTest, BlocksTakenForATestStayOutOfUseUntilTheNextInit) {
+    ram_takeBlocksAtInit(40);
+    ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+    ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
+    EXPECT_EQ(freeBlocks(), 88);
+    fillArea();
+    EXPECT_EQ(freeBlocks(), 0);
+    ram_takeBlocksAtInit(0);
+    ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+    EXPECT_EQ(freeBlocks(), 128);
+}
+
 TEST_F(MemoryBlocksTest, GetFreeGivesTheAreaAndThePoolQuota) {
     take(2);
     take(2);
@@ -112,16 +158,18 @@ protected:
     std::vector<std::intptr_t> held;
     RamRecoveryRequest request{};
 
-    static Result recovered(Instance, Argument argument) {
+    // The recovery call of a request of `pool`: it allocates again.
+    static Result recovered(Instance pool, Argument argument) {
         RamRequest again{9, 0, 0};
-        const Result result = ram_alloc(kPool, argumentOf(&again));
-        recordAt<std::vector<std::string>>(argument).push_back(result == kHandedBack ? "recovered" : "short");
+        const Result result = ram_alloc(pool, argumentOf(&again));
+        recordAt<std::vector<std::string>>(argument).push_back(
+            (result == kHandedBack ? "recovered " : "short ") + std::to_string(pool));
         return kDone;
     }
 
-    static Result noteRecovery(Instance, Argument argument) {
-        recordAt<std::vector<std::string>>(argument).push_back("recovery");
-        return kDone;
+    Result waitFor(Instance pool, RamRecoveryRequest& r) {
+        r = RamRecoveryRequest{{1, 0, 0}, {recovered, pool, argumentOf(&notes), {}}};
+        return ram_allocOrRecover(pool, argumentOf(&r));
     }
 };
 
@@ -132,8 +180,7 @@ TEST_F(MemoryRecoveryTest, ExhaustedPoolRecoversWhenABlockIsFreedAndTheWaitingCa
             ram_alloc(kPool, argumentOf(&r));
             held.push_back(r.data);
         }
-        request = RamRecoveryRequest{{1, 0, 0}, {recovered, 0, argumentOf(&notes), {}}};
-        const Result answer = ram_allocOrRecover(kPool, argumentOf(&request));
+        const Result answer = waitFor(kPool, request);
         notes.push_back(answer == kGoesOnLater ? "waits" : "refused");
         return answer;
     };
@@ -152,7 +199,7 @@ TEST_F(MemoryRecoveryTest, ExhaustedPoolRecoversWhenABlockIsFreedAndTheWaitingCa
         postCall(0, 2);
     });
     EXPECT_EQ(result, kDone);
-    EXPECT_EQ(notes, (std::vector<std::string>{"waits", "frees", "recovered", "exit"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"waits", "frees", "recovered 4", "exit"}));
     // Nine held blocks and the recovered one; every call message is freed.
     EXPECT_EQ(freeBlocks(), freeBefore - 10);
     EXPECT_TRUE(storedCodes().empty());
@@ -169,8 +216,7 @@ TEST_F(MemoryRecoveryTest, PoolWithAWakeThresholdWakesOneRequestPerThresholdOfFr
             held.push_back(r.data);
         }
         for (RamRecoveryRequest& r : requests) {
-            r = RamRecoveryRequest{{1, 0, 0}, {noteRecovery, 0, argumentOf(&notes), {}}};
-            EXPECT_EQ(ram_allocOrRecover(kBigPool, argumentOf(&r)), kGoesOnLater);
+            EXPECT_EQ(waitFor(kBigPool, r), kGoesOnLater);
         }
         return kGoesOnLater;
     };
@@ -193,8 +239,74 @@ TEST_F(MemoryRecoveryTest, PoolWithAWakeThresholdWakesOneRequestPerThresholdOfFr
         postCall(7, 3);
         postCall(7, 4);
     });
-    EXPECT_EQ(notes, (std::vector<std::string>{"four freed", "fifth freed", "recovery"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"four freed", "fifth freed", "recovered 2"}));
 }
+
+// Requests refused because the whole area was in use, although their pools
+// had quota left, wake whichever pool's block comes back; a request that
+// waits for its own pool's quota still waits for a block of its own pool.
+struct AreaWaitCase {
+    const char* name;
+    std::vector<Instance> waiting;  // pools whose requests wait, in this order
+    std::vector<Instance> freed;    // pools of the blocks freed, one by one
+    std::vector<std::string> notes;
+};
+
+class AreaWaitTest : public MemoryRecoveryTest, public ::testing::WithParamInterface<AreaWaitCase> {
+protected:
+    std::map<Instance, std::vector<std::intptr_t>> heldByPool;
+
+    // Fills the area; pools 1 and 8 keep quota left.
+    void fillArea() {
+        for (const Instance pool : std::initializer_list<Instance>{2, 0, 3, 4, 5, 7, 6, 1, 8}) {
+            const int most = pool == 1 || pool == 8 ? 1 : 128;
+            RamRequest r{1, 0, 0};
+            for (int n = 0; n < most && ram_alloc(pool, argumentOf(&r)) == kHandedBack; ++n, r = RamRequest{1, 0, 0}) {
+                heldByPool[pool].push_back(r.data);
+            }
+        }
+    }
+};
+
+TEST_P(AreaWaitTest, ABlockOfAnyPoolWakesARequestTheFullAreaRefused) {
+    const AreaWaitCase& c = GetParam();
+    std::vector<RamRecoveryRequest> requests(c.waiting.size());
+    method(1) = [&](Instance, Argument) {
+        fillArea();
+        EXPECT_EQ(freeBlocks(), 0);
+        for (std::size_t i = 0; i < c.waiting.size(); ++i) {
+            EXPECT_EQ(waitFor(c.waiting[i], requests[i]), kGoesOnLater);
+        }
+        return kGoesOnLater;
+    };
+    method(2) = [&](Instance, Argument) {
+        for (const Instance pool : c.freed) {
+            notes.push_back("freed " + std::to_string(pool));
+            EXPECT_EQ(ram_free(kWholeModule, heldByPool[pool].back()), kDone);
+            heldByPool[pool].pop_back();
+        }
+        return kDone;
+    };
+    method(3) = [this](Instance, Argument) { return dispatcher_exitLoop(kWholeModule, kNoArgument); };
+    runLoop([this] {
+        postCall(1, 1);
+        postCall(1, 3);  // behind the association that waits
+        postCall(0, 2);
+    });
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_TRUE(storedCodes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AreaWaitTest,
+    ::testing::Values(
+        AreaWaitCase{"onePoolWokenByAnother", {1}, {6}, {"freed 6", "recovered 1"}},
+        AreaWaitCase{"twoPoolsWokenByAThird", {1, 8}, {6, 6}, {"freed 6", "freed 6", "recovered 1", "recovered 8"}},
+        AreaWaitCase{"aFullPoolWaitsForItsOwnThreshold",
+                     {2},
+                     {6, 2, 2, 2, 2, 2},
+                     {"freed 6", "freed 2", "freed 2", "freed 2", "freed 2", "freed 2", "recovered 2"}}),
+    [](const ::testing::TestParamInfo<AreaWaitCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MemoryBlocksTest, SemaphoreTestGivesTheCountOfTicksNotWaitedFor) {
     for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/core/interrupt_lock.h"
+#include "kernel/drivers/frontpanel_instance.h"
 #include "platform/ose/ose_host.h"
 #include "tests/kernel/frontpanel_fixture.h"
 
@@ -87,6 +88,25 @@ TEST_F(FrontpanelLinkTest, KeysAndKnobStepsBecomeInputCallsInTheKeyQueue) {
         KnobReading knob2{1, 0};
         EXPECT_EQ(frontpanel_inputDriver(0, argumentOf(&knob2)), kHandedBack);
         EXPECT_EQ(knob2.steps, -3);
+    });
+}
+
+// A request that waits for its answer block (memory is short) does not
+// hold the line silent: the polls go ahead of it, and the request goes once
+// its block is had.
+TEST_F(FrontpanelLinkTest, PollsGoAheadOfARequestThatWaitsForItsAnswerBlock) {
+    runFramework([&] {
+        startConfigured();
+        frontpanel::instance.config.answerPool.allocate = [](Instance, Argument) -> Result { return kGoesOnLater; };
+        const std::size_t before = controller().bytesHeard().size();
+        EXPECT_EQ(inctl(0x22, kExtensionAnswer), kAnswerFollows);
+        frontpanelTicks(41);
+        EXPECT_EQ(heardSince(before), (Bytes{0x25, 0x00, 0x25, 0x00}));
+        frontpanel::instance.config.answerPool = frontpanelConfig.answerPool;
+        EXPECT_FALSE(isFailure(frontpanel_answerMemoryReady(0, kNoArgument)));
+        ose::delay(30);
+        EXPECT_EQ(heardSince(before), (Bytes{0x25, 0x00, 0x25, 0x00, 0x22, 0x00}));
+        EXPECT_TRUE(takeCall(5).has_value());
     });
 }
 

@@ -241,5 +241,29 @@ TEST_F(ScreenParameterRequests, TwoWatchdogTicksWithoutAnAnswerFailEveryTakenMac
     });
 }
 
+// An answer that is lost while the others still come: its machine fails
+// after two watchdog periods all the same, so that its requester (an editor
+// holding the keys back for it) hears of it.
+TEST_F(ScreenParameterRequests, AMachineWhoseAnswerIsLostFailsWhileOtherAnswersStillCome) {
+    inFrameworkProcess([&] {
+        installAll();
+        ParameterTransferOrder lost{answerAddress, 0, 1, 2};
+        ASSERT_EQ(parameter_transfer(2, kernel::argumentOf(&lost)), kernel::kAnswerFollows);
+        ParameterTransferOrder answered{answerAddress, 0, 1, 2};
+        answered.answerAddress.tag = 8;
+        ASSERT_EQ(parameter_transfer(3, kernel::argumentOf(&answered)), kernel::kAnswerFollows);
+        const Instance machine = RecordingPort::requests.back().head.instance;
+        Answers::records.clear();
+        EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);
+        ASSERT_EQ(answer(parameter_transferResult, ParameterMethod::transferResult, machine, StatusReply{0, 3}), 0);
+        EXPECT_EQ(parameter_timeoutFct(kernel::kWholeModule, kernel::kNoArgument), 0);
+        ASSERT_EQ(Answers::records.size(), 2u);
+        EXPECT_EQ(Answers::records[0].tag, 8);
+        EXPECT_EQ(Answers::records[0].result, 0);
+        EXPECT_EQ(Answers::records[1].tag, 7);
+        EXPECT_EQ(Answers::records[1].result, 1182);
+    });
+}
+
 }  // namespace
 }  // namespace paramdb::testing

@@ -216,6 +216,64 @@ TEST_F(UserbaseProtocolTest, HeldTransferIsNotifiedWhenTheDrainAnswers) {
     EXPECT_EQ(sent[0].read<StatusReply>().status, 0);
 }
 
+// Transfers and a check of one parameter from several requesters while
+// the value drain has yet to answer the first transfer: each requester gets
+// its own answer, the first transfer's when the drain answers it, and every
+// request block comes back.
+TEST_F(UserbaseProtocolTest, TransfersAndAQuestionAboutOneParameterAreEachAnsweredToTheirOwnRequester) {
+    const auto from = [](Instance instance) {
+        return AnswerHead{0, {kParameterModule, ParameterMethod::transferResult}, instance};
+    };
+    FakePrcsim::onEvent = [](Instance, const DrainEvent& e) {
+        if (e.kind != EventKind::check) {
+            return kernel::kAnswerFollows;
+        }
+        DrainResult r{EventKind::check, e.first, e.last, 0, 2, e.value, nullptr, 0, 0, 0};
+        return userbase_sendResult(e.parameter, argumentOf(&r));
+    };
+    std::vector<std::uint8_t> value{0, 3};
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}, from(4)), 0);
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredAtOnce, PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}, from(6)), 0);
+    ASSERT_EQ(send(CheckRequest{PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}, from(7)), 0);
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}, from(5)), 0);
+    DrainResult answered{EventKind::valueChanged, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
+    ASSERT_EQ(userbase_sendResult(PAR_ATTENUATOR, argumentOf(&answered)), 0);
+    FakePrcsim::onEvent = [](Instance, const DrainEvent& e) {
+        DrainResult r{EventKind::valueChanged, e.first, e.last, 0, 0, nullptr, nullptr, 0, 0, 0};
+        return userbase_sendResult(e.parameter, argumentOf(&r));
+    };
+    const ProcessReply reply{0, AnswerTag::interface, kReplyDone, nullptr};
+    ASSERT_EQ(userbase_enterAnswer(PAR_ATTENUATOR, argumentOf(&reply)), 0);
+    std::vector<Instance> answeredRequesters;
+    for (Sent& sent : takeSent()) {
+        answeredRequesters.push_back(sent.head().instance);
+    }
+    EXPECT_EQ(answeredRequesters, (std::vector<Instance>{6, 7, 4, 5}));
+    EXPECT_EQ(freeRequestBlocks(), 70);
+}
+
+// Two requesters' transfers answered at once while the sequence waits:
+// each answer goes to its own requester.
+TEST_F(UserbaseProtocolTest, StatusAnswersWhileWaitingGoToTheirOwnRequesters) {
+    const std::vector<std::intptr_t> blocks = exhaustReplyPool();
+    ASSERT_EQ(reportWrite(PAR_FREQUENCY), 0);
+    std::vector<std::uint8_t> value{0, 31};
+    for (const Instance requester : {Instance{4}, Instance{5}, Instance{5}}) {
+        const AnswerHead head{0, {kParameterModule, ParameterMethod::transferResult}, requester};
+        ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredAtOnce, PAR_AUDIO_VOLUME, 3, -6, 0, 0, 1, value}, head),
+                  0);
+    }
+    giveBack(blocks, PAR_FREQUENCY);
+    std::vector<Sent> sent = takeSent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].head().call.method, ParameterMethod::writeAndShow);
+    std::vector<Instance> answeredRequesters;
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+        answeredRequesters.push_back(sent[i].head().instance);
+    }
+    EXPECT_EQ(answeredRequesters, (std::vector<Instance>{4, 5, 5}));
+}
+
 struct BadTransfer {
     const char* name;
     std::uint16_t first;
@@ -394,6 +452,29 @@ TEST_F(UserbaseProtocolTest, WaitingJobsGoOutMostUrgentFirst) {
                                                          kRequester.call.method, ParameterMethod::write}));
     EXPECT_EQ(sent[1].read<SystemErrorEntry>().severity, kNonFatalSeverity);
     EXPECT_EQ(sent[1].read<SystemErrorEntry>().code, 8610);
+}
+
+// Two requesters ask about one parameter while the sequence waits: each
+// answer goes out to its own requester, one after the other.
+TEST_F(UserbaseProtocolTest, AnswersAboutOneParameterWhileWaitingAreSentInTurn) {
+    constexpr AnswerHead kFirst{0, {kParameterModule, ParameterMethod::limitResult}, 4};
+    constexpr AnswerHead kSecond{0, {kParameterModule, ParameterMethod::limitResult}, 5};
+    constexpr AnswerHead kThird{0, {kParameterModule, ParameterMethod::defaultResult}, 6};
+    FakePrcsim::onEvent = answersLimits;
+    const std::vector<std::intptr_t> blocks = exhaustReplyPool();
+    ASSERT_EQ(reportWrite(PAR_FREQUENCY), 0);
+    ASSERT_EQ(send(LimitRequest{PAR_ATTENUATOR, 3, -6, 0}, kFirst), 0);
+    ASSERT_EQ(send(LimitRequest{PAR_ATTENUATOR, 3, -6, 0}, kSecond), 0);
+    ASSERT_EQ(send(DefaultRequest{PAR_ATTENUATOR, kAllElementsOfParameter, 0}, kThird), 0);
+    giveBack(blocks, PAR_FREQUENCY);
+    std::vector<Sent> sent = takeSent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].head().instance, kFirst.instance);
+    EXPECT_EQ(sent[2].head().instance, kSecond.instance);
+    EXPECT_EQ(sent[3].head().instance, kThird.instance);
+    EXPECT_EQ(sent[2].read<LimitReply>().screenParameter, PAR_ATTENUATOR);
+    EXPECT_EQ(sent[3].head().call, kThird.call);
+    EXPECT_EQ(freeRequestBlocks(), 70);
 }
 
 TEST_F(UserbaseProtocolTest, SecondNonFatalErrorWhileWaitingIsSentAsSlotTaken) {

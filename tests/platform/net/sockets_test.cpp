@@ -223,9 +223,11 @@ TEST_F(Sockets, AListenerTakingConnectionsWithDataHandsEachOverWithItsBytes) {
 }
 
 // A receive that must not wait takes what has arrived, says when nothing
-// has, and sees the peer's end behind the data.
+// has, and sees the peer's end behind the data; a look leaves the bytes to
+// be received.
 TEST_F(Sockets, AReceiveWithoutWaitTakesWhatHasArrived) {
     std::vector<int> answers;
+    std::string peeked;
     std::string received;
     std::atomic<bool> sent{false};
     spawn("reader", 10, [&] {
@@ -241,6 +243,10 @@ TEST_F(Sockets, AReceiveWithoutWaitTakesWhatHasArrived) {
         answers.push_back(errno_of_process());
         sent = true;
         client.join();
+        char look[32];
+        int looked = 0;
+        while ((looked = recv(connection, look, sizeof look, kReceivePeek)) < 14) ose::delay(1);
+        peeked.assign(look, static_cast<std::size_t>(looked));
         for (int got = 0; (got = recv(connection, buffer, sizeof buffer, kReceiveDontWait)) != 0;) {
             if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
             if (got < 0) ose::delay(1);
@@ -253,6 +259,7 @@ TEST_F(Sockets, AReceiveWithoutWaitTakesWhatHasArrived) {
     });
     run();
     EXPECT_EQ(answers, (std::vector<int>{-1, kErrorWouldBlock, 0, -1, kErrorInvalid}));
+    EXPECT_EQ(peeked, "FREQ 1\nFREQ 2\n");
     EXPECT_EQ(received, "FREQ 1\nFREQ 2\n");
 }
 

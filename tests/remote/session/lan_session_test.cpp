@@ -7,6 +7,7 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -168,11 +169,44 @@ TEST_F(LanSessionTest, ClearsTheChangedBitOfTheSettingGroupThatAQueryReads) {
     EXPECT_EQ(extension, 0x0002);
 }
 
+// A client that keeps reading, but slowly, as over a slow link, gets a
+// long answer whole, however much faster the receiver produces it: the
+// session's reader waits while the writer holds all it may.
+TEST_F(LanSessionTest, AClientThatKeepsReadingSlowlyGetsALongAnswerWhole) {
+    std::string answer(150 * 1460 + 77, '\0');
+    for (std::size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>(i * 7 + i / 251);
+    std::string received;
+    char queued[kErrorResponseSize] = {};
+    withPeer(
+        [&](net::testing::TcpClient& client) {
+            while (received.size() < answer.size() + 2) {
+                const std::string piece = client.readBytes(std::min<std::size_t>(4096, answer.size() + 2 - received.size()));
+                if (piece.empty()) return;
+                received += piece;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        },
+        [&] {
+            session.BeginResponse();
+            for (std::size_t at = 0; at < answer.size(); at += 256) {
+                const std::size_t length = std::min<std::size_t>(256, answer.size() - at);
+                at == 0 ? session.Respond(answer.data(), length) : session.RespondMore(answer.data() + at, length);
+            }
+            session.EndResponse();
+            session.AwaitOutputWritten();
+            bool tooSmall = false;
+            status.PopError(queued, kErrorResponseSize, tooSmall);
+        });
+    EXPECT_EQ(received.size(), answer.size() + 2);
+    EXPECT_TRUE(received == answer + "\r\n");
+    EXPECT_STREQ(queued, "0,\"No error\"");
+}
+
 // A client that reads nothing: the output part hands its buffers to the
 // session's writer and goes on, so that neither it nor the status part
-// (which the receiver object calls) waits for the client; what the writer
-// cannot hold is dropped with one -430, and what it holds goes with the
-// session.
+// (which the receiver object calls) waits for the client; once the client
+// has taken nothing for a while, what the writer cannot hold is dropped
+// with one -430, and what it holds goes with the session.
 TEST_F(LanSessionTest, AClientThatReadsNothingHoldsUpNoOutputAndItsOverflowIsReportedOnce) {
     std::atomic<bool> responded{false};
     bool peerWaitedInVain = false;

@@ -204,7 +204,10 @@ protected:
 
     std::vector<std::int16_t> chain() const {
         std::vector<std::int16_t> menus;
-        for (std::int16_t m = menu_currentMenu(); m != kernel::kNone; m = menu_previousMenu(m)) menus.insert(menus.begin(), m);
+        // A chain that loops back on itself is cut where it starts to repeat.
+        for (std::int16_t m = menu_currentMenu(); m != kernel::kNone && menus.size() <= 20; m = menu_previousMenu(m)) {
+            menus.insert(menus.begin(), m);
+        }
         return menus;
     }
 
@@ -245,6 +248,11 @@ TEST_F(MenuTest, EachOrderKindTakesDownAndBuildsTheMenusItsKindNames) {
          {{2, 1}, {6, 0}, {6, 1}, {7, 0}},
          {6, 7}},
         {"push without argument", {0, 1}, [] { return menu_goTo(7, kNoArgument); }, {{1, 1}, {7, 0}}, {0, 1, 7}},
+        {"push a menu that stands lower in the chain moves it to the top",
+         {0, 1, 2},
+         [] { return menu_goTo(1, kNoArgument); },
+         {{2, 1}, {1, 0}},
+         {0, 2, 1}},
         {"up", {0, 1, 2}, [] { return menu_up(-1, kNoArgument); }, {{2, 1}, {1, 0}}, {0, 1}},
         {"up from a key (ESC)", {0, 1, 2}, [] {
              static kernel::AutomatonCallArgs escape = keyArgument(Kind::up);
