@@ -165,8 +165,8 @@ TEST_F(ScreenReading, TheScreensAfterAHandOverReadWhole) {
 
 // The tuning aid's offset as the receiver measures it, 100 MHz (the
 // scene's carrier) less the tuned frequency: to the hertz on the main
-// screen under its caption right of the status window, on the memory scan
-// after its caption with the aid's mark under them, in the digital scan's level window (on
+// screen and the memory scan after its caption with the aid's mark under
+// them, in the digital scan's level window (on
 // its screen and its set-up page) to the 100 Hz; each with its unit, inside
 // its field (the level window leaves out a decimal zero), and the screens
 // read whole at each offset.
@@ -193,7 +193,7 @@ struct AidScreen {
 // The digital scan's set-up page shows the level window without the
 // offset: it reads whole at each offset too.
 TEST_F(ScreenReading, TheTuningAidsOffsetReadsAtEveryOffset) {
-    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow, 196, 239, 26},
+    const std::vector<AidScreen> screens{{{}, kMainScreen, OffsetPlace::aidRow, 82, 125, 14},
                                          {{"SK1"}, 18, OffsetPlace::aidRow, 72, 115, 20},
                                          {{"SK3"}, 21, OffsetPlace::levelWindow, 201, 239, 32},
                                          {{"SK3", "SK6"}, 24, OffsetPlace::none}};

@@ -275,6 +275,7 @@ struct Caption {
 };
 
 constexpr int kSpeaker = 2;
+constexpr int kTuningMark = 16;
 const std::vector<Caption> kCaptions{
     // The audio volume after the speaker mark, at the level bar's end.
     {"m14-frequency-scan", 208, 235, 33, "", kSpeaker},
@@ -357,10 +358,11 @@ const std::vector<Caption> kCaptions{
     // The set-up screen's CPU speed after its caption, the reference after
     // its own, away from it.
     {"m50-set-up", 28, 239, 40, "CPU SPEED: (SLOW|FAST) REFERENCE: (EX|IN)TERNAL"},
-    // The receiver display's tuning aid: its caption over its offset; under
-    // the small panorama, the offset after its caption.
-    {"m06-main-tuning-aid", 196, 239, 19, "TUNING"},
-    {"m06-main-tuning-aid", 196, 239, 26, "-?[\\d.]+ KHZ"},
+    // The receiver display's tuning aid: the offset after its caption, the
+    // aid's mark under the caption (at the middle of its scale for no
+    // offset); under the small panorama, the offset after its caption.
+    {"m06-main-tuning-aid", 28, 130, 14, "TUNING -?[\\d.]+ KHZ"},
+    {"m06-main-tuning-aid", 60, 0, 27, "", kTuningMark},
     {"m08-main-if-panorama-tuning-aid", 28, 120, 46, "TUNING -?[\\d.]+ KHZ"},
 };
 

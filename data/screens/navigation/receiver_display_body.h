@@ -23,11 +23,11 @@ inline constexpr auto kStatusLine =
     tasks(begin(PAR_MESSAGE_FLAG, 1), field(88), end(),
           begin(PAR_MESSAGE_FLAG, 1, false), field(84), end());
 
-// The tuning aid over the big level: its bar, and in the column right of
-// the status window the caption over the offset, clear of the choice lists
-// that open over the display (so that no list covers the offset's digits
-// and leaves its unit beside it). The level bars take that column for the
-// level: there the aid keeps its row (kTuningAidRow).
+// The tuning aid over the big level: its bar, and above it its caption and
+// the offset, clear of the choice lists that open over the display (so
+// that no list cuts the caption or covers the offset's digits and leaves
+// its unit beside it). The level bars take the aid's rows for the level:
+// there the aid keeps its row (kTuningAidRow).
 inline constexpr auto kTuningAid =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(315), field(290), end());
 // The tuning aid under the small panorama, which takes the aid's rows: the

@@ -456,9 +456,9 @@ constexpr void strips(Builder& b) {
 // the status window (window 15: columns 116 to 195, rows 21 to 27):
 //  - rows 12 to 18: the frequency, or the memory channel, right of the
 //    small panorama's trace (columns 31 to 96, rows 12 to 43);
-//  - rows 19 to 32: the tuning aid's mark (bar 4, rows 27 to 30); over the
-//    big level its caption over its offset right of the status window,
-//    elsewhere its offset after its caption left of it (rows 20 to 26),
+//  - rows 14 to 32: the tuning aid's mark (bar 4, rows 27 to 30) with its
+//    caption and offset above it: over the big level in rows 14 to 20,
+//    elsewhere in rows 20 to 26,
 //    the level right of it while the bars or the panorama show it;
 //  - the level area below: the level big in rows 28 to 33, after its
 //    caption, over the level bar (bars 5 and 6, rows 36 to 38), or the
@@ -510,18 +510,18 @@ constexpr void displayBody(Builder& b) {
     tuningCaption.styles[1] = kPlainStyle;
     b.set(48, tuningCaption);
     // The tuning aid over the big level: its caption (a fixed text: the one
-    // the constant 1 names after its base) and the offset under it, in the
-    // column right of the status window, as the digital scan's level window
-    // shows them: clear of every choice list that opens over the display
-    // (the demodulation's reaches column 81), which would cover the
-    // offset's digits and leave its unit beside it wherever the row of the
-    // status window leaves it room (its 43 columns at the widest, "-75.000
-    // KHZ"), the caption against the right edge, far enough from the
-    // frequency's digits not to read as theirs, and both clear of the
-    // volume's row (33).
+    // the constant 1 names after its base) over the middle of the aid's
+    // mark (bar 4, columns 30 to 95 as it moves, rows 27 to 29) and the
+    // offset after it, in the rows above the status window (window 15 from
+    // row 21), left of the frequency's digits. Each stands whole where the
+    // choice lists that open over the display end: the caption right of
+    // the left-hand lists (to column 51) and inside the demodulation's
+    // (columns 40 to 82), the offset's ink right of it (its eleven
+    // characters at the widest, "-75.000 KHZ", the first glyph's blank
+    // column under the list's side).
     constexpr std::int16_t kTuningText = 490;
-    b.set(315, text(kConstantOne, 0, kTuningText - 1, {214, 19, 26, 7}));
-    b.set(290, number(24, 0, 44, {196, 26, 44, 7}));
+    b.set(315, text(kConstantOne, 0, kTuningText - 1, {54, 14, 26, 7}));
+    b.set(290, number(24, 0, 44, {82, 14, 44, 7}));
     // Under the small panorama (columns 31 to 96, rows 12 to 43), which
     // takes the aid's rows: the offset after its caption, left of the
     // panorama's settings.
