@@ -19,9 +19,9 @@ namespace {
 
 using net::testing::TcpClient;
 
-// The big level bar (bar 5) of the main screen: x 100 to 198 on row 36,
+// The big level bar (bar 5) of the main screen: x 100 to 198 on row 40,
 // its reference line at -10 dBuV on x 100, one pixel a dB above it.
-constexpr int kBarRow = 36;
+constexpr int kBarRow = 40;
 constexpr int kReferenceX = 100;
 constexpr int kBarLast = 198;
 constexpr int kBarBottomDbuV = -10;

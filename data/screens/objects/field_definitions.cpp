@@ -461,7 +461,7 @@ constexpr void strips(Builder& b) {
 //    elsewhere in rows 20 to 26,
 //    the level right of it while the bars or the panorama show it;
 //  - the level area below: the level big in rows 28 to 33, after its
-//    caption, over the level bar (bars 5 and 6, rows 36 to 38), or the
+//    caption, over the level bar (bars 5 and 6, rows 40 to 43), or the
 //    level bars (rows 33 to 42) with their marks under them.
 // A number's text clears the row under its baseline too: a row of text
 // takes seven rows.
@@ -530,7 +530,7 @@ constexpr void displayBody(Builder& b) {
     // The level's row (28 to 33) stands whole above the number entry's
     // window (from row 34), its top edge cutting none of it; the big
     // digits' two blank rows under them (their cells are not clipped to the
-    // field) lie over nothing (the level bar starts in row 36). The unit
+    // field) lie over nothing (the level bar starts in row 40). The unit
     // stands top-aligned with the big digits, its descender in row 33, its
     // cells' blank row above it under the status window.
     b.set(49, baselineUnder(number(22, 0, kBigLevelView, {124, 28, 44, 6})));

@@ -20,11 +20,11 @@ constexpr std::uint8_t kUnmapped = 0xC2;
 TEST_F(BarTest, ALevelBarFillsFromItsReferenceLineToTheScaledValue) {
     // Pixel start 100, end 198, range 98; low -100, high 1000, reference -100.
     ASSERT_EQ(control(5, BarOperation::install), kDone);
-    EXPECT_EQ(row(36, 100, 99), run('#', 50) + run('.', 49)) << "450: offset 49, filled 101 to 149";
-    EXPECT_EQ(row(37, 100, 99), row(36, 100, 99));
+    EXPECT_EQ(row(40, 100, 99), run('#', 50) + run('.', 49)) << "450: offset 49, filled 101 to 149";
+    EXPECT_EQ(row(41, 100, 99), row(40, 100, 99));
     EXPECT_EQ(set(kLevel, 0, 300), kDone);
-    EXPECT_EQ(row(36, 100, 99), run('#', 37) + run('.', 62)) << "300: offset round(35.6) = 36";
-    EXPECT_FALSE(anythingOutside(100, 36, 99, 2));
+    EXPECT_EQ(row(40, 100, 99), run('#', 37) + run('.', 62)) << "300: offset round(35.6) = 36";
+    EXPECT_FALSE(anythingOutside(100, 40, 99, 2));
 }
 
 TEST_F(BarTest, AnUpwardColumnRoundsHalfAwayFromZero) {
@@ -39,7 +39,7 @@ TEST_F(BarTest, AScaleChangeRedrawsTheBarsOnTheirNewScale) {
     ASSERT_EQ(control(5, BarOperation::install), kDone);
     FakeParameters::values[kLevelScale] = {-100, 450, -100};
     ASSERT_EQ(FakeParameters::change(kLevelScale, 0, 2), kDone);
-    EXPECT_EQ(row(36, 100, 99), run('#', 99)) << "450 is now the high end";
+    EXPECT_EQ(row(40, 100, 99), run('#', 99)) << "450 is now the high end";
 
     // An exclusive-or bar whose reference moves takes its old picture away
     // before it draws the new one.
@@ -87,15 +87,15 @@ TEST_F(BarTest, AFilledBarRepaintsOnlyTheStripBetweenItsOldAndItsNewEnd) {
         FakeParameters::values[kLevelScale] = {0, 98, 50};
         apply(c.from);
         ASSERT_EQ(control(5, BarOperation::install), kDone) << name;
-        ASSERT_EQ(row(36, 100, 99), levelPicture(c.from.value_or(0))) << name << ": a full paint draws the line";
+        ASSERT_EQ(row(40, 100, 99), levelPicture(c.from.value_or(0))) << name << ": a full paint draws the line";
         // A mark beyond both ends survives: nothing but the strip is painted.
-        ASSERT_EQ(graphic_putPixel(kReader, Record{}.i16(190).i16(37).argument()), kDone);
+        ASSERT_EQ(graphic_putPixel(kReader, Record{}.i16(190).i16(41).argument()), kDone);
         apply(c.to);
         ASSERT_EQ(FakeParameters::change(kLevel, 0, 1), kDone) << name;
         // Losing its value, the element loses its reference line too.
         const std::optional<int> shown = c.to ? c.to : c.from ? std::nullopt : std::optional<int>{0};
-        EXPECT_EQ(row(36, 100, 99), levelPicture(shown)) << name;
-        EXPECT_EQ(row(37, 190, 1), c.from == 48 ? "." : "#") << name;
+        EXPECT_EQ(row(40, 100, 99), levelPicture(shown)) << name;
+        EXPECT_EQ(row(41, 190, 1), c.from == 48 ? "." : "#") << name;
         ASSERT_EQ(control(5, BarOperation::remove), kDone);
         ASSERT_EQ(graphic_clear(kReader, kNoArgument), kDone);
     }
@@ -106,7 +106,7 @@ TEST_F(BarTest, DrawingStaysInsideTheBarsArea) {
     // value) goes whole or not at all; bar 15's line is drawn only inside.
     FakeParameters::values[kLevel][0] = 5000;
     ASSERT_EQ(control(5, BarOperation::install), kDone);
-    EXPECT_EQ(row(36, 100, 100), run('#', 99) + ".");
+    EXPECT_EQ(row(40, 100, 100), run('#', 99) + ".");
     ASSERT_EQ(control(0, BarOperation::install), kDone);
     EXPECT_EQ(row(35, 120, 5), ".###.") << "0 in -50 to 50: position 122";
     EXPECT_EQ(set(104, 0, 50), kDone);
@@ -180,9 +180,9 @@ TEST_F(BarTest, ReportDrawRequestComputesWithoutPaintingAndConsumesTheChange) {
     EXPECT_EQ(answer, kBarNeedsDrawing);
     EXPECT_EQ(bar_reportDrawRequest(5, kernel::argumentOf(&answer)), 1);
     EXPECT_EQ(answer, kBarNeedsDrawing) << "a bar without actions reads again; nothing was drawn";
-    EXPECT_EQ(row(36, 100, 99), run('.', 99));
+    EXPECT_EQ(row(40, 100, 99), run('.', 99));
     ASSERT_EQ(withLevel(bar_draw, 5, 2), kDone);
-    EXPECT_EQ(row(36, 100, 99), run('#', 50) + run('.', 49));
+    EXPECT_EQ(row(40, 100, 99), run('#', 50) + run('.', 49));
     EXPECT_EQ(bar_reportDrawRequest(5, kernel::argumentOf(&answer)), 1);
     EXPECT_EQ(answer, kBarUpToDate);
 }
@@ -195,7 +195,7 @@ TEST_F(BarTest, ScalingOutOfRangeIsRefusedAndDrawsNothing) {
     FakeParameters::values[kLevelScale] = {0, 1, 0};
     FakeParameters::values[kLevel][0] = 400;
     ASSERT_EQ(control(5, BarOperation::install), kDone);
-    EXPECT_EQ(row(36, 100, 100), run('#', 99) + ".") << "far beyond the high end: the bar full, not wrapped";
+    EXPECT_EQ(row(40, 100, 100), run('#', 99) + ".") << "far beyond the high end: the bar full, not wrapped";
 }
 
 }  // namespace bar_drawing_test

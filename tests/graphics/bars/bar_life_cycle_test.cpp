@@ -97,13 +97,13 @@ TEST_F(BarTest, ActionsAreRegisteredExactlyWhileABarIsLiveAndOnline) {
 
 TEST_F(BarTest, HideLeavesTheDisplayAloneWhileRemoveAtLevelThreeUpdatesIt) {
     ASSERT_EQ(control(5, BarOperation::install, 3), kDone);
-    EXPECT_EQ(frameRow(36, 100, 3), "###");
+    EXPECT_EQ(frameRow(40, 100, 3), "###");
     ASSERT_EQ(withLevel(bar_hide, 5, 3), kDone);
-    EXPECT_EQ(row(36, 100, 3), "...");
-    EXPECT_EQ(frameRow(36, 100, 3), "###") << "Hide never updates the window";
+    EXPECT_EQ(row(40, 100, 3), "...");
+    EXPECT_EQ(frameRow(40, 100, 3), "###") << "Hide never updates the window";
     ASSERT_EQ(withLevel(bar_draw, 5, 3), kDone);
     ASSERT_EQ(control(5, BarOperation::remove, 3), kDone);
-    EXPECT_EQ(frameRow(36, 100, 3), "...");
+    EXPECT_EQ(frameRow(40, 100, 3), "...");
 }
 
 TEST_F(BarTest, TheManyColumnBarsShareTheValueListsAndGiveTheirBlocksBack) {
