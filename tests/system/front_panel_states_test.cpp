@@ -55,6 +55,17 @@ protected:
         runner.inFirmware([&] { value = screens::readScreenParameter(parameter, element).value; });
         return value;
     }
+    // The long test from the TEST page (RX-CONF, TEST, LONGTEST), until it
+    // has ended and the message it left has been seen.
+    bool runLongTestFromThePanel() {
+        if (!type({"SK4", "SK6"}) || !awaitMenu(kTestPage)) return false;
+        type({"SK1"});
+        return awaitPanel([] {
+            return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
+                   screens::menu_constructionState(kTestRunningBox) != kConstructed &&
+                   screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
+        });
+    }
     // Sets password 471 at the panel (RX-CONF, SYSTEM, PROTECT, EDIT PW),
     // so that the next run starts with the lock box.
     void protectWithPassword() {
@@ -471,14 +482,7 @@ TEST_F(FrontPanelStates, TheLongTestFromThePanelAndOverScpiPassWithTheAttenuator
         reachMainScreen(client);
         for (const std::string attenuator : {"OFF", "ON"}) {
             ask(client, "INP:ATT:STAT " + attenuator + ";*OPC?");
-            ASSERT_TRUE(type({"SK4", "SK6"}));
-            ASSERT_TRUE(awaitMenu(kTestPage));
-            type({"SK1"});
-            ASSERT_TRUE(awaitPanel([] {
-                return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
-                       screens::menu_constructionState(kTestRunningBox) != kConstructed &&
-                       screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
-            }));
+            ASSERT_TRUE(runLongTestFromThePanel());
             std::string panel;
             runner.inFirmware([&] { panel = lastStatusMessage(); });
             ASSERT_TRUE(backToMainScreen());
@@ -514,14 +518,7 @@ TEST_F(FrontPanelStates, AfterTheLongTestTheStatusWindowNamesTheModeAgain) {
     runWithClient(runner, [&] {
         TcpClient client;
         reachMainScreen(client);
-        ASSERT_TRUE(type({"SK4", "SK6"}));
-        ASSERT_TRUE(awaitMenu(kTestPage));
-        type({"SK1"});
-        ASSERT_TRUE(awaitPanel([] {
-            return screens::readScreenParameter(PAR_SELFTEST, 0).value == 0 &&
-                   screens::menu_constructionState(kTestRunningBox) != kConstructed &&
-                   screens::readScreenParameter(PAR_MESSAGE_FLAG, 0).value == 0;
-        }));
+        ASSERT_TRUE(runLongTestFromThePanel());
         ASSERT_TRUE(backToMainScreen());
         read.push_back(statusWindowText(picture()));
         ASSERT_TRUE(type({"SK4"}));
