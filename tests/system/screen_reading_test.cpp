@@ -503,6 +503,11 @@ void referenceBeyondTheStatusWindow(screens::FieldDefinitionTable& t) {
 }
 // The digital scan's level window without its caption.
 void levelWithoutItsCaption(screens::FieldDefinitionTable& t) { t[270].textBase = 168; }
+// The measure page's level caption at the end of its row, after the level
+// and its unit.
+void levelCaptionAtTheRowsEnd(screens::FieldDefinitionTable& t) { t[53].x = 200; }
+// The measure page's level showing the squelch threshold in its place.
+void thresholdInTheLevelsPlace(screens::FieldDefinitionTable& t) { t[49].primaryParameter = PAR_SQUELCH_THRESHOLD; }
 
 const std::vector<Unreadable> kUnreadable{
     {"numbers without their unit", modulationWithoutUnits, {"SK5", "SK5", "SK4"}, kMeasuredValuesBody,
@@ -528,6 +533,10 @@ const std::vector<Unreadable> kUnreadable{
     {"a range in the unit of a level", rangeInTheUnitOfALevel, {"SK5", "SK2"}, 40, {"field 292 \"80\" shows \"dB"}},
     {"a scale labelled with another level", scaleTopAtTheReferenceLevel, {"SK3"}, 21,
      {"field 142 \"80\" labels the top of bar 19, which stands at 20"}},
+    {"a caption heading no value", levelCaptionAtTheRowsEnd, {"SK4", "SK3"}, 29,
+     {"the caption \"LEVEL\" of field 53 heads no value"}},
+    {"a level bar without the level", thresholdInTheLevelsPlace, {"SK4", "SK3"}, 29,
+     {"bar 5 stands without its reading (screen parameter 22) as a number"}},
 };
 
 class UnreadableScreen : public ScreenReading, public ::testing::WithParamInterface<Unreadable> {};

@@ -10,6 +10,7 @@
 #include "data/screens/objects/grouping_definitions.h"
 #include "data/screens/objects/editor_definitions.h"
 #include "data/screens/objects/field_definitions.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter_state.h"
 #include "screens/fields/field.h"
 #include "tools/gallery/caption_check.h"
@@ -205,6 +206,194 @@ void checkRepeatedCaptions(const std::vector<Reading>& readings, const std::vect
     }
 }
 
+// A row of text takes seven rows of the display.
+constexpr int kTextRow = 7;
+
+// The place stands in the two rows of text under the caption's ink, in its
+// columns (the field strength under its unit under the caption).
+bool standsUnder(const ScreenRect& place, const ScreenRect& ink) {
+    return columnsMeet(place, ink) && place.y >= ink.bottom() - 1 && gapY(place, ink) < 2 * kTextRow;
+}
+
+// A mark right under the caption's ink, in its columns: the caption's.
+bool marksUnder(const ScreenRect& mark, const ScreenRect& ink) {
+    return columnsMeet(mark, ink) && mark.y >= ink.bottom() - 1 && gapY(mark, ink) <= kTextRow / 2;
+}
+
+// The bar draws a mark that moves with its value (the tuning aid's).
+bool drawsAMark(std::int16_t bar) {
+    const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+    return (d.flags & graphics::BarFlag::typeMask) == graphics::BarType::image;
+}
+
+// A mark's caption is a caption field right over the mark's row, one that
+// stands with it (TUNING over the tuning aid's mark); a caption of the
+// page's picture over it names something else the mark hides or crowds.
+bool isMarksCaption(const Reading& r, const StandingBar& bar) {
+    return drawsAMark(bar.bar) && r.role == Role::caption && r.word.source.kind == ObjectKind::field &&
+           marksUnder(bar.area, r.word.ink);
+}
+
+// A bar that shows where one measured reading stands, the level bars and
+// the tuning aid's mark: one element in a unit, of a parameter no one sets
+// (it has no step). A threshold's bar, a trace, a scale and a marker's
+// column read against the screen around them, not as a reading.
+bool showsOneReading(std::int16_t bar) {
+    const graphics::BarDefinition& d = romdata::BarDefinitions[static_cast<std::size_t>(bar)];
+    const auto type = d.flags & graphics::BarFlag::typeMask;
+    if (d.valueParameter == kernel::kNone || d.count != 1 || d.unit == kernel::kNone) return false;
+    if (type != graphics::BarType::filled && type != graphics::BarType::image) return false;
+    return paramdb::detail::descriptorOf(d.valueParameter).stepParameter == kernel::kNone;
+}
+
+// The field strength is the level read through the antenna's factor: it
+// stands for the level where the antenna correction is on.
+bool showsTheReading(std::int16_t parameter, std::int16_t reading) {
+    return parameter == reading || (reading == PAR_LEVEL && parameter == PAR_FIELD_STRENGTH);
+}
+
+// The dash a label shows in place of a value the receiver does not have
+// (a field strength without the antenna's factor).
+bool isNoValueMark(const Reading& r) {
+    return r.word.source.kind == ObjectKind::field && !showsVariable(definitionOf(r.word.source.number)) &&
+           r.word.characters == "-";
+}
+
+// The menu builds a number field of the reading, shown or not: the page
+// is meant to show the reading as a number. A page that builds none shows
+// a filled bar by itself (the display's DEFAULT settings page shows the
+// big level bar as the display mode it sets draws it).
+bool buildsItsNumber(std::int16_t menu, std::int16_t reading, const std::vector<MenuObjects>& up) {
+    return std::any_of(up.begin(), up.end(), [&](const MenuObjects& m) {
+        return m.menu == menu && std::any_of(m.fields.begin(), m.fields.end(), [reading](std::int16_t field) {
+                   const screens::FieldDefinition& d = definitionOf(field);
+                   return showsVariable(d) && isNumber(d) && showsTheReading(shownParameter(d), reading);
+               });
+    });
+}
+
+// A bar tells where its reading stands, not what it is: the same reading
+// stands as a number on the screen ("LEVEL 64 dBuV" with the level bar, the
+// offset with the aid's mark), or the dash that stands for it where the
+// receiver has no value. A moving mark under its caption reads as an
+// indicator (TUNING over the aid's mark, which shows the side and the
+// size of the offset). A bar whose number its page builds but does not
+// show, or a mark with neither its number nor its caption, is one that no
+// one can read.
+void checkBarsWithoutTheirNumber(const std::vector<Reading>& readings, const std::vector<MenuObjects>& up,
+                                 std::vector<std::string>& faults) {
+    for (const StandingBar& bar : standingBars()) {
+        const std::int16_t menu = ownerOf({ObjectKind::bar, bar.bar}, up);
+        if (!showsOneReading(bar.bar) || underABox(menu, up)) continue;
+        const std::int16_t reading = romdata::BarDefinitions[static_cast<std::size_t>(bar.bar)].valueParameter;
+        if (!drawsAMark(bar.bar) && !buildsItsNumber(menu, reading, up)) continue;
+        const bool shown = std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
+            if (r.word.source.kind != ObjectKind::field) return false;
+            if (isNoValueMark(r)) return r.word.menu == menu;
+            const screens::FieldDefinition& d = definitionOf(r.word.source.number);
+            return showsVariable(d) && isNumber(d) && showsTheReading(shownParameter(d), reading);
+        });
+        const bool captioned = std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
+            return r.word.menu == menu && isMarksCaption(r, bar);
+        });
+        if (shown || captioned) continue;
+        faults.push_back("bar " + std::to_string(bar.bar) + " stands without its reading (screen parameter " +
+                         std::to_string(reading) + ") as a number");
+    }
+}
+
+// A value field the reader sees: its words are read, or it draws none (a
+// value not measured yet stands blank).
+bool isSeen(std::int16_t field, const DrawingRecord& record, const std::vector<Reading>& readings) {
+    const auto texts = record.fieldTexts().find(field);
+    const bool drewInk = texts != record.fieldTexts().end() &&
+                         std::any_of(texts->second.begin(), texts->second.end(),
+                                     [](const FieldText& t) { return !t.ink.isEmpty(); });
+    return !drewInk || std::any_of(readings.begin(), readings.end(), [field](const Reading& r) {
+               return r.word.source == ScreenObject{ObjectKind::field, field};
+           });
+}
+
+// The caption names what stands after it on its row, in the two rows of
+// text under it (the field strength under its unit under the caption), or
+// right before it (the value whose unit it names): a value field of its
+// menu that no other caption heads (a scale it stands by is no caption),
+// the dash in the value's place, or the value's unit after it on its row
+// (a value not measured stands blank between its caption and its unit);
+// or the moving mark right under it (the tuning aid's).
+bool headsSomething(const Reading& caption, const DrawingRecord& record, const std::vector<Reading>& readings,
+                    const std::vector<CaptionedValue>& values, const std::vector<MenuObjects>& up) {
+    const ScreenRect& ink = caption.word.ink;
+    const auto headedByAnother = [&](std::int16_t field) {
+        return std::any_of(values.begin(), values.end(), [&](const CaptionedValue& c) {
+            return c.value.field == field && c.caption && c.caption->source.kind != ObjectKind::bar &&
+                   c.caption->area != ink;
+        });
+    };
+    const auto after = [&ink](const ScreenRect& place) { return rowsMeet(place, ink) && place.x >= ink.right() - 1; };
+    const auto named = [&ink, &after](const ScreenRect& place) {
+        const bool before = rowsMeet(place, ink) && place.right() <= ink.x + 1 && gapX(place, ink) <= kBesideGap;
+        return after(place) || before || standsUnder(place, ink);
+    };
+    for (const MenuObjects& m : up) {
+        if (m.menu != caption.word.menu) continue;
+        for (std::int16_t field : m.fields) {
+            if (!isFieldStanding(field) || !showsVariable(definitionOf(field)) || headedByAnother(field)) continue;
+            const auto [window, rect] = fieldPlace(field);
+            if (named(onDisplay(window, rect)) && isSeen(field, record, readings)) return true;
+        }
+    }
+    const bool place = std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
+        if (r.word.menu != caption.word.menu) return false;
+        return (isNoValueMark(r) && named(r.word.ink)) || (r.role == Role::unit && after(r.word.ink));
+    });
+    const std::vector<StandingBar> bars = standingBars();
+    return place || std::any_of(bars.begin(), bars.end(),
+                               [&caption](const StandingBar& bar) { return isMarksCaption(caption, bar); });
+}
+
+// A caption field that writes a column of captions (the measured values')
+// or of units names a list, whose values may stand blank between.
+bool writesAColumn(std::int16_t field, const std::vector<Reading>& readings) {
+    std::set<std::int16_t> rows;
+    for (const Reading& r : readings) {
+        if (r.word.source == ScreenObject{ObjectKind::field, field}) rows.insert(r.word.ink.y);
+    }
+    return rows.size() > 1;
+}
+
+// A page's caption of one reading, a caption field or a caption of a
+// settings page, names the value after it or under it: one that heads
+// nothing (the level's caption left where the level is not shown, a
+// caption whose value a condition took away or another drawing covers)
+// reads as a value missing. The strips' indicators, the boxes' titles, the
+// softkey row and the headings of pages without settings are left out.
+void checkLoneCaptions(const DrawingRecord& record, const std::vector<Reading>& readings,
+                       const std::vector<CaptionedValue>& values, const std::vector<MenuObjects>& up,
+                       std::vector<std::string>& faults) {
+    const std::set<std::int16_t> settings = groupingElements(up);
+    std::set<std::int16_t> settingsPages;
+    for (const MenuObjects& m : up) {
+        if (std::any_of(m.fields.begin(), m.fields.end(), [&](std::int16_t f) { return settings.contains(f); })) {
+            settingsPages.insert(m.menu);
+        }
+    }
+    for (const Reading& r : readings) {
+        if (r.role != Role::caption || r.word.ink.y >= kSoftkeyRowTop || isStrip(r.word.menu) || isBox(r.word.menu) ||
+            underABox(r.word.menu, up)) {
+            continue;
+        }
+        const bool field = r.word.source.kind == ObjectKind::field;
+        if (field ? writesAColumn(r.word.source.number, readings) : !settingsPages.contains(r.word.menu)) continue;
+        const bool captioned = std::any_of(values.begin(), values.end(), [&](const CaptionedValue& c) {
+            return c.caption && c.caption->area == r.word.ink;
+        });
+        if (captioned || headsSomething(r, record, readings, values, up)) continue;
+        faults.push_back("the caption " + inQuotes(r.word.characters) + " of " + nameOf(r.word.source) +
+                         " heads no value");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> readingFaults(const DrawingRecord& record) {
@@ -217,6 +406,8 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     checkBarMarks(record, readings, up, faults);
     checkBarsOfOneValue(faults);
     checkRepeatedCaptions(readings, values, faults);
+    checkLoneCaptions(record, readings, values, up, faults);
+    checkBarsWithoutTheirNumber(readings, up, faults);
     checkBoxes(readings, up, faults);
     checkSelections(values, up, faults);
     std::vector<ScreenWord> softkeyRow;

@@ -54,11 +54,6 @@ const paramdb::ScreenParameterDescriptor& descriptorOf(std::int16_t parameter) {
     return paramdb::detail::descriptorOf(parameter);
 }
 
-// A value field on a constant shows a fixed word: it reads as a label.
-bool showsVariable(const screens::FieldDefinition& d) {
-    return d.valueFlag == screens::kValueField && !paramdb::isConstant(descriptorOf(shownParameter(d)));
-}
-
 bool showsString(const screens::FieldDefinition& d) {
     const paramdb::ScreenParameterDescriptor& p = descriptorOf(shownParameter(d));
     return paramdb::isString(p.valueType) || paramdb::isTextNumber(p);
@@ -128,6 +123,10 @@ std::int16_t shownParameter(const screens::FieldDefinition& d) {
 }
 
 bool isNumber(const screens::FieldDefinition& d) { return d.defaultNumericView >= 0; }
+
+bool showsVariable(const screens::FieldDefinition& d) {
+    return d.valueFlag == screens::kValueField && !paramdb::isConstant(descriptorOf(shownParameter(d)));
+}
 
 const screens::FieldStyle& currentStyle(std::int16_t field) {
     const std::uint16_t style = definitionOf(field).styles[screens::field_currentStyle(field)];

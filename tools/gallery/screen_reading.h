@@ -49,6 +49,9 @@ const screens::FieldDefinition& definitionOf(std::int16_t field);
 // The parameter whose value the field shows.
 std::int16_t shownParameter(const screens::FieldDefinition& d);
 bool isNumber(const screens::FieldDefinition& d);
+// The field shows a variable; a value field on a constant shows a fixed
+// word and reads as a label.
+bool showsVariable(const screens::FieldDefinition& d);
 // The display style the field stands in.
 const screens::FieldStyle& currentStyle(std::int16_t field);
 // The field stands inverse (light text in dark cells), or blinks so.
