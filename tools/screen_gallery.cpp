@@ -195,6 +195,7 @@ bool writeGallery(const std::filesystem::path& folder, const std::vector<std::st
             std::printf("%s: %s\n", picture.c_str(),
                         !visit.reached ? "menu not reached" : visit.faults.empty() ? "sound" : "layout faults");
             for (const std::string& fault : visit.faults) std::printf("  %s\n", fault.c_str());
+            for (const std::string& word : visit.cutByTheList) std::printf("  page word under the list: %s\n", word.c_str());
             sound = sound && visit.reached && visit.faults.empty();
         }
     });

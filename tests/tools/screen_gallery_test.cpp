@@ -96,11 +96,15 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m08-main-if-panorama",
                                    "m08-main-if-panorama-squelch",
                                    "m08-main-if-panorama-squelch-at-top",
-                                   "m09-bandwidth-list",
-                                   "m10-demodulation-list",
-                                   "m11-attenuator-list",
-                                   "m12-afc-list",
-                                   "m13-detector-list",
+                                   "m09-bandwidth-list-over-m06-main",
+                                   "m09-bandwidth-list-over-m06-main-symbolic",
+                                   "m10-demodulation-list-over-m06-main",
+                                   "m10-demodulation-list-over-m06-main-symbolic-tuning-aid",
+                                   "m10-demodulation-list-over-m08-main-if-panorama-tuning-aid",
+                                   "m11-attenuator-list-over-m06-main",
+                                   "m12-afc-list-over-m06-main",
+                                   "m13-detector-list-over-m06-main",
+                                   "m13-detector-list-over-m06-main-symbolic",
                                    "m14-frequency-scan",
                                    "m14-frequency-scan-cycles",
                                    "m14-frequency-scan-if-panorama",
@@ -219,6 +223,20 @@ TEST_F(ScreenGallery, EveryScreenIsReachedAndDrawnAndTheSoundOnesStaySound) {
     for (const std::set<std::string>* names : {&run_->sound, &run_->faulty}) {
         for (const std::string& name : *names) EXPECT_GT(std::filesystem::file_size(pictureOf(name)), 0U) << name;
     }
+}
+
+// A choice list opens over every page, on its window at the left of the
+// display where every page above the main screen starts its rows: the
+// gallery names the words of the page its side cuts under the picture
+// (the memory scan's tuning aid under the demodulation list).
+TEST_F(ScreenGallery, AChoiceListOverAPageNamesTheWordsItsSideCuts) {
+    const std::string picture = "m10-demodulation-list-over-m18-memory-scan-tuning-aid.png: sound\n";
+    const std::size_t at = run_->report.find(picture);
+    ASSERT_NE(at, std::string::npos) << run_->report;
+    const std::string notes = run_->report.substr(at + picture.size(), run_->report.find(".png", at + picture.size()) - at);
+    EXPECT_NE(notes.find("  page word under the list: the box of menu 10 cuts field 48 \"TUNING\" at its side\n"),
+              std::string::npos)
+        << notes;
 }
 
 // A gallery picture as the display's frame: its dark pixels are ink.
@@ -363,7 +381,8 @@ const std::vector<Caption> kCaptions{
     // offset); under the small panorama, the offset after its caption.
     {"m06-main-tuning-aid", 28, 130, 14, "TUNING -?[\\d.]+ KHZ"},
     {"m06-main-tuning-aid", 60, 0, 27, "", kTuningMark},
-    {"m08-main-if-panorama-tuning-aid", 28, 120, 46, "TUNING -?[\\d.]+ KHZ"},
+    {"m08-main-if-panorama-tuning-aid", 28, 130, 46, "TUNING -?[\\d.]+ KHZ"},
+    {"m06-main-symbolic-tuning-aid", 28, 130, 14, "TUNING -?[\\d.]+ KHZ"},
 };
 
 TEST_F(ScreenGallery, EachValueStandsWithItsCaption) {

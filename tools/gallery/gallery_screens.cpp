@@ -1,9 +1,11 @@
 #include "tools/gallery/gallery_screens.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "paramdb/descriptors/receiver_parameters.h"
+#include "tools/gallery/standing_objects.h"
 
 namespace gallery {
 namespace {
@@ -80,9 +82,10 @@ std::vector<Step> remotePage(std::int16_t link, std::int16_t serialMode = 0) {
             press("SK6")};
 }
 
-bool setsTheTuningAid(const GalleryScreen& screen) {
-    return std::any_of(screen.steps.begin(), screen.steps.end(),
-                       [](const Step& step) { return step.kind == StepKind::set && step.parameter == PAR_SPARE_SWITCH_A; });
+bool sets(const GalleryScreen& screen, std::int16_t parameter) {
+    return std::any_of(screen.steps.begin(), screen.steps.end(), [parameter](const Step& step) {
+        return step.kind == StepKind::set && step.parameter == parameter;
+    });
 }
 
 // Every screen a person reaches once the receiver display is up again with
@@ -97,7 +100,7 @@ std::vector<GalleryScreen> withTheTuningAid(const std::vector<GalleryScreen>& sc
     };
     for (const GalleryScreen& screen : screens) {
         const bool atStartUp = screen.menu == kStartUpMenu || screen.menu == kPasswordBoxMenu;
-        if (atStartUp || !screen.unreachable.empty() || setsTheTuningAid(screen)) continue;
+        if (atStartUp || !screen.unreachable.empty() || sets(screen, PAR_SPARE_SWITCH_A)) continue;
         GalleryScreen aided = screen;
         aided.name += "-tuning-aid";
         if (named(aided.name)) continue;
@@ -107,12 +110,51 @@ std::vector<GalleryScreen> withTheTuningAid(const std::vector<GalleryScreen>& sc
     return all;
 }
 
+// The choice lists and the keys that open them over a screen.
+// The key steps the list's setting up as it opens it: each list starts
+// from the setting the screen was drawn with, which is put back after it.
+struct ChoiceList {
+    std::int16_t menu;
+    std::string_view name;
+    std::string_view key;
+    std::int16_t setting;
+};
+constexpr std::array<ChoiceList, 5> kChoiceLists{{{9, "m09-bandwidth-list", "BW", PAR_BANDWIDTH_INDEX},
+                                                  {10, "m10-demodulation-list", "DEMOD", PAR_DEMODULATION},
+                                                  {11, "m11-attenuator-list", "ATT", PAR_ATTENUATOR},
+                                                  {12, "m12-afc-list", "AFC", PAR_AFC},
+                                                  {13, "m13-detector-list", "LEV", PAR_DETECTOR}}};
+
+// Each choice list opened by its key over every screen drawn whole (in
+// both states of the tuning aid), as a box's sides stand over the words of
+// the screen beneath it: a list is named by its menu and the screen it is
+// over. The remote screen takes no key but LOCAL, and a key pressed while
+// a message stands answers the message.
+constexpr std::int16_t kScreenTakingOnlyLocal = 59;  // the remote screen
+std::vector<GalleryScreen> withTheChoiceLists(const std::vector<GalleryScreen>& screens) {
+    std::vector<GalleryScreen> all = screens;
+    for (const GalleryScreen& screen : screens) {
+        const bool atStartUp = screen.menu == kStartUpMenu || screen.menu == kPasswordBoxMenu;
+        const bool keysOpenNoList = screen.menu == kScreenTakingOnlyLocal || sets(screen, PAR_MESSAGE_FLAG);
+        if (atStartUp || !screen.unreachable.empty() || isBox(screen.menu) || keysOpenNoList) continue;
+        for (const ChoiceList& list : kChoiceLists) {
+            GalleryScreen over = screen;
+            over.name = std::string(list.name) + "-over-" + screen.name;
+            over.menu = list.menu;
+            over.steps.push_back(keep(list.setting));
+            over.steps.push_back(press(list.key));
+            all.push_back(std::move(over));
+        }
+    }
+    return all;
+}
+
 }  // namespace
 
 bool isUnbuiltMenu(std::int16_t menu) { return menu == 34 || menu == 35; }
 
 const std::vector<GalleryScreen>& galleryScreens() {
-    static const std::vector<GalleryScreen> screens = withTheTuningAid({
+    static const std::vector<GalleryScreen> screens = withTheChoiceLists(withTheTuningAid({
         {"m01-start-up", kStartUpMenu, {}},
         // The password box over the start-up screen, as a receiver whose
         // password protection is on shows it at power-on.
@@ -149,11 +191,6 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m07-number-entry-frequency-scan", 7, then(kFrequencyScan, {press("1")})},
         {"m07-number-entry-set-up", 7, then(kSetUp, {press("1")})},
         {"m07-number-entry-measure", 7, then(kConfiguration, {press("SK3"), press("1")})},
-        {"m09-bandwidth-list", 9, {press("BW")}},
-        {"m10-demodulation-list", 10, {press("DEMOD")}},
-        {"m11-attenuator-list", 11, {press("ATT")}},
-        {"m12-afc-list", 12, {press("AFC")}},
-        {"m13-detector-list", 13, {press("LEV")}},
         // The frequency scan, its set-up, the suppressed ranges.
         {"m14-frequency-scan", 14, kFrequencyScan},
         // A count of cycles, not the endless one.
@@ -292,7 +329,7 @@ const std::vector<GalleryScreen>& galleryScreens() {
         {"m49-display-set-up", 49, {}, {},
          "it stands for a screen state that no front-panel key, receiver mode or command selects"},
         {"m00-base", 0, {}, {}, "the empty base stands only hidden under the start-up screen"},
-    });
+    }));
     return screens;
 }
 

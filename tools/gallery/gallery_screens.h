@@ -17,6 +17,7 @@ enum class StepKind : std::uint8_t {
     set,    // a receiver parameter's element to a value, set in the receiver
     displayOff,  // the display handed to the remote screen, as DISPlay:ENABle OFF does
     tune,        // the receiver tuned to a frequency in MHz, as a remote client tunes it
+    keep,        // a receiver parameter's element that the keys change, put back after the screen
 };
 
 struct Step {
@@ -33,6 +34,7 @@ constexpr Step set(std::int16_t parameter, std::int16_t value, std::uint16_t ele
 }
 constexpr Step displayOff() { return {StepKind::displayOff, {}, 0, 0, 0}; }
 constexpr Step tune(std::int16_t megahertz) { return {StepKind::tune, {}, 0, 0, megahertz}; }
+constexpr Step keep(std::int16_t parameter) { return {StepKind::keep, {}, parameter, 0, 0}; }
 
 struct GalleryScreen {
     std::string name;  // the picture's file name without ".png"

@@ -242,7 +242,27 @@ std::string edgeCut(const ScreenRect& ink, const ScreenRect& box) {
 // and 45) whatever their order.
 constexpr std::int16_t kLeftColumn = 5;
 
-void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<std::string>& faults) {
+// A choice list opens over every screen from the strips' keys, on its
+// window at the left of the display (columns 0 to 51, the demodulation's
+// 40 to 81, down to the softkey row). The main screen keeps its words and
+// the strips theirs whole beside the lists' sides; the pages above it
+// start their rows beside the left column, under the lists, and a list's
+// side stands across them (see words cut by a choice list).
+constexpr std::array<std::int16_t, 4> kLaidOutForTheLists{4, 5, 6, 8};
+bool isChoiceList(std::int16_t menu) { return menu >= 9 && menu <= 13; }
+bool cutIsOfAPage(std::int16_t box, std::int16_t beneath) {
+    return isChoiceList(box) &&
+           std::find(kLaidOutForTheLists.begin(), kLaidOutForTheLists.end(), beneath) == kLaidOutForTheLists.end();
+}
+
+struct CutWord {
+    std::int16_t box;
+    std::int16_t beneath;  // the menu whose word it is
+    std::string text;
+};
+
+std::vector<CutWord> cutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up) {
+    std::vector<CutWord> cuts;
     for (const MenuObjects& box : up) {
         const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(box.menu)].window;
         if (!isBox(box.menu) || window < 0) continue;
@@ -260,15 +280,17 @@ void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up
             for (const FieldText& text : texts) characters += (characters.empty() ? "" : " ") + text.characters;
             if (const std::optional<ScreenRect> ink = inkOf(texts, onWindow)) {
                 if (const std::string edge = cut(*ink, menu); !edge.empty()) {
-                    faults.push_back(boxName + " cuts field " + std::to_string(field) + " \"" + characters + "\" at its " + edge);
+                    cuts.push_back({box.menu, menu,
+                                    boxName + " cuts field " + std::to_string(field) + " \"" + characters + "\" at its " + edge});
                     continue;
                 }
             }
             if (!isInverse(field)) continue;
             if (const std::optional<ScreenRect> dark = darkCellsOf(texts, onWindow, rect)) {
                 if (const std::string edge = cut(*dark, menu); !edge.empty()) {
-                    faults.push_back(boxName + " cuts the inverse cells of field " + std::to_string(field) + " \"" +
-                                     characters + "\" at its " + edge);
+                    cuts.push_back({box.menu, menu,
+                                    boxName + " cuts the inverse cells of field " + std::to_string(field) + " \"" +
+                                        characters + "\" at its " + edge});
                 }
             }
         }
@@ -276,10 +298,18 @@ void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up
             const std::int16_t menu = pictureOwner(drawing.picture, up);
             if (drawing.characters.empty() || menu == kNoMenu || !covers(box.menu, menu)) continue;
             if (const std::string edge = cut(onDisplay(drawing.window, drawing.ink), menu); !edge.empty()) {
-                faults.push_back(boxName + " cuts \"" + drawing.characters + "\" of picture " + std::to_string(drawing.picture) +
-                                 " at its " + edge);
+                cuts.push_back({box.menu, menu,
+                                boxName + " cuts \"" + drawing.characters + "\" of picture " +
+                                    std::to_string(drawing.picture) + " at its " + edge});
             }
         }
+    }
+    return cuts;
+}
+
+void addCutWords(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<std::string>& faults) {
+    for (CutWord& cut : cutWords(record, up)) {
+        if (!cutIsOfAPage(cut.box, cut.beneath)) faults.push_back(std::move(cut.text));
     }
 }
 
@@ -321,6 +351,14 @@ std::vector<std::string> layoutFaults(const DrawingRecord& record) {
         }
     }
     return faults;
+}
+
+std::vector<std::string> wordsCutByAChoiceList(const DrawingRecord& record) {
+    std::vector<std::string> words;
+    for (CutWord& cut : cutWords(record, menusUp())) {
+        if (cutIsOfAPage(cut.box, cut.beneath)) words.push_back(std::move(cut.text));
+    }
+    return words;
 }
 
 }  // namespace gallery

@@ -10,8 +10,11 @@
 // highlight reaches, while the separator stands whole. A box lays over
 // words of the screen below (the strips' included) whole or leaves them
 // whole beside, above or below it: no edge of it cuts one, but for the
-// left column's rows along a top or bottom edge (see layout_check.cpp). A
-// box writes no text outside its window.
+// left column's rows along a top or bottom edge (see layout_check.cpp),
+// and for a choice list over a page above the main screen: the list's
+// window stands at the left of the display, where every page starts its
+// rows, and its side stands across them. A box writes no text outside its
+// window.
 //
 // Runs in a process of the firmware, where the screens live.
 
@@ -24,5 +27,9 @@ namespace gallery {
 
 // What the screen as it stands breaks of the rules above, one line each.
 std::vector<std::string> layoutFaults(const DrawingRecord& record);
+
+// The words of a page above the main screen that the side of a choice list
+// standing over it cuts, one line each.
+std::vector<std::string> wordsCutByAChoiceList(const DrawingRecord& record);
 
 }  // namespace gallery

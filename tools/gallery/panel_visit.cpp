@@ -11,6 +11,7 @@
 #include "platform/ose/ose.h"
 #include "programs/firmware_display.h"
 #include "screens/navigation/menu.h"
+#include "tools/gallery/layout_check.h"
 #include "tools/gallery/reading_check.h"
 #include "tools/gallery/standing_objects.h"
 #include "tools/gallery/receiver_settings.h"
@@ -115,6 +116,9 @@ void PanelVisitor::run(const Step& step) {
             switchDisplay(false);
             awaitMenu(kRemoteScreen);
             break;
+        case StepKind::keep:
+            undo_.push_back({step, shownValue(step.parameter, step.element)});
+            break;
         case StepKind::tune:
             undo_.push_back({step, static_cast<std::int32_t>(tuneReceiver(static_cast<std::uint32_t>(step.value) * 1000000))});
             break;
@@ -160,6 +164,7 @@ Visit PanelVisitor::look(const GalleryScreen& screen) {
     visit.reached = isMenuUp(screen.menu);
     visit.picture = programs::panelPicture(modules::SnapshotLcdFrame().picture, booted_.board.lcdController().panel());
     visit.faults = screenFaults(record_);
+    visit.cutByTheList = wordsCutByAChoiceList(record_);
     if (!visit.reached) visit.faults.push_back("the current menu is " + std::to_string(screens::menu_currentMenu()));
     for (std::string& error : errorsSince(errors)) visit.faults.push_back(std::move(error));
     return visit;

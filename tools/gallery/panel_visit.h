@@ -23,6 +23,7 @@ struct Visit {
     bool reached = false;  // the screen's menu came up
     bootmon::Picture picture{};  // the display as a person sees it
     std::vector<std::string> faults;  // of its layout, and the system errors raised on the way
+    std::vector<std::string> cutByTheList;  // words of a page a choice list over it cuts
 };
 
 class PanelVisitor {

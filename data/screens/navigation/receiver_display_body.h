@@ -143,7 +143,7 @@ inline constexpr auto kLevelCaption = tasks(field(53));
 inline constexpr auto kLevelCaptionAndVolume = tasks(field(53), field(74));
 
 inline constexpr auto kBigLevel = bigLevel(kReceiverLines, kLevelCaption);
-inline constexpr auto kLevelBars = levelBars(kReceiverLinesWithAidRow);
+inline constexpr auto kLevelBars = levelBars(kReceiverLines);
 // The small panorama takes the tuning aid's rows: the aid stands under it.
 inline constexpr auto kSmallPanoramaBody =
     join(tasks(begin(PAR_DISPLAY_MODE, 2)), kStatusLine, kFrequencyLine, kPanoramaTuningAid,
@@ -154,7 +154,7 @@ inline constexpr auto kFrequencyAndPanoramaTuningAid = join(kFrequencyLine, kPan
 // status line once, the panorama drawn by the screen itself.
 inline constexpr auto kReceiverDisplay = join(
     kStatusLineFields, bigLevel(kFrequencyAndTuningAid, kLevelCaptionAndVolume),
-    levelBars(kFrequencyAndTuningAidRow), ownSmallPanorama(kFrequencyAndPanoramaTuningAid));
+    levelBars(kFrequencyAndTuningAid), ownSmallPanorama(kFrequencyAndPanoramaTuningAid));
 
 // A grouping with the Extension call before it that gives the knob back to
 // its session once the grouping is taken down.

@@ -524,9 +524,9 @@ constexpr void displayBody(Builder& b) {
     b.set(290, number(24, 0, 44, {82, 14, 44, 7}));
     // Under the small panorama (columns 31 to 96, rows 12 to 43), which
     // takes the aid's rows: the offset after its caption, left of the
-    // panorama's settings.
-    b.set(151, label(kTuningText, {28, 46, 26, 7}));
-    b.set(304, number(24, 0, 44, {56, 46, 44, 7}));
+    // panorama's settings, each whole beside the choice lists as above.
+    b.set(151, label(kTuningText, {54, 46, 26, 7}));
+    b.set(304, number(24, 0, 44, {82, 46, 44, 7}));
     // The level's row (28 to 33) stands whole above the number entry's
     // window (from row 34), its top edge cutting none of it; the big
     // digits' two blank rows under them (their cells are not clipped to the
@@ -545,9 +545,14 @@ constexpr void displayBody(Builder& b) {
     // columns a dB from column 30) and the tone bars' (threshold - 16 to
     // + 16 in 4 dB steps, five columns a dB from column 36), each centred
     // under its place.
-    for (std::uint16_t i = 0; i < 5; ++i) {
+    for (std::uint16_t i = 1; i < 5; ++i) {
         b.set(58 + i, number(249, i, kMarkView, {static_cast<std::int16_t>(30 + 40 * i), kMarkRow, 40, 7}));
     }
+    // The first mark stands under the left end of the bar, where the choice
+    // lists that open over the left of the body end (the bandwidth's at
+    // column 49, the detector's at 51): it ends against its place, under
+    // the lists' sides, so that a list covers it whole.
+    b.set(58, number(249, 0, kSmallLevelView, {30, kMarkRow, 20, 7}));
     for (std::uint16_t i = 0; i < 9; ++i) {
         b.set(63 + i, number(250, i, kMarkView, {static_cast<std::int16_t>(27 + 20 * i), kMarkRow, 19, 7}));
     }
@@ -579,14 +584,15 @@ constexpr void mainScreen(Builder& b) {
     // one under the other, after their captions: the reference in dBuV, the
     // range below it in dB, a difference of two levels. The range's number
     // carries its caption in its view ("RNG 80"), centred in its field, and
-    // its unit stands right of it.
+    // its unit stands right of it. The span stands in the last row, after
+    // the tuning aid's offset.
     b.set(75, invertedAt(59, 0, 1, label(492, {124, 30, 13, 7})));
     constexpr std::int16_t kRangeView = 10;
     b.set(76, invertedAt(61, 0, 1, number(55, 0, kRangeView, {120, 38, 34, 7})));
-    b.set(77, invertedAt(52, 0, 0, label(494, {124, kLastBodyRow, 17, 7})));
+    b.set(77, invertedAt(52, 0, 0, label(494, {140, kLastBodyRow, 17, 7})));
     b.set(78, number(54, 0, kLevelWithUnitView, {142, 30, 32, 7}));
     b.set(79, label(kDecibelText, {155, 38, 14, 7}));
-    b.set(80, text(52, 0, 550, {144, kLastBodyRow, 38, 7}));
+    b.set(80, text(52, 0, 550, {160, kLastBodyRow, 38, 7}));
     b.set(81, number(251, 0, kScaleView, {98, 37, 16, 7}));
     b.set(82, number(251, 1, kScaleView, {98, 12, 16, 7}));
     b.set(83, number(kEmptyString, 0, 0, {98, 25, 16, 7}));
