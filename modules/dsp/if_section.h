@@ -201,6 +201,10 @@ protected:
         return status;
     }
     std::int32_t DrainTrace();
+    void DiscardWaitingWords();
+    // More words than the host interface holds: what stands beyond is a
+    // stream the program still sends, not words left over.
+    static constexpr int kMostWaitingWords = 64;
 };
 
 }  // namespace modules

@@ -79,11 +79,27 @@ void CDspIfSection::ClearSinks() {
     combinedSink = nullptr;
 }
 
+// A word that waits before a command goes out answers nothing the host can
+// still await: an acknowledgement that came after its measurement timed
+// out, with the interrupt left off. Left there, it would keep the interrupt
+// off for the next command (whose acknowledgement then never raises it, so
+// that every measurement waits out its time-out) and be read in place of
+// the next answer: it is read and dropped, with its pending event.
+void CDspIfSection::DiscardWaitingWords() {
+    for (int words = 0; words < kMostWaitingWords && (ReadRegister(HostRegister::isr) & HostBits::wordWaiting) != 0;
+         ++words) {
+        std::uint32_t stale = 0;
+        ReadWord(&stale);
+    }
+    mailbox.DiscardPending(SIG_IF_DSP_EVENT);
+}
+
 // The sequence number runs 0 to 255; the host interrupt is enabled before
 // the command goes out (unless a word already waits), so that the
 // acknowledgement cannot slip between the test and the enable.
 std::int32_t CDspIfSection::SendCommand(std::uint32_t command) {
     sequence = sequence + 1 > kHighestSequence ? 0 : sequence + 1;
+    if (state != IfDspState::tracing) DiscardWaitingWords();
     {
         ExternalInterruptsOff critical;
         if ((ReadRegister(HostRegister::isr) & HostBits::wordWaiting) == 0) EnableHostInterrupt();

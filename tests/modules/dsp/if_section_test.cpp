@@ -221,6 +221,26 @@ TEST_F(DspIfSectionTest, ASynchronousMeasurementTimesOutAndTheNextOneWorks) {
     });
 }
 
+// The acknowledgement of a measurement that timed out comes late and waits,
+// unread, with the host interrupt off: the next measurements take their own
+// acknowledgements and levels, not that word.
+TEST_F(DspIfSectionTest, ALateAcknowledgementLeftWaitingHoldsUpNoLaterMeasurement) {
+    inReceiver([&] {
+        CIfSectionC module;
+        bringUp(module);
+        ifProcessor().stallProgram();
+        std::int32_t level = 0;
+        ASSERT_EQ(module.MeasureLevel(&level, nullptr), IfDspStatus::noAcknowledge);
+        ifProcessor().sendToHost(0x800000 | module.sequence);
+        for (int reading = 0; reading < 3; ++reading) {
+            level = 0;
+            EXPECT_EQ(module.MeasureLevel(&level, nullptr), 0) << reading;
+            EXPECT_NEAR(level, 600, 2) << reading;
+        }
+        EXPECT_EQ(ifProcessor().wordsWaiting(), 0u);
+    });
+}
+
 TEST_F(DspIfSectionTest, DuringATraceSettingsAreOnlyStoredAndTheTraceEndSendsThem) {
     inReceiver([&] {
         CIfSectionB module;
