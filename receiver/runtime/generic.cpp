@@ -141,7 +141,11 @@ std::int32_t CGeneric::DiscardPending(ose::SIGSELECT messageNumber) {
     return 1;
 }
 
+// An object has one owner and one entry: attached again (a module's mailbox
+// at each start of the module), it leaves its old entry, which would
+// otherwise stay taken for good and fill the registry.
 void CGeneric::Attach(ose::PROCESS owner) {
+    Detach(this);
     for (std::size_t index = 1; index < kGenericRegistryEntries; ++index) {
         if (registry[index].object != nullptr) continue;
         registry[index] = {this, owner};

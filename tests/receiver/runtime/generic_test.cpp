@@ -227,6 +227,21 @@ TEST_F(GenericTest, TheRegistryTakesTheLowestFreeEntryAndHoldsNinetyNineObjects)
     EXPECT_EQ(AttachedObjectCount(), kGenericRegistryEntries - 1);
 }
 
+// A module's mailbox is attached again at each start of the module: it
+// keeps one entry, in its new owner, and takes no other object's room.
+TEST_F(GenericTest, AnObjectAttachedAgainKeepsOneEntry) {
+    const std::uint32_t before = AttachedObjectCount();
+    a.Attach(1);
+    const std::uint32_t first = a.ObjectIndex();
+    for (int start = 0; start < static_cast<int>(kGenericRegistryEntries); ++start) a.Attach(2);
+    EXPECT_EQ(AttachedObjectCount(), before + 1);
+    EXPECT_EQ(a.ObjectIndex(), first);
+    EXPECT_EQ(GenericRegistryEntryAt(first).owner, 2);
+    EXPECT_EQ(a.OwnerProcess(), 2);
+    b.Attach(1);
+    EXPECT_NE(b.ObjectIndex(), 0u) << "room is left for another object";
+}
+
 // A plain handler refuses what it does not know; neither that nor a
 // message for an entry that has lost its object may be lost or leak, and
 // a caller waiting for such a message gets it back.
