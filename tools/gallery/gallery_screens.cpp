@@ -110,9 +110,9 @@ std::vector<GalleryScreen> withTheTuningAid(const std::vector<GalleryScreen>& sc
     return all;
 }
 
-// The choice lists and the keys that open them over a screen.
-// The key steps the list's setting up as it opens it: each list starts
-// from the setting the screen was drawn with, which is put back after it.
+// The choice lists and the keys that open them over a screen. A key steps
+// its list's setting up as it opens the list: each list starts from the
+// setting the screen was drawn with, which is put back after it.
 struct ChoiceList {
     std::int16_t menu;
     std::string_view name;
