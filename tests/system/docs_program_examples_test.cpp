@@ -8,13 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -258,6 +257,89 @@ TEST(DocsProgramExamples, AnOrderlyStopKeepsWhatTheRunningPageSays) {
     EXPECT_EQ(again.program.wait(), exited(0));
 }
 
+// ---- Pointers into the pages ----
+
+// A heading's anchor, as the pages' links name it: lower case, spaces as
+// hyphens, other punctuation left out.
+std::string anchorOf(const std::string& heading) {
+    std::string anchor;
+    for (const char c : heading) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-') {
+            anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (c == ' ') {
+            anchor += '-';
+        }
+    }
+    return anchor;
+}
+
+// A page's headings, and their anchors.
+std::set<std::string> headingsOf(const std::filesystem::path& page) {
+    std::set<std::string> headings;
+    static const std::regex heading("^#+ (.*)$");
+    for (const std::string& line : documentation::linesOf(page)) {
+        std::smatch found;
+        if (std::regex_match(line, found, heading)) {
+            headings.insert(found[1].str());
+            headings.insert(anchorOf(found[1].str()));
+        }
+    }
+    return headings;
+}
+
+// The files of the source tree that may point into the pages (the tests,
+// which quote such pointers, aside).
+std::vector<std::filesystem::path> sourceTextFiles() {
+    static const std::set<std::string> texts{".md", ".rack", ".scene", ".txt", ".cpp", ".h", ".py", ".sh", ".in"};
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path root = documentation::sourceFolder();
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name.starts_with(".") || name == "build" || it->path() == root / "tests")) {
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file() && texts.contains(it->path().extension().string())) {
+            files.push_back(it->path());
+        }
+    }
+    return files;
+}
+
+// Every pointer to a section of a page finds it: a page's links to a
+// section (`[...](page.md#anchor)`, `[...](#anchor)`) and the notes of the
+// data files and the sources that name a page and a section
+// (`page.md ("Heading")`). A page is looked for beside the file, in the
+// source folder and in docs/.
+TEST(DocsProgramExamples, EveryPointerToASectionOfAPageFindsIt) {
+    static const std::regex link(R"(\]\(([A-Za-z0-9_./-]*\.md)?#([A-Za-z0-9-]+)\))");
+    static const std::regex note(R"re(([A-Za-z0-9_./-]+\.md) \("([^"]+)"\))re");
+    const std::filesystem::path root = documentation::sourceFolder();
+    const auto pageNamed = [&root](const std::filesystem::path& from, const std::string& name) {
+        for (const std::filesystem::path& folder : {from.parent_path(), root, root / "docs"}) {
+            if (std::filesystem::exists(folder / name)) return folder / name;
+        }
+        return std::filesystem::path();
+    };
+    int pointers = 0;
+    for (const std::filesystem::path& file : sourceTextFiles()) {
+        const std::string text = test_support::readText(file);
+        if (text.find(".md") == std::string::npos && text.find("](#") == std::string::npos) continue;
+        const auto check = [&](const std::regex& pattern) {
+            for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+                ++pointers;
+                const std::string name = (*it)[1].str();
+                const std::filesystem::path page = name.empty() ? file : pageNamed(file, name);
+                const std::string where = file.lexically_relative(root).string() + ": " + it->str();
+                ASSERT_FALSE(page.empty()) << where << " names no page there is";
+                EXPECT_TRUE(headingsOf(page).contains((*it)[2].str())) << where << " finds no such section";
+            }
+        };
+        check(link);
+        check(note);
+    }
+    EXPECT_GE(pointers, 40);
+}
+
 // ---- The flash loader ----
 
 // The page's image line, the socat pair and the check, as they stand.
@@ -400,16 +482,33 @@ std::string awaitTexts(const std::filesystem::path& file, const std::vector<std:
     }
 }
 
-// The page's list is an excerpt: its heading and each process it names
-// stand in what the signal prints, and a wait with its start; what each
-// named process does at that moment varies.
+// The page's commands as they stand, the firmware on the test's ports
+// beside other firmwares: the signal reaches the firmware the shell
+// started. The page's list is an excerpt: its heading and each process it
+// names stand in what the signal prints, and a wait with its start; what
+// each named process does at that moment varies.
 TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
     TemporaryFolder folder{"docs_process_list"};
-    const Block block = documentation::blockStartingWith("docs/running.md", "$ kill -USR1");
-    ASSERT_GE(block.size(), 3u);
-    RunningFirmware firmware(folder);
-    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-    firmware.program.signal(SIGUSR1);
+    const Block block = documentation::blockStartingWith("docs/running.md", "$ build/release/programs/firmware &");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_TRUE(commands[2].starts_with("kill -USR1")) << commands[2];
+    // The signal waits for the firmware's running line, as a user does;
+    // then the firmware the shell started is stopped in order.
+    const std::string firmwareLine = commands[0].substr(0, commands[0].size() - 2);
+    std::ofstream(folder / "example.sh")
+        << "cd '" << folder.path().string() << "'\n"
+        << withTestPorts(substituted(firmwareLine, programPaths())) << " > firmware.out 2> firmware.errors &\n"
+        << commands[1] << "\n"
+        << "until grep -q 'receiver running' firmware.out; do sleep 0.1; done\n"
+        << commands[2] << "\n"
+        << "until grep -q ': blocked, waits for receive' firmware.errors; do sleep 0.1; done\n"
+        << "kill $firmware; wait $firmware\n";
+    ChildProgram::Start start;
+    start.arguments = {"/usr/bin/timeout", "300", "/bin/bash", (folder / "example.sh").string()};
+    start.errors = folder / "example.errors";
+    ChildProgram run(start);
+    EXPECT_EQ(run.wait(std::chrono::minutes(6)), exited(0)) << test_support::readText(folder / "example.errors");
     std::vector<std::string> expected{"firmware: processes at ", ": blocked, waits for receive"};
     const std::regex named(R"(^  (\w+) \(0x\w+, priority \d+\): )");
     for (const std::string& line : printedLinesOf(block)) {
@@ -422,8 +521,6 @@ TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
         EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
     }
     EXPECT_TRUE(std::regex_search(printed, std::regex(R"(waits for receive.* since \d+\.\d{3} s)"))) << printed;
-    firmware.program.signal(SIGTERM);
-    EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
 // A console that nothing listens for: the firmware says at its start that
@@ -472,16 +569,16 @@ TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
 
 // ---- UDP traces ----
 
-// The messages a page's PyVISA recipe writes (its rx.write lines), sent as
-// a client that ran it before leaves the receiver: the measurement page's
-// first recipe leaves the frequency scan's mode, held on a signal and
-// stopped.
+// The messages a page's PyVISA recipe sends (its rx.write and apply
+// lines), sent as a client that ran it before leaves the receiver: the
+// measurement page's first recipe leaves the frequency scan's mode, held
+// on a signal and stopped.
 void leaveTheMeasurementPagesScan(std::uint16_t port) {
-    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    static const std::regex written(R"(^(?:rx\.write|apply)\('(.*)'\)$)");
     net::testing::TcpClient client(port);
     for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() /
                                                                                   "docs/measurement.md"))) {
-        if (block.empty() || !block.front().starts_with("rx.write('FREQ:MODE SWE")) continue;
+        if (block.empty() || !block.front().starts_with("apply('FREQ:MODE SWE")) continue;
         for (const std::string& line : block) {
             std::smatch message;
             if (std::regex_match(line, message, written)) client.send(message[1].str() + "\n");
@@ -645,48 +742,30 @@ std::string terminalOf(ChildProgram& firmware, const std::string& text) {
     return "";
 }
 
-// A raw terminal on the far end of a serial line, as socat's -,raw,echo=0.
-class RawTerminal {
-public:
-    explicit RawTerminal(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
-        termios settings{};
-        ::tcgetattr(fd_, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(fd_, TCSANOW, &settings);
-    }
-    ~RawTerminal() { ::close(fd_); }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
+constexpr const char* kSocatOnTheLine = "$ socat - /dev/pts/3,raw,echo=0";
 
-    void send(const std::string& text) { EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
-    // A line up to its CR LF, without it.
-    std::string readLine() {
-        std::string line;
-        char c = 0;
-        pollfd ready{fd_, POLLIN, 0};
-        while (::poll(&ready, 1, 20000) == 1 && ::read(fd_, &c, 1) == 1) {
-            if (c == '\n') break;
-            if (c != '\r') line += c;
-        }
-        return line;
-    }
-
-private:
-    int fd_;
-};
-
-// The lines after the socat line of a serial block: messages, each query
-// followed by its answer.
-void playOnTerminal(const Block& block, RawTerminal& terminal) {
-    const auto session = std::find_if(block.begin(), block.end(), [](const std::string& l) { return l.starts_with("$ socat -,raw,echo=0"); });
+// A serial block's socat line as it stands, on the firmware's terminal
+// for the page's, started as a script starts it: its standard input is no
+// terminal. The lines after it are typed in turn, each query's answer read
+// and compared with the line after it.
+void playOnTerminal(const Block& block, const std::string& terminal, const TemporaryFolder& folder) {
+    const auto session = std::find(block.begin(), block.end(), kSocatOnTheLine);
     ASSERT_NE(session, block.end());
+    int typed[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ChildProgram socat =
+        startCommand(substituted(session->substr(2), {{"/dev/pts/3", terminal}}), folder, "socat", typed[0]);
+    ::close(typed[0]);
     for (auto line = session + 1; line != block.end(); ++line) {
-        terminal.send(*line + "\n");
+        const std::string message = *line + "\n";
+        EXPECT_EQ(::write(typed[1], message.data(), message.size()), static_cast<ssize_t>(message.size()));
         if (line->find('?') == std::string::npos) continue;
         ASSERT_NE(line + 1, block.end());
         ++line;
-        EXPECT_EQ(terminal.readLine(), *line);
+        EXPECT_EQ(socat.readLine(std::chrono::seconds(60)), *line + "\r") << test_support::readText(folder / "socat.errors");
     }
+    ::close(typed[1]);
+    EXPECT_EQ(socat.wait(), exited(0)) << test_support::readText(folder / "socat.errors");
 }
 
 TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
@@ -698,10 +777,7 @@ TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
     ASSERT_FALSE(block.empty());
     EXPECT_TRUE(block[1].starts_with("firmware: serial remote control on /dev/pts/")) << block[1];
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-    {
-        RawTerminal peer(terminal);
-        playOnTerminal(block, peer);
-    }
+    playOnTerminal(block, terminal, folder);
     if (std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py, serial' 2>/dev/null") != 0) {
         GTEST_SKIP() << "PyVISA's serial resources need pyserial (python3-serial)";
     }
@@ -735,8 +811,7 @@ TEST(DocsProgramExamples, ThePppModeIsKeptOverAStopRightAfterItsAnswer) {
         RunningFirmware firmware(folder, {"--rack", rack});
         terminal = terminalOf(firmware.program, "firmware: serial remote control on ");
         ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-        RawTerminal peer(terminal);
-        playOnTerminal(block, peer);
+        playOnTerminal(block, terminal, folder);
         firmware.program.signal(SIGINT);
         EXPECT_EQ(firmware.program.wait(), exited(0));
     }
