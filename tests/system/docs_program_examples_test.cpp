@@ -118,7 +118,8 @@ ChildProgram startCommand(const std::string& command, const TemporaryFolder& fol
 
 // Runs the commands in `folder` as one bash script, standard error with
 // standard output, and waits for the background ones; answers the lines
-// printed.
+// printed (a last one without its line feed too), each without the CR of
+// a CR LF, as a terminal shows them.
 std::vector<std::string> runScript(const std::vector<std::string>& commands, const TemporaryFolder& folder) {
     std::ofstream script(folder / "example.sh");
     script << "cd '" << folder.path().string() << "'\nexec 2>&1\n";
@@ -132,6 +133,11 @@ std::vector<std::string> runScript(const std::vector<std::string>& commands, con
     std::vector<std::string> lines;
     while (const std::optional<std::string> line = run.readLine(std::chrono::seconds(120))) lines.push_back(*line);
     EXPECT_EQ(run.wait(), exited(0)) << test_support::readText(folder / "example.errors");
+    const std::string& printed = run.printed();
+    if (!printed.empty() && printed.back() != '\n') lines.push_back(printed.substr(printed.rfind('\n') + 1));
+    for (std::string& line : lines) {
+        if (line.ends_with('\r')) line.pop_back();
+    }
     return lines;
 }
 
@@ -151,14 +157,17 @@ std::uint16_t freeUdpPort() {
 // it for the examples, until its receiver runs.
 struct RunningFirmware {
     RunningFirmware(const TemporaryFolder& folder, std::vector<std::string> options = {})
-        : scpiPort(net::testing::freeHostPort()), webPort(net::testing::freeHostPort()), program(start(folder, options)) {}
+        : scpiPort(net::testing::freeHostPort()),
+          webPort(net::testing::freeHostPort()),
+          picturePort(net::testing::freeHostPort()),
+          program(start(folder, options)) {}
 
     ChildProgram start(const TemporaryFolder& folder, const std::vector<std::string>& options) const {
         ChildProgram::Start s;
         s.arguments = {FIRMWARE_PROGRAM, "--nvram", (folder / "firmware.nvram").string(), "--files",
                        (folder / "firmware.files").string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
                        std::to_string(scpiPort), "--web-port", std::to_string(webPort),
-                       "--picture-port", std::to_string(net::testing::freeHostPort()), "--clock", "fast"};
+                       "--picture-port", std::to_string(picturePort), "--clock", "fast"};
         s.arguments.insert(s.arguments.end(), options.begin(), options.end());
         s.errors = folder / "firmware.errors";
         return ChildProgram(s);
@@ -166,6 +175,7 @@ struct RunningFirmware {
 
     std::uint16_t scpiPort;
     std::uint16_t webPort;
+    std::uint16_t picturePort;
     ChildProgram program;
 };
 
@@ -381,6 +391,62 @@ TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
     EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
 }
 
+// ---- SCPI from the shell ----
+
+// The SCPI page's three ways of sending a script, as they stand on the
+// test's port: the two that read a file carry out its settings, the pipe
+// prints its query's answer.
+TEST(DocsProgramExamples, TheScpiPagesScriptsAreCarriedOutAsShown) {
+    TemporaryFolder folder{"docs_scpi_scripts"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Block block = documentation::blockStartingWith("docs/scpi.md", "$ socat -t 60 - TCP:127.0.0.1:5555 < setup.scpi");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    const Substitutions port{{"5555", std::to_string(firmware.scpiPort)}};
+    net::testing::TcpClient client(firmware.scpiPort);
+    for (const char* bandwidth : {"15000", "30000"}) {
+        std::ofstream(folder / "setup.scpi") << "*RST\nBWID " << bandwidth << "\n";
+        const std::size_t command = std::string(bandwidth) == "15000" ? 0 : 1;
+        EXPECT_TRUE(runScript({substituted(commands[command], port)}, folder).empty()) << commands[command];
+        client.send("BWID?\n");
+        EXPECT_EQ(client.readLine(), std::string(bandwidth) + "\r\n") << commands[command];
+    }
+    EXPECT_EQ(runScript({substituted(commands[2], port)}, folder), printedLinesOf(block));
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The service code's lines as they stand, and the firmware started on the
+// file they write (on the test's ports): the page's code opens the service
+// command set, which is shut before it.
+TEST(DocsProgramExamples, TheServiceCodeRecipeOpensTheServiceSet) {
+    TemporaryFolder folder{"docs_service_code"};
+    const Block block = documentation::blockStartingWith("docs/scpi.md", "salt=$(openssl rand -hex 8)");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    std::smatch code;
+    ASSERT_TRUE(std::regex_search(commands[0], code, std::regex(R"(code=(\d+))")));
+    EXPECT_TRUE(runScript({commands[0], commands[1]}, folder).empty());
+    ASSERT_TRUE(commands[2].starts_with("firmware "));
+    const std::uint16_t port = net::testing::freeHostPort();
+    ChildProgram firmware = startCommand(FIRMWARE_PROGRAM + commands[2].substr(8) + " --clock fast --scpi-bind 127.0.0.1 --scpi-port " +
+                                             std::to_string(port) + " --web-port " + std::to_string(net::testing::freeHostPort()) +
+                                             " --picture-port " + std::to_string(net::testing::freeHostPort()) +
+                                             " --nvram firmware.nvram --files firmware.files",
+                                         folder, "firmware");
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    net::testing::TcpClient client(port);
+    client.send("DIAG:EEPR? #HC0,0,8\nSYST:ERR?\n");
+    EXPECT_TRUE(client.readLine().starts_with("-113,")) << "shut before the code";
+    client.send("SYST:SEC:PASS '" + code[1].str() + "'\nDIAG:EEPR? #HC0,0,8\n");
+    EXPECT_FALSE(client.readLine().empty());
+    client.send("SYST:ERR?\n");
+    EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n");
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+}
+
 // ---- The web servers ----
 
 // The web page's delete recipes, as they stand on the test's ports: a
@@ -401,6 +467,32 @@ TEST(DocsProgramExamples, TheWebPagesDeleteRecipesAnswerAsShown) {
         EXPECT_EQ(runScript(run, folder), printedLinesOf(block)) << block.front();
     }
     EXPECT_EQ(recipes, 2);
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The web page's first lines as they stand, on the test's ports: the
+// welcome page's first three lines, the service tool's archive of the
+// size the comment gives, both volumes' files, and the display as a BMP.
+TEST(DocsProgramExamples, TheWebPagesDownloadsComeAsShown) {
+    TemporaryFolder folder{"docs_web_downloads"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Substitutions ports{{"8080", std::to_string(firmware.webPort)}, {"8081", std::to_string(firmware.picturePort)}};
+    const Block block = documentation::blockStartingWith("docs/web.md", "$ curl -s http://127.0.0.1:8080/ | head -3");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 4u);
+    const std::vector<std::string> welcome = runScript({substituted(commands[0], ports)}, folder);
+    ASSERT_EQ(welcome.size(), 3u);
+    EXPECT_TRUE(welcome[0].starts_with("<")) << welcome[0];
+    EXPECT_TRUE(runScript({substituted(commands[1], ports)}, folder).empty());
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(commands[1], size, std::regex(R"((\d+) bytes)")));
+    EXPECT_EQ(std::filesystem::file_size(folder / "ovs.jar"), std::stoul(size[1].str()));
+    const std::vector<std::string> listing = runScript({substituted(commands[2], ports)}, folder);
+    EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const std::string& l) { return l.find("ovs.jar") != std::string::npos; }));
+    EXPECT_TRUE(runScript({substituted(commands[3], ports)}, folder).empty());
+    EXPECT_TRUE(test_support::readText(folder / "display.bmp").starts_with("BM"));
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
@@ -826,6 +918,50 @@ TEST(DocsProgramExamples, ThePppModeIsKeptOverAStopRightAfterItsAnswer) {
     EXPECT_TRUE(found) << again.program.printed();
     again.program.signal(SIGTERM);
     EXPECT_EQ(again.program.wait(), exited(0));
+}
+
+// The serial router's lines as they stand, on a port of the test's own:
+// the firmware names the router's port and the line, the far end's socat
+// and the client's take their places, the client's first line configures
+// the line as the page shows, and then bytes go both ways.
+TEST(DocsProgramExamples, TheSerialRouterConnectsAsShown) {
+    TemporaryFolder folder{"docs_serial_router"};
+    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware --serial-router 10000 | grep router");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    const std::string port = std::to_string(net::testing::freeHostPort());
+    RunningFirmware firmware(folder, {"--serial-router", port});
+    const std::string line = terminalOf(firmware.program, "for the line on ");
+    ASSERT_FALSE(line.empty()) << firmware.program.printed();
+    const Substitutions ours{{"10000", port}, {"/dev/pts/4", line}};
+    EXPECT_NE(firmware.program.printed().find(substituted(block[1], ours) + "\n"), std::string::npos) << firmware.program.printed();
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    int farTyped[2];
+    int clientTyped[2];
+    ASSERT_EQ(::pipe2(farTyped, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(clientTyped, O_CLOEXEC), 0);
+    ChildProgram farEnd = startCommand(substituted(commands[1], ours), folder, "far_end", farTyped[0]);
+    ChildProgram client = startCommand(substituted(commands[2], ours), folder, "client", clientTyped[0]);
+    ::close(farTyped[0]);
+    ::close(clientTyped[0]);
+    const auto type = [](int into, const std::string& text) {
+        EXPECT_EQ(::write(into, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    const auto session = std::find(block.begin(), block.end(), "$ " + commands[2]);
+    ASSERT_EQ(block.end() - session, 4);
+    type(clientTyped[1], session[1] + "\n");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), session[2] + "\r") << test_support::readText(folder / "client.errors");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), session[3] + "\r");
+    type(clientTyped[1], "to the line\n");
+    EXPECT_EQ(farEnd.readLine(std::chrono::seconds(60)), "to the line") << test_support::readText(folder / "far_end.errors");
+    type(farTyped[1], "to the client\n");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), "to the client");
+    ::close(clientTyped[1]);
+    ::close(farTyped[1]);
+    EXPECT_EQ(client.wait(), exited(0));
+    EXPECT_EQ(farEnd.wait(), exited(0));
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
 }  // namespace docs_program_examples_test
