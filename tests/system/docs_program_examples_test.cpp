@@ -191,6 +191,20 @@ std::string withTestPorts(std::string command) {
     return command;
 }
 
+// The file's text once it holds every one of `texts`; what it held when
+// `time` passed first.
+std::string awaitTexts(const std::filesystem::path& file, const std::vector<std::string>& texts,
+                       std::chrono::seconds time = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        const std::string text = test_support::readText(file);
+        const bool all = std::all_of(texts.begin(), texts.end(),
+                                     [&text](const std::string& t) { return text.find(t) != std::string::npos; });
+        if (all || std::chrono::steady_clock::now() > deadline) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // ---- The README's start ----
 
 // The README's excerpt of what the firmware prints as it starts and stops,
@@ -230,6 +244,39 @@ TEST(DocsProgramExamples, TheReadmesStartLinesAreTheFirmwaresWithEveryGapMarked)
         next = at + 1;
         linesLeftOut = false;
     }
+}
+
+// ---- The front panel ----
+
+// The panel page's first session as it stands, its socket in the test's
+// folder: the firmware says where the panel is, socat connects there, and
+// each line typed brings the key event the page shows on standard error.
+TEST(DocsProgramExamples, ThePanelSocketTakesTheLinesAsShown) {
+    TemporaryFolder folder{"docs_panel_socket"};
+    const Block block = documentation::blockStartingWith("docs/panel.md", "$ firmware --panel /tmp/panel --trace-keys &");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 2u);
+    const Substitutions ours{{"/tmp/panel", (folder / "panel").string()}};
+    ASSERT_TRUE(commands[0].starts_with("firmware ") && commands[0].ends_with(" &"));
+    const std::string firmwareLine = substituted(commands[0].substr(0, commands[0].size() - 2), ours);
+    ChildProgram firmware = startCommand(withTestPorts(FIRMWARE_PROGRAM + firmwareLine.substr(8)), folder, "firmware");
+    EXPECT_TRUE(firmware.waitForLine(substituted(block[1], ours), std::chrono::seconds(120))) << firmware.printed();
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    int typed[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ChildProgram socat = startCommand(substituted(commands[1], ours), folder, "socat", typed[0]);
+    ::close(typed[0]);
+    const auto session = std::find(block.begin(), block.end(), "$ " + commands[1]);
+    ASSERT_NE(session, block.end());
+    for (auto line = session + 1; line + 1 < block.end(); line += 2) {
+        const std::string text = *line + "\n";
+        EXPECT_EQ(::write(typed[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        EXPECT_NE(awaitTexts(folder / "firmware.errors", {line[1]}).find(line[1]), std::string::npos) << *line;
+    }
+    ::close(typed[1]);
+    EXPECT_EQ(socat.wait(), exited(0)) << test_support::readText(folder / "socat.errors");
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
 }
 
 // ---- What an orderly stop keeps ----
@@ -560,19 +607,6 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
 
 // ---- What each process waits for ----
 
-// The file's text once it holds every one of `texts`; what it held when
-// `time` passed first.
-std::string awaitTexts(const std::filesystem::path& file, const std::vector<std::string>& texts,
-                       std::chrono::seconds time = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + time;
-    for (;;) {
-        const std::string text = test_support::readText(file);
-        const bool all = std::all_of(texts.begin(), texts.end(),
-                                     [&text](const std::string& t) { return text.find(t) != std::string::npos; });
-        if (all || std::chrono::steady_clock::now() > deadline) return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 // The page's commands as they stand, the firmware on the test's ports
 // beside other firmwares: the signal reaches the firmware the shell
