@@ -414,6 +414,29 @@ TEST(DocsProgramExamples, TheFlashLoaderRecipeProgramsItsImage) {
               std::multiset<std::string>(shown.begin(), shown.end()));
 }
 
+// The loader on a pseudo-terminal of its own, as the page's lines stand
+// (the image made as the page's first recipe makes it): flash_update on
+// the terminal the loader prints says what it says over socat, and the
+// loader ends having handed over.
+TEST(DocsProgramExamples, TheFlashLoaderOnAPseudoTerminalTakesTheImage) {
+    TemporaryFolder folder{"docs_flash_loader_pty"};
+    const Block recipe = documentation::blockStartingWith("docs/flash-loader.md", "build/release/programs/flashloader --channel pty");
+    ASSERT_EQ(recipe.size(), 3u);
+    EXPECT_TRUE(runScript({commandsOf(documentation::blockStartingWith("docs/flash-loader.md", "head -c 65536")).front()}, folder)
+                    .empty());
+    ChildProgram loader = startCommand(substituted(recipe[0], programPaths()), folder, "loader");
+    const std::optional<std::string> terminal = loader.readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(terminal && terminal->starts_with("/dev/pts/")) << test_support::readText(folder / "loader.errors");
+    const std::vector<std::string> printed =
+        runScript({substituted(substituted(recipe[2], {{"/dev/pts/3", *terminal}}), programPaths())}, folder);
+    std::vector<std::string> shown;
+    for (const std::string& line : documentation::blockAfter("docs/flash-loader.md", "head -c 65536")) {
+        if (line.starts_with("flash_update: ")) shown.push_back(line);
+    }
+    EXPECT_EQ(printed, shown);
+    EXPECT_EQ(loader.wait(), exited(0)) << test_support::readText(folder / "loader.errors");
+}
+
 // ---- The byte-bus trace ----
 
 TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
