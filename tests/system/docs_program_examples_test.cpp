@@ -52,6 +52,7 @@ Substitutions programPaths() {
     return {{"build/release/programs/firmware", FIRMWARE_PROGRAM},
             {"build/release/programs/flashloader", FLASHLOADER_PROGRAM},
             {"build/release/tools/flash_update", FLASH_UPDATE_PROGRAM},
+            {"build/release/tools/antfile", ANTFILE_PROGRAM},
             {"scripts/", kScripts}};
 }
 
@@ -435,6 +436,29 @@ TEST(DocsProgramExamples, TheFlashLoaderOnAPseudoTerminalTakesTheImage) {
     }
     EXPECT_EQ(printed, shown);
     EXPECT_EQ(loader.wait(), exited(0)) << test_support::readText(folder / "loader.errors");
+}
+
+// ---- Antenna-factor files ----
+
+// The measurement page's antfile lines as they stand, on the source's
+// description: the file shown gives the description back, which written
+// again makes the same file.
+TEST(DocsProgramExamples, TheAntennaFileRecipeShowsTheDescriptionBack) {
+    TemporaryFolder folder{"docs_antenna_file"};
+    const std::vector<std::string> commands =
+        commandsOf(documentation::blockStartingWith("docs/measurement.md", "build/release/tools/antfile write"));
+    ASSERT_EQ(commands.size(), 2u);
+    Substitutions paths = programPaths();
+    paths.emplace_back("data/", std::string(RECEIVER_SOURCE_DIR) + "/data/");
+    runScript({substituted(commands[0], paths)}, folder);
+    const std::vector<std::string> shown = runScript({substituted(commands[1], paths)}, folder);
+    ASSERT_FALSE(shown.empty());
+    std::ofstream description(folder / "shown.txt");
+    for (const std::string& line : shown) description << line << "\n";
+    description.close();
+    runScript({std::string(ANTFILE_PROGRAM) + " write shown.txt again.bin"}, folder);
+    EXPECT_EQ(test_support::readText(folder / "again.bin"), test_support::readText(folder / "ant05.bin"));
+    EXPECT_FALSE(test_support::readText(folder / "ant05.bin").empty());
 }
 
 // ---- The byte-bus trace ----
