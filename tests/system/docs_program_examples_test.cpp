@@ -280,6 +280,48 @@ TEST(DocsProgramExamples, ThePanelSocketTakesTheLinesAsShown) {
     EXPECT_EQ(firmware.wait(), exited(0));
 }
 
+// What a display line of the panel page leaves to see: the picture file
+// it names, with its format's magic, or braille cells on standard error.
+bool displayShown(const std::string& line, const TemporaryFolder& folder) {
+    static const std::regex named(R"(--display (\S+))");
+    std::smatch display;
+    if (!std::regex_search(line, display, named)) return false;
+    if (display[1] == "terminal") return test_support::readText(folder / "firmware.errors").find("\xE2\xA3") != std::string::npos;
+    const std::string picture = test_support::readText(folder / display[1].str());
+    return picture.starts_with(display[1].str().ends_with(".png") ? "\x89PNG" : "P");
+}
+
+// Each firmware line of the panel page that watches the display, as it
+// stands on the test's ports: the receiver runs, the picture comes where
+// the line says, and a demo line names its first page.
+TEST(DocsProgramExamples, ThePanelPagesDisplayLinesShowTheDisplay) {
+    int lines = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/panel.md"))) {
+        for (const std::string& command : commandsOf(block)) {
+            if (!command.starts_with("build/release/programs/firmware ") || command.find("--display") == std::string::npos) continue;
+            SCOPED_TRACE(command);
+            ++lines;
+            TemporaryFolder folder{"docs_panel_display"};
+            ChildProgram firmware = startCommand(
+                withTestPorts(substituted(command, {{"build/release/programs/firmware", FIRMWARE_PROGRAM},
+                                                    {"data/", std::string(RECEIVER_SOURCE_DIR) + "/data/"}})),
+                folder, "firmware");
+            // A demo names its page once the receiver runs.
+            const std::string awaited =
+                command.find("--demo") != std::string::npos ? "firmware: demo page 1 of 36: " : "receiver running";
+            ASSERT_TRUE(firmware.waitForLine(awaited, std::chrono::seconds(120))) << firmware.printed();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!displayShown(command, folder) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_TRUE(displayShown(command, folder));
+            firmware.signal(SIGTERM);
+            EXPECT_EQ(firmware.wait(), exited(0));
+        }
+    }
+    EXPECT_EQ(lines, 6);
+}
+
 // ---- What an orderly stop keeps ----
 
 // The running page's table: each row's settings made on one start, the
