@@ -8,13 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +52,7 @@ Substitutions programPaths() {
     return {{"build/release/programs/firmware", FIRMWARE_PROGRAM},
             {"build/release/programs/flashloader", FLASHLOADER_PROGRAM},
             {"build/release/tools/flash_update", FLASH_UPDATE_PROGRAM},
+            {"build/release/tools/antfile", ANTFILE_PROGRAM},
             {"scripts/", kScripts}};
 }
 
@@ -119,7 +119,8 @@ ChildProgram startCommand(const std::string& command, const TemporaryFolder& fol
 
 // Runs the commands in `folder` as one bash script, standard error with
 // standard output, and waits for the background ones; answers the lines
-// printed.
+// printed (a last one without its line feed too), each without the CR of
+// a CR LF, as a terminal shows them.
 std::vector<std::string> runScript(const std::vector<std::string>& commands, const TemporaryFolder& folder) {
     std::ofstream script(folder / "example.sh");
     script << "cd '" << folder.path().string() << "'\nexec 2>&1\n";
@@ -133,6 +134,11 @@ std::vector<std::string> runScript(const std::vector<std::string>& commands, con
     std::vector<std::string> lines;
     while (const std::optional<std::string> line = run.readLine(std::chrono::seconds(120))) lines.push_back(*line);
     EXPECT_EQ(run.wait(), exited(0)) << test_support::readText(folder / "example.errors");
+    const std::string& printed = run.printed();
+    if (!printed.empty() && printed.back() != '\n') lines.push_back(printed.substr(printed.rfind('\n') + 1));
+    for (std::string& line : lines) {
+        if (line.ends_with('\r')) line.pop_back();
+    }
     return lines;
 }
 
@@ -152,14 +158,17 @@ std::uint16_t freeUdpPort() {
 // it for the examples, until its receiver runs.
 struct RunningFirmware {
     RunningFirmware(const TemporaryFolder& folder, std::vector<std::string> options = {})
-        : scpiPort(net::testing::freeHostPort()), webPort(net::testing::freeHostPort()), program(start(folder, options)) {}
+        : scpiPort(net::testing::freeHostPort()),
+          webPort(net::testing::freeHostPort()),
+          picturePort(net::testing::freeHostPort()),
+          program(start(folder, options)) {}
 
     ChildProgram start(const TemporaryFolder& folder, const std::vector<std::string>& options) const {
         ChildProgram::Start s;
         s.arguments = {FIRMWARE_PROGRAM, "--nvram", (folder / "firmware.nvram").string(), "--files",
                        (folder / "firmware.files").string(), "--scpi-bind", "127.0.0.1", "--scpi-port",
                        std::to_string(scpiPort), "--web-port", std::to_string(webPort),
-                       "--picture-port", std::to_string(net::testing::freeHostPort()), "--clock", "fast"};
+                       "--picture-port", std::to_string(picturePort), "--clock", "fast"};
         s.arguments.insert(s.arguments.end(), options.begin(), options.end());
         s.errors = folder / "firmware.errors";
         return ChildProgram(s);
@@ -167,6 +176,7 @@ struct RunningFirmware {
 
     std::uint16_t scpiPort;
     std::uint16_t webPort;
+    std::uint16_t picturePort;
     ChildProgram program;
 };
 
@@ -180,6 +190,20 @@ std::string withTestPorts(std::string command) {
     const std::size_t redirection = command.find(" 2>");
     command.insert(redirection == std::string::npos ? command.size() : redirection, ports);
     return command;
+}
+
+// The file's text once it holds every one of `texts`; what it held when
+// `time` passed first.
+std::string awaitTexts(const std::filesystem::path& file, const std::vector<std::string>& texts,
+                       std::chrono::seconds time = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        const std::string text = test_support::readText(file);
+        const bool all = std::all_of(texts.begin(), texts.end(),
+                                     [&text](const std::string& t) { return text.find(t) != std::string::npos; });
+        if (all || std::chrono::steady_clock::now() > deadline) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // ---- The README's start ----
@@ -223,6 +247,81 @@ TEST(DocsProgramExamples, TheReadmesStartLinesAreTheFirmwaresWithEveryGapMarked)
     }
 }
 
+// ---- The front panel ----
+
+// The panel page's first session as it stands, its socket in the test's
+// folder: the firmware says where the panel is, socat connects there, and
+// each line typed brings the key event the page shows on standard error.
+TEST(DocsProgramExamples, ThePanelSocketTakesTheLinesAsShown) {
+    TemporaryFolder folder{"docs_panel_socket"};
+    const Block block = documentation::blockStartingWith("docs/panel.md", "$ firmware --panel /tmp/panel --trace-keys &");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 2u);
+    const Substitutions ours{{"/tmp/panel", (folder / "panel").string()}};
+    ASSERT_TRUE(commands[0].starts_with("firmware ") && commands[0].ends_with(" &"));
+    const std::string firmwareLine = substituted(commands[0].substr(0, commands[0].size() - 2), ours);
+    ChildProgram firmware = startCommand(withTestPorts(FIRMWARE_PROGRAM + firmwareLine.substr(8)), folder, "firmware");
+    EXPECT_TRUE(firmware.waitForLine(substituted(block[1], ours), std::chrono::seconds(120))) << firmware.printed();
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    int typed[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ChildProgram socat = startCommand(substituted(commands[1], ours), folder, "socat", typed[0]);
+    ::close(typed[0]);
+    const auto session = std::find(block.begin(), block.end(), "$ " + commands[1]);
+    ASSERT_NE(session, block.end());
+    for (auto line = session + 1; line + 1 < block.end(); line += 2) {
+        const std::string text = *line + "\n";
+        EXPECT_EQ(::write(typed[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        EXPECT_NE(awaitTexts(folder / "firmware.errors", {line[1]}).find(line[1]), std::string::npos) << *line;
+    }
+    ::close(typed[1]);
+    EXPECT_EQ(socat.wait(), exited(0)) << test_support::readText(folder / "socat.errors");
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+}
+
+// What a display line of the panel page leaves to see: the picture file
+// it names, with its format's magic, or braille cells on standard error.
+bool displayShown(const std::string& line, const TemporaryFolder& folder) {
+    static const std::regex named(R"(--display (\S+))");
+    std::smatch display;
+    if (!std::regex_search(line, display, named)) return false;
+    if (display[1] == "terminal") return test_support::readText(folder / "firmware.errors").find("\xE2\xA3") != std::string::npos;
+    const std::string picture = test_support::readText(folder / display[1].str());
+    return picture.starts_with(display[1].str().ends_with(".png") ? "\x89PNG" : "P");
+}
+
+// Each firmware line of the panel page that watches the display, as it
+// stands on the test's ports: the receiver runs, the picture comes where
+// the line says, and a demo line names its first page.
+TEST(DocsProgramExamples, ThePanelPagesDisplayLinesShowTheDisplay) {
+    int lines = 0;
+    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/panel.md"))) {
+        for (const std::string& command : commandsOf(block)) {
+            if (!command.starts_with("build/release/programs/firmware ") || command.find("--display") == std::string::npos) continue;
+            SCOPED_TRACE(command);
+            ++lines;
+            TemporaryFolder folder{"docs_panel_display"};
+            ChildProgram firmware = startCommand(
+                withTestPorts(substituted(command, {{"build/release/programs/firmware", FIRMWARE_PROGRAM},
+                                                    {"data/", std::string(RECEIVER_SOURCE_DIR) + "/data/"}})),
+                folder, "firmware");
+            // A demo names its page once the receiver runs.
+            const std::string awaited =
+                command.find("--demo") != std::string::npos ? "firmware: demo page 1 of 36: " : "receiver running";
+            ASSERT_TRUE(firmware.waitForLine(awaited, std::chrono::seconds(120))) << firmware.printed();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!displayShown(command, folder) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_TRUE(displayShown(command, folder));
+            firmware.signal(SIGTERM);
+            EXPECT_EQ(firmware.wait(), exited(0));
+        }
+    }
+    EXPECT_EQ(lines, 6);
+}
+
 // ---- What an orderly stop keeps ----
 
 // The running page's table: each row's settings made on one start, the
@@ -258,6 +357,89 @@ TEST(DocsProgramExamples, AnOrderlyStopKeepsWhatTheRunningPageSays) {
     EXPECT_EQ(again.program.wait(), exited(0));
 }
 
+// ---- Pointers into the pages ----
+
+// A heading's anchor, as the pages' links name it: lower case, spaces as
+// hyphens, other punctuation left out.
+std::string anchorOf(const std::string& heading) {
+    std::string anchor;
+    for (const char c : heading) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-') {
+            anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (c == ' ') {
+            anchor += '-';
+        }
+    }
+    return anchor;
+}
+
+// A page's headings, and their anchors.
+std::set<std::string> headingsOf(const std::filesystem::path& page) {
+    std::set<std::string> headings;
+    static const std::regex heading("^#+ (.*)$");
+    for (const std::string& line : documentation::linesOf(page)) {
+        std::smatch found;
+        if (std::regex_match(line, found, heading)) {
+            headings.insert(found[1].str());
+            headings.insert(anchorOf(found[1].str()));
+        }
+    }
+    return headings;
+}
+
+// The files of the source tree that may point into the pages (the tests,
+// which quote such pointers, aside).
+std::vector<std::filesystem::path> sourceTextFiles() {
+    static const std::set<std::string> texts{".md", ".rack", ".scene", ".txt", ".cpp", ".h", ".py", ".sh", ".in"};
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path root = documentation::sourceFolder();
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name.starts_with(".") || name == "build" || it->path() == root / "tests")) {
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file() && texts.contains(it->path().extension().string())) {
+            files.push_back(it->path());
+        }
+    }
+    return files;
+}
+
+// Every pointer to a section of a page finds it: a page's links to a
+// section (`[...](page.md#anchor)`, `[...](#anchor)`) and the notes of the
+// data files and the sources that name a page and a section
+// (`page.md ("Heading")`). A page is looked for beside the file, in the
+// source folder and in docs/.
+TEST(DocsProgramExamples, EveryPointerToASectionOfAPageFindsIt) {
+    static const std::regex link(R"(\]\(([A-Za-z0-9_./-]*\.md)?#([A-Za-z0-9-]+)\))");
+    static const std::regex note(R"re(([A-Za-z0-9_./-]+\.md) \("([^"]+)"\))re");
+    const std::filesystem::path root = documentation::sourceFolder();
+    const auto pageNamed = [&root](const std::filesystem::path& from, const std::string& name) {
+        for (const std::filesystem::path& folder : {from.parent_path(), root, root / "docs"}) {
+            if (std::filesystem::exists(folder / name)) return folder / name;
+        }
+        return std::filesystem::path();
+    };
+    int pointers = 0;
+    for (const std::filesystem::path& file : sourceTextFiles()) {
+        const std::string text = test_support::readText(file);
+        if (text.find(".md") == std::string::npos && text.find("](#") == std::string::npos) continue;
+        const auto check = [&](const std::regex& pattern) {
+            for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+                ++pointers;
+                const std::string name = (*it)[1].str();
+                const std::filesystem::path page = name.empty() ? file : pageNamed(file, name);
+                const std::string where = file.lexically_relative(root).string() + ": " + it->str();
+                ASSERT_FALSE(page.empty()) << where << " names no page there is";
+                EXPECT_TRUE(headingsOf(page).contains((*it)[2].str())) << where << " finds no such section";
+            }
+        };
+        check(link);
+        check(note);
+    }
+    EXPECT_GE(pointers, 40);
+}
+
 // ---- The flash loader ----
 
 // The page's image line, the socat pair and the check, as they stand.
@@ -273,6 +455,52 @@ TEST(DocsProgramExamples, TheFlashLoaderRecipeProgramsItsImage) {
     // The two programs print side by side: the lines, not their order.
     EXPECT_EQ(std::multiset<std::string>(printed.begin(), printed.end()),
               std::multiset<std::string>(shown.begin(), shown.end()));
+}
+
+// The loader on a pseudo-terminal of its own, as the page's lines stand
+// (the image made as the page's first recipe makes it): flash_update on
+// the terminal the loader prints says what it says over socat, and the
+// loader ends having handed over.
+TEST(DocsProgramExamples, TheFlashLoaderOnAPseudoTerminalTakesTheImage) {
+    TemporaryFolder folder{"docs_flash_loader_pty"};
+    const Block recipe = documentation::blockStartingWith("docs/flash-loader.md", "build/release/programs/flashloader --channel pty");
+    ASSERT_EQ(recipe.size(), 3u);
+    EXPECT_TRUE(runScript({commandsOf(documentation::blockStartingWith("docs/flash-loader.md", "head -c 65536")).front()}, folder)
+                    .empty());
+    ChildProgram loader = startCommand(substituted(recipe[0], programPaths()), folder, "loader");
+    const std::optional<std::string> terminal = loader.readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(terminal && terminal->starts_with("/dev/pts/")) << test_support::readText(folder / "loader.errors");
+    const std::vector<std::string> printed =
+        runScript({substituted(substituted(recipe[2], {{"/dev/pts/3", *terminal}}), programPaths())}, folder);
+    std::vector<std::string> shown;
+    for (const std::string& line : documentation::blockAfter("docs/flash-loader.md", "head -c 65536")) {
+        if (line.starts_with("flash_update: ")) shown.push_back(line);
+    }
+    EXPECT_EQ(printed, shown);
+    EXPECT_EQ(loader.wait(), exited(0)) << test_support::readText(folder / "loader.errors");
+}
+
+// ---- Antenna-factor files ----
+
+// The measurement page's antfile lines as they stand, on the source's
+// description: the file shown gives the description back, which written
+// again makes the same file.
+TEST(DocsProgramExamples, TheAntennaFileRecipeShowsTheDescriptionBack) {
+    TemporaryFolder folder{"docs_antenna_file"};
+    const std::vector<std::string> commands =
+        commandsOf(documentation::blockStartingWith("docs/measurement.md", "build/release/tools/antfile write"));
+    ASSERT_EQ(commands.size(), 2u);
+    Substitutions paths = programPaths();
+    paths.emplace_back("data/", std::string(RECEIVER_SOURCE_DIR) + "/data/");
+    runScript({substituted(commands[0], paths)}, folder);
+    const std::vector<std::string> shown = runScript({substituted(commands[1], paths)}, folder);
+    ASSERT_FALSE(shown.empty());
+    std::ofstream description(folder / "shown.txt");
+    for (const std::string& line : shown) description << line << "\n";
+    description.close();
+    runScript({std::string(ANTFILE_PROGRAM) + " write shown.txt again.bin"}, folder);
+    EXPECT_EQ(test_support::readText(folder / "again.bin"), test_support::readText(folder / "ant05.bin"));
+    EXPECT_FALSE(test_support::readText(folder / "ant05.bin").empty());
 }
 
 // ---- The byte-bus trace ----
@@ -299,6 +527,62 @@ TEST(DocsProgramExamples, TheByteBusTraceShowsEachRetune) {
     EXPECT_EQ(log.find("byte bus 0xD1"), std::string::npos);
 }
 
+// ---- SCPI from the shell ----
+
+// The SCPI page's three ways of sending a script, as they stand on the
+// test's port: the two that read a file carry out its settings, the pipe
+// prints its query's answer.
+TEST(DocsProgramExamples, TheScpiPagesScriptsAreCarriedOutAsShown) {
+    TemporaryFolder folder{"docs_scpi_scripts"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Block block = documentation::blockStartingWith("docs/scpi.md", "$ socat -t 60 - TCP:127.0.0.1:5555 < setup.scpi");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    const Substitutions port{{"5555", std::to_string(firmware.scpiPort)}};
+    net::testing::TcpClient client(firmware.scpiPort);
+    for (const char* bandwidth : {"15000", "30000"}) {
+        std::ofstream(folder / "setup.scpi") << "*RST\nBWID " << bandwidth << "\n";
+        const std::size_t command = std::string(bandwidth) == "15000" ? 0 : 1;
+        EXPECT_TRUE(runScript({substituted(commands[command], port)}, folder).empty()) << commands[command];
+        client.send("BWID?\n");
+        EXPECT_EQ(client.readLine(), std::string(bandwidth) + "\r\n") << commands[command];
+    }
+    EXPECT_EQ(runScript({substituted(commands[2], port)}, folder), printedLinesOf(block));
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The service code's lines as they stand, and the firmware started on the
+// file they write (on the test's ports): the page's code opens the service
+// command set, which is shut before it.
+TEST(DocsProgramExamples, TheServiceCodeRecipeOpensTheServiceSet) {
+    TemporaryFolder folder{"docs_service_code"};
+    const Block block = documentation::blockStartingWith("docs/scpi.md", "salt=$(openssl rand -hex 8)");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    std::smatch code;
+    ASSERT_TRUE(std::regex_search(commands[0], code, std::regex(R"(code=(\d+))")));
+    EXPECT_TRUE(runScript({commands[0], commands[1]}, folder).empty());
+    ASSERT_TRUE(commands[2].starts_with("firmware "));
+    const std::uint16_t port = net::testing::freeHostPort();
+    ChildProgram firmware = startCommand(FIRMWARE_PROGRAM + commands[2].substr(8) + " --clock fast --scpi-bind 127.0.0.1 --scpi-port " +
+                                             std::to_string(port) + " --web-port " + std::to_string(net::testing::freeHostPort()) +
+                                             " --picture-port " + std::to_string(net::testing::freeHostPort()) +
+                                             " --nvram firmware.nvram --files firmware.files",
+                                         folder, "firmware");
+    ASSERT_TRUE(firmware.waitForLine("receiver running", std::chrono::seconds(120))) << firmware.printed();
+    net::testing::TcpClient client(port);
+    client.send("DIAG:EEPR? #HC0,0,8\nSYST:ERR?\n");
+    EXPECT_TRUE(client.readLine().starts_with("-113,")) << "shut before the code";
+    client.send("SYST:SEC:PASS '" + code[1].str() + "'\nDIAG:EEPR? #HC0,0,8\n");
+    EXPECT_FALSE(client.readLine().empty());
+    client.send("SYST:ERR?\n");
+    EXPECT_EQ(client.readLine(), "0,\"No error\"\r\n");
+    firmware.signal(SIGTERM);
+    EXPECT_EQ(firmware.wait(), exited(0));
+}
+
 // ---- The web servers ----
 
 // The web page's delete recipes, as they stand on the test's ports: a
@@ -319,6 +603,32 @@ TEST(DocsProgramExamples, TheWebPagesDeleteRecipesAnswerAsShown) {
         EXPECT_EQ(runScript(run, folder), printedLinesOf(block)) << block.front();
     }
     EXPECT_EQ(recipes, 2);
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
+}
+
+// The web page's first lines as they stand, on the test's ports: the
+// welcome page's first three lines, the service tool's archive of the
+// size the comment gives, both volumes' files, and the display as a BMP.
+TEST(DocsProgramExamples, TheWebPagesDownloadsComeAsShown) {
+    TemporaryFolder folder{"docs_web_downloads"};
+    RunningFirmware firmware(folder);
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    const Substitutions ports{{"8080", std::to_string(firmware.webPort)}, {"8081", std::to_string(firmware.picturePort)}};
+    const Block block = documentation::blockStartingWith("docs/web.md", "$ curl -s http://127.0.0.1:8080/ | head -3");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 4u);
+    const std::vector<std::string> welcome = runScript({substituted(commands[0], ports)}, folder);
+    ASSERT_EQ(welcome.size(), 3u);
+    EXPECT_TRUE(welcome[0].starts_with("<")) << welcome[0];
+    EXPECT_TRUE(runScript({substituted(commands[1], ports)}, folder).empty());
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(commands[1], size, std::regex(R"((\d+) bytes)")));
+    EXPECT_EQ(std::filesystem::file_size(folder / "ovs.jar"), std::stoul(size[1].str()));
+    const std::vector<std::string> listing = runScript({substituted(commands[2], ports)}, folder);
+    EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const std::string& l) { return l.find("ovs.jar") != std::string::npos; }));
+    EXPECT_TRUE(runScript({substituted(commands[3], ports)}, folder).empty());
+    EXPECT_TRUE(test_support::readText(folder / "display.bmp").starts_with("BM"));
     firmware.program.signal(SIGTERM);
     EXPECT_EQ(firmware.program.wait(), exited(0));
 }
@@ -386,30 +696,34 @@ TEST(DocsProgramExamples, TheDebugConsoleRecipeDumpsTheMemory) {
 
 // ---- What each process waits for ----
 
-// The file's text once it holds every one of `texts`; what it held when
-// `time` passed first.
-std::string awaitTexts(const std::filesystem::path& file, const std::vector<std::string>& texts,
-                       std::chrono::seconds time = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + time;
-    for (;;) {
-        const std::string text = test_support::readText(file);
-        const bool all = std::all_of(texts.begin(), texts.end(),
-                                     [&text](const std::string& t) { return text.find(t) != std::string::npos; });
-        if (all || std::chrono::steady_clock::now() > deadline) return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
-// The page's list is an excerpt: its heading and each process it names
-// stand in what the signal prints, and a wait with its start; what each
-// named process does at that moment varies.
+// The page's commands as they stand, the firmware on the test's ports
+// beside other firmwares: the signal reaches the firmware the shell
+// started. The page's list is an excerpt: its heading and each process it
+// names stand in what the signal prints, and a wait with its start; what
+// each named process does at that moment varies.
 TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
     TemporaryFolder folder{"docs_process_list"};
-    const Block block = documentation::blockStartingWith("docs/running.md", "$ kill -USR1");
-    ASSERT_GE(block.size(), 3u);
-    RunningFirmware firmware(folder);
-    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-    firmware.program.signal(SIGUSR1);
+    const Block block = documentation::blockStartingWith("docs/running.md", "$ build/release/programs/firmware &");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_TRUE(commands[2].starts_with("kill -USR1")) << commands[2];
+    // The signal waits for the firmware's running line, as a user does;
+    // then the firmware the shell started is stopped in order.
+    const std::string firmwareLine = commands[0].substr(0, commands[0].size() - 2);
+    std::ofstream(folder / "example.sh")
+        << "cd '" << folder.path().string() << "'\n"
+        << withTestPorts(substituted(firmwareLine, programPaths())) << " > firmware.out 2> firmware.errors &\n"
+        << commands[1] << "\n"
+        << "until grep -q 'receiver running' firmware.out; do sleep 0.1; done\n"
+        << commands[2] << "\n"
+        << "until grep -q ': blocked, waits for receive' firmware.errors; do sleep 0.1; done\n"
+        << "kill $firmware; wait $firmware\n";
+    ChildProgram::Start start;
+    start.arguments = {"/usr/bin/timeout", "300", "/bin/bash", (folder / "example.sh").string()};
+    start.errors = folder / "example.errors";
+    ChildProgram run(start);
+    EXPECT_EQ(run.wait(std::chrono::minutes(6)), exited(0)) << test_support::readText(folder / "example.errors");
     std::vector<std::string> expected{"firmware: processes at ", ": blocked, waits for receive"};
     const std::regex named(R"(^  (\w+) \(0x\w+, priority \d+\): )");
     for (const std::string& line : printedLinesOf(block)) {
@@ -422,8 +736,6 @@ TEST(DocsProgramExamples, TheUserSignalListsWhatEachProcessWaitsFor) {
         EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
     }
     EXPECT_TRUE(std::regex_search(printed, std::regex(R"(waits for receive.* since \d+\.\d{3} s)"))) << printed;
-    firmware.program.signal(SIGTERM);
-    EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
 // A console that nothing listens for: the firmware says at its start that
@@ -472,16 +784,16 @@ TEST(DocsProgramExamples, TheDebugConsoleClosesAConnectionFromAnotherAddress) {
 
 // ---- UDP traces ----
 
-// The messages a page's PyVISA recipe writes (its rx.write lines), sent as
-// a client that ran it before leaves the receiver: the measurement page's
-// first recipe leaves the frequency scan's mode, held on a signal and
-// stopped.
+// The messages a page's PyVISA recipe sends (its rx.write and apply
+// lines), sent as a client that ran it before leaves the receiver: the
+// measurement page's first recipe leaves the frequency scan's mode, held
+// on a signal and stopped.
 void leaveTheMeasurementPagesScan(std::uint16_t port) {
-    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    static const std::regex written(R"(^(?:rx\.write|apply)\('(.*)'\)$)");
     net::testing::TcpClient client(port);
     for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() /
                                                                                   "docs/measurement.md"))) {
-        if (block.empty() || !block.front().starts_with("rx.write('FREQ:MODE SWE")) continue;
+        if (block.empty() || !block.front().starts_with("apply('FREQ:MODE SWE")) continue;
         for (const std::string& line : block) {
             std::smatch message;
             if (std::regex_match(line, message, written)) client.send(message[1].str() + "\n");
@@ -645,48 +957,30 @@ std::string terminalOf(ChildProgram& firmware, const std::string& text) {
     return "";
 }
 
-// A raw terminal on the far end of a serial line, as socat's -,raw,echo=0.
-class RawTerminal {
-public:
-    explicit RawTerminal(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
-        termios settings{};
-        ::tcgetattr(fd_, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(fd_, TCSANOW, &settings);
-    }
-    ~RawTerminal() { ::close(fd_); }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
+constexpr const char* kSocatOnTheLine = "$ socat - /dev/pts/3,raw,echo=0";
 
-    void send(const std::string& text) { EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
-    // A line up to its CR LF, without it.
-    std::string readLine() {
-        std::string line;
-        char c = 0;
-        pollfd ready{fd_, POLLIN, 0};
-        while (::poll(&ready, 1, 20000) == 1 && ::read(fd_, &c, 1) == 1) {
-            if (c == '\n') break;
-            if (c != '\r') line += c;
-        }
-        return line;
-    }
-
-private:
-    int fd_;
-};
-
-// The lines after the socat line of a serial block: messages, each query
-// followed by its answer.
-void playOnTerminal(const Block& block, RawTerminal& terminal) {
-    const auto session = std::find_if(block.begin(), block.end(), [](const std::string& l) { return l.starts_with("$ socat -,raw,echo=0"); });
+// A serial block's socat line as it stands, on the firmware's terminal
+// for the page's, started as a script starts it: its standard input is no
+// terminal. The lines after it are typed in turn, each query's answer read
+// and compared with the line after it.
+void playOnTerminal(const Block& block, const std::string& terminal, const TemporaryFolder& folder) {
+    const auto session = std::find(block.begin(), block.end(), kSocatOnTheLine);
     ASSERT_NE(session, block.end());
+    int typed[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ChildProgram socat =
+        startCommand(substituted(session->substr(2), {{"/dev/pts/3", terminal}}), folder, "socat", typed[0]);
+    ::close(typed[0]);
     for (auto line = session + 1; line != block.end(); ++line) {
-        terminal.send(*line + "\n");
+        const std::string message = *line + "\n";
+        EXPECT_EQ(::write(typed[1], message.data(), message.size()), static_cast<ssize_t>(message.size()));
         if (line->find('?') == std::string::npos) continue;
         ASSERT_NE(line + 1, block.end());
         ++line;
-        EXPECT_EQ(terminal.readLine(), *line);
+        EXPECT_EQ(socat.readLine(std::chrono::seconds(60)), *line + "\r") << test_support::readText(folder / "socat.errors");
     }
+    ::close(typed[1]);
+    EXPECT_EQ(socat.wait(), exited(0)) << test_support::readText(folder / "socat.errors");
 }
 
 TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
@@ -698,10 +992,7 @@ TEST(DocsProgramExamples, TheSerialLineAnswersAsShown) {
     ASSERT_FALSE(block.empty());
     EXPECT_TRUE(block[1].starts_with("firmware: serial remote control on /dev/pts/")) << block[1];
     ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-    {
-        RawTerminal peer(terminal);
-        playOnTerminal(block, peer);
-    }
+    playOnTerminal(block, terminal, folder);
     if (std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py, serial' 2>/dev/null") != 0) {
         GTEST_SKIP() << "PyVISA's serial resources need pyserial (python3-serial)";
     }
@@ -735,8 +1026,7 @@ TEST(DocsProgramExamples, ThePppModeIsKeptOverAStopRightAfterItsAnswer) {
         RunningFirmware firmware(folder, {"--rack", rack});
         terminal = terminalOf(firmware.program, "firmware: serial remote control on ");
         ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
-        RawTerminal peer(terminal);
-        playOnTerminal(block, peer);
+        playOnTerminal(block, terminal, folder);
         firmware.program.signal(SIGINT);
         EXPECT_EQ(firmware.program.wait(), exited(0));
     }
@@ -751,6 +1041,50 @@ TEST(DocsProgramExamples, ThePppModeIsKeptOverAStopRightAfterItsAnswer) {
     EXPECT_TRUE(found) << again.program.printed();
     again.program.signal(SIGTERM);
     EXPECT_EQ(again.program.wait(), exited(0));
+}
+
+// The serial router's lines as they stand, on a port of the test's own:
+// the firmware names the router's port and the line, the far end's socat
+// and the client's take their places, the client's first line configures
+// the line as the page shows, and then bytes go both ways.
+TEST(DocsProgramExamples, TheSerialRouterConnectsAsShown) {
+    TemporaryFolder folder{"docs_serial_router"};
+    const Block block = documentation::blockStartingWith("docs/serial.md", "$ firmware --serial-router 10000 | grep router");
+    const std::vector<std::string> commands = commandsOf(block);
+    ASSERT_EQ(commands.size(), 3u);
+    const std::string port = std::to_string(net::testing::freeHostPort());
+    RunningFirmware firmware(folder, {"--serial-router", port});
+    const std::string line = terminalOf(firmware.program, "for the line on ");
+    ASSERT_FALSE(line.empty()) << firmware.program.printed();
+    const Substitutions ours{{"10000", port}, {"/dev/pts/4", line}};
+    EXPECT_NE(firmware.program.printed().find(substituted(block[1], ours) + "\n"), std::string::npos) << firmware.program.printed();
+    ASSERT_TRUE(firmware.program.waitForLine("receiver running", std::chrono::seconds(120)));
+    int farTyped[2];
+    int clientTyped[2];
+    ASSERT_EQ(::pipe2(farTyped, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(clientTyped, O_CLOEXEC), 0);
+    ChildProgram farEnd = startCommand(substituted(commands[1], ours), folder, "far_end", farTyped[0]);
+    ChildProgram client = startCommand(substituted(commands[2], ours), folder, "client", clientTyped[0]);
+    ::close(farTyped[0]);
+    ::close(clientTyped[0]);
+    const auto type = [](int into, const std::string& text) {
+        EXPECT_EQ(::write(into, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    const auto session = std::find(block.begin(), block.end(), "$ " + commands[2]);
+    ASSERT_EQ(block.end() - session, 4);
+    type(clientTyped[1], session[1] + "\n");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), session[2] + "\r") << test_support::readText(folder / "client.errors");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), session[3] + "\r");
+    type(clientTyped[1], "to the line\n");
+    EXPECT_EQ(farEnd.readLine(std::chrono::seconds(60)), "to the line") << test_support::readText(folder / "far_end.errors");
+    type(farTyped[1], "to the client\n");
+    EXPECT_EQ(client.readLine(std::chrono::seconds(60)), "to the client");
+    ::close(clientTyped[1]);
+    ::close(farTyped[1]);
+    EXPECT_EQ(client.wait(), exited(0));
+    EXPECT_EQ(farEnd.wait(), exited(0));
+    firmware.program.signal(SIGTERM);
+    EXPECT_EQ(firmware.program.wait(), exited(0));
 }
 
 }  // namespace docs_program_examples_test

@@ -190,7 +190,10 @@ TEST_F(DocsTablesTest, ThePeriodicMeasurementStartsAndStopsAsItsTableSays) {
             ASSERT_EQ(ask(client, sent + ";*OPC?"), "1\r\n");
             datagrams.drain();
             if (effect == "stops") {
-                EXPECT_TRUE(datagrams.stopped());
+                // The stop is applied with its message, and sends the
+                // records measured until then: nothing comes after the
+                // answer.
+                EXPECT_FALSE(datagrams.receive(1000)) << "a datagram after the stop's *OPC? had answered";
             } else {
                 ASSERT_TRUE(effect == "starts" || effect == "runs on") << "an effect the test does not know";
                 EXPECT_TRUE(datagrams.keepComing(3));

@@ -35,19 +35,26 @@ inline std::vector<std::string> linesOf(const std::filesystem::path& page) {
     return lines;
 }
 
-// Indented blocks that follow a blank line, without their indent.
+// Indented blocks that follow a blank line, without their indent; a blank
+// line within a block (as between the statements of a Python recipe that
+// the interactive interpreter needs) stays in it as an empty line.
 inline std::vector<Block> indentedBlocks(const std::vector<std::string>& lines) {
     constexpr const char* kIndent = "    ";
     std::vector<Block> blocks;
     bool inBlock = false;
+    std::size_t blanks = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool indented = lines[i].rfind(kIndent, 0) == 0;
         if (indented && (inBlock || (i > 0 && lines[i - 1].empty()))) {
             if (!inBlock) blocks.emplace_back();
+            if (inBlock) blocks.back().insert(blocks.back().end(), blanks, "");
             blocks.back().push_back(lines[i].substr(4));
             inBlock = true;
+            blanks = 0;
         } else if (!lines[i].empty()) {
             inBlock = false;
+        } else {
+            ++blanks;
         }
     }
     return blocks;

@@ -11,13 +11,17 @@
 //  - &SRQ is a line the firmware sends unasked.
 // Each block runs in a session of its own, the README's first, then the
 // guide's pages by name, each in page order, on one run of the firmware.
-// The PyVISA recipes (the SCPI page's, and the measurement page's scans,
-// among them the wait for a scan's end) run as they stand, on the test's port, and a claim of
-// the page of what is not built is tried. The examples that start programs
+// The Python recipes (PyVISA and plain sockets) run as they stand, on the
+// test's port: each alone, in its page's session where it opens none; the
+// service-request ones with a scan already running; the ones that wait
+// while another session's scan refuses their settings; and all of them
+// pasted in order into one session. A claim of the page of what is not
+// built is tried. The examples that start programs
 // and scripts are played by docs_program_examples_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -113,20 +117,43 @@ std::vector<std::string> play(TcpClient& client, const Block& exchange) {
     return differences;
 }
 
+// How long a recipe may run: far above what any takes, so that a recipe
+// that waits for ever fails instead of holding up the run.
+constexpr const char* kRecipeBound = "600";
+
+// How a script runs: as a program, with or without its standard error
+// after what it printed, or pasted into the interactive interpreter, as a
+// user pastes recipes (which needs a blank line after each compound
+// statement; the values of expression statements that it echoes are left
+// out, and its prompts and errors follow what it printed).
+enum class Python { program, programWithErrors, pasted };
+
 // Runs a Python script in `folder` with the port for the page's 5555 (a
 // PyVISA resource's or a socket's); answers what it printed.
-std::string runPython(const std::string& script, std::uint16_t port, const std::filesystem::path& folder) {
+std::string runPython(const std::string& script, std::uint16_t port, const std::filesystem::path& folder,
+                      Python how = Python::program) {
     const std::filesystem::path path = folder / ("readme_python_" + std::to_string(::getpid()) + ".py");
     const std::string host = std::to_string(port);
-    std::ofstream(path) << std::regex_replace(std::regex_replace(script, std::regex("::5555::"), "::" + host + "::"),
+    const std::string echoOff = how == Python::pasted ? "import sys\nsys.displayhook = lambda value: None\n" : "";
+    std::ofstream(path) << echoOff
+                        << std::regex_replace(std::regex_replace(script, std::regex("::5555::"), "::" + host + "::"),
                                               std::regex("', 5555\\)"), "', " + host + ")");
+    const std::string run = how == Python::pasted ? "-q -i < " + path.string() + " 2> " + path.string() + ".errors"
+                            : how == Python::programWithErrors ? path.string() + " 2>&1"
+                                                               : path.string();
     std::string printed;
-    FILE* pipe = ::popen(("cd '" + folder.string() + "' && /usr/bin/python3 " + path.string()).c_str(), "r");
+    FILE* pipe = ::popen(("cd '" + folder.string() + "' && timeout " + kRecipeBound + " /usr/bin/python3 -u " + run).c_str(),
+                         "r");
     if (pipe == nullptr) return printed;
     char text[256];
     while (std::fgets(text, sizeof text, pipe) != nullptr) printed += text;
     ::pclose(pipe);
+    if (how == Python::pasted) {
+        std::ifstream errors(path.string() + ".errors");
+        printed.append(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    }
     std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + ".errors");
     return printed;
 }
 
@@ -184,15 +211,84 @@ PyVisaRecipe recipeOf(const Block& block) {
 
 bool pyVisaInstalled() { return std::system("/usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null") == 0; }
 
-// The session of the SCPI page's recipe (its lines up to the first query),
-// that the other pages' recipes continue.
-std::string pyVisaSession() {
+// A block of Python: its first line is a statement, where an exchange
+// starts with a header and a shell block with a command or a prompt.
+bool isPython(const Block& block) {
+    static const std::regex statement(R"(^(import [a-z]|(rx|sock)\.|[a-z_]+\(|[a-z_]+ = ).*)");
+    return !block.empty() && std::regex_match(block.front(), statement);
+}
+
+bool holds(const Block& block, const std::string& text) {
+    return std::any_of(block.begin(), block.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+bool opensASession(const Block& block) { return holds(block, "open_resource(") || holds(block, "create_connection("); }
+
+// The Python blocks of a page that talk to the SCPI port (the serial
+// line's recipe is played on a terminal, by docs_program_examples_test).
+std::vector<Block> pythonBlocksOf(const std::filesystem::path& page) {
+    std::vector<Block> python;
+    for (Block& block : documentation::indentedBlocks(documentation::linesOf(page))) {
+        if (isPython(block) && !holds(block, "ASRL")) python.push_back(std::move(block));
+    }
+    return python;
+}
+
+// The session a page's recipes continue: its first block that opens one,
+// up to that block's first print.
+std::string sessionOf(const std::filesystem::path& page) {
     std::string session;
-    for (const std::string& line : documentation::blockStartingWith("docs/scpi.md", "import pyvisa")) {
-        if (line.find("print(") != std::string::npos) break;
-        session += line + "\n";
+    for (const Block& block : pythonBlocksOf(page)) {
+        if (!opensASession(block)) continue;
+        for (const std::string& line : block) {
+            if (line.find("print(") != std::string::npos) break;
+            session += line + "\n";
+        }
+        break;
     }
     return session;
+}
+
+std::filesystem::path pagePath(const std::string& page) { return documentation::sourceFolder() / page; }
+
+std::string pyVisaSession() { return sessionOf(pagePath("docs/scpi.md")); }
+
+// A page's recipe as a user runs it: in the page's session unless it
+// opens one of its own.
+PyVisaRecipe runnableRecipe(const std::filesystem::path& page, const Block& block) {
+    PyVisaRecipe recipe = recipeOf(block);
+    if (!opensASession(block)) recipe.script = sessionOf(page) + recipe.script;
+    return recipe;
+}
+
+// The recipes of a page that continue its session.
+std::vector<Block> continuingRecipesOf(const std::filesystem::path& page) {
+    std::vector<Block> recipes;
+    for (Block& block : pythonBlocksOf(page)) {
+        if (!opensASession(block)) recipes.push_back(std::move(block));
+    }
+    return recipes;
+}
+
+// What a comment shows a line prints: up to ": ", which starts an
+// explanation; a closing "..." shortens it.
+bool printedAsCommented(const std::string& printed, std::string comment) {
+    comment = comment.substr(0, comment.find(": "));
+    if (comment.ends_with("...")) return printed.starts_with(comment.substr(0, comment.size() - 3));
+    return printed == comment;
+}
+
+// Each line a recipe printed against the line its comment shows.
+void expectPrintedAsCommented(const std::string& printed, const std::string& shown) {
+    std::istringstream lines(printed);
+    std::istringstream comments(shown);
+    for (std::string comment; std::getline(comments, comment);) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_TRUE(printedAsCommented(line, comment))
+            << "printed " << line << ", the page shows " << comment << "; all it printed:\n" << printed;
+    }
 }
 
 // The recipe's lines run as they stand, with the test's port for 5555;
@@ -204,50 +300,42 @@ TEST_F(ReadmeExamplesTest, ThePyVisaRecipeWorksAsShown) {
     EXPECT_EQ(runPyVisa(firmware, recipe.script), recipe.shown);
 }
 
-// What a comment shows a line prints: up to ": ", which starts an
-// explanation; a closing "..." shortens it.
-bool printedAsCommented(const std::string& printed, std::string comment) {
-    comment = comment.substr(0, comment.find(": "));
-    if (comment.ends_with("...")) return printed.starts_with(comment.substr(0, comment.size() - 3));
-    return printed == comment;
-}
-
 // The antenna description the measurement page's field-strength recipe
 // names in its text.
 std::string measurementPagesAntenna() {
-    std::ifstream file(documentation::sourceFolder() / "docs/measurement.md");
+    std::ifstream file(pagePath("docs/measurement.md"));
     const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::smatch found;
     if (!std::regex_search(page, found, std::regex("from `(name [^`]*)`"))) return "";
     return std::regex_replace(found[1].str(), std::regex("\n"), " ");
 }
 
-// Each PyVISA recipe of the measurement page (the scans held on a signal,
-// the digital scan's marker, the memory scan, a scan waited for to its
-// end by polling and by service request, the field strength) against a
-// firmware of its own, continuing the SCPI page's session, with the page's
-// antenna file made for it.
-TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) {
-    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
-    const std::filesystem::path folder = ::testing::TempDir() + "measurement_recipes_" + std::to_string(::getpid());
+// A folder for the recipes to run in, with the antenna file the
+// field-strength recipe sends made from the page's description.
+std::filesystem::path recipeFolder(const std::string& name) {
+    const std::filesystem::path folder = ::testing::TempDir() + name + "_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     const std::vector<std::uint8_t> antenna = tools::WriteAntennaFile(measurementPagesAntenna());
-    ASSERT_FALSE(antenna.empty());
+    EXPECT_FALSE(antenna.empty());
     std::ofstream(folder / "ant01.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(antenna.data()), static_cast<std::streamsize>(antenna.size()));
+    return folder;
+}
+
+// Each recipe of the measurement page (the scans held on a signal, the
+// digital scan's marker, the memory scan, a scan waited for to its end by
+// polling and by service request, the field strength) against a firmware
+// of its own, in the page's session.
+TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const std::filesystem::path folder = recipeFolder("measurement_recipes");
+    const std::filesystem::path page = pagePath("docs/measurement.md");
     int recipes = 0;
-    for (const Block& block : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/measurement.md"))) {
-        if (block.empty() || !block.front().starts_with("rx.")) continue;
+    for (const Block& block : continuingRecipesOf(page)) {
         SCOPED_TRACE(block.front());
-        const PyVisaRecipe recipe = recipeOf(block);
+        const PyVisaRecipe recipe = runnableRecipe(page, block);
         FirmwareRunner runner("MeasurementRecipe" + std::to_string(++recipes));
-        std::istringstream printed(runPyVisa(runner, pyVisaSession() + "import time\n" + recipe.script, folder));
-        std::istringstream shown(recipe.shown);
-        for (std::string comment; std::getline(shown, comment);) {
-            std::string line;
-            std::getline(printed, line);
-            EXPECT_TRUE(printedAsCommented(line, comment)) << "printed " << line << ", the page shows " << comment;
-        }
+        expectPrintedAsCommented(runPyVisa(runner, recipe.script, folder), recipe.shown);
     }
     std::filesystem::remove_all(folder);
     EXPECT_EQ(recipes, 6);
@@ -257,7 +345,7 @@ TEST_F(ReadmeExamplesTest, TheMeasurementPagesRecipesPrintWhatTheirCommentsSay) 
 // end of its function `ask`, which reads an answer past the service
 // requests that come before it.
 std::string askFunctionOf(const std::string& first) {
-    for (const Block& recipe : documentation::indentedBlocks(documentation::linesOf(documentation::sourceFolder() / "docs/scpi.md"))) {
+    for (const Block& recipe : documentation::indentedBlocks(documentation::linesOf(pagePath("docs/scpi.md")))) {
         if (recipe.empty() || !recipe.front().starts_with(first)) continue;
         std::string lines;
         bool inFunction = false;
@@ -270,16 +358,17 @@ std::string askFunctionOf(const std::string& first) {
     return "";
 }
 
+constexpr const char* kServiceRequestRecipe = "apply('*RST;*CLS;:STAT:OPER:SWE:PTR 0";
+
 // The messages the measurement page's wait for a service request sends
 // before it starts the scan: the status registers' set-up and the scan's
 // settings.
 std::vector<std::string> serviceRequestSetUp() {
-    static const std::regex written(R"(^rx\.write\('(.*)'\)$)");
+    static const std::regex applied(R"(^apply\('(.*)'\)$)");
     std::vector<std::string> messages;
-    for (const std::string& line :
-         documentation::blockStartingWith("docs/measurement.md", "rx.write('*CLS;:STAT:OPER:SWE:PTR 0")) {
+    for (const std::string& line : documentation::blockStartingWith("docs/measurement.md", kServiceRequestRecipe)) {
         std::smatch message;
-        if (std::regex_match(line, message, written) && message[1] != "*CLS;:INIT") messages.push_back(message[1]);
+        if (std::regex_match(line, message, applied) && message[1] != "*SRE 0") messages.push_back(message[1]);
     }
     return messages;
 }
@@ -293,7 +382,7 @@ TEST_F(ReadmeExamplesTest, TheServiceRequestRecipesKeepTheSessionInStepThroughSc
     if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
     const std::vector<std::string> setUp = serviceRequestSetUp();
     ASSERT_EQ(setUp.size(), 2u);
-    std::string driver = "send('*RST')\n";
+    std::string driver;
     for (const std::string& message : setUp) driver += "send('" + message + "')\n";
     driver +=
         "deadline, wrong = time.monotonic() + 120, 0\n"
@@ -303,13 +392,13 @@ TEST_F(ReadmeExamplesTest, TheServiceRequestRecipesKeepTheSessionInStepThroughSc
         "        wrong += ask('FREQ:STOP?') != '102000000'\n"
         "        wrong += not ask('*IDN?').startswith('KELLMAR,')\n"
         "print(requests, wrong)\n";
-    const std::string pyVisa = askFunctionOf("rx.");
-    const std::string socket = askFunctionOf("import socket");
+    const std::string pyVisa = askFunctionOf("import time");
+    const std::string socket = askFunctionOf("import socket, time");
     ASSERT_FALSE(pyVisa.empty());
     ASSERT_FALSE(socket.empty());
     const std::vector<std::pair<std::string, std::string>> clients{
-        {"PyVISA", pyVisaSession() + "import time\n" + pyVisa + "def send(message):\n    rx.write(message)\n"},
-        {"socket", socket + "def send(message):\n    rx.sendall(message.encode() + b'\\n')\n"}};
+        {"PyVISA", pyVisaSession() + pyVisa + "def send(message):\n    rx.write(message)\n"},
+        {"socket", socket + "def send(message):\n    sock.sendall(message.encode() + b'\\n')\n"}};
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const auto& [name, client] : clients) {
@@ -319,9 +408,129 @@ TEST_F(ReadmeExamplesTest, TheServiceRequestRecipesKeepTheSessionInStepThroughSc
     });
 }
 
+// The recipes that wait for a scan's end by service request: the SCPI
+// page's two and the measurement page's, each with the page it is on.
+std::vector<std::pair<std::filesystem::path, Block>> serviceRequestRecipes() {
+    return {{pagePath("docs/scpi.md"), documentation::blockStartingWith("docs/scpi.md", "import time")},
+            {pagePath("docs/scpi.md"), documentation::blockStartingWith("docs/scpi.md", "import socket, time")},
+            {pagePath("docs/measurement.md"),
+             documentation::blockStartingWith("docs/measurement.md", kServiceRequestRecipe)}};
+}
+
+// A frequency scan without end, started in a session of its own, that
+// runs on once the session has gone.
+constexpr const char* kEndlessScan =
+    "FREQ:MODE SWE;:FREQ:STAR 20 MHz;STOP 2000 MHz;:SWE:STEP 100 kHz;COUN INF;DWEL 0;:OUTP:SQU OFF;:INIT";
+
+// The recipe's lines up to the one that starts its scan: a run of it cut
+// short while its scan runs.
+Block cutShortAtItsScan(const Block& recipe) {
+    Block cut;
+    for (const std::string& line : recipe) {
+        cut.push_back(line);
+        if (line.find(":INIT')") != std::string::npos) break;
+    }
+    return cut;
+}
+
+// A scan already runs as each service-request recipe starts: another
+// session's, and the recipe's own from a run of it cut short (its reset
+// stops either, and the end of that scan brings a request of its own).
+// The recipe reports its own scan's end all the same, as its comments show.
+TEST_F(ReadmeExamplesTest, TheServiceRequestRecipesWaitForTheirOwnScanWhateverRunsBefore) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const auto recipes = serviceRequestRecipes();
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const auto& [page, block] : recipes) {
+            ASSERT_FALSE(block.empty());
+            SCOPED_TRACE(block.front());
+            const PyVisaRecipe recipe = runnableRecipe(page, block);
+            {
+                SCOPED_TRACE("another session's scan");
+                TcpClient other;
+                ASSERT_TRUE(firmware.connectScpi(other));
+                EXPECT_EQ(ask(other, std::string(kEndlessScan) + ";:STAT:OPER:SWE:COND?"), "10\r\n");
+                expectPrintedAsCommented(runPython(recipe.script, firmware.scpiHostPort(), ::testing::TempDir(), Python::programWithErrors),
+                                         recipe.shown);
+            }
+            SCOPED_TRACE("the recipe's own scan");
+            Block twice = cutShortAtItsScan(block);
+            twice.insert(twice.end(), block.begin(), block.end());
+            expectPrintedAsCommented(
+                runPython(runnableRecipe(page, twice).script, firmware.scpiHostPort(), ::testing::TempDir(),
+                          Python::programWithErrors),
+                recipe.shown);
+        }
+    });
+}
+
+// Each measurement recipe that waits, in its page's session, while a scan
+// of another session started after the session's reset runs: one that
+// resets first waits for what it waits for and prints what its comments
+// show; any other stops at once with the receiver's reason, instead of
+// waiting for ever for a hold or an end that its refused settings never
+// bring.
+TEST_F(ReadmeExamplesTest, TheRecipesThatWaitSayWhyWhileAnotherSessionsScanRuns) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    const std::filesystem::path page = pagePath("docs/measurement.md");
+    const std::string otherSession = std::string("import socket\n") +
+                                     "other = socket.create_connection(('127.0.0.1', 5555))\n"
+                                     "other.sendall(b'" + kEndlessScan + ";*OPC?\\n')\n"
+                                     "other.recv(100)\n";
+    int waiting = 0;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        for (const Block& block : continuingRecipesOf(page)) {
+            if (!holds(block, "wait_until(") && !holds(block, "rx.read()")) continue;
+            ++waiting;
+            SCOPED_TRACE(block.front());
+            const PyVisaRecipe recipe = recipeOf(block);
+            const std::string printed =
+                runPython(sessionOf(page) + otherSession + recipe.script, firmware.scpiHostPort(),
+                          ::testing::TempDir(), Python::programWithErrors);
+            if (holds(block, "*RST")) {
+                expectPrintedAsCommented(printed, recipe.shown);
+            } else {
+                EXPECT_TRUE(printed.ends_with("ValueError: -221,\"Settings conflict;Not during scan\"\n")) << printed;
+            }
+        }
+    });
+    EXPECT_EQ(waiting, 5);
+}
+
+// Every Python recipe of the guide (the serial line's aside), pasted block
+// by block in the order of the guide's pages into one interactive Python
+// session, as a client author tries them: each prints what its comments
+// show, whatever the recipes before it left (names, sessions, settings).
+TEST_F(ReadmeExamplesTest, ThePythonRecipesPastedInOrderIntoOneSessionPrintWhatTheyShow) {
+    if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
+    static const std::regex listed(R"(^- \[[^\]]*\]\(([a-z-]+\.md)\))");
+    std::vector<std::filesystem::path> pages{pagePath("README.md")};
+    for (const std::string& line : documentation::linesOf(pagePath("docs/README.md"))) {
+        std::smatch page;
+        if (std::regex_search(line, page, listed)) pages.push_back(pagePath("docs/" + page[1].str()));
+    }
+    ASSERT_GE(pages.size(), 10u);
+    PyVisaRecipe pasted;
+    for (const std::filesystem::path& page : pages) {
+        for (const Block& block : pythonBlocksOf(page)) {
+            const PyVisaRecipe recipe = recipeOf(block);
+            pasted.script += recipe.script + "\n";
+            pasted.shown += recipe.shown;
+        }
+    }
+    const std::filesystem::path folder = recipeFolder("pasted_recipes");
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        expectPrintedAsCommented(runPython(pasted.script, firmware.scpiHostPort(), folder, Python::pasted), pasted.shown);
+    });
+    std::filesystem::remove_all(folder);
+}
+
 // One example of a page: an SCPI exchange, played in a session of its own,
-// or a Python recipe (PyVISA, the SCPI page's session continued where a
-// block starts with "rx.", or a plain socket) with what its comments show.
+// or a Python recipe (in the page's session unless it opens one) with what
+// its comments show.
 struct Example {
     Block exchange;
     PyVisaRecipe recipe;
@@ -333,14 +542,8 @@ std::vector<Example> examplesOf(const std::filesystem::path& page) {
         Block exchange = exchangeOf(block);
         if (!exchange.empty()) {
             examples.push_back({std::move(exchange), {}});
-        } else if (!block.empty() && block.front().starts_with("rx.")) {
-            PyVisaRecipe recipe = recipeOf(block);
-            recipe.script = pyVisaSession() + "import time\n" + recipe.script;
-            examples.push_back({{}, std::move(recipe)});
-        } else if (!block.empty() && (block.front() == "import pyvisa" || block.front() == "import socket")) {
-            PyVisaRecipe recipe = recipeOf(block);
-            // The serial line's recipe is played on a terminal, not here.
-            if (recipe.script.find("5555") != std::string::npos) examples.push_back({{}, std::move(recipe)});
+        } else if (isPython(block) && !holds(block, "ASRL")) {
+            examples.push_back({{}, runnableRecipe(page, block)});
         }
     }
     return examples;
@@ -358,13 +561,7 @@ void playPage(const std::vector<Example>& examples, std::uint16_t port, const st
             continue;
         }
         SCOPED_TRACE(example.recipe.shown.substr(0, example.recipe.shown.find('\n')));
-        std::istringstream printed(runPython(example.recipe.script, port, folder));
-        std::istringstream shown(example.recipe.shown);
-        for (std::string comment; std::getline(shown, comment);) {
-            std::string line;
-            std::getline(printed, line);
-            EXPECT_TRUE(printedAsCommented(line, comment)) << "printed " << line << ", the page shows " << comment;
-        }
+        expectPrintedAsCommented(runPython(example.recipe.script, port, folder), example.recipe.shown);
     }
 }
 
@@ -375,11 +572,7 @@ void playPage(const std::vector<Example>& examples, std::uint16_t port, const st
 // destination behind changes no other page's results).
 TEST_F(ReadmeExamplesTest, EachPagesExamplesHoldAfterTheOtherPages) {
     if (!pyVisaInstalled()) GTEST_SKIP() << "pyvisa-py is not installed (scripts/install-packages.sh installs it)";
-    const std::filesystem::path folder = ::testing::TempDir() + "page_orders_" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    const std::vector<std::uint8_t> antenna = tools::WriteAntennaFile(measurementPagesAntenna());
-    std::ofstream(folder / "ant01.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(antenna.data()), static_cast<std::streamsize>(antenna.size()));
+    const std::filesystem::path folder = recipeFolder("page_orders");
     std::vector<std::pair<std::string, std::vector<Example>>> pages;
     for (const std::filesystem::path& page : documentation::pages()) {
         std::vector<Example> examples = examplesOf(page);

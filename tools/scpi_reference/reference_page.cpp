@@ -36,7 +36,8 @@ control](scpi.md) for how messages, errors and sessions work.
   may follow as often as the command takes.
 - **Limits**: what `HEADER? MIN` and `HEADER? MAX` answer, in the unit the
   setting takes; for a query without a setting, the range of its
-  parameter (`TRAC:UDP? n` reads destination 0 to 3).
+  parameter (`TRAC:UDP? n` and `DATA:UDP? n` read destination n, 0 to
+  3, alone).
 - **At the start**: what the query answers on the default rack and
   scene, started from a fresh non-volatile memory (a long answer is cut
   after "...", the lines of a longer one joined by " / "); an answer that
