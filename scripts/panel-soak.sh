@@ -17,8 +17,13 @@
 # own where it can have one: the keys may move the SCPI server (SETUP,
 # REMOTE), and there the moved port meets no other program.
 #
-# usage: scripts/panel-soak.sh [--fresh] [--no-netns] [FIRST_SEED] [SEEDS] [EVENTS] [FIRMWARE]
+# With --for SECONDS no seed starts once that long has passed since the
+# first, so that the soak's work fits the time it has on a slow or loaded
+# host; the seeds left out are named at the end.
+#
+# usage: scripts/panel-soak.sh [--fresh] [--no-netns] [--for SECONDS] [FIRST_SEED] [SEEDS] [EVENTS] [FIRMWARE]
 #   --fresh     a new firmware for each seed, so that a seed's outcome is its own
+#   --for       start no seed after SECONDS (default: every seed runs)
 #   FIRST_SEED  the first seed (default 1)
 #   SEEDS       how many seeds (default 20)
 #   EVENTS      keys and knob steps a flood (default 10000)
@@ -31,10 +36,12 @@ self=$(readlink -f "$0")
 given=("$@")
 fresh=0
 netns=1
+time_limit=
 while [[ ${1:-} == --* ]]; do
     case $1 in
         --fresh) fresh=1 ;;
         --no-netns) netns=0 ;;
+        --for) time_limit=${2:?panel-soak.sh: --for needs SECONDS}; shift ;;
         *) echo "panel-soak.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -206,7 +213,12 @@ run_seed() {
 
 failed=0
 [[ $fresh == 1 ]] || start_firmware
+started=$SECONDS
 for seed in $(seq "$first" $((first + seeds - 1))); do
+    if [[ -n $time_limit ]] && ((SECONDS - started >= time_limit)); then
+        echo "the soak's $time_limit s were up after $((seed - first)) seeds: seeds $seed to $((first + seeds - 1)) left out"
+        break
+    fi
     [[ $fresh == 0 ]] || start_firmware
     outcome=0
     run_seed "$seed" || outcome=$?

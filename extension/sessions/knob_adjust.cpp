@@ -92,9 +92,14 @@ Result varPotEditor(std::int16_t parameter, Argument argument) {
     if (const Result r = readElement(threshold->switchParameter, 0, switchedOn); isFailure(r)) return r;
     const std::int16_t proposed = state.varPotTarget == parameter && switchedOn == 1 ? 0 : 1;
     const Result checked = sendSwitchCheck(*threshold, proposed);
-    // A caller told that the answer follows waits for it (a softkey holds
-    // the keys meanwhile): only one that named an answer routine gets it.
-    if (checked == kAnswerFollows) return state.varPotAnswer.answerRoutine == kNobodyAnswered ? kDone : checked;
+    // The keys and knob steps after the key wait for the switch: a turn of
+    // knob 2 queued behind MGC adjusts the level MGC gives it. A caller
+    // told that the answer follows waits for it too: only one that named an
+    // answer routine gets it.
+    if (checked == kAnswerFollows) {
+        if (const Result r = holdKeyInput(); isFailure(r)) return r;
+        return state.varPotAnswer.answerRoutine == kNobodyAnswered ? kDone : checked;
+    }
     if (isFailure(checked)) return checked;
     if (checked != kHandedBack) return ExtensionCode::badAnswer;
     if (switchCheck.order.verdict != 0) return kDone;
@@ -107,6 +112,9 @@ Result answerCaller(std::uint8_t kind, std::intptr_t data) {
 }
 
 Result varPotEditorAnswer(std::int16_t parameter, Argument argument) {
+    // Released before anything can fail, so that no failure leaves the keys
+    // held for good.
+    if (const Result r = releaseKeyInput(); isFailure(r)) return r;
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     const AnswerRecord& answer = recordAt<const AnswerRecord>(argument);
     if (isFailure(answer.result)) return answer.result;

@@ -111,6 +111,7 @@ TEST_F(KnobAdjustTest, ARefusedSwitchChangesNothingAndIsShownOnlyWhenItComesLate
         FakeServices::checkMode = CheckMode::later;
         EXPECT_EQ(press(PAR_SQUELCH_THRESHOLD, true), kernel::kAnswerFollows);
         EXPECT_EQ(answerCheck(3 << 5), kDone);
+        EXPECT_EQ(held(), 0) << "a refusal leaves the keys held";
         EXPECT_TRUE(FakeServices::placed.empty());
         EXPECT_EQ(FakeServices::shown, std::vector<std::int16_t>{132});
         ASSERT_EQ(callerAnswers.size(), 1u);
@@ -119,14 +120,18 @@ TEST_F(KnobAdjustTest, ARefusedSwitchChangesNothingAndIsShownOnlyWhenItComesLate
     });
 }
 
-// A softkey that is told an answer follows holds the keys until it comes:
-// a caller that names no answer routine would hold them for good.
+// The keys wait for a switch checked later, so that a knob 2 turn behind
+// the key finds the knob given. A softkey that is told an answer follows
+// holds the keys until it comes: a caller that names no answer routine
+// would hold them for good.
 TEST_F(KnobAdjustTest, ASwitchCheckedLaterIsAppliedByItsAnswerAndOnlyAWaitingCallerIsToldToWait) {
     inFramework([&] {
         FakeServices::checkMode = CheckMode::later;
         EXPECT_EQ(press(PAR_MGC_LEVEL), kDone);
+        EXPECT_EQ(held(), 1) << "the keys after the key run before the switch";
         EXPECT_TRUE(FakeServices::placed.empty());
         EXPECT_EQ(answerCheck(0), kDone);
+        EXPECT_EQ(held(), 0);
         EXPECT_EQ(FakeServices::placed, switchAndKnob(PAR_GAIN_CONTROL_MODE, 1, 1));
         EXPECT_TRUE(callerAnswers.empty());
 

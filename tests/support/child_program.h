@@ -158,7 +158,7 @@ public:
 
     // Waits for the end; a child still running after `time` is killed and
     // reported as killed by SIGKILL. The rest of standard output is read.
-    Ending wait(std::chrono::milliseconds time = std::chrono::seconds(60)) {
+    Ending wait(std::chrono::milliseconds time = std::chrono::minutes(3)) {
         const auto deadline = std::chrono::steady_clock::now() + time;
         int status = 0;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {

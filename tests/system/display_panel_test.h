@@ -21,6 +21,8 @@
 #include "kernel/core/error_store.h"
 
 #include "kernel/core/dispatcher_loop.h"
+#include "kernel/core/queues.h"
+#include "kernel/drivers/frontpanel_instance.h"
 #include "platform/board/front_panel/front_panel_controller.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
@@ -126,12 +128,29 @@ protected:
         return PanelPicture(frame);
     }
 
-    // The keys one after the other, each given time to be taken.
+    // The keys one after the other, each taken before the next goes.
     void press(const std::vector<std::string>& legends) {
         for (const std::string& legend : legends) {
-            runner.inFirmware([&] { pressLegend(runner.panel(), legend); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sendToPanel([&] { pressLegend(runner.panel(), legend); });
         }
+    }
+    // Does `act` on the panel's controller and waits until the firmware has
+    // taken the `inputs` key presses and knob steps it sends (a release is
+    // no input of its own): each has reached the key queue, the queue is
+    // empty and the panel has settled after them. A loaded host may hold
+    // the firmware back for any time, so no pause stands in for the wait.
+    void sendToPanel(const std::function<void()>& act, int inputs = 1) {
+        std::uint8_t sequence = 0;
+        runner.inFirmware([&] {
+            sequence = kernel::frontpanel::instance.inputSequence;
+            act();
+        });
+        const auto last = static_cast<std::uint8_t>(sequence + inputs);
+        EXPECT_TRUE(awaitPanel([last] {
+            kernel::QueueInquiry queue{};
+            kernel::queue_inquiry(kernel::frontpanel::instance.keyQueue, kernel::argumentOf(&queue));
+            return kernel::frontpanel::instance.inputSequence == last && queue.count == 0;
+        })) << "the panel did not take the keys: " << panelState();
     }
 
     // The keys typed on the panel's socket, as a person would, and the

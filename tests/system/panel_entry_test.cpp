@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "extension/core/state.h"
@@ -41,11 +39,6 @@ class PanelEntryTest : public DisplayPanelTest {
 protected:
     PanelEntryTest() : DisplayPanelTest("panel_entry") {}
 
-    void turnKnobTwo(int steps) {
-        runner.inFirmware([&] { runner.panel().turnKnob(2, steps); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
     // The answers to `queries`, once the panel is back on the main screen
     // with no key held back.
     std::string settledAnswers(TcpClient& client, const std::vector<std::string>& queries) {
@@ -61,8 +54,17 @@ protected:
     std::string frequency(TcpClient& client) { return settledAnswers(client, {"FREQ?"}); }
 
     void turnKnob(int steps) {
-        runner.inFirmware([&] { runner.panel().turnKnob(1, steps); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sendToPanel([&] { runner.panel().turnKnob(1, steps); });
+    }
+    // The key and a turn of knob 2 right behind it, before the firmware has
+    // taken the key, as a hand quicker than a busy firmware turns it.
+    void pressAndTurnKnobTwo(const std::string& legend, int steps) {
+        sendToPanel(
+            [&] {
+                pressLegend(runner.panel(), legend);
+                runner.panel().turnKnob(2, steps);
+            },
+            2);
     }
 
     // The panel's copies of receiver parameters (element 0 of their screen
@@ -156,7 +158,9 @@ TEST_F(PanelEntryTest, TheEndKeyOfATypedNumberDecidesItsUnit) {
 // again; left alone for 2 s, the list closes. DEMOD in the open list closes
 // it and opens the demodulation list, which it steps once: the key is
 // handed on exactly once. MGC switches the manual gain on and gives knob 2
-// its level; MGC again switches it off and takes the knob back.
+// its level; MGC again switches it off and takes the knob back. The knob
+// is turned before the firmware has taken MGC: the turn waits for the
+// switch.
 TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
     const std::vector<std::string> bandAndDemodulation{"BAND?", "DEM?"};
     const std::vector<std::string> gain{"GCON:MODE?", "GCON?"};
@@ -178,11 +182,9 @@ TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
         press({"BW", "DEMOD"});
         seen.push_back("BW DEMOD: " + settledAnswers(client, bandAndDemodulation));
         seen.push_back("before: " + settledAnswers(client, gain));
-        press({"MGC"});
-        turnKnobTwo(3);
+        pressAndTurnKnobTwo("MGC", 3);
         seen.push_back("MGC, knob 2 +3: " + settledAnswers(client, gain));
-        press({"MGC"});
-        turnKnobTwo(3);
+        pressAndTurnKnobTwo("MGC", 3);
         seen.push_back("MGC, knob 2 +3: " + settledAnswers(client, gain));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 AM", "BW BW: 50000 AM", "BW DEMOD: 120000 PULS",

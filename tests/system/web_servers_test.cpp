@@ -248,21 +248,27 @@ private:
 
 // Far more such clients than the server has slots keep no one else out,
 // as they hang and as they drip their heads a byte at a time: a client that
-// asks is served meanwhile, by either server, long before the head time-out
-// could have freed a slot for it.
+// asks is served meanwhile, by either server, before the head time-out
+// could have freed a slot for it. That is judged by the firmware's clock,
+// from before the clients connected, and each way of holding back has
+// clients of its own: on a loaded host the firmware runs slowly, the
+// time-out's clock with it.
 TEST_F(WebServersTest, ConnectionsThatKeepTheirHeadBackLockNoOneOut) {
     runWithClient([&] {
         firmware.awaitReceiverRunning();
         for (const std::uint16_t port : {firmware.webHostPort(), firmware.pictureHostPort()}) {
-            HangingClients hanging(port, 200);
-            EXPECT_EQ(hanging.awaitConnected(kWaitMs), 200u) << port;
             for (const bool dripping : {false, true}) {
+                const ose::OSTICK connecting = firmwareTicks();
+                HangingClients hanging(port, 200);
+                EXPECT_EQ(hanging.awaitConnected(kWaitMs), 200u) << port;
                 if (dripping) hanging.drip();
                 TcpClient client(port);
                 ASSERT_TRUE(client.connected());
                 client.send("GET / HTTP/1.0\r\n\r\n");
-                EXPECT_TRUE(client.readFor(links::web::kHeadTimeoutMs / 2).starts_with("HTTP/1.0 200 OK"))
+                EXPECT_TRUE(client.readFor(kWaitMs).starts_with("HTTP/1.0 200 OK"))
                     << port << (dripping ? " dripping" : " hanging");
+                EXPECT_LT(static_cast<std::int32_t>(firmwareTicks() - connecting), links::web::kHeadTimeoutMs)
+                    << port << (dripping ? " dripping" : " hanging") << ": answered only once a time-out could free a slot";
             }
         }
     });

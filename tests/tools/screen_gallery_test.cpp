@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,10 @@ struct GalleryRun {
     std::string report;
 };
 
+// The gallery takes about a minute under the sanitizers on an idle host and
+// several on a loaded one: the limit only ends a gallery that hangs.
+constexpr std::chrono::minutes kGalleryPatience{20};
+
 GalleryRun runGallery(const std::filesystem::path& folder) {
     const std::filesystem::path report = folder / "report.txt";
     test_support::ChildProgram::Start start;
@@ -42,7 +47,7 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     start.errors = folder / "errors.txt";
     start.output = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     test_support::ChildProgram program(start);
-    GalleryRun run{program.wait(), {}, {}, {}, {}};
+    GalleryRun run{program.wait(kGalleryPatience), {}, {}, {}, {}};
     ::close(start.output);
     run.report = test_support::readText(report);
     std::istringstream lines(run.report);

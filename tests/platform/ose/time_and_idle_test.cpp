@@ -24,18 +24,18 @@ TEST_F(KernelTest, TimedReceiveInFastModeEndsAtExactlyTheVirtualTimeOut) {
     const auto wall_start = std::chrono::steady_clock::now();
     spawn("waiter", 5, [this] {
         const std::uint64_t before = host::now_us();
-        EXPECT_EQ(receive_w_tmo(40000, any_signal), nullptr);
-        EXPECT_EQ(host::now_us() - before, 40'000'000u);
+        EXPECT_EQ(receive_w_tmo(3'600'000, any_signal), nullptr);
+        EXPECT_EQ(host::now_us() - before, 3'600'000'000u);
         OSTICK micro = 0;
-        EXPECT_EQ(get_systime(&micro), 40000u);
+        EXPECT_EQ(get_systime(&micro), 3'600'000u);
         EXPECT_EQ(micro, 0u);
         note("timed out");
     });
     run();
     EXPECT_EQ(events, (std::vector<std::string>{"timed out"}));
-    // Half the time-out: the run did not wait it out, however slowly a
+    // An hour's time-out: the run did not wait it out, however slowly a
     // loaded host ran it.
-    EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - wall_start, test_support::kPatience);
 }
 
 TEST_F(KernelTest, SignalBeforeTheTimeOutCancelsIt) {
@@ -238,20 +238,25 @@ TEST_P(BusyHostLookTest, AProcessKeepingTheCpuBusyDoesNotHideHostInput) {
         EXPECT_NE(host::wait_fd(sockets[0], POLLIN, -1) & POLLIN, 0);
         answered = true;
     });
+    // The busy process stops once the waiter has run, or else, much later,
+    // on its own: the waiter must have run while it was still busy.
+    bool gaveUp = false;
     spawn("busy", 10, [&] {
         SEMAPHORE* semaphore = create_sem(0);
-        const auto give_up = std::chrono::steady_clock::now() + 10s;
-        while (!answered && std::chrono::steady_clock::now() < give_up) signal_sem(semaphore);
+        const auto give_up = std::chrono::steady_clock::now() + test_support::kPatience;
+        while (!answered && !gaveUp) {
+            signal_sem(semaphore);
+            gaveUp = std::chrono::steady_clock::now() >= give_up;
+        }
     });
     const HostThread peer([&](HostThread& thread) {
         if (thread.wait_for(20ms)) {
             EXPECT_EQ(::write(sockets[1], "x", 1), 1);
         }
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run().outcome, host::RunOutcome::all_ended);
     EXPECT_TRUE(answered);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(gaveUp) << "the waiter ran only once the busy process had stopped";
     ::close(sockets[0]);
     ::close(sockets[1]);
 }
