@@ -341,13 +341,15 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStore, extension(kCheckAndPlace, 35, -1))
         .key(kRecall, extension(kCheckAndPlace, 36, -1))
         .keys({kEnter, kEscape}, kNothing);
-    // 4: typed numbers (editor 0 in menu 7), ESCAPE on SK6.
+    // 4: typed numbers (editor 0 in menu 7). ESCAPE is SK6's, and SK5's as
+    // well: the entry's window ends five columns into SK6's place, so its
+    // label stands over SK5.
     a[4].slots({Slot::digits, Slot::editKeys}, extension(kInputPopEditor, kAnyInstance))
         .key('.', extension(kInputPopEditor, kAnyInstance))
         .keysWithTheirCodes({kEnter, kManualGain, kSquelch, kTone, kStore, kRecall, kFrequency, kMemory},
                             extension(kStopPopEditor, kAnyInstance))
         .key(kEscape, extension(kStopPopEditor, kAnyInstance, kEscape))
-        .softkeys({1, kUnused, kUnused, 9, kUnused, 10})
+        .softkeys({1, kUnused, kUnused, 9, 10, 10})
         .key(softkeyCode(2), extension(kStopPopEditor, kAnyInstance, kFirstUnit))
         .key(softkeyCode(3), extension(kStopPopEditor, kAnyInstance, kSecondUnit));
     // 5 to 7: the thresholds that knob 2 adjusts (editors 2 to 4).
