@@ -187,5 +187,37 @@ TEST_F(FrontPanelEntryTest, TheKeysUnderEscapeDropTheTypedNumberAndTheScreenStay
     EXPECT_EQ(seen, wanted);
 }
 
+// A choice list's key while a typed number stands closes the entry, the
+// number dropped (the list's window lies under the entry's), and opens its
+// list, which it steps: the next digit starts a number of its own.
+TEST_F(FrontPanelEntryTest, AListKeyClosesTheEntryAndOpensItsList) {
+    struct ListKey {
+        const char* key;
+        const char* query;
+    };
+    const ListKey kListKeys[] = {{"BW", "BAND?"}, {"DEMOD", "DEM?"}, {"AFC", "FREQ:AFC?"}};
+    std::vector<std::string> seen;
+    std::vector<std::string> wanted;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const ListKey& list : kListKeys) {
+            ask(client, "FREQ 100 MHz;*OPC?");
+            const std::string before = withoutEnd(ask(client, list.query));
+            ASSERT_TRUE(type({"1", "2", list.key})) << list.key;
+            const bool entryClosed =
+                awaitPanel([] { return screens::menu_constructionState(kEntryWindow) != 1; });
+            ASSERT_TRUE(awaitMenu(kMainScreen)) << list.key;
+            const bool stepped = withoutEnd(ask(client, list.query)) != before;
+            ASSERT_TRUE(type({"5", "ENTER"})) << list.key;
+            leaveEntry();
+            seen.push_back(std::string(list.key) + ": entry " + (entryClosed ? "closed" : "standing") + ", " +
+                           (stepped ? "stepped" : "not stepped") + ", then " + withoutEnd(ask(client, "FREQ?")));
+            wanted.push_back(std::string(list.key) + ": entry closed, stepped, then 5000000");
+        }
+    });
+    EXPECT_EQ(seen, wanted);
+}
+
 }  // namespace front_panel_entry_test
 }  // namespace programs::testing
