@@ -190,6 +190,27 @@ TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
                                               "MGC, knob 2 +3: AUTO 53"}));
 }
 
+// At 50 kHz the receiver takes IQ but refuses CW, USB and LSB: DEMOD on
+// PULSE passes over the refused choices to IQ, and steps on from there to
+// FM and AM as ever.
+TEST_F(PanelEntryTest, TheDemodulationListPassesTheChoicesTheReceiverRefuses) {
+    std::vector<std::string> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<std::int16_t> copied{PAR_BANDWIDTH_INDEX, PAR_DEMODULATION};
+        const std::vector<std::int16_t> before = panelCopies(copied);
+        client.send("BAND 50 kHz\nDEM PULS\n");
+        awaitNewPanelCopies(copied, before);
+        seen.push_back("before: " + settledAnswers(client, {"BAND?", "DEM?"}));
+        press({"DEMOD"});
+        seen.push_back("DEMOD: " + settledAnswers(client, {"DEM?", "SYST:ERR?"}));
+        press({"DEMOD", "DEMOD"});
+        seen.push_back("DEMOD DEMOD: " + settledAnswers(client, {"DEM?"}));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before: 50000 PULS", "DEMOD: IQ 0,\"No error\"", "DEMOD DEMOD: AM"}));
+}
+
 // The audio page opens on its speaker choice; ANT moves on to the tone and
 // then to the balance. The antenna page opens on the antenna number; ANT
 // moves on to the name, whose first character the knob rolls, and on again,
