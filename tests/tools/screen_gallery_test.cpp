@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,7 +43,9 @@ GalleryRun runGallery(const std::filesystem::path& folder) {
     start.errors = folder / "errors.txt";
     start.output = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     test_support::ChildProgram program(start);
-    GalleryRun run{program.wait(), {}, {}, {}, {}};
+    // Every list opened over every screen, over a typed number too, under
+    // the sanitizers: a minute or more on a busy host.
+    GalleryRun run{program.wait(std::chrono::minutes(10)), {}, {}, {}, {}};
     ::close(start.output);
     run.report = test_support::readText(report);
     std::istringstream lines(run.report);
