@@ -3,10 +3,10 @@
 // ESC drops it; a choice list steps with its key to the next choice the
 // receiver takes, closes on its own and hands a foreign key on once, and
 // knob 1 steps it but for the demodulation list; MGC gives knob 2 the
-// manual gain level. On a
-// settings page the selected field is edited in its grouping editor: the
-// knob and the keypad change it, ENTER keeps it, ESC drops a typed number,
-// and the knob tunes the frequency again once the page is left.
+// manual gain level. On a settings page the selected field is edited in its
+// grouping editor: the knob and the keypad change it, ENTER keeps it, ESC
+// drops a typed number, and the knob tunes the frequency again once the
+// page is left.
 
 #include <gtest/gtest.h>
 
