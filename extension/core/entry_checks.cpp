@@ -194,13 +194,6 @@ bool advanceSerialised(std::int16_t parameter, std::int16_t& state) {
     return repeat;
 }
 
-Result placeChecked(std::int16_t parameter, const CheckResult& result) {
-    paramdb::ParameterPlaceAccess place{result.valueType, result.unit, 0, result.element, result.value.data(), 0, 0};
-    if (const Result r = extensionServices().placeUpdate(parameter, argumentOf(&place)); isFailure(r)) return r;
-    const Result r = transferElement(parameter, result.element, kExtensionMessageTemplate);
-    return isFailure(r) ? r : kDone;
-}
-
 Result repeatCheck(std::int16_t parameter, std::uint16_t word, std::int16_t& state, const CheckResult& result) {
     std::size_t slot = 0;
     serialisedWord(parameter, word, slot);
@@ -267,6 +260,13 @@ Result transferAnswer(std::int16_t parameter) {
 }  // namespace
 
 AnswerAddress testStartAnswer() { return {extension_transferAnswer, kExtensionModule, PAR_TEST_START, 0}; }
+
+Result placeChecked(std::int16_t parameter, const CheckResult& result) {
+    paramdb::ParameterPlaceAccess place{result.valueType, result.unit, 0, result.element, result.value.data(), 0, 0};
+    if (const Result r = extensionServices().placeUpdate(parameter, argumentOf(&place)); isFailure(r)) return r;
+    const Result r = transferElement(parameter, result.element, kExtensionMessageTemplate);
+    return isFailure(r) ? r : kDone;
+}
 
 CheckResult checkResultOf(const paramdb::ParameterCheckOrder& order) {
     CheckResult result{static_cast<std::uint16_t>(order.verdict), order.resultValueType, order.resultUnit,

@@ -36,6 +36,9 @@ CheckResult checkResultOf(const paramdb::ParameterCheckOrder& order);
 // none that can be read.
 bool readCheckResult(const kernel::AnswerRecord& answer, CheckResult& result);
 
+// Places the value a check accepted and sends it to the receiver.
+kernel::Result placeChecked(std::int16_t parameter, const CheckResult& result);
+
 // Instance: the checked parameter; the answer word is the proposed value
 // (the run value for the scan runs).
 kernel::Result extension_checkAnswer(kernel::Instance instance, kernel::Argument argument);

@@ -55,6 +55,9 @@ struct ExtensionState {
     bool savedKeyClimbs = false;  // kept by a page that climbs to the screen above
     std::int16_t popupMenuKey = 0;
     bool popupTimerArmed = false;  // the time-out of the choice list that is up
+    // The parameter of the choice list whose key's step waits for the
+    // receiver's check.
+    std::int16_t choiceStepParameter = kernel::kNone;
     std::int16_t knobEditor = kernel::kNone;
     std::int16_t knobParameter = kernel::kNone;
     std::int16_t savedTuningMode = 1;

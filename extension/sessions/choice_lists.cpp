@@ -1,11 +1,13 @@
 // The choice lists: small menus over the screen (bandwidth, demodulation,
-// attenuator, AFC, detector) that their own key opens and steps. The key
-// that opened a list is its editor's first step; every further step gives
-// the operator another 2 s, and a list left alone that long is stopped by
-// a timer message through queue 0. Any other key closes the list and is
-// kept, to be replayed once the menu module has taken the list down. A
-// list's key page that outlived its list leaves the stack at the next key,
-// which goes on to the automaton below it instead of coming back.
+// attenuator, AFC, detector) that their own key opens and steps to the
+// next choice the receiver takes (extension/sessions/choice_steps.cpp); the
+// knob steps a list through its editor. The key that opened a list is its
+// first step; every further step gives the operator another 2 s, and a
+// list left alone that long is stopped by a timer message through queue 0.
+// Any other key closes the list and is kept, to be replayed once the menu
+// module has taken the list down. A list's key page that outlived its list
+// leaves the stack at the next key, which goes on to the automaton below it
+// instead of coming back.
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/protection/password_editor.h"
+#include "extension/sessions/choice_steps.h"
 #include "extension/sessions/session_block.h"
 #include "extension/sessions/sessions.h"
 #include "input/keys/character.h"
@@ -93,27 +96,24 @@ Result initPopupMenu(std::int16_t menu, Argument argument) {
     return startTimeout(menu);
 }
 
+// The key that opened the list is its first step. The step keeps the menu
+// that builds the list waiting for nothing: it goes on in the answers of
+// the receiver's checks.
 Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     ExtensionState& state = extensionState();
     if (recordAt<const screens::ControlArgument>(argument).code != 0 || state.popupMenuKey == 0) return kDone;
-    const std::int16_t key = state.popupMenuKey;
     state.popupMenuKey = 0;
-    input::EditorSessionRequest request = unansweredRequest(key);
-    // The step asks for no answer: an editor that goes on later (a check,
-    // a transfer) must not keep the menu that builds the list waiting.
-    const Result r = callRegistered(kEditorModifyInput, editor, argumentOf(&request));
+    const Result r = stepChoiceList(editor);
     return isFailure(r) ? r : kDone;
 }
 
-// The argument is the key's own call record, which the editor reads as it
-// stands.
-Result modifyAndResetTime(std::int16_t editor, Argument argument) {
+Result modifyAndResetTime(std::int16_t editor) {
     // A list whose time has run out is going down with its editor: the
     // step comes too late to take.
     if (!extensionState().popupTimerArmed) return kDone;
-    const Result modified = callRegistered(kEditorModifyInput, editor, argument);
-    if (isFailure(modified)) return modified;
+    const Result stepped = stepChoiceList(editor);
+    if (isFailure(stepped)) return stepped;
     AgencyTimerKey key = timeoutTimer();
     const Result r = agency_resetTime(kTimerList, argumentOf(&key));
     return isFailure(r) ? r : kDone;
@@ -204,7 +204,7 @@ Result extension_controlKeyToPopupEditor(Instance instance, Argument argument) {
 }
 
 Result extension_modifyAndResetTime(Instance instance, Argument argument) {
-    return report(modifyAndResetTime(instance, argument), kModifyAndResetTimeName, instance, argument);
+    return report(modifyAndResetTime(instance), kModifyAndResetTimeName, instance, argument);
 }
 
 Result extension_stopMenuForwardKey(Instance instance, Argument argument) {

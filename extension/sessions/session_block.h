@@ -32,12 +32,11 @@ struct SessionBlock {
 
 SessionBlock readSessionBlock(kernel::Argument argument);
 
-// Menu and editor methods called by their call identifiers, as the stored
-// screens call them.
+// Menu methods called by their call identifiers, as the stored screens
+// call them.
 inline constexpr kernel::CallIdentifier kMenuControlOrder{29, 20};
 inline constexpr kernel::CallIdentifier kMenuStopSession{29, 21};
 inline constexpr kernel::CallIdentifier kMenuUp{29, 24};
-inline constexpr kernel::CallIdentifier kEditorModifyInput{input::kEditorModule, 19};
 
 // A request for an editor session that answers nobody.
 input::EditorSessionRequest unansweredRequest(std::int16_t first, std::int16_t menu = kernel::kNone,

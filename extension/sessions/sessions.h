@@ -35,7 +35,8 @@ Result extension_varPotEditorAnswer(Instance instance, Argument argument);
 
 // The choice lists: instance the list's menu (init, stop) or its editor
 // (control key: argument the menu's ControlArgument; modify: the key's own
-// call record).
+// call record). The list's key, first and further, steps the list to the
+// next choice the receiver takes.
 Result extension_initPopupMenu(Instance instance, Argument argument);
 Result extension_controlKeyToPopupEditor(Instance instance, Argument argument);
 Result extension_modifyAndResetTime(Instance instance, Argument argument);

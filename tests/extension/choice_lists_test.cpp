@@ -1,13 +1,15 @@
 // The choice lists in the dispatcher loop, on fast virtual time: a list
-// left alone is stopped 2 s after it opened or was last stepped, and a key
-// that closes a list reaches the key automata once, after the list has
-// gone and before any key pressed meanwhile. CONFIG and the settings that
-// close their page order the menus their parameter names.
+// left alone is stopped 2 s after it opened or was last stepped, its key
+// steps it to the next choice the receiver takes, and a key that closes a
+// list reaches the key automata once, after the list has gone and before
+// any key pressed meanwhile. CONFIG and the settings that close their page
+// order the menus their parameter names.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "extension/core/entry_checks.h"
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/session_block.h"
@@ -55,10 +57,11 @@ Result menuCall(Instance instance, Argument argument) {
     note("menu " + std::to_string(Slot) + " " + std::to_string(instance));
     return kDone;
 }
-Result editorModify(Instance instance, Argument argument) {
-    note("editor " + std::to_string(instance) + " key " +
-         std::to_string(recordAt<const ::input::EditorSessionRequest>(argument).first));
-    return kAnswerFollows;
+// A bandwidth placed: the value the bandwidth list's key stepped to.
+Result placed(Instance parameter, Argument argument) {
+    const Result r = FakeServices::placeUpdate(parameter, argument);
+    if (parameter == PAR_BANDWIDTH_INDEX) note("bandwidth " + std::to_string(FakeServices::placed.back().value));
+    return r;
 }
 Result replayedKey(Instance, Argument) {
     note("key " + std::to_string(extensionState().savedKeyEvent.keyCode));
@@ -78,9 +81,7 @@ Result groupOfKey(Instance, Argument argument) {
 }
 
 constexpr auto kMenuSlots = methodSlots<30>(menuCall<0>, {{20, menuCall<20>}, {21, menuCall<21>}, {24, menuCall<24>}});
-constexpr auto kEditorSlots = methodSlots<30>(menuCall<0>, {{19, editorModify}});
 const ModuleDescriptor kFakeMenu = describeModule(kModuleKind, kAllMethodsLocked, kMenuSlots);
-const ModuleDescriptor kFakeEditor = describeModule(kModuleKind, kAllMethodsLocked, kEditorSlots);
 constexpr auto kCharacterSlots = methodSlots<30>(menuCall<0>, {{14, groupOfKey}});
 const ModuleDescriptor kFakeCharacter = describeModule(kModuleKind, kAllMethodsLocked, kCharacterSlots);
 
@@ -100,10 +101,11 @@ protected:
         menuStop = nullptr;
         resetExtensionState();
         registerModule(29, &kFakeMenu);
-        registerModule(23, &kFakeEditor);
         registerModule(::input::kCharacterModule, &kFakeCharacter);
         FakeServices::reset();
-        extension_useServices(FakeServices::table());
+        ExtensionServices services = FakeServices::table();
+        services.placeUpdate = placed;
+        extension_useServices(services);
         extensionMethodsBefore = kernel::testing::probes[kernel::testing::extensionProbe].methods;
         automatBefore = &registeredModule(kAutomatModule);
         kernel::testing::probes[kernel::testing::extensionProbe].methods[32] = extension_stopMenuAnswer;
@@ -113,7 +115,6 @@ protected:
         kernel::testing::probes[kernel::testing::extensionProbe].methods = extensionMethodsBefore;
         registerModule(kAutomatModule, automatBefore);
         registerModule(29, nullptr);
-        registerModule(23, nullptr);
         registerModule(::input::kCharacterModule, nullptr);
         extension_useServices(extension_standardServices());
         FrameworkTest::TearDown();
@@ -163,9 +164,9 @@ TEST_F(ChoiceListTest, AListIsStoppedTwoSecondsAfterItOpenedOrWasLastStepped) {
         at(950, step);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "menu 20 9 @0", "menu 21 9 @200",                                    // alone
-                        "menu 20 9 @250", "editor 8 key 263 @400", "menu 21 9 @600",         // one step
-                        "menu 20 9 @650", "editor 8 key 263 @800", "editor 8 key 263 @950",  // two steps
+                        "menu 20 9 @0", "menu 21 9 @200",                     // alone
+                        "menu 20 9 @250", "bandwidth 1 @400", "menu 21 9 @600",  // one step
+                        "menu 20 9 @650", "bandwidth 2 @800", "bandwidth 3 @950",  // two steps
                         "menu 21 9 @1150"}));
 }
 
@@ -250,10 +251,11 @@ TEST_F(ChoiceListTest, AListOpenedWhileTheTimerBeforeItRunsIsStoppedOnceTwoSecon
     EXPECT_EQ(storedCodes(), std::vector<Result>{});
 }
 
-// The list's editor gets the opening key as its first step once, as the
-// menu builds the list; the menu is told the object is done even though
-// the editor goes on later, or it would wait for an answer nobody sends.
-TEST_F(ChoiceListTest, TheKeyThatOpenedAListIsItsEditorsFirstStepOnce) {
+// The opening key is the list's first step, once, as the menu builds the
+// list; the menu is told the object is done even though the step goes on
+// later, or it would wait for an answer nobody sends.
+TEST_F(ChoiceListTest, TheKeyThatOpenedAListIsItsFirstStepOnce) {
+    FakeServices::checkMode = testing::CheckMode::later;
     runUntil(1, [] {
         openBandwidthList();
         for (const int code : {1, 0, 0}) {
@@ -262,7 +264,101 @@ TEST_F(ChoiceListTest, TheKeyThatOpenedAListIsItsEditorsFirstStepOnce) {
             EXPECT_EQ(extension_controlKeyToPopupEditor(kBandwidthEditor, argumentOf(&control)), kDone);
         }
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "editor 8 key 263 @0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0"}));
+    ASSERT_EQ(FakeServices::checks.size(), 1U);
+    EXPECT_EQ(FakeServices::checks[0].parameter, PAR_BANDWIDTH_INDEX);
+    EXPECT_EQ(FakeServices::checks[0].value, 1);
+}
+
+// A list's key steps it to the next choice the receiver takes: a refused
+// choice is passed over, the one after it checked in its place (the
+// demodulation from PULSE to IQ at a bandwidth too wide for CW, USB and
+// LSB), past the last choice to the first where the list wraps. Only a
+// step that finds none shows the refusal and places nothing; the last
+// bandwidth, after which nothing follows, asks nothing. Key input waits
+// for the checks and is let go after the last.
+TEST_F(ChoiceListTest, AListsKeyPassesTheChoicesTheReceiverRefuses) {
+    constexpr std::int16_t kDemodulationEditor = 9;
+    constexpr std::int16_t kRefused = (14 << 5) | (5 << 2);
+    struct Case {
+        const char* what;
+        std::int16_t editor;
+        std::int16_t parameter;
+        std::int16_t from;
+        std::vector<std::int16_t> refused;
+        std::vector<std::int16_t> checked;
+        std::vector<std::int16_t> placed;
+        std::vector<std::int16_t> shown;
+    };
+    const Case cases[] = {
+        {"PULSE to IQ", kDemodulationEditor, PAR_DEMODULATION, 2, {3, 4, 5}, {3, 4, 5, 6}, {6}, {}},
+        {"LSB to FM", kDemodulationEditor, PAR_DEMODULATION, 5, {6}, {6, 0}, {0}, {}},
+        {"none taken", kDemodulationEditor, PAR_DEMODULATION, 2, {0, 1, 3, 4, 5, 6}, {3, 4, 5, 6, 0, 1}, {},
+         {userErrorOf(kRefused)}},
+        {"no wider bandwidth", kBandwidthEditor, PAR_BANDWIDTH_INDEX, 8, {9, 10, 11}, {9, 10, 11}, {},
+         {userErrorOf(kRefused)}},
+        {"the last bandwidth", kBandwidthEditor, PAR_BANDWIDTH_INDEX, 11, {}, {}, {}, {}},
+    };
+    // What a step asked and did: the proposals checked, the choice placed
+    // and sent, the user errors shown, and the hold on key input while each
+    // answer was awaited and after the last.
+    const auto outcome = [](const std::vector<std::int16_t>& checked, const std::vector<std::int16_t>& placed,
+                            std::size_t sent, const std::vector<std::int16_t>& shown, const std::vector<int>& held) {
+        std::string text;
+        const auto list = [&text](const char* name, const auto& values) {
+            text += std::string(" ") + name + ":";
+            for (const auto value : values) text += " " + std::to_string(value);
+        };
+        list("checked", checked);
+        list("placed", placed);
+        text += " sent: " + std::to_string(sent);
+        list("shown", shown);
+        list("held", held);
+        return text;
+    };
+    std::vector<std::string> seenSteps;
+    std::vector<std::string> wanted;
+    runUntil(1, [&] {
+        for (const bool answeredLater : {false, true}) {
+            for (const Case& c : cases) {
+                FakeServices::reset();
+                FakeServices::checkMode = answeredLater ? testing::CheckMode::later : testing::CheckMode::atOnce;
+                FakeServices::values[{c.parameter, 0}] = c.from;
+                for (const std::int16_t refused : c.refused) FakeServices::verdictOf[refused] = kRefused;
+                screens::OperationArgumentBytes block = keyBlock(kStepUpKey);
+                EXPECT_EQ(extension_initPopupMenu(static_cast<Instance>(c.editor + 1), argumentOf(block.data())), kDone);
+                AutomatonCallArgs call{kStepUpKey, kNone, {}, kExtensionMessageTemplate, 3};
+                EXPECT_EQ(extension_modifyAndResetTime(c.editor, argumentOf(&call)), kDone);
+                // The store answers each check in turn; the step asks the
+                // next as it takes the answer before.
+                std::vector<int> held;
+                for (std::size_t answered = 0; answeredLater && answered < FakeServices::checks.size(); ++answered) {
+                    held.push_back(dispatcher_disableCount(kSpecialInstance));
+                    paramdb::ParameterCheckOrder& order = *FakeServices::checks[answered].order;
+                    FakeServices::decide(order);
+                    CheckResult result = checkResultOf(order);
+                    AnswerRecord answer{kDone, order.answerAddress.tag, kOwnAnswerKind,
+                                        reinterpret_cast<std::intptr_t>(&result)};
+                    EXPECT_EQ(answerTo(order.answerAddress, answer), kDone);
+                }
+                held.push_back(dispatcher_disableCount(kSpecialInstance));
+                std::vector<std::int16_t> checked;
+                for (const testing::Checked& check : FakeServices::checks) {
+                    checked.push_back(check.parameter == c.parameter ? check.value : kNone);
+                }
+                std::vector<std::int16_t> placed;
+                for (const testing::Placed& place : FakeServices::placed) {
+                    placed.push_back(place.parameter == c.parameter ? place.value : kNone);
+                }
+                const std::string what = std::string(c.what) + (answeredLater ? ", answered later:" : ":");
+                seenSteps.push_back(what + outcome(checked, placed, FakeServices::transfers.size(), FakeServices::shown, held));
+                std::vector<int> wantedHeld = answeredLater ? std::vector<int>(c.checked.size(), 1) : std::vector<int>{};
+                wantedHeld.push_back(0);
+                wanted.push_back(what + outcome(c.checked, c.placed, c.placed.size(), c.shown, wantedHeld));
+            }
+        }
+    });
+    EXPECT_EQ(seenSteps, wanted);
 }
 
 // A list taken down while its key page stayed on the stack (over the main

@@ -319,9 +319,12 @@ TEST_F(KeyAutomataRunTest, KeysMakeTheCallsOfTheScreenTheyArePressedOn) {
         {&kNumberEntry, panelKey(SK(2)), {{129, 15, kSpecialInstance, 279}}},
         {&kNumberEntry, panelKey(kEnter), {{129, 15, kSpecialInstance, 320}}},
         {&kNumberEntry, panelKey(SK(1)), {{21, 6, 1, 0}}},
-        // ESCAPE is SK6's; SK5 has no key in the entry.
-        {&kNumberEntry, panelKey(SK(5)), {}},
+        // ESCAPE is SK6's and SK5's, under its label; a list's key closes
+        // the entry and is replayed for the screen below.
+        {&kNumberEntry, panelKey(SK(5)), {{21, 6, 10, 0}}},
         {&kNumberEntry, panelKey(SK(6)), {{21, 6, 10, 0}}},
+        {&kNumberEntry, panelKey(427), {{129, 31, 7, 0}}},
+        {&kNumberEntry, panelKey(442), {{129, 31, 7, 0}}},
         {&kBandwidthList, panelKey(427), {{129, 28, 8, 263}}},
         {&kBandwidthList, panelKey(SK(1)), {{129, 31, 9, 0}}},
         {&kBandwidthList, knob(0), {{23, 18, 8, 0}}},

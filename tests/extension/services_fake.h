@@ -63,6 +63,8 @@ struct Checked {
 struct FakeServices {
     static inline CheckMode checkMode = CheckMode::atOnce;
     static inline std::int16_t verdict = 0;
+    // Proposals refused with a verdict of their own, by value.
+    static inline std::map<std::int16_t, std::int16_t> verdictOf;
     static inline Result transferResult = kernel::kDone;
     static inline int exits = 0;
     static inline std::map<std::pair<std::int16_t, std::uint16_t>, std::int16_t> values;
@@ -85,6 +87,7 @@ struct FakeServices {
     static void reset() {
         checkMode = CheckMode::atOnce;
         verdict = 0;
+        verdictOf.clear();
         transferResult = kernel::kDone;
         exits = 0;
         values.clear();
@@ -112,7 +115,10 @@ struct FakeServices {
     }
     // Writes the outcome the way a deciding rule does.
     static void decide(paramdb::ParameterCheckOrder& order) {
-        order.verdict = verdict;
+        std::int16_t proposed = 0;
+        std::memcpy(&proposed, order.value, sizeof proposed);
+        const auto own = verdictOf.find(proposed);
+        order.verdict = own != verdictOf.end() ? own->second : verdict;
         order.resultValueType = order.valueType;
         order.resultUnit = order.unit;
         order.resultElement = order.element;

@@ -140,11 +140,11 @@ TEST_F(FrontPanelEntryTest, ATypedNumberGoesWhereItsLastKeySaysAndShows) {
     });
 }
 
-// ESCAPE is SK6's: on every screen a number can
-// be typed over, SK6 drops the typed number and the screen stays, whatever
-// the screen's own SK6 does; while the entry stands its row of labels says
-// so, ESCAPE against the window's edge next to SK6 and no label of the
-// screen beside the window.
+// ESCAPE is SK6's, and SK5's, under its label: on every screen a number
+// can be typed over, either key drops the typed number and the screen
+// stays, whatever the screen's own key does; while the entry stands its
+// row of labels says so, ESCAPE against the window's edge next to SK6 and
+// no label of the screen beside the window.
 struct EntryOver {
     const char* screen;
     std::vector<std::string> road;  // from the main screen
@@ -157,7 +157,7 @@ const std::vector<EntryOver> kEntriesOver{{"main", {}, kMainScreen, "[MHZ][KHZ]"
                                           {"SETUP", {"SK6"}, 50, "[MHZ][KHZ]"},
                                           {"MEASURE", {"SK4", "SK3"}, 29, "[SEC][MSEC]"}};
 
-TEST_F(FrontPanelEntryTest, Sk6EscapesTheTypedNumberAndTheScreenStays) {
+TEST_F(FrontPanelEntryTest, TheKeysUnderEscapeDropTheTypedNumberAndTheScreenStays) {
     std::vector<std::string> seen;
     std::vector<std::string> wanted;
     runWithClient(runner, [&] {
@@ -165,20 +165,55 @@ TEST_F(FrontPanelEntryTest, Sk6EscapesTheTypedNumberAndTheScreenStays) {
         reachMainScreen(client);
         ask(client, "FREQ 100 MHz;*OPC?");
         for (const EntryOver& over : kEntriesOver) {
-            ASSERT_TRUE(type(over.road)) << over.screen;
-            ASSERT_TRUE(awaitMenu(over.menu)) << over.screen;
-            ASSERT_TRUE(type({"1", "2"})) << over.screen;
-            ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) == 1; })) << over.screen;
-            std::string labels;
-            for (const std::string& label : picture(kWorkingFont).softkeyLabels()) labels += "[" + label + "]";
-            ASSERT_TRUE(type({"SK6"})) << over.screen;
-            ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) != 1; })) << over.screen;
-            seen.push_back(std::string(over.screen) + ": " + labels + ", then menu " + std::to_string(currentMenu()) +
-                           ", " + withoutEnd(ask(client, "FREQ?")));
-            wanted.push_back(std::string(over.screen) + ": [+/-]" + over.units + "[DEL][ESCAPE][], then menu " +
-                             std::to_string(over.menu) + ", 100000000");
-            for (int escape = 0; escape < 4 && currentMenu() != kMainScreen; ++escape) ASSERT_TRUE(type({"ESC"}));
-            ASSERT_TRUE(awaitMenu(kMainScreen)) << over.screen;
+            for (const std::string escape : {"SK5", "SK6"}) {
+                const std::string what = std::string(over.screen) + ", " + escape;
+                ASSERT_TRUE(type(over.road)) << what;
+                ASSERT_TRUE(awaitMenu(over.menu)) << what;
+                ASSERT_TRUE(type({"1", "2"})) << what;
+                ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) == 1; })) << what;
+                std::string labels;
+                for (const std::string& label : picture(kWorkingFont).softkeyLabels()) labels += "[" + label + "]";
+                ASSERT_TRUE(type({escape})) << what;
+                ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kEntryWindow) != 1; })) << what;
+                seen.push_back(what + ": " + labels + ", then menu " + std::to_string(currentMenu()) + ", " +
+                               withoutEnd(ask(client, "FREQ?")));
+                wanted.push_back(what + ": [+/-]" + over.units + "[DEL][ESCAPE][], then menu " +
+                                 std::to_string(over.menu) + ", 100000000");
+                for (int key = 0; key < 4 && currentMenu() != kMainScreen; ++key) ASSERT_TRUE(type({"ESC"}));
+                ASSERT_TRUE(awaitMenu(kMainScreen)) << what;
+            }
+        }
+    });
+    EXPECT_EQ(seen, wanted);
+}
+
+// A choice list's key while a typed number stands closes the entry, the
+// number dropped (the list's window lies under the entry's), and opens its
+// list, which it steps: the next digit starts a number of its own.
+TEST_F(FrontPanelEntryTest, AListKeyClosesTheEntryAndOpensItsList) {
+    struct ListKey {
+        const char* key;
+        const char* query;
+    };
+    const ListKey kListKeys[] = {{"BW", "BAND?"}, {"DEMOD", "DEM?"}, {"AFC", "FREQ:AFC?"}};
+    std::vector<std::string> seen;
+    std::vector<std::string> wanted;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        for (const ListKey& list : kListKeys) {
+            ask(client, "FREQ 100 MHz;*OPC?");
+            const std::string before = withoutEnd(ask(client, list.query));
+            ASSERT_TRUE(type({"1", "2", list.key})) << list.key;
+            const bool entryClosed =
+                awaitPanel([] { return screens::menu_constructionState(kEntryWindow) != 1; });
+            ASSERT_TRUE(awaitMenu(kMainScreen)) << list.key;
+            const bool stepped = withoutEnd(ask(client, list.query)) != before;
+            ASSERT_TRUE(type({"5", "ENTER"})) << list.key;
+            leaveEntry();
+            seen.push_back(std::string(list.key) + ": entry " + (entryClosed ? "closed" : "standing") + ", " +
+                           (stepped ? "stepped" : "not stepped") + ", then " + withoutEnd(ask(client, "FREQ?")));
+            wanted.push_back(std::string(list.key) + ": entry closed, stepped, then 5000000");
         }
     });
     EXPECT_EQ(seen, wanted);

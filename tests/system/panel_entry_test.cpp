@@ -1,10 +1,12 @@
 // Numbers typed, choice lists stepped and knob 2 turned at the front panel,
 // read back over SCPI: the key that ends a typed number decides its unit,
-// ESC drops it; a choice list steps with its key, closes on its own and
-// hands a foreign key on once; MGC gives knob 2 the manual gain level. On a
-// settings page the selected field is edited in its grouping editor: the
-// knob and the keypad change it, ENTER keeps it, ESC drops a typed number,
-// and the knob tunes the frequency again once the page is left.
+// ESC drops it; a choice list steps with its key to the next choice the
+// receiver takes, closes on its own and hands a foreign key on once, and
+// knob 1 steps it but for the demodulation list; MGC gives knob 2 the
+// manual gain level. On a settings page the selected field is edited in its
+// grouping editor: the knob and the keypad change it, ENTER keeps it, ESC
+// drops a typed number, and the knob tunes the frequency again once the
+// page is left.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,48 @@ TEST_F(PanelEntryTest, ChoiceListsAndKnobTwoFollowTheirKeys) {
     EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 AM", "BW BW: 50000 AM", "BW DEMOD: 120000 PULS",
                                               "before: AUTO 50", "MGC, knob 2 +3: FIX 53",
                                               "MGC, knob 2 +3: AUTO 53"}));
+}
+
+// At 50 kHz the receiver takes IQ but refuses CW, USB and LSB: DEMOD on
+// PULSE passes over the refused choices to IQ, and steps on from there to
+// FM and AM as ever.
+TEST_F(PanelEntryTest, TheDemodulationListPassesTheChoicesTheReceiverRefuses) {
+    std::vector<std::string> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<std::int16_t> copied{PAR_BANDWIDTH_INDEX, PAR_DEMODULATION};
+        const std::vector<std::int16_t> before = panelCopies(copied);
+        client.send("BAND 50 kHz\nDEM PULS\n");
+        awaitNewPanelCopies(copied, before);
+        seen.push_back("before: " + settledAnswers(client, {"BAND?", "DEM?"}));
+        press({"DEMOD"});
+        seen.push_back("DEMOD: " + settledAnswers(client, {"DEM?", "SYST:ERR?"}));
+        press({"DEMOD", "DEMOD"});
+        seen.push_back("DEMOD DEMOD: " + settledAnswers(client, {"DEM?"}));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before: 50000 PULS", "DEMOD: IQ 0,\"No error\"", "DEMOD DEMOD: AM"}));
+}
+
+// Knob 1 steps the bandwidth list (and the attenuator's, AFC's and
+// detector's), but over the demodulation list, whose keys come after the
+// knob session's, it goes on tuning the frequency.
+TEST_F(PanelEntryTest, KnobOneStepsTheListsButTunesOverTheDemodulationList) {
+    std::vector<std::string> seen;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "BAND 15 kHz;:DEM FM;:FREQ 100 MHz;:FREQ:STEP 25 kHz;*OPC?");
+        seen.push_back("before: " + settledAnswers(client, {"BAND?", "DEM?", "FREQ?"}));
+        press({"BW"});
+        turnKnob(2);
+        seen.push_back("BW, knob 1 +2: " + settledAnswers(client, {"BAND?", "DEM?", "FREQ?"}));
+        press({"DEMOD"});
+        turnKnob(2);
+        seen.push_back("DEMOD, knob 1 +2: " + settledAnswers(client, {"BAND?", "DEM?", "FREQ?"}));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 FM 100000000", "BW, knob 1 +2: 120000 FM 100000000",
+                                              "DEMOD, knob 1 +2: 120000 AM 100050000"}));
 }
 
 // The audio page opens on its speaker choice; ANT moves on to the tone and

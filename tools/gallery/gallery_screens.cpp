@@ -127,9 +127,10 @@ constexpr std::array<ChoiceList, 5> kChoiceLists{{{9, "m09-bandwidth-list", "BW"
 
 // Each choice list opened by its key over every screen drawn whole (in
 // both states of the tuning aid), as a box's sides stand over the words of
-// the screen beneath it: a list is named by its menu and the screen it is
-// over. The remote screen takes no key but LOCAL, and a key pressed while
-// a message stands answers the message.
+// the screen beneath it, and again while a number typed there stands in
+// the entry window, which the list's key closes: a list is named by its
+// menu and the screen it is over. The remote screen takes no key but
+// LOCAL, and a key pressed while a message stands answers the message.
 constexpr std::int16_t kScreenTakingOnlyLocal = 59;  // the remote screen
 std::vector<GalleryScreen> withTheChoiceLists(const std::vector<GalleryScreen>& screens) {
     std::vector<GalleryScreen> all = screens;
@@ -138,12 +139,15 @@ std::vector<GalleryScreen> withTheChoiceLists(const std::vector<GalleryScreen>& 
         const bool keysOpenNoList = screen.menu == kScreenTakingOnlyLocal || sets(screen, PAR_MESSAGE_FLAG);
         if (atStartUp || !screen.unreachable.empty() || isBox(screen.menu) || keysOpenNoList) continue;
         for (const ChoiceList& list : kChoiceLists) {
-            GalleryScreen over = screen;
-            over.name = std::string(list.name) + "-over-" + screen.name;
-            over.menu = list.menu;
-            over.steps.push_back(keep(list.setting));
-            over.steps.push_back(press(list.key));
-            all.push_back(std::move(over));
+            for (const bool typing : {false, true}) {
+                GalleryScreen over = screen;
+                over.name = std::string(list.name) + (typing ? "-over-number-entry-over-" : "-over-") + screen.name;
+                over.menu = list.menu;
+                if (typing) over.steps.push_back(press("1"));
+                over.steps.push_back(keep(list.setting));
+                over.steps.push_back(press(list.key));
+                all.push_back(std::move(over));
+            }
         }
     }
     return all;

@@ -14,6 +14,7 @@
 #include "paramdb/screen_parameters/parameter_state.h"
 #include "screens/fields/field.h"
 #include "tools/gallery/caption_check.h"
+#include "tools/gallery/covered_box_check.h"
 #include "tools/gallery/layout_check.h"
 #include "tools/gallery/softkey_check.h"
 
@@ -422,6 +423,7 @@ std::vector<std::string> screenFaults(DrawingRecord& record) {
     record.redrawStandingFields();
     std::vector<std::string> faults = layoutFaults(record);
     for (std::string& fault : readingFaults(record)) faults.push_back(std::move(fault));
+    for (std::string& fault : coveredBoxFaults(record)) faults.push_back(std::move(fault));
     return faults;
 }
 

@@ -53,9 +53,11 @@ namespace gallery {
 // them.
 std::vector<std::string> readingFaults(const DrawingRecord& record);
 
-// The layout check and the reading check of the screen as it stands, the
-// standing fields drawn afresh first: what a whole-system test asks of a
-// screen it brought up (the record watching since before it was built).
+// The layout check, the reading check and the check that the boxes that
+// take the keys stand whole (tools/gallery/covered_box_check.h) of the
+// screen as it stands, the standing fields drawn afresh first: what a
+// whole-system test asks of a screen it brought up (the record watching
+// since before it was built).
 std::vector<std::string> screenFaults(DrawingRecord& record);
 
 }  // namespace gallery

@@ -97,17 +97,43 @@ std::string describeCall(const std::optional<AutomatonTransition>& call) {
 
 std::string keyName(int key) { return "SK" + std::to_string(key + 1); }
 
-// The key a label names: the one under its middle; but a box that ends a
-// few columns into a key's place (the number entry's window, five columns
-// into SK6's) has no room under that key, and the label it sets against
-// that edge names the key beyond it.
+// The keys a word of the row stands for: the one under its middle, and,
+// for a word set against the edge of a box that ends a few columns into a
+// key's place (the number entry's window, five columns into SK6's), that
+// key too, which the box leaves no room for a word of its own.
 constexpr int kAgainstTheEdge = 4;
-int keyUnder(const ScreenWord& word) {
-    const graphics::ScreenRect box = windowPlace(word.window);
-    const int edge = box.right();
+std::vector<int> keysOf(const ScreenWord& word) {
+    std::vector<int> keys{std::clamp((word.ink.x + word.ink.width / 2) / kSoftkeyLabelWidth, 0, kSoftkeys - 1)};
+    const int edge = windowPlace(word.window).right();
     const bool endsInsideAKey = edge % kSoftkeyLabelWidth != 0 && edge < kSoftkeys * kSoftkeyLabelWidth;
-    if (endsInsideAKey && word.ink.right() >= edge - kAgainstTheEdge) return edge / kSoftkeyLabelWidth;
-    return std::clamp((word.ink.x + word.ink.width / 2) / kSoftkeyLabelWidth, 0, kSoftkeys - 1);
+    const int beyond = edge / kSoftkeyLabelWidth;
+    if (endsInsideAKey && word.ink.right() >= edge - kAgainstTheEdge && beyond != keys.front()) keys.push_back(beyond);
+    return keys;
+}
+
+bool sameCall(const std::optional<AutomatonTransition>& a, const std::optional<AutomatonTransition>& b) {
+    return a && b && a->callIdentifier == b->callIdentifier && a->instance == b->instance && a->value == b->value;
+}
+
+// A label stands over keys that start it. A word that a box with softkeys
+// of its own writes in the row among their labels (the number entry's
+// ESCAPE, which its picture draws) says what the keys under it do: each of
+// them acts, and all alike.
+void checkWord(const ScreenWord& word, const std::vector<int>& keys, std::vector<std::string>& faults) {
+    const std::optional<std::int16_t> softkey = softkeyOfLabel(word);
+    const bool boxWord = !softkey && word.menu != kNoMenu && takesTheKeys(word.menu) && buildsSoftkeys(word.menu);
+    if (!softkey && !boxWord) return;
+    const auto pressed = [](int key) { return callOf(static_cast<std::int16_t>(kFirstSoftkeyCode + key)).call; };
+    const auto acting = std::find_if(keys.begin(), keys.end(), [&](int key) { return acts(pressed(key)); });
+    for (const int key : keys) {
+        const std::optional<AutomatonTransition> call = pressed(key);
+        const bool sound = softkey ? acts(call) && makesOperationOf(*call, *softkey)
+                                   : acts(call) && sameCall(call, pressed(*acting));
+        if (sound) continue;
+        const std::string what = softkey ? "the label \"" + word.characters + "\" of softkey " + std::to_string(*softkey)
+                                         : "the word \"" + word.characters + "\" of the box of menu " + std::to_string(word.menu);
+        faults.push_back(what + " stands over " + keyName(key) + ", which starts " + describeCall(call));
+    }
 }
 
 }  // namespace
@@ -116,17 +142,12 @@ std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow
     std::vector<std::string> faults;
     std::array<bool, kSoftkeys> labelled{};
     for (const ScreenWord& word : softkeyRow) {
-        const int key = keyUnder(word);
-        labelled[static_cast<std::size_t>(key)] = true;
+        const std::vector<int> keys = keysOf(word);
+        for (const int key : keys) labelled[static_cast<std::size_t>(key)] = true;
         // A label of the screen under a box that covers part of the row
         // and leaves it in sight reads as the key's as well: the key must
         // still start it.
-        const std::optional<std::int16_t> softkey = softkeyOfLabel(word);
-        if (!softkey) continue;
-        const std::optional<AutomatonTransition> call = callOf(static_cast<std::int16_t>(kFirstSoftkeyCode + key)).call;
-        if (acts(call) && makesOperationOf(*call, *softkey)) continue;
-        faults.push_back("the label \"" + word.characters + "\" of softkey " + std::to_string(*softkey) + " stands over " +
-                         keyName(key) + ", which starts " + describeCall(call));
+        checkWord(word, keys, faults);
     }
     for (int key = 0; key < kSoftkeys; ++key) {
         const KeyCall pressed = callOf(static_cast<std::int16_t>(kFirstSoftkeyCode + key));

@@ -17,10 +17,12 @@ namespace gallery {
 // without a label; one line each. A label of a page that a box covering
 // part of the row leaves in sight is read as any other: the key under it
 // must start it while the box stands (as a key the box hands on to the page
-// does), also under a box above the row (the password entry). A label
-// names the key under its middle, but for a box's label set against the
-// box's edge where the box ends a few columns into a key's place: it names
-// that key.
+// does), also under a box above the row (the password entry). A word that
+// a box taking the keys writes in the row itself (the number entry's
+// ESCAPE) stands for keys that act, all alike. A word names the key under
+// its middle; one set against its box's edge where the box ends a few
+// columns into a key's place names that key too, which has no room for a
+// word of its own.
 std::vector<std::string> softkeyFaults(const std::vector<ScreenWord>& softkeyRow);
 
 }  // namespace gallery

@@ -133,6 +133,12 @@ bool takesTheKeys(std::int16_t menu) {
     });
 }
 
+bool buildsSoftkeys(std::int16_t menu) {
+    const screens::MenuTaskList& list = romdata::kMenuTaskLists[static_cast<std::size_t>(menu)];
+    return std::any_of(list.tasks, list.tasks + list.count,
+                       [](const screens::MenuTask& task) { return task.callIdentifier == kSoftkeyControl; });
+}
+
 bool underABox(std::int16_t menu, const std::vector<MenuObjects>& up) {
     return std::any_of(up.begin(), up.end(), [menu](const MenuObjects& m) { return takesTheKeys(m.menu) && covers(m.menu, menu); });
 }

@@ -68,6 +68,8 @@ bool isEditorField(std::int16_t field);
 // it waits. The marker boxes over the digital scan's graph and the running
 // test's box take none.
 bool takesTheKeys(std::int16_t menu);
+// The menu builds softkeys of its own.
+bool buildsSoftkeys(std::int16_t menu);
 // A box that takes the keys stands over the menu.
 bool underABox(std::int16_t menu, const std::vector<MenuObjects>& up);
 

@@ -78,6 +78,7 @@ constexpr std::uint8_t kStartApplyWarning = 47;
 constexpr std::uint8_t kShowUserError = 69;
 
 constexpr AutomatonTransition kStartNumberEntry = extension(kStartPopEditor, kAnyInstance);
+constexpr std::int16_t kNumberEntryMenu = 7;
 
 // Key codes.
 constexpr std::int16_t kEnter = 320;
@@ -341,13 +342,18 @@ constexpr std::array<Plan, kAutomata> makePlans() {
         .key(kStore, extension(kCheckAndPlace, 35, -1))
         .key(kRecall, extension(kCheckAndPlace, 36, -1))
         .keys({kEnter, kEscape}, kNothing);
-    // 4: typed numbers (editor 0 in menu 7), ESCAPE on SK6.
+    // 4: typed numbers (editor 0 in menu 7). ESCAPE is SK6's, and SK5's as
+    // well: the entry's window ends five columns into SK6's place, so its
+    // label stands over SK5. A choice list's key closes the entry, the
+    // typed number dropped, and opens its list: the list's window lies
+    // under the entry's, where it would stand hidden.
     a[4].slots({Slot::digits, Slot::editKeys}, extension(kInputPopEditor, kAnyInstance))
         .key('.', extension(kInputPopEditor, kAnyInstance))
         .keysWithTheirCodes({kEnter, kManualGain, kSquelch, kTone, kStore, kRecall, kFrequency, kMemory},
                             extension(kStopPopEditor, kAnyInstance))
         .key(kEscape, extension(kStopPopEditor, kAnyInstance, kEscape))
-        .softkeys({1, kUnused, kUnused, 9, kUnused, 10})
+        .keys({kDemodulation, kBandwidth, kAttenuator, kAfc, kLevel}, extension(kStopMenuForwardKey, kNumberEntryMenu))
+        .softkeys({1, kUnused, kUnused, 9, 10, 10})
         .key(softkeyCode(2), extension(kStopPopEditor, kAnyInstance, kFirstUnit))
         .key(softkeyCode(3), extension(kStopPopEditor, kAnyInstance, kSecondUnit));
     // 5 to 7: the thresholds that knob 2 adjusts (editors 2 to 4).

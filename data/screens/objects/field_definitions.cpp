@@ -1187,20 +1187,25 @@ constexpr void remoteScreens(Builder& b) {
 }
 
 // 375-404: the items of the five choice lists, inside the frames their
-// pictures draw round their windows. An item is inverse while the list's
-// parameter has its value.
+// pictures draw round their windows, in rows of 7 as the font's capitals
+// take them. An item is inverse while the list's parameter has its value.
+// The bandwidth's and the demodulation's windows reach down into the
+// softkey row (to row 61), where a notice at the foot of the display (from
+// row 54) stands over them: their items end above it, so that a refusal a
+// step raises leaves the list whole.
 constexpr void choiceLists(Builder& b) {
+    constexpr std::int16_t kRow = 7;
     // Bandwidths in two columns of six in window 17 (50 by 62), under the
     // title row ("BW" and the unit, KHZ) its picture draws.
     for (std::int16_t v = 0; v < 12; ++v) {
         const auto x = static_cast<std::int16_t>(1 + (v / 6) * 24);
-        const auto y = static_cast<std::int16_t>(9 + (v % 6) * 8);
-        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, 8})));
+        const auto y = static_cast<std::int16_t>(9 + (v % 6) * kRow);
+        b.set(static_cast<std::size_t>(375 + v), invertedAt(13, 0, v, centredLabel(static_cast<std::int16_t>(180 + v), {x, y, 24, kRow})));
     }
     // Demodulations in window 18 (42 by 62).
     for (std::int16_t v = 0; v < 7; ++v) {
         b.set(static_cast<std::size_t>(387 + v),
-              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {1, static_cast<std::int16_t>(1 + 8 * v), 40, 8})));
+              invertedAt(10, 0, v, centredLabel(static_cast<std::int16_t>(211 + v), {1, static_cast<std::int16_t>(1 + kRow * v), 40, kRow})));
     }
     // Attenuator, AFC and detector under their titles in windows 19 to 21
     // (52 wide).
@@ -1217,7 +1222,7 @@ constexpr void choiceLists(Builder& b) {
         for (std::int16_t v = 0; v < list.items; ++v) {
             b.set(list.firstField + 1 + static_cast<std::size_t>(v),
                   invertedAt(list.parameter, 0, v,
-                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + 7 * v), 50, 7})));
+                             centredLabel(static_cast<std::int16_t>(list.firstItem + v), {1, static_cast<std::int16_t>(8 + kRow * v), 50, kRow})));
         }
     }
 }
