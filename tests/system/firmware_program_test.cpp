@@ -504,7 +504,9 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
 
 // RAM_BLOCKS_TAKEN above the most blocks the firmware runs with is refused
 // at once, on a line that names that most; with the most taken, a key
-// reaches the panel, SCPI answers and the stop is orderly.
+// reaches the panel, SCPI answers and the stop is orderly. (A key then
+// finds its block only while no other message is under way, as right after
+// the start, so the knob is turned until a step gets through.)
 TEST_F(FirmwareProgram, BlocksTakenForATestAreRefusedAboveTheMostThatStillRuns) {
     const auto refusal = [&](std::size_t taken) {
         ChildProgram::Start start = firmwareOn(nvram);
@@ -532,9 +534,12 @@ TEST_F(FirmwareProgram, BlocksTakenForATestAreRefusedAboveTheMostThatStillRuns) 
     EXPECT_NE(run.printed().find("firmware: " + std::to_string(most) + " of the 128 message blocks taken for the test\n"),
               std::string::npos);
     programs::testing::PanelSocket socket(panel);
-    ASSERT_TRUE(socket.type({"knob 1 +1"}));
     EXPECT_TRUE(test_support::eventually(
-        [&] { return readText(errors).find("key event: knob 1, count +1\n") != std::string::npos; }))
+        [&] {
+            return socket.type({"knob 1 +1"}) &&
+                   readText(errors).find("key event: knob 1, count +1\n") != std::string::npos;
+        },
+        std::chrono::milliseconds(500)))
         << readText(errors);
     net::testing::TcpClient client(scpiPort);
     client.send("FREQ 98.5 MHz;FREQ?\n");
