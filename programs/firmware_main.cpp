@@ -24,6 +24,7 @@
 #include "kernel/startup/system_startup.h"
 #include "links/network/link_tunnel.h"
 #include "links/serial/serial_router.h"
+#include "paramdb/screen_parameters/parameter_state.h"
 #include "platform/board/memory/battery_ram.h"
 #include "platform/board/front_panel/front_panel_port.h"
 #include "platform/board/front_panel/panel_server.h"
@@ -403,15 +404,24 @@ void reportPppTunnel(const std::string& name) {
 }
 
 // RAM_BLOCKS_TAKEN=N keeps N blocks of the framework's message area out of
-// use, so that tests and soaks meet memory pressure within seconds.
+// use, so that tests and soaks meet memory pressure within seconds. At rest
+// the panel's request machines hold a block each, and a key is served only
+// while the blocks a dropped request needs are free besides: with more taken
+// the panel would hear no key (and with still more, the start would fail).
+constexpr std::size_t kMostBlocksTaken =
+    kernel::kBlockCount - paramdb::detail::kMachineCount - kernel::ram_blocksForADroppedRequest();
+
 bool takeBlocksForTest() {
     const char* given = std::getenv("RAM_BLOCKS_TAKEN");
     if (given == nullptr) return true;
     std::size_t count = 0;
     const std::string_view text(given);
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (failure != std::errc{} || end != text.data() + text.size() || count >= kernel::kBlockCount) {
-        std::fprintf(stderr, "firmware: RAM_BLOCKS_TAKEN must be a number of blocks below %zu\n", kernel::kBlockCount);
+    if (failure != std::errc{} || end != text.data() + text.size() || count > kMostBlocksTaken) {
+        std::fprintf(stderr,
+                     "firmware: RAM_BLOCKS_TAKEN=%s: the value must be a number of blocks from 0 to %zu, the most "
+                     "with which keys still reach the panel\n",
+                     given, kMostBlocksTaken);
         return false;
     }
     kernel::ram_takeBlocksAtInit(count);

@@ -51,16 +51,21 @@ for number in range(60):
             str(answer['answerRoutine']).split(" ")[-1], int(answer['instance']), int(answer['tag'])))
 store = show("'paramdb::userbase_detail::ub'")
 sequence = store['sequence']
-print("store: sequence for %d kind %d step %d, pending list from %d, %d answers held, request %s deferred" % (
+print("store: sequence for %d kind %d step %d, pending list from %d, %d answers held, %d requests deferred, "
+      "%d transfers waiting for their drain" % (
     int(sequence['parameter']), int(sequence['kind']), int(sequence['step']), int(store['pendingHead']),
-    int(store['heldCount']), "one" if int(store['deferredRequest']) != -1 else "none"))
+    int(store['heldCount']), int(store['deferredCount']), int(store['waitingTransferCount'])))
+for number in range(int(store['waitingTransferCount'])):
+    waiting = at(store['waitingTransfers'], number)
+    print("  transfer of parameter %d waits, %s" % (int(waiting['parameter']),
+                                                    "notified" if bool(waiting['notified']) else "held"))
 for number in range(int(store['parameters'].type.template_argument(1))):
     state = at(store['parameters'], number)
     jobs = state['jobs']
     if int(state['pendingRequest']) != 0xFE or int(state['requestBuffer']) != -1 or int(state['link']) != -6:
-        print("  parameter %d: request %#x kept %s, transfer mode %d, listed %d, result job %d, %d status answers" % (
+        print("  parameter %d: request %#x kept %s, listed %d, result job %d, %d status answers" % (
             number, int(state['pendingRequest']), "yes" if int(state['requestBuffer']) != -1 else "no",
-            int(state['transferMode']), int(state['link']), int(jobs['resultKind']), int(jobs['statusCount'])))
+            int(state['link']), int(jobs['resultKind']), int(jobs['statusCount'])))
 panel = show("'kernel::frontpanel::instance'")
 requests = panel['requests']
 first = int(requests['first'])

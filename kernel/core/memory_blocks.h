@@ -4,6 +4,7 @@
 // finds no block fails at once, registers a recovery call that the Agency
 // runs when a block of the pool is freed, or waits.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,19 @@ inline constexpr std::array<PoolWait, kPoolCount> PoolWaits{
     PoolWait::dropped, PoolWait::awaited, PoolWait::awaited, PoolWait::dropped, PoolWait::dropped,
     PoolWait::dropped, PoolWait::retried, PoolWait::dropped, PoolWait::awaited,
 };
+
+// The free blocks an area needs for a dropped request to be served while
+// every pool of a later kind has its wake threshold's worth of quota free:
+// the request's own block and the room those pools are left.
+constexpr std::size_t ram_blocksForADroppedRequest() {
+    std::size_t blocks = 1;
+    for (std::size_t pool = 0; pool < kPoolCount; ++pool) {
+        if (PoolWaits[pool] != PoolWait::dropped) {
+            blocks += std::max<std::size_t>(PoolDefinitions[pool].wakeThreshold, 1);
+        }
+    }
+    return blocks;
+}
 
 struct PoolState {
     std::int16_t state;  // 0 not installed, -1 installed

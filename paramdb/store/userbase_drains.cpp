@@ -60,6 +60,9 @@ bool isAcceptedReply(const ProcessReply& reply) {
 // notification outstanding.
 Result notifyNow(std::int16_t p, Range range, std::uint16_t tag, std::uint32_t busyState, Result& answer) {
     ParameterState& s = stateOf(p);
+    if (busyState == kDrainInterfaceChange) {
+        notifyWaitingTransfers(p);
+    }
     s.drainState = busyState;
     s.answerOutstanding = 0;
     answer = callDrain(s.valueDrain, &s.autoAnswer, valueEvent(p, range, tag));

@@ -481,9 +481,14 @@ Result queueReport(std::int16_t p, std::uint32_t kind, Range range) {
 
 bool sameRequester(const AnswerHead& a, const AnswerHead& b) { return a.call == b.call && a.instance == b.instance; }
 
+// An answer with no room to wait is refused; a kept request it was built
+// in goes back.
 Result holdAnswer(const HeldAnswer& answer) {
     if (ub.heldCount == ub.heldAnswers.size()) {
-        return UserbaseCode::secondResultJob;
+        if (answer.message != kNoBlock) {
+            freeRequest(answer.message);
+        }
+        return UserbaseCode::noRoomForAnswer;
     }
     ub.heldAnswers[ub.heldCount++] = answer;
     return kernel::kDone;
@@ -551,8 +556,16 @@ SystemErrorEntry entryOf(const kernel::ErrorRecord& record, std::uint16_t severi
     return entry;
 }
 
+// A request refused because there is no room to let it wait is no fault of
+// the interface's: the store and the user interface go on.
+bool isLackOfRoom(Result code) {
+    return code == UserbaseCode::noRoomForAnswer || code == UserbaseCode::noRoomForTransfer ||
+           code == UserbaseCode::noRoomForRequest;
+}
+
 kernel::ErrorRecord protocolRecord(Result code, std::int16_t p, std::uint32_t line) {
-    return {code, 0, kUserbaseSource, line, kProtocolLabel, p, -1};
+    const std::uint8_t nonFatal = isLackOfRoom(code) ? 1 : 0;
+    return {code, nonFatal, kUserbaseSource, line, kProtocolLabel, p, -1};
 }
 
 bool isFatal(const kernel::ErrorRecord& record) { return record.reserved == 0; }
@@ -759,17 +772,22 @@ Result workPending() {
     return startJob(p, job);
 }
 
-Result handleDeferredRequest() {
-    const std::intptr_t request = ub.deferredRequest;
-    if (request == kNoBlock) {
-        return kernel::kDone;
+// Handles the request that has waited longest, which reports its own
+// failure; false when none waits.
+bool handleDeferredRequest() {
+    if (ub.deferredCount == 0) {
+        return false;
     }
-    ub.deferredRequest = kNoBlock;
-    return userbase_receiveProtocol(kernel::kSpecialInstance, request);
+    const auto waiting = ub.deferredRequests.begin();
+    const std::intptr_t request = *waiting;
+    std::copy(waiting + 1, waiting + static_cast<std::ptrdiff_t>(ub.deferredCount), waiting);
+    --ub.deferredCount;
+    userbase_receiveProtocol(kernel::kSpecialInstance, request);
+    return true;
 }
 
-// Works off the waiting jobs while the sequence is idle; when none is
-// left, the request that waited for them is handled.
+// Works off the waiting jobs while the sequence is idle; whenever none is
+// left, the request that has waited longest for them is handled.
 Result continuePending() {
     if (ub.workingPending) {
         return kernel::kDone;
@@ -777,11 +795,11 @@ Result continuePending() {
     ub.workingPending = true;
     Result result = kernel::kDone;
     while (sequenceIdle() && !kernel::isFailure(result)) {
-        if (ub.pendingHead == kNotListed) {
-            result = handleDeferredRequest();
+        if (ub.pendingHead != kNotListed) {
+            result = workPending();
+        } else if (!handleDeferredRequest()) {
             break;
         }
-        result = workPending();
     }
     ub.workingPending = false;
     return result;
@@ -832,8 +850,9 @@ void initReplies() {
     sequence().head = kNoRequester;
     ub.pendingHead = kNotListed;
     ub.pendingTail = kNotListed;
-    ub.deferredRequest = kNoBlock;
+    ub.deferredCount = 0;
     ub.heldCount = 0;
+    ub.waitingTransferCount = 0;
     ub.rangeHead = kNoRequester;
     ub.answerCount = 0;
     ub.replyCounter = 0;
@@ -848,9 +867,7 @@ void initReplies() {
 void installReplies(std::int16_t parameter) {
     ParameterState& s = stateOf(parameter);
     s.requestBuffer = kNoBlock;
-    s.nextTransferRequest = kNoBlock;
     s.pendingRequest = kNoRequest;
-    s.transferMode = TransferMode::lastAnsweredAtOnce;
     s.transfer = kNoRange;
     s.requestedElement = kNoElement;
     s.link = kNotListed;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "kernel/core/memory_blocks.h"
@@ -80,13 +81,6 @@ Result rangeOf(std::int16_t p, std::uint16_t first, std::uint16_t count, Range& 
     return kernel::kDone;
 }
 
-// A transfer whose answer the value drain gives waits for it in its kept
-// request.
-bool awaitsDrainAnswer(const ParameterState& s) {
-    return s.pendingRequest == RequestCode::transfer && s.transferMode == TransferMode::lastAnsweredByDrain &&
-           s.requestBuffer != kNoBlock;
-}
-
 void dropRequestBuffer(ParameterState& s) {
     if (s.requestBuffer != kNoBlock) {
         freeRequest(std::exchange(s.requestBuffer, kNoBlock));
@@ -96,10 +90,10 @@ void dropRequestBuffer(ParameterState& s) {
 
 // A request that must wait until the jobs on the pending list are sent.
 Result deferRequest(RequestBlock& block) {
-    if (ub.deferredRequest != kNoBlock) {
-        return UserbaseCode::requestMustWait;
+    if (ub.deferredCount == ub.deferredRequests.size()) {
+        return UserbaseCode::noRoomForRequest;
     }
-    ub.deferredRequest = block.keep();
+    ub.deferredRequests[ub.deferredCount++] = block.keep();
     return kernel::kDone;
 }
 
@@ -112,8 +106,8 @@ DrainEvent questionEvent(std::int16_t p, std::uint8_t kind, std::uint16_t elemen
 
 // Keeps the request while its drain is asked; the drain answers within
 // the call through userbase_sendResult, which sends the answer.
-Refusal askDrainNow(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
-                    std::uint8_t expectedReply) {
+Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
+                 std::uint8_t expectedReply) {
     ParameterState& s = stateOf(p);
     s.requestBuffer = block.keep();
     s.pendingRequest = event.kind == EventKind::limitQuery ? RequestCode::limit : RequestCode::check;
@@ -130,22 +124,6 @@ Refusal askDrainNow(std::int16_t p, RequestBlock& block, const DrainEvent& event
     }
     dropRequestBuffer(s);
     return {UserbaseCode::drainDidNotAnswer, p};
-}
-
-// A transfer of the parameter whose value drain has yet to answer keeps its
-// request, in which the answer goes back, while the parameter is asked
-// about in the meantime.
-Refusal askDrain(std::int16_t p, RequestBlock& block, const DrainEvent& event, const Drain& drain,
-                 std::uint8_t expectedReply) {
-    ParameterState& s = stateOf(p);
-    if (!awaitsDrainAnswer(s)) {
-        return askDrainNow(p, block, event, drain, expectedReply);
-    }
-    const std::intptr_t transfer = std::exchange(s.requestBuffer, kNoBlock);
-    const Refusal refusal = askDrainNow(p, block, event, drain, expectedReply);
-    s.requestBuffer = transfer;
-    s.pendingRequest = RequestCode::transfer;
-    return refusal;
 }
 
 // Reads a request that names one screen parameter and finds the receiver
@@ -225,8 +203,7 @@ Result checkTransfer(std::int16_t p, const TransferRequest& r, std::uint16_t& el
     if (r.values.size() < std::size_t{elements} * d.elementSize) {
         return UserbaseCode::sizeDoesNotFit;
     }
-    const ParameterState& s = stateOf(p);
-    if (s.pendingRequest != RequestCode::transfer && s.pendingRequest != kNoRequest) {
+    if (stateOf(p).pendingRequest != kNoRequest) {
         return UserbaseCode::transferWhileRequest;
     }
     if (!interfaceMayChange(d.reportKind)) {
@@ -255,7 +232,8 @@ void storeTransfer(std::int16_t p, const TransferRequest& r, std::uint16_t eleme
 }
 
 // Tells the value drain of an interface change; a change with answer that
-// finds a notification outstanding waits for its end.
+// finds a notification outstanding waits for its end, together with those
+// that came before it in the meantime.
 Result notifyInterfaceChange(std::int16_t p, Range range, std::uint8_t mode) {
     ParameterState& s = stateOf(p);
     const std::uint32_t digit = interfaceNotifyDigit(descriptorOf(p).notifyKind);
@@ -263,10 +241,11 @@ Result notifyInterfaceChange(std::int16_t p, Range range, std::uint8_t mode) {
         return notifyChange(p, range, AnswerTag::interface, kDrainInterfaceChange, digit);
     }
     if (s.interfaceChangeMarker == kInterfaceChangeHeld) {
-        return UserbaseCode::secondHeldTransfer;
+        widen(s.interfaceChange, range);
+    } else {
+        s.interfaceChangeMarker = kInterfaceChangeHeld;
+        s.interfaceChange = range;
     }
-    s.interfaceChangeMarker = kInterfaceChangeHeld;
-    s.interfaceChange = range;
     return kernel::kDone;
 }
 
@@ -300,25 +279,30 @@ Refusal answerAtOnce(std::int16_t p, std::uint8_t mode, const AnswerHead& head) 
     return {failure, failure == kernel::kDone ? kNoParameter : p};
 }
 
-// A transfer that comes while an earlier one waits for the value drain's
-// answer in its kept request: the earlier keeps its request, and this one,
-// when the drain is to answer it too, is answered after it.
-Refusal receiveChangeBehind(std::int16_t p, const TransferRequest& r, std::uint16_t elements, RequestBlock& block,
-                            const AnswerHead& head) {
-    ParameterState& s = stateOf(p);
-    const bool drainAnswers = r.mode == TransferMode::lastAnsweredByDrain;
-    if (drainAnswers) {
-        s.nextTransferRequest = block.keep();
+// Keeps the request of a transfer that the value drain answers.
+Result keepTransfer(std::int16_t p, RequestBlock& block) {
+    if (ub.waitingTransferCount == ub.waitingTransfers.size()) {
+        return UserbaseCode::noRoomForTransfer;
     }
-    widen(s.transfer, {r.first, static_cast<std::uint16_t>(r.first + elements - 1)});
-    storeTransfer(p, r, elements);
-    if (const Result failure = endTransferWithPart(p, r.mode); failure != kernel::kDone) {
-        if (drainAnswers) {
-            freeRequest(std::exchange(s.nextTransferRequest, kNoBlock));
-        }
-        return {failure, p};
+    ub.waitingTransfers[ub.waitingTransferCount++] = {p, block.keep(), false};
+    return kernel::kDone;
+}
+
+std::span<WaitingTransfer> waitingTransfers() {
+    return {ub.waitingTransfers.data(), ub.waitingTransferCount};
+}
+
+// Takes a transfer off the list; false when it is not there (any more).
+bool takeWaitingTransfer(std::intptr_t request) {
+    const std::span<WaitingTransfer> waiting = waitingTransfers();
+    const auto found = std::find_if(waiting.begin(), waiting.end(),
+                                    [request](const WaitingTransfer& w) { return w.request == request; });
+    if (found == waiting.end()) {
+        return false;
     }
-    return answerAtOnce(p, r.mode, head);
+    std::copy(found + 1, waiting.end(), found);
+    --ub.waitingTransferCount;
+    return true;
 }
 
 Refusal receiveChange(RequestBlock& block) {
@@ -331,26 +315,23 @@ Refusal receiveChange(RequestBlock& block) {
     if (const Result failure = checkTransfer(p, r, elements); failure != kernel::kDone) {
         return {failure, p};
     }
-    ParameterState& s = stateOf(p);
     const AnswerHead head = requestHead(block.address());
-    // An earlier transfer whose value drain has yet to answer keeps its
-    // request and its place; one answered by the drain comes next.
-    if (awaitsDrainAnswer(s)) {
-        return receiveChangeBehind(p, r, elements, block, head);
+    const std::intptr_t request = block.address();
+    if (r.mode == TransferMode::lastAnsweredByDrain) {
+        if (const Result failure = keepTransfer(p, block); failure != kernel::kDone) {
+            return {failure, p};
+        }
     }
-    s.requestBuffer = block.keep();
-    s.transferMode = r.mode;
-    s.pendingRequest = RequestCode::transfer;
+    ParameterState& s = stateOf(p);
     widen(s.transfer, {r.first, static_cast<std::uint16_t>(r.first + elements - 1)});
     storeTransfer(p, r, elements);
     if (const Result failure = endTransferWithPart(p, r.mode); failure != kernel::kDone) {
-        dropRequestBuffer(s);
+        // A drain that answered within the call has had the request already.
+        if (takeWaitingTransfer(request)) {
+            freeRequest(request);
+        }
         return {failure, p};
     }
-    if (r.mode == TransferMode::lastAnsweredByDrain) {
-        return kHandled;
-    }
-    dropRequestBuffer(s);
     return answerAtOnce(p, r.mode, head);
 }
 
@@ -644,29 +625,29 @@ Result answerCheck(std::int16_t p, const DrainResult& r, std::uint16_t status) {
     return sendKeptAnswer(p, SequenceKind::checkAnswer);
 }
 
+// The drain's answer to a change goes to every transfer whose change went
+// out with the notification answered, in the order they came.
 Result answerValueChange(std::int16_t p, const DrainResult& r, std::uint16_t status) {
-    ParameterState& s = stateOf(p);
     if (r.firstData != nullptr || r.secondData != nullptr) {
         return UserbaseCode::argumentNotNone;
     }
     if (r.dataSize != 0) {
         return UserbaseCode::dataSizeMismatch;
     }
-    const bool transferWaits =
-        s.pendingRequest == RequestCode::transfer && s.transferMode == TransferMode::lastAnsweredByDrain;
-    if (!transferWaits) {
-        s.pendingRequest = kNoRequest;
-        return kernel::kDone;
+    Result failure = kernel::kDone;
+    for (std::size_t i = 0; i < ub.waitingTransferCount;) {
+        const WaitingTransfer waiting = ub.waitingTransfers[i];
+        if (waiting.parameter != p || !waiting.notified) {
+            ++i;
+            continue;
+        }
+        takeWaitingTransfer(waiting.request);
+        writeMessage(waiting.request, answerHeadOf(waiting.request),
+                     StatusReply{status, descriptorOf(p).screenParameter});
+        const Result sent = failureOf(sendReply(p, SequenceKind::status, kNoRange, waiting.request));
+        failure = failure == kernel::kDone ? sent : failure;
     }
-    writeMessage(s.requestBuffer, answerHeadOf(s.requestBuffer),
-                 StatusReply{status, descriptorOf(p).screenParameter});
-    const Result sent = sendKeptAnswer(p, SequenceKind::status);
-    if (s.nextTransferRequest != kNoBlock) {
-        s.requestBuffer = std::exchange(s.nextTransferRequest, kNoBlock);
-        s.pendingRequest = RequestCode::transfer;
-        s.transferMode = TransferMode::lastAnsweredByDrain;
-    }
-    return sent;
+    return failure;
 }
 
 Result answerOtherKind(const DrainResult& r) {
@@ -710,6 +691,12 @@ Result sendResult(Instance instance, const DrainResult& r) {
 }
 
 }  // namespace
+
+void notifyWaitingTransfers(std::int16_t parameter) {
+    for (WaitingTransfer& waiting : waitingTransfers()) {
+        waiting.notified = waiting.notified || waiting.parameter == parameter;
+    }
+}
 
 void freeRequest(std::intptr_t request) {
     const Result freed = kernel::ram_free(kernel::kWholeModule, request);

@@ -118,13 +118,10 @@ struct ParameterState {
     std::uint32_t interfaceChangeMarker;
     Range interfaceChange;
     std::uint32_t autoAnswer;
-    // The request protocol.
+    // The request protocol: the request of a limit or check while its
+    // drain is asked.
     std::intptr_t requestBuffer;
-    // The request of a transfer answered by the value drain that came while
-    // an earlier one still waited for its answer: answered next.
-    std::intptr_t nextTransferRequest;
     std::uint8_t pendingRequest;
-    std::uint8_t transferMode;
     Range transfer;
     std::uint16_t requestedElement;
     std::int16_t link;
@@ -180,6 +177,23 @@ struct HeldAnswer {
 };
 inline constexpr std::size_t kHeldAnswers = 64;
 
+// A transfer whose answer the value drain gives keeps its request until the
+// drain answers the notification that carries its change: the one sent for
+// it, or, when the drain was busy, the held change it joined, sent once the
+// drain has answered. Every transfer that joins a held change hears that
+// change's answer. As with held answers, the interface's 60 request
+// machines bound the list.
+struct WaitingTransfer {
+    std::int16_t parameter;
+    std::intptr_t request;
+    bool notified;  // its change went out to the drain, else it is held
+};
+inline constexpr std::size_t kWaitingTransfers = 64;
+
+// The requests that wait until the jobs on the pending list are sent, in
+// the order they came; bounded like the held answers.
+inline constexpr std::size_t kDeferredRequests = 64;
+
 struct UserbaseGlobals {
     std::int16_t ready;
     std::int16_t current;
@@ -196,9 +210,12 @@ struct UserbaseGlobals {
     ProtocolSequence sequence;
     std::int16_t pendingHead;
     std::int16_t pendingTail;
-    std::intptr_t deferredRequest;
+    std::array<std::intptr_t, kDeferredRequests> deferredRequests;
+    std::size_t deferredCount;
     std::array<HeldAnswer, kHeldAnswers> heldAnswers;
     std::size_t heldCount;
+    std::array<WaitingTransfer, kWaitingTransfers> waitingTransfers;
+    std::size_t waitingTransferCount;
     AnswerHead rangeHead;
     std::int16_t answerCount;
     std::uint16_t resetPending;
@@ -278,6 +295,9 @@ Result protocolFailureCode(std::int16_t parameter, Result code,
 
 // ---- userbase_requests.cpp ----
 void freeRequest(std::intptr_t request);
+// The transfers of the parameter that wait for the value drain go out with
+// the interface change about to be notified, whose answer is theirs.
+void notifyWaitingTransfers(std::int16_t parameter);
 
 // ---- system_events.cpp ----
 void initSystemDrains();

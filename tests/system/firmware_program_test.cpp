@@ -28,7 +28,9 @@
 
 #include "tests/platform/net/tcp_client.h"
 #include "tests/support/child_program.h"
+#include "tests/support/patience.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/system/panel_socket.h"
 
 namespace firmware_program_test {
 
@@ -498,6 +500,53 @@ TEST_F(FirmwareProgram, CommandLineMistakesAreNamed) {
         EXPECT_EQ(readText(folder / ("stderr-" + std::to_string(i) + ".txt")),
                   "firmware: " + cases[i].complaint + "\n(see firmware --help)\n");
     }
+}
+
+// RAM_BLOCKS_TAKEN above the most blocks the firmware runs with is refused
+// at once, on a line that names that most; with the most taken, a key
+// reaches the panel, SCPI answers and the stop is orderly. (A key then
+// finds its block only while no other message is under way, as right after
+// the start, so the knob is turned until a step gets through.)
+TEST_F(FirmwareProgram, BlocksTakenForATestAreRefusedAboveTheMostThatStillRuns) {
+    const auto refusal = [&](std::size_t taken) {
+        ChildProgram::Start start = firmwareOn(nvram);
+        start.environment = {"RAM_BLOCKS_TAKEN=" + std::to_string(taken)};
+        EXPECT_EQ(ChildProgram(start).wait(), exited(1)) << taken;
+        return readText(errors);
+    };
+    const std::regex line(R"(firmware: RAM_BLOCKS_TAKEN=(\d+): the value must be a number of blocks from 0 to (\d+), )"
+                          R"(the most with which keys still reach the panel\n)");
+    const std::string allTaken = refusal(128);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(allTaken, named, line)) << allTaken;
+    const std::size_t most = std::stoul(named[2]);
+    const std::string oneMore = refusal(most + 1);
+    ASSERT_TRUE(std::regex_match(oneMore, named, line)) << oneMore;
+    EXPECT_EQ(std::stoul(named[1]), most + 1);
+    EXPECT_FALSE(std::filesystem::exists(nvram)) << "a refused run touches no memory";
+
+    const std::string panel = (folder / "panel").string();
+    ChildProgram::Start start = firmwareOn(nvram);
+    start.arguments.insert(start.arguments.end(), {"--panel", panel, "--trace-keys"});
+    start.environment = {"RAM_BLOCKS_TAKEN=" + std::to_string(most)};
+    ChildProgram run(start);
+    ASSERT_TRUE(run.waitForLine(kStarted)) << run.printed() << readText(errors);
+    EXPECT_NE(run.printed().find("firmware: " + std::to_string(most) + " of the 128 message blocks taken for the test\n"),
+              std::string::npos);
+    programs::testing::PanelSocket socket(panel);
+    EXPECT_TRUE(test_support::eventually(
+        [&] {
+            return socket.type({"knob 1 +1"}) &&
+                   readText(errors).find("key event: knob 1, count +1\n") != std::string::npos;
+        },
+        std::chrono::milliseconds(500)))
+        << readText(errors);
+    net::testing::TcpClient client(scpiPort);
+    client.send("FREQ 98.5 MHz;FREQ?\n");
+    EXPECT_EQ(client.readLine(), "98500000\r\n");
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), exited(0)) << run.printed();
+    EXPECT_NE(run.printed().find("firmware: stopped\n"), std::string::npos);
 }
 
 TEST_F(FirmwareProgram, HelpIsShownWhereverItStands) {

@@ -92,6 +92,24 @@ TEST_F(MemoryBlocksTest, PoolsLeaveRoomForThePoolsThatFreeTheirBlocks) {
     EXPECT_TRUE(storedCodes().empty());
 }
 
+// Beside 60 blocks of pool 2 held for good, as the panel's request machines
+// hold them, a key gets a block with the fewest free blocks a dropped
+// request needs, and none with one fewer.
+TEST_F(MemoryBlocksTest, ADroppedRequestIsServedWithTheBlocksItNeedsFreeAndNoFewer) {
+    constexpr std::size_t kHeld = 60;
+    for (const std::size_t missing : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(missing);
+        ram_takeBlocksAtInit(kBlockCount - kHeld - ram_blocksForADroppedRequest() + missing);
+        ASSERT_EQ(ram_init(kWholeModule, kNoArgument), kDone);
+        ASSERT_EQ(ram_install(kWholeModule, kNoArgument), kDone);
+        ram_takeBlocksAtInit(0);
+        for (std::size_t i = 0; i < kHeld; ++i) {
+            ASSERT_NE(take(2), 0);
+        }
+        EXPECT_EQ(tryTake(0), missing == 0 ? kHandedBack : Result{RamCode::noBlock});
+    }
+}
+
 TEST_F(MemoryBlocksTest, AnyAddressInsideABlockFreesItOnceAndOutsideAddressesChangeNothing) {
     take(4);
     const std::intptr_t data = take(4);

@@ -186,16 +186,21 @@ TEST_F(UserbaseProtocolTest, TransferAnsweredByTheDrainCarriesItsStatus) {
     EXPECT_EQ(freeRequestBlocks(), 70);  // the request became the answer
 }
 
-TEST_F(UserbaseProtocolTest, TransferWithAnswerWaitsForTheOutstandingNotification) {
+// Transfers with answer that find a notification outstanding wait for it
+// as one held change, notified once for all their elements.
+TEST_F(UserbaseProtocolTest, TransfersWithAnswerWaitForTheOutstandingNotificationAsOneChange) {
     FakePrcsim::onEvent = [](Instance, const DrainEvent&) { return kernel::kAnswerFollows; };
-    ASSERT_EQ(change<std::int16_t>(PAR_AUDIO_VOLUME, 0, {1}), 0);
+    ASSERT_EQ(change<std::int16_t>(PAR_MEMORY_STATE, 0, {1}), 0);
     std::vector<std::uint8_t> value{0, 31};
-    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_AUDIO_VOLUME, 3, -6, 0, 0, 1, value}), 0);
-    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_AUDIO_VOLUME, 3, -6, 0, 0, 1, value}), 0);
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_MEMORY_STATE, 3, -6, 0, 20, 1, value}), 0);
+    ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_MEMORY_STATE, 3, -6, 0, 10, 1, value}), 0);
     EXPECT_EQ(FakePrcsim::events.size(), 1u);
-    std::vector<Sent> refusal = takeSent();  // the second one held back is refused
-    ASSERT_EQ(refusal.size(), 1u);
-    EXPECT_EQ(refusal[0].read<SystemErrorEntry>().code, UserbaseCode::secondHeldTransfer);
+    EXPECT_TRUE(takeSent().empty());
+    const ProcessReply reply{0, AnswerTag::programChange, kReplyDone, nullptr};
+    ASSERT_EQ(userbase_enterAnswer(PAR_MEMORY_STATE, argumentOf(&reply)), 0);
+    ASSERT_EQ(FakePrcsim::events.size(), 2u);
+    EXPECT_EQ(FakePrcsim::events[1].first, 10);
+    EXPECT_EQ(FakePrcsim::events[1].last, 20);
 }
 
 TEST_F(UserbaseProtocolTest, HeldTransferIsNotifiedWhenTheDrainAnswers) {
@@ -250,6 +255,61 @@ TEST_F(UserbaseProtocolTest, TransfersAndAQuestionAboutOneParameterAreEachAnswer
     }
     EXPECT_EQ(answeredRequesters, (std::vector<Instance>{6, 7, 4, 5}));
     EXPECT_EQ(freeRequestBlocks(), 70);
+}
+
+// Three requesters' transfers of one parameter, each to be answered by the
+// value drain, while the drain has yet to answer the first: the later two
+// are notified together once it has, and each requester hears the answer
+// of the notification that carried its change. The store runs on.
+TEST_F(UserbaseProtocolTest, TransfersAnsweredByTheDrainBehindAWaitingOneAreEachAnswered) {
+    FakePrcsim::onEvent = [](Instance, const DrainEvent&) { return kernel::kAnswerFollows; };
+    for (const Instance requester : {Instance{4}, Instance{5}, Instance{8}}) {
+        const AnswerHead head{0, {kParameterModule, ParameterMethod::transferResult}, requester};
+        std::vector<std::uint8_t> value{0, static_cast<std::uint8_t>(10 + requester)};
+        ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}, head),
+                  0);
+    }
+    EXPECT_TRUE(takeSent().empty());
+    DrainResult first{EventKind::valueChanged, 0, 0, 0, 0, nullptr, nullptr, 5, 3, 0};
+    ASSERT_EQ(userbase_sendResult(PAR_ATTENUATOR, argumentOf(&first)), 0);
+    FakePrcsim::onEvent = [](Instance, const DrainEvent& e) {
+        DrainResult r{EventKind::valueChanged, e.first, e.last, 0, 0, nullptr, nullptr, 5, 1, 0};
+        return userbase_sendResult(e.parameter, argumentOf(&r));
+    };
+    const ProcessReply reply{0, AnswerTag::interface, kReplyDone, nullptr};
+    ASSERT_EQ(userbase_enterAnswer(PAR_ATTENUATOR, argumentOf(&reply)), 0);
+
+    ASSERT_EQ(FakePrcsim::events.size(), 2u);
+    std::vector<std::pair<Instance, std::uint16_t>> answers;
+    for (Sent& sent : takeSent()) {
+        answers.emplace_back(sent.head().instance, sent.read<StatusReply>().status);
+    }
+    EXPECT_EQ(answers, (std::vector<std::pair<Instance, std::uint16_t>>{
+                           {4, statusWord(5, 3)}, {5, statusWord(5, 1)}, {8, statusWord(5, 1)}}));
+    EXPECT_EQ(get<std::int16_t>(PAR_ATTENUATOR), std::vector<std::int16_t>{18});
+    EXPECT_EQ(freeRequestBlocks(), 70);
+    EXPECT_EQ(change<std::int16_t>(PAR_ATTENUATOR, 0, {1}), 0);
+}
+
+// A transfer with no room left to wait for the drain's answer is refused
+// with an error the user interface survives, and its block comes back.
+TEST_F(UserbaseProtocolTest, TransferWithNoRoomLeftToWaitIsRefusedAndTheStoreGoesOn) {
+    FakePrcsim::onEvent = [](Instance, const DrainEvent&) { return kernel::kAnswerFollows; };
+    std::vector<std::uint8_t> value{0, 3};
+    std::vector<Sent> sent;
+    std::int16_t waiting = 0;
+    while (sent.empty() && freeRequestBlocks() > 0) {
+        ASSERT_EQ(send(TransferRequest{TransferMode::lastAnsweredByDrain, PAR_ATTENUATOR, 3, -6, 0, 0, 1, value}), 0);
+        sent = takeSent();
+        waiting = static_cast<std::int16_t>(waiting + (sent.empty() ? 1 : 0));
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    const SystemErrorEntry error = sent[0].read<SystemErrorEntry>();
+    EXPECT_EQ(error.code, UserbaseCode::noRoomForTransfer);
+    EXPECT_EQ(error.severity, kNonFatalSeverity);
+    EXPECT_EQ(freeRequestBlocks(), 70 - waiting);
+    EXPECT_EQ(userbase_systemState(), SystemState::startup);
+    EXPECT_EQ(change<std::int16_t>(PAR_AUDIO_VOLUME, 0, {1}), 0);
 }
 
 // Two requesters' transfers answered at once while the sequence waits:
@@ -516,18 +576,22 @@ TEST_F(UserbaseProtocolTest, GetRequestWaitsForTheWaitingJobs) {
     EXPECT_EQ(freeRequestBlocks(), 70);
 }
 
-TEST_F(UserbaseProtocolTest, OnlyOneRequestMayWait) {
+TEST_F(UserbaseProtocolTest, RequestsThatMustWaitAreHandledInTurn) {
     const std::vector<std::intptr_t> blocks = exhaustReplyPool();
     ASSERT_EQ(reportWrite(PAR_FREQUENCY), 0);
     ASSERT_EQ(reportWrite(PAR_MGC_LEVEL, ChangeFlag::write), 0);
-    ASSERT_EQ(send(InstallRequest{PAR_AUDIO_VOLUME, 1, kAllElementsOfParameter, 0}), 0);
-    ASSERT_EQ(send(InstallRequest{PAR_AUDIO_VOLUME, 1, kAllElementsOfParameter, 0}), 0);
+    for (const Instance requester : {Instance{4}, Instance{5}}) {
+        const AnswerHead head{0, {kParameterModule, ParameterMethod::installResult}, requester};
+        ASSERT_EQ(send(InstallRequest{PAR_AUDIO_VOLUME, 1, kAllElementsOfParameter, 0}, head), 0);
+    }
     giveBack(blocks, PAR_FREQUENCY);
     std::vector<Sent> sent = takeSent();
-    ASSERT_EQ(methodsOf(sent), (std::vector<std::uint8_t>{ParameterMethod::writeAndShow, ParameterMethod::systemError,
-                                                         ParameterMethod::write}));
-    EXPECT_EQ(sent[1].read<SystemErrorEntry>().code, UserbaseCode::requestMustWait);
-    EXPECT_EQ(freeRequestBlocks(), 70);  // the waiting request was freed unanswered at the end
+    ASSERT_EQ(methodsOf(sent), (std::vector<std::uint8_t>{ParameterMethod::writeAndShow, ParameterMethod::write,
+                                                         ParameterMethod::installResult,
+                                                         ParameterMethod::installResult}));
+    EXPECT_EQ(sent[2].instance(), 4);
+    EXPECT_EQ(sent[3].instance(), 5);
+    EXPECT_EQ(freeRequestBlocks(), 70);
 }
 
 TEST_F(UserbaseProtocolTest, SystemErrorFromAParameterProcess) {
