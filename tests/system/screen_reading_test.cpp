@@ -496,6 +496,10 @@ void cpuSpeedNextToTheReference(screens::FieldDefinitionTable& t) {
     t[325].x = 76;
     t[325].width = 28;
 }
+// The left column's measure-time lamp across the attenuator list's bottom
+// edge; the AFC's "ON" across the AFC list's top edge.
+void measureTimeAcrossTheListsBottom(screens::FieldDefinitionTable& t) { t[37].y = 28; }
+void afcAcrossTheListsTop(screens::FieldDefinitionTable& t) { t[24].y = 7; }
 // The reference page's value right of the status window and its mode name.
 void referenceBeyondTheStatusWindow(screens::FieldDefinitionTable& t) {
     t[339].x = 196;
@@ -537,6 +541,10 @@ const std::vector<Unreadable> kUnreadable{
      {"the caption \"LEVEL\" of field 53 heads no value"}},
     {"a level bar without the level", thresholdInTheLevelsPlace, {"SK4", "SK3"}, 29,
      {"bar 5 stands without its reading (screen parameter 22) as a number"}},
+    {"a left column word across a list's bottom edge", measureTimeAcrossTheListsBottom, {"ATT"}, kMainScreen,
+     {"the box of menu 11 cuts field 37 \"MTIME\" at its bottom edge"}},
+    {"a word a list's step brings across its top edge", afcAcrossTheListsTop, {"AFC"}, kMainScreen,
+     {"the box of menu 12 cuts field 24 \"ON\" at its top edge"}},
 };
 
 class UnreadableScreen : public ScreenReading, public ::testing::WithParamInterface<Unreadable> {};

@@ -408,16 +408,28 @@ constexpr void numberEntry(Builder& b) {
 }
 
 // 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
-// display, its edge in column 25 and the softkey rule in its last row), in
-// rows of seven from its top; 26-34: the top strip (window 6, its rule in
-// row 10) with its own-window indicators.
+// display, its edge in column 25 and the softkey rule in its last row);
+// 26-34: the top strip (window 6, its rule in row 10) with its own-window
+// indicators.
+//
+// The boxes that open over the left column (the attenuator's list, rows 10
+// to 41; the AFC's, 21 to 44; the detector's, 21 to 52; the number entry's,
+// from row 34) cover each of its words whole or leave it whole, so no word
+// stands across rows 20/21, 33/34, 41/42 or 44/45, and the column's words
+// take five rows of seven: the attenuator above the lists of AFC and
+// detector; the AFC's "ON" (while the AFC is on) and the squelch's lamp
+// (while the squelch is open) under their top edge; the detector (its ink clear of
+// the number entry's top: it never stands inverse) with the overload lamp,
+// a blinking block that ends above that top; the measure-time lamp above
+// the attenuator list's bottom; the memory state and the lock lamp under
+// the AFC list's bottom.
 constexpr void strips(Builder& b) {
     b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 0, 25, 7}))));
-    b.set(24, onWindow(7, text(15, 0, 229, {0, 7, 25, 7})));
-    b.set(25, onWindow(7, text(28, 0, 232, {0, 14, 25, 7})));
-    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
-    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
-    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 10, 14, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {15, 10, 9, 7}))));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 17, 18, 7})));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {19, 17, 5, 6}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 24, 25, 7}))));
     FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 8, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
