@@ -580,7 +580,7 @@ constexpr std::array kScreenPictures{
     // the level readout and the bars leave free.
     // The receiver display's: the tuning aid's offset shown after its
     // caption while the aid is on.
-    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
+    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 26}, {497, 28, 33}})},
     // The IF panorama's: the averaging's caption right of the small
     // panorama's scale and a column clear of it, the measure time's under
     // the panorama.

@@ -496,6 +496,12 @@ void cpuSpeedNextToTheReference(screens::FieldDefinitionTable& t) {
     t[325].x = 76;
     t[325].width = 28;
 }
+// The measure page's mode after the tuning aid's offset, which then stands
+// between the mode and the aid's caption.
+void modeAfterTheTuningOffset(screens::FieldDefinitionTable& t) {
+    t[191].x = 118;
+    t[191].y = 20;
+}
 // The left column's measure-time lamp across the attenuator list's bottom
 // edge; the AFC's "ON" across the AFC list's top edge.
 void measureTimeAcrossTheListsBottom(screens::FieldDefinitionTable& t) { t[37].y = 28; }
@@ -541,6 +547,9 @@ const std::vector<Unreadable> kUnreadable{
      {"the caption \"LEVEL\" of field 53 heads no value"}},
     {"a level bar without the level", thresholdInTheLevelsPlace, {"SK4", "SK3"}, 29,
      {"bar 5 stands without its reading (screen parameter 22) as a number"}},
+    {"a field of the receiver display inside a page", modeAfterTheTuningOffset,
+     {"SK5", "SK6", "SK2", "ESC", "ESC", "SK4", "SK3"}, 29,
+     {"of the receiver display stands between the caption \"TUNING\" and its value field 191"}},
     {"a left column word across a list's bottom edge", measureTimeAcrossTheListsBottom, {"ATT"}, kMainScreen,
      {"the box of menu 11 cuts field 37 \"MTIME\" at its bottom edge"}},
     {"a word a list's step brings across its top edge", afcAcrossTheListsTop, {"AFC"}, kMainScreen,

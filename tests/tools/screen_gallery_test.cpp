@@ -381,6 +381,10 @@ const std::vector<Caption> kCaptions{
     // The set-up screen's CPU speed after its caption, the reference after
     // its own, away from it.
     {"m50-set-up", 28, 239, 40, "CPU SPEED: (SLOW|FAST) REFERENCE: (EX|IN)TERNAL"},
+    // The display set-up's values right after their captions; the tuning
+    // aid's offset after its state, not between the state and its caption.
+    {"m41-display-default-set-up", 28, 239, 12, "DISPLAY MODE: (NUMERIC|SYMBOLIC)"},
+    {"m41-display-default-set-up-tuning-aid", 28, 239, 19, "TUNING AID: ON -?[\\d.]+ KHZ"},
     // The receiver display's tuning aid: the offset after its caption, the
     // aid's mark under the caption (at the middle of its scale for no
     // offset); under the small panorama, the offset after its caption.

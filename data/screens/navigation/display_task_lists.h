@@ -144,11 +144,12 @@ inline constexpr auto kDisplayPageTwo =
 // ---- The settings pages ----
 
 // m41, the receiver display: display mode and tuning aid (their keys
-// toggle them), illumination, switch-off time and measure time; the big
-// level bar while the display shows it.
+// toggle them), with the aid's offset while it is on, illumination,
+// switch-off time and measure time; the big level bar while the display
+// shows it.
 inline constexpr auto kDisplayDefaultSettings =
     join(tasks(field(295), field(297), field(85),
-               fieldIf(46, PAR_SPARE_SWITCH_A, 1), field(294), field(296),
+               fieldIf(269, PAR_SPARE_SWITCH_A, 1), field(294), field(296),
                field(309)),
          settings(11),
          tasks(softkey(77), softkey(78), begin(PAR_DISPLAY_MODE, 0)),

@@ -980,9 +980,9 @@ constexpr void displayPages(Builder& b) {
     units.textYOffset = kFirstLineBaseline;
     b.set(266, units);
 
-    // The squelch state, a number no screen shows (it keeps the kinds of
-    // fields counted as the table has them).
-    b.set(269, styled(kTextSet, number(16, 0, 61, {28, 40, 34, 7})));
+    // The tuning offset on the receiver display's settings page, after the
+    // aid's state in its row (see setUpPages).
+    b.set(269, styled(kTextSet, number(24, 0, 44, {98, 19, 44, 7})));
     // The big frequency across the top of the body in the font of the big
     // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
@@ -1036,25 +1036,24 @@ constexpr void setUpPages(Builder& b) {
     FieldDefinition aSwitch = styled(kTextSet, number(90, 0, kLeftNumberView, {150, 40, 40, 7}));
     aSwitch.textBase = 219;
     b.set(319, aSwitch);
-    // The receiver display's page: its values in a column right of the
-    // level bar (x 100 to 198, rows 41 to 43), so that the switch-off time
-    // can stand beside it; the tuning aid's state in the row of its offset,
-    // right after it (the offset's phrase), and the low bar limit of the
-    // level bars' page with its unit right after its caption.
+    // The receiver display's page: its values in a column right after the
+    // longest of their captions (which end at column 77), its rows clear of
+    // the level bar (rows 40 to 43) under them; while the tuning aid is on,
+    // its offset after the aid's state ("TUNING AID: ON -1.500 KHZ"). The
+    // number entry (from row 34) covers the switch-off row whole. The low
+    // bar limit of the level bars' page with its unit right after its
+    // caption.
     // The frequency page: the knob's progression in use in the bottom row,
     // right of the level; the two it keeps for the other demodulation
     // group (CW and SSB, the others) in the row under the big frequency,
     // above the level bar; each after its caption.
-    // The illumination and its switch-off time in the columns right of the
-    // number entry's window (which ends in column 204), whose side would
-    // cut them.
-    b.set(294, text(134, 0, 504, {205, 28, 34, 7}));
-    b.set(296, text(135, 0, 511, {205, 36, 34, 7}));
+    b.set(294, text(134, 0, 504, {84, 26, 34, 7}));
+    b.set(296, text(135, 0, 511, {84, 33, 34, 7}));
     b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
     b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
     b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
-    b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
-    b.set(297, text(31, 0, 219, {120, 20, 20, 7}));
+    b.set(295, text(49, 0, 519, {84, 12, 39, 7}));
+    b.set(297, text(31, 0, 219, {84, 19, 14, 7}));
     b.set(299, number(51, 0, kLevelWithUnitView, {100, 26, 34, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
     // 113) and a column clear of it: the averaging after its caption (at
