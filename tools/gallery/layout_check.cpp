@@ -185,13 +185,30 @@ void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing
     }
 }
 
+// A picture's text owns the rows of its ink; the blank rows of its cells
+// above and below them clear what stands there on its window, as a
+// field's text beyond its field does (a caption in the body's first row
+// writes its blank top row under the top strip, which hides it).
+void addPictureText(Standing& s, const PictureDrawing& drawing) {
+    const ScreenRect cells = onDisplay(drawing.window, drawing.area);
+    const ScreenRect ink = onDisplay(drawing.window, drawing.ink);
+    for (std::int16_t y = cells.y; y < cells.y + cells.height; ++y) {
+        const bool inked = !drawing.ink.isEmpty() && y >= ink.y && y < ink.bottom();
+        cover(inked ? s.footprint : s.spill, {cells.x, y, cells.width, 1});
+    }
+}
+
 void addPictures(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<Standing>& standing) {
     std::map<std::int16_t, Standing> pictures;
     for (const PictureDrawing& drawing : record.pictures()) {
         const std::int16_t menu = pictureOwner(drawing.picture, up);
         if (menu == kNoMenu) continue;
         auto [entry, added] = pictures.try_emplace(drawing.picture, Standing{{ObjectKind::picture, drawing.picture}, menu, {}});
-        cover(entry->second.footprint, onDisplay(drawing.window, drawing.area));
+        if (drawing.characters.empty()) {
+            cover(entry->second.footprint, onDisplay(drawing.window, drawing.area));
+        } else {
+            addPictureText(entry->second, drawing);
+        }
         cover(entry->second.marks, onDisplay(drawing.window, drawing.characters.empty() ? drawing.area : drawing.ink));
         entry->second.window = drawing.window;
     }

@@ -289,12 +289,6 @@ bool showsOneReading(std::int16_t bar) {
     return paramdb::detail::descriptorOf(d.valueParameter).stepParameter == kernel::kNone;
 }
 
-// The field strength is the level read through the antenna's factor: it
-// stands for the level where the antenna correction is on.
-bool showsTheReading(std::int16_t parameter, std::int16_t reading) {
-    return parameter == reading || (reading == PAR_LEVEL && parameter == PAR_FIELD_STRENGTH);
-}
-
 // The dash a label shows in place of a value the receiver does not have
 // (a field strength without the antenna's factor).
 bool isNoValueMark(const Reading& r) {
