@@ -998,7 +998,7 @@ constexpr void displayPages(Builder& b) {
 
     // The tuning offset on the receiver display's settings page, after the
     // aid's state in its row (see setUpPages).
-    b.set(269, styled(kTextSet, number(24, 0, 44, {98, 19, 44, 7})));
+    b.set(269, styled(kTextSet, number(24, 0, 44, {100, 19, 44, 7})));
     // The big frequency across the top of the body in the font of the big
     // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
@@ -1147,7 +1147,7 @@ constexpr void setUpPages(Builder& b) {
                                               {334, 132, 600, {58, 42, 74, 7}}, {335, 140, 612, {102, 28, 90, 7}},
                                               {336, 141, 619, {88, 35, 30, 7}}, {337, 142, 219, {84, 42, 36, 7}},
                                               {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, {67, 12, 35, 7}},
-                                              {340, 133, 630, {70, 12, 20, 7}}, {341, 136, 632, {128, 28, 60, 7}},
+                                              {340, 133, 630, {70, 12, 20, 7}}, {341, 136, 632, {132, 28, 60, 7}},
                                               {344, 139, 636, {58, 42, 60, 7}}, {346, 146, 354, {50, 35, 60, 7}},
                                               {347, 253, 691, {78, 32, 24, 7}}, {348, 254, 713, {66, 39, 8, 7}},
                                               {349, 255, 715, {90, 39, 10, 7}}, {350, 256, 717, {70, 46, 18, 7}},
