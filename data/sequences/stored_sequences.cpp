@@ -391,26 +391,30 @@ constexpr SequenceImage<kRemoteScreenBytes> remoteControlScreen(std::int16_t scr
 // The remote-control screens with the screen texts of their interfaces, as
 // the Extension starts them: 193 (RS 232 with PPP) starts 50, 130 (RS 422)
 // 51, 129 (RS 232) 52, 131 (IEC 625) 53 and 132 (LAN) 54. Their captions
-// stand as the set-up pages' do: a short first value in row 19, left of the
-// status window (columns 116 to 195, rows 21 to 27), the others in the rows
-// of seven under it from row 32, so that the "APPLY CHANGES?" box (from row
-// 32) covers them whole, the dark cells of the selected one too. Baud
-// rate, then the frame (data bits and stop bits in one row, each before
-// its unit, whose text ends at the column given), parity and handshake of
-// a serial port; baud rate, address and port of PPP; IEC address and
-// mode; the LAN port, address, subnet mask and gateway. The settings' captions start in the
-// column where the "APPLY CHANGES?" box starts, which covers them whole or
-// leaves them whole above it, its side cutting none.
+// stand in the rows of seven from row 32, under the status window
+// (columns 116 to 195, rows 21 to 27), whose mode name so stands in no
+// row of a setting, and so that the "APPLY CHANGES?" box (from row 32)
+// covers them whole, the dark cells of the selected one too. Baud rate,
+// then the frame (data bits and stop bits in one row, each before its
+// unit, whose text ends at the column given), parity and handshake in one
+// row of a serial port; baud rate, address and port of PPP; IEC address
+// and mode; the LAN address with its port, the subnet mask and gateway.
+// The settings' captions start in the column where the "APPLY CHANGES?"
+// box starts, which covers them whole or leaves them whole above it, its
+// side cutting none; a second caption of a row stands a few characters
+// after the value before it.
 constexpr std::int16_t kSettingCaption = 40;
+constexpr std::int16_t kHandshakeCaption = 108;
+constexpr std::int16_t kLanPortCaption = 166;
 constexpr std::int16_t kFirstRemoteScreen = 50;
 constexpr std::array<SequenceImage<kRemoteScreenBytes>, 5> kRemoteControlScreens{
-    remoteControlScreen(50, 661, {{647, kSettingCaption, 19}, {656, kSettingCaption, 32}, {655, kSettingCaption, 39}}),  // RS 232 PPP
-    remoteControlScreen(51, 660, {{647, kSettingCaption, 19}, {648, kSettingCaption, 32}, {649, 208, 32}, {650, 238, 32},
-                                  {651, kSettingCaption, 39}, {652, kSettingCaption, 46}}),  // RS 422, RS 485
-    remoteControlScreen(52, 659, {{647, kSettingCaption, 19}, {648, kSettingCaption, 32}, {649, 208, 32}, {650, 238, 32},
-                                  {651, kSettingCaption, 39}, {652, kSettingCaption, 46}}),  // RS 232
-    remoteControlScreen(53, 662, {{653, kSettingCaption, 19}, {654, kSettingCaption, 32}}),  // IEC 625
-    remoteControlScreen(54, 663, {{655, kSettingCaption, 19}, {656, kSettingCaption, 32}, {657, kSettingCaption, 39},
+    remoteControlScreen(50, 661, {{647, kSettingCaption, 32}, {656, kSettingCaption, 39}, {655, kSettingCaption, 46}}),  // RS 232 PPP
+    remoteControlScreen(51, 660, {{647, kSettingCaption, 32}, {648, kSettingCaption, 39}, {649, 89, 39}, {650, 118, 39},
+                                  {651, kSettingCaption, 46}, {652, kHandshakeCaption, 46}}),  // RS 422, RS 485
+    remoteControlScreen(52, 659, {{647, kSettingCaption, 32}, {648, kSettingCaption, 39}, {649, 89, 39}, {650, 118, 39},
+                                  {651, kSettingCaption, 46}, {652, kHandshakeCaption, 46}}),  // RS 232
+    remoteControlScreen(53, 662, {{653, kSettingCaption, 32}, {654, kSettingCaption, 39}}),  // IEC 625
+    remoteControlScreen(54, 663, {{656, kSettingCaption, 32}, {655, kLanPortCaption, 32}, {657, kSettingCaption, 39},
                                   {658, kSettingCaption, 46}}),  // LAN
 };
 
@@ -527,7 +531,7 @@ constexpr std::array kScreenPictures{
     Picture{12, windowPicture(12, 20, sized(52, 24), kFramed)},
     Picture{13, windowPicture(13, 21, sized(52, 32), kFramed)},
     // F-SCAN: the captions of the range, of the step, dwell and cycles.
-    Picture{15, pagePicture(15, {{269, 28, 20}, {260, 39, 44}, {255, 118, 44}, {257, 177, 44}})},
+    Picture{15, pagePicture(15, {{269, 28, 16}, {260, 39, 44}, {255, 118, 44}, {257, 177, 44}})},
     // Its set-up: the range with its unit and the times above the level, the
     // step and the cycles under its bar, each left of its value (F-STEP
     // centred on its column).
@@ -580,7 +584,7 @@ constexpr std::array kScreenPictures{
     // the level readout and the bars leave free.
     // The receiver display's: the tuning aid's offset shown after its
     // caption while the aid is on.
-    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 20}, {496, 28, 28}, {497, 28, 36}})},
+    Picture{38, pagePicture(38, {{495, 28, 12}, {498, 28, 19}, {496, 28, 26}, {497, 28, 33}})},
     // The IF panorama's: the averaging's caption right of the small
     // panorama's scale and a column clear of it, the measure time's under
     // the panorama.
@@ -600,15 +604,15 @@ constexpr std::array kScreenPictures{
     Picture{45, pagePicture(45, {{384, 104, 46}})},  // SETUP: the unit of the battery's charge
     // The keys: the captions left of their values, the increment's unit
     // right of it.
-    Picture{46, pagePicture(46, {{574, 28, 19}, {575, 28, 28}, {253, 192, 28}, {577, 28, 35}, {578, 28, 42}})},
+    Picture{46, pagePicture(46, {{574, 28, 12}, {575, 28, 28}, {253, 120, 28}, {577, 28, 35}, {578, 28, 42}})},
     // The messages: how long and how loud under the status window, the two
     // kinds of message reported side by side under them.
     Picture{47, pagePicture(47, {{604, 28, 28}, {605, 28, 35}, {606, 28, 42}, {607, 124, 42}})},
-    Picture{48, pagePicture(48, {{639, 28, 19}})},
+    Picture{48, pagePicture(48, {{639, 28, 12}})},
     // The power page: the battery's charge before its unit and its state.
-    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {628, 142, 28}, {626, 28, 35}, {625, 28, 42}})},
+    Picture{49, pagePicture(49, {{622, 28, 12}, {623, 28, 28}, {628, 88, 28}, {626, 28, 35}, {625, 28, 42}})},
     Picture{55, boxWithKeys(55, 22, sized(200, 32), 0, 2, {{729, 4, 4}})},  // apply changes?
-    Picture{56, pagePicture(56, {{644, 28, 19}, {643, 28, 28}})},  // AUX: the output, the control under the status window
+    Picture{56, pagePicture(56, {{644, 28, 28}, {643, 28, 35}})},  // AUX: the output and the control under the status window
     Picture{57, stripPicture(57, 25, 0, 0, 239, 0)},  // the remote screen's keyboard-lock line
     Picture{58, remoteScreenPicture(58, 736)},        // RS 232 PPP
     Picture{59, remoteScreenPicture(59, 735)},        // RS 422/485

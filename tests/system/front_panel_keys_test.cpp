@@ -39,7 +39,7 @@ struct Area {
     int top;
     int bottom;
 };
-constexpr Area kNameArea{140, 235, 11, 19};
+constexpr Area kNameArea{112, 193, 11, 19};
 constexpr Area kWholeScreen{0, modules::kLcdFrameWidth - 1, 0, modules::kLcdFrameHeight - 1};
 
 class FrontPanelKeys : public DisplayPanelTest {

@@ -496,11 +496,43 @@ void cpuSpeedNextToTheReference(screens::FieldDefinitionTable& t) {
     t[325].x = 76;
     t[325].width = 28;
 }
-// The reference page's value right of the status window and its mode name.
-void referenceBeyondTheStatusWindow(screens::FieldDefinitionTable& t) {
-    t[339].x = 196;
-    t[339].width = 43;
+// The frequency scan's start caption left of the status window, its value
+// right of it, the mode name between them (the stop in the start's row).
+void rangeStartAcrossTheStatusWindow(screens::FieldDefinitionTable& t) {
+    t[92].y = t[91].y;
+    for (const std::size_t field : {133, 91}) {
+        t[field].y = 20;
+        t[field].height = 7;
+        t[field].textYOffset = 6;
+    }
+    t[133].x = 84;
+    t[91].x = 196;
+    t[91].width = 43;
 }
+// The reference page's value back in the status window's rows, its mode
+// name right after it.
+void referenceInTheStatusWindowsRows(screens::FieldDefinitionTable& t) { t[339].y = 19; }
+// The power page's CPU speed at the right edge, far from its caption.
+void cpuSpeedAtTheRightEdge(screens::FieldDefinitionTable& t) { t[340].x = 219; }
+// The measure page's mode after the tuning aid's offset, which then stands
+// between the mode and the aid's caption.
+void modeAfterTheTuningOffset(screens::FieldDefinitionTable& t) {
+    t[191].x = 118;
+    t[191].y = 20;
+}
+// The level bars page's level without its caption; the antenna page's
+// level without its own, over the level bar.
+constexpr std::int16_t kBlankText = 169;
+void levelBarsPageLevelWithoutItsCaption(screens::FieldDefinitionTable& t) { t[275].textBase = kBlankText; }
+void antennaLevelOverItsBar(screens::FieldDefinitionTable& t) {
+    t[275].textBase = kBlankText;
+    t[180].x = 100;
+    t[180].y = 33;
+}
+// The left column's measure-time lamp across the attenuator list's bottom
+// edge; the AFC's "ON" across the AFC list's top edge.
+void measureTimeAcrossTheListsBottom(screens::FieldDefinitionTable& t) { t[37].y = 28; }
+void afcAcrossTheListsTop(screens::FieldDefinitionTable& t) { t[24].y = 7; }
 // The digital scan's level window without its caption.
 void levelWithoutItsCaption(screens::FieldDefinitionTable& t) { t[270].textBase = 168; }
 // The measure page's level caption at the end of its row, after the level
@@ -526,8 +558,23 @@ const std::vector<Unreadable> kUnreadable{
      {"the box of menu 20 cuts field 126 \"FM\" at its top edge"}},
     {"a value nearer another caption", cpuSpeedNextToTheReference, {"SK6"}, 50,
      {"field 325 \"SLOW\" reads with \"REFERENCE:\" rather than its caption \"CPU SPEED:\""}},
-    {"a word of another window between caption and value", referenceBeyondTheStatusWindow, {"SK6", "SK4"}, 53,
-     {"the caption \"REFERENCE:\" reads with \"CW\""}},
+    {"a word of another window between caption and value", rangeStartAcrossTheStatusWindow, {"SK2"}, 14,
+     {"the caption \"F-START\" reads with \"SWEEP\""}},
+    {"a word of another window after a value", referenceInTheStatusWindowsRows, {"SK6", "SK4"}, 53,
+     {"field 339 \"EXTERNAL\" reads with \"CW\""}},
+    {"a value beyond its caption's reach", cpuSpeedAtTheRightEdge, {"SK6", "SK3"}, 54,
+     {"field 340 \"SLOW\" stands", "pixels from its caption \"CPU SPEED:\""}},
+    {"a field of the receiver display inside a page", modeAfterTheTuningOffset,
+     {"SK5", "SK6", "SK2", "ESC", "ESC", "SK4", "SK3"}, 29,
+     {"of the receiver display stands between the caption \"TUNING\" and its value field 191"}},
+    {"a level without its caption", levelBarsPageLevelWithoutItsCaption, {"SK5", "SK3", "SK6"}, 43,
+     {"field 180 \"", "has no caption"}},
+    {"a level over its own bar", antennaLevelOverItsBar, {"SK4", "SK1"}, 26,
+     {"field 180 \"", "has no caption beside it"}},
+    {"a left column word across a list's bottom edge", measureTimeAcrossTheListsBottom, {"ATT"}, kMainScreen,
+     {"the box of menu 11 cuts field 37 \"MTIME\" at its bottom edge"}},
+    {"a word a list's step brings across its top edge", afcAcrossTheListsTop, {"AFC"}, kMainScreen,
+     {"the box of menu 12 cuts field 24 \"ON\" at its top edge"}},
     {"a lone value among a scale's numbers", levelWithoutItsCaption, {"SK3"}, 21,
      {"stands among the numbers of the scale of bar"}},
     {"a range in the unit of a level", rangeInTheUnitOfALevel, {"SK5", "SK2"}, 40, {"field 292 \"80\" shows \"dB"}},

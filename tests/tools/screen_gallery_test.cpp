@@ -88,6 +88,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m02-password",
                                    "m06-main",
                                    "m06-main-field-strength",
+                                   "m06-main-indicators",
                                    "m06-main-memory",
                                    "m06-main-squelch",
                                    "m06-main-symbolic",
@@ -96,6 +97,7 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m06-main-tuning-aid",
                                    "m07-number-entry",
                                    "m07-number-entry-frequency-scan",
+                                   "m07-number-entry-indicators",
                                    "m07-number-entry-measure",
                                    "m07-number-entry-set-up",
                                    "m08-main-if-panorama",
@@ -110,8 +112,11 @@ const std::set<std::string> kSound{"m01-start-up",
                                    "m10-demodulation-list-over-number-entry-over-m14-frequency-scan",
                                    "m11-attenuator-list-over-m06-main",
                                    "m11-attenuator-list-over-number-entry-over-m26-antenna-tuning-aid",
+                                   "m11-attenuator-list-over-m06-main-indicators",
                                    "m12-afc-list-over-m06-main",
+                                   "m12-afc-list-over-m06-main-indicators",
                                    "m13-detector-list-over-m06-main",
+                                   "m13-detector-list-over-m06-main-indicators",
                                    "m13-detector-list-over-m06-main-symbolic",
                                    "m14-frequency-scan",
                                    "m14-frequency-scan-cycles",
@@ -384,6 +389,20 @@ const std::vector<Caption> kCaptions{
     // The set-up screen's CPU speed after its caption, the reference after
     // its own, away from it.
     {"m50-set-up", 28, 239, 40, "CPU SPEED: (SLOW|FAST) REFERENCE: (EX|IN)TERNAL"},
+    // The set-up pages' and the display set-up's values right after their
+    // captions, none in the status window's rows with its mode name after
+    // it; the tuning aid's offset after its state, not between the state
+    // and its caption; the remote page's LAN subnet mask.
+    {"m54-power", 28, 239, 35, "TIME TO EMPTY: \\d+ MIN"},
+    {"m51-keys", 28, 239, 28, "INCR VALUE: [\\d.]+ KHZ"},
+    {"m41-display-default-set-up", 28, 239, 12, "DISPLAY MODE: (NUMERIC|SYMBOLIC)"},
+    {"m41-display-default-set-up-tuning-aid", 28, 239, 19, "TUNING AID: ON -?[\\d.]+ KHZ"},
+    {"m56-remote-lan", 40, 239, 39, "SUBNETMASK: [\\d.]+"},
+    // The level under its caption where the big level does not stand.
+    {"m26-antenna", 196, 239, 19, "LEVEL"},
+    {"m26-antenna", 196, 239, 26, "\\d+ dB\\?+V"},
+    // The bandwidth page's tuning offset under the aid's caption and mark.
+    {"m47-display-bandwidth-set-up-tuning-aid", 28, 100, 31, "-?[\\d.]+ KHZ"},
     // The receiver display's tuning aid: the offset after its caption, the
     // aid's mark under the caption (at the middle of its scale for no
     // offset); under the small panorama, the offset after its caption.

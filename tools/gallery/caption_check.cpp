@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "data/parameters/unit_tables.h"
+#include "data/screens/objects/bar_definitions.h"
 #include "kernel/core/framework_call.h"
+#include "paramdb/descriptors/receiver_parameters.h"
 
 namespace gallery {
 namespace {
@@ -113,9 +115,40 @@ bool captionsItself(const Value& v) {
            letter(v.characters[hyphen - 1]) && letter(v.characters[hyphen + 1]);
 }
 
+// The bars a number may be read with: a bar of its own reading (the level
+// bar under the level) says where the reading stands, not what it is, and
+// heads no number of it.
+std::vector<StandingBar> barsOfOtherReadings(const Value& v, const std::vector<StandingBar>& bars) {
+    std::vector<StandingBar> others;
+    for (const StandingBar& bar : bars) {
+        const std::int16_t reading = romdata::BarDefinitions[static_cast<std::size_t>(bar.bar)].valueParameter;
+        if (!showsTheReading(shownParameter(definitionOf(v.field)), reading)) others.push_back(bar);
+    }
+    return others;
+}
+
+// How far a caption may stand from its value: along the row, about seven
+// characters' widths, which a column of settings after a column of
+// captions keeps to; above it, two rows of text.
+constexpr int kCaptionReach = 40;
+constexpr int kCaptionReachAbove = 14;
+
+// How far beyond that reach the caption stands from the value, if it does:
+// a value that far from its caption reads without one. A mark or a bar
+// stands where its value's style or scale puts it.
+std::optional<int> beyondReach(const Heading& h, const Value& v) {
+    if (h.source.kind == ObjectKind::bar || h.source == ScreenObject{ObjectKind::field, v.field}) return std::nullopt;
+    if (h.above) {
+        const int gap = gapY(h.area, v.ink);
+        return gap > kCaptionReachAbove ? std::optional<int>(gap) : std::nullopt;
+    }
+    return h.reach > kCaptionReach ? std::optional<int>(h.reach) : std::nullopt;
+}
+
 std::optional<Heading> captionOf(const Value& v, const std::vector<Reading>& readings,
-                                 const std::vector<StandingBar>& bars) {
+                                 const std::vector<StandingBar>& allBars) {
     if (captionsItself(v)) return Heading{v.characters, v.ink, {ObjectKind::field, v.field}};
+    const std::vector<StandingBar> bars = barsOfOtherReadings(v, allBars);
     const std::optional<ScreenRect> mark = styleMark(v.field);
     if (mark && graphics::intersection(*mark, v.ink).isEmpty()) {
         return Heading{"the mark of field " + std::to_string(v.field), *mark, {ObjectKind::field, v.field}, false,
@@ -127,8 +160,12 @@ std::optional<Heading> captionOf(const Value& v, const std::vector<Reading>& rea
     for (const StandingBar& bar : bars) {
         if (number && !graphics::intersection(v.ink, bar.area).isEmpty()) return headingOf(bar);
     }
-    if (std::optional<Heading> row = rowCaption(v, readings, bars, number)) return row;
-    return captionAbove(v, readings, bars, number);
+    // A caption far along the row (a box's title at the row's other end)
+    // gives way to one right above the value.
+    const std::optional<Heading> row = rowCaption(v, readings, bars, number);
+    if (row && !beyondReach(*row, v)) return row;
+    const std::optional<Heading> above = captionAbove(v, readings, bars, number);
+    return above && (!row || !beyondReach(*above, v)) ? above : row;
 }
 
 std::vector<std::string> wordsOf(const std::string& characters) {
@@ -390,8 +427,38 @@ std::optional<std::int16_t> scaleAround(const Value& v, const std::vector<Captio
     return std::nullopt;
 }
 
-std::int16_t quantityOf(std::int16_t unit) {
-    return static_cast<std::int16_t>(romdata::kUnitRecords[static_cast<std::size_t>(unit)].quantityClass);
+// The tuned frequency heads the screen: the one number that needs no
+// caption (every other says what it is, a level as much as a setting).
+bool isTunedFrequency(const Value& v) {
+    const screens::FieldDefinition& d = definitionOf(v.field);
+    return isNumber(d) && shownParameter(d) == PAR_FREQUENCY;
+}
+
+// The eye goes on along a value's row to the next word: a word of another
+// window there (the status window's mode name after a page's setting)
+// reads as part of the value, unless it stands a quarter of the display
+// away. A unit the picture of a page draws after its value is the value's
+// own; a mark (a scan's run arrows) is no word; the strips and the boxes
+// over the page are read apart from it.
+constexpr int kWindowWordReach = 60;
+std::string wordOfAnotherWindowAfter(const Value& v, const std::vector<Reading>& readings) {
+    if (isStrip(v.menu)) return {};
+    const auto own = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) { return isOwnWord(v, r); });
+    if (own == readings.end()) return {};
+    const Reading* next = nullptr;
+    for (const Reading& r : readings) {
+        if (isOwnWord(v, r) || !rowsMeet(v.ink, r.word.ink) || r.word.ink.x < v.ink.right() - 1) continue;
+        if (next == nullptr || r.word.ink.x < next->word.ink.x) next = &r;
+    }
+    const bool word = next != nullptr && (hasLetter(next->word.characters) ||
+                                          next->word.characters.find_first_of("0123456789") != std::string::npos);
+    if (!word || next->word.window == own->word.window || next->role == Role::unit || isStrip(next->word.menu) ||
+        covers(next->word.menu, v.menu) || gapX(v.ink, next->word.ink) > kWindowWordReach) {
+        return {};
+    }
+    return describeValue(v) + " reads with " + inQuotes(next->word.characters) + " of " + nameOf(next->word.source) +
+           " on window " + std::to_string(next->word.window) + ", " + std::to_string(gapX(v.ink, next->word.ink)) +
+           " pixels after it";
 }
 
 }  // namespace
@@ -408,7 +475,14 @@ std::vector<CaptionedValue> captionedValues(const std::vector<Reading>& readings
 
 std::vector<std::string> captionFaults(const std::vector<Reading>& readings, const std::vector<CaptionedValue>& values) {
     std::vector<std::string> faults;
-    std::map<std::int16_t, std::vector<const Value*>> uncaptioned;  // numbers showing their unit, by quantity
+    std::vector<const Value*> tunedFrequencies;
+    // A body that captions nothing (the frequency body: the frequency big,
+    // the level with its bar) shows its one level by itself, as a meter
+    // does; a screen that captions any value captions its level too.
+    const bool captionsNothing = std::none_of(readings.begin(), readings.end(), [](const Reading& r) {
+        return r.role == Role::caption && !isStrip(r.word.menu) && r.word.ink.y < kSoftkeyRowTop;
+    });
+    std::vector<const Value*> levelsAlone;
     for (const CaptionedValue& c : values) {
         const Value& v = c.value;
         if (v.characters.find_first_not_of("# ") == std::string::npos) {
@@ -418,6 +492,17 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
         if (!unit.empty()) faults.push_back(unit);
         if (isScaleNumber(c)) {
             if (const std::string end = scaleEndFault(c); !end.empty()) faults.push_back(end);
+        }
+        const std::optional<int> far = c.caption ? beyondReach(*c.caption, v) : std::nullopt;
+        if (isTunedFrequency(v)) {
+            if (unit.empty() && (!c.caption || far)) tunedFrequencies.push_back(&v);
+            continue;
+        }
+        if (far) {
+            faults.push_back(describeValue(v) + " stands " + std::to_string(*far) + " pixels from its caption " +
+                             inQuotes(c.caption->name));
+            if (const std::string between = wordBetween(c, readings); !between.empty()) faults.push_back(between);
+            continue;
         }
         if (!c.caption) {
             if (const std::optional<std::size_t> before = settingBefore(v, readings, values)) {
@@ -430,9 +515,8 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
                                  std::to_string(*bar) + " as one of them");
                 continue;
             }
-            const std::int16_t shownUnit = isNumber(definitionOf(v.field)) ? unitShown(v.field) : kernel::kNone;
-            if (unit.empty() && shownUnit != kernel::kNone) {
-                uncaptioned[quantityOf(shownUnit)].push_back(&v);
+            if (captionsNothing && unit.empty() && isNumber(definitionOf(v.field)) && isLevelOrDecibel(unitShown(v.field))) {
+                levelsAlone.push_back(&v);
             } else {
                 faults.push_back(describeValue(v) + " has no caption beside it");
             }
@@ -442,9 +526,12 @@ std::vector<std::string> captionFaults(const std::vector<Reading>& readings, con
         if (const std::string between = wordBetween(c, readings); !between.empty()) faults.push_back(between);
         if (const std::string nearer = nearerCaption(c, readings); !nearer.empty()) faults.push_back(nearer);
     }
-    for (const auto& [quantity, list] : uncaptioned) {
-        if (list.size() < 2) continue;
-        for (const Value* v : list) faults.push_back(describeValue(*v) + " has no caption beside it");
+    for (const std::vector<const Value*>* alone : {&tunedFrequencies, &levelsAlone}) {
+        if (alone->size() < 2) continue;
+        for (const Value* v : *alone) faults.push_back(describeValue(*v) + " has no caption beside it");
+    }
+    for (const CaptionedValue& c : values) {
+        if (const std::string after = wordOfAnotherWindowAfter(c.value, readings); !after.empty()) faults.push_back(after);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         for (std::size_t j = i + 1; j < values.size(); ++j) {

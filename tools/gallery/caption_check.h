@@ -4,9 +4,14 @@
 // A value's caption is what a reader finds going left along its row: the
 // first caption, passing over the words of one phrase with the value (other
 // values and units at most three characters' widths apart) and over names
-// and marks; or else the nearest caption above it over the columns of its field.
-// The mark a value's style draws beside it (the speaker before the volume)
-// is its caption, and a scale's number has its bar. No other caption may
+// and marks; or else the nearest caption above it over the columns of its
+// field (which a caption far along the row gives way to). The mark a
+// value's style draws beside it (the speaker before the volume) is its
+// caption, and a scale's number has its bar; a bar of the value's own
+// reading (the level bar under the level) heads no number of it. A caption
+// stands within seven characters' widths of its value along the row, within
+// two rows of text above it: farther, the value reads without one. No other
+// caption may
 // stand nearer to it (a reader looks to another row only where the rows
 // are packed, and only for a caption that stands nearer by far: rows apart
 // weigh eight times their gap and three characters' widths more; a caption
@@ -14,14 +19,17 @@
 // where the value's unit closes the value's phrase, "100.000 KHZ T_DWELL:",
 // but after a value with no unit it reads with it, "CPU SPEED:   SLOW
 // REFERENCE:"), no word of another window (the status window's "CW")
-// stands between a value and its caption on their row, and a caption above
-// heads one value of a row. A number beside a bar that stands upright reads
-// as one of its scale's numbers: it shows the scale's kind of unit and the
-// scale's value where it stands, or has its own caption right above it. A
-// number that shows its unit may stand without a caption where it is the
-// only one of its unit's quantity without one (the tuned frequency, the
-// level), but not among a scale's numbers, above and below it in its
-// columns, where it reads as one more of them.
+// stands between a value and its caption on their row, nor right after a
+// value (within a quarter of the display's width, nothing between), where
+// it reads as part of the value, and a caption above heads one value of a
+// row. A number beside a bar that stands upright reads as one of its
+// scale's numbers: it shows the scale's kind of unit and the scale's value
+// where it stands, or has its own caption right above it. Only the tuned
+// frequency, which heads the screen, stands without a caption, and the one
+// level of a body that captions nothing (the frequency body: the frequency
+// big, the level with its bar); but no number without a caption stands
+// among a scale's numbers, above and below it in its columns, where it
+// reads as one more of them.
 //
 // A number whose view or parameter has a unit shows it: at the end of its
 // own text, as the word right beside it, or in its caption ("X dB:",

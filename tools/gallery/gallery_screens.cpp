@@ -186,6 +186,13 @@ const std::vector<GalleryScreen>& galleryScreens() {
         // strip, each beside the label of its key.
         {"m06-main-thresholds", 6, {set(PAR_GAIN_CONTROL_MODE, kManualGain), set(PAR_SQUELCH_STATE, 1)}},
         {"m06-main-memory", 6, {press("MEM")}, {press("FREQ")}},
+        // The indicators that show only while their state is on: the AFC's
+        // in the top strip, the squelch's and the overload's lamps in the
+        // left column; each choice list opens over them too.
+        {"m06-main-indicators", 6, {set(PAR_AFC, 1), set(PAR_SQUELCH_STATE, 1), set(PAR_OVERLOAD, 1)}},
+        // The number entry's top edge beside them.
+        {"m07-number-entry-indicators", 7,
+         {set(PAR_AFC, 1), set(PAR_SQUELCH_STATE, 1), set(PAR_OVERLOAD, 1), press("1")}},
         // The boxes over the main screen.
         {"m07-number-entry", 7, {press("1")}},
         // The number entry over screens whose words stand beside its

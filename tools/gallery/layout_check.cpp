@@ -185,13 +185,30 @@ void addBars(const std::vector<MenuObjects>& up, std::vector<Standing>& standing
     }
 }
 
+// A picture's text owns the rows of its ink; the blank rows of its cells
+// above and below them clear what stands there on its window, as a
+// field's text beyond its field does (a caption in the body's first row
+// writes its blank top row under the top strip, which hides it).
+void addPictureText(Standing& s, const PictureDrawing& drawing) {
+    const ScreenRect cells = onDisplay(drawing.window, drawing.area);
+    const ScreenRect ink = onDisplay(drawing.window, drawing.ink);
+    for (std::int16_t y = cells.y; y < cells.y + cells.height; ++y) {
+        const bool inked = !drawing.ink.isEmpty() && y >= ink.y && y < ink.bottom();
+        cover(inked ? s.footprint : s.spill, {cells.x, y, cells.width, 1});
+    }
+}
+
 void addPictures(const DrawingRecord& record, const std::vector<MenuObjects>& up, std::vector<Standing>& standing) {
     std::map<std::int16_t, Standing> pictures;
     for (const PictureDrawing& drawing : record.pictures()) {
         const std::int16_t menu = pictureOwner(drawing.picture, up);
         if (menu == kNoMenu) continue;
         auto [entry, added] = pictures.try_emplace(drawing.picture, Standing{{ObjectKind::picture, drawing.picture}, menu, {}});
-        cover(entry->second.footprint, onDisplay(drawing.window, drawing.area));
+        if (drawing.characters.empty()) {
+            cover(entry->second.footprint, onDisplay(drawing.window, drawing.area));
+        } else {
+            addPictureText(entry->second, drawing);
+        }
         cover(entry->second.marks, onDisplay(drawing.window, drawing.characters.empty() ? drawing.area : drawing.ink));
         entry->second.window = drawing.window;
     }
@@ -236,11 +253,8 @@ std::string edgeCut(const ScreenRect& ink, const ScreenRect& box) {
 // list as another, and a row whose upper half stands over the box reads as
 // no row at all), nor are an inverse text's dark cells (a row of them left
 // beside the box reads as a stray line). The strips' texts count as much
-// as the screen's, but for the left column's rows along a box's top or
-// bottom edge: its six rows of indicators fill its 43 rows, and the
-// attenuator's, AFC's and detector's lists end inside them (rows 21, 42
-// and 45) whatever their order.
-constexpr std::int16_t kLeftColumn = 5;
+// as the screen's, the words a list's own step brings (the AFC's
+// indicator) as much as those that stood before it.
 
 // A choice list opens over every screen from the strips' keys, on its
 // window at the left of the display (columns 0 to 51, the demodulation's
@@ -267,10 +281,6 @@ std::vector<CutWord> cutWords(const DrawingRecord& record, const std::vector<Men
         const std::int16_t window = romdata::kMenuDefinitions[static_cast<std::size_t>(box.menu)].window;
         if (!isBox(box.menu) || window < 0) continue;
         const ScreenRect place = windowPlace(window);
-        const auto cut = [&](const ScreenRect& ink, std::int16_t menu) {
-            const std::string edge = edgeCut(ink, place);
-            return menu == kLeftColumn && edge != "side" ? std::string{} : edge;
-        };
         const std::string boxName = "the box of menu " + std::to_string(box.menu);
         for (const auto& [field, texts] : record.fieldTexts()) {
             const std::int16_t menu = ownerOf({ObjectKind::field, field}, up);
@@ -279,7 +289,7 @@ std::vector<CutWord> cutWords(const DrawingRecord& record, const std::vector<Men
             std::string characters;
             for (const FieldText& text : texts) characters += (characters.empty() ? "" : " ") + text.characters;
             if (const std::optional<ScreenRect> ink = inkOf(texts, onWindow)) {
-                if (const std::string edge = cut(*ink, menu); !edge.empty()) {
+                if (const std::string edge = edgeCut(*ink, place); !edge.empty()) {
                     cuts.push_back({box.menu, menu,
                                     boxName + " cuts field " + std::to_string(field) + " \"" + characters + "\" at its " + edge});
                     continue;
@@ -287,7 +297,7 @@ std::vector<CutWord> cutWords(const DrawingRecord& record, const std::vector<Men
             }
             if (!isInverse(field)) continue;
             if (const std::optional<ScreenRect> dark = darkCellsOf(texts, onWindow, rect)) {
-                if (const std::string edge = cut(*dark, menu); !edge.empty()) {
+                if (const std::string edge = edgeCut(*dark, place); !edge.empty()) {
                     cuts.push_back({box.menu, menu,
                                     boxName + " cuts the inverse cells of field " + std::to_string(field) + " \"" +
                                         characters + "\" at its " + edge});
@@ -297,7 +307,7 @@ std::vector<CutWord> cutWords(const DrawingRecord& record, const std::vector<Men
         for (const PictureDrawing& drawing : record.pictures()) {
             const std::int16_t menu = pictureOwner(drawing.picture, up);
             if (drawing.characters.empty() || menu == kNoMenu || !covers(box.menu, menu)) continue;
-            if (const std::string edge = cut(onDisplay(drawing.window, drawing.ink), menu); !edge.empty()) {
+            if (const std::string edge = edgeCut(onDisplay(drawing.window, drawing.ink), place); !edge.empty()) {
                 cuts.push_back({box.menu, menu,
                                 boxName + " cuts \"" + drawing.characters + "\" of picture " +
                                     std::to_string(drawing.picture) + " at its " + edge});

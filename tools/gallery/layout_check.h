@@ -9,9 +9,9 @@
 // the two may share pixels; so may a softkey label and the separator its
 // highlight reaches, while the separator stands whole. A box lays over
 // words of the screen below (the strips' included) whole or leaves them
-// whole beside, above or below it: no edge of it cuts one, but for the
-// left column's rows along a top or bottom edge (see layout_check.cpp),
-// and for a choice list over a page above the main screen: the list's
+// whole beside, above or below it, as it stands with the box up: no edge
+// of it cuts one, but for a choice list over a page above the main
+// screen: the list's
 // window stands at the left of the display, where every page starts its
 // rows, and its side stands across them. A box writes no text outside its
 // window.

@@ -134,6 +134,49 @@ void checkSelections(const std::vector<CaptionedValue>& values, const std::vecto
     }
 }
 
+// The screens that carry the receiver display (the main screen, the scans,
+// RX-CONF, the DISPLAY pages, SETUP) and the fields their task lists
+// build, shared with the pages below them where those show the receiver.
+constexpr std::array<std::int16_t, 8> kReceiverDisplayScreens{6, 14, 18, 21, 25, 40, 45, 50};
+constexpr kernel::CallIdentifier kFieldTask{13, 6};
+const std::set<std::int16_t>& receiverDisplayFields() {
+    static const std::set<std::int16_t> fields = [] {
+        std::set<std::int16_t> built;
+        for (const std::int16_t menu : kReceiverDisplayScreens) {
+            const screens::MenuTaskList& list = romdata::kMenuTaskLists[static_cast<std::size_t>(menu)];
+            for (std::uint16_t i = 0; i < list.count; ++i) {
+                if (list.tasks[i].callIdentifier == kFieldTask) built.insert(list.tasks[i].instance);
+            }
+        }
+        return built;
+    }();
+    return fields;
+}
+
+// A page's own value reads with the caption right before it: a field of
+// the receiver display standing between them on their row (the tuning
+// offset of the memory scan's aid row inside a settings page) takes the
+// caption, and the value reads without one.
+void checkReceiverFieldsInsideAPage(const std::vector<CaptionedValue>& values, std::vector<std::string>& faults) {
+    const std::set<std::int16_t>& shared = receiverDisplayFields();
+    for (const CaptionedValue& c : values) {
+        const bool ofTheScreens = std::find(kReceiverDisplayScreens.begin(), kReceiverDisplayScreens.end(), c.value.menu) !=
+                                  kReceiverDisplayScreens.end();
+        if (ofTheScreens || shared.contains(c.value.field) || !c.caption || c.caption->direct || c.caption->above ||
+            c.caption->source.kind == ObjectKind::bar) {
+            continue;
+        }
+        for (const CaptionedValue& other : values) {
+            const Value& o = other.value;
+            const bool between = rowsMeet(o.ink, c.value.ink) && o.ink.x >= c.caption->area.right() - 1 &&
+                                 o.ink.right() <= c.value.ink.x + 1;
+            if (!between || !shared.contains(o.field)) continue;
+            faults.push_back(describeValue(o) + " of the receiver display stands between the caption " +
+                             inQuotes(c.caption->name) + " and its value " + describeValue(c.value));
+        }
+    }
+}
+
 ScreenRect grown(const ScreenRect& r) {
     return {static_cast<std::int16_t>(r.x - 1), static_cast<std::int16_t>(r.y - 1), static_cast<std::int16_t>(r.width + 2),
             static_cast<std::int16_t>(r.height + 2)};
@@ -245,12 +288,6 @@ bool showsOneReading(std::int16_t bar) {
     if (d.valueParameter == kernel::kNone || d.count != 1 || d.unit == kernel::kNone) return false;
     if (type != graphics::BarType::filled && type != graphics::BarType::image) return false;
     return paramdb::detail::descriptorOf(d.valueParameter).stepParameter == kernel::kNone;
-}
-
-// The field strength is the level read through the antenna's factor: it
-// stands for the level where the antenna correction is on.
-bool showsTheReading(std::int16_t parameter, std::int16_t reading) {
-    return parameter == reading || (reading == PAR_LEVEL && parameter == PAR_FIELD_STRENGTH);
 }
 
 // The dash a label shows in place of a value the receiver does not have
@@ -411,6 +448,7 @@ std::vector<std::string> readingFaults(const DrawingRecord& record) {
     checkBarsWithoutTheirNumber(readings, up, faults);
     checkBoxes(readings, up, faults);
     checkSelections(values, up, faults);
+    checkReceiverFieldsInsideAPage(values, faults);
     std::vector<ScreenWord> softkeyRow;
     for (const Reading& r : readings) {
         if (r.word.ink.y >= kSoftkeyRowTop) softkeyRow.push_back(r.word);

@@ -8,9 +8,14 @@
 //   it in its columns; a scale's number has its bar there. No other caption
 //   stands closer to it (a caption with a colon right of a value without a
 //   unit counts), no word of another window stands between it and its
-//   caption, and a caption above heads one value of a row. A number beside
-//   an upright scale fits that scale or has its own caption above it; a
-//   number without a caption does not stand among a scale's numbers.
+//   caption or right after it, and a caption above heads one value of a
+//   row. The caption stands within a few characters of the value; only the
+//   tuned frequency (and the level of a body that captions nothing) stands
+//   without one. A number beside an upright scale fits that scale or has
+//   its own caption above it; a number without a caption does not stand
+//   among a scale's numbers. A field of the receiver display that a page
+//   shows stands between none of the page's values and its caption (the
+//   main screen's tuning offset inside a settings page's row).
 // - Every value whose parameter or view has a unit shows that unit: in its
 //   own text, or in the unit's word right beside it (a plain number, a
 //   ratio without a unit of its own, by any word there). A level that is

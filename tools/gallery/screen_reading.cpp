@@ -1,6 +1,8 @@
 #include "tools/gallery/screen_reading.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <map>
 #include <set>
@@ -225,6 +227,12 @@ std::vector<Reading> readScreen(const DrawingRecord& record, const std::vector<M
     }
     markAnnouncedLabels(readings);
     markUnitNames(readings);
+    if (std::getenv("DUMPWORDS") != nullptr) {
+        for (const Reading& r : readings) std::fprintf(stderr, "WORD %d:%d m%d w%d role%d [%d,%d %dx%d] '%s'\n", int(r.word.source.kind), r.word.source.number, r.word.menu, r.word.window, int(r.role), r.word.ink.x, r.word.ink.y, r.word.ink.width, r.word.ink.height, r.word.characters.c_str());
+        for (const auto& [field, texts] : record.fieldTexts()) {
+            for (const FieldText& t : texts) std::fprintf(stderr, "TEXT %d standing%d [%d,%d %dx%d] '%s'\n", field, int(isFieldStanding(field)), t.ink.x, t.ink.y, t.ink.width, t.ink.height, t.characters.c_str());
+        }
+    }
     return readings;
 }
 
@@ -242,6 +250,10 @@ std::vector<Value> valuesOf(const std::vector<Reading>& readings) {
     std::vector<Value> list;
     for (auto& [field, v] : values) list.push_back(std::move(v));
     return list;
+}
+
+bool showsTheReading(std::int16_t parameter, std::int16_t reading) {
+    return parameter == reading || (reading == PAR_LEVEL && parameter == PAR_FIELD_STRENGTH);
 }
 
 bool rowsMeet(const ScreenRect& a, const ScreenRect& b) { return a.y < b.bottom() && b.y < a.bottom(); }

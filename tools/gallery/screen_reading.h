@@ -75,6 +75,11 @@ bool isUnitWord(const std::string& characters);
 // A unit's display string as the screen shows it.
 std::string unitCharacters(std::int16_t unit);
 
+// The number shows the reading a bar shows: the same parameter, or the
+// field strength, which is the level read through the antenna's factor and
+// stands for it where the antenna correction is on.
+bool showsTheReading(std::int16_t parameter, std::int16_t reading);
+
 bool rowsMeet(const graphics::ScreenRect& a, const graphics::ScreenRect& b);
 bool columnsMeet(const graphics::ScreenRect& a, const graphics::ScreenRect& b);
 int gapX(const graphics::ScreenRect& a, const graphics::ScreenRect& b);

@@ -41,14 +41,14 @@ inline constexpr auto kReceiverConfiguration =
 
 // m26, the antenna: the antenna's number and name, the AUX output's byte
 // and mode, the HF input with the HF tuner's upper frequency while the HF
-// input is in use; between them the level, as field strength while the
-// antenna correction is on (ANT ACT), over the big level bar. ANT PAS, ANT
-// ACT.
+// input is in use; the level under its caption right of the status window,
+// as field strength while the antenna correction is on (ANT ACT), and the
+// big level bar. ANT PAS, ANT ACT.
 inline constexpr auto kAntennaPage =
     join(tasks(field(175), field(169), field(170), field(176), field(171),
                field(172), field(177), field(173), begin(PAR_HF_INPUT, 1),
                field(174), end()),
-         settings(7), kLevelReadout, kBigLevelBar,
+         settings(7), kSmallLevelReadout, kBigLevelBar,
          tasks(softkey(53), softkey(54)));
 
 // m27, the RF mode, with the level it brings under the level caption.

@@ -144,11 +144,12 @@ inline constexpr auto kDisplayPageTwo =
 // ---- The settings pages ----
 
 // m41, the receiver display: display mode and tuning aid (their keys
-// toggle them), illumination, switch-off time and measure time; the big
-// level bar while the display shows it.
+// toggle them), with the aid's offset while it is on, illumination,
+// switch-off time and measure time; the big level bar while the display
+// shows it.
 inline constexpr auto kDisplayDefaultSettings =
     join(tasks(field(295), field(297), field(85),
-               fieldIf(46, PAR_SPARE_SWITCH_A, 1), field(294), field(296),
+               fieldIf(269, PAR_SPARE_SWITCH_A, 1), field(294), field(296),
                field(309)),
          settings(11),
          tasks(softkey(77), softkey(78), begin(PAR_DISPLAY_MODE, 0)),
@@ -199,12 +200,13 @@ inline constexpr auto kFrequencySettingsPage =
          tasks(field(298), field(300), field(302)), settings(15));
 
 // m47, the bandwidth measurement: the receiver display with the tuning aid
+// (its offset under the mark, the mode name standing in the caption's row)
 // and the level right of the status window, the measured bandwidth after
 // its caption while the measurement runs, and the measure grouping (shared
 // with the measure page) with the X dB or the beta value as the measure
 // mode says; X dB/beta.
 inline constexpr auto kBandwidthSettingsPage = join(
-    tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAidRow,
+    tasks(extension(39, PAR_SPARE_FLAG_AD)), kStatusLine, kTuningAidRowOffsetUnder,
     kFrequencyLine, kSmallLevelReadout,
     tasks(begin(PAR_SPARE_FLAG_AD, 1), field(56), measuredBandwidth(),
           noMeasuredBandwidth(), end(),

@@ -40,6 +40,10 @@ inline constexpr auto kPanoramaTuningAid =
 // (the memory scan's channel, the measure settings).
 inline constexpr auto kTuningAidRow =
     tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(46), end());
+// The same with the offset under the caption and the mark, where the status
+// window's mode name would follow the offset in the caption's row.
+inline constexpr auto kTuningAidRowOffsetUnder =
+    tasks(begin(PAR_SPARE_SWITCH_A, 1), bar(4), field(48), field(316), end());
 
 // The level readout: while the antenna correction is on the field
 // strength in dBuV/m, or the no-value mark where the receiver has none (no

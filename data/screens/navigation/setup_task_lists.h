@@ -26,11 +26,12 @@ inline constexpr auto kSetUpOverview =
           field(330), end());
 
 // The receiver display of the main screen, with the overview in the big
-// level's layout in the rows of the level bar; the panorama is drawn here,
-// since the main screen's sub-menu that carries it is not up.
+// level's layout in the rows of the level bar, and the level under its
+// caption right of the status window; the panorama is drawn here, since
+// the main screen's sub-menu that carries it is not up.
 inline constexpr auto kSetUpBigLevel =
     join(tasks(begin(PAR_DISPLAY_MODE, 0)), kFrequencyAndTuningAid,
-         kLevelReadout, kSetUpOverview, tasks(end()));
+         kSmallLevelReadout, kSetUpOverview, tasks(end()));
 
 // KEYS, MESSAGE, POWER, REF, AUX, REMOTE.
 inline constexpr auto kSetUpKeys = tasks(softkey(89), softkey(90), softkey(91),

@@ -408,16 +408,28 @@ constexpr void numberEntry(Builder& b) {
 }
 
 // 23-25 and 35-39: the left column (window 7, rows 11 to 53 of the
-// display, its edge in column 25 and the softkey rule in its last row), in
-// rows of seven from its top; 26-34: the top strip (window 6, its rule in
-// row 10) with its own-window indicators.
+// display, its edge in column 25 and the softkey rule in its last row);
+// 26-34: the top strip (window 6, its rule in row 10) with its own-window
+// indicators.
+//
+// The boxes that open over the left column (the attenuator's list, rows 10
+// to 41; the AFC's, 21 to 44; the detector's, 21 to 52; the number entry's,
+// from row 34) cover each of its words whole or leave it whole, so no word
+// stands across rows 20/21, 33/34, 41/42 or 44/45, and the column's words
+// take five rows of seven: the attenuator above the lists of AFC and
+// detector; the AFC's "ON" (while the AFC is on) and the squelch's lamp
+// (while the squelch is open) under their top edge; the detector (its ink clear of
+// the number entry's top: it never stands inverse) with the overload lamp,
+// a blinking block that ends above that top; the measure-time lamp above
+// the attenuator list's bottom; the memory state and the lock lamp under
+// the AFC list's bottom.
 constexpr void strips(Builder& b) {
     b.set(23, onWindow(7, invertedAt(19, 0, 1, text(18, 0, 219, {0, 0, 25, 7}))));
-    b.set(24, onWindow(7, text(15, 0, 229, {0, 7, 25, 7})));
-    b.set(25, onWindow(7, text(28, 0, 232, {0, 14, 25, 7})));
-    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {0, 21, 12, 7}))));
-    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {12, 21, 13, 7}))));
-    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 28, 25, 7}))));
+    b.set(24, onWindow(7, text(15, 0, 229, {0, 10, 14, 7})));
+    b.set(35, onWindow(7, invertedAt(29, 0, 1, label(285, {15, 10, 9, 7}))));
+    b.set(25, onWindow(7, text(28, 0, 232, {0, 17, 18, 7})));
+    b.set(36, onWindow(7, styled(kBlinkingSet, label(100, {19, 17, 5, 6}))));
+    b.set(37, onWindow(7, invertedAt(244, 0, 1, label(406, {0, 24, 25, 7}))));
     FieldDefinition memoryState = onWindow(7, label(100, {0, 35, 8, 7}));
     memoryState.flags |= kRedrawAtOnce;
     memoryState.selectors = kSelectWatched | kValueSelectElement;
@@ -499,12 +511,15 @@ constexpr void displayBody(Builder& b) {
     b.set(45, onW15(text(63, 0, 245, {0, 0, 1, 1})));
     // The tuning offset, right-aligned up to the demodulation's window
     // (x 116): its eleven characters at the widest ("-75.000 KHZ", 43
-    // columns), after the aid's caption ("TUNING AID:" on the receiver
-    // display's settings page, x 28 to 71). The caption follows the aid's
-    // switch as the mode captions do, but stands plain while it is on: the
-    // aid's mark runs in the row under it, which an inverse caption's box
-    // would touch.
+    // columns), after the aid's caption (x 28 to 53) or the measured values
+    // page's OFFSET; on the bandwidth measurement's page, where the status
+    // window's mode name would follow it in that row, under the caption and
+    // the aid's mark (rows 27 to 30), right-aligned under the caption. The
+    // caption follows the aid's switch as the mode captions do, but stands
+    // plain while it is on: the aid's mark runs in the row under it, which
+    // an inverse caption's box would touch.
     b.set(46, number(24, 0, 44, {72, 20, 44, 7}));
+    b.set(316, number(24, 0, 44, {28, 31, 44, 7}));
     FieldDefinition tuningCaption = invertedAt(31, 0, 1, label(490, {28, 20, 26, 7}));
     constexpr std::uint16_t kPlainStyle = 1;
     tuningCaption.styles[1] = kPlainStyle;
@@ -562,15 +577,20 @@ constexpr void displayBody(Builder& b) {
     // the field's eleven rows, the number (at most 100) the seven of the
     // unit beside it.
     b.set(74, styled(kSpeakerSet, number(26, 0, 61, {208, 33, 28, 11})));
-    // The level while the bars or the panorama take the level area.
-    b.set(180, number(22, 0, kSmallLevelView, {196, 20, 18, 7}));
-    b.set(183, number(175, 0, kSmallLevelView, {196, 20, 18, 7}));
-    b.set(275, label(486, {215, 20, 24, 7}));
-    b.set(279, label(488, {214, 20, 25, 7}));
+    // The level where the big level does not stand (the bars or the
+    // panorama take the level area, or a page has other rows there): under
+    // its caption right of the status window, with its unit, the level in
+    // dBuV or the field strength in dBuV/m.
+    constexpr std::int16_t kLevelCaptionText = 489;
+    constexpr std::int16_t kFieldStrengthWithUnitView = 13;
+    b.set(275, label(kLevelCaptionText, {196, 19, 24, 7}));
+    b.set(279, label(kLevelCaptionText, {196, 19, 24, 7}));
+    b.set(180, number(22, 0, kLevelWithUnitView, {196, 26, 43, 7}));
+    b.set(183, number(175, 0, kFieldStrengthWithUnitView, {196, 26, 43, 7}));
     // The no-value mark where the field strength has no value (no antenna
     // factor at the frequency), big and small.
     b.set(109, baselineUnder(centredLabel(kNoValueMark, {150, 28, 18, 6})));
-    b.set(136, centredLabel(kNoValueMark, {196, 20, 18, 7}));
+    b.set(136, centredLabel(kNoValueMark, {196, 26, 18, 7}));
 }
 
 // 75-83: the small IF panorama, which its menu (naming no window) builds
@@ -616,10 +636,11 @@ constexpr void mainScreen(Builder& b) {
 // 91-105 and 115-122: the frequency and memory scans; 106-114: the
 // suppressed ranges.
 constexpr void scans(Builder& b) {
-    // The frequency scan's screen: the range left of the frequency line and
-    // of the status window (its captions F-START and F-STOP drawn left of
-    // it), to the kilohertz and in megahertz, its unit shown so that the
-    // tuned frequency beside it reads apart; the step, the dwell and the
+    // The frequency scan's screen: the range left of the frequency line,
+    // to the kilohertz and in megahertz, its unit shown so that the tuned
+    // frequency beside it reads apart, in two rows of six above the status
+    // window's (21 to 27), so that its run mark or mode name stands in no
+    // row of the range's values and reads apart from them; the step, the dwell and the
     // cycles under the level area (after the captions F-STEP, T_DWELL: and
     // CYCLES:). The number entry's window covers the row up to column 204:
     // the step, whose widest ("10 000.000 KHZ") needs 56 columns, stands
@@ -628,8 +649,8 @@ constexpr void scans(Builder& b) {
     // The dwell is the time the scan stays on a signal (SWE:DWEL); the
     // no-signal time, the one it waits once the signal has gone
     // (SWE:HOLD:TIME), OFF while the scan does not stop on a signal.
-    b.set(91, number(65, 0, kMegahertzView, {58, 12, 56, 7}));
-    b.set(92, number(66, 0, kMegahertzView, {58, 20, 56, 7}));
+    b.set(91, number(65, 0, kMegahertzView, {58, 11, 56, 6}));
+    b.set(92, number(66, 0, kMegahertzView, {58, 17, 56, 6}));
     b.set(93, onW15(text(63, 0, 250, {0, 0, 1, 1})));
     b.set(94, number(67, 0, 44, {56, 44, 58, 7}));
     b.set(95, number(69, 0, 56, {150, 44, 26, 7}));
@@ -639,14 +660,14 @@ constexpr void scans(Builder& b) {
     // Its set-up page: the range and the step in a column on the left, the
     // range right-aligned up to its unit (drawn by the page's picture at
     // column 116), the step with its own; the times and the cycles on the
-    // right, each after its caption; the step and the cycles under the
-    // level bar.
+    // right, each after its caption (the cycles after theirs, which ends at
+    // column 166); the step and the cycles under the level bar.
     b.set(97, number(65, 0, kFrequencyView, {56, 12, 56, 7}));
     b.set(98, number(66, 0, kFrequencyView, {56, 19, 56, 7}));
     b.set(99, number(67, 0, 44, {56, 44, 60, 7}));
     b.set(100, number(69, 0, 56, {176, 12, 40, 7}));
     b.set(101, number(68, 0, 56, {176, 19, 40, 7}));
-    b.set(102, number(70, 0, kFiveDigitView, {176, 44, 40, 7}));
+    b.set(102, number(70, 0, kFiveDigitView, {172, 44, 20, 7}));
 
     // The memory scan's channel line: the channel after its caption, then
     // its stored frequency (to the kilohertz), bandwidth and demodulation,
@@ -708,8 +729,8 @@ constexpr void memoryPages(Builder& b) {
     b.set(128, indexed(37, 42, text(42, 0, 288, {28, 37, 40, 7})));
     b.set(129, indexed(37, 43, text(43, 0, 291, {70, 37, 40, 7})));
     // The frequency scan's start caption (the free number 133), in the
-    // place its picture leaves for it.
-    b.set(133, label(268, {28, 12, 29, 7}));
+    // place its picture leaves for it, the row of its value.
+    b.set(133, label(268, {28, 11, 29, 6}));
     // Whether the squelch comes from memory, in words: ON or OFF by the
     // switch itself, whichever of the two fields the channel's stored
     // squelch state builds (a word that followed the channel's state said
@@ -822,44 +843,51 @@ constexpr void digitalScan(Builder& b) {
 // The antenna name while it is edited, over the page's name field (170),
 // its text on the same baseline; one row taller, so that the edit cursor,
 // an underline below the text, stays inside the field and goes with it.
+constexpr std::int16_t kAntennaNames = 112;
 constexpr FieldDefinition editedName() {
-    FieldDefinition d = onWindow(0, number(252, 0, 0, {140, 12, 96, 8}));
+    FieldDefinition d = onWindow(0, number(252, 0, 0, {kAntennaNames, 12, 82, 8}));
     d.textYOffset = baselineOf(7);
     return d;
 }
 
 // 169-202: the receiver configuration pages (antenna, RF mode, AF,
-// measure, system). The antenna page keeps the rows of the level readout
-// and the big level bar free (28 to 43): the antenna and the AUX output
-// above them, the AUX output's row two rows under the antenna's name,
-// whose edit cursor stands in the first of them (see editedName), the HF
-// input below, with the HF tuner's upper frequency in kHz to the hertz and
-// its unit. On the settings pages of the configuration a caption stands
-// inverse with its setting while the grouping has that selected.
+// measure, system). The antenna page keeps the rows of the big level bar
+// free (40 to 43) and the columns of the level under its caption (196 to
+// 238, rows 19 to 32): the antenna and the AUX output above the bar, the
+// AUX output's row two rows under the antenna's name, whose edit cursor
+// stands in the first of them (see editedName), the HF input below, with
+// the HF tuner's upper frequency in kHz to the hertz and its unit. Each
+// value stands right after its caption, the caption's inverse box (while
+// the grouping has its setting selected) a column short of it. On the
+// settings pages of the configuration a caption stands inverse with its
+// setting while the grouping has that selected.
 constexpr std::int16_t kAuxRow = 21;
+constexpr std::int16_t kAntennaValues = 92;
 constexpr void configurationPages(Builder& b) {
-    b.set(169, number(99, 0, 61, {112, 12, 24, 7}));
-    b.set(170, indexed(99, 98, number(98, 0, 0, {140, 12, 96, 7})));
-    b.set(171, number(145, 0, 61, {112, kAuxRow, 24, 7}));
-    b.set(172, text(146, 0, 354, {140, kAuxRow, 96, 7}));
-    b.set(173, text(178, 0, 219, {112, 46, 24, 7}));
-    b.set(174, number(179, 0, 44, {140, 46, 70, 7}));
-    b.set(175, selectedWith(kAntennaState, 0, label(348, {28, 12, 84, 7})));
-    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, kAuxRow, 84, 7})));
-    b.set(177, selectedWith(kAntennaState, 4, label(351, {28, 46, 84, 7})));
+    b.set(169, number(99, 0, 61, {kAntennaValues, 12, 16, 7}));
+    b.set(170, indexed(99, 98, number(98, 0, 0, {kAntennaNames, 12, 82, 7})));
+    b.set(171, number(145, 0, 61, {kAntennaValues, kAuxRow, 16, 7}));
+    b.set(172, text(146, 0, 354, {kAntennaNames, kAuxRow, 80, 7}));
+    b.set(173, text(178, 0, 219, {kAntennaValues, 46, 18, 7}));
+    b.set(174, number(179, 0, 44, {kAntennaNames, 46, 70, 7}));
+    b.set(175, selectedWith(kAntennaState, 0, label(348, {28, 12, 63, 7})));
+    b.set(176, selectedWith(kAntennaState, 2, label(350, {28, kAuxRow, 63, 7})));
+    b.set(177, selectedWith(kAntennaState, 4, label(351, {28, 46, 63, 7})));
 
     b.set(178, label(396, {28, 12, 60, 7}));
     b.set(179, text(101, 0, 397, {90, 12, 100, 7}));
     // The audio offset and the balance under the AF page's tone control,
-    // in the grouping's order.
-    b.set(181, number(104, 0, 61, {90, 33, 40, 7}));
-    b.set(182, number(105, 0, 61, {90, 26, 40, 7}));
+    // in the grouping's order; the three numbers right-aligned in a column
+    // right after the longest of their captions (BALANCE:, to column 61).
+    b.set(181, number(104, 0, 61, {64, 33, 22, 7}));
+    b.set(182, number(105, 0, 61, {64, 26, 22, 7}));
 
-    b.set(184, selectedWith(kAudioState, 0, label(417, {28, 12, 60, 7})));
-    b.set(185, text(102, 0, 424, {90, 12, 60, 7}));
-    b.set(186, selectedWith(kAudioState, 1, label(418, {28, 19, 60, 7})));
-    b.set(187, number(103, 0, 61, {90, 19, 40, 7}));
-    b.set(188, selectedWith(kAudioState, 2, label(419, {28, 26, 60, 7})));
+    // The captions' inverse boxes end a column short of the values.
+    b.set(184, selectedWith(kAudioState, 0, label(417, {28, 12, 35, 7})));
+    b.set(185, text(102, 0, 424, {64, 12, 60, 7}));
+    b.set(186, selectedWith(kAudioState, 1, label(418, {28, 19, 35, 7})));
+    b.set(187, number(103, 0, 61, {64, 19, 22, 7}));
+    b.set(188, selectedWith(kAudioState, 2, label(419, {28, 26, 35, 7})));
 
     // The measure grouping, which the measure page and the bandwidth
     // measurement's page share: the measure time and mode in the top row
@@ -968,9 +996,9 @@ constexpr void displayPages(Builder& b) {
     units.textYOffset = kFirstLineBaseline;
     b.set(266, units);
 
-    // The squelch state, a number no screen shows (it keeps the kinds of
-    // fields counted as the table has them).
-    b.set(269, styled(kTextSet, number(16, 0, 61, {28, 40, 34, 7})));
+    // The tuning offset on the receiver display's settings page, after the
+    // aid's state in its row (see setUpPages).
+    b.set(269, styled(kTextSet, number(24, 0, 44, {100, 19, 44, 7})));
     // The big frequency across the top of the body in the font of the big
     // level, its cells in rows 11 to 29, which leaves the rows under it to
     // the level mode's caption, the level's caption and the level, one
@@ -1024,25 +1052,24 @@ constexpr void setUpPages(Builder& b) {
     FieldDefinition aSwitch = styled(kTextSet, number(90, 0, kLeftNumberView, {150, 40, 40, 7}));
     aSwitch.textBase = 219;
     b.set(319, aSwitch);
-    // The receiver display's page: its values in a column right of the
-    // level bar (x 100 to 198, rows 41 to 43), so that the switch-off time
-    // can stand beside it; the tuning aid's state in the row of its offset,
-    // right after it (the offset's phrase), and the low bar limit of the
-    // level bars' page with its unit right after its caption.
+    // The receiver display's page: its values in a column right after the
+    // longest of their captions (which end at column 77), its rows clear of
+    // the level bar (rows 40 to 43) under them; while the tuning aid is on,
+    // its offset after the aid's state ("TUNING AID: ON -1.500 KHZ"). The
+    // number entry (from row 34) covers the switch-off row whole. The low
+    // bar limit of the level bars' page with its unit right after its
+    // caption.
     // The frequency page: the knob's progression in use in the bottom row,
     // right of the level; the two it keeps for the other demodulation
     // group (CW and SSB, the others) in the row under the big frequency,
     // above the level bar; each after its caption.
-    // The illumination and its switch-off time in the columns right of the
-    // number entry's window (which ends in column 204), whose side would
-    // cut them.
-    b.set(294, text(134, 0, 504, {205, 28, 34, 7}));
-    b.set(296, text(135, 0, 511, {205, 36, 34, 7}));
+    b.set(294, text(134, 0, 504, {84, 26, 34, 7}));
+    b.set(296, text(135, 0, 511, {84, 33, 34, 7}));
     b.set(298, text(125, 0, 583, {204, kLastBodyRow, 34, 7}));
     b.set(300, text(126, 0, 583, {94, 32, 30, 7}));
     b.set(302, text(127, 0, 583, {204, 32, 34, 7}));
-    b.set(295, text(49, 0, 519, {200, 12, 39, 7}));
-    b.set(297, text(31, 0, 219, {120, 20, 20, 7}));
+    b.set(295, text(49, 0, 519, {84, 12, 39, 7}));
+    b.set(297, text(31, 0, 219, {84, 19, 14, 7}));
     b.set(299, number(51, 0, kLevelWithUnitView, {100, 26, 34, 7}));
     // The IF panorama's page, right of the small panorama's scale (x 98 to
     // 113) and a column clear of it: the averaging after its caption (at
@@ -1053,14 +1080,16 @@ constexpr void setUpPages(Builder& b) {
 
     b.set(54, styled(kPlainSet, label(406, {124, 20, 21, 7})));
     b.set(305, number(57, 0, kFiveDigitView, {146, 20, 26, 7}));
-    b.set(307, text(50, 0, 522, {150, 12, 50, 7}));
+    // The level bars' display mode right after its caption (to column 81).
+    b.set(307, text(50, 0, 522, {86, 12, 30, 7}));
     // The measure time closes the settings pages that show it, right after
     // their caption "MEASURE TIME:" (columns 28 to 80).
     b.set(309, number(191, 0, kMeasureTimeView, {84, kLastBodyRow, 40, 7}));
-    b.set(311, number(103, 0, 61, {150, 12, 40, 7}));
-    b.set(312, text(102, 0, 424, {150, 19, 40, 7}));
-    b.set(313, number(104, 0, 61, {150, 26, 40, 7}));
-    b.set(316, number(184, 0, 50, {150, 19, 40, 7}));
+    // The tone page's values as the AF page's: a column right after the
+    // longest caption (SPEAKER:, to column 61).
+    b.set(311, number(103, 0, 61, {64, 12, 22, 7}));
+    b.set(312, text(102, 0, 424, {64, 19, 40, 7}));
+    b.set(313, number(104, 0, 61, {64, 26, 22, 7}));
     b.set(317, number(183, 0, kPercentView, {150, 26, 40, 7}));
     b.set(318, number(180, 0, 44, {150, 33, 60, 7}));
     // The measured values page: the measured values left, each after its
@@ -1080,72 +1109,66 @@ constexpr void setUpPages(Builder& b) {
     // after its caption.
     b.set(324, baselineUnder(label(622, {28, 40, 42, 6})));
     b.set(325, baselineUnder(text(133, 0, 630, {70, 40, 20, 6})));
-    // The reference ends in column 203, under the number entry's window
+    // The reference ends in column 183, under the number entry's window
     // when a typed number opens it.
-    b.set(326, baselineUnder(label(639, {108, 40, 46, 6})));
-    b.set(327, baselineUnder(text(144, 0, 640, {156, 40, 48, 6})));
+    b.set(326, baselineUnder(label(639, {108, 40, 40, 6})));
+    b.set(327, baselineUnder(text(144, 0, 640, {148, 40, 36, 6})));
     b.set(328, label(623, {28, 46, 48, 7}));
     b.set(329, number(137, 0, kPercentView, {76, 46, 26, 7}));
     b.set(330, number(138, 0, 63, {112, 46, 40, 7}));
 
-    // A page's values one under the other in rows of seven, under the
-    // frequency the pages show in row 12 (the power page has no frequency
-    // and starts there), from column 130 to the right edge. A value in row
-    // 19, which the status window crosses (window 15: columns 116 to 195,
-    // rows 21 to 27), stands left of it, right after its caption, so that
-    // the mode's name there does not stand between caption and value (the
-    // pages put only short values in that row). The remote pages' rows
-    // under it start in row 32, so that the "APPLY CHANGES?" box (from row
-    // 32) covers them whole, the dark cells of a selected one too.
+    // A page's values right after their captions, each row's value within
+    // a few characters of its caption, in rows of seven: the first under
+    // the page's name in row 12 (beside the frequency the pages show at
+    // the right of that row), the others from row 28, under the status
+    // window (window 15: columns 116 to 195, rows 21 to 27), so that no
+    // value stands in its rows with its mode name after it. The remote
+    // pages' settings start in row 32 (the baud rate, IEC address or
+    // LAN address first), so that the "APPLY CHANGES?" box (from row 32
+    // and column 40) covers them whole, the dark cells of a selected one
+    // too; a serial port's parity and handshake share the last row, the
+    // LAN port follows the address.
     struct Value {
         std::size_t field;
         std::int16_t parameter;
         std::int16_t base;  // a text's first screen text, or a number's view
         Box box;
     };
-    constexpr auto row = [](std::int16_t y) { return Box{130, y, 109, 7}; };
-    // Right-aligned in a column as wide as its longest value (four columns
-    // a character), from the column given, a space after its caption: it
-    // ends well before the status window, whose mode name ("CW") stands
-    // apart from it ("REFERENCE: EXTERNAL      CW").
-    constexpr auto beforeStatus = [](std::int16_t x, std::int16_t characters) {
-        return Box{x, 19, static_cast<std::int16_t>(4 * characters + 3), 7};
-    };
     // The message page's display time and beep right after their captions,
     // clear of the caption under them. Some rows hold two values: the
     // message page's user warnings and component failures, each after its
-    // caption (the second's at column 124); the power page's battery charge (before "% CHARGED", which the
-    // page's picture draws at column 142) and state, under the status
-    // window, where a message may stand; the serial frame's data bits and
-    // stop bits, each before its unit (BIT ending in column 208, STOP at the
-    // right edge).
+    // caption (the second's at column 124); the power page's battery charge
+    // (before "% CHARGED", which the page's picture draws at column 88) and
+    // state; the serial frame's data bits and stop bits, each before its
+    // unit (BIT ending in column 89, STOP in 118).
     // The remote page (347 to 360) shows the edit copies its groupings
     // change (screen parameters 253 to 265), not the settings themselves.
-    constexpr std::array<Value, 17> choices{{{331, 125, 583, beforeStatus(75, 5)}, {333, 131, 593, row(35)},
-                                              {334, 132, 600, row(42)},          {335, 140, 612, {102, 28, 90, 7}},
-                                              {336, 141, 619, {88, 35, 30, 7}},          {337, 142, 219, {84, 42, 36, 7}},
-                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, beforeStatus(67, 8)},
-                                              {340, 133, 630, row(12)},          {341, 136, 632, {186, 28, 53, 7}},
-                                              {344, 139, 636, row(42)},          {346, 146, 354, row(28)},
-                                              {347, 253, 691, beforeStatus(76, 7)}, {348, 254, 713, {176, 32, 16, 7}},
-                                              {349, 255, 715, {209, 32, 11, 7}}, {350, 256, 717, row(39)},
-                                              {356, 261, 723, row(32)}}};
+    constexpr std::array<Value, 17> choices{{{331, 125, 583, {78, 12, 23, 7}}, {333, 131, 593, {66, 35, 70, 7}},
+                                              {334, 132, 600, {58, 42, 74, 7}}, {335, 140, 612, {102, 28, 90, 7}},
+                                              {336, 141, 619, {88, 35, 30, 7}}, {337, 142, 219, {84, 42, 36, 7}},
+                                              {338, 143, 219, {196, 42, 43, 7}}, {339, 144, 640, {67, 12, 35, 7}},
+                                              {340, 133, 630, {70, 12, 20, 7}}, {341, 136, 632, {132, 28, 60, 7}},
+                                              {344, 139, 636, {58, 42, 60, 7}}, {346, 146, 354, {50, 35, 60, 7}},
+                                              {347, 253, 691, {78, 32, 24, 7}}, {348, 254, 713, {66, 39, 8, 7}},
+                                              {349, 255, 715, {90, 39, 10, 7}}, {350, 256, 717, {70, 46, 18, 7}},
+                                              {356, 261, 723, {62, 39, 46, 7}}}};
     for (const Value& choice : choices) b.set(choice.field, text(choice.parameter, 0, choice.base, choice.box));
-    b.set(351, text(257, 0, 720, row(46)));
+    b.set(351, text(257, 0, 720, {150, 46, 34, 7}));
     // The knob's increment (332) in kHz, as the frequency scan's step: every
-    // step up to the largest, 500 MHz, to the hertz, in a row under the
-    // status window, its unit in the page's picture right of it.
-    constexpr std::array<Value, 8> values{{{332, 128, 42, {147, 28, 43, 7}}, {342, 137, kPercentView, {120, 28, 20, 7}},
-                                           {343, 138, 63, row(35)},          {345, 145, 61, beforeStatus(55, 3)},
-                                           {352, 152, 61, row(40)},          {354, 259, 5, row(39)},
-                                           {355, 260, 61, beforeStatus(71, 3)}, {358, 263, 5, beforeStatus(59, 5)}}};
+    // step up to the largest, 500 MHz, to the hertz, its unit in the page's
+    // picture right of it.
+    constexpr std::array<Value, 8> values{{{332, 128, 42, {74, 28, 43, 7}}, {342, 137, kPercentView, {66, 28, 20, 7}},
+                                           {343, 138, 63, {86, 35, 40, 7}}, {345, 145, 61, {58, 28, 15, 7}},
+                                           {352, 152, 61, {130, 40, 109, 7}}, {354, 259, 5, {62, 46, 20, 7}},
+                                           {355, 260, 61, {74, 32, 14, 7}}, {358, 263, 5, {188, 32, 20, 7}}}};
     for (const Value& value : values) b.set(value.field, number(value.parameter, 0, value.base, value.box));
     // The addresses (PPP; LAN address, subnet mask, gateway) whole, their
     // elements three digits each and dotted, as the remote commands print
     // them.
-    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, row(32)}, {357, 262, kAddressView, row(32)},
-                                              {359, 264, kAddressView, row(39)},
-                                              {360, 265, kAddressView, row(46)}}};
+    constexpr std::array<Value, 4> addresses{{{353, 258, kAddressView, {86, 39, 62, 7}},
+                                              {357, 262, kAddressView, {86, 32, 62, 7}},
+                                              {359, 264, kAddressView, {86, 39, 62, 7}},
+                                              {360, 265, kAddressView, {86, 46, 62, 7}}}};
     for (const Value& address : addresses) {
         b.set(address.field, number(address.parameter, screens::kAllElements, address.base, address.box));
     }
@@ -1172,18 +1195,21 @@ constexpr void remoteScreens(Builder& b) {
     b.set(363, number(171, 0, 0, {100, 1, 138, 8}));
     b.set(364, label(732, {2, 12, 100, 7}));
     b.set(365, text(174, 0, 222, {104, 12, 60, 7}));
-    b.set(366, label(647, {2, 20, 70, 7}));
-    b.set(367, text(147, 0, 702, {74, 20, 60, 7}));
-    b.set(368, label(653, {2, 28, 70, 7}));
-    b.set(369, number(156, 0, 61, {74, 28, 60, 7}));
-    b.set(370, label(656, {2, 36, 70, 7}));
-    b.set(371, number(158, screens::kAllElements, kAddressView, {74, 36, 80, 7}));
+    // Each value right after its caption: the baud rate, the IEC address
+    // and the LAN address left-aligned or right-aligned in a field that
+    // starts or ends a few columns from it.
+    b.set(366, label(647, {2, 20, 38, 7}));
+    b.set(367, text(147, 0, 702, {40, 20, 30, 7}));
+    b.set(368, label(653, {2, 28, 32, 7}));
+    b.set(369, number(156, 0, 61, {34, 28, 14, 7}));
+    b.set(370, label(656, {2, 36, 46, 7}));
+    b.set(371, number(158, screens::kAllElements, kAddressView, {48, 36, 62, 7}));
     // The LAN port in the row the serial links' baud rate takes, which the
     // LAN screen leaves free: right after its caption.
-    b.set(372, number(159, 0, 5, {74, 20, 24, 7}));
-    b.set(373, label(655, {2, 20, 70, 7}));
+    b.set(372, number(159, 0, 5, {24, 20, 20, 7}));
+    b.set(373, label(655, {2, 20, 22, 7}));
     // The serial parity after the baud rate, named in its own text.
-    b.set(374, text(150, 0, 459, {140, 20, 60, 7}));
+    b.set(374, text(150, 0, 459, {76, 20, 60, 7}));
 }
 
 // 375-404: the items of the five choice lists, inside the frames their

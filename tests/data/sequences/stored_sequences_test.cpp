@@ -239,15 +239,15 @@ TEST_F(PictureSequencesTest, SequencesWithContentOfTheirOwnMakeTheirCallsInOrder
         {22, digitalScanFrame()},
         // The Extension starts 50 for RS 232 with PPP and 52 for RS 232:
         // BAUDRATE, IP-ADDRESS, PORT; BAUDRATE, FRAME with BIT and STOP,
-        // PARITY, HANDSHAKE.
-        {50, remoteControlScreen(50, 661, {{647, 40, 19}, {656, 40, 32}, {655, 40, 39}})},
-        {51, remoteControlScreen(51, 660, {{647, 40, 19}, {648, 40, 32}, {649, 208, 32}, {650, 238, 32}, {651, 40, 39},
-                                           {652, 40, 46}})},
-        {52, remoteControlScreen(52, 659, {{647, 40, 19}, {648, 40, 32}, {649, 208, 32}, {650, 238, 32}, {651, 40, 39},
-                                           {652, 40, 46}})},
+        // PARITY with HANDSHAKE beside it.
+        {50, remoteControlScreen(50, 661, {{647, 40, 32}, {656, 40, 39}, {655, 40, 46}})},
+        {51, remoteControlScreen(51, 660, {{647, 40, 32}, {648, 40, 39}, {649, 89, 39}, {650, 118, 39}, {651, 40, 46},
+                                           {652, 108, 46}})},
+        {52, remoteControlScreen(52, 659, {{647, 40, 32}, {648, 40, 39}, {649, 89, 39}, {650, 118, 39}, {651, 40, 46},
+                                           {652, 108, 46}})},
         // ADDRESS, MODE; IP-ADDRESS with PORT beside it, SUBNETMASK, GATEWAY.
-        {53, remoteControlScreen(53, 662, {{653, 40, 19}, {654, 40, 32}})},
-        {54, remoteControlScreen(54, 663, {{655, 40, 19}, {656, 40, 32}, {657, 40, 39}, {658, 40, 46}})},
+        {53, remoteControlScreen(53, 662, {{653, 40, 32}, {654, 40, 39}})},
+        {54, remoteControlScreen(54, 663, {{656, 40, 32}, {655, 166, 32}, {657, 40, 39}, {658, 40, 46}})},
     };
     ASSERT_EQ(install(romdata::kStoredSequences), kDone);
     for (const Case& c : cases) {

@@ -52,7 +52,7 @@ const Screen kRxConfScreen{"SK4",
                            {50, 52, 72}};
 
 const std::vector<Screen> kPages{
-    {"SK1", 26, {175, 169, 170, 176, 171, 172, 177, 173, 49, 51, labelOf(53), labelOf(54)}, {174, 50, 52}},  // ANT
+    {"SK1", 26, {175, 169, 170, 176, 171, 172, 177, 173, 180, 275, labelOf(53), labelOf(54)}, {174, 183, 279}},  // ANT
     {"SK2", 27, {178, 179, 49, 51, labelOf(55), labelOf(56), labelOf(57)}, {50, 52}},                      // ATT (RF mode)
     // MEASURE: the measured bandwidth (197) only once the receiver has
     // measured one.
@@ -162,7 +162,7 @@ const std::vector<Condition> kConditions{
      {81, 82, 83, 180, 275}, {49, 51, 53}},
     {"the HF input", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetHfInput(v, nullptr); }, 1, 0, {174}, {}},
     {"the antenna correction", "SK1", 26, [](std::int16_t v) { receiver::TheDevice().SetAntennaCorrection(v, nullptr); }, 1,
-     0, {52}, {49, 51}},
+     0, {279}, {180, 275}},
     {"the beta measurement", "SK3", 29, [](std::int16_t v) { receiver::TheDevice().SetBandwidthMeasureMode(v, nullptr); }, 1,
      0, {196}, {195}},
 };
