@@ -441,12 +441,15 @@ class Firmware:
     def capture_state(self, why):
         """Once a seed, as soon as the firmware is seen silent or its panel lost (or at the end of a seed that failed
         otherwise): its processes (SIGUSR1) and then its framework's state (scripts/framework-state.gdb) into the
-        log, after a line that says why, so that a rare seed's cause can be read afterwards."""
+        log, after a line that says why, and what its display showed into display-when-captured.png, so that a rare
+        seed's cause can be read afterwards."""
         with self.capture_lock:
             if self.captured or not self.running():
                 return
             self.captured = True
             asked = time.time()
+            with contextlib.suppress(OSError):
+                shutil.copy(self.display, os.path.join(self.folder, "display-when-captured.png"))
             with self.log_lock:
                 self.log.write(b"chaos-soak: state captured at %.3f: %s\n" % (asked, why.encode()))
                 self.log.flush()
@@ -1100,9 +1103,10 @@ def run_seed(args, seed, ports):
         if now != identity:
             report.fault("*IDN? answers %r, was %r" % (now, identity))
         with firmware.processes_reported_while_waiting():
-            takes_keys = display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")
-        if not takes_keys:
-            silent("the panel takes no key: the display did not change on 5 and ESC", report, firmware)
+            unchanged = next((key for key in ("5", "ESC") if not display_changes_on(firmware, key)), None)
+        if unchanged:
+            silent("the panel takes no key: the display did not change on %s%s"
+                   % (unchanged, " (it did on 5)" if unchanged == "ESC" else ""), report, firmware)
         summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
     finally:
         if report.faults:
