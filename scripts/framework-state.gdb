@@ -2,11 +2,12 @@
 # firmware, then who holds the keys back and what the panel's screens wait
 # for (the Agency's timers and work, the menus' orders and chain, the choice
 # list's time-out and kept key, the editors, softkeys and groupings that
-# disabled the key input, the automaton stacks): gdb -p PID -batch -x this
-# file. It reads the types from debug information, which a Release build
-# lacks: run it on a RelWithDebInfo build, the Release code with it. The
-# chaos soak runs it on a firmware it finds silent or whose panel takes no
-# key, and before the stop of any other seed that failed.
+# disabled the key input, the automaton stacks) and where the kernel's
+# thread stood: gdb -p PID -batch -x this file. It reads the types from
+# debug information, which a Release build lacks: run it on a
+# RelWithDebInfo build, the Release code with it. The chaos soak runs it on
+# a firmware it finds silent or whose panel takes no key, and before the
+# stop of any other seed that failed.
 set pagination off
 set print pretty off
 python
@@ -173,3 +174,7 @@ print("automaton stacks: " + "; ".join(
                        "" if int(at(at(stacks, s)['entries'], e)['flags']) & 1 else "(absent)")
              for e in range(int(at(stacks, s)['depth']))) or "-" for s in range(5)))
 end
+# Where the kernel's thread stood when gdb stopped it: a framework caught in
+# a loop shows its work here, an idle one its wait for the host.
+thread 1
+backtrace 12
