@@ -1018,7 +1018,7 @@ def restore_for_the_checks(firmware, report):
         with firmware.processes_reported_while_waiting():
             answer = ask(port, message + ";*OPC?", MEASUREMENT_SECONDS)
         if answer is None:
-            report.fault("no answer to %s" % message)
+            silent("no answer to %s" % message, report, firmware)
     with socket.socket(socket.AF_UNIX) as s:
         s.connect(firmware.panel)
         s.sendall(b"release\n" + b"ESC\n" * 8)
@@ -1100,7 +1100,9 @@ def run_seed(args, seed, ports):
         port = firmware.scpi_port()
         summary["error queue"] = "; ".join(error_queue(port)) or "empty"
         now = ask(port, "*IDN?", LOCK_SECONDS)
-        if now != identity:
+        if now is None:
+            silent("no answer to *IDN? after the chaos", report, firmware)
+        elif now != identity:
             report.fault("*IDN? answers %r, was %r" % (now, identity))
         with firmware.processes_reported_while_waiting():
             unchanged = next((key for key in ("5", "ESC") if not display_changes_on(firmware, key)), None)
