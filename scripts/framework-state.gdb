@@ -37,6 +37,13 @@ def function_static(name, type_name):
 def at(array, index):
     return array['_M_elems'][index]
 
+# The name of the routine a function pointer points to.
+def routine(pointer):
+    found = re.search(r"<(.*)>", str(pointer))
+    if not found:
+        return str(pointer)
+    return re.sub(r"\+\d+$", "", re.sub(r"\([^()]*\)$", "", found.group(1)))
+
 # A Release build names the variables but not their types.
 def has_types():
     try:
@@ -76,7 +83,7 @@ for number in range(60):
         answer = machine['answerAddress']
         print("  machine %d: state %d, kind %d, parameter %d, answers %s instance %d tag %d" % (
             number, int(machine['state']), int(machine['kind']), int(machine['parameter']),
-            str(answer['answerRoutine']).split(" ")[-1], int(answer['instance']), int(answer['tag'])))
+            routine(answer['answerRoutine']), int(answer['instance']), int(answer['tag'])))
 store = show("'paramdb::userbase_detail::ub'")
 sequence = store['sequence']
 print("store: sequence for %d kind %d step %d, pending list from %d, %d answers held, request %s deferred" % (
@@ -102,11 +109,6 @@ print("front-panel link state %d, %d requests queued: %s" % (int(panel['linkStat
 
 # Who holds the keys (association 3 above counts the disables) and what the
 # panel's screens wait for.
-def routine(pointer):
-    found = re.search(r"<(.*)>", str(pointer))
-    if not found:
-        return str(pointer)
-    return re.sub(r"\+\d+$", "", re.sub(r"\([^()]*\)$", "", found.group(1)))
 
 def walk(first, limit=100):
     entry = first
