@@ -1135,7 +1135,8 @@ def main():
     parser.add_argument("--seeds", type=int, default=5)
     parser.add_argument("--duration", type=float, default=30, help="seconds of chaos a seed")
     parser.add_argument("--clients", type=int, default=3, help="SCPI clients at once")
-    parser.add_argument("--firmware", default=os.path.join(ROOT, "build/relwithdebinfo/programs/firmware"))
+    parser.add_argument("--firmware", default=os.path.join(ROOT, "build/relwithdebinfo/programs/firmware"),
+                        help="the program (default: the Release code with the debug information the state dump reads)")
     parser.add_argument("--clock", choices=["fast", "real"], default="fast")
     parser.add_argument("--port-base", type=int, default=15900, help="five ports from here")
     parser.add_argument("--work", default=tempfile.gettempdir(), help="where the seeds' folders go")
