@@ -35,10 +35,15 @@ SCPI error queue, and a key on the panel must still change the display;
 then it is stopped with SIGINT, which must end it with status 0 within
 STOP_SECONDS, and its error store (printed at the stop) must hold nothing
 but the fresh memory's 12481. The resident memory before and after is
-printed. A firmware whose seed failed has its framework's memory blocks,
-associations and queues printed into its log first (with gdb; a build with
-debug information names them). RAM_BLOCKS_TAKEN=N in the environment
-reaches the firmware, which then runs with N of its message blocks taken. What each peer sent and when, with the answers it
+printed. A firmware found silent, or whose panel takes no key, has its
+processes (SIGUSR1) and its framework's state (scripts/framework-state.gdb:
+memory blocks, associations, queues, who holds the keys, the menus' orders,
+the choice list's time-out) printed into its log at once; one whose seed
+failed otherwise, before the stop. The state is read from debug
+information: the firmware is the RelWithDebInfo build (the Release code
+with it) unless --firmware names another. RAM_BLOCKS_TAKEN=N in the
+environment reaches the firmware, which then runs with N of its message
+blocks taken. What each peer sent and when, with the answers it
 waited for, is kept in the seed's folder (kept when the seed fails, or
 with --keep) for reducing a fault.
 
@@ -66,6 +71,9 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The Release code with debug information, which the state dump of a failed seed reads.
+BUILD = "cmake -S . -B build/relwithdebinfo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && " \
+        "cmake --build build/relwithdebinfo --target firmware"
 LOCK_SECONDS = 20.0
 # The longest CW measurement the soak waits out: the panel may set any measure time.
 MEASUREMENT_SECONDS = 120.0
@@ -313,7 +321,19 @@ class Firmware:
                    "--picture-port", str(ports[2]), "--panel", self.panel, "--display", self.display]
         self.log = open(self.log_path, "wb")
         self.log_lock = threading.Lock()
+        self.capture_lock = threading.Lock()
+        self.captured = False
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT, cwd=folder)
+
+    def has_debug_information(self):
+        """Whether the program running (firmware-core, which the firmware starts) carries the debug information
+        that scripts/framework-state.gdb reads; True when readelf cannot tell."""
+        try:
+            sections = subprocess.run(["readelf", "-S", "-W", "/proc/%d/exe" % self.process.pid],
+                                      capture_output=True, text=True).stdout
+        except OSError:
+            return True
+        return not sections or ".debug_info" in sections
 
     def text(self):
         with open(self.log_path, "rb") as f:
@@ -418,14 +438,38 @@ class Firmware:
             done.set()
             reporter.join()
 
-    def print_framework_state(self):
-        """The framework's memory blocks, associations and queues into the log, with gdb."""
-        if self.running() and shutil.which("gdb"):
+    def capture_state(self, why):
+        """Once a seed, as soon as the firmware is seen silent or its panel lost (or at the end of a seed that failed
+        otherwise): its processes (SIGUSR1) and then its framework's state (scripts/framework-state.gdb) into the
+        log, after a line that says why, and what its display showed into display-when-captured.png, so that a rare
+        seed's cause can be read afterwards."""
+        with self.capture_lock:
+            if self.captured or not self.running():
+                return
+            self.captured = True
+            asked = time.time()
+            with contextlib.suppress(OSError):
+                shutil.copy(self.display, os.path.join(self.folder, "display-when-captured.png"))
+            with self.log_lock:
+                self.log.write(b"chaos-soak: state captured at %.3f: %s\n" % (asked, why.encode()))
+                self.log.flush()
+            self.report_processes()
+            deadline = asked + 10
+            while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
+                                                      REPORT.finditer(self.text())):
+                time.sleep(0.1)
+            if not shutil.which("gdb"):
+                with self.log_lock:
+                    self.log.write(b"chaos-soak: no gdb here to read the framework's state\n")
+                return
             script = os.path.join(ROOT, "scripts/framework-state.gdb")
             with self.log_lock:
                 self.log.flush()
-                subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-x", script],
-                               stdout=self.log, stderr=subprocess.STDOUT, timeout=120)
+                try:
+                    subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-x", script],
+                                   stdout=self.log, stderr=subprocess.STDOUT, timeout=120)
+                except subprocess.TimeoutExpired:
+                    self.log.write(b"chaos-soak: gdb read nothing within 120 s\n")
 
     def stop(self, seconds=60):
         """SIGINT; the exit status, or None when it had to be killed (after its stack went to the log, with gdb).
@@ -551,6 +595,12 @@ class Report:
         with self.lock:
             if text not in self.notes:
                 self.notes.append(text)
+
+
+def silent(fault, report, firmware):
+    """A firmware that answers nobody, or a panel that takes no key: the fault, with the state it was found in."""
+    report.fault(fault)
+    firmware.capture_state(fault)
 
 
 def connect(port, timeout=5.0):
@@ -776,8 +826,8 @@ class Watch(Peer):
             self.report.noted("%s %s %.1f s on a new connection: it waited behind %s"
                               % (what, "answered after" if heard else "unanswered for", took, excuse))
         elif heard is None:
-            self.report.fault("lock: a new SCPI connection got no answer to %s within %.0f s %s"
-                              % (what, took, where))
+            silent("lock: a new SCPI connection got no answer to %s within %.0f s %s" % (what, took, where),
+                   self.report, self.firmware)
         else:
             self.report.fault("slow: %s answered after %.1f s on a new connection %s" % (what, took, where))
         return None if heard is None else heard.decode("latin-1")[:-2]
@@ -796,8 +846,8 @@ class Watch(Peer):
             # The server may be moving to a port the firmware has not announced yet.
             time.sleep(1)
             if self.firmware.running() and self.firmware.scpi_port() == port:
-                self.report.fault("lock: no new SCPI connection on port %d: %r (at %.1f s before the end)"
-                                  % (port, failure, self.deadline - time.time()))
+                silent("lock: no new SCPI connection on port %d: %r (at %.1f s before the end)"
+                       % (port, failure, self.deadline - time.time()), self.report, self.firmware)
             return None
 
     def step(self):
@@ -842,7 +892,8 @@ class Tester(Peer):
         if not self.firmware.running():
             return
         if error is None:
-            self.report.fault("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, waited))
+            silent("lock: %s not answered within %.0f s, nor SYST:ERR? after it" % (test, waited), self.report,
+                   self.firmware)
         else:
             self.report.noted("%s answered nothing; its session's error queue held %r" % (test, error.strip()))
 
@@ -967,7 +1018,7 @@ def restore_for_the_checks(firmware, report):
         with firmware.processes_reported_while_waiting():
             answer = ask(port, message + ";*OPC?", MEASUREMENT_SECONDS)
         if answer is None:
-            report.fault("no answer to %s" % message)
+            silent("no answer to %s" % message, report, firmware)
     with socket.socket(socket.AF_UNIX) as s:
         s.connect(firmware.panel)
         s.sendall(b"release\n" + b"ESC\n" * 8)
@@ -1001,6 +1052,10 @@ def run_seed(args, seed, ports):
         if not firmware.await_line(r"receiver running") or not firmware.await_line(r"firmware: SCPI at"):
             report.fault("the firmware did not start")
             return report, summary, folder
+        if not args.debug_information_told and not firmware.has_debug_information():
+            args.debug_information_told = True
+            print("chaos-soak: %s has no debug information, so a failed seed's framework state cannot be read; "
+                  "build the Release code with it: %s" % (args.firmware, BUILD), file=sys.stderr, flush=True)
         port = firmware.scpi_port()
         ask(port, "FREQ:MODE CW")
         identity = ask(port, "*IDN?")
@@ -1045,16 +1100,19 @@ def run_seed(args, seed, ports):
         port = firmware.scpi_port()
         summary["error queue"] = "; ".join(error_queue(port)) or "empty"
         now = ask(port, "*IDN?", LOCK_SECONDS)
-        if now != identity:
+        if now is None:
+            silent("no answer to *IDN? after the chaos", report, firmware)
+        elif now != identity:
             report.fault("*IDN? answers %r, was %r" % (now, identity))
         with firmware.processes_reported_while_waiting():
-            takes_keys = display_changes_on(firmware, "5") and display_changes_on(firmware, "ESC")
-        if not takes_keys:
-            report.fault("the panel takes no key: the display did not change on 5 and ESC")
+            unchanged = next((key for key in ("5", "ESC") if not display_changes_on(firmware, key)), None)
+        if unchanged:
+            silent("the panel takes no key: the display did not change on %s%s"
+                   % (unchanged, " (it did on 5)" if unchanged == "ESC" else ""), report, firmware)
         summary["rss"] = "RSS %d kB before, %d kB after" % (rss_before, firmware.rss())
     finally:
         if report.faults:
-            firmware.print_framework_state()
+            firmware.capture_state(report.faults[0])
         status = firmware.stop()
         firmware.log.close()
         text = firmware.text()
@@ -1077,7 +1135,8 @@ def main():
     parser.add_argument("--seeds", type=int, default=5)
     parser.add_argument("--duration", type=float, default=30, help="seconds of chaos a seed")
     parser.add_argument("--clients", type=int, default=3, help="SCPI clients at once")
-    parser.add_argument("--firmware", default=os.path.join(ROOT, "build/release/programs/firmware"))
+    parser.add_argument("--firmware", default=os.path.join(ROOT, "build/relwithdebinfo/programs/firmware"),
+                        help="the program (default: the Release code with the debug information the state dump reads)")
     parser.add_argument("--clock", choices=["fast", "real"], default="fast")
     parser.add_argument("--port-base", type=int, default=15900, help="five ports from here")
     parser.add_argument("--work", default=tempfile.gettempdir(), help="where the seeds' folders go")
@@ -1086,8 +1145,9 @@ def main():
     parser.add_argument("--no-netns", dest="netns", action="store_false")
     args = parser.parse_args()
     if not os.access(args.firmware, os.X_OK):
-        sys.exit("no %s: build it first" % args.firmware)
+        sys.exit("no %s: build it first (%s)" % (args.firmware, BUILD))
     args.firmware = os.path.abspath(args.firmware)
+    args.debug_information_told = False
     if args.netns and not os.environ.get("CHAOS_SOAK_NETNS"):
         environment = dict(os.environ, CHAOS_SOAK_NETNS="1")
         inner = ["unshare", "-n", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
