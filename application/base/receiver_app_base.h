@@ -195,6 +195,7 @@ protected:
     std::uint8_t betaFlag_ = 0;
     // Set when the start-up has run: a second start message is ignored.
     bool started_ = false;
+    std::int32_t startLevel_ = 0;
     // The serial lines opened for sessions: the port, the session object
     // and its slot in the receiver object's listener table.
     struct SerialLine {
@@ -227,6 +228,9 @@ private:
     // their ports, whose processes would otherwise outlive the receiver.
     void closeSerialLines();
     void sendStoredSettings();
+    // The level at the stored settings for the running line, taken as the
+    // start-up ends.
+    void measureStartLevel();
     // Tells the operator that the receiver runs, at which frequency and
     // level.
     void tellRunning();

@@ -101,5 +101,34 @@ TEST_F(FirmwareRerunTest, TheReceiverObjectStartsEachBootAsAtPowerOn) {
     EXPECT_EQ(scanStatus, 0) << "no scan runs after a boot";
 }
 
+// A measure time of a quarter of an hour kept over a stop holds no start:
+// by the firmware's own clock the receiver serves its first request as
+// soon after the boot as with the time the signal processor picks itself
+// (a few seconds), not once a measurement of the kept time is over.
+TEST_F(FirmwareRerunTest, AKeptLongMeasureTimeHoldsNoStart) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        net::testing::TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        EXPECT_EQ(ask(client, "MEAS:TIME 900;TIME?"), "900.000000\r\n");
+    });
+    std::int32_t keptUs = 0;
+    std::uint64_t firstServedAtUs = 0;
+    firmware.runFromBoot([&] {
+        while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
+        InReceiverLoop::run([&] { keptUs = receiver::TheDevice().GetMeasureTime(); });
+        firstServedAtUs = ose::host::now_us();
+    });
+    runWithClient([&] {
+        test_support::eventually([&] {
+            bool served = false;
+            firmware.inFirmware([&] { served = firstServedAtUs != 0; });
+            return served;
+        });
+    });
+    EXPECT_EQ(keptUs, 900'000'000);
+    EXPECT_LT(firstServedAtUs, 120'000'000u);
+}
+
 }  // namespace
 }  // namespace programs::testing

@@ -81,6 +81,7 @@ public:
         clientDone_ = false;
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
         screensShown_.clear();
+        if (fromBoot_) ose::start(ose::create_process(ose::ProcessType::prioritized, "boot work", fromBoot_, 8192, 25));
         if (recordScreens_) {
             ose::start(ose::create_process(ose::ProcessType::prioritized, "screen record", [this] { recordScreens(); },
                                            8192, 25));
@@ -102,6 +103,10 @@ public:
     // Serves the front panel on a UNIX socket at `path` in the runs that
     // follow, as `firmware --panel PATH` does.
     void servePanelAt(std::string path) { panelSocket_ = std::move(path); }
+
+    // Has the runs that follow run `work` in a process of the firmware's
+    // own from the boot on, beside the client.
+    void runFromBoot(std::function<void()> work) { fromBoot_ = std::move(work); }
 
     // Has the runs that follow record the screen the panel shows at every
     // tick from the boot on, so that a client sees screens that stood
@@ -231,6 +236,7 @@ private:
     board::FrontPanelController* panel_ = nullptr;
     std::string panelSocket_;
     bool recordScreens_ = false;
+    std::function<void()> fromBoot_;
     std::vector<std::int16_t> screensShown_;
 };
 
