@@ -85,10 +85,10 @@ public:
     CReceiverAppBase& operator=(const CReceiverAppBase&) = delete;
 
     // ---- Active object ----
-    // SIG_APP_TIMER, SIG_APP_START, SIG_POWER_FAIL and the IP stack's two
-    // answers; answers 0 for any other signal.
+    // SIG_APP_TIMER, SIG_APP_START, SIG_POWER_FAIL, SIG_STOP_NOTICE and the
+    // IP stack's two answers; answers 0 for any other signal.
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
-    // SIG_APP_TIMER and SIG_POWER_FAIL.
+    // SIG_APP_TIMER, SIG_POWER_FAIL and SIG_STOP_NOTICE.
     void GetUrgentSignals(receiver::UrgentSignals& list, std::uint32_t maximum) override;
     virtual void SetDevice(receiver::CDevice* device);
 
@@ -145,6 +145,7 @@ public:
     // module in the receiver object, then a 50 ms pause.
     void OnModuleStarted(modules::CModule* module, std::int32_t type) override;
     void PostPowerFail() override;
+    void PostStopNotice() override;
     // The parameter store has started: statuses and version text.
     std::int32_t OnStartupComplete() override;
 
@@ -208,6 +209,9 @@ protected:
 private:
     void onAppTimer(receiver::CGenericMessage* message);
     void onPowerFail();
+    // The orderly stop has begun: the measurement in progress ends at once,
+    // and none that follows waits.
+    void onStopNotice();
     void onInterfaceStarted();
     void onRouteUpdated();
     void flushNonvolatileWhenDue();

@@ -94,6 +94,7 @@ public:
             clientDone_ = true;
         });
         const ose::host::RunResult result = host.run();
+        endedAtUs_ = ose::host::now_us();
         clientThread.join();
         board_ = nullptr;
         panel_ = nullptr;
@@ -182,6 +183,10 @@ public:
         return awaitSettledScreen([](std::int16_t menu) { return menu == kMainScreen; });
     }
 
+    // After a run: how long, by the firmware's own clock, its end took from
+    // the stop request (in fast time, however busy the host is).
+    std::uint64_t stopTookUs() const { return endedAtUs_ - stopRequestedAtUs_; }
+
     std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
     std::uint16_t webHostPort() const { return scpiPort_.webPort; }
     std::uint16_t pictureHostPort() const { return scpiPort_.picturePort; }
@@ -212,6 +217,7 @@ private:
             }
             ose::delay(1);
         }
+        stopRequestedAtUs_ = ose::host::now_us();
         kernel::requestShutdown();
     }
 
@@ -238,6 +244,8 @@ private:
     bool recordScreens_ = false;
     std::function<void()> fromBoot_;
     std::vector<std::int16_t> screensShown_;
+    std::uint64_t stopRequestedAtUs_ = 0;
+    std::uint64_t endedAtUs_ = 0;
 };
 
 }  // namespace programs::testing
