@@ -121,6 +121,7 @@ void CReceiverAppBase::PostStopNotice() {
 // in this process: a measurement in progress would hold them for its
 // measure time. Before the start has found the modules there is none.
 void CReceiverAppBase::onStopNotice() {
+    stopNoticed_ = true;
     if (modules::CDspIfSection* dsp = hardware_->dspIfSection(); dsp != nullptr) dsp->EndMeasurements();
 }
 

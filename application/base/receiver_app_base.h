@@ -162,6 +162,7 @@ public:
     std::int32_t temperature() const { return temperature_; }
     receiver::TimerHandle appTimer() const { return appTimer_; }
     bool started() const { return started_; }
+    bool stopNoticed() const { return stopNoticed_; }
 
 protected:
     // What follows a power fail: nothing more may run in this process.
@@ -197,6 +198,8 @@ protected:
     // Set when the start-up has run: a second start message is ignored.
     bool started_ = false;
     std::int32_t startLevel_ = 0;
+    // Set by the stop's notice: what still runs is left unfinished.
+    bool stopNoticed_ = false;
     // The serial lines opened for sessions: the port, the session object
     // and its slot in the receiver object's listener table.
     struct SerialLine {
@@ -210,7 +213,7 @@ private:
     void onAppTimer(receiver::CGenericMessage* message);
     void onPowerFail();
     // The orderly stop has begun: the measurement in progress ends at once,
-    // and none that follows waits.
+    // none that follows waits, and a built-in test ends unjudged.
     void onStopNotice();
     void onInterfaceStarted();
     void onRouteUpdated();
