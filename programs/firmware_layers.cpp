@@ -73,6 +73,12 @@ void failPower() {
     receiver::MarkReceiverLoop();
 }
 
+void announceStop() {
+    if (receiver::ApplicationListener* application = receiver::MainApplication(); application != nullptr) {
+        application->PostStopNotice();
+    }
+}
+
 // Every new UDP trace destination is told, so that the operator sees
 // where a remote client sends the receiver's traces and audio.
 void reportTraceDestination(std::size_t destination, std::uint32_t address, std::uint16_t port) {
@@ -99,7 +105,8 @@ kernel::FirmwareLayers firmwareLayers() {
             isReceiverRunning,
             &romdata::kKeyAutomata,
             links::channel::SmcUartInstall,
-            kOrderlyStop};
+            kOrderlyStop,
+            announceStop};
 }
 
 namespace {

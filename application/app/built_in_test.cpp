@@ -65,7 +65,7 @@ void CReceiverApp::StartSignalPathTest(std::int16_t report, CReceiverListener* s
     if (testSequencer_->RunSignalPathTest(outcome) == 0) return RefuseTest(kTestCannotRun, sender, result);
     device_->SetScanStatus(ScanStatus::builtInTest, this);
     if (outcome != StatusRecord{}) {
-        if (report == kReport) ReportTestStatus(outcome, sender);
+        if (report == kReport && !stopNoticed_) ReportTestStatus(outcome, sender);
         setResult(result, 1);
     } else if (report == kReport && sender == device_) {
         ReportTestStatus({0, kSignalPathOk, 0}, sender);
@@ -92,7 +92,7 @@ void CReceiverApp::EndSignalPathTest(std::int16_t report, CReceiverListener* sen
 
 // The full test runs within the call, in scan status 1; the settings are
 // put back and the scan status is 0 again afterwards, whether the test
-// ran or not.
+// ran or not. A test the stop ended reports nothing and has not passed.
 void CReceiverApp::SetTestStart(std::int16_t report, CReceiverListener* sender, std::int16_t* result) {
     setResult(result, 0);
     if (device_->GetScanStatus() != ScanStatus::idle) {
@@ -103,6 +103,8 @@ void CReceiverApp::SetTestStart(std::int16_t report, CReceiverListener* sender, 
     device_->SetScanStatus(ScanStatus::builtInTest, this);
     if (testSequencer_->RunFullTest() == 0) {
         RefuseTest(kTestCannotRun, sender, result);
+    } else if (stopNoticed_) {
+        setResult(result, 1);
     } else {
         bool anyError = false;
         for (StatusRecord error = testSequencer_->FirstError(); error != StatusRecord{};

@@ -144,7 +144,7 @@ void CReceiverApp::StartPanorama() {
     SetIfpanRange(static_cast<std::int16_t>(device.GetIfpanRange()), &device);
     SetIfpanAverageType(static_cast<std::int16_t>(device.GetIfpanAverageType()), &device);
     const receiver::StatusRecord tested = testSequencer_->RunStartUpTest();
-    if (tested != receiver::StatusRecord{}) device.ReportStatus(tested, this, nullptr);
+    if (tested != receiver::StatusRecord{} && !stopNoticed_) device.ReportStatus(tested, this, nullptr);
 }
 
 modules::CIfPanoramaDdc* CReceiverApp::PanoramaDdc() const {

@@ -8,6 +8,7 @@
 #include "modules/base/module.h"
 #include "modules/base/module_registry.h"
 #include "modules/board/board_startup.h"
+#include "modules/dsp/if_section.h"
 #include "receiver/device/device.h"
 #include "receiver/startup/receiver_start.h"
 #include "remote/server/lan_server.h"
@@ -53,6 +54,9 @@ std::int32_t CReceiverAppBase::HandleSignal(receiver::CGenericMessage* message) 
         case receiver::SIG_POWER_FAIL:
             onPowerFail();
             break;
+        case receiver::SIG_STOP_NOTICE:
+            onStopNotice();
+            break;
         case links::SIG_INTERFACE_START_REPLY:
             onInterfaceStarted();
             break;
@@ -67,7 +71,8 @@ std::int32_t CReceiverAppBase::HandleSignal(receiver::CGenericMessage* message) 
 
 void CReceiverAppBase::GetUrgentSignals(receiver::UrgentSignals& list, std::uint32_t maximum) {
     list.count = 0;
-    for (const ose::SIGSELECT number : {receiver::SIG_APP_TIMER, receiver::SIG_POWER_FAIL}) {
+    for (const ose::SIGSELECT number :
+         {receiver::SIG_APP_TIMER, receiver::SIG_POWER_FAIL, receiver::SIG_STOP_NOTICE}) {
         if (list.count < maximum && list.count < list.numbers.size()) list.numbers[list.count++] = number;
     }
 }
@@ -106,6 +111,18 @@ void CReceiverAppBase::OnModuleStarted(modules::CModule* module, std::int32_t ty
 void CReceiverAppBase::PostPowerFail() {
     powerFailStamp_.Restamp();
     Post(receiver::NewMessage<receiver::CGenericMessage>(receiver::SIG_POWER_FAIL));
+}
+
+void CReceiverAppBase::PostStopNotice() {
+    Post(receiver::NewMessage<receiver::CGenericMessage>(receiver::SIG_STOP_NOTICE));
+}
+
+// The stop's last settings and the save before the power fails are served
+// in this process: a measurement in progress would hold them for its
+// measure time. Before the start has found the modules there is none.
+void CReceiverAppBase::onStopNotice() {
+    stopNoticed_ = true;
+    if (modules::CDspIfSection* dsp = hardware_->dspIfSection(); dsp != nullptr) dsp->EndMeasurements();
 }
 
 // A tick whose handle is stale (a timer of an earlier start) runs no

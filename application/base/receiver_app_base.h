@@ -85,10 +85,10 @@ public:
     CReceiverAppBase& operator=(const CReceiverAppBase&) = delete;
 
     // ---- Active object ----
-    // SIG_APP_TIMER, SIG_APP_START, SIG_POWER_FAIL and the IP stack's two
-    // answers; answers 0 for any other signal.
+    // SIG_APP_TIMER, SIG_APP_START, SIG_POWER_FAIL, SIG_STOP_NOTICE and the
+    // IP stack's two answers; answers 0 for any other signal.
     std::int32_t HandleSignal(receiver::CGenericMessage* message) override;
-    // SIG_APP_TIMER and SIG_POWER_FAIL.
+    // SIG_APP_TIMER, SIG_POWER_FAIL and SIG_STOP_NOTICE.
     void GetUrgentSignals(receiver::UrgentSignals& list, std::uint32_t maximum) override;
     virtual void SetDevice(receiver::CDevice* device);
 
@@ -145,6 +145,7 @@ public:
     // module in the receiver object, then a 50 ms pause.
     void OnModuleStarted(modules::CModule* module, std::int32_t type) override;
     void PostPowerFail() override;
+    void PostStopNotice() override;
     // The parameter store has started: statuses and version text.
     std::int32_t OnStartupComplete() override;
 
@@ -161,6 +162,7 @@ public:
     std::int32_t temperature() const { return temperature_; }
     receiver::TimerHandle appTimer() const { return appTimer_; }
     bool started() const { return started_; }
+    bool stopNoticed() const { return stopNoticed_; }
 
 protected:
     // What follows a power fail: nothing more may run in this process.
@@ -195,6 +197,9 @@ protected:
     std::uint8_t betaFlag_ = 0;
     // Set when the start-up has run: a second start message is ignored.
     bool started_ = false;
+    std::int32_t startLevel_ = 0;
+    // Set by the stop's notice: what still runs is left unfinished.
+    bool stopNoticed_ = false;
     // The serial lines opened for sessions: the port, the session object
     // and its slot in the receiver object's listener table.
     struct SerialLine {
@@ -207,6 +212,9 @@ protected:
 private:
     void onAppTimer(receiver::CGenericMessage* message);
     void onPowerFail();
+    // The orderly stop has begun: the measurement in progress ends at once,
+    // none that follows waits, and a built-in test ends unjudged.
+    void onStopNotice();
     void onInterfaceStarted();
     void onRouteUpdated();
     void flushNonvolatileWhenDue();
@@ -227,6 +235,9 @@ private:
     // their ports, whose processes would otherwise outlive the receiver.
     void closeSerialLines();
     void sendStoredSettings();
+    // The level at the stored settings for the running line, taken as the
+    // start-up ends.
+    void measureStartLevel();
     // Tells the operator that the receiver runs, at which frequency and
     // level.
     void tellRunning();

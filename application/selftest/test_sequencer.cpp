@@ -164,7 +164,8 @@ void CTestSequencer::MeasureFrequencies(modules::CTestResults& results, std::uin
     std::int32_t expected = 0;
     std::uint16_t index = 0;
     for (std::uint64_t f = hardware_->FirstTestPoint(&expected);
-         f != 0 && results.resultCount < modules::CTestResults::kMaxResults; f = hardware_->NextTestPoint(&expected)) {
+         f != 0 && results.resultCount < modules::CTestResults::kMaxResults && !application_->stopNoticed();
+         f = hardware_->NextTestPoint(&expected)) {
         bool unlocked = false;
         const std::int32_t level = MeasureAt(static_cast<std::uint32_t>(f), &unlocked);
         results.AddResult(static_cast<std::uint32_t>(f >> 32), static_cast<std::uint32_t>(f), bandwidth, index++,
@@ -245,29 +246,35 @@ std::int32_t CTestSequencer::RunFullTest() {
     } else {
         apply(&CReceiverListener::SetDemodulation, std::int16_t{Demodulation::am});
         apply(&CReceiverListener::SetAttenuator, std::int16_t{1});
-        for (std::uint32_t b = hardware_->FirstTestBandwidth(); b != 0; b = hardware_->NextTestBandwidth()) {
+        for (std::uint32_t b = hardware_->FirstTestBandwidth(); b != 0 && !application_->stopNoticed();
+             b = hardware_->NextTestBandwidth()) {
             apply(&CReceiverListener::SetBandwidthIndex, BandwidthIndexOf(b));
             MeasureFrequencies(results_, b);
         }
-        if (results_.AllPassed() == 0) {
-            if (hardware_->CheckTestResults(results_) != 1) ReportFailures(results_);
-        } else {
-            apply(&CReceiverListener::SetAttenuator, std::int16_t{0});
-            results_.Clear();
-            MeasureFrequencies(results_, hardware_->FirstTestBandwidth());
-            if (results_.AllPassed() == 0) {
-                if (hardware_->CheckTestResultsAttenuated(results_) != 1) ReportFailures(results_);
-            } else {
-                apply(&CReceiverListener::SetFrequency, saved_.frequency);
-                apply(&CReceiverListener::SetBandwidthIndex, static_cast<std::int16_t>(saved_.bandwidthIndex));
-                StatusRecord outcome{};
-                RunSignalPathTest(outcome);
-                if (outcome.errorIndex != 0) results_.AddError(outcome);
-            }
-        }
+        if (!application_->stopNoticed()) JudgeFullTest();
     }
     hardware_->TestGeneratorOff();
     return 1;
+}
+
+void CTestSequencer::JudgeFullTest() {
+    if (results_.AllPassed() == 0) {
+        if (hardware_->CheckTestResults(results_) != 1) ReportFailures(results_);
+        return;
+    }
+    apply(&CReceiverListener::SetAttenuator, std::int16_t{0});
+    results_.Clear();
+    MeasureFrequencies(results_, hardware_->FirstTestBandwidth());
+    if (application_->stopNoticed()) return;
+    if (results_.AllPassed() == 0) {
+        if (hardware_->CheckTestResultsAttenuated(results_) != 1) ReportFailures(results_);
+        return;
+    }
+    apply(&CReceiverListener::SetFrequency, saved_.frequency);
+    apply(&CReceiverListener::SetBandwidthIndex, static_cast<std::int16_t>(saved_.bandwidthIndex));
+    StatusRecord outcome{};
+    RunSignalPathTest(outcome);
+    if (outcome.errorIndex != 0) results_.AddError(outcome);
 }
 
 // A too high level is reported only when it stays within reach of the

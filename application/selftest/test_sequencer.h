@@ -21,7 +21,8 @@
 // object's mode as soon as it hears of it. The settings a test changes are saved before
 // and put back afterwards, the start-up test's included, so that a
 // power-on leaves the user's settings as they were. Everything runs in the
-// application's process.
+// application's process. A test that the firmware's stop overtakes ends
+// after the point it measures, unjudged, and its settings are put back.
 
 #include <cstdint>
 
@@ -98,6 +99,10 @@ private:
     std::int16_t BandwidthIndexOf(std::uint32_t bandwidth) const;
     // A failed result's report text, or 0 for none.
     std::uint8_t FailureText(const modules::TestResult& result);
+    // The full test after its first pass: the modules judge the failed
+    // points, or the passes with the attenuator out and on the signal path
+    // follow. A stop leaves the results unjudged.
+    void JudgeFullTest();
 
     SavedSettings saved_{};
     modules::CTestResults results_{};

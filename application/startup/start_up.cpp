@@ -178,16 +178,25 @@ void CReceiverAppBase::StartUp() {
     publishTestPoints();
     startAppTimer();
     handOverTemperature();
+    measureStartLevel();
+}
+
+// Measured before the stored measure time reaches the IF signal processor
+// (the derived application hands it on after this), in the processor's
+// default time: a measurement of the stored time (up to 900 s) would hold
+// the start, and every session waiting for it, as long.
+void CReceiverAppBase::measureStartLevel() {
+    std::int32_t level = 0;
+    hardware_->dspIfSection()->MeasureLevel(&level, nullptr);
+    startLevel_ = hardware_->GetLevel();
 }
 
 // Told once the whole start is over, the derived application's own part
 // (its start-up test holds the process for about a second) included: from
 // this line on, a query is answered at once.
 void CReceiverAppBase::tellRunning() {
-    std::int32_t level = 0;
-    hardware_->dspIfSection()->MeasureLevel(&level, nullptr);
     TellOperator("receiver running at " + std::to_string(device_->GetFrequency()) + " Hz, level " +
-                 levelText(hardware_->GetLevel()) + facesNotAvailable());
+                 levelText(startLevel_) + facesNotAvailable());
 }
 
 std::uint32_t CReceiverAppBase::readPanelKind() {

@@ -70,6 +70,7 @@ const ErrorStoreEntry* sequenceZeroFailure() {
 struct StartWatch {
     bool sequenceTold;
     bool storeTold;
+    bool stopAnnounced;
     std::uint32_t elementsRun;  // since the stop request
     int ticksStill;             // without an element run since
     bool stopPosted;
@@ -128,6 +129,13 @@ struct PowerFail {
     bool (*isServed)();
 };
 PowerFail powerFail{};
+void (*announceStop)() = nullptr;
+
+void announceStopOnce() {
+    if (startWatch.stopAnnounced) return;
+    startWatch.stopAnnounced = true;
+    if (announceStop != nullptr) announceStop();
+}
 
 constexpr ose::OSTIME kTickMs = 10;
 
@@ -211,14 +219,15 @@ void watchForAStopDuringTheStart(bool (*isReceiverRunning)()) {
 
 // The run watch: every tick from the start of the user interface on, it
 // tells the start's progress and, once a stop is requested after the start,
-// queues the orderly stop as soon as stored sequence 0 has ended and no
-// sequence is in progress. Its timer is periodic (every tick from the first,
+// tells the receiver side of it at once and queues the orderly stop as soon
+// as stored sequence 0 has ended and no sequence is in progress. Its timer is periodic (every tick from the first,
 // unaligned), so that it stands for the whole run: one armed anew each tick
 // would be lost, and with it every later stop, the first time a burst of
 // work had taken every entry of the Agency.
 Result watchRun(Instance, Argument) {
     tellStartProgress();
     const bool stopping = stopRequested.load() && !startInProgress.load();
+    if (stopping) announceStopOnce();
     if (stopping) watchStoppingSequences();
     if (stopping && startWatch.sequenceTold && sequencesInProgress().empty() && postStop()) {
         AgencyTimerKey watch{watchRun, kWholeModule, kNoArgument};
@@ -300,6 +309,7 @@ void startProcessBody(board::RegisterSpace& nonvolatileMemory, board::RegisterSp
     if (layers.keyAutomata != nullptr) automat_useDefinitions(*layers.keyAutomata);
     bswprocess_setStageObserver(tellStage);
     powerFail = {layers.failPower, layers.isPowerFailServed};
+    announceStop = layers.announceStop;
     writeCall(stopMessage, 0, layers.orderlyStop, kWholeModule);
     if (layers.installConsoleDriver != nullptr) layers.installConsoleDriver();
     nvllib_attachMemory(&nonvolatileMemory);

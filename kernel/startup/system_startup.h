@@ -56,6 +56,12 @@ struct FirmwareLayers {
     // which end the loop when they are done, or the dispatcher's ExitLoop
     // when there are none.
     CallIdentifier orderlyStop{2, 9};
+    // Tells the receiver side, once, that an orderly stop has begun, before
+    // anything of the stop waits for it: it ends what would hold it (a
+    // measurement of the measure time, a built-in test), so that it serves
+    // the user interface's last transfers and its save at once. nullptr
+    // when there is no receiver side.
+    void (*announceStop)() = nullptr;
 };
 
 // The body of the start process: enters the upper layers' modules, hands

@@ -78,6 +78,11 @@ public:
     virtual std::int32_t MeasureLevel(std::int32_t* level, receiver::CGeneric* sink);
     virtual std::int32_t MeasureLevelAndOffset(std::int32_t* level, std::int32_t* frequencyOffset, receiver::CGeneric* sink);
     virtual void Abort();
+    // Ends the synchronous measurement in progress at once and has every
+    // later one end without measuring, until the module starts again: the
+    // receiver is stopping, and nothing may hold its process for a measure
+    // time (up to 900 s).
+    void EndMeasurements();
     virtual void HandleEvent();
     virtual void DeliverExtended() {}
     virtual void OnMeasurementDone();
@@ -146,6 +151,7 @@ public:
     CIfDspMailbox mailbox{*this};
     std::int32_t state = IfDspState::idle;
     std::uint32_t measurementTimeout = 5000;  // milliseconds
+    bool measurementsEnded = false;
     std::uint32_t sequence = 0;
     receiver::CGeneric* offsetSink = nullptr;
     receiver::CGeneric* levelSink = nullptr;

@@ -29,6 +29,7 @@ void CDspIfSection::Start() {
     CModuleAdc::Start();
     state = IfDspState::idle;
     sequence = 0;
+    measurementsEnded = false;
     ClearSinks();
 }
 
@@ -113,7 +114,10 @@ std::int32_t CDspIfSection::SendCommand(std::uint32_t command) {
     return status;
 }
 
+// A measurement that EndMeasurements ended, or that comes after it, has no
+// result, as one the program never acknowledged.
 std::int32_t CDspIfSection::CommandAndWait(std::uint32_t command) {
+    if (measurementsEnded) return IfDspStatus::noAcknowledge;
     if (const std::int32_t status = SendCommand(command); status != 0) return status;
     state = IfDspState::measuring;
     while (state != IfDspState::idle) {
@@ -123,7 +127,15 @@ std::int32_t CDspIfSection::CommandAndWait(std::uint32_t command) {
             return IfDspStatus::noAcknowledge;
         }
     }
-    return 0;
+    return measurementsEnded ? IfDspStatus::noAcknowledge : 0;
+}
+
+// While a measurement waits (called from a message served meanwhile), the
+// stop word has the program acknowledge the command at once, and that
+// acknowledgement ends the wait as the measurement's own would have.
+void CDspIfSection::EndMeasurements() {
+    measurementsEnded = true;
+    if (state == IfDspState::measuring && WaitWhileBusy() == 0) SendCommandWord(2, kStopWord);
 }
 
 std::int32_t CDspIfSection::CommandToSink(std::uint32_t command, std::initializer_list<receiver::CGeneric**> fields,

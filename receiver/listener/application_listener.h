@@ -18,6 +18,7 @@ class CParamRequest;
 inline constexpr ose::SIGSELECT SIG_APP_TIMER = 0xD0000;
 inline constexpr ose::SIGSELECT SIG_APP_START = 0xD0001;
 inline constexpr ose::SIGSELECT SIG_POWER_FAIL = 0xD0002;
+inline constexpr ose::SIGSELECT SIG_STOP_NOTICE = 0xD00FE;
 
 class ApplicationListener : public EmptyListener {
 public:
@@ -34,6 +35,10 @@ public:
     // Called by the power-fail interrupt process: notes the time and posts
     // SIG_POWER_FAIL to the application's own process.
     virtual void PostPowerFail() {}
+    // Called from another process as an orderly stop begins: posts
+    // SIG_STOP_NOTICE to the application's own process, which serves it
+    // also while it waits for a measurement.
+    virtual void PostStopNotice() {}
 };
 
 // The application in slot 0 of the listener table; none before the start

@@ -6,10 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "application/app/receiver_app.h"
+#include "application/scan/scan_states.h"
+#include "modules/dsp/if_section.h"
 #include "platform/board/rack/rack_description.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/request/param_request.h"
@@ -99,6 +103,119 @@ TEST_F(FirmwareRerunTest, TheReceiverObjectStartsEachBootAsAtPowerOn) {
     EXPECT_EQ(fullCapacity, receiver::kListenerSlots) << "ten sessions with the expansion RAM";
     EXPECT_EQ(bareCapacity, receiver::kInitialListenerCapacity) << "two sessions without it";
     EXPECT_EQ(scanStatus, 0) << "no scan runs after a boot";
+}
+
+// A measure time of a quarter of an hour kept over a stop holds no start:
+// by the firmware's own clock the receiver serves its first request as
+// soon after the boot as with the time the signal processor picks itself
+// (a few seconds), not once a measurement of the kept time is over.
+TEST_F(FirmwareRerunTest, AKeptLongMeasureTimeHoldsNoStart) {
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        net::testing::TcpClient client;
+        ASSERT_TRUE(firmware.connectScpi(client));
+        EXPECT_EQ(ask(client, "MEAS:TIME 900;TIME?"), "900.000000\r\n");
+    });
+    std::int32_t keptUs = 0;
+    std::uint64_t firstServedAtUs = 0;
+    firmware.runFromBoot([&] {
+        while (application::TheReceiverApplication().appTimer() == receiver::kNoTimer) ose::delay(10);
+        InReceiverLoop::run([&] { keptUs = receiver::TheDevice().GetMeasureTime(); });
+        firstServedAtUs = ose::host::now_us();
+    });
+    runWithClient([&] {
+        test_support::eventually([&] {
+            bool served = false;
+            firmware.inFirmware([&] { served = firstServedAtUs != 0; });
+            return served;
+        });
+    });
+    EXPECT_EQ(keptUs, 900'000'000);
+    EXPECT_LT(firstServedAtUs, 120'000'000u);
+}
+
+// What the receiver is busy with when the firmware is asked to stop, as a
+// client started it: each ends at once, so that the stop ends, by the
+// firmware's own clock, within a second as an idle one does (in some
+// hundredths), not after the measure time, the rest of a built-in test or
+// the 3 s after which the stop stops waiting for the receiver.
+TEST_F(FirmwareRerunTest, AStopEndsWhatTheReceiverIsBusyWithAtOnce) {
+    struct Case {
+        const char* busy;
+        std::vector<std::string> messages;
+        std::function<bool(const application::CReceiverApp&)> started;
+    };
+    const auto measuring = [](const application::CReceiverApp& app) {
+        return app.hardware()->dspIfSection()->state == modules::IfDspState::measuring;
+    };
+    const auto scanning = [](std::int16_t mode) {
+        return [mode](const application::CReceiverApp& app) {
+            const std::int16_t status = app.device()->GetScanStatus();
+            return app.device()->GetOperatingMode() == mode &&
+                   (status == application::ScanStatus::running || status == application::ScanStatus::holding);
+        };
+    };
+    const std::vector<Case> cases{
+        {"a CW measurement of 900 s", {"MEAS:MODE CONT;TIME 900;:INIT"}, measuring},
+        {"the full built-in test",
+         {"TEST? LONG,QUIET"},
+         [](const application::CReceiverApp& app) {
+             return app.device()->GetScanStatus() == application::ScanStatus::builtInTest;
+         }},
+        {"a frequency scan",
+         {"MEAS:TIME 20;:FREQ:MODE SWE;:FREQ:STAR 98 MHz;STOP 102 MHz;:SWE:STEP 100 kHz;DWEL 0;COUN INF", "INIT"},
+         scanning(application::OperatingMode::sweep)},
+        {"a memory scan",
+         {"MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1", "MEM:CONT MEM2,145500000,20,FM,15000,(@2),0,0,1,0,1",
+          "MEAS:TIME 20;:MSC:DWEL 10;:FREQ:MODE MSC", "INIT"},
+         scanning(application::OperatingMode::mscan)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy);
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            net::testing::TcpClient client;
+            ASSERT_TRUE(firmware.connectScpi(client));
+            for (const std::string& message : c.messages) client.send(message + "\n");
+            EXPECT_TRUE(test_support::eventually([&] {
+                bool started = false;
+                firmware.inFirmware([&] { started = c.started(application::TheReceiverApplication()); });
+                return started;
+            }));
+        });
+        EXPECT_LT(firmware.stopTookUs(), 1'000'000u);
+    }
+}
+
+// A measurement or a built-in test that the stop ends leaves the settings
+// as the client confirmed them before: they are saved before the power
+// fails, the test's own put back first.
+TEST_F(FirmwareRerunTest, WhatTheStopEndsLeavesTheSettingsConfirmedBeforeIt) {
+    for (const char* busy : {"MEAS:MODE CONT;TIME 900;:INIT", "TEST? LONG,QUIET"}) {
+        SCOPED_TRACE(busy);
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            net::testing::TcpClient client;
+            ASSERT_TRUE(firmware.connectScpi(client));
+            EXPECT_EQ(ask(client, "FREQ 98.5 MHz;FREQ?"), "98500000\r\n");
+            client.send(std::string(busy) + "\n");
+            EXPECT_TRUE(test_support::eventually([&] {
+                bool busyNow = false;
+                firmware.inFirmware([&] {
+                    const application::CReceiverApp& app = application::TheReceiverApplication();
+                    busyNow = app.hardware()->dspIfSection()->state == modules::IfDspState::measuring ||
+                              app.device()->GetScanStatus() == application::ScanStatus::builtInTest;
+                });
+                return busyNow;
+            }));
+        });
+        std::uint32_t frequency = 0;
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            firmware.inFirmware([&] { InReceiverLoop::run([&] { frequency = receiver::TheDevice().GetFrequency(); }); });
+        });
+        EXPECT_EQ(frequency, 98'500'000u);
+    }
 }
 
 }  // namespace

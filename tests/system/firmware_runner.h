@@ -81,6 +81,7 @@ public:
         clientDone_ = false;
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
         screensShown_.clear();
+        if (fromBoot_) ose::start(ose::create_process(ose::ProcessType::prioritized, "boot work", fromBoot_, 8192, 25));
         if (recordScreens_) {
             ose::start(ose::create_process(ose::ProcessType::prioritized, "screen record", [this] { recordScreens(); },
                                            8192, 25));
@@ -93,6 +94,7 @@ public:
             clientDone_ = true;
         });
         const ose::host::RunResult result = host.run();
+        endedAtUs_ = ose::host::now_us();
         clientThread.join();
         board_ = nullptr;
         panel_ = nullptr;
@@ -102,6 +104,10 @@ public:
     // Serves the front panel on a UNIX socket at `path` in the runs that
     // follow, as `firmware --panel PATH` does.
     void servePanelAt(std::string path) { panelSocket_ = std::move(path); }
+
+    // Has the runs that follow run `work` in a process of the firmware's
+    // own from the boot on, beside the client.
+    void runFromBoot(std::function<void()> work) { fromBoot_ = std::move(work); }
 
     // Has the runs that follow record the screen the panel shows at every
     // tick from the boot on, so that a client sees screens that stood
@@ -177,6 +183,10 @@ public:
         return awaitSettledScreen([](std::int16_t menu) { return menu == kMainScreen; });
     }
 
+    // After a run: how long, by the firmware's own clock, its end took from
+    // the stop request (in fast time, however busy the host is).
+    std::uint64_t stopTookUs() const { return endedAtUs_ - stopRequestedAtUs_; }
+
     std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
     std::uint16_t webHostPort() const { return scpiPort_.webPort; }
     std::uint16_t pictureHostPort() const { return scpiPort_.picturePort; }
@@ -207,6 +217,7 @@ private:
             }
             ose::delay(1);
         }
+        stopRequestedAtUs_ = ose::host::now_us();
         kernel::requestShutdown();
     }
 
@@ -231,7 +242,10 @@ private:
     board::FrontPanelController* panel_ = nullptr;
     std::string panelSocket_;
     bool recordScreens_ = false;
+    std::function<void()> fromBoot_;
     std::vector<std::int16_t> screensShown_;
+    std::uint64_t stopRequestedAtUs_ = 0;
+    std::uint64_t endedAtUs_ = 0;
 };
 
 }  // namespace programs::testing

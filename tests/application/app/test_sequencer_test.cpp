@@ -308,6 +308,47 @@ TEST_F(TestSequencerTest, PuttingThePeriodicModeBackWaitsForNoMeasurement) {
     });
 }
 
+// A stop that overtakes a test: every point fails here, yet nothing is
+// judged or reported, the test has not passed, the generator is off and
+// the settings are back. The full test, the long one, measures no point
+// after the stop; the signal-path test's two points are a moment.
+TEST_F(TestSequencerTest, AStopEndsATestUnjudgedWithTheSettingsBack) {
+    struct Case {
+        const char* test;
+        std::function<void(CReceiverApp&, Requester&, std::int16_t&)> run;
+        int readings;
+    };
+    const std::vector<Case> cases = {
+        {"full", [](CReceiverApp& app, Requester& requester, std::int16_t& result) {
+             app.SetTestStart(1, &requester, &result);
+         }, 1},
+        {"signal path", [](CReceiverApp& app, Requester& requester, std::int16_t& result) {
+             app.SetSelftest(1, 1, &requester, &result);
+             app.SetSelftest(0, 0, &requester, nullptr);
+         }, 2},
+    };
+    inApplication([&](CReceiverApp& app, receiver::CDevice& device) {
+        device.SetFrequency(145'500'000, &device);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.test);
+            ScriptedHardware hardware(device);
+            hardware.level = [&](const Reading&, std::int32_t sound) {
+                if (hardware.levelsRead == 1) app.PostStopNotice();
+                return sound - 100;
+            };
+            Requester requester;
+            std::int16_t result = -1;
+            withScript(app, device, hardware, [&](CTestSequencer&) { c.run(app, requester, result); });
+            EXPECT_EQ(hardware.levelsRead, c.readings);
+            EXPECT_TRUE(requester.reports.empty());
+            EXPECT_EQ(result, 1) << "an unfinished test has not passed";
+            EXPECT_FALSE(hardware.generatorOn);
+            EXPECT_EQ(device.GetFrequency(), 145'500'000u);
+            EXPECT_EQ(device.GetScanStatus(), 0);
+        }
+    });
+}
+
 // More test points and bandwidths than the result table holds: measuring
 // stops when the table is full.
 TEST_F(TestSequencerTest, MeasuringStopsWhenTheResultTableIsFull) {
