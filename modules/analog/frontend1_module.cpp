@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "modules/analog/adc_reading.h"
 #include "modules/analog/calibration_tables.h"
@@ -491,14 +492,15 @@ void CFrontend1::WriteDac(std::uint8_t channel, std::uint8_t value) {
 
 namespace {
 
-CFrontend1 theFrontend1;
+std::optional<CFrontend1> theFrontend1;
 
 }  // namespace
 
 CModule* CreateFrontend1Module(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                ModuleIdentity* identity) {
-    theFrontend1.TakeFromFactory(registry, reader, address, *identity, "FRONTEND 1");
-    return &theFrontend1;
+    CFrontend1& module = theFrontend1.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "FRONTEND 1");
+    return &module;
 }
 
 }  // namespace modules

@@ -1,5 +1,7 @@
 #include "modules/analog/frontend2_module.h"
 
+#include <optional>
+
 #include "modules/analog/adc_reading.h"
 #include "modules/analog/settle_timer.h"
 #include "modules/identification/record_view.h"
@@ -75,14 +77,15 @@ std::int32_t CFrontend2::ReadTestPoint(std::int32_t channel) { return Calibrated
 
 namespace {
 
-CFrontend2 theFrontend2;
+std::optional<CFrontend2> theFrontend2;
 
 }  // namespace
 
 CModule* CreateFrontend2Module(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                ModuleIdentity* identity) {
-    theFrontend2.TakeFromFactory(registry, reader, address, *identity, "FRONTEND2");
-    return &theFrontend2;
+    CFrontend2& module = theFrontend2.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "FRONTEND2");
+    return &module;
 }
 
 }  // namespace modules

@@ -1,6 +1,7 @@
 #include "modules/analog/if_panorama_module.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "modules/analog/settle_timer.h"
@@ -143,14 +144,15 @@ receiver::StatusRecord CIfPanorama::GetStatus() {
 
 namespace {
 
-CIfPanorama theIfPanorama;
+std::optional<CIfPanorama> theIfPanorama;
 
 }  // namespace
 
 CModule* CreateIfPanoramaModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                 ModuleIdentity* identity) {
-    theIfPanorama.TakeFromFactory(registry, reader, address, *identity, "IF PANORAMA");
-    return &theIfPanorama;
+    CIfPanorama& module = theIfPanorama.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "IF PANORAMA");
+    return &module;
 }
 
 }  // namespace modules

@@ -1,6 +1,7 @@
 #include "modules/analog/if_section_module.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "modules/base/test_results.h"
 #include "modules/identification/record_view.h"
@@ -204,15 +205,16 @@ receiver::StatusRecord CIfSection::GetStatus() {
 
 namespace {
 
-CIfSection theIfSection;
+std::optional<CIfSection> theIfSection;
 
 }  // namespace
 
 CModule* CreateIfSectionModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                ModuleIdentity* identity) {
-    theIfSection.TakeFromFactory(registry, reader, address, *identity,
-                                 identity->variant() == 1 ? "IF SECTION.2" : "IF SECTION");
-    return &theIfSection;
+    CIfSection& module = theIfSection.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity,
+                           identity->variant() == 1 ? "IF SECTION.2" : "IF SECTION");
+    return &module;
 }
 
 }  // namespace modules

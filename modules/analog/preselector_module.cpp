@@ -1,6 +1,7 @@
 #include "modules/analog/preselector_module.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "modules/analog/settle_timer.h"
@@ -421,14 +422,15 @@ void CPreselector::WriteDac(std::uint8_t value) {
 
 namespace {
 
-CPreselector thePreselector;
+std::optional<CPreselector> thePreselector;
 
 }  // namespace
 
 CModule* CreatePreselectorModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                  ModuleIdentity* identity) {
-    thePreselector.TakeFromFactory(registry, reader, address, *identity, "PRESELECTOR");
-    return &thePreselector;
+    CPreselector& module = thePreselector.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "PRESELECTOR");
+    return &module;
 }
 
 }  // namespace modules

@@ -46,9 +46,8 @@ CTestPoint* CModule::TestPointOnChannel(std::int32_t channel) const {
 // Records 18000 from the memory's image: channel, name and limit entries.
 // What a record claims is cut to what it holds and what the tables take:
 // a channel outside 0 to 21 has no place, limit entries end with the
-// record and after ten, test points after twenty-two. A start loads them
-// anew: the test points of an earlier start, which the registry of that
-// start linked, go.
+// record and after ten, test points after twenty-two. Loading again
+// replaces the points loaded before.
 void CModule::LoadTestPoints() {
     for (std::int32_t i = 0; i < testPointCount; ++i) delete testPoints[i];
     std::fill(testPoints, testPoints + kMaxTestPoints, nullptr);

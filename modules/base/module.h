@@ -48,7 +48,11 @@ public:
     void RecomputeFailed();
     // The common steps of every factory: the registry, the driver's name
     // (with its terminating zero) written into the identity, the identity
-    // copied in, the bus address and the reader.
+    // copied in, the bus address and the reader. Each factory builds its
+    // driver object anew before, as the image's start does at power-on: a
+    // firmware started again in the same process finds no driver as the run
+    // before left it (a synthesizer in sweep mode, memory already handed to
+    // the pool).
     void TakeFromFactory(CModuleRegistry* owner, CIdMemory* memory, std::int32_t address, ModuleIdentity& given,
                          const char* moduleName);
 

@@ -103,15 +103,9 @@ void CModuleRegistry::addKey(CModule* module, std::int32_t channel) {
 // A failing supply of the DC CONVERTER is blamed instead of the modules it
 // feeds, and the FRONTEND2's and IF PANORAMA's input checks are blamed on
 // the IF SECTION's.
-// Links of an earlier start (module objects outlive their registry) are
-// dropped first.
 void CModuleRegistry::LinkTestPoints() {
     if (linked_) return;
     linked_ = true;
-    for (std::int32_t entry = 0; entry < entryCount_; ++entry) {
-        CModule* module = entries_[entry].module;
-        for (std::int32_t i = 0; i < module->testPointCount; ++i) module->testPoints[i]->dependentCount = 0;
-    }
     dcConverter_ = FindByType(ModuleType::dcConverter);
     CModule* frontend1 = FindByType(ModuleType::frontend1);
     CModule* frontend2 = FindByType(ModuleType::frontend2);

@@ -1,13 +1,15 @@
 // The first generation of the digital IF section and the two factories.
 
+#include <optional>
+
 #include "data/modules/dsp_program_images.h"
 #include "modules/dsp/if_section_variants.h"
 
 namespace modules {
 namespace {
 
-CIfSectionB ifSectionB;
-CIfSectionC ifSectionC;
+std::optional<CIfSectionB> ifSectionB;
+std::optional<CIfSectionC> ifSectionC;
 
 CModule* handOut(CDspIfSection& module, CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                  ModuleIdentity* identity) {
@@ -23,11 +25,11 @@ std::int32_t signed12(std::uint32_t field) {
 }  // namespace
 
 CModule* CreateIfSectionBModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(ifSectionB, r, m, a, i);
+    return handOut(ifSectionB.emplace(), r, m, a, i);
 }
 
 CModule* CreateIfSectionCModule(CModuleRegistry* r, CIdMemory* m, std::int32_t a, ModuleIdentity* i) {
-    return handOut(ifSectionC, r, m, a, i);
+    return handOut(ifSectionC.emplace(), r, m, a, i);
 }
 
 CIfSectionB::CIfSectionB() {

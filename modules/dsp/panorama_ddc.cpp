@@ -1,6 +1,7 @@
 #include "modules/dsp/panorama_ddc.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/modules/dsp_program_images.h"
 #include "modules/analog/if_panorama_module.h"
@@ -9,7 +10,7 @@
 namespace modules {
 namespace {
 
-CIfPanoramaDdc ifPanoramaDdc;
+std::optional<CIfPanoramaDdc> ifPanoramaDdc;
 
 constexpr std::uint32_t kStartComputing = 0x100;
 constexpr std::uint32_t kStartStream = 0x10000;
@@ -46,8 +47,9 @@ std::int16_t upperValue(std::uint8_t high) { return static_cast<std::int16_t>(hi
 
 CModule* CreateIfPanoramaDdcModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                    ModuleIdentity* identity) {
-    ifPanoramaDdc.TakeFromFactory(registry, reader, address, *identity, "IF PANORAMA");
-    return &ifPanoramaDdc;
+    CIfPanoramaDdc& module = ifPanoramaDdc.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "IF PANORAMA");
+    return &module;
 }
 
 std::int32_t CDdcMailbox::HandleSignal(receiver::CGenericMessage* message) {

@@ -1,6 +1,7 @@
 #include "modules/small/dc_converter_module.h"
 
 #include <cstring>
+#include <optional>
 
 #include "modules/base/module_registry.h"
 #include "modules/board/time_base_scale.h"
@@ -20,7 +21,7 @@ constexpr std::uint32_t kCachePeriodUs = 100'000;
 constexpr std::uint32_t kNoTime = 65'535;
 constexpr std::uint32_t kNoCharge = 255;
 
-CDcConverter converter;
+std::optional<CDcConverter> converter;
 
 }  // namespace
 
@@ -138,8 +139,9 @@ void CDcConverter::GetVersion(std::uint32_t* major, std::uint32_t* minor) {
 
 CModule* CreateDcConverterModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                  ModuleIdentity* identity) {
-    converter.TakeFromFactory(registry, reader, address, *identity, "DC CONVERTER");
-    return &converter;
+    CDcConverter& module = converter.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "DC CONVERTER");
+    return &module;
 }
 
 }  // namespace modules

@@ -1,11 +1,13 @@
 #include "modules/small/expansion_ram_module.h"
 
+#include <optional>
+
 #include "modules/base/module_registry.h"
 
 namespace modules {
 namespace {
 
-CExpansionRam expansionRam;
+std::optional<CExpansionRam> expansionRam;
 
 }  // namespace
 
@@ -28,8 +30,9 @@ std::uint32_t CExpansionRam::AddMemoryToPool(ose::PROCESS pool) {
 
 CModule* CreateExpansionRamModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                   ModuleIdentity* identity) {
-    expansionRam.TakeFromFactory(registry, reader, address, *identity, "EXPANSION RAM");
-    return &expansionRam;
+    CExpansionRam& module = expansionRam.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "EXPANSION RAM");
+    return &module;
 }
 
 }  // namespace modules

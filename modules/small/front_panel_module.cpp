@@ -1,5 +1,7 @@
 #include "modules/small/front_panel_module.h"
 
+#include <optional>
+
 #include "modules/base/module_registry.h"
 #include "modules/board/time_base_scale.h"
 
@@ -10,8 +12,8 @@ constexpr std::uint8_t kLedBits = 0x1E;
 constexpr std::uint8_t kFrontPanelDefective = 38;
 constexpr std::uint32_t kLampTestUs = 500'000;
 
-CFrontPanelModule frontPanel;
-CLedBoard ledBoard;
+std::optional<CFrontPanelModule> frontPanel;
+std::optional<CLedBoard> ledBoard;
 
 }  // namespace
 
@@ -52,16 +54,18 @@ void CLedBoard::Start() {
 
 CModule* CreateFrontPanelModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                 ModuleIdentity* identity) {
-    frontPanel.TakeFromFactory(registry, reader, address, *identity, "FRONT PANEL");
-    frontPanel.panelKind = PanelKind::plain;
-    return &frontPanel;
+    CFrontPanelModule& module = frontPanel.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "FRONT PANEL");
+    module.panelKind = PanelKind::plain;
+    return &module;
 }
 
 CModule* CreateLedBoardModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                               ModuleIdentity* identity) {
-    ledBoard.TakeFromFactory(registry, reader, address, *identity, "LED BOARD");
-    ledBoard.panelKind = PanelKind::ledBoard;
-    return &ledBoard;
+    CLedBoard& module = ledBoard.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "LED BOARD");
+    module.panelKind = PanelKind::ledBoard;
+    return &module;
 }
 
 }  // namespace modules

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "modules/board/board_access.h"
 
@@ -39,7 +40,7 @@ constexpr std::uint16_t kCascade = 0x8000;
 constexpr std::uint16_t kRunTimers = 0x1101;
 constexpr std::uint32_t kHalfSystemClock = 12'894'208;
 
-CProcessorModule processor;
+std::optional<CProcessorModule> processor;
 
 void tgcr(std::uint16_t keep, std::uint16_t set) {
     auto& bus = BoardBus();
@@ -97,8 +98,8 @@ void CProcessorModule::Start() {
     std::memcpy(battery->name, "LI-BATTERY ", 12);
     const TestLimit limit = TestLimit::of(TestLimit::kDefault, 2250, 3000);
     battery->AddLimit(limit.bytes);
-    // The module outlives a run: the battery point of an earlier start gives
-    // way to this one instead of piling up until the table is full.
+    // In channel order with the points of the identification memory, in
+    // place of one of its own on the battery's channel.
     AddTestPoint(battery);
     SortTestPoints();
 }
@@ -161,8 +162,9 @@ void CProcessorModule::OnCpldInterrupt() {
 
 CModule* CreateProcessorModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                ModuleIdentity* identity) {
-    processor.TakeFromFactory(registry, reader, address, *identity, "PROCESSOR");
-    return &processor;
+    CProcessorModule& module = processor.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "PROCESSOR");
+    return &module;
 }
 
 }  // namespace modules

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ose/ose.h"
@@ -27,7 +28,7 @@ std::uint32_t unitCounter = 1;
 std::uint8_t serialDriverInstalled = 0;
 std::uint8_t ethernetDriverInstalled = 0;
 
-CRemoteLan remoteLan;
+std::optional<CRemoteLan> remoteLan;
 // Serial modules are made anew by every call of their factory and live
 // until power-off.
 std::vector<std::unique_ptr<CRemoteSerial>> serialModules;
@@ -112,8 +113,9 @@ CModule* CreateRemoteSerialModule(CModuleRegistry* registry, CIdMemory* reader, 
 
 CModule* CreateRemoteLanModule(CModuleRegistry* registry, CIdMemory* reader, std::int32_t address,
                                ModuleIdentity* identity) {
-    remoteLan.TakeFromFactory(registry, reader, address, *identity, "REMOTE LAN");
-    return &remoteLan;
+    CRemoteLan& module = remoteLan.emplace();
+    module.TakeFromFactory(registry, reader, address, *identity, "REMOTE LAN");
+    return &module;
 }
 
 }  // namespace modules

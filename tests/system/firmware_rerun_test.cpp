@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "application/scan/scan_states.h"
 #include "modules/dsp/if_section.h"
 #include "platform/board/rack/rack_description.h"
+#include "platform/ose/ose_host.h"
 #include "receiver/listener/listener_table.h"
 #include "receiver/request/param_request.h"
 #include "receiver/runtime/generic_message.h"
@@ -105,6 +107,25 @@ TEST_F(FirmwareRerunTest, TheReceiverObjectStartsEachBootAsAtPowerOn) {
     EXPECT_EQ(scanStatus, 0) << "no scan runs after a boot";
 }
 
+// Every boot hands the spare memory to the signal pool, that of the
+// EXPANSION RAM or, without it, the board's own: the driver that gave it
+// in the run before has not kept it as given.
+TEST_F(FirmwareRerunTest, EveryBootHandsTheSpareMemoryToThePool) {
+    FirmwareRunner bare("RerunMemoryWithoutExpansionRam",
+                        board::readRackFile(std::string(RECEIVER_SOURCE_DIR) + "/data/racks/without-expansion-ram.rack"));
+    for (FirmwareRunner* runner : {&firmware, &firmware, &bare, &bare}) {
+        std::size_t poolExtensions = 0;
+        runWithClient(*runner, [&] {
+            runner->awaitReceiverRunning();
+            runner->inFirmware([&] {
+                poolExtensions = std::ranges::count(ose::host::memory_extensions(), ose::host::MemoryExtension::Kind::pool,
+                                                    &ose::host::MemoryExtension::kind);
+            });
+        });
+        EXPECT_EQ(poolExtensions, 1u) << (runner == &bare ? "without" : "with") << " the EXPANSION RAM";
+    }
+}
+
 // A measure time of a quarter of an hour kept over a stop holds no start:
 // by the firmware's own clock the receiver serves its first request as
 // soon after the boot as with the time the signal processor picks itself
@@ -138,7 +159,9 @@ TEST_F(FirmwareRerunTest, AKeptLongMeasureTimeHoldsNoStart) {
 // client started it: each ends at once, so that the stop ends, by the
 // firmware's own clock, within a second as an idle one does (in some
 // hundredths), not after the measure time, the rest of a built-in test or
-// the 3 s after which the stop stops waiting for the receiver.
+// the 3 s after which the stop stops waiting for the receiver. The next
+// boot finds the hardware as at power-on: its full built-in test passes
+// (a synthesizer left sweeping fails it on sensitivity).
 TEST_F(FirmwareRerunTest, AStopEndsWhatTheReceiverIsBusyWithAtOnce) {
     struct Case {
         const char* busy;
@@ -169,6 +192,9 @@ TEST_F(FirmwareRerunTest, AStopEndsWhatTheReceiverIsBusyWithAtOnce) {
          {"MEM:CONT MEM1,100000000,70,FM,120000,(@2),0,0,1,0,1", "MEM:CONT MEM2,145500000,20,FM,15000,(@2),0,0,1,0,1",
           "MEAS:TIME 20;:MSC:DWEL 10;:FREQ:MODE MSC", "INIT"},
          scanning(application::OperatingMode::mscan)},
+        {"a swept digital scan",
+         {"FREQ:DSC:STAR 90 MHz;STOP 110 MHz;SPE NORM;:DSC:COUN INF;:FREQ:MODE DSC", "INIT"},
+         scanning(application::OperatingMode::dscan)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.busy);
@@ -184,6 +210,15 @@ TEST_F(FirmwareRerunTest, AStopEndsWhatTheReceiverIsBusyWithAtOnce) {
             }));
         });
         EXPECT_LT(firmware.stopTookUs(), 1'000'000u);
+        std::string nextBootTest;
+        runWithClient([&] {
+            firmware.awaitReceiverRunning();
+            net::testing::TcpClient client;
+            ASSERT_TRUE(firmware.connectScpi(client));
+            nextBootTest = ask(client, "TEST? LONG,REP");
+            nextBootTest += ask(client, "SYST:ERR?");
+        });
+        EXPECT_EQ(nextBootTest, "0\r\n0,\"No error\"\r\n");
     }
 }
 
