@@ -81,7 +81,8 @@ public:
     // Ends the synchronous measurement in progress at once and has every
     // later one end without measuring, until the module starts again: the
     // receiver is stopping, and nothing may hold its process for a measure
-    // time (up to 900 s).
+    // time (up to 900 s). Once the stop word has cut a measurement short,
+    // no result is read from the processor either (see resultsCutShort).
     void EndMeasurements();
     virtual void HandleEvent();
     virtual void DeliverExtended() {}
@@ -152,6 +153,10 @@ public:
     std::int32_t state = IfDspState::idle;
     std::uint32_t measurementTimeout = 5000;  // milliseconds
     bool measurementsEnded = false;
+    // Set when EndMeasurements stopped a measurement: until the module starts
+    // again, the processor's results are what the stop cut short, and every
+    // reading of them fails instead of passing for a result.
+    bool resultsCutShort = false;
     std::uint32_t sequence = 0;
     receiver::CGeneric* offsetSink = nullptr;
     receiver::CGeneric* levelSink = nullptr;
@@ -196,12 +201,13 @@ protected:
     std::int32_t Query(std::uint32_t command, std::uint32_t* word);
     std::int32_t ReadLevelWord(std::uint32_t word, std::int32_t* level);
     // A reading taken while an asynchronous measurement runs stops it
-    // first (answering `stopFailed` when that fails) and starts it again
-    // afterwards.
+    // first (answering `failure` when that fails) and starts it again
+    // afterwards; one after the results were cut short answers `failure`.
     template <typename Reading>
-    std::int32_t ReadStopped(std::int32_t stopFailed, Reading reading) {
+    std::int32_t ReadStopped(std::int32_t failure, Reading reading) {
+        if (resultsCutShort) return failure;
         const bool running = state == IfDspState::measuringToSink;
-        if (running && Stop() != 0) return stopFailed;
+        if (running && Stop() != 0) return failure;
         const std::int32_t status = reading();
         if (running) SendCommand(lastCommand);
         return status;

@@ -314,6 +314,7 @@ void CIfSectionC::ConvertFm(std::uint32_t upper, std::uint32_t lower, std::int32
 }
 
 std::int32_t CIfSectionC::ReadAll(ExtendedLevelResultMsg* result) {
+    if (resultsCutShort) return IfDspStatus::levelFailed;
     std::uint32_t words[6] = {};
     if (WaitWhileBusy() != 0) return DspStatus::busy;
     if (const std::int32_t status = HostCommand(kAllQuery, true); status != 0) return status;

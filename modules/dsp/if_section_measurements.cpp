@@ -30,6 +30,7 @@ void CDspIfSection::Start() {
     state = IfDspState::idle;
     sequence = 0;
     measurementsEnded = false;
+    resultsCutShort = false;
     ClearSinks();
 }
 
@@ -135,7 +136,9 @@ std::int32_t CDspIfSection::CommandAndWait(std::uint32_t command) {
 // acknowledgement ends the wait as the measurement's own would have.
 void CDspIfSection::EndMeasurements() {
     measurementsEnded = true;
-    if (state == IfDspState::measuring && WaitWhileBusy() == 0) SendCommandWord(2, kStopWord);
+    if (state != IfDspState::measuring) return;
+    resultsCutShort = true;
+    if (WaitWhileBusy() == 0) SendCommandWord(2, kStopWord);
 }
 
 std::int32_t CDspIfSection::CommandToSink(std::uint32_t command, std::initializer_list<receiver::CGeneric**> fields,

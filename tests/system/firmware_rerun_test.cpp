@@ -222,6 +222,31 @@ TEST_F(FirmwareRerunTest, AStopEndsWhatTheReceiverIsBusyWithAtOnce) {
     }
 }
 
+// A query that waits behind a long CW measurement when the firmware is
+// asked to stop, a second of the firmware's clock into it (the receiver's
+// refresh tick falls due meanwhile), is still answered as the stop ends
+// the measurement: with the no-value level (-20.0) the ended measurement
+// publishes, not what the signal processor holds after the stop word cut
+// the measurement short.
+TEST_F(FirmwareRerunTest, AQueryPendingAtTheStopGetsNoLevelTheStopCutShort) {
+    net::testing::TcpClient client;
+    runWithClient([&] {
+        firmware.awaitReceiverRunning();
+        ASSERT_TRUE(firmware.connectScpi(client));
+        client.send("MEAS:MODE CONT;:MEAS:TIME 20;:INIT;:SENS:DATA?\n");
+        EXPECT_TRUE(test_support::eventually([&] {
+            bool measuring = false;
+            firmware.inFirmware([&] {
+                measuring = application::TheReceiverApplication().hardware()->dspIfSection()->state ==
+                            modules::IfDspState::measuring;
+            });
+            return measuring;
+        }));
+        firmware.inFirmware([] { ose::delay(1000); });
+    });
+    EXPECT_EQ(client.readLine(kAnswerWaitMs), "-20.0\r\n");
+}
+
 // A measurement or a built-in test that the stop ends leaves the settings
 // as the client confirmed them before: they are saved before the power
 // fails, the test's own put back first.
