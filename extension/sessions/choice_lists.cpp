@@ -2,8 +2,11 @@
 // attenuator, AFC, detector) that their own key opens and steps to the
 // next choice the receiver takes (extension/sessions/choice_steps.cpp); the
 // knob steps a list through its editor. The key that opened a list is its
-// first step; every further step gives the operator another 2 s, and a
+// first step; the end of every step gives the operator another 2 s, and a
 // list left alone that long is stopped by a timer message through queue 0.
+// While a step waits for the receiver (behind a CW measurement) no time-out
+// runs: a list built only once the measurement has ended, as its editor
+// waits for the receiver too, stands its 2 s from then.
 // Any other key closes the list and is kept, to be replayed once the menu
 // module has taken the list down. A list's key page that outlived its list
 // leaves the stack at the next key, which goes on to the automaton below it
@@ -73,17 +76,24 @@ Result stopTimeout() {
     return isFailure(r) ? r : kDone;
 }
 
-// One list is up at a time and its time-out has one message: a list opened
-// while the timer of the one before still runs (it runs on over a page left
-// one menu up) takes that timer over, or each would post the message.
-Result startTimeout(std::int16_t menu) {
+// The time-out of the list its message names, from now.
+Result startTimeout() {
     if (const Result r = stopTimeout(); isFailure(r)) return r;
-    writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, menu);
     AgencyTimerRequest timer{kTimeoutTicks, TimerKind::singleCall, timedOut, kTimeoutQueue, kNoArgument};
     const Result r = agency_setTime(kTimerList, argumentOf(&timer));
     if (isFailure(r)) return r;
     extensionState().popupTimerArmed = true;
     return kDone;
+}
+
+// A step and the time-out after it: a step that waits for the receiver's
+// answer starts the time-out as it ends (choiceStepEnded), any other at
+// once.
+Result stepThenTime(std::int16_t editor) {
+    const Result stepped = stepChoiceList(editor);
+    if (choiceStepUnderWay()) return isFailure(stepped) ? stepped : kDone;
+    const Result timed = startTimeout();
+    return isFailure(stepped) ? stepped : timed;
 }
 
 Result initPopupMenu(std::int16_t menu, Argument argument) {
@@ -92,31 +102,32 @@ Result initPopupMenu(std::int16_t menu, Argument argument) {
     extensionState().popupMenuKey = block.firstWord();
     block.setFirstWord(screens::MenuOrderKind::push);
     const Result ordered = callRegistered(kMenuControlOrder, menu, block.argument());
-    if (isFailure(ordered)) return ordered;
-    return startTimeout(menu);
+    return isFailure(ordered) ? ordered : kDone;
 }
 
-// The key that opened the list is its first step. The step keeps the menu
-// that builds the list waiting for nothing: it goes on in the answers of
-// the receiver's checks.
+// The key that opened the list is its first step, as the menu has built
+// the list. The step keeps the menu waiting for nothing: it goes on in the
+// answers of the receiver's checks. One list is up at a time and its
+// time-out has one message: a list opened while the timer of the one
+// before still runs (it runs on over a page left one menu up) takes that
+// timer over, or each would post the message.
 Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
     if (argument == kNoArgument) return ExtensionCode::missingArgument;
     ExtensionState& state = extensionState();
-    if (recordAt<const screens::ControlArgument>(argument).code != 0 || state.popupMenuKey == 0) return kDone;
+    const screens::ControlArgument& control = recordAt<const screens::ControlArgument>(argument);
+    if (control.code != 0 || state.popupMenuKey == 0) return kDone;
     state.popupMenuKey = 0;
-    const Result r = stepChoiceList(editor);
-    return isFailure(r) ? r : kDone;
+    if (const Result r = stopTimeout(); isFailure(r)) return r;
+    writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, control.owner);
+    return stepThenTime(editor);
 }
 
 Result modifyAndResetTime(std::int16_t editor) {
     // A list whose time has run out is going down with its editor: the
     // step comes too late to take.
     if (!extensionState().popupTimerArmed) return kDone;
-    const Result stepped = stepChoiceList(editor);
-    if (isFailure(stepped)) return stepped;
-    AgencyTimerKey key = timeoutTimer();
-    const Result r = agency_resetTime(kTimerList, argumentOf(&key));
-    return isFailure(r) ? r : kDone;
+    if (const Result r = stopTimeout(); isFailure(r)) return r;
+    return stepThenTime(editor);
 }
 
 // Takes every entry of `automaton` off the automaton stacks; `left` tells
@@ -194,6 +205,8 @@ Result stopMenuForwardKey(std::int16_t menu, Argument argument) {
 }
 
 }  // namespace
+
+Result choiceStepEnded() { return startTimeout(); }
 
 Result extension_initPopupMenu(Instance instance, Argument argument) {
     return report(initPopupMenu(instance, argument), kInitPopupMenuName, instance, argument);

@@ -116,9 +116,13 @@ Result choiceStepAnswer(std::int16_t parameter, Argument argument) {
     CheckResult result{};
     if (isFailure(answer.result) || !readCheckResult(answer, result)) {
         if (const Result r = endStep(); isFailure(r)) return r;
+        if (const Result r = choiceStepEnded(); isFailure(r)) return r;
         return isFailure(answer.result) ? answer.result : Result{ExtensionCode::badAnswer};
     }
-    return takeVerdict(result);
+    const Result taken = takeVerdict(result);
+    if (choiceStepUnderWay()) return taken;
+    const Result ended = choiceStepEnded();
+    return isFailure(taken) ? taken : ended;
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ Result stepChoiceList(std::int16_t editor) {
     const auto list = std::find_if(kChoiceLists.begin(), kChoiceLists.end(),
                                    [editor](const ChoiceList& l) { return l.editor == editor; });
     if (list == kChoiceLists.end()) return ExtensionCode::unknownTarget;
-    if (extensionState().choiceStepParameter != kNone) return kDone;
+    if (choiceStepUnderWay()) return kDone;
     std::int16_t from = 0;
     if (const Result r = readElement(list->parameter, 0, from); isFailure(r)) return r;
     const std::optional<std::int16_t> next = choiceAfter(*list, from);
@@ -141,6 +145,8 @@ Result stepChoiceList(std::int16_t editor) {
     underWay.proposals = 0;
     return proposeNext();
 }
+
+bool choiceStepUnderWay() { return extensionState().choiceStepParameter != kNone; }
 
 Result extension_choiceStepAnswer(Instance instance, Argument argument) {
     return report(choiceStepAnswer(instance, argument), kChoiceStepAnswerName, instance, argument);

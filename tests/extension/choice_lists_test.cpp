@@ -1,9 +1,9 @@
 // The choice lists in the dispatcher loop, on fast virtual time: a list
-// left alone is stopped 2 s after it opened or was last stepped, its key
-// steps it to the next choice the receiver takes, and a key that closes a
-// list reaches the key automata once, after the list has gone and before
-// any key pressed meanwhile. CONFIG and the settings that close their page
-// order the menus their parameter names.
+// left alone is stopped 2 s after its last step ended (the first is the
+// key's that opened it), its key steps it to the next choice the receiver
+// takes, and a key that closes a list reaches the key automata once, after
+// the list has gone and before any key pressed meanwhile. CONFIG and the
+// settings that close their page order the menus their parameter names.
 
 #include <functional>
 #include <string>
@@ -55,7 +55,12 @@ template <std::uint8_t Slot>
 Result menuCall(Instance instance, Argument argument) {
     if (Slot == 21 && menuStop) return menuStop(instance, argument);
     note("menu " + std::to_string(Slot) + " " + std::to_string(instance));
-    return kDone;
+    if (Slot != 20) return kDone;
+    // A list pushed is built at once, its editor's object last (the editor
+    // of list 9 is 8).
+    screens::ControlArgument control{};
+    control.owner = static_cast<std::int16_t>(instance);
+    return extension_controlKeyToPopupEditor(static_cast<Instance>(instance - 1), argumentOf(&control));
 }
 // A bandwidth placed: the value the bandwidth list's key stepped to.
 Result placed(Instance parameter, Argument argument) {
@@ -147,13 +152,23 @@ protected:
         AutomatonCallArgs call{kStepUpKey, kNone, {}, kExtensionMessageTemplate, 3};
         EXPECT_EQ(extension_modifyAndResetTime(kBandwidthEditor, argumentOf(&call)), kDone);
     }
+    // The store's answer to the check it was asked last.
+    static void answerCheck() {
+        ASSERT_FALSE(FakeServices::checks.empty());
+        paramdb::ParameterCheckOrder& order = *FakeServices::checks.back().order;
+        FakeServices::decide(order);
+        CheckResult result = checkResultOf(order);
+        AnswerRecord answer{kDone, order.answerAddress.tag, kOwnAnswerKind, reinterpret_cast<std::intptr_t>(&result)};
+        EXPECT_EQ(answerTo(order.answerAddress, answer), kDone);
+    }
 
     std::vector<std::function<void()>> later;
     decltype(kernel::testing::probes[0].methods) extensionMethodsBefore;
     const ModuleDescriptor* automatBefore = nullptr;
 };
 
-// Three lists one after the other: left alone, stepped once, stepped twice.
+// Three lists one after the other, each stepped by the key that opened it:
+// left alone, stepped once more, stepped twice more.
 TEST_F(ChoiceListTest, AListIsStoppedTwoSecondsAfterItOpenedOrWasLastStepped) {
     runUntil(1300, [&] {
         openBandwidthList();
@@ -164,10 +179,25 @@ TEST_F(ChoiceListTest, AListIsStoppedTwoSecondsAfterItOpenedOrWasLastStepped) {
         at(950, step);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "menu 20 9 @0", "menu 21 9 @200",                     // alone
-                        "menu 20 9 @250", "bandwidth 1 @400", "menu 21 9 @600",  // one step
-                        "menu 20 9 @650", "bandwidth 2 @800", "bandwidth 3 @950",  // two steps
+                        "menu 20 9 @0", "bandwidth 1 @0", "menu 21 9 @200",                          // alone
+                        "menu 20 9 @250", "bandwidth 2 @250", "bandwidth 3 @400", "menu 21 9 @600",  // one step
+                        "menu 20 9 @650", "bandwidth 4 @650", "bandwidth 5 @800", "bandwidth 6 @950",  // two steps
                         "menu 21 9 @1150"}));
+}
+
+// A step that waits for the receiver's answer (behind a CW measurement)
+// keeps its list up however long it waits, the first as the list opens and
+// one by the list's key: the list stands 2 s from the step's end.
+TEST_F(ChoiceListTest, AListStandsTwoSecondsFromTheEndOfAStepThatWaitedForTheReceiver) {
+    FakeServices::checkMode = testing::CheckMode::later;
+    runUntil(2000, [&] {
+        openBandwidthList();
+        at(500, answerCheck);
+        at(600, step);
+        at(1400, answerCheck);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "bandwidth 1 @500", "bandwidth 2 @1400",
+                                              "menu 21 9 @1600"}));
 }
 
 // The menu takes a list down while the keys wait, and answers later. A key
@@ -208,9 +238,11 @@ TEST_F(ChoiceListTest, AKeyThatClosesAListReachesTheKeysOnceAfterTheListAndBefor
         at(700, closeWith(15, kDemodulationKey));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "menu 20 9 @0", "menu 21 9 @100", "key 426 @105", "key 5 @105",  // no time-out follows
-                        "menu 20 9 @300", "menu 21 9 @400",                               // no key: none replayed
-                        "menu 20 9 @600", "menu 24 -24 @700", "menu 21 9 @800"}));        // a page up keeps the timer
+                        "menu 20 9 @0", "bandwidth 1 @0", "menu 21 9 @100", "key 426 @105",  // no time-out
+                        "key 5 @105",                                                       // follows
+                        "menu 20 9 @300", "bandwidth 2 @300", "menu 21 9 @400",  // no key: none replayed
+                        "menu 20 9 @600", "bandwidth 3 @600", "menu 24 -24 @700",  // a page up keeps the
+                        "menu 21 9 @800"}));                                       // timer
 }
 
 // A softkey that climbs out of a page hands on its key code, with its
@@ -246,8 +278,8 @@ TEST_F(ChoiceListTest, AListOpenedWhileTheTimerBeforeItRunsIsStoppedOnceTwoSecon
         at(150, openBandwidthList);
         at(351, step);
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "menu 24 -24 @100", "menu 20 9 @150",
-                                              "menu 21 9 @350"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "bandwidth 1 @0", "menu 24 -24 @100", "menu 20 9 @150",
+                                              "bandwidth 2 @150", "menu 21 9 @350"}));
     EXPECT_EQ(storedCodes(), std::vector<Result>{});
 }
 
@@ -327,8 +359,6 @@ TEST_F(ChoiceListTest, AListsKeyPassesTheChoicesTheReceiverRefuses) {
                 for (const std::int16_t refused : c.refused) FakeServices::verdictOf[refused] = kRefused;
                 screens::OperationArgumentBytes block = keyBlock(kStepUpKey);
                 EXPECT_EQ(extension_initPopupMenu(static_cast<Instance>(c.editor + 1), argumentOf(block.data())), kDone);
-                AutomatonCallArgs call{kStepUpKey, kNone, {}, kExtensionMessageTemplate, 3};
-                EXPECT_EQ(extension_modifyAndResetTime(c.editor, argumentOf(&call)), kDone);
                 // The store answers each check in turn; the step asks the
                 // next as it takes the answer before.
                 std::vector<int> held;

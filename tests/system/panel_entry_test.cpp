@@ -10,17 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "application/app/receiver_app.h"
 #include "extension/core/state.h"
 #include "kernel/core/dispatcher_loop.h"
 #include "kernel/core/error_store.h"
 #include "kernel/sequences/screen_parameter_reader.h"
+#include "modules/dsp/if_section.h"
 #include "paramdb/descriptors/receiver_parameters.h"
 #include "paramdb/screen_parameters/parameter.h"
 #include "platform/board/front_panel/panel_protocol.h"
 #include "platform/board/rack/rack_description.h"
+#include "platform/ose/ose.h"
+#include "platform/ose/ose_host.h"
 #include "screens/fields/parameter_value.h"
 #include "screens/navigation/menu.h"
 #include "tests/support/patience.h"
@@ -234,6 +239,136 @@ TEST_F(PanelEntryTest, KnobOneStepsTheListsButTunesOverTheDemodulationList) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"before: 15000 FM 100000000", "BW, knob 1 +2: 120000 FM 100000000",
                                               "DEMOD, knob 1 +2: 120000 AM 100050000"}));
+}
+
+// What the panel showed of one choice list, by the firmware's clock: each
+// change of whether a CW measurement runs, whether the list is up and the
+// choice the panel holds, recorded at every tick from the boot on.
+class ChoiceListTimeline {
+public:
+    struct Moment {
+        std::uint64_t atUs;
+        bool measuring;
+        bool listUp;
+        std::int16_t choice;
+    };
+
+    explicit ChoiceListTimeline(FirmwareRunner& runner) : runner_(runner) {
+        runner.runFromBoot([this] { record(); });
+    }
+    // From the client's thread: follows this list from now on.
+    void follow(std::int16_t list, std::int16_t parameter) {
+        runner_.inFirmware([&] {
+            list_ = list;
+            parameter_ = parameter;
+            moments_.clear();
+        });
+    }
+    std::vector<Moment> moments() {
+        std::vector<Moment> copy;
+        runner_.inFirmware([&] { copy = moments_; });
+        return copy;
+    }
+    // From the client's thread, before it returns.
+    void stop() {
+        runner_.inFirmware([&] { stopping_ = true; });
+    }
+
+private:
+    void record() {
+        while (!stopping_) {
+            if (list_ != kernel::kNone) {
+                const Moment now{ose::host::now_us(),
+                                 application::TheReceiverApplication().hardware()->dspIfSection()->state ==
+                                     modules::IfDspState::measuring,
+                                 screens::menu_isBuilt(list_), screens::readScreenParameter(parameter_, 0).value};
+                const bool changed = moments_.empty() || moments_.back().measuring != now.measuring ||
+                                     moments_.back().listUp != now.listUp || moments_.back().choice != now.choice;
+                if (changed) moments_.push_back(now);
+            }
+            ose::delay(1);
+        }
+    }
+
+    FirmwareRunner& runner_;
+    std::int16_t list_ = kernel::kNone;
+    std::int16_t parameter_ = kernel::kNone;
+    bool stopping_ = false;
+    std::vector<Moment> moments_;
+};
+
+// A list key pressed while a CW measurement holds the receiver: its first
+// step waits for the measurement's end with the setting, and the list
+// opens only then, on the stepped choice, for the 2 s a list stands after
+// its last step.
+TEST_F(PanelEntryTest, AListKeyPressedDuringAMeasurementOpensItsListOnceTheStepLands) {
+    struct Case {
+        const char* key;
+        std::int16_t list;
+        std::int16_t parameter;
+    };
+    const std::vector<Case> cases{{"BW", 9, PAR_BANDWIDTH_INDEX},
+                                  {"DEMOD", 10, PAR_DEMODULATION},
+                                  {"ATT", 11, PAR_ATTENUATOR},
+                                  {"AFC", 12, PAR_AFC},
+                                  {"LEV", 13, PAR_DETECTOR}};
+    ChoiceListTimeline timeline(runner);
+    std::vector<std::string> seen;
+    std::vector<std::vector<ChoiceListTimeline::Moment>> recorded;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        const std::vector<std::int16_t> copied{PAR_BANDWIDTH_INDEX, PAR_DEMODULATION};
+        for (const char* settings : {"BAND 15 kHz;:DEM AM\n", "BAND 120 kHz;:DEM FM\n"}) {
+            const std::vector<std::int16_t> before = panelCopies(copied);
+            client.send(settings);
+            awaitNewPanelCopies(copied, before);
+        }
+        for (const Case& c : cases) {
+            ASSERT_TRUE(awaitMenu(kMainScreen));
+            timeline.follow(c.list, c.parameter);
+            client.send("MEAS:TIME 3;:INIT\n");
+            ASSERT_TRUE(awaitPanel([] {
+                return application::TheReceiverApplication().hardware()->dspIfSection()->state ==
+                       modules::IfDspState::measuring;
+            }));
+            press({c.key});
+            const std::int16_t list = c.list;
+            EXPECT_TRUE(awaitPanel([list] { return !screens::menu_isBuilt(list); }));
+            recorded.push_back(timeline.moments());
+            seen.push_back(c.key);
+        }
+        seen.push_back(answerTo(client, "BAND?"));
+        timeline.stop();
+    });
+    ASSERT_EQ(recorded.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].key);
+        const std::vector<ChoiceListTimeline::Moment>& moments = recorded[i];
+        std::string story;
+        for (const ChoiceListTimeline::Moment& m : moments) {
+            story += std::to_string(m.atUs / 1000) + " ms: " + (m.measuring ? "measuring" : "idle") +
+                     (m.listUp ? ", list up" : ", no list") + ", choice " + std::to_string(m.choice) + "\n";
+        }
+        ASSERT_FALSE(moments.empty());
+        const std::int16_t before = moments.front().choice;
+        bool measured = false;
+        std::optional<std::uint64_t> opened;
+        std::uint64_t stood = 0;
+        for (const ChoiceListTimeline::Moment& m : moments) {
+            if (m.measuring) {
+                measured = true;
+                EXPECT_FALSE(m.listUp) << "no list during the measurement\n" << story;
+            } else if (measured && m.listUp && m.choice != before && !opened) {
+                opened = m.atUs;
+            } else if (opened && !m.listUp && stood == 0) {
+                stood = m.atUs - *opened;
+            }
+        }
+        ASSERT_TRUE(opened) << "the list opened on the stepped choice after the measurement\n" << story;
+        EXPECT_GE(stood, 1'900'000u) << "the list stood its 2 s\n" << story;
+    }
+    EXPECT_EQ(seen.back(), "150000");
 }
 
 // The audio page opens on its speaker choice; ANT moves on to the tone and
