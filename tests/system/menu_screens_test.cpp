@@ -125,13 +125,15 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     std::vector<std::uint8_t> noticeLine;
     std::vector<std::int16_t> screens;
     std::vector<std::uint8_t> keysHeldBack;
-    runner.recordScreensFromBoot();
+    runner.recordFromBoot([] { return screens::menu_currentMenu(); });
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
         awaitMenu(6, runner);
-        shownFirst = runner.screensShown();
+        for (const FirmwareRunner::Seen& seen : runner.recorded()) {
+            shownFirst.push_back(static_cast<std::int16_t>(seen.value));
+        }
         for (const auto& [mode, menu] : {std::pair{"SWE", 14}, std::pair{"MSC", 18}, std::pair{"CW", 6}}) {
             client.send(std::string("FREQ:MODE ") + mode + "\n");
             const PanelState state = awaitMenu(static_cast<std::int16_t>(menu), runner);
