@@ -79,6 +79,8 @@ public:
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
+        // Each run binds its SCPI server afresh, at a port of its own.
+        net::host::MapPortToAFreeOne(kReceiverScpiPort);
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
         recorded_.clear();
         if (fromBoot_) ose::start(ose::create_process(ose::ProcessType::prioritized, "boot work", fromBoot_, 8192, 25));
@@ -154,8 +156,9 @@ public:
     // From the client's thread: connects to the SCPI port, giving the
     // firmware minutes to boot as far as its SCPI server.
     bool connectScpi(net::testing::TcpClient& client) const {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (client.connect(scpiPort_.hostPort)) return true;
+        const std::uint16_t port = scpiHostPort();
+        for (int attempt = 0; attempt < 3 && port != 0; ++attempt) {
+            if (client.connect(port)) return true;
         }
         return false;
     }
@@ -195,7 +198,17 @@ public:
     // the stop request (in fast time, however busy the host is).
     std::uint64_t stopTookUs() const { return endedAtUs_ - stopRequestedAtUs_; }
 
-    std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
+    // The host port of the SCPI server of this run, or of the run before
+    // once it ended; waits until the server has bound it (0 when it never
+    // did within test_support::kPatience).
+    std::uint16_t scpiHostPort() const {
+        std::uint16_t port = 0;
+        test_support::eventually([&] {
+            port = net::host::BoundHostPort(kReceiverScpiPort);
+            return port != 0;
+        });
+        return port;
+    }
     std::uint16_t webHostPort() const { return scpiPort_.webPort; }
     std::uint16_t pictureHostPort() const { return scpiPort_.picturePort; }
 
