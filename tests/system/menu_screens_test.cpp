@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "kernel/core/dispatcher_loop.h"
 #include "input/notice/notice.h"
@@ -224,8 +223,9 @@ TEST_F(MenuScreensTest, TheKeyboardLockSetBeforeTheDisplayGoesOffShowsItsLineOnT
         client.send("DISP:ENAB OFF\n");
         awaitMenu(59, runner);
         EXPECT_EQ(ask(client, "SYST:KLOC ON;*OPC?"), "1\r\n");
-        // Well past the moment the receiver would show the change.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Well past the moment the receiver would show the change, by the
+        // firmware's own clock, however slowly a loaded host runs it.
+        runner.inFirmware([] { ose::delay(1000); });
         lineUp.push_back(lockLineUp());
     });
     EXPECT_EQ(lineUp, (std::vector<bool>{true, false, false}));
