@@ -104,7 +104,7 @@ void KnobStepBesideScpiFrequency(benchmark::State& state) {
                 awaitMainScreen();
                 const Rectangle area = frequencyField();
                 net::testing::TcpClient client;
-                if (area.width == 0 || !client.connect(ports.hostPort)) {
+                if (area.width == 0 || !client.connect(net::host::BoundHostPort(programs::testing::kReceiverScpiPort))) {
                     error = area.width == 0 ? "the main screen shows no frequency" : "no SCPI connection";
                     return;
                 }

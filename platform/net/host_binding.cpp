@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace net::host {
@@ -16,6 +17,9 @@ std::uint32_t listenAddress = kAnyAddress;
 bool freePorts = false;
 std::map<std::uint16_t, PortBinding> portMap;
 std::vector<std::string> facesNotListening;
+// Written by the firmware's bind, read by a test's client thread.
+std::mutex boundMutex;
+std::map<std::uint16_t, std::uint16_t> boundPorts;
 
 }  // namespace
 
@@ -27,6 +31,24 @@ void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort) {
     } else {
         portMap[firmwarePort] = {hostPort, std::nullopt};
     }
+}
+
+void MapPortToAFreeOne(std::uint16_t firmwarePort) {
+    portMap[firmwarePort] = {0, std::nullopt};
+    const std::scoped_lock lock(boundMutex);
+    boundPorts[firmwarePort] = 0;
+}
+
+std::uint16_t BoundHostPort(std::uint16_t firmwarePort) {
+    const std::scoped_lock lock(boundMutex);
+    const auto bound = boundPorts.find(firmwarePort);
+    return bound == boundPorts.end() ? 0 : bound->second;
+}
+
+void NoteBound(std::uint16_t firmwarePort, std::uint16_t hostPort) {
+    const std::scoped_lock lock(boundMutex);
+    const auto bound = boundPorts.find(firmwarePort);
+    if (bound != boundPorts.end()) bound->second = hostPort;
 }
 
 void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t address) {
@@ -45,6 +67,8 @@ void ResetBindings() {
     freePorts = false;
     portMap.clear();
     facesNotListening.clear();
+    const std::scoped_lock lock(boundMutex);
+    boundPorts.clear();
 }
 
 void NoteListening(std::string_view face, bool listening) {

@@ -22,6 +22,13 @@ void SetListenAddress(std::uint32_t address);
 // Binds firmware port `firmwarePort` as host port `hostPort`; a host port
 // of 0 takes the mapping away again.
 void MapPort(std::uint16_t firmwarePort, std::uint16_t hostPort);
+// Binds firmware port `firmwarePort` at a host port the host picks as the
+// firmware binds it, so that no other program can take the port between a
+// choice and the bind; BoundHostPort tells which port it got.
+void MapPortToAFreeOne(std::uint16_t firmwarePort);
+// The host port the last bind of firmware port `firmwarePort` got since
+// it was mapped to a free one; 0 before that bind. Any thread may ask.
+std::uint16_t BoundHostPort(std::uint16_t firmwarePort);
 // Binds firmware port `firmwarePort` as host port `hostPort` on the host
 // address `address` (host byte order), whatever the listen address.
 void BindPort(std::uint16_t firmwarePort, std::uint16_t hostPort, std::uint32_t address);
@@ -45,7 +52,10 @@ struct HostEndpoint {
     std::uint32_t address;  // host byte order
     std::uint16_t port;
 };
-// Where a firmware bind to (address, port) goes on the host.
+// Where a firmware bind to (address, port) goes on the host; port 0 when
+// the host picks it.
 HostEndpoint HostEndpointOf(std::uint32_t address, std::uint16_t port);
+// Notes the host port that a bind of firmware port `firmwarePort` got.
+void NoteBound(std::uint16_t firmwarePort, std::uint16_t hostPort);
 
 }  // namespace net::host

@@ -266,6 +266,13 @@ int bind(Socket s, const SocketAddress* address, int length) {
     if (::bind(s, reinterpret_cast<const sockaddr*>(&hostAddress), sizeof hostAddress) != 0) {
         return failWithHostError();
     }
+    if (endpoint.port == 0) {
+        sockaddr_in bound{};
+        socklen_t boundLength = sizeof bound;
+        if (::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0) {
+            host::NoteBound(PortOf(*address), ntohs(bound.sin_port));
+        }
+    }
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -156,15 +157,29 @@ protected:
     // The keys typed on the panel's socket, as a person would, and the
     // panel settled after them; false when the panel did not take them or
     // did not settle.
-    bool type(const std::vector<std::string>& keys) {
-        if (!socket_.type(keys)) return false;
-        // The last bytes may still be on the line or in the key queue: the
-        // panel has settled once it stands still for a few looks.
-        for (int quiet = 0; quiet < 5; ++quiet) {
-            if (!awaitPanel([this] { return runner.panel().bytesWaiting() == 0; })) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+    bool type(const std::vector<std::string>& keys) { return socket_.type(keys) && awaitKeysTaken(); }
+    // Waits until the firmware has taken every key the controller sent:
+    // nothing is on the line or in the key queue, the panel has settled, and
+    // the driver has taken no input for kQuietTicks of the firmware's own
+    // time, far above what the last byte needs to leave the channel for the
+    // driver. Timers fire in the order they come due however late a loaded
+    // host runs them, so no wall-clock pause can stand in for that time.
+    bool awaitKeysTaken() {
+        constexpr ose::OSTICK kQuietTicks = 20;
+        std::optional<ose::OSTICK> quietSince;
+        std::uint8_t taken = 0;
+        return awaitPanel([&] {
+            const std::uint8_t inputs = kernel::frontpanel::instance.inputSequence;
+            kernel::QueueInquiry queue{};
+            kernel::queue_inquiry(kernel::frontpanel::instance.keyQueue, kernel::argumentOf(&queue));
+            const bool quiet = !runner.panel().sending() && queue.count == 0;
+            if (!quiet || !quietSince || inputs != taken) {
+                quietSince = quiet ? std::optional(ose::get_ticks()) : std::nullopt;
+                taken = inputs;
+                return false;
+            }
+            return ose::get_ticks() - *quietSince >= kQuietTicks;
+        });
     }
     // The socket closed, as a person who leaves does.
     void leavePanel() { socket_.close(); }

@@ -79,11 +79,13 @@ public:
         const kernel::FirmwareLayers layers = firmwareLayers();
         kernel::bswprocess_setAbortRoutine([] {});
         clientDone_ = false;
+        // Each run binds its SCPI server afresh, at a port of its own.
+        net::host::MapPortToAFreeOne(kReceiverScpiPort);
         StartStaticProcesses([&] { kernel::startProcessBody(nvram, rack.board().bus(), layers); });
-        screensShown_.clear();
+        recorded_.clear();
         if (fromBoot_) ose::start(ose::create_process(ose::ProcessType::prioritized, "boot work", fromBoot_, 8192, 25));
-        if (recordScreens_) {
-            ose::start(ose::create_process(ose::ProcessType::prioritized, "screen record", [this] { recordScreens(); },
+        if (look_) {
+            ose::start(ose::create_process(ose::ProcessType::prioritized, "record", [this] { record(); },
                                            8192, 25));
         }
         const ose::PROCESS helper =
@@ -109,17 +111,25 @@ public:
     // own from the boot on, beside the client.
     void runFromBoot(std::function<void()> work) { fromBoot_ = std::move(work); }
 
-    // Has the runs that follow record the screen the panel shows at every
-    // tick from the boot on, so that a client sees screens that stood
-    // before it looked.
-    void recordScreensFromBoot() { recordScreens_ = true; }
-    // From the client's thread: the menu numbers of the screens shown so
-    // far, each once for each time it came up (-6: none; the first may be
-    // the screen of the run before, until the menus are set up).
-    std::vector<std::int16_t> screensShown() {
-        std::vector<std::int16_t> shown;
-        inFirmware([&] { shown = screensShown_; });
-        return shown;
+    // Has the runs that follow look at the firmware with `look` at every
+    // tick of its clock from the boot on, so that a client sees states
+    // that stood before it looked, and when they came by the firmware's own
+    // time, however late a loaded host lets it look.
+    struct Seen {
+        ose::OSTICK tick;
+        std::int32_t value;
+    };
+    void recordFromBoot(std::function<std::int32_t()> look) { look_ = std::move(look); }
+    // From the client's thread: what the look has seen so far, oldest
+    // first, each value with the tick it came at, once for each time it
+    // came; the present value is looked at first.
+    std::vector<Seen> recorded() {
+        std::vector<Seen> seen;
+        inFirmware([&] {
+            lookOnce();
+            seen = recorded_;
+        });
+        return seen;
     }
 
     // From the client's thread: runs `work` in a process of the firmware
@@ -146,8 +156,9 @@ public:
     // From the client's thread: connects to the SCPI port, giving the
     // firmware minutes to boot as far as its SCPI server.
     bool connectScpi(net::testing::TcpClient& client) const {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (client.connect(scpiPort_.hostPort)) return true;
+        const std::uint16_t port = scpiHostPort();
+        for (int attempt = 0; attempt < 3 && port != 0; ++attempt) {
+            if (client.connect(port)) return true;
         }
         return false;
     }
@@ -187,7 +198,17 @@ public:
     // the stop request (in fast time, however busy the host is).
     std::uint64_t stopTookUs() const { return endedAtUs_ - stopRequestedAtUs_; }
 
-    std::uint16_t scpiHostPort() const { return scpiPort_.hostPort; }
+    // The host port of the SCPI server of this run, or of the run before
+    // once it ended; waits until the server has bound it (0 when it never
+    // did within test_support::kPatience).
+    std::uint16_t scpiHostPort() const {
+        std::uint16_t port = 0;
+        test_support::eventually([&] {
+            port = net::host::BoundHostPort(kReceiverScpiPort);
+            return port != 0;
+        });
+        return port;
+    }
     std::uint16_t webHostPort() const { return scpiPort_.webPort; }
     std::uint16_t pictureHostPort() const { return scpiPort_.picturePort; }
 
@@ -221,12 +242,15 @@ private:
         kernel::requestShutdown();
     }
 
-    void recordScreens() {
+    void record() {
         while (!clientDone_) {
-            const std::int16_t shown = screens::menu_currentMenu();
-            if (screensShown_.empty() || screensShown_.back() != shown) screensShown_.push_back(shown);
+            lookOnce();
             ose::delay(1);
         }
+    }
+    void lookOnce() {
+        const std::int32_t value = look_();
+        if (recorded_.empty() || recorded_.back().value != value) recorded_.push_back({ose::get_ticks(), value});
     }
 
     const LoopbackScpiPort scpiPort_;
@@ -241,9 +265,9 @@ private:
     board::SimulatedBoard* board_ = nullptr;
     board::FrontPanelController* panel_ = nullptr;
     std::string panelSocket_;
-    bool recordScreens_ = false;
     std::function<void()> fromBoot_;
-    std::vector<std::int16_t> screensShown_;
+    std::function<std::int32_t()> look_;
+    std::vector<Seen> recorded_;
     std::uint64_t stopRequestedAtUs_ = 0;
     std::uint64_t endedAtUs_ = 0;
 };

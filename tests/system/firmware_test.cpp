@@ -266,7 +266,7 @@ TEST_F(FirmwareTest, BootsThroughSequenceZeroToARunningInterfaceTakesKeysAndStop
               "firmware: 13 modules found\n"
               "firmware: module REMOTE LAN started\n"
               "firmware: stored sequence 0 done\n"
-              "firmware: remote-control link le0 at 192.168.0.2, port 5555 of the receiver, on 127.0.0.1:P of this host\n"
+              "firmware: remote-control link le0 at 192.168.0.2, port 5555 of the receiver, on a port the host picks of 127.0.0.1\n"
               "firmware: SCPI at 127.0.0.1:P (this host only; --scpi-bind 0.0.0.0 opens it to the network)\n"
               "firmware: module LED BOARD started\n"
               "firmware: module DC CONVERTER started\n"

@@ -309,8 +309,8 @@ TEST_F(FrontPanelKeys, APanelLeftMidEditAnswersTheNextConnection) {
             const std::string tuned = answerTo(client, "FREQ?");
             if (!drop.steps && tuned != frequency) faults.push_back(where + "the frequency changed");
             // A key held when the connection dropped is let go: it repeats
-            // no more.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // no more, for three repeat intervals of the firmware's clock.
+            runner.inFirmware([] { ose::delay(300); });
             if (answerTo(client, "FREQ?") != tuned) faults.push_back(where + "the frequency still changes");
             const std::string pathsNow = answerTo(client, "ROUT:PATH:CAT?");
             if (pathsNow != paths) faults.push_back(where + "the antenna names changed: " + pathsNow);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,30 +133,43 @@ TEST_F(FrontPanelPasswordTest, ThePagesKeysBesideThePasswordBoxCloseItAndAct) {
     EXPECT_TRUE(changedByAFreshEntry);
 }
 
-// In wall time, as a person meets them: the box takes the next entry at
-// once after the first two wrong passwords, and only after a wait from the
-// third on, one that doubles (here 4 s after the fifth, as the wait of the
-// delay table) and that a restart does not end. The right password sets
-// the count back.
+// The box takes the next entry at once after the first two wrong
+// passwords, and only after a wait from the third on, one that doubles
+// (here 4 s after the fifth, as the wait of the delay table) and that a
+// restart does not end. The right password sets the count back. The waits
+// are judged by the firmware's own clock, from the runner's record of the
+// box at every tick: a loaded host that lets the client look late
+// lengthens no wait and shortens none.
 class FrontPanelPasswordWaitTest : public FrontPanelPasswordTest {
 protected:
-    FrontPanelPasswordWaitTest() : FrontPanelPasswordTest(ose::host::ClockMode::real_time) {}
-
-    bool entryTakenAtOnce() {
-        bool editing = false;
-        runner.inFirmware([&] { editing = input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing; });
-        return editing;
+    FrontPanelPasswordWaitTest() {
+        runner.recordFromBoot([] {
+            constexpr std::int32_t kBoxUp = 2;
+            constexpr std::int32_t kTakesDigits = 1;
+            const bool boxUp = screens::menu_constructionState(kLockBox) != kTakenDown;
+            const bool takesDigits =
+                input::editor_machineState(kPasswordEntry) == input::EditorMachineState::editing;
+            return extension::wrongPasswords() * 4 + (boxUp ? kBoxUp : 0) + (takesDigits ? kTakesDigits : 0);
+        });
     }
-    // A wrong password, the notice it brings answered. The panel settles
-    // as soon as the keys have left the controller, before the box may have
-    // read the entry: the box has checked it once the count has risen, and
-    // then stands either in its next entry or in its wait.
-    bool typeWrong(const std::string& password, bool& atOnce) {
+
+    // The firmware's time, in whole seconds, from the first tick at which
+    // `came` held to the next at which the box's entry took digits; -1 when
+    // one of them never came.
+    int secondsToTheEntry(const std::function<bool(std::int32_t)>& came) {
+        const std::vector<FirmwareRunner::Seen> seen = runner.recorded();
+        const auto from = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return came(s.value); });
+        const auto entry = std::find_if(from, seen.end(), [](const auto& s) { return s.value % 2 == 1; });
+        if (entry == seen.end()) return -1;
+        return static_cast<int>(std::lround((entry->tick - from->tick) / 1000.0));
+    }
+    // A wrong password, the notice it brings answered; it has been checked
+    // once the count has risen.
+    bool typeWrong(const std::string& password) {
         if (!awaitEntry()) return false;
         const std::uint16_t before = wrongPasswords();
         if (!type(entry(password))) return false;
         if (!awaitPanel([before] { return extension::wrongPasswords() > before; })) return false;
-        atOnce = entryTakenAtOnce();
         return type({"ESC"});
     }
 };
@@ -168,35 +184,36 @@ TEST_F(FrontPanelPasswordWaitTest, TheLockBoxWaitsAfterTheThirdWrongPasswordAndA
         ASSERT_TRUE(awaitMenu(kProtectPage));
     });
 
-    std::vector<bool> takenAtOnce(5);
+    std::vector<int> waits;
     std::uint16_t counted = 0;
     runWithClient(runner, [&] {
         runner.awaitReceiverRunning();
-        for (std::size_t wrong = 0; wrong < takenAtOnce.size(); ++wrong) {
-            bool atOnce = false;
-            ASSERT_TRUE(typeWrong(std::to_string(472 + wrong), atOnce));
-            takenAtOnce[wrong] = atOnce;
+        for (int wrong = 1; wrong <= 5; ++wrong) ASSERT_TRUE(typeWrong(std::to_string(471 + wrong)));
+        ASSERT_TRUE(awaitEntry());
+        for (int wrong = 1; wrong <= 5; ++wrong) {
+            waits.push_back(secondsToTheEntry([wrong](std::int32_t value) { return value / 4 == wrong; }));
         }
         counted = wrongPasswords();
     });
-    EXPECT_EQ(takenAtOnce, (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_EQ(waits, (std::vector<int>{0, 0, 1, 2, 4})) << "seconds from each wrong password to the next entry";
     EXPECT_EQ(counted, 5);
 
-    bool waitingAtTheRestart = false;
+    int waitAtTheRestart = -1;
     bool opened = false;
     std::uint16_t countedAtTheRestart = 0;
     std::uint16_t countedOnceOpen = 99;
     runWithClient(runner, [&] {
         runner.awaitReceiverRunning();
-        ASSERT_TRUE(awaitPanel([] { return screens::menu_constructionState(kLockBox) != kTakenDown; }));
-        waitingAtTheRestart = !entryTakenAtOnce();
-        countedAtTheRestart = wrongPasswords();
         ASSERT_TRUE(awaitEntry());
+        // From the box standing without its entry: until the menus are set
+        // up the record may show the box of the run before.
+        waitAtTheRestart = secondsToTheEntry([](std::int32_t value) { return value % 4 == 2; });
+        countedAtTheRestart = wrongPasswords();
         ASSERT_TRUE(type(entry("471")));
         opened = !lockBoxUp();
         countedOnceOpen = wrongPasswords();
     });
-    EXPECT_TRUE(waitingAtTheRestart);
+    EXPECT_EQ(waitAtTheRestart, 4) << "seconds from the box coming up to its entry";
     EXPECT_EQ(countedAtTheRestart, 5) << "kept over the restart";
     EXPECT_TRUE(opened);
     EXPECT_EQ(countedOnceOpen, 0);

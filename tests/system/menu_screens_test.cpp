@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "kernel/core/dispatcher_loop.h"
 #include "input/notice/notice.h"
@@ -125,13 +124,15 @@ TEST_F(MenuScreensTest, TheScreensFollowTheOperatingModeWithTheStripsUpUnderTheM
     std::vector<std::uint8_t> noticeLine;
     std::vector<std::int16_t> screens;
     std::vector<std::uint8_t> keysHeldBack;
-    runner.recordScreensFromBoot();
+    runner.recordFromBoot([] { return screens::menu_currentMenu(); });
     runWithClient(runner, [&] {
         TcpClient client;
         ASSERT_TRUE(runner.connectScpi(client));
         runner.awaitReceiverRunning();
         awaitMenu(6, runner);
-        shownFirst = runner.screensShown();
+        for (const FirmwareRunner::Seen& seen : runner.recorded()) {
+            shownFirst.push_back(static_cast<std::int16_t>(seen.value));
+        }
         for (const auto& [mode, menu] : {std::pair{"SWE", 14}, std::pair{"MSC", 18}, std::pair{"CW", 6}}) {
             client.send(std::string("FREQ:MODE ") + mode + "\n");
             const PanelState state = awaitMenu(static_cast<std::int16_t>(menu), runner);
@@ -222,8 +223,9 @@ TEST_F(MenuScreensTest, TheKeyboardLockSetBeforeTheDisplayGoesOffShowsItsLineOnT
         client.send("DISP:ENAB OFF\n");
         awaitMenu(59, runner);
         EXPECT_EQ(ask(client, "SYST:KLOC ON;*OPC?"), "1\r\n");
-        // Well past the moment the receiver would show the change.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Well past the moment the receiver would show the change, by the
+        // firmware's own clock, however slowly a loaded host runs it.
+        runner.inFirmware([] { ose::delay(1000); });
         lineUp.push_back(lockLineUp());
     });
     EXPECT_EQ(lineUp, (std::vector<bool>{true, false, false}));

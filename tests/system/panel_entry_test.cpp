@@ -118,7 +118,7 @@ protected:
         std::uint8_t keysHeldBack = 0;
     };
     Settled settledState(std::int16_t menu) {
-        awaitMenu(menu);
+        EXPECT_TRUE(awaitMenu(menu)) << panelState();
         Settled s;
         runner.inFirmware([&] {
             s.knobEditor = extension::extensionState().knobEditor;
@@ -374,7 +374,7 @@ TEST_F(PanelEntryTest, AListKeyPressedDuringAMeasurementOpensItsListOnceTheStepL
 // The audio page opens on its speaker choice; ANT moves on to the tone and
 // then to the balance. The antenna page opens on the antenna number; ANT
 // moves on to the name, whose first character the knob rolls, and on again,
-// which keeps the name.
+// which keeps the name; ESC then leaves for RX-CONF, where the knob tunes.
 TEST_F(PanelEntryTest, ASettingsPageEditsItsSelectedFieldInItsGroupingEditor) {
     std::vector<std::int16_t> balances;
     std::string name;
@@ -387,25 +387,25 @@ TEST_F(PanelEntryTest, ASettingsPageEditsItsSelectedFieldInItsGroupingEditor) {
         press({"SK4", "SK4"});
         onPage = settledState(kAudioPage);
         press({"ANT", "ANT", "2", "ENTER"});
-        awaitMenu(kAudioPage);
+        ASSERT_TRUE(awaitMenu(kAudioPage)) << panelState();
         balances.push_back(balance());
         press({"5", "ESC"});
-        awaitMenu(kAudioPage);
+        ASSERT_TRUE(awaitMenu(kAudioPage)) << panelState();
         balances.push_back(balance());
         turnKnob(3);
         press({"ENTER"});
-        awaitMenu(kAudioPage);
+        ASSERT_TRUE(awaitMenu(kAudioPage)) << panelState();
         balances.push_back(balance());
         press({"ESC", "SK1"});
-        awaitMenu(kAntennaPage);
+        ASSERT_TRUE(awaitMenu(kAntennaPage)) << panelState();
         press({"ANT"});
         turnKnob(3);
         turnKnob(3);
         press({"ANT"});
-        awaitMenu(kAntennaPage);
+        ASSERT_TRUE(awaitMenu(kAntennaPage)) << panelState();
         name = firstAntennaName();
-        // The first ESC breaks off the AUX byte's editor, the second leaves.
-        press({"ESC", "ESC"});
+        // ESC drops the AUX byte's edit and leaves the page with it.
+        press({"ESC"});
         back = settledState(kConfiguration);
         back.errorReports = static_cast<std::uint16_t>(back.errorReports - reportsBefore);
     });

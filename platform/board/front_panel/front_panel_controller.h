@@ -44,6 +44,8 @@ public:
     void sendBytes(std::span<const std::uint8_t> bytes);
     // Bytes the controller has yet to put on the line.
     std::size_t bytesWaiting() const { return transmitter_.waiting(); }
+    // Whether a byte is on the line or waits to go.
+    bool sending() const { return transmitter_.busy() || transmitter_.waiting() != 0; }
 
     // Conduct on the link.
     void refuseFrames(int count);

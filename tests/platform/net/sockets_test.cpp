@@ -127,6 +127,33 @@ TEST_F(Sockets, AnnouncesAConnectionToTheEventProcessAndCarriesItsBytesBothWays)
     EXPECT_EQ(ose::host::buffer_leak_report(), "");
 }
 
+// A port mapped to a free one is picked by the host as the firmware binds
+// it; the host port it got is told, and a client reaches the firmware
+// there. Mapped afresh, it tells no port until the next bind.
+TEST_F(Sockets, AFirmwarePortMappedToAFreeOneTellsTheHostPortItsBindGot) {
+    host::MapPortToAFreeOne(kFirmwarePort);
+    std::uint16_t bound = 0;
+    bool reached = false;
+    spawn("server", 10, [&] {
+        const Socket listening = listenOnFirmwarePort(false);
+        bound = host::BoundHostPort(kFirmwarePort);
+        client = std::thread([&] { reached = TcpClient().connect(bound); });
+        SocketAddress peer{};
+        int peerLength = sizeof peer;
+        const Socket connection = accept(listening, &peer, &peerLength);
+        EXPECT_GE(connection, 0);
+        close(connection);
+        close(listening);
+    });
+    const auto result = run();
+    EXPECT_EQ(result.outcome, ose::host::RunOutcome::all_ended) << result.report;
+    client.join();
+    EXPECT_NE(bound, 0);
+    EXPECT_TRUE(reached);
+    host::MapPortToAFreeOne(kFirmwarePort);
+    EXPECT_EQ(host::BoundHostPort(kFirmwarePort), 0);
+}
+
 TEST_F(Sockets, AnnouncesEachWaitingConnectionOnce) {
     int announced = 0;
     int accepted = 0;
