@@ -7,6 +7,7 @@
 
 #include "platform/net/host_binding.h"
 #include "platform/net/server_notices.h"
+#include "platform/ose/ose_host.h"
 #include "receiver/device/device.h"
 
 namespace remote {
@@ -122,12 +123,26 @@ std::int32_t CLanServer::ConfigureConnection(net::Socket socket, const net::Sock
     setOption(socket, net::kLevelTcp, net::kOptionKeepAliveIdle, kKeepAliveIdleSeconds);
     const std::array<std::uint32_t, 6> arguments{static_cast<std::uint32_t>(socket), net::AddressOf(peer),
                                                  net::PortOf(peer), 0, 0, 0};
-    const std::int32_t session =
-        device_ != nullptr ? device_->AcceptConnection(receiver::SessionKind::network, arguments) : -1;
+    std::int32_t session = askForSession(arguments);
+    if (session < 0) {
+        // A client that left while the receiver object was held (a long
+        // measurement) keeps its session until its reader sees the end of
+        // its input, at the host's next look at the sockets; the accept
+        // loop, running all the while, would otherwise fill the slots with
+        // such sessions and close the clients that stayed. Once no process
+        // can run the host has looked, and those sessions, which come before
+        // the server, end before it asks again.
+        ose::host::wait_until_idle();
+        session = askForSession(arguments);
+    }
     if (session < 0) {
         return net::close(socket);
     }
     return session;
+}
+
+std::int32_t CLanServer::askForSession(const std::array<std::uint32_t, 6>& arguments) {
+    return device_ != nullptr ? device_->AcceptConnection(receiver::SessionKind::network, arguments) : -1;
 }
 
 }  // namespace remote

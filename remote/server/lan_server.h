@@ -5,7 +5,9 @@
 // waiting each time the stack reports one, gives each accepted socket
 // no-delay and a 64-second keep-alive and hands it to the receiver object,
 // which makes a session of it. The receiver object refuses a connection
-// beyond its session slots; the server then closes the socket at once.
+// beyond its session slots; the server then asks once more when no process
+// can run, which frees the slots of clients that have left meanwhile, and
+// closes the socket when refused again.
 //
 // The socket is opened with address reuse, so that the port can be taken
 // again at once after a restart or a port change. When the port cannot be
@@ -13,6 +15,7 @@
 // next port change: it never listens on a port the host picked itself.
 // Nobody logs in on this port; whoever reaches it controls the receiver.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/net/sockets.h"
@@ -54,6 +57,7 @@ public:
 private:
     void openSocket();
     std::int32_t acceptConnection(receiver::CGenericMessage* event);
+    std::int32_t askForSession(const std::array<std::uint32_t, 6>& arguments);
     void closeListenSocket();
 
     std::uint32_t port_ = 0;

@@ -376,6 +376,38 @@ TEST_F(ScpiLanTest, TheSlotsFillTheNextIsClosedAndALeaverLeavesNothing) {
     EXPECT_EQ(after, before);
 }
 
+// Clients that leave while a CW measurement holds the receiver object wait
+// with those that stay in the listen backlog; once the measurement ends,
+// the clients that stayed are served, though the sessions of those that
+// left, which would take every slot, have yet to see them gone when the
+// server takes the backlog in.
+TEST_F(ScpiLanTest, ClientsThatLeftDuringAMeasurementLeaveTheSlotsToThoseThatStayed) {
+    constexpr int kLeft = 9;
+    constexpr int kStayed = 3;
+    FirmwareRunner realTime("LeaversDuringAMeasurement", DefaultRack(), ose::host::ClockMode::real_time);
+    std::vector<std::string> answers;
+    runWithClient(realTime, [&] {
+        realTime.awaitReceiverRunning();
+        TcpClient measurer;
+        ASSERT_TRUE(realTime.connectScpi(measurer));
+        measurer.send("MEAS:MODE CONT;:MEAS:TIME 3;:INIT\n");
+        // Time for the measurement to start; a client that comes before it
+        // is served at once, and the test then shows nothing.
+        ::usleep(300000);
+        std::vector<std::unique_ptr<TcpClient>> clients;
+        for (int n = 0; n < kLeft + kStayed; ++n) {
+            clients.push_back(std::make_unique<TcpClient>());
+            ASSERT_TRUE(realTime.connectScpi(*clients.back()));
+            clients.back()->send("*IDN?\n");
+            if (n < kLeft) clients.back()->close();
+        }
+        for (int n = kLeft; n < kLeft + kStayed; ++n) answers.push_back(clients[n]->readLine(kAnswerWaitMs));
+        ask(measurer, "ABOR;*OPC?");
+    });
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(kStayed));
+    for (const std::string& answer : answers) EXPECT_TRUE(answer.starts_with("KELLMAR,")) << answer;
+}
+
 // A client that pipelines settings and goes takes what the receiver has not
 // yet taken with it: the frequency soon stands still, far from the last
 // setting sent, and the other session sees none of the departed client's
