@@ -55,6 +55,10 @@ struct ExtensionState {
     bool savedKeyClimbs = false;  // kept by a page that climbs to the screen above
     std::int16_t popupMenuKey = 0;
     bool popupTimerArmed = false;  // the time-out of the choice list that is up
+    std::int16_t popupEditor = kernel::kNone;  // that list's editor
+    // Set while the time-out, fallen due, waits for the end of a knob step
+    // that the list's editor holds.
+    bool popupKnobStepHeld = false;
     // The parameter of the choice list whose key's step waits for the
     // receiver's check.
     std::int16_t choiceStepParameter = kernel::kNone;

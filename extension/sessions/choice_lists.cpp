@@ -6,7 +6,9 @@
 // list left alone that long is stopped by a timer message through queue 0.
 // While a step waits for the receiver (behind a CW measurement) no time-out
 // runs: a list built only once the measurement has ended, as its editor
-// waits for the receiver too, stands its 2 s from then.
+// waits for the receiver too, stands its 2 s from then. A knob step that
+// the list's editor holds meanwhile holds the time-out as it falls due,
+// and the list stands 2 s from the step's end.
 // Any other key closes the list and is kept, to be replayed once the menu
 // module has taken the list down. A list's key page that outlived its list
 // leaves the stack at the next key, which goes on to the automaton below it
@@ -21,7 +23,9 @@
 #include "extension/protection/password_editor.h"
 #include "extension/sessions/choice_steps.h"
 #include "extension/sessions/session_block.h"
+#include "extension/sessions/session_calls.h"
 #include "extension/sessions/sessions.h"
+#include "input/editing/editor_machine.h"
 #include "input/keys/character.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/call_message.h"
@@ -56,18 +60,49 @@ constexpr std::int16_t kPasswordBox = kSpecialInstance;
 // The time-out: a call of menu_stopSession on the list, posted by the timer.
 MemoryBlock timeoutMessage = staticBlock(kTimeoutKind, kTimeoutValue);
 
+Result timedOut(Instance queue, Argument);
+
+Result armTimeout(std::uint16_t ticks) {
+    AgencyTimerRequest timer{ticks, TimerKind::singleCall, timedOut, kTimeoutQueue, kNoArgument};
+    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
+    if (isFailure(r)) return r;
+    extensionState().popupTimerArmed = true;
+    return kDone;
+}
+
+// The knob steps a list through its editor, which waits in the midst of
+// the step for the receiver's answers to its check and its placing. A
+// notice of the editor waits for the user instead, and holds nothing.
+bool knobStepUnderWay() {
+    const std::int16_t editor = extensionState().popupEditor;
+    return editor != kNone && sessionCalls().editorState(editor) >= input::kEditorEventStates &&
+           !sessionCalls().editorAsksUser(editor);
+}
+
 // The timer's own call, so that the list knows whether its timer still
-// runs: a post that fails is tried again at the next tick.
+// runs: a post that fails is tried again at the next tick. A knob step
+// under way is looked at every tick until it has ended, and the list's
+// 2 s start again from there.
 Result timedOut(Instance queue, Argument) {
+    ExtensionState& state = extensionState();
+    if (knobStepUnderWay()) {
+        state.popupKnobStepHeld = true;
+        return armTimeout(1);
+    }
+    if (state.popupKnobStepHeld) {
+        state.popupKnobStepHeld = false;
+        return armTimeout(kTimeoutTicks);
+    }
     Argument message = dataAddressOf(timeoutMessage);
     const Result r = queue_post(queue, argumentOf(&message));
-    if (!isFailure(r)) extensionState().popupTimerArmed = false;
+    if (!isFailure(r)) state.popupTimerArmed = false;
     return r;
 }
 
 AgencyTimerKey timeoutTimer() { return {timedOut, kTimeoutQueue, kNoArgument}; }
 
 Result stopTimeout() {
+    extensionState().popupKnobStepHeld = false;
     bool& armed = extensionState().popupTimerArmed;
     if (!armed) return kDone;
     armed = false;
@@ -79,11 +114,7 @@ Result stopTimeout() {
 // The time-out of the list its message names, from now.
 Result startTimeout() {
     if (const Result r = stopTimeout(); isFailure(r)) return r;
-    AgencyTimerRequest timer{kTimeoutTicks, TimerKind::singleCall, timedOut, kTimeoutQueue, kNoArgument};
-    const Result r = agency_setTime(kTimerList, argumentOf(&timer));
-    if (isFailure(r)) return r;
-    extensionState().popupTimerArmed = true;
-    return kDone;
+    return armTimeout(kTimeoutTicks);
 }
 
 // A step and the time-out after it: a step that waits for the receiver's
@@ -117,6 +148,7 @@ Result controlKeyToPopupEditor(std::int16_t editor, Argument argument) {
     const screens::ControlArgument& control = recordAt<const screens::ControlArgument>(argument);
     if (control.code != 0 || state.popupMenuKey == 0) return kDone;
     state.popupMenuKey = 0;
+    state.popupEditor = editor;
     if (const Result r = stopTimeout(); isFailure(r)) return r;
     writeCall(timeoutMessage, kTimeoutKind, kMenuStopSession, control.owner);
     return stepThenTime(editor);

@@ -13,9 +13,11 @@
 #include "extension/core/state.h"
 #include "extension/extension.h"
 #include "extension/sessions/session_block.h"
+#include "extension/sessions/session_calls.h"
 #include "extension/sessions/sessions.h"
 #include "data/screens/navigation/key_automata.h"
 #include "input/editing/editor.h"
+#include "input/editing/editor_machine.h"
 #include "input/keys/character.h"
 #include "kernel/core/agency.h"
 #include "kernel/core/dispatcher_loop.h"
@@ -40,6 +42,13 @@ constexpr std::int16_t kBandwidthEditor = 8;
 constexpr std::int16_t kStepUpKey = 263;
 constexpr std::int16_t kDemodulationKey = 426;
 constexpr std::uint8_t kLaterSlot = 21;
+
+// The bandwidth list's editor's machine state, as the time-out sees it.
+std::uint16_t bandwidthEditorState = ::input::EditorMachineState::editing;
+std::uint16_t editorState(Instance editor) {
+    return editor == kBandwidthEditor ? bandwidthEditorState : std::uint16_t{::input::EditorMachineState::free};
+}
+bool asksNobody(Instance) { return false; }
 
 // What the menus and the editors were asked, and the keys that reached the
 // key automata, in order; each with the tick it came at.
@@ -111,6 +120,11 @@ protected:
         ExtensionServices services = FakeServices::table();
         services.placeUpdate = placed;
         extension_useServices(services);
+        bandwidthEditorState = ::input::EditorMachineState::editing;
+        sessions::SessionCalls calls = sessions::standardSessionCalls();
+        calls.editorState = editorState;
+        calls.editorAsksUser = asksNobody;
+        sessions::useSessionCalls(calls);
         extensionMethodsBefore = kernel::testing::probes[kernel::testing::extensionProbe].methods;
         automatBefore = &registeredModule(kAutomatModule);
         kernel::testing::probes[kernel::testing::extensionProbe].methods[32] = extension_stopMenuAnswer;
@@ -122,6 +136,7 @@ protected:
         registerModule(29, nullptr);
         registerModule(::input::kCharacterModule, nullptr);
         extension_useServices(extension_standardServices());
+        sessions::useSessionCalls(sessions::standardSessionCalls());
         FrameworkTest::TearDown();
     }
 
@@ -198,6 +213,19 @@ TEST_F(ChoiceListTest, AListStandsTwoSecondsFromTheEndOfAStepThatWaitedForTheRec
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "bandwidth 1 @500", "bandwidth 2 @1400",
                                               "menu 21 9 @1600"}));
+}
+
+// Knob 1 steps a list through its editor, whose check of the step waits
+// for the receiver behind a CW measurement: the time-out holds however
+// long the editor waits, and the list stands 2 s from the step's end.
+TEST_F(ChoiceListTest, AListStandsTwoSecondsFromTheEndOfAKnobStepThatWaitedForTheReceiver) {
+    constexpr std::uint16_t kWaitsForTheCheck = 20;
+    runUntil(1500, [&] {
+        openBandwidthList();
+        at(100, [] { bandwidthEditorState = kWaitsForTheCheck; });
+        at(700, [] { bandwidthEditorState = ::input::EditorMachineState::editing; });
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu 20 9 @0", "bandwidth 1 @0", "menu 21 9 @900"}));
 }
 
 // The menu takes a list down while the keys wait, and answers later. A key

@@ -269,6 +269,15 @@ public:
         runner_.inFirmware([&] { copy = moments_; });
         return copy;
     }
+    // The moments one a line, for a failure's message.
+    static std::string story(const std::vector<Moment>& moments) {
+        std::string told;
+        for (const Moment& m : moments) {
+            told += std::to_string(m.atUs / 1000) + " ms: " + (m.measuring ? "measuring" : "idle") +
+                    (m.listUp ? ", list up" : ", no list") + ", choice " + std::to_string(m.choice) + "\n";
+        }
+        return told;
+    }
     // From the client's thread, before it returns.
     void stop() {
         runner_.inFirmware([&] { stopping_ = true; });
@@ -345,11 +354,7 @@ TEST_F(PanelEntryTest, AListKeyPressedDuringAMeasurementOpensItsListOnceTheStepL
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
         const std::vector<ChoiceListTimeline::Moment>& moments = recorded[i];
-        std::string story;
-        for (const ChoiceListTimeline::Moment& m : moments) {
-            story += std::to_string(m.atUs / 1000) + " ms: " + (m.measuring ? "measuring" : "idle") +
-                     (m.listUp ? ", list up" : ", no list") + ", choice " + std::to_string(m.choice) + "\n";
-        }
+        const std::string story = ChoiceListTimeline::story(moments);
         ASSERT_FALSE(moments.empty());
         const std::int16_t before = moments.front().choice;
         bool measured = false;
@@ -369,6 +374,65 @@ TEST_F(PanelEntryTest, AListKeyPressedDuringAMeasurementOpensItsListOnceTheStepL
         EXPECT_GE(stood, 1'900'000u) << "the list stood its 2 s\n" << story;
     }
     EXPECT_EQ(seen.back(), "150000");
+}
+
+// Knob 1 over a list that is up as a CW measurement begins: the step waits
+// in the list's editor for the measurement's end, the list stays up
+// meanwhile, and it stands its 2 s on the stepped choice once the step has
+// landed.
+TEST_F(PanelEntryTest, KnobOneOverAListDuringAMeasurementStepsItOnceTheMeasurementEnds) {
+    constexpr std::int16_t kBandwidthList = 9;
+    const auto measuring = [] {
+        return application::TheReceiverApplication().hardware()->dspIfSection()->state ==
+               modules::IfDspState::measuring;
+    };
+    ChoiceListTimeline timeline(runner);
+    std::optional<std::int16_t> before;
+    std::int16_t after = 0;
+    std::vector<ChoiceListTimeline::Moment> moments;
+    runWithClient(runner, [&] {
+        TcpClient client;
+        reachMainScreen(client);
+        ask(client, "BAND 15 kHz;*OPC?");
+        settledAnswers(client, {"BAND?"});
+        // The knob turns only with the list up and the measurement under
+        // way; a host too loaded to bring both about within the list's 2 s
+        // has the list opened again.
+        for (int attempt = 0; attempt < 3 && !before; ++attempt) {
+            ASSERT_TRUE(awaitMenu(kMainScreen));
+            press({"BW"});
+            timeline.follow(kBandwidthList, PAR_BANDWIDTH_INDEX);
+            client.send("MEAS:TIME 3;:INIT\n");
+            ASSERT_TRUE(awaitPanel(measuring));
+            runner.inFirmware([&] {
+                if (!screens::menu_isBuilt(kBandwidthList) || !measuring()) return;
+                before = screens::readScreenParameter(PAR_BANDWIDTH_INDEX, 0).value;
+                runner.panel().turnKnob(1, 1);
+            });
+            ASSERT_TRUE(awaitPanel([&] { return !measuring() && !screens::menu_isBuilt(kBandwidthList); }));
+        }
+        moments = timeline.moments();
+        after = panelCopies({PAR_BANDWIDTH_INDEX}).front();
+        timeline.stop();
+    });
+    ASSERT_TRUE(before) << "the knob never turned over the list during a measurement";
+    const std::string story = ChoiceListTimeline::story(moments);
+    EXPECT_EQ(after, *before + 1) << story;
+    bool measured = false;
+    std::optional<std::uint64_t> shown;
+    std::uint64_t stood = 0;
+    for (const ChoiceListTimeline::Moment& m : moments) {
+        if (m.measuring) {
+            measured = true;
+            EXPECT_TRUE(m.listUp) << "the list stays up during the measurement\n" << story;
+        } else if (measured && m.listUp && m.choice == *before + 1 && !shown) {
+            shown = m.atUs;
+        } else if (shown && !m.listUp && stood == 0) {
+            stood = m.atUs - *shown;
+        }
+    }
+    ASSERT_TRUE(shown) << "the list showed the knob's step after the measurement\n" << story;
+    EXPECT_GE(stood, 1'900'000u) << "the list stood its 2 s\n" << story;
 }
 
 // The audio page opens on its speaker choice; ANT moves on to the tone and
