@@ -398,21 +398,29 @@ class Firmware:
     def held_until(self):
         """The latest a CW measurement the firmware is measuring now ends, when that is further off than a lock's
         wait; else None."""
-        asked = time.time()
-        self.report_processes()
-        deadline = asked + LOCK_SECONDS
-        while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
-                                                  REPORT.finditer(self.text())):
-            time.sleep(0.1)
+        asked = self.await_report(LOCK_SECONDS)
         held = self.measuring_until(asked)
         return held if held is not None and held > time.time() + LOCK_SECONDS else None
 
     def report_processes(self):
-        """Has the firmware print its processes (SIGUSR1), after a line with this script's time."""
+        """Has the firmware print its processes (SIGUSR1), after a line with this script's time; answers that time
+        as the line has it, to the millisecond, which is what the report is found by."""
         with self.log_lock:
-            self.log.write(b"chaos-soak: processes asked for at %.3f\n" % time.time())
+            line = b"%.3f" % time.time()
+            self.log.write(b"chaos-soak: processes asked for at %s\n" % line)
             self.log.flush()
             self.process.send_signal(signal.SIGUSR1)
+        return float(line)
+
+    def await_report(self, seconds):
+        """Has the firmware print its processes and waits up to `seconds` for that report; answers the time it was
+        asked for at, as report_processes."""
+        asked = self.report_processes()
+        deadline = time.time() + seconds
+        while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
+                                                  REPORT.finditer(self.text())):
+            time.sleep(0.1)
+        return asked
 
     @contextlib.contextmanager
     def processes_reported_while_waiting(self, every=1.0, steady=LOCK_SECONDS, longest=16.0):
@@ -453,11 +461,7 @@ class Firmware:
             with self.log_lock:
                 self.log.write(b"chaos-soak: state captured at %.3f: %s\n" % (asked, why.encode()))
                 self.log.flush()
-            self.report_processes()
-            deadline = asked + 10
-            while time.time() < deadline and not any(float(found.group(1)) >= asked for found in
-                                                      REPORT.finditer(self.text())):
-                time.sleep(0.1)
+            self.await_report(10)
             if not shutil.which("gdb"):
                 with self.log_lock:
                     self.log.write(b"chaos-soak: no gdb here to read the framework's state\n")
