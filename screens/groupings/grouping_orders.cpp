@@ -4,6 +4,7 @@
 // ExecuteRequest that takes the next waiting order, the answers of the
 // element applications, and the holding back of the key input.
 
+#include <algorithm>
 #include <cstring>
 
 #include "input/keys/character.h"
@@ -72,6 +73,35 @@ void freeOrder(std::uint8_t index) {
     order.instance = kNone;
     order.next = module().freeHead;
     module().freeHead = index;
+}
+
+bool isDestruct(const OrderSource& source) {
+    if (source.method == ScreenSlot::destruct) return true;
+    return source.method == ScreenSlot::control &&
+           recordAt<const ControlArgument>(source.argument).code == ControlCode::destruct;
+}
+
+bool isPending(std::uint8_t index) { return std::ranges::find(module().pending, index) != module().pending.end(); }
+
+// A change of the state or cursor parameter that waits before a destruct
+// moves nothing the destruct leaves standing, and the grouping reads both
+// parameters again when it is built and watches them once more: the change
+// is dropped as the destruct comes, which takes its record. A page switched
+// off while its grouping still finishes its construction, and after its
+// selection moved, would else find both records taken. A change whose
+// ExecuteRequest is posted keeps its place: the request takes it.
+void dropMootChanges(const Ctx& c) {
+    std::uint8_t* link = &c.s.orderHead;
+    while (*link != kNoOrder) {
+        const std::uint8_t index = *link;
+        GroupingOrder& order = module().orders[index];
+        if (order.method == Slot::actionChangeByParam && !isPending(index)) {
+            *link = order.next;
+            freeOrder(index);
+        } else {
+            link = &order.next;
+        }
+    }
 }
 
 Argument orderArgument(GroupingOrder& order) {
@@ -361,6 +391,7 @@ Result enterMachine(const Ctx& c, std::uint8_t input) {
 
 Result orderPost(const Ctx& c, const OrderSource& source) {
     if (source.method == Slot::actionChangeByParam && sameActionWaits(c, source)) return kDone;
+    if (isDestruct(source)) dropMootChanges(c);
     std::uint8_t index = kNoOrder;
     if (const Result r = takeFreeOrder(c, source, kOrderPostName, index); r != kDone) return r;
     GroupingModule& m = module();

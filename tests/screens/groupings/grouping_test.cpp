@@ -768,6 +768,32 @@ TEST_F(GroupingTest, AStateChangeThatWaitedFindsTheGroupingTakenDownAndIsDropped
     });
 }
 
+// The digital scan's page built, its selection moved onto the marker and the
+// page's grouping switched off again, all before the construction's start
+// order has run: the destruct finds both records taken by that grouping. The
+// change waiting before it would be dropped behind it anyway, so it gives
+// its record up.
+TEST_F(GroupingTest, ADestructTakesTheRecordOfAStateChangeItMakesMoot) {
+    groupings.table[kRing].flags |= GroupingFlag::watchState;
+    withGroupings([&] {
+        ASSERT_EQ(field_testing::FieldTest::placeUpdate(kRingParameter, 1, 3), 0);
+        build(kRing);
+        ASSERT_EQ(control(kRing, ControlCode::destruct), 0);
+        ASSERT_EQ(control(kRing, ControlCode::construct), 0);
+        ASSERT_EQ(field_testing::FieldTest::placeUpdate(kRingParameter, 2, 5), 0);
+        ASSERT_EQ(grouping_waitingOrders(), 2U) << "the start and the change";
+        EXPECT_EQ(control(kRing, ControlCode::destruct), 0);
+        EXPECT_EQ(grouping_waitingOrders(), 2U) << "the start and the destruct";
+        runQueue();
+        EXPECT_TRUE(storedCodes().empty()) << ::testing::PrintToString(storedLabels());
+        EXPECT_EQ(state(kRing), 0);
+        EXPECT_EQ(grouping_waitingOrders(), 0U);
+        EXPECT_EQ(control(kRing) & gi::Control::busy, 0);
+        build(kRing);
+        EXPECT_EQ(selection(kRing), 5) << "the dropped change is caught up with when the grouping is built";
+    });
+}
+
 // ---- Presentation planning ----
 
 TEST_F(GroupingTest, PlanningComparesTheOldAndTheNewStyle) {
