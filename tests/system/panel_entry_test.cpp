@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +279,28 @@ public:
         }
         return told;
     }
+    // From the first moment after a measurement at which the list stood
+    // up showing `choice`: that moment and how long the list stood from it
+    // (0 while it still stands); nothing when it never did.
+    struct Showing {
+        std::uint64_t fromUs;
+        std::uint64_t stoodUs;
+    };
+    static std::optional<Showing> shownAfterTheMeasurement(const std::vector<Moment>& moments,
+                                                          const std::function<bool(std::int16_t)>& choice) {
+        bool measured = false;
+        std::optional<Showing> shown;
+        for (const Moment& m : moments) {
+            if (m.measuring) {
+                measured = true;
+            } else if (measured && m.listUp && choice(m.choice) && !shown) {
+                shown = Showing{m.atUs, 0};
+            } else if (shown && !m.listUp && shown->stoodUs == 0) {
+                shown->stoodUs = m.atUs - shown->fromUs;
+            }
+        }
+        return shown;
+    }
     // From the client's thread, before it returns.
     void stop() {
         runner_.inFirmware([&] { stopping_ = true; });
@@ -357,21 +380,15 @@ TEST_F(PanelEntryTest, AListKeyPressedDuringAMeasurementOpensItsListOnceTheStepL
         const std::string story = ChoiceListTimeline::story(moments);
         ASSERT_FALSE(moments.empty());
         const std::int16_t before = moments.front().choice;
-        bool measured = false;
-        std::optional<std::uint64_t> opened;
-        std::uint64_t stood = 0;
         for (const ChoiceListTimeline::Moment& m : moments) {
             if (m.measuring) {
-                measured = true;
                 EXPECT_FALSE(m.listUp) << "no list during the measurement\n" << story;
-            } else if (measured && m.listUp && m.choice != before && !opened) {
-                opened = m.atUs;
-            } else if (opened && !m.listUp && stood == 0) {
-                stood = m.atUs - *opened;
             }
         }
+        const auto opened = ChoiceListTimeline::shownAfterTheMeasurement(
+            moments, [before](std::int16_t choice) { return choice != before; });
         ASSERT_TRUE(opened) << "the list opened on the stepped choice after the measurement\n" << story;
-        EXPECT_GE(stood, 1'900'000u) << "the list stood its 2 s\n" << story;
+        EXPECT_GE(opened->stoodUs, 1'900'000u) << "the list stood its 2 s\n" << story;
     }
     EXPECT_EQ(seen.back(), "150000");
 }
@@ -418,21 +435,16 @@ TEST_F(PanelEntryTest, KnobOneOverAListDuringAMeasurementStepsItOnceTheMeasureme
     ASSERT_TRUE(before) << "the knob never turned over the list during a measurement";
     const std::string story = ChoiceListTimeline::story(moments);
     EXPECT_EQ(after, *before + 1) << story;
-    bool measured = false;
-    std::optional<std::uint64_t> shown;
-    std::uint64_t stood = 0;
     for (const ChoiceListTimeline::Moment& m : moments) {
         if (m.measuring) {
-            measured = true;
             EXPECT_TRUE(m.listUp) << "the list stays up during the measurement\n" << story;
-        } else if (measured && m.listUp && m.choice == *before + 1 && !shown) {
-            shown = m.atUs;
-        } else if (shown && !m.listUp && stood == 0) {
-            stood = m.atUs - *shown;
         }
     }
+    const std::int16_t stepped = static_cast<std::int16_t>(*before + 1);
+    const auto shown = ChoiceListTimeline::shownAfterTheMeasurement(
+        moments, [stepped](std::int16_t choice) { return choice == stepped; });
     ASSERT_TRUE(shown) << "the list showed the knob's step after the measurement\n" << story;
-    EXPECT_GE(stood, 1'900'000u) << "the list stood its 2 s\n" << story;
+    EXPECT_GE(shown->stoodUs, 1'900'000u) << "the list stood its 2 s\n" << story;
 }
 
 // The audio page opens on its speaker choice; ANT moves on to the tone and
